@@ -1,0 +1,1 @@
+namespace lectora { int catalogAnchor = 0; }

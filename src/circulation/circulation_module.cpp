@@ -1,0 +1,1 @@
+namespace lectora { int circulationAnchor = 0; }

@@ -1,0 +1,44 @@
+#include "platform/clock.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+
+namespace lectora {
+
+namespace {
+
+std::atomic<Clock *> g_installed { nullptr };
+
+} // namespace
+
+QDateTime Clock::nowUtc() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+qint64 Clock::msTick() const
+{
+    // Started once; QElapsedTimer uses the monotonic clock, so the tick never goes back
+    // when the wall clock is set.
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+Clock &Clock::current()
+{
+    static Clock systemClock;
+    Clock *installed = g_installed.load();
+    return installed ? *installed : systemClock;
+}
+
+void Clock::install(Clock *clock)
+{
+    g_installed.store(clock);
+}
+
+} // namespace lectora

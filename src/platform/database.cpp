@@ -1,0 +1,226 @@
+#include "database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace lectora {
+
+namespace {
+// SQLite primary result codes that matter here.
+constexpr int kSqliteError = 1;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteConstraint = 19;
+constexpr int kSqliteNotADb = 26;
+
+QHash<QString, int> &transactionDepths()
+{
+    static QHash<QString, int> depths;
+    return depths;
+}
+} // namespace
+
+DbError::DbError(int engineCode, QString text)
+    : m_engineCode(engineCode)
+    , m_text(std::move(text))
+    , m_what(m_text.toUtf8())
+{
+}
+
+DbError::DbError(const QSqlError &error)
+    : DbError(engineCodeOf(error),
+              error.databaseText().isEmpty() ? error.text() : error.databaseText())
+{
+}
+
+int engineCodeOf(const QSqlError &error)
+{
+    const int native = error.nativeErrorCode().toInt() & 0xff;
+    const QString text = error.databaseText() + QLatin1Char(' ') + error.driverText();
+    switch (native) {
+    case kSqliteConstraint:
+        if (text.contains(QLatin1String("NOT NULL"), Qt::CaseInsensitive))
+            return EngineError::RequiredField;
+        if (text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)
+            || text.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
+            return EngineError::KeyViolation;
+        return EngineError::General;
+    case kSqliteBusy:
+    case kSqliteLocked:
+        return EngineError::Locked;
+    case kSqliteCorrupt:
+    case kSqliteNotADb:
+        return EngineError::Corrupt;
+    case kSqliteCantOpen:
+        return EngineError::NotFound;
+    case kSqliteError:
+        if (text.contains(QLatin1String("no such table"), Qt::CaseInsensitive))
+            return EngineError::NotFound;
+        return EngineError::General;
+    default:
+        return EngineError::General;
+    }
+}
+
+QString tsgFile(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("tsg.sqlite");
+}
+
+QString tsgTmpFile(const QString &tempDir)
+{
+    return tempDir + QStringLiteral("tsgtmp.sqlite");
+}
+
+QString activityLogFile(const QString &pubDir)
+{
+    return pubDir + QStringLiteral("tsglogin.sqlite");
+}
+
+QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName, bool create)
+{
+    closeDatabase(connectionName);
+    const QFileInfo info(fileName);
+    if (!create && !info.exists())
+        throw DbError(EngineError::NotFound, QStringLiteral("%1: no such file").arg(fileName));
+    if (!info.dir().exists())
+        throw DbError(EngineError::NotFound,
+                      QStringLiteral("%1: no such directory").arg(info.absolutePath()));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(fileName);
+    db.setConnectOptions(create ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const DbError error(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw error;
+    }
+    try {
+        // Reading the schema is what finds a file that is not a database.
+        execSql(db, QStringLiteral("PRAGMA schema_version"));
+        execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        execSql(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
+    }
+    return db;
+}
+
+void closeDatabase(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    transactionDepths().remove(connectionName);
+}
+
+void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &schema)
+{
+    // The schema name is ours, never the operator's; the file is a bound value.
+    execSql(db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema), { fileName });
+    execSql(db, QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(schema));
+}
+
+QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw DbError(query.lastError());
+    return query;
+}
+
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = execSql(db, sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QVariant textValue(const QString &text)
+{
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+bool tableExists(QSqlDatabase db, const QString &table, const QString &schema)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' "
+                                       "AND name = ? COLLATE NOCASE")
+                            .arg(schema);
+    return scalar(db, sql, { table }).isValid();
+}
+
+void dropTable(QSqlDatabase db, const QString &table)
+{
+    if (!tableExists(db, table))
+        return;
+    // The name was found in the schema, so quoting it is all it needs.
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    execSql(db, QStringLiteral("DROP TABLE \"%1\"").arg(quoted));
+}
+
+qint64 tableSize(QSqlDatabase db, const QString &table)
+{
+    const QVariant size = scalar(
+        db,
+        QStringLiteral("SELECT SUM(pgsize) FROM dbstat WHERE name = ? COLLATE NOCASE "
+                       "OR name IN (SELECT name FROM sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ? COLLATE NOCASE)"),
+        { table, table });
+    return size.isValid() ? size.toLongLong() : 0;
+}
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    int &depth = transactionDepths()[m_db.connectionName()];
+    if (depth == 0) {
+        if (!m_db.transaction())
+            throw DbError(m_db.lastError());
+        m_owner = true;
+    }
+    ++depth;
+}
+
+Transaction::~Transaction()
+{
+    int &depth = transactionDepths()[m_db.connectionName()];
+    --depth;
+    if (m_owner && !m_done)
+        m_db.rollback();
+    if (depth <= 0)
+        transactionDepths().remove(m_db.connectionName());
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_owner && !m_db.commit()) {
+        const DbError error(m_db.lastError());
+        m_db.rollback();
+        throw error;
+    }
+}
+
+} // namespace lectora

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+
+class QSqlError;
+
+namespace lectora {
+
+// Engine error numbers the windows tell apart.
+namespace EngineError {
+constexpr int KeyViolation = 9729; // unique or primary key
+constexpr int RequiredField = 9732; // NOT NULL
+constexpr int Corrupt = 8961; // damaged or not a database
+constexpr int NotFound = 10024; // missing table or file
+constexpr int Locked = 10245; // busy or held by another process
+constexpr int General = 0;
+} // namespace EngineError
+
+class DbError : public std::exception
+{
+public:
+    DbError(int engineCode, QString text);
+    explicit DbError(const QSqlError &error);
+
+    int engineCode() const { return m_engineCode; }
+    QString text() const { return m_text; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_engineCode;
+    QString m_text;
+    QByteArray m_what;
+};
+
+int engineCodeOf(const QSqlError &error);
+
+// The connection names of the program's databases.
+inline const QString kTsg = QStringLiteral("TSG");
+inline const QString kTsgTmp = QStringLiteral("TSGTMP");
+inline const QString kTsgLogin = QStringLiteral("TSGLOGIN");
+
+// Database files of the tree.
+QString tsgFile(const QString &dataDir);
+QString tsgTmpFile(const QString &tempDir);
+QString activityLogFile(const QString &pubDir);
+
+// Opens (creating when `create`) an SQLite file under `connectionName`, with WAL,
+// synchronous NORMAL, a busy timeout and foreign keys off. Throws DbError; a file that
+// does not exist and may not be created is 10024, a damaged one 8961.
+QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName,
+                              bool create);
+// Closes and removes the connection (no-op when absent).
+void closeDatabase(const QString &connectionName);
+
+// Attaches `fileName` as schema `schema` of `db` ("TSGTMP" on "TSG").
+void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &schema);
+
+// Runs a statement with bound positional values; throws DbError on failure.
+QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+// The first column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// What a library table stores for a text: empty text is NULL, as the old engine kept it.
+QVariant textValue(const QString &text);
+
+bool tableExists(QSqlDatabase db, const QString &table, const QString &schema = QStringLiteral("main"));
+void dropTable(QSqlDatabase db, const QString &table);
+// Bytes the table (with its indexes) takes in the database file.
+qint64 tableSize(QSqlDatabase db, const QString &table);
+
+// Rolls back unless committed. Nested guards on one connection share the outer
+// transaction.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_owner = false;
+    bool m_done = false;
+};
+
+} // namespace lectora

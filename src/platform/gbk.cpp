@@ -1,0 +1,118 @@
+#include "platform/gbk.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace lectora {
+
+namespace {
+
+// Encodes one character at a time (a code point, given as its one or two UTF-16 units):
+// in GBK when it can, else in GB18030. The converters are opened once per use.
+class CharEncoder
+{
+public:
+    QByteArray encode(QStringView ch)
+    {
+        if (ch.size() == 1 && ch.front().unicode() < 0x80)
+            return QByteArray(1, char(ch.front().unicode()));
+        m_gbk.resetState();
+        QByteArray bytes = m_gbk.encode(ch);
+        if (!m_gbk.hasError())
+            return bytes;
+        m_gb18030.resetState();
+        return m_gb18030.encode(ch);
+    }
+
+private:
+    QStringEncoder m_gbk { "GBK", QStringConverter::Flag::Stateless };
+    QStringEncoder m_gb18030 { "GB18030", QStringConverter::Flag::Stateless };
+};
+
+// Length in UTF-16 units of the character that starts at `i`.
+qsizetype charSpan(const QString &text, qsizetype i)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return 2;
+    return 1;
+}
+
+QString blanks(int n)
+{
+    return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
+}
+
+} // namespace
+
+QByteArray toGbk(const QString &text)
+{
+    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+    QByteArray bytes = gbk.encode(text);
+    if (!gbk.hasError())
+        return bytes;
+    // Some character is outside GBK: encode character by character, the rare ones
+    // in GB18030.
+    bytes.clear();
+    CharEncoder encoder;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype span = charSpan(text, i);
+        bytes += encoder.encode(QStringView(text).mid(i, span));
+        i += span;
+    }
+    return bytes;
+}
+
+QString fromGbk(const QByteArray &bytes)
+{
+    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+    QString text = gbk.decode(bytes);
+    if (!gbk.hasError())
+        return text;
+    // Four-byte sequences come from characters GBK cannot hold; GB18030 reads them.
+    QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
+    QString wide = gb18030.decode(bytes);
+    return gb18030.hasError() ? text : wide;
+}
+
+int gbkLength(const QString &text)
+{
+    return int(toGbk(text).size());
+}
+
+QString gbkLeft(const QString &text, int maxBytes)
+{
+    return gbkMid(text, 0, maxBytes);
+}
+
+QString gbkMid(const QString &text, int from, int count)
+{
+    if (count <= 0)
+        return {};
+    const qint64 to = qint64(from) + count;
+    QString result;
+    CharEncoder encoder;
+    qint64 pos = 0;
+    for (qsizetype i = 0; i < text.size() && pos < to;) {
+        const qsizetype span = charSpan(text, i);
+        const qsizetype n = encoder.encode(QStringView(text).mid(i, span)).size();
+        if (pos >= from && pos + n <= to)
+            result += QStringView(text).mid(i, span);
+        pos += n;
+        i += span;
+    }
+    return result;
+}
+
+QString gbkPadRight(const QString &text, int width)
+{
+    const QString cut = gbkLeft(text, width);
+    return cut + blanks(width - gbkLength(cut));
+}
+
+QString gbkPadLeft(const QString &text, int width)
+{
+    const QString cut = gbkLeft(text, width);
+    return blanks(width - gbkLength(cut)) + cut;
+}
+
+} // namespace lectora

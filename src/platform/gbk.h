@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace lectora {
+
+// Field widths, cuts and exchange-file lengths count bytes of GBK text. A character
+// GBK cannot hold is encoded in GB18030 (a superset), so nothing is lost or turned
+// into "?".
+QByteArray toGbk(const QString &text);
+QString fromGbk(const QByteArray &bytes);
+
+// Number of GBK bytes of `text`.
+int gbkLength(const QString &text);
+
+// The longest leading part of `text` that fits in `maxBytes` GBK bytes, never cut
+// inside a character (or inside a surrogate pair).
+QString gbkLeft(const QString &text, int maxBytes);
+
+// The leading part of `text` of GBK bytes [from, from + count) (0-based); a character
+// that straddles a boundary is left out. Used for cuts "by position".
+QString gbkMid(const QString &text, int from, int count);
+
+// `text` padded with blanks on the right to `width` GBK bytes (cut when longer).
+QString gbkPadRight(const QString &text, int width);
+// `text` padded with blanks on the left to `width` GBK bytes (cut when longer).
+QString gbkPadLeft(const QString &text, int width);
+
+} // namespace lectora

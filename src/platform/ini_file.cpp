@@ -1,0 +1,316 @@
+#include "platform/ini_file.h"
+
+#include "platform/gbk.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <limits>
+
+namespace lectora {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// The file as lines, with what is needed to write it back as it was.
+struct IniText
+{
+    QStringList lines;
+    QString eol = QStringLiteral("\n");
+    bool bom = false;
+};
+
+IniText load(const QString &fileName)
+{
+    IniText text;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return text;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith(kUtf8Bom)) {
+        text.bom = true;
+        bytes.remove(0, kUtf8Bom.size());
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString content = utf8.decode(bytes);
+    if (utf8.hasError())
+        content = fromGbk(bytes); // a file from an older installation
+    if (content.isEmpty())
+        return text;
+    text.lines = content.split(QLatin1Char('\n'));
+    if (content.endsWith(QLatin1Char('\n')))
+        text.lines.removeLast();
+    if (!text.lines.isEmpty() && text.lines.first().endsWith(QLatin1Char('\r')))
+        text.eol = QStringLiteral("\r\n");
+    for (QString &line : text.lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return text;
+}
+
+bool save(const QString &fileName, const IniText &text)
+{
+    QString content;
+    for (const QString &line : text.lines)
+        content += line + text.eol;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (text.bom)
+        file.write(kUtf8Bom);
+    file.write(content.toUtf8());
+    return file.commit();
+}
+
+bool sectionHeader(const QString &line, QString *name)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
+    if (close < 1)
+        return false;
+    *name = t.mid(1, close - 1).trimmed();
+    return true;
+}
+
+bool keyLine(const QString &line, QString *key, QString *value)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return false;
+    *key = t.left(eq).trimmed();
+    if (key->isEmpty())
+        return false;
+    if (value) {
+        QString v = t.mid(eq + 1).trimmed();
+        // A value enclosed in quotes is read without them, as the system profile reader does.
+        if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
+            && v.back() == v.front())
+            v = v.mid(1, v.size() - 2);
+        *value = v;
+    }
+    return true;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Lines [begin, end) of the first section called `section`; begin is the header's index.
+// Returns false when there is no such section.
+bool findSection(const IniText &text, const QString &section, qsizetype *begin, qsizetype *end)
+{
+    QString name;
+    qsizetype i = 0;
+    for (; i < text.lines.size(); ++i) {
+        if (sectionHeader(text.lines.at(i), &name) && sameName(name, section))
+            break;
+    }
+    if (i == text.lines.size())
+        return false;
+    *begin = i;
+    for (++i; i < text.lines.size(); ++i) {
+        if (sectionHeader(text.lines.at(i), &name))
+            break;
+    }
+    *end = i;
+    return true;
+}
+
+// Index of the first line of `key` in the section [begin, end), or -1.
+qsizetype findKey(const IniText &text, qsizetype begin, qsizetype end, const QString &key,
+    QString *value = nullptr, QString *writtenKey = nullptr)
+{
+    QString k;
+    for (qsizetype i = begin + 1; i < end; ++i) {
+        if (keyLine(text.lines.at(i), &k, value) && sameName(k, key)) {
+            if (writtenKey)
+                *writtenKey = k;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool lookup(const QString &fileName, const QString &section, const QString &key, QString *value)
+{
+    const IniText text = load(fileName);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (!findSection(text, section, &begin, &end))
+        return false;
+    return findKey(text, begin, end, key, value) >= 0;
+}
+
+// A line break in a name or value would split the line and could start a section of
+// its own, so it is written as a blank.
+QString oneLine(QString s)
+{
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+bool parseInteger(const QString &value, int *result)
+{
+    const QString t = value.trimmed();
+    bool ok = false;
+    qlonglong v = 0;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return false;
+    *result = int(v);
+    return true;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &fileName)
+    : m_fileName(fileName)
+{ }
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    QString value;
+    return lookup(m_fileName, section, key, &value) ? value : def;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    QString value;
+    int result = 0;
+    if (lookup(m_fileName, section, key, &value) && parseInteger(value, &result))
+        return result;
+    return def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    IniText text = load(m_fileName);
+    const QString sectionName = oneLine(section).trimmed();
+    const QString keyName = oneLine(key).trimmed();
+    const QString v = oneLine(value);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (findSection(text, sectionName, &begin, &end)) {
+        QString written;
+        const qsizetype at = findKey(text, begin, end, keyName, nullptr, &written);
+        if (at >= 0) {
+            text.lines[at] = written + QLatin1Char('=') + v;
+        } else {
+            // After the section's last non-blank line, so a blank line before the next
+            // section stays where it is.
+            qsizetype insertAt = end;
+            while (insertAt > begin + 1 && text.lines.at(insertAt - 1).trimmed().isEmpty())
+                --insertAt;
+            text.lines.insert(insertAt, keyName + QLatin1Char('=') + v);
+        }
+    } else {
+        if (!text.lines.isEmpty() && !text.lines.last().trimmed().isEmpty())
+            text.lines.append(QString());
+        text.lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        text.lines.append(keyName + QLatin1Char('=') + v);
+    }
+    return save(m_fileName, text);
+}
+
+bool IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    return writeString(section, key, QString::number(value));
+}
+
+bool IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    const IniText text = load(m_fileName);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    return findSection(text, section, &begin, &end);
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return lookup(m_fileName, section, key, nullptr);
+}
+
+QStringList IniFile::sections() const
+{
+    const IniText text = load(m_fileName);
+    QStringList result;
+    QString name;
+    for (const QString &line : text.lines) {
+        if (!sectionHeader(line, &name))
+            continue;
+        const bool known = std::any_of(
+            result.cbegin(), result.cend(), [&](const QString &s) { return sameName(s, name); });
+        if (!known)
+            result.append(name);
+    }
+    return result;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    const IniText text = load(m_fileName);
+    QStringList result;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (!findSection(text, section, &begin, &end))
+        return result;
+    QString key;
+    for (qsizetype i = begin + 1; i < end; ++i) {
+        if (keyLine(text.lines.at(i), &key, nullptr))
+            result.append(key);
+    }
+    return result;
+}
+
+bool IniFile::eraseSection(const QString &section)
+{
+    IniText text = load(m_fileName);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool changed = false;
+    while (findSection(text, section, &begin, &end)) {
+        text.lines.remove(begin, end - begin);
+        changed = true;
+    }
+    return !changed || save(m_fileName, text);
+}
+
+bool IniFile::deleteKey(const QString &section, const QString &key)
+{
+    IniText text = load(m_fileName);
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    if (!findSection(text, section, &begin, &end))
+        return true;
+    const qsizetype at = findKey(text, begin, end, key);
+    if (at < 0)
+        return true;
+    text.lines.removeAt(at);
+    return save(m_fileName, text);
+}
+
+} // namespace lectora

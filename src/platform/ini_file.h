@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lectora {
+
+// A Windows-style profile file: case-blind sections and keys, every write reaches the
+// disk at once, a missing file, section or key reads as the caller's default.
+// Written as UTF-8; a file that is not valid UTF-8 is read as GBK (settings brought
+// over from older installations). Lines keep their order; comments survive writes.
+// Names and values are trimmed, and a value in quotes is read without them.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &fileName);
+
+    QString fileName() const { return m_fileName; }
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // Decimal text; "0x" prefix read as hexadecimal; anything else gives `def`.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // Any integer other than 0 is true; a non-integer gives `def`.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+
+    // Each write rewrites the file at once (atomically); false when it could not be
+    // written, so a caller that must know can tell.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+    bool eraseSection(const QString &section);
+    bool deleteKey(const QString &section, const QString &key);
+
+private:
+    QString m_fileName;
+};
+
+} // namespace lectora

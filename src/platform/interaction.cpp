@@ -1,0 +1,82 @@
+#include "interaction.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+namespace lectora {
+
+namespace {
+Interaction *g_installed = nullptr;
+
+QMessageBox::Icon toQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+Interaction &Interaction::current()
+{
+    static WidgetInteraction widgets;
+    return g_installed ? *g_installed : widgets;
+}
+
+void Interaction::install(Interaction *interaction)
+{
+    g_installed = interaction;
+}
+
+QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QString &title,
+                                                       const QString &text, MessageIcon icon,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(toQtIcon(icon), title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QString WidgetInteraction::openFile(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString WidgetInteraction::saveFile(QWidget *parent, const QString &caption, const QString &dir,
+                                    const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+int WidgetInteraction::exec(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+void showMessage(QWidget *parent, const QString &text, MessageIcon icon, const QString &title)
+{
+    Interaction::current().message(parent, title, text, icon, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool askYesNo(QWidget *parent, const QString &text, MessageIcon icon, bool defaultYes,
+              const QString &title)
+{
+    return Interaction::current().message(parent, title, text, icon,
+                                          QMessageBox::Yes | QMessageBox::No,
+                                          defaultYes ? QMessageBox::Yes : QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+} // namespace lectora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace lectora {
+
+// The title of the program's own message boxes.
+inline const QString kMessageTitle = QStringLiteral("Vantry科技");
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+
+// Every message box, question, file dialog and modal dialog of the program goes through
+// the current Interaction, so tests can see and answer them.
+class Interaction
+{
+public:
+    virtual ~Interaction() = default;
+
+    virtual QMessageBox::StandardButton message(QWidget *parent, const QString &title,
+                                                const QString &text, MessageIcon icon,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) = 0;
+    virtual QString openFile(QWidget *parent, const QString &caption, const QString &dir,
+                             const QString &filter) = 0;
+    virtual QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
+                             const QString &filter) = 0;
+    // Runs `dialog` modally; returns QDialog::Accepted or QDialog::Rejected.
+    virtual int exec(QDialog &dialog) = 0;
+
+    static Interaction &current();
+    // Installs `interaction` (not owned); nullptr restores the program's own.
+    static void install(Interaction *interaction);
+};
+
+// The program's implementation on QMessageBox, QFileDialog and QDialog::exec.
+class WidgetInteraction : public Interaction
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+                                        MessageIcon icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString openFile(QWidget *parent, const QString &caption, const QString &dir,
+                     const QString &filter) override;
+    QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
+                     const QString &filter) override;
+    int exec(QDialog &dialog) override;
+};
+
+// Shorthands for the common cases, titled "Vantry科技" unless a title is given.
+void showMessage(QWidget *parent, const QString &text, MessageIcon icon,
+                 const QString &title = kMessageTitle);
+// Yes/No question; true on Yes. `defaultYes` false preselects No.
+bool askYesNo(QWidget *parent, const QString &text, MessageIcon icon = MessageIcon::Question,
+              bool defaultYes = false, const QString &title = kMessageTitle);
+
+} // namespace lectora

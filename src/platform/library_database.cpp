@@ -1,0 +1,131 @@
+#include "library_database.h"
+
+#include "database.h"
+#include "dictionary.h"
+#include "table_password.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace lectora {
+
+bool livesOutsideLibraryDatabase(const QString &table)
+{
+    return table.compare(QLatin1String("TSGLOGIN"), Qt::CaseInsensitive) == 0
+        || table.compare(QLatin1String("Fsysusers"), Qt::CaseInsensitive) == 0;
+}
+
+StartRows parseStartRows(const QString &table, const QString &text)
+{
+    StartRows result;
+    result.table = table;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (result.fields.isEmpty()) {
+            for (const QString &cell : cells)
+                result.fields << cell.trimmed();
+            continue;
+        }
+        QVariantList row;
+        for (int i = 0; i < result.fields.size(); ++i) {
+            QString cell = cells.value(i);
+            cell.replace(QLatin1String("\\n"), QLatin1String("\n"));
+            row << textValue(cell);
+        }
+        result.rows << row;
+    }
+    return result;
+}
+
+QList<StartRows> shippedStartRows()
+{
+    QList<StartRows> result;
+    const QDir dir(QStringLiteral(":/data/start"));
+    const QStringList files = dir.entryList({ QStringLiteral("*.tsv") }, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            result << parseStartRows(QFileInfo(name).completeBaseName(),
+                                     QString::fromUtf8(file.readAll()));
+    }
+    return result;
+}
+
+void insertRows(QSqlDatabase db, const StartRows &rows)
+{
+    if (rows.rows.isEmpty())
+        return;
+    QStringList names;
+    QStringList marks;
+    for (const QString &field : rows.fields) {
+        QString q = field;
+        q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        names << QLatin1Char('"') + q + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    QString table = rows.table;
+    table.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const QString sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    for (const QVariantList &row : rows.rows) {
+        for (int i = 0; i < row.size(); ++i)
+            query.bindValue(i, row.at(i));
+        if (!query.exec())
+            throw DbError(query.lastError());
+    }
+}
+
+void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword)
+{
+    const Dictionary dictionary = Dictionary::shipped();
+    Transaction transaction(db);
+    const TableDef *fsysdata = dictionary.table(QStringLiteral("fsysdata"));
+    const TableDef *fsysinde = dictionary.table(QStringLiteral("fsysinde"));
+    if (!fsysdata || !fsysinde)
+        throw DbError(EngineError::NotFound, QStringLiteral("the shipped dictionary is incomplete"));
+
+    for (const TableDef &table : dictionary.tables())
+        if (!livesOutsideLibraryDatabase(table.table))
+            createTable(db, table);
+
+    StartRows data { QStringLiteral("fsysdata"),
+                     { QStringLiteral("KEY"), QStringLiteral("Fsystem"), QStringLiteral("Ftable"),
+                       QStringLiteral("Ffield"), QStringLiteral("Ftype"), QStringLiteral("Flength"),
+                       QStringLiteral("Fdec"), QStringLiteral("Fcname"),
+                       QStringLiteral("Ffrequence") },
+                     {} };
+    StartRows inde { QStringLiteral("fsysinde"),
+                     { QStringLiteral("Fsystem"), QStringLiteral("ftable"), QStringLiteral("fcname") },
+                     {} };
+    for (int i = 1; i <= 10; ++i)
+        inde.fields << QStringLiteral("findex%1").arg(i);
+    int key = 0;
+    for (const TableDef &table : dictionary.tables()) {
+        QVariantList row { QStringLiteral("TSG"), table.table, textValue(table.caption) };
+        for (int i = 0; i < 10; ++i)
+            row << textValue(table.indexes.value(i));
+        inde.rows << row;
+        for (const FieldDef &f : table.fields)
+            data.rows << QVariantList { ++key, QStringLiteral("TSG"), f.table, f.field, f.type,
+                                        f.length, f.decimals, textValue(f.caption),
+                                        QStringLiteral("0") };
+    }
+    insertRows(db, data);
+    insertRows(db, inde);
+    for (const StartRows &rows : shippedStartRows())
+        insertRows(db, rows);
+    storeTablePasswordHash(db, tablePassword);
+    transaction.commit();
+}
+
+} // namespace lectora

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace lectora {
+
+class Dictionary;
+
+// Tables of the dictionary that do not live in a library database: the activity log
+// has its own file, and the single-user lock is a lock file.
+bool livesOutsideLibraryDatabase(const QString &table);
+
+// Makes a new library database in an empty `db`: fsysdata and fsysinde with their rows,
+// every dictionary table, the start rows of data/start, and the table-password hash.
+// Runs in one transaction; throws DbError.
+void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword);
+
+// Rows of one start-data file: its header line names the fields.
+struct StartRows
+{
+    QString table;
+    QStringList fields;
+    QList<QVariantList> rows;
+};
+StartRows parseStartRows(const QString &table, const QString &text);
+QList<StartRows> shippedStartRows();
+
+// Inserts rows into a table, empty texts as NULL; throws DbError.
+void insertRows(QSqlDatabase db, const StartRows &rows);
+
+} // namespace lectora

@@ -1,0 +1,58 @@
+#include "single_user_lock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace lectora {
+
+SingleUserLock::~SingleUserLock()
+{
+    release();
+}
+
+QString SingleUserLock::lockFile(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("Fsysusers.lock");
+}
+
+SingleUserLock::Outcome SingleUserLock::acquire(const QString &dataDir, QString *errorText)
+{
+    release();
+    const QByteArray path = QFile::encodeName(lockFile(dataDir));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EISDIR || errno == EACCES)) {
+        // Something unusable sits where the lock file belongs: make it anew.
+        ::unlink(path.constData());
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd < 0) {
+        if (errorText)
+            *errorText = QString::fromLocal8Bit(std::strerror(errno));
+        return Outcome::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (errorText)
+            *errorText = QString::fromLocal8Bit(std::strerror(err));
+        return err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Failed;
+    }
+    m_fd = fd;
+    return Outcome::Held;
+}
+
+void SingleUserLock::release()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+} // namespace lectora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/single_user_lock.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace lectora {
+
+struct AppState;
+
+// The one data module of the run: the library database "TSG" (with the work database
+// attached as schema TSGTMP), the work database "TSGTMP", the activity log and the
+// single-user lock. The lock is released last, when the module is destroyed.
+class TDtsgData
+{
+public:
+    TDtsgData() = default;
+    ~TDtsgData();
+    TDtsgData(const TDtsgData &) = delete;
+    TDtsgData &operator=(const TDtsgData &) = delete;
+
+    // Derives the directories from the program's directory and sets WorkDate to today.
+    static void deriveDirectories(AppState &state, const QString &programDir);
+
+    // Creation: directories, working date, and a first opening of "TSG". Returns the
+    // engine's text of a failure (empty on success); the start goes on regardless.
+    QString DtsgDataCreate(AppState &state, const QString &programDir);
+
+    // Opens "TSG" on DataDir and "TSGTMP" on TempDir (made when missing), after closing
+    // both. Checks the table password. Throws DbError.
+    void openDatabases(const AppState &state);
+    void closeDatabases();
+    QSqlDatabase tsg() const;
+    QSqlDatabase tsgTmp() const;
+
+    // The activity log in PubDir: opened, or made when the file or table is missing.
+    // A log that exists but cannot be read is reported (DbError), never replaced.
+    void openActivityLog(const QString &pubDir);
+    void closeActivityLog();
+    bool activityLogOpen() const { return m_logOpen; }
+    QSqlDatabase activityLog() const;
+
+    SingleUserLock &lock() { return m_lock; }
+
+    static TDtsgData &instance();
+
+private:
+    SingleUserLock m_lock;
+    bool m_logOpen = false;
+};
+
+// Records that the logged-in operator activated the window with this caption.
+void LogModuleActivity(const AppState &state, TDtsgData &data, const QString &caption);
+void LogModuleActivity(const QString &caption);
+
+} // namespace lectora

@@ -1,0 +1,33 @@
+#include "feature_window.h"
+
+#include "data_module.h"
+#include "tool_panel.h"
+
+#include <QVBoxLayout>
+
+namespace lectora {
+
+FeatureWindow::FeatureWindow(const QString &formName, const QString &caption, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolPanel = new ToolPanel(this);
+    m_toolPanel->setObjectName(QStringLiteral("PanelToolBar"));
+    layout->addWidget(m_toolPanel);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(m_body, 1);
+}
+
+void FeatureWindow::activated()
+{
+    if (m_logsActivity)
+        LogModuleActivity(windowTitle());
+}
+
+} // namespace lectora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace lectora {
+
+class ToolPanel;
+
+// Base of every feature window: an MDI child whose object name is its form name (so its
+// menu key is that name upper-cased), that frees itself when closed, records its caption
+// in the activity log when it is activated (unless told not to), and carries the shell's
+// tool panel above its body.
+class FeatureWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    FeatureWindow(const QString &formName, const QString &caption, QWidget *parent = nullptr);
+
+    // The menu key: the form name upper-cased.
+    QString key() const { return objectName().toUpper(); }
+
+    ToolPanel *toolPanel() const { return m_toolPanel; }
+    // The area below the tool panel where the window puts its controls.
+    QVBoxLayout *body() const { return m_body; }
+
+    void setLogsActivity(bool logs) { m_logsActivity = logs; }
+    bool logsActivity() const { return m_logsActivity; }
+
+    void setHelpContext(int context) { m_helpContext = context; }
+    int helpContext() const { return m_helpContext; }
+
+    // Called by the main window when the window becomes the active MDI child.
+    virtual void activated();
+
+private:
+    ToolPanel *m_toolPanel = nullptr;
+    QVBoxLayout *m_body = nullptr;
+    bool m_logsActivity = true;
+    int m_helpContext = 0;
+};
+
+} // namespace lectora

@@ -1,0 +1,137 @@
+#include "login.h"
+
+#include "app_state.h"
+#include "data_module.h"
+#include "passwords.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+
+#include <QSqlQuery>
+
+namespace lectora {
+
+namespace {
+// The template operator whose rights new operators copy; nobody logs in as it.
+const QString kTemplateOperator = QStringLiteral("TREL");
+} // namespace
+
+LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &programDir)
+{
+    LoginPreparation result;
+    state.SampleDataMode = false;
+    state.LoginOk = false;
+    TDtsgData::deriveDirectories(state, programDir);
+
+    if (!state.RootDir.isEmpty()) {
+        try {
+            data.openActivityLog(state.PubDir);
+        } catch (const DbError &error) {
+            result.activityLogError = error.text();
+            result.endProgram = true;
+            return result;
+        }
+
+        state.LoginOk = true;
+        try {
+            const IniFile ini(state.settingsFile());
+            state.SampleDataMode = ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), false);
+            if (state.SampleDataMode)
+                state.DataDir = treeDirs(state.RootDir, true).DataDir;
+
+            // A re-login frees the lock of the last data directory before taking the new one.
+            data.lock().release();
+            data.openDatabases(state);
+
+            QString lockError;
+            switch (data.lock().acquire(state.DataDir, &lockError)) {
+            case SingleUserLock::Outcome::Held:
+                break;
+            case SingleUserLock::Outcome::HeldByOther:
+                result.notices << LoginNotice { kMsgLockedByOther, MessageIcon::Error };
+                result.endProgram = true;
+                data.closeDatabases();
+                state.LoginOk = false;
+                return result;
+            case SingleUserLock::Outcome::Failed:
+                result.notices << LoginNotice { kMsgTableTrouble, MessageIcon::Information };
+                break;
+            }
+        } catch (const DbError &) {
+            state.LoginOk = false;
+            data.closeDatabases();
+        }
+    }
+
+    if (state.LoginOk) {
+        bool ok = false;
+        result.operators = LoadOperators(data.tsg(), &ok);
+        state.LoginOk = ok;
+    }
+    if (!state.LoginOk) {
+        result.notices << LoginNotice { kMsgMissingFiles, MessageIcon::Error };
+        result.endProgram = true;
+    }
+    return result;
+}
+
+QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok)
+{
+    QList<OperatorEntry> operators;
+    *ok = false;
+    try {
+        if (!db.isOpen() || !tableExists(db, QStringLiteral("TSGYH")))
+            return operators;
+        QSqlQuery query = execSql(db,
+                                  QStringLiteral("SELECT username, usebj, bm, menucode FROM TSGYH "
+                                                 "WHERE bj = '1' AND username <> ? "
+                                                 "ORDER BY username"),
+                                  { kTemplateOperator });
+        while (query.next())
+            operators << OperatorEntry { query.value(0).toString(), query.value(3).toString() };
+    } catch (const DbError &) {
+        return {};
+    }
+    *ok = !operators.isEmpty();
+    return operators;
+}
+
+LoginCheck CheckLogin(QSqlDatabase db, AppState &state, const QString &entry,
+                      const QString &typedPassword, const QDate &workDate)
+{
+    state.LoginOk = false;
+    if (entry.isEmpty())
+        return { false, kMsgBadUser };
+    const int blank = entry.indexOf(QLatin1Char(' '));
+    const QString code = blank < 0 ? entry : entry.left(blank);
+    const QString name = blank < 0 ? QString() : entry.mid(blank + 1);
+
+    QSqlQuery query = execSql(db,
+                              QStringLiteral("SELECT bm, usebj, Mey FROM TSGYH WHERE bj = '1' "
+                                             "AND username = ? AND username <> ? "
+                                             "ORDER BY Mey LIMIT 1"),
+                              { code, kTemplateOperator });
+    if (!query.next())
+        return { false, kMsgBadPassword };
+    const QString stored = query.value(0).toString();
+    const bool superUser = query.value(1).toInt() != 0;
+    const QVariant mey = query.value(2);
+    query.finish();
+
+    if (!PasswordMatches(stored, typedPassword))
+        return { false, kMsgBadPassword };
+
+    if (!isHashedPassword(stored)) {
+        const QString hash = EncodePassword(typedPassword);
+        if (!hash.isEmpty())
+            execSql(db, QStringLiteral("UPDATE TSGYH SET bm = ? WHERE Mey = ?"), { hash, mey });
+    }
+    state.OperatorCode = code;
+    state.OperatorName = name;
+    state.IsSuperUser = superUser;
+    state.WorkDate = workDate;
+    state.LoginOk = true;
+    return { true, {} };
+}
+
+} // namespace lectora

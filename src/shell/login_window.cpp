@@ -1,0 +1,170 @@
+#include "login_window.h"
+
+#include "app_state.h"
+#include "data_module.h"
+#include "platform/interaction.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programDir,
+                       QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_data(data)
+{
+    setObjectName(QStringLiteral("Formtsgdl"));
+    setWindowTitle(QStringLiteral("图书馆管理系统登录"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *banner = new QLabel(QStringLiteral("图书馆管理信息系统"), this);
+    QFont bannerFont = banner->font();
+    bannerFont.setPointSize(bannerFont.pointSize() + 6);
+    bannerFont.setBold(true);
+    banner->setFont(bannerFont);
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet(QStringLiteral("color: #1d4e89; padding: 10px;"));
+
+    ComboBoxyh = new QComboBox(this);
+    ComboBoxyh->setObjectName(QStringLiteral("ComboBoxyh"));
+    ComboBoxyh->setMinimumWidth(220);
+    Editkl = new QLineEdit(this);
+    Editkl->setObjectName(QStringLiteral("Editkl"));
+    Editkl->setEchoMode(QLineEdit::Password);
+    Editkl->setMaxLength(6);
+    editDate = new QDateEdit(this);
+    editDate->setObjectName(QStringLiteral("editDate"));
+    editDate->setCalendarPopup(true);
+    editDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("用户名："), ComboBoxyh);
+    form->addRow(QStringLiteral("口  令："), Editkl);
+    form->addRow(QStringLiteral("日  期："), editDate);
+
+    BitBtnok = new QPushButton(QStringLiteral("确认"), this);
+    BitBtnok->setObjectName(QStringLiteral("BitBtnok"));
+    BitBtnfq = new QPushButton(QStringLiteral("放弃"), this);
+    BitBtnfq->setObjectName(QStringLiteral("BitBtnfq"));
+    BitBtnok->setAutoDefault(false);
+    BitBtnfq->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnok);
+    buttons->addWidget(BitBtnfq);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(banner);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    for (QWidget *w : std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate, BitBtnok, BitBtnfq }) {
+        w->setEnabled(false);
+        w->installEventFilter(this);
+    }
+    BitBtnfq->setEnabled(true);
+    connect(BitBtnok, &QPushButton::clicked, this, &TFormtsgdl::okClicked);
+    connect(BitBtnfq, &QPushButton::clicked, this, [this] {
+        m_state.LoginOk = false;
+        reject();
+    });
+
+    m_preparation = PrepareLogin(m_state, m_data, programDir);
+    if (!m_preparation.operators.isEmpty()) {
+        for (const OperatorEntry &op : m_preparation.operators)
+            ComboBoxyh->addItem(op.display());
+        const QString white = QStringLiteral("background: white;");
+        for (QWidget *w : std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate }) {
+            w->setEnabled(true);
+            w->setStyleSheet(white);
+        }
+        Editkl->clear();
+        editDate->setDate(m_state.WorkDate);
+        BitBtnok->setEnabled(true);
+        ComboBoxyh->setCurrentIndex(0);
+        ComboBoxyh->setFocus();
+    }
+}
+
+void TFormtsgdl::okClicked()
+{
+    const LoginCheck check = CheckLogin(m_data.tsg(), m_state, ComboBoxyh->currentText(),
+                                        Editkl->text(), editDate->date());
+    if (!check.ok) {
+        showMessage(this, check.message, MessageIcon::Error);
+        return;
+    }
+    accept();
+}
+
+bool TFormtsgdl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == ComboBoxyh) {
+                if (Editkl->isEnabled())
+                    Editkl->setFocus();
+                return true;
+            }
+            if (watched == Editkl) {
+                editDate->setFocus();
+                return true;
+            }
+            if (watched == editDate) {
+                if (BitBtnok->isEnabled())
+                    BitBtnok->setFocus();
+                return true;
+            }
+            if (watched == BitBtnok) {
+                BitBtnok->click();
+                return true;
+            }
+            if (watched == BitBtnfq) {
+                BitBtnfq->click();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormtsgdl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        BitBtnfq->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return; // Enter moves between fields; it never closes the dialog by itself.
+    QDialog::keyPressEvent(event);
+}
+
+bool RunLogin(AppState &state, TDtsgData &data, const QString &programDir)
+{
+    TFormtsgdl dialog(state, data, programDir);
+    const LoginPreparation &prep = dialog.preparation();
+    if (!prep.activityLogError.isEmpty()) {
+        showMessage(nullptr, prep.activityLogError, MessageIcon::Error,
+                    QCoreApplication::applicationName());
+        return false;
+    }
+    for (const LoginNotice &notice : prep.notices)
+        showMessage(nullptr, notice.text, notice.icon);
+    if (prep.endProgram || !state.LoginOk)
+        return false;
+    state.LoginOk = false;
+    return Interaction::current().exec(dialog) == QDialog::Accepted && state.LoginOk;
+}
+
+} // namespace lectora

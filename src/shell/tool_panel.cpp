@@ -1,0 +1,262 @@
+#include "shell/tool_panel.h"
+
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kArrowWidth = 17;
+constexpr int kTop = 3;
+constexpr int kOutOfSight = -100;
+
+int buttonWidth(bool small)
+{
+    return small ? 35 : 50;
+}
+
+} // namespace
+
+ToolLayoutResult computeToolLayout(
+    const QList<ToolLayoutItem> &buttons, int panelWidth, int first, int arrowWidth)
+{
+    ToolLayoutResult r;
+    const int n = int(buttons.size());
+    r.first = first;
+    for (const ToolLayoutItem &b : buttons)
+        r.lefts.append(b.left);
+
+    int sum = 0;
+    int lastVisible = -1;
+    for (int i = 0; i < n; ++i) {
+        if (buttons.at(i).visible) {
+            sum += buttons.at(i).width - 1;
+            lastVisible = i;
+        }
+    }
+
+    if (panelWidth - 6 >= sum) {
+        r.first = 1;
+        r.arrowsShown = false;
+        int x = 3;
+        for (int i = 0; i < n; ++i) {
+            if (!buttons.at(i).visible)
+                continue;
+            r.lefts[i] = x;
+            x += buttons.at(i).width - 1;
+        }
+        return r;
+    }
+
+    r.arrowsShown = true;
+    r.leftArrowLeft = 3;
+    const int start = std::clamp(first, 1, std::max(n, 1)) - 1; // 0-based
+    for (int i = 0; i < start && i < n; ++i)
+        r.lefts[i] = kOutOfSight;
+
+    int x = arrowWidth + 2;
+    int lastPlaced = -1;
+    for (int i = start; i < n; ++i) {
+        const ToolLayoutItem &b = buttons.at(i);
+        if (!b.visible)
+            continue;
+        if (x + b.width + arrowWidth - 1 > panelWidth - 3)
+            break;
+        r.lefts[i] = x;
+        x += b.width - 1;
+        lastPlaced = i;
+    }
+    r.rightArrowLeft = panelWidth - arrowWidth - 3;
+
+    // Hidden buttons do not count as neighbours: with only hidden buttons before the
+    // first shown one there is nothing to scroll back to, and the last visible button
+    // is the end of the bar.
+    const bool anyVisibleBefore = std::any_of(buttons.cbegin(), buttons.cbegin() + start,
+        [](const ToolLayoutItem &b) { return b.visible; });
+    if (!anyVisibleBefore)
+        r.leftEnabled = false;
+    else if (lastPlaced >= 0 && lastPlaced == lastVisible)
+        r.rightEnabled = false;
+
+    for (int i = std::max(lastPlaced + 1, start); i < n; ++i)
+        r.lefts[i] = kOutOfSight;
+    return r;
+}
+
+ToolPanel::ToolPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelToolBar"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(m_buttonHeight + 6);
+
+    const auto makeArrow = [this](Qt::ArrowType type, const QString &name) {
+        auto *arrow = new QToolButton(this);
+        arrow->setObjectName(name);
+        arrow->setArrowType(type);
+        arrow->setAutoRaise(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setGeometry(3, kTop, kArrowWidth, m_buttonHeight);
+        return arrow;
+    };
+    m_left = makeArrow(Qt::LeftArrow, QStringLiteral("SpeedButtonLeft"));
+    m_right = makeArrow(Qt::RightArrow, QStringLiteral("SpeedButtonRight"));
+    connect(m_left, &QToolButton::clicked, this, &ToolPanel::scrollLeft);
+    connect(m_right, &QToolButton::clicked, this, &ToolPanel::scrollRight);
+}
+
+QToolButton *ToolPanel::addButton(
+    const QString &caption, const QIcon &icon, const QString &objectName)
+{
+    const bool small = m_buttonHeight == 30;
+    auto *button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setText(caption);
+    button->setIcon(icon);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus); // like a speed button: the focus stays in the form
+    button->setIconSize(small ? QSize(14, 14) : QSize(20, 20));
+    button->resize(buttonWidth(small), m_buttonHeight);
+    m_buttons.append(button);
+    // The arrows lie above the buttons they overlap by a pixel.
+    m_left->raise();
+    m_right->raise();
+    return button;
+}
+
+void ToolPanel::LayoutToolPanel(bool small)
+{
+    m_buttonHeight = small ? 30 : 40;
+    setFixedHeight(m_buttonHeight + 6);
+    for (QToolButton *arrow : { m_left, m_right }) {
+        arrow->setGeometry(arrow->x(), kTop, kArrowWidth, m_buttonHeight);
+        arrow->setEnabled(true);
+    }
+    const int w = buttonWidth(small);
+    int x = 3;
+    for (QToolButton *button : std::as_const(m_buttons)) {
+        button->setIconSize(small ? QSize(14, 14) : QSize(20, 20));
+        if (button->isHidden())
+            continue;
+        button->setGeometry(x, kTop, w, m_buttonHeight);
+        x += w - 1;
+    }
+    ScrollToolPanel(m_first);
+}
+
+void ToolPanel::ScrollToolPanel(int first)
+{
+    QList<ToolLayoutItem> items;
+    items.reserve(m_buttons.size());
+    for (const QToolButton *button : std::as_const(m_buttons))
+        items.append({ button->width(), !button->isHidden(), button->x() });
+
+    const ToolLayoutResult r = computeToolLayout(items, width(), first, kArrowWidth);
+    if (!r.arrowsShown) {
+        m_first = r.first;
+        m_left->hide();
+        m_right->hide();
+    } else {
+        m_left->move(r.leftArrowLeft, kTop);
+        m_right->move(r.rightArrowLeft, kTop);
+        m_left->show();
+        m_right->show();
+        if (!r.leftEnabled)
+            m_left->setEnabled(false);
+        if (!r.rightEnabled)
+            m_right->setEnabled(false);
+    }
+    for (qsizetype i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->move(r.lefts.at(i), kTop);
+}
+
+void ToolPanel::ClearToolCaptions(bool clear)
+{
+    if (!clear)
+        return;
+    for (QToolButton *button : std::as_const(m_buttons))
+        button->setText(QString());
+}
+
+// The first button shown for the current tag: the first visible one from it on (0 when
+// none).
+int ToolPanel::firstShown() const
+{
+    for (int i = std::max(m_first, 1); i <= int(m_buttons.size()); ++i) {
+        if (!m_buttons.at(i - 1)->isHidden())
+            return i;
+    }
+    return 0;
+}
+
+bool ToolPanel::visibleBefore(int index) const
+{
+    for (int i = 1; i < index && i <= int(m_buttons.size()); ++i) {
+        if (!m_buttons.at(i - 1)->isHidden())
+            return true;
+    }
+    return false;
+}
+
+int ToolPanel::nextVisibleAfter(int index) const
+{
+    for (int i = std::max(index + 1, 1); i <= int(m_buttons.size()); ++i) {
+        if (!m_buttons.at(i - 1)->isHidden())
+            return i;
+    }
+    return 0;
+}
+
+void ToolPanel::scrollLeft()
+{
+    int previous = 0;
+    for (int i = std::min(m_first, int(m_buttons.size()) + 1) - 1; i >= 1; --i) {
+        if (!m_buttons.at(i - 1)->isHidden()) {
+            previous = i;
+            break;
+        }
+    }
+    if (previous == 0) {
+        m_left->setEnabled(false);
+        return;
+    }
+    m_right->setEnabled(true);
+    m_first = previous;
+    ScrollToolPanel(m_first);
+}
+
+void ToolPanel::scrollRight()
+{
+    const int shown = firstShown();
+    const int next = shown ? nextVisibleAfter(shown) : 0;
+    if (next == 0) {
+        m_right->setEnabled(false);
+        return;
+    }
+    m_left->setEnabled(true);
+    m_first = next;
+    ScrollToolPanel(m_first);
+}
+
+void ToolPanel::setArrowStates()
+{
+    if (!visibleBefore(m_first))
+        m_left->setEnabled(false);
+    const int shown = firstShown();
+    if (shown == 0 || nextVisibleAfter(shown) == 0)
+        m_right->setEnabled(false);
+}
+
+void ToolPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_left->setEnabled(true);
+    m_right->setEnabled(true);
+    ScrollToolPanel(m_first);
+    setArrowStates();
+}
+
+} // namespace lectora

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QToolButton;
+
+namespace lectora {
+
+// The tool bar every feature window carries: a row of command buttons between a left and
+// a right scroll arrow. When the buttons do not all fit, the arrows scroll them one at a
+// time. `first` is 1-based among the command buttons, as the window's tag keeps it.
+class ToolPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ToolPanel(QWidget *parent = nullptr);
+
+    // Adds a command button (caption under its icon) and returns it.
+    QToolButton *addButton(
+        const QString &caption, const QIcon &icon = {}, const QString &objectName = {});
+    QList<QToolButton *> buttons() const { return m_buttons; }
+    QToolButton *leftArrow() const { return m_left; }
+    QToolButton *rightArrow() const { return m_right; }
+
+    int first() const { return m_first; }
+
+    // Sizes and places the buttons (Small: 35x30 buttons, else 50x40), then scrolls.
+    void LayoutToolPanel(bool small = false);
+    // Shows the buttons that fit from button `first` on and sets the arrows.
+    void ScrollToolPanel(int first);
+    // Icon-only tool bar when `clear` is true.
+    void ClearToolCaptions(bool clear);
+
+    void scrollLeft();
+    void scrollRight();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int firstShown() const;
+    bool visibleBefore(int index) const;
+    int nextVisibleAfter(int index) const;
+    void setArrowStates();
+
+    QToolButton *m_left = nullptr;
+    QToolButton *m_right = nullptr;
+    QList<QToolButton *> m_buttons;
+    int m_first = 1;
+    int m_buttonHeight = 40;
+};
+
+// The pure arithmetic of the layout, for tests and for the widget.
+struct ToolLayoutItem
+{
+    int width;
+    bool visible;
+    int left = 0; // where the button is now; kept when the layout does not move it
+};
+struct ToolLayoutResult
+{
+    bool arrowsShown = false;
+    // false where the scroll disables an arrow; it never enables one (the arrow
+    // handlers and the layout do that before they scroll).
+    bool leftEnabled = true;
+    bool rightEnabled = true;
+    int first = 1; // the tag afterwards: reset to 1 when everything fits
+    QList<int> lefts; // per command button; -100 means out of sight
+    int leftArrowLeft = 3;
+    int rightArrowLeft = 0;
+};
+// Buttons before `first` or after the last one that fits go out of sight; hidden buttons
+// take no room.
+ToolLayoutResult computeToolLayout(
+    const QList<ToolLayoutItem> &buttons, int panelWidth, int first, int arrowWidth = 17);
+
+} // namespace lectora

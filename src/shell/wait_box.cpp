@@ -1,0 +1,275 @@
+#include "shell/wait_box.h"
+
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kFrameMs = 120;
+
+// The file `name` in `dir`, its case ignored; empty when there is none.
+QString findFileCaseBlind(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return {};
+    const QString exact = inDir(dir, name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return inDir(dir, entry);
+    }
+    return {};
+}
+
+} // namespace
+
+WaitAnimation::WaitAnimation(QWidget *parent)
+    : QWidget(parent)
+    , m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("Animate1"));
+    m_timer->setInterval(kFrameMs);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_frame = (m_frame + 1) % kFrames;
+        update();
+    });
+}
+
+void WaitAnimation::setBuiltIn(WaitAnimationKind kind)
+{
+    if (m_movie) {
+        m_movie->stop();
+        delete m_movie;
+        m_movie = nullptr;
+    }
+    m_kind = kind == WaitAnimationKind::Movie ? WaitAnimationKind::FindComputer : kind;
+    m_frame = 0;
+    update();
+}
+
+void WaitAnimation::setMovie(QMovie *movie)
+{
+    if (m_movie && m_movie != movie)
+        delete m_movie;
+    m_movie = movie;
+    m_movie->setParent(this);
+    m_kind = WaitAnimationKind::Movie;
+    connect(m_movie, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
+    if (isVisible()) {
+        m_timer->stop();
+        m_movie->start();
+    }
+    update();
+}
+
+void WaitAnimation::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_movie)
+        m_movie->start();
+    else
+        m_timer->start();
+}
+
+void WaitAnimation::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
+    if (m_movie)
+        m_movie->stop();
+}
+
+void WaitAnimation::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_movie) {
+        const QPixmap pixmap = m_movie->currentPixmap();
+        if (!pixmap.isNull()) {
+            const QSize size = pixmap.size().scaled(area.size().toSize(), Qt::KeepAspectRatio);
+            QRectF target { QPointF(), QSizeF(size) };
+            target.moveCenter(area.center());
+            p.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+        }
+        return;
+    }
+    switch (m_kind) {
+    case WaitAnimationKind::FindFile:
+        drawFile(p, area);
+        break;
+    case WaitAnimationKind::FindFolder:
+        drawFolder(p, area);
+        break;
+    default:
+        drawComputer(p, area);
+        break;
+    }
+    drawMagnifier(p, area);
+}
+
+void WaitAnimation::drawComputer(QPainter &p, const QRectF &area) const
+{
+    const QPointF c = area.center();
+    const QRectF monitor(c.x() - 13, c.y() - 12, 26, 19);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(QColor(200, 200, 200));
+    p.drawRoundedRect(monitor, 2, 2);
+    p.setBrush(QColor(20, 60, 140));
+    p.drawRect(monitor.adjusted(3, 3, -3, -3));
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRect(QRectF(c.x() - 3, monitor.bottom(), 6, 4));
+    p.drawRect(QRectF(c.x() - 10, monitor.bottom() + 4, 20, 3));
+}
+
+void WaitAnimation::drawFile(QPainter &p, const QRectF &area) const
+{
+    const QPointF c = area.center();
+    const QRectF page(c.x() - 10, c.y() - 14, 20, 27);
+    const qreal fold = 6;
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    p.setPen(QPen(QColor(90, 90, 90), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(outline);
+    p.drawLine(
+        QPointF(page.right() - fold, page.top()), QPointF(page.right() - fold, page.top() + fold));
+    p.drawLine(
+        QPointF(page.right() - fold, page.top() + fold), QPointF(page.right(), page.top() + fold));
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    for (int i = 0; i < 4; ++i) {
+        const qreal y = page.top() + 10 + i * 4;
+        p.drawLine(QPointF(page.left() + 3, y), QPointF(page.right() - 3, y));
+    }
+}
+
+void WaitAnimation::drawFolder(QPainter &p, const QRectF &area) const
+{
+    const QPointF c = area.center();
+    const QRectF body(c.x() - 15, c.y() - 8, 30, 20);
+    p.setPen(QPen(QColor(140, 100, 20), 1));
+    p.setBrush(QColor(235, 190, 70));
+    p.drawRect(QRectF(body.left(), body.top() - 4, 12, 5));
+    p.drawRect(body);
+    p.setBrush(QColor(250, 215, 110));
+    p.drawRect(body.adjusted(0, 4, 0, 0));
+}
+
+void WaitAnimation::drawMagnifier(QPainter &p, const QRectF &area) const
+{
+    // The glass circles over the picture, one step per frame.
+    const double angle = 2.0 * std::numbers::pi * m_frame / kFrames;
+    const QPointF centre = area.center() + QPointF(7 * std::cos(angle), 5 * std::sin(angle));
+    const qreal radius = 6;
+    p.setPen(QPen(QColor(90, 60, 30), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(
+        centre + QPointF(radius * 0.7, radius * 0.7), centre + QPointF(radius * 1.6, radius * 1.6));
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.setBrush(QColor(200, 230, 255, 150));
+    p.drawEllipse(centre, radius, radius);
+}
+
+TFormPuwait::TFormPuwait(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("FormPuwait"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(347, 48);
+
+    PanelBack = new QFrame(this);
+    PanelBack->setObjectName(QStringLiteral("PanelBack"));
+    PanelBack->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelBack->setGeometry(rect());
+
+    PanelAnimate = new QFrame(PanelBack);
+    PanelAnimate->setObjectName(QStringLiteral("PanelAnimate"));
+    PanelAnimate->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PanelAnimate->setFixedWidth(45);
+    Animate1 = new WaitAnimation(PanelAnimate);
+    auto *animateLayout = new QHBoxLayout(PanelAnimate);
+    animateLayout->setContentsMargins(1, 1, 1, 1);
+    animateLayout->addWidget(Animate1);
+
+    PanelMessage = new QLabel(QStringLiteral("正在查找, 请稍候..."), PanelBack);
+    PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
+    PanelMessage->setAlignment(Qt::AlignCenter);
+
+    auto *layout = new QHBoxLayout(PanelBack);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(3);
+    layout->addWidget(PanelAnimate);
+    layout->addWidget(PanelMessage, 1);
+
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = rect();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QString TFormPuwait::message() const
+{
+    return PanelMessage->text();
+}
+
+void TFormPuwait::playFile(const QString &fileName, QMovie *movie)
+{
+    m_animationFile = fileName;
+    Animate1->setMovie(movie);
+}
+
+TFormPuwait *ShowWaitBox(const QString &animName, const QString &message, const QString &pubDir)
+{
+    auto *box = new TFormPuwait;
+    if (!message.isEmpty())
+        box->PanelMessage->setText(message);
+
+    const QString name = animName.toUpper();
+    if (name == QLatin1String("FINDCOMPUTER")) {
+        box->Animate1->setBuiltIn(WaitAnimationKind::FindComputer);
+    } else if (name == QLatin1String("FINDFILE")) {
+        box->Animate1->setBuiltIn(WaitAnimationKind::FindFile);
+    } else if (name == QLatin1String("FINDFOLDER")) {
+        box->Animate1->setBuiltIn(WaitAnimationKind::FindFolder);
+    } else {
+        // Looked up among the folder's own entries, so a name cannot lead elsewhere.
+        const QString file = findFileCaseBlind(pubDir, animName + QLatin1String(".avi"));
+        auto *movie = file.isEmpty() ? nullptr : new QMovie(file);
+        if (movie && movie->isValid()) {
+            box->playFile(file, movie);
+        } else {
+            delete movie;
+            box->Animate1->setBuiltIn(WaitAnimationKind::FindComputer);
+        }
+    }
+
+    box->show();
+    box->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return box;
+}
+
+} // namespace lectora

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QMovie;
+class QTimer;
+
+namespace lectora {
+
+enum class WaitAnimationKind { FindComputer, FindFile, FindFolder, Movie };
+
+// The animation of the wait box: one of the built-in searching pictures, drawn frame by
+// frame, or a movie file. It plays while it is shown.
+class WaitAnimation : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WaitAnimation(QWidget *parent = nullptr);
+
+    void setBuiltIn(WaitAnimationKind kind);
+    // Plays `movie` (taken over); the built-in picture is no longer drawn.
+    void setMovie(QMovie *movie);
+
+    WaitAnimationKind kind() const { return m_kind; }
+    int frame() const { return m_frame; }
+
+    static constexpr int kFrames = 8;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void drawComputer(QPainter &p, const QRectF &area) const;
+    void drawFile(QPainter &p, const QRectF &area) const;
+    void drawFolder(QPainter &p, const QRectF &area) const;
+    void drawMagnifier(QPainter &p, const QRectF &area) const;
+
+    WaitAnimationKind m_kind = WaitAnimationKind::FindComputer;
+    QTimer *m_timer = nullptr;
+    QMovie *m_movie = nullptr;
+    int m_frame = 0;
+};
+
+// The small borderless window shown while an operation runs in the one thread.
+class TFormPuwait : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFormPuwait(QWidget *parent = nullptr);
+
+    WaitAnimationKind animationKind() const { return Animate1->kind(); }
+    // The movie file played, when the animation is one.
+    QString animationFile() const { return m_animationFile; }
+    QString message() const;
+
+    void playFile(const QString &fileName, QMovie *movie);
+
+    QFrame *PanelBack = nullptr;
+    QFrame *PanelAnimate = nullptr;
+    WaitAnimation *Animate1 = nullptr;
+    QLabel *PanelMessage = nullptr;
+
+private:
+    QString m_animationFile;
+};
+
+// Creates the wait box, sets `message` unless it is empty, picks the animation by
+// `animName` ("FINDCOMPUTER", "FINDFILE", "FINDFOLDER", case-blind; any other name N
+// plays `pubDir` + N + ".avi" when it exists and can be played, else the find-computer
+// animation), shows it and paints it at once. The caller deletes it.
+TFormPuwait *ShowWaitBox(const QString &animName, const QString &message, const QString &pubDir);
+
+} // namespace lectora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace lectora {
+
+// Maps menu keys to the factories of their feature windows. Each subsystem registers its
+// windows with its own registerWindows(WindowRegistry&); a key with no factory opens
+// nothing.
+class WindowRegistry
+{
+public:
+    using Factory = std::function<QWidget *(QWidget *parent)>;
+
+    void add(const QString &key, Factory factory);
+    bool contains(const QString &key) const;
+    // Creates the window of `key` (nullptr when none is registered). Exceptions of the
+    // window's creation pass through to the caller.
+    QWidget *create(const QString &key, QWidget *parent) const;
+    QStringList keys() const { return m_factories.keys(); }
+
+private:
+    QHash<QString, Factory> m_factories;
+};
+
+namespace shell {
+void registerWindows(WindowRegistry &registry);
+}
+
+} // namespace lectora

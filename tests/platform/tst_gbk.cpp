@@ -1,0 +1,103 @@
+#include "platform/gbk.h"
+
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, outside GBK
+const QString kExtB = QString::fromUtf8("\xF0\xA0\x80\x80"); // U+20000, CJK extension B
+} // namespace
+
+class TestGbk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bytes_data();
+    void bytes();
+    void cutsKeepWholeCharacters_data();
+    void cutsKeepWholeCharacters();
+    void padding_data();
+    void padding();
+};
+
+void TestGbk::bytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("ascii") << "abc" << QByteArray("abc");
+    QTest::newRow("chinese") << "a中文" << QByteArray::fromHex("61d6d0cec4");
+    QTest::newRow("emoji in GB18030") << kEmoji + "x" << QByteArray::fromHex("9439fc3678");
+    QTest::newRow("extension B in GB18030") << kExtB << QByteArray::fromHex("95328236");
+    QTest::newRow("empty") << "" << QByteArray();
+}
+
+void TestGbk::bytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, encoded);
+    QCOMPARE(toGbk(text), encoded);
+    QCOMPARE(gbkLength(text), int(encoded.size()));
+    QCOMPARE(fromGbk(encoded), text);
+}
+
+void TestGbk::cutsKeepWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("mid");
+    // from 0 is gbkLeft.
+    QTest::newRow("left before a wide char") << "a中文" << 0 << 2 << "a";
+    QTest::newRow("left through a wide char") << "a中文" << 0 << 3 << "a中";
+    QTest::newRow("left one byte of chinese") << "中文" << 0 << 1 << "";
+    QTest::newRow("left inside a 4-byte char") << kEmoji + "x" << 0 << 3 << "";
+    QTest::newRow("left whole 4-byte char") << kEmoji + "x" << 0 << 4 << kEmoji;
+    QTest::newRow("left longer than text") << "abc" << 0 << 10 << "abc";
+    QTest::newRow("left zero") << "abc" << 0 << 0 << "";
+    QTest::newRow("left negative") << "abc" << 0 << -1 << "";
+    QTest::newRow("mid on boundaries") << "ab中文cd" << 2 << 4 << "中文";
+    QTest::newRow("mid starting inside a char") << "ab中文cd" << 3 << 4 << "文c";
+    QTest::newRow("mid after an extension B char") << kExtB + "中a" << 4 << 3 << "中a";
+}
+
+void TestGbk::cutsKeepWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, count);
+    QFETCH(QString, mid);
+    QCOMPARE(gbkMid(text, from, count), mid);
+    if (from == 0)
+        QCOMPARE(gbkLeft(text, count), mid);
+}
+
+void TestGbk::padding_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("short") << "中文" << 5 << "中文 "
+                           << " 中文";
+    QTest::newRow("exact") << "中文" << 4 << "中文"
+                           << "中文";
+    QTest::newRow("cut in a char, then padded") << "中文" << 3 << "中 "
+                                                << " 中";
+    QTest::newRow("ascii") << "ab" << 4 << "ab  "
+                           << "  ab";
+}
+
+void TestGbk::padding()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, right);
+    QFETCH(QString, left);
+    QCOMPARE(gbkPadRight(text, width), right);
+    QCOMPARE(gbkPadLeft(text, width), left);
+    QCOMPARE(gbkLength(right), width);
+}
+
+QTEST_GUILESS_MAIN(TestGbk)
+#include "tst_gbk.moc"

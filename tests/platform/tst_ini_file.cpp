@@ -1,0 +1,178 @@
+#include "platform/ini_file.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void missingFileGivesDefaults();
+    void namesAreCaseBlind();
+    void values_data();
+    void values();
+    void writeIsSeenByAnotherObject();
+    void gbkFileIsRead();
+    void writeKeepsCommentsAndOrder();
+    void failedWriteIsReported();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void TestIniFile::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("tsgcshcs.ini"));
+    QFile::remove(m_file);
+}
+
+void TestIniFile::missingFileGivesDefaults()
+{
+    const IniFile ini(m_file);
+    QCOMPARE(ini.readString("tsgcs", "TSGMC", "x"), QString("x"));
+    QCOMPARE(ini.readInteger("tsgcs", "TXMLEN", 15), 15);
+    QCOMPARE(ini.readBool("TSG_CSCS", "TOOLBAR", true), true);
+    QCOMPARE(ini.readBool("TSG_CSCS", "SAMPBZ", false), false);
+    QVERIFY(!ini.sectionExists("tsgcs"));
+    QVERIFY(!QFile::exists(m_file)); // reading creates nothing
+}
+
+void TestIniFile::namesAreCaseBlind()
+{
+    IniFile ini(m_file);
+    QVERIFY(ini.writeString("TSGCS", "TSGMC", QStringLiteral("市图书馆")));
+    QCOMPARE(ini.readString("tsgcs", "tsgmc"), QStringLiteral("市图书馆"));
+    // A second write in other case replaces the value rather than adding a key.
+    QVERIFY(ini.writeString("TsgCs", "TsgMc", QStringLiteral("县图书馆")));
+    QCOMPARE(ini.keys("tsgcs"), QStringList { "TSGMC" });
+    QCOMPARE(ini.readString("TSGCS", "TSGMC"), QStringLiteral("县图书馆"));
+}
+
+void TestIniFile::values_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("integer"); // read with default 15
+    QTest::addColumn<bool>("boolean"); // read with default true
+
+    QTest::newRow("decimal") << QByteArray("K=20") << "20" << 20 << true;
+    QTest::newRow("zero") << QByteArray("K=0") << "0" << 0 << false;
+    QTest::newRow("not a number") << QByteArray("K=abc") << "abc" << 15 << true;
+    QTest::newRow("trailing junk") << QByteArray("K=12abc") << "12abc" << 15 << true;
+    QTest::newRow("hex") << QByteArray("K=0x1F") << "0x1F" << 31 << true;
+    QTest::newRow("hex upper") << QByteArray("K=0X1f") << "0X1f" << 31 << true;
+    QTest::newRow("negative") << QByteArray("K=-5") << "-5" << -5 << true;
+    QTest::newRow("too large") << QByteArray("K=99999999999") << "99999999999" << 15 << true;
+    QTest::newRow("empty value") << QByteArray("K=") << "" << 15 << true;
+    QTest::newRow("blanks around") << QByteArray("  K  =  12  ") << "12" << 12 << true;
+    QTest::newRow("quoted") << QByteArray("K=\"a b \"") << "a b " << 15 << true;
+    QTest::newRow("comment is no key") << QByteArray(";K=1") << "<none>" << 15 << true;
+}
+
+void TestIniFile::values()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, text);
+    QFETCH(int, integer);
+    QFETCH(bool, boolean);
+    writeBytes(m_file, "[S]\r\n" + line + "\r\n");
+    const IniFile ini(m_file);
+    QCOMPARE(ini.readString("s", "k", "<none>"), text);
+    QCOMPARE(ini.readInteger("s", "k", 15), integer);
+    QCOMPARE(ini.readBool("s", "k", true), boolean);
+}
+
+void TestIniFile::writeIsSeenByAnotherObject()
+{
+    IniFile a(m_file);
+    const IniFile b(m_file);
+    QVERIFY(a.writeInteger("tsgcs", "TXMLEN", 12));
+    QCOMPARE(b.readInteger("TSGCS", "txmlen", 15), 12);
+    QVERIFY(IniFile(m_file).writeBool("TSG_CSCS", "SAMPBZ", true));
+    QCOMPARE(a.readBool("tsg_cscs", "sampbz", false), true);
+    QCOMPARE(readBytes(m_file), QByteArray("[tsgcs]\nTXMLEN=12\n\n[TSG_CSCS]\nSAMPBZ=1\n"));
+}
+
+void TestIniFile::gbkFileIsRead()
+{
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes
+        = gbk.encode(QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=中山图书馆\r\n"));
+    writeBytes(m_file, bytes);
+    IniFile ini(m_file);
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("中山图书馆"));
+
+    // A write stores the whole file as UTF-8, keeping its lines and line ends.
+    QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")));
+    QCOMPARE(QString::fromUtf8(readBytes(m_file)),
+        QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=中山图书馆\r\nLXDH=电话\r\n"));
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("中山图书馆"));
+}
+
+void TestIniFile::writeKeepsCommentsAndOrder()
+{
+    writeBytes(m_file,
+        "; settings\n"
+        "[A]\n"
+        "x = 1\n"
+        "; about y\n"
+        "y=2\n"
+        "\n"
+        "[B]\n"
+        "z=3\n");
+    IniFile ini(m_file);
+    QVERIFY(ini.writeString("a", "X", "10"));
+    QVERIFY(ini.writeString("a", "w", "line1\nline2")); // a line break cannot split the line
+    QVERIFY(ini.writeString("C", "v", "4"));
+    QVERIFY(ini.deleteKey("b", "Z"));
+    QCOMPARE(readBytes(m_file),
+        QByteArray("; settings\n"
+                   "[A]\n"
+                   "x=10\n"
+                   "; about y\n"
+                   "y=2\n"
+                   "w=line1 line2\n"
+                   "\n"
+                   "[B]\n"
+                   "\n"
+                   "[C]\n"
+                   "v=4\n"));
+    QCOMPARE(ini.sections(), (QStringList { "A", "B", "C" }));
+    QVERIFY(ini.eraseSection("a"));
+    QCOMPARE(ini.sections(), (QStringList { "B", "C" }));
+    QCOMPARE(readBytes(m_file).left(11), QByteArray("; settings\n"));
+}
+
+void TestIniFile::failedWriteIsReported()
+{
+    IniFile ini(m_dir.filePath(QStringLiteral("missing/folder/x.ini")));
+    QVERIFY(!ini.writeString("s", "k", "v"));
+    QCOMPARE(ini.readString("s", "k", "def"), QString("def"));
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_ini_file.moc"

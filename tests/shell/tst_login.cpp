@@ -1,0 +1,275 @@
+#include "platform/database.h"
+#include "platform/gbk.h"
+#include "platform/ini_file.h"
+#include "platform/single_user_lock.h"
+#include "shell/login.h"
+#include "shell/login_window.h"
+#include "shell/passwords.h"
+#include "test_tree.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+void setPassword(QSqlDatabase db, const QString &code, const QString &stored)
+{
+    execSql(db, QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = ?"),
+            { stored, code });
+}
+
+void addOperator(QSqlDatabase db, const QString &code, const QString &name, const QString &stored)
+{
+    execSql(db,
+            QStringLiteral("INSERT INTO tsgyh (BJ, USERNAME, BM, HASSUB, USEBJ, MENUCODE) "
+                           "VALUES ('1', ?, ?, 0, 0, ?)"),
+            { code, stored, name });
+}
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void preparationOffersOperatorsButNotTheTemplate()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        addOperator(tree.db(), QStringLiteral("TREL"), QStringLiteral("模板"), QString());
+        addOperator(tree.db(), QStringLiteral("A1"), QStringLiteral("张三"), QString());
+        tree.data().closeDatabases();
+
+        const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), tree.programDir());
+        QVERIFY(!prep.endProgram);
+        QVERIFY(prep.notices.isEmpty());
+        QStringList shown;
+        for (const OperatorEntry &op : prep.operators)
+            shown << op.display();
+        QCOMPARE(shown, QStringList({ QStringLiteral("A1 张三"), QStringLiteral("SYS 系统管理员") }));
+        QVERIFY(tree.data().lock().isHeld());
+        QVERIFY(tree.data().activityLogOpen());
+    }
+
+    void checkLogin_data()
+    {
+        QTest::addColumn<QString>("stored"); // "hash:x" means EncodePassword(x)
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no operator chosen") << "hash:" << "" << "" << kMsgBadUser;
+        QTest::newRow("empty password of a new operator") << "hash:" << "A1 张三" << "" << "";
+        QTest::newRow("wrong password") << "hash:ab" << "A1 张三" << "ac" << kMsgBadPassword;
+        QTest::newRow("right password") << "hash:ab" << "A1 张三" << "ab" << "";
+        QTest::newRow("trailing blanks do not count") << "hash:ab" << "A1 张三" << "ab  " << "";
+        QTest::newRow("other case") << "hash:ab" << "A1 张三" << "AB" << kMsgBadPassword;
+        QTest::newRow("old scrambled form") << "legacy:pw12" << "A1 张三" << "pw12" << "";
+        QTest::newRow("old form, wrong") << "legacy:pw12" << "A1 张三" << "pw13" << kMsgBadPassword;
+        QTest::newRow("old form, empty field") << "" << "A1 张三" << "x" << kMsgBadPassword;
+    }
+
+    void checkLogin()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+
+        TestTree tree;
+        tree.openAsSuperUser();
+        QString bm;
+        if (stored.startsWith(QLatin1String("hash:")))
+            bm = EncodePassword(stored.mid(5));
+        else if (stored.startsWith(QLatin1String("legacy:")))
+            bm = EncodeLegacyPassword(stored.mid(7), QStringLiteral("382913"));
+        addOperator(tree.db(), QStringLiteral("A1"), QStringLiteral("张三"), bm);
+
+        AppState &state = tree.state();
+        state.OperatorCode.clear();
+        const QDate picked(2001, 3, 5);
+        const LoginCheck check = CheckLogin(tree.db(), state, entry, typed, picked);
+        QCOMPARE(check.message, message);
+        QCOMPARE(check.ok, message.isEmpty());
+        QCOMPARE(state.LoginOk, check.ok);
+        if (check.ok) {
+            QCOMPARE(state.OperatorCode, QStringLiteral("A1"));
+            QCOMPARE(state.OperatorName, QStringLiteral("张三"));
+            QCOMPARE(state.WorkDate, picked);
+            QVERIFY(!state.IsSuperUser);
+            // An old scrambled password is replaced by its hash, which still matches.
+            const QString now = scalar(tree.db(), QStringLiteral("SELECT BM FROM tsgyh WHERE "
+                                                                 "USERNAME = 'A1'"))
+                                    .toString();
+            QVERIFY(isHashedPassword(now));
+            QVERIFY(PasswordMatches(now, typed));
+        }
+    }
+
+    void loginDialogShowsTheMessagesAndStaysOpen()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        setPassword(tree.db(), QStringLiteral("SYS"), EncodePassword(QStringLiteral("pw")));
+        tree.data().closeDatabases();
+        ScriptedInteraction ui;
+        TFormtsgdl dialog(tree.state(), tree.data(), tree.programDir());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("图书馆管理系统登录"));
+        QCOMPARE(dialog.ComboBoxyh->currentText(), QStringLiteral("SYS 系统管理员"));
+        QCOMPARE(dialog.Editkl->maxLength(), 6);
+        dialog.Editkl->setText(QStringLiteral("bad"));
+        dialog.BitBtnok->click();
+        QCOMPARE(ui.texts(), QStringList { kMsgBadPassword });
+        QCOMPARE(ui.prompts().first().title, QStringLiteral("Vantry科技"));
+        QCOMPARE(dialog.result(), 0);
+        dialog.Editkl->setText(QStringLiteral("pw"));
+        dialog.BitBtnok->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(tree.state().LoginOk);
+    }
+
+    void missingSupportEndsTheStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no BIN in the path") << "nobin";
+        QTest::newRow("no library database") << "nodb";
+        QTest::newRow("no operator table") << "notable";
+        QTest::newRow("no account row") << "noaccount";
+    }
+
+    void missingSupportEndsTheStart()
+    {
+        QFETCH(QString, kind);
+        TestTree tree(kind != QLatin1String("nodb"));
+        QString programDir = tree.programDir();
+        if (kind == QLatin1String("nobin"))
+            programDir = tree.root() + QStringLiteral("PROGRAM/");
+        if (kind == QLatin1String("notable") || kind == QLatin1String("noaccount")) {
+            tree.openAsSuperUser();
+            execSql(tree.db(), kind == QLatin1String("notable")
+                                   ? QStringLiteral("DROP TABLE tsgyh")
+                                   : QStringLiteral("DELETE FROM tsgyh WHERE BJ = '1'"));
+            tree.data().closeDatabases();
+        }
+        const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), programDir);
+        QVERIFY(prep.endProgram);
+        QCOMPARE(prep.notices.size(), 1);
+        QCOMPARE(prep.notices.first().text, kMsgMissingFiles);
+        QCOMPARE(prep.notices.first().icon, MessageIcon::Error);
+        QVERIFY(!tree.state().LoginOk);
+    }
+
+    void secondProcessIsRefused()
+    {
+        TestTree tree;
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LECTORA_HOLD_LOCK"), tree.state().DataDir);
+        holder.setProcessEnvironment(env);
+        holder.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), tree.programDir());
+        QVERIFY(prep.endProgram);
+        QCOMPARE(prep.notices.size(), 1);
+        QCOMPARE(prep.notices.first().text, QStringLiteral("  已经有用户进入系统，不能在进入。  "));
+        QCOMPARE(prep.notices.first().icon, MessageIcon::Error);
+
+        // Sample-data mode takes the lock in SAMPDATA, so it is not refused.
+        tree.makeLibraryDatabase(true);
+        IniFile(tree.state().settingsFile()).writeBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), true);
+        const LoginPreparation sample = PrepareLogin(tree.state(), tree.data(), tree.programDir());
+        QVERIFY(!sample.endProgram);
+        QVERIFY(tree.state().SampleDataMode);
+        QVERIFY(tree.state().DataDir.endsWith(QLatin1String("/SAMPDATA/")));
+        QVERIFY(tree.data().lock().isHeld());
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+    }
+
+    void deletedLockFileIsMadeAnew()
+    {
+        TestTree tree;
+        QVERIFY(!PrepareLogin(tree.state(), tree.data(), tree.programDir()).endProgram);
+        tree.data().lock().release();
+        QVERIFY(QFile::remove(SingleUserLock::lockFile(tree.state().DataDir)));
+        const LoginPreparation again = PrepareLogin(tree.state(), tree.data(), tree.programDir());
+        QVERIFY(!again.endProgram);
+        QVERIFY(again.notices.isEmpty());
+        QVERIFY(tree.data().lock().isHeld());
+        QVERIFY(QFileInfo::exists(SingleUserLock::lockFile(tree.state().DataDir)));
+    }
+
+    void activityLogRows()
+    {
+        TestTree tree;
+        QVERIFY(!PrepareLogin(tree.state(), tree.data(), tree.programDir()).endProgram);
+        AppState &state = tree.state();
+        state.OperatorCode = QStringLiteral("A1");
+        state.WorkDate = QDate(2001, 3, 5);
+        FixedClock clock(QDateTime(QDate(2026, 1, 2), QTime(8, 0, 0), Qt::LocalTime).toUTC());
+        LogModuleActivity(state, tree.data(), QStringLiteral("图书编目"));
+
+        clock.set(QDateTime(QDate(2026, 1, 2), QTime(9, 30, 15), Qt::LocalTime).toUTC());
+        state.WorkDate = QDate(2001, 3, 6);
+        const QString longCaption = QStringLiteral("一二三四五六七八九十甲乙"); // 24 bytes
+        LogModuleActivity(state, tree.data(), longCaption);
+
+        QSqlQuery q = execSql(tree.data().activityLog(),
+                              QStringLiteral("SELECT B0, B1, B3, B30, B4, B5, B50 FROM TSGLOGIN"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("00"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("A1"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2001-03-05"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("08:00:00"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("一二三四五六七八九十"));
+        QCOMPARE(gbkLength(q.value(4).toString()), 20);
+        QCOMPARE(q.value(5).toString(), QStringLiteral("2001-03-06"));
+        QCOMPARE(q.value(6).toString(), QStringLiteral("09:30:15"));
+        QVERIFY(!q.next());
+    }
+
+    void unreadableActivityLogIsReportedNotWiped()
+    {
+        TestTree tree;
+        const QString file = tree.state().PubDir + QStringLiteral("tsglogin.sqlite");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'z'));
+        f.close();
+        const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), tree.programDir());
+        QVERIFY(prep.endProgram);
+        QVERIFY(!prep.activityLogError.isEmpty());
+        QCOMPARE(QFileInfo(file).size(), 2048);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Run as a second copy that holds the lock until its input closes.
+    if (qEnvironmentVariableIsSet("LECTORA_HOLD_LOCK")) {
+        SingleUserLock lock;
+        const bool held = lock.acquire(qEnvironmentVariable("LECTORA_HOLD_LOCK"))
+            == SingleUserLock::Outcome::Held;
+        std::printf(held ? "held\n" : "failed\n");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    TestLogin test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_login.moc"

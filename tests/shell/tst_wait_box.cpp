@@ -1,0 +1,87 @@
+#include "shell/wait_box.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace lectora;
+
+namespace {
+
+// A one-pixel GIF: something QMovie can play, whatever the file is called.
+const QByteArray kTinyGif = QByteArray::fromHex(
+    "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+
+} // namespace
+
+class TestWaitBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void animationChosen_data();
+    void animationChosen();
+};
+
+void TestWaitBox::animationChosen_data()
+{
+    QTest::addColumn<QString>("animName");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("aviFile"); // created in PubDir when not empty
+    QTest::addColumn<QByteArray>("aviBytes");
+    QTest::addColumn<WaitAnimationKind>("kind");
+    QTest::addColumn<QString>("shownMessage");
+
+    const QString design = QStringLiteral("正在查找, 请稍候...");
+    QTest::newRow("findfile in lower case keeps the design message")
+        << "findfile"
+        << ""
+        << "" << QByteArray() << WaitAnimationKind::FindFile << design;
+    QTest::newRow("empty name, no .avi")
+        << ""
+        << ""
+        << "" << QByteArray() << WaitAnimationKind::FindComputer << design;
+    QTest::newRow("find folder with a message")
+        << "FindFolder"
+        << "正在备份..."
+        << "" << QByteArray() << WaitAnimationKind::FindFolder << "正在备份...";
+    QTest::newRow("file that cannot be played") << "scan"
+                                                << ""
+                                                << "SCAN.AVI" << QByteArray("RIFF....AVI LIST")
+                                                << WaitAnimationKind::FindComputer << design;
+    QTest::newRow("playable file, name case-blind")
+        << "Scan"
+        << ""
+        << "scan.avi" << kTinyGif << WaitAnimationKind::Movie << design;
+}
+
+void TestWaitBox::animationChosen()
+{
+    QFETCH(QString, animName);
+    QFETCH(QString, message);
+    QFETCH(QString, aviFile);
+    QFETCH(QByteArray, aviBytes);
+    QFETCH(WaitAnimationKind, kind);
+    QFETCH(QString, shownMessage);
+
+    QTemporaryDir pub;
+    if (!aviFile.isEmpty()) {
+        QFile file(pub.filePath(aviFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(aviBytes);
+    }
+    std::unique_ptr<TFormPuwait> box(ShowWaitBox(animName, message, pub.path() + "/"));
+    QCOMPARE(box->animationKind(), kind);
+    QCOMPARE(box->PanelMessage->text(), shownMessage);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->size(), QSize(347, 48));
+    QVERIFY(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    if (kind == WaitAnimationKind::Movie)
+        QCOMPARE(box->animationFile(), pub.filePath(aviFile));
+}
+
+QTEST_MAIN(TestWaitBox)
+#include "tst_wait_box.moc"

@@ -1,0 +1,125 @@
+#include "test_tree.h"
+
+#include "platform/database.h"
+#include "platform/library_database.h"
+#include "platform/paths.h"
+#include "platform/table_password.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QtTest>
+
+namespace lectora::test {
+
+TestTree::TestTree(bool makeLibrary)
+{
+    m_root = m_dir.path() + QStringLiteral("/LIB/");
+    QDir root;
+    for (const char *sub : { "BIN", "userDB", "SAMPDATA", "syspub", "temp", "photo", "help" })
+        root.mkpath(m_root + QString::fromLatin1(sub));
+    writeTablePassword(m_root + QStringLiteral("syspub/"), QStringLiteral("test-table-password"));
+    TDtsgData::deriveDirectories(m_state, programDir());
+    if (makeLibrary)
+        makeLibraryDatabase();
+}
+
+TestTree::~TestTree()
+{
+    m_data.closeActivityLog();
+    m_data.closeDatabases();
+    m_data.lock().release();
+}
+
+void TestTree::makeLibraryDatabase(bool sample)
+{
+    const QString dir = sample ? m_root + QStringLiteral("SAMPDATA/") : m_root + QStringLiteral("userDB/");
+    const QString connection = QStringLiteral("test-make-library");
+    {
+        QSqlDatabase db = openDatabaseFile(connection, tsgFile(dir), true);
+        createLibraryDatabase(db, QStringLiteral("test-table-password"));
+    }
+    closeDatabase(connection);
+}
+
+void TestTree::openAsSuperUser()
+{
+    m_data.openDatabases(m_state);
+    m_state.OperatorCode = QStringLiteral("SYS");
+    m_state.OperatorName = QStringLiteral("系统管理员");
+    m_state.IsSuperUser = true;
+    m_state.LoginOk = true;
+}
+
+FixedClock::FixedClock(const QDateTime &utc)
+    : m_now(utc)
+{
+    Clock::install(this);
+}
+
+FixedClock::~FixedClock()
+{
+    Clock::install(nullptr);
+}
+
+ScriptedInteraction::ScriptedInteraction()
+{
+    Interaction::install(this);
+}
+
+ScriptedInteraction::~ScriptedInteraction()
+{
+    Interaction::install(nullptr);
+}
+
+QStringList ScriptedInteraction::texts() const
+{
+    QStringList result;
+    for (const Prompt &p : m_prompts)
+        result << p.text;
+    return result;
+}
+
+QMessageBox::StandardButton ScriptedInteraction::message(QWidget *, const QString &title,
+                                                         const QString &text, MessageIcon icon,
+                                                         QMessageBox::StandardButtons buttons,
+                                                         QMessageBox::StandardButton)
+{
+    m_prompts << Prompt { title, text, icon };
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton)
+        return QMessageBox::Ok;
+    QTest::qFail(qPrintable(QStringLiteral("unexpected question: %1").arg(text)), __FILE__, __LINE__);
+    return QMessageBox::Cancel;
+}
+
+QString ScriptedInteraction::openFile(QWidget *, const QString &caption, const QString &,
+                                      const QString &)
+{
+    if (m_files.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected file dialog: %1").arg(caption)), __FILE__,
+                     __LINE__);
+        return {};
+    }
+    return m_files.takeFirst();
+}
+
+QString ScriptedInteraction::saveFile(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter)
+{
+    return openFile(parent, caption, dir, filter);
+}
+
+int ScriptedInteraction::exec(QDialog &dialog)
+{
+    if (m_dialogs.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected dialog: %1").arg(dialog.objectName())),
+                     __FILE__, __LINE__);
+        return QDialog::Rejected;
+    }
+    const int result = m_dialogs.takeFirst()(dialog);
+    dialog.setResult(result);
+    return result;
+}
+
+} // namespace lectora::test

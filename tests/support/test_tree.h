@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+class QDialog;
+
+namespace lectora::test {
+
+// A temporary installation tree (BIN, userDB, SAMPDATA, syspub, temp, photo, help) with a
+// library database made from the start data, the table password, and a state as after
+// a login of the super user.
+class TestTree
+{
+public:
+    explicit TestTree(bool makeLibrary = true);
+    ~TestTree();
+
+    QString root() const { return m_root; }
+    QString programDir() const { return m_root + QStringLiteral("BIN/"); }
+    AppState &state() { return m_state; }
+    TDtsgData &data() { return m_data; }
+    QSqlDatabase db() const { return m_data.tsg(); }
+
+    // Makes the library database in DataDir (or SAMPDATA when `sample`).
+    void makeLibraryDatabase(bool sample = false);
+    // Opens "TSG" and "TSGTMP" for the state's directories and logs the super user in.
+    void openAsSuperUser();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    AppState m_state;
+    TDtsgData m_data;
+};
+
+// A clock that stands still at a given UTC moment; each tick read moves 1 ms on.
+class FixedClock : public Clock
+{
+public:
+    explicit FixedClock(const QDateTime &utc);
+    ~FixedClock() override;
+    QDateTime nowUtc() const override { return m_now; }
+    qint64 msTick() const override { return ++m_tick; }
+    void set(const QDateTime &utc) { m_now = utc; }
+
+private:
+    QDateTime m_now;
+    mutable qint64 m_tick = 0;
+};
+
+// Records every prompt and answers from a queue; an unexpected prompt fails the test.
+class ScriptedInteraction : public Interaction
+{
+public:
+    struct Prompt
+    {
+        QString title;
+        QString text;
+        MessageIcon icon;
+    };
+
+    ScriptedInteraction();
+    ~ScriptedInteraction() override;
+
+    // Answers for the next questions, in order (Ok for a plain message by default).
+    void answer(QMessageBox::StandardButton button) { m_answers << button; }
+    // Fills a modal dialog before it "runs"; returns Accepted or Rejected.
+    void onDialog(std::function<int(QDialog &)> handler) { m_dialogs << handler; }
+    void fileAnswer(const QString &path) { m_files << path; }
+
+    QList<Prompt> prompts() const { return m_prompts; }
+    QStringList texts() const;
+    void clear() { m_prompts.clear(); }
+
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+                                        MessageIcon icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString openFile(QWidget *parent, const QString &caption, const QString &dir,
+                     const QString &filter) override;
+    QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
+                     const QString &filter) override;
+    int exec(QDialog &dialog) override;
+
+private:
+    QList<Prompt> m_prompts;
+    QList<QMessageBox::StandardButton> m_answers;
+    QList<std::function<int(QDialog &)>> m_dialogs;
+    QStringList m_files;
+};
+
+} // namespace lectora::test
