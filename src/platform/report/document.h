@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/report/paper_sizes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class QPrinter;
+
+namespace lectora::report {
+
+enum class BandKind {
+    Title,
+    PageHeader,
+    ColumnHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Summary,
+    PageFooter,
+};
+
+enum class ImageFit {
+    Stretch, // fill the box
+    KeepAspect, // as large as fits, centred
+    Center, // natural size (at 96 pixels per inch), centred
+    TopLeft, // natural size at the box's top left corner
+};
+
+// Paints a barcode of `text` into `deviceRect`. The painter is at device resolution
+// (one unit a device pixel, painter.device() tells the dots per inch), so an encoder can
+// place whole modules on device pixels.
+using BarcodePainter
+    = std::function<void(QPainter &painter, const QRect &deviceRect, const QString &text)>;
+
+// One thing placed on a page. Positions are in report units (1/96 inch) from the top
+// left corner of the page.
+struct DocItem
+{
+    enum class Kind { Text, Line, Rect, Image, Barcode };
+
+    Kind kind = Kind::Text;
+    BandKind band = BandKind::Detail;
+    QString name; // the element's name, for finding it again
+    int row = -1; // the row of the band that placed it; -1 for none
+
+    QRectF rect; // Text, Rect, Image, Barcode
+    QRectF clip; // Text, Image, Barcode are cut to their band; empty: not cut
+    QString text; // Text: what is printed; Barcode: the data
+    QFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    bool wordWrap = false;
+    QColor color = Qt::black; // text, line or outline colour
+    QLineF line; // Line
+    qreal penWidth = 1; // Line, Rect
+    QColor fill; // Rect: invalid means not filled
+    QImage image; // Image
+    ImageFit fit = ImageFit::Stretch;
+    BarcodePainter barcode; // Barcode
+};
+
+struct DocPage
+{
+    QList<DocItem> items;
+    QList<int> rows; // the detail rows printed on the page, in order
+};
+
+// A laid-out report: every page with everything on it.
+struct Document
+{
+    PageSetup page;
+    QList<DocPage> pages;
+
+    int pageCount() const { return int(pages.size()); }
+};
+
+// Per page the items in order, with their band, kind, position, size and text; for tests
+// and for looking at a layout.
+QString dumpText(const Document &document);
+
+// Paints one page (from 0) with its top left corner at the painter's origin, at the
+// resolution of the painter's device.
+void render(const Document &document, QPainter &painter, int pageIndex);
+
+// One page as an image at `dpi` dots per inch, on white.
+QImage renderPageImage(const Document &document, int pageIndex, qreal dpi);
+
+// Writes every page to a PDF file; false with `errorText` when the file cannot be
+// written or there is no page.
+bool writePdf(const Document &document, const QString &fileName, QString *errorText = nullptr);
+
+// Prints on `printer`, the page range chosen there included; sets the printer's page to
+// the document's. False when the printer cannot be started.
+bool printDocument(const Document &document, QPrinter &printer);
+
+} // namespace lectora::report
