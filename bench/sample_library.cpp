@@ -2,17 +2,453 @@
 
 #include "platform/database.h"
 
+#include <QBuffer>
+#include <QDate>
+#include <QHash>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QSqlError>
 
 namespace lectora {
+
+namespace {
+
+template <typename T, std::size_t N> const T &pick(QRandomGenerator &random, const T (&items)[N])
+{
+    return items[random.bounded(int(N))];
+}
+
+QSqlQuery prepare(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    return query;
+}
+
+void exec(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw DbError(query.lastError());
+}
+
+// A class of the Chinese Library Classification with words for its titles.
+struct SubjectClass
+{
+    const char *classNumber;
+    const char *topics[4];
+};
+
+const SubjectClass kClasses[] = {
+    { "TP311.13", { "数据库系统", "数据库原理", "SQL查询", "数据仓库" } },
+    { "TP312", { "C++程序设计", "Java编程", "Python数据分析", "算法设计" } },
+    { "TP393", { "计算机网络", "网络安全", "TCP/IP协议", "云计算" } },
+    { "TP18", { "人工智能", "机器学习", "深度学习", "模式识别" } },
+    { "O13", { "高等数学", "线性代数", "数学分析", "概率论" } },
+    { "O4", { "大学物理", "光学", "量子力学", "热学" } },
+    { "I247.5", { "长篇小说", "都市故事", "江南往事", "远方的路" } },
+    { "I246.5", { "呐喊", "边城", "围城", "家" } },
+    { "I207.22", { "唐诗鉴赏", "宋词选读", "诗经今注", "楚辞新解" } },
+    { "K825.6", { "名人传记", "科学家的故事", "教育家传", "艺术家传" } },
+    { "K20", { "中国通史", "近代史纲要", "明清史话", "秦汉史" } },
+    { "F830", { "金融学", "货币银行学", "投资学", "证券分析" } },
+    { "F272", { "企业管理", "战略管理", "人力资源管理", "市场营销" } },
+    { "G40", { "教育学原理", "教育心理学", "课程论", "教学设计" } },
+    { "H31", { "英语语法", "英语写作", "大学英语阅读", "英语口语" } },
+    { "H19", { "现代汉语", "汉语写作", "古代汉语", "语言学概论" } },
+    { "B82", { "伦理学", "道德哲学", "人生哲学", "伦理思想史" } },
+    { "D61", { "政治学原理", "公共政策", "行政管理", "社会治理" } },
+    { "R47", { "护理学基础", "内科护理", "临床护理", "护理管理" } },
+    { "S5", { "作物栽培", "农业生态", "土壤肥料", "植物保护" } },
+    { "TU2", { "建筑设计", "建筑制图", "城市规划", "园林设计" } },
+    { "TN91", { "通信原理", "移动通信", "信号与系统", "数字通信" } },
+    { "J21", { "中国绘画", "书法艺术", "美术鉴赏", "素描基础" } },
+    { "N49", { "科普读物", "十万个为什么", "自然探秘", "科学简史" } },
+};
+
+const char *const kPrefixes[] = { "", "", "", "实用", "现代", "新编", "简明", "大学", "基础" };
+const char *const kSuffixes[] = { "", "", "教程", "导论", "概论", "实践", "研究", "手册", "精要" };
+const char *const kSurnames[] = { "王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐",
+    "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗" };
+const char *const kGivenNames[] = { "伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "军",
+    "建国", "晓明", "志强", "丽华", "海燕", "文博", "思远", "雨桐" };
+const char *const kRoles[] = { "著", "著", "编著", "主编", "编" };
+const char *const kSizes[] = { "16开", "大16开", "32开", "大32开" };
+const char *const kBindings[] = { "平装本", "平装本", "平装本", "精装本" };
+
+struct Publisher
+{
+    const char *name;
+    const char *place;
+    const char *isbnPart; // publisher part of the ISBN, after group 7
+};
+const Publisher kPublishers[] = {
+    { "清华大学出版社", "北京", "302" },
+    { "人民邮电出版社", "北京", "115" },
+    { "机械工业出版社", "北京", "111" },
+    { "电子工业出版社", "北京", "121" },
+    { "高等教育出版社", "北京", "04" },
+    { "人民文学出版社", "北京", "02" },
+    { "科学出版社", "北京", "03" },
+    { "中华书局", "北京", "101" },
+    { "商务印书馆", "北京", "100" },
+    { "上海译文出版社", "上海", "5327" },
+    { "浙江大学出版社", "杭州", "308" },
+    { "复旦大学出版社", "上海", "309" },
+    { "北京大学出版社", "北京", "301" },
+    { "化学工业出版社", "北京", "122" },
+};
+
+// A hyphenated ISBN-10 of group 7 with a correct check character.
+QString sampleIsbn(QRandomGenerator &random, const Publisher &publisher)
+{
+    const QString part = QString::fromLatin1(publisher.isbnPart);
+    const int titleDigits = 8 - int(part.size());
+    QString title;
+    for (int i = 0; i < titleDigits; ++i)
+        title += QChar(u'0' + random.bounded(10));
+    const QString digits = QStringLiteral("7") + part + title;
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += (digits.at(i).unicode() - u'0') * (10 - i);
+    const int check = (11 - sum % 11) % 11;
+    return QStringLiteral("7-%1-%2-%3")
+        .arg(part, title, check == 10 ? QStringLiteral("X") : QString::number(check));
+}
+
+struct SampleTitle
+{
+    QString title;
+    QString author;
+    QString classNumber;
+    const Publisher *publisher;
+    QString isbn;
+    QString year;
+    QString pages;
+    QString size;
+    double price;
+};
+
+SampleTitle sampleTitle(QRandomGenerator &random)
+{
+    const SubjectClass &subject = pick(random, kClasses);
+    SampleTitle t;
+    t.title = QString::fromUtf8(pick(random, kPrefixes))
+        + QString::fromUtf8(pick(random, subject.topics))
+        + QString::fromUtf8(pick(random, kSuffixes));
+    t.author
+        = QString::fromUtf8(pick(random, kSurnames)) + QString::fromUtf8(pick(random, kGivenNames));
+    t.classNumber = QString::fromLatin1(subject.classNumber);
+    t.publisher = &pick(random, kPublishers);
+    t.isbn = sampleIsbn(random, *t.publisher);
+    t.year = QString::number(1995 + random.bounded(32));
+    t.pages = QString::number(120 + random.bounded(680)) + QStringLiteral("页");
+    t.size = QString::fromUtf8(pick(random, kSizes));
+    t.price = double(1500 + random.bounded(11300)) / 100.0; // whole fen
+    return t;
+}
+
+// Reader types with their loan limits, departments naming a default type, and readers
+// of every department; a few readers carry a photo drawn here.
+QByteArray samplePhoto(QRandomGenerator &random)
+{
+    QImage image(80, 113, QImage::Format_RGB888);
+    image.fill(QColor::fromHsv(random.bounded(360), 40, 235));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv(random.bounded(360), 120, 120));
+    painter.drawEllipse(QRect(8, 70, 64, 60)); // shoulders
+    painter.setBrush(QColor(238, 200, 170));
+    painter.drawEllipse(QRect(22, 22, 36, 46)); // face
+    painter.setBrush(QColor(40, 30, 25));
+    painter.drawChord(QRect(20, 16, 40, 30), 0, 180 * 16); // hair
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.write(image);
+    return bytes;
+}
+
+void generateReaders(QSqlDatabase db, QRandomGenerator &random, int titles)
+{
+    struct TypeRow
+    {
+        const char *number, *name, *ic;
+        int years, total, perClass, days;
+    };
+    const TypeRow types[] = { { "01", "学生", "全不使用", 4, 5, 3, 30 },
+        { "02", "研究生", "部分使用", 3, 8, 4, 45 }, { "03", "教师", "全部使用", 10, 15, 8, 90 },
+        { "04", "职工", "全不使用", 5, 5, 3, 30 } };
+    static const char *const classes[] = { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K",
+        "KT", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "X", "Z" };
+    QStringList fields { "LXBH", "LXMC", "LT_LIMT", "LT_SUM", "LT_ICTF", "LT_SYSDATE" };
+    for (const char *c : classes)
+        fields << QStringLiteral("LT_%1").arg(QLatin1String(c))
+               << QStringLiteral("LT_%1_DAY").arg(QLatin1String(c));
+    QSqlQuery type = prepare(db,
+        QStringLiteral("INSERT INTO TSG_LTCS (%1) VALUES (%2)")
+            .arg(fields.join(u','), QStringList(fields.size(), QStringLiteral("?")).join(u',')));
+    for (const TypeRow &t : types) {
+        QVariantList values { QString::fromUtf8(t.number), QString::fromUtf8(t.name), t.years,
+            t.total, QString::fromUtf8(t.ic), QStringLiteral("2026-01-05") };
+        for (int i = 0; i < int(std::size(classes)); ++i)
+            values << t.perClass << t.days;
+        exec(type, values);
+    }
+
+    struct DepartmentRow
+    {
+        const char *name, *type;
+    };
+    const DepartmentRow departments[] = { { "计算机学院", "01" }, { "数学学院", "01" },
+        { "物理学院", "01" }, { "文学院", "01" }, { "经济管理学院", "01" }, { "研究生院", "02" },
+        { "教务处", "03" }, { "后勤处", "04" } };
+    QSqlQuery department
+        = prepare(db, QStringLiteral("INSERT INTO TSG_DZBM (BMDH, BMMC, LXBH) VALUES (?, ?, ?)"));
+    for (int i = 0; i < int(std::size(departments)); ++i)
+        exec(department,
+            { QString::number(i + 1).rightJustified(4, u'0'),
+                QString::fromUtf8(departments[i].name), QString::fromUtf8(departments[i].type) });
+
+    QSqlQuery reader = prepare(db,
+        QStringLiteral("INSERT INTO TSG_READER (ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, "
+                       "YXNO, YJYJ, ICTF, LOSEBJ, ZP) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?)"));
+    const int readers = qMax(20, titles / 2);
+    const QDate lastDay(2026, 12, 1);
+    for (int i = 0; i < readers; ++i) {
+        const DepartmentRow &d = departments[random.bounded(int(std::size(departments)))];
+        const TypeRow *t = &types[0];
+        for (const TypeRow &candidate : types)
+            if (qstrcmp(candidate.number, d.type) == 0)
+                t = &candidate;
+        const QDate issued = lastDay.addDays(-random.bounded(3 * 365));
+        const QString identity = QStringLiteral("3301%1%2")
+                                     .arg(1970 + random.bounded(36))
+                                     .arg(random.bounded(100000000), 8, 10, QLatin1Char('0'));
+        exec(reader,
+            { QString::number(i + 1).rightJustified(10, u'0'),
+                QString::fromUtf8(pick(random, kSurnames))
+                    + QString::fromUtf8(pick(random, kGivenNames)),
+                QString::fromUtf8(d.name), QString::fromUtf8(t->number), QString::fromUtf8(t->name),
+                issued.toString(Qt::ISODate), identity, double(50 * (1 + random.bounded(2))),
+                i < 5 ? QVariant(samplePhoto(random))
+                      : QVariant(QMetaType(QMetaType::QByteArray)) });
+    }
+}
+
+// Deterministic record keys in the shape of the program's: "RK" and 10 base-36 characters.
+QString sampleKey(quint64 base, int n)
+{
+    return QStringLiteral("RK")
+        + QString::number(base + quint64(n), 36).toUpper().right(10).rightJustified(10, u'0');
+}
+
+// Catalogued titles with copies, accession numbers and shelf numbers under the class
+// numbers, and a new-book register where a tenth of the titles came from and a few
+// delivered books still wait.
+void generateCatalogue(QSqlDatabase db, QRandomGenerator &random, int titles)
+{
+    QStringList locations;
+    {
+        QSqlQuery q
+            = execSql(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
+        while (q.next())
+            locations << q.value(0).toString();
+    }
+    if (locations.isEmpty())
+        locations << QStringLiteral("基本书库");
+    const int barcodeLength = 15;
+    const QDate lastDay(2026, 12, 1);
+    const quint64 keyBase = 0x1000000000ULL + random.bounded(1 << 20) * 4096ULL;
+
+    QSqlQuery title = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ, CBD, CBZ, CBRQ, YJCS, KB, ISBN, ZD, HDFS, "
+            "ZPYZ, "
+            "WXLX, FLH, PJH, SSH, FBS, DGRQ, BMRQ, BMR, XSZR) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'chi', '普通图书', ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery copy = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, CFD, JCYES) VALUES (?, ?, ?, ?, 0)"));
+    QSqlQuery check
+        = prepare(db, QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES (?, ?, ?)"));
+    QSqlQuery shelf
+        = prepare(db, QStringLiteral("INSERT INTO TSG_ZCHK (FLH, XH, ZCBZ) VALUES (?, ?, '1')"));
+    QSqlQuery newBook = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TSDJ (SJHRK, SJH, TITLE, DYZRZ, ISBN, CBS, CBD, CBRQ, KB, YSJS, WXLX, "
+            "FLH, "
+            "YDJG, FBS, SDSL, DGRQ, ZDH, BMYN, ZKYN) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '普通图书', ?, ?, ?, ?, ?, ?, ?, 0)"));
+
+    QHash<QString, int> shelfNumbers;
+    qint64 barcode = 0;
+    auto registerRow = [&](const QString &key, int n, const SampleTitle &t, int copies,
+                           const QDate &arrived, bool catalogued) {
+        exec(newBook,
+            { key, sampleKey(keyBase + 0x100000000ULL, n), t.title, t.author, t.isbn,
+                QString::fromUtf8(t.publisher->name), QString::fromUtf8(t.publisher->place), t.year,
+                t.size, t.pages, t.classNumber, t.price, copies, copies,
+                arrived.toString(Qt::ISODate),
+                QStringLiteral("Z%1").arg(arrived.year() * 100 + arrived.month()),
+                catalogued ? 1 : 0 });
+    };
+
+    for (int i = 0; i < titles; ++i) {
+        const SampleTitle t = sampleTitle(random);
+        const QString key = sampleKey(keyBase, i);
+        const int pjh = ++shelfNumbers[t.classNumber];
+        const int copies = 1 + random.bounded(5);
+        const QDate catalogued = lastDay.addDays(-random.bounded(3 * 365));
+        const QDate arrived = catalogued.addDays(-random.bounded(30));
+        const bool fromRegister = random.bounded(10) == 0;
+        exec(title,
+            { key, t.title, t.author, QString::fromUtf8(t.publisher->place),
+                QString::fromUtf8(t.publisher->name), t.year, t.pages, t.size, t.isbn,
+                QString::fromUtf8(pick(random, kBindings)), t.price, t.classNumber,
+                QString::number(pjh), t.classNumber + QLatin1Char('/') + QString::number(pjh),
+                copies, arrived.toString(Qt::ISODate), catalogued.toString(Qt::ISODate),
+                QStringLiteral("系统管理员"), fromRegister ? 1 : 0 });
+        exec(shelf, { t.classNumber, pjh });
+        const QString location = locations.at(random.bounded(int(locations.size())));
+        for (int c = 1; c <= copies; ++c) {
+            const QString number = QString::number(++barcode).rightJustified(barcodeLength, u'0');
+            exec(copy, { key, c, number, location });
+            exec(check, { key, c, number });
+        }
+        if (fromRegister)
+            registerRow(key, i, t, copies, arrived, true);
+    }
+
+    // Delivered books that still wait for cataloguing.
+    const int waiting = qMax(3, titles / 20);
+    for (int i = 0; i < waiting; ++i) {
+        const SampleTitle t = sampleTitle(random);
+        registerRow(sampleKey(keyBase, titles + i), titles + i, t, 1 + random.bounded(3),
+            lastDay.addDays(-random.bounded(20)), false);
+    }
+}
+
+// Loan history over the readers and copies already generated: returned loans, some of
+// them late with the fees they left (most paid, a few still owed), and open loans, a
+// third of them overdue, whose copies are marked lent. Five loan rows per copy.
+void generateLoans(QSqlDatabase db, QRandomGenerator &random)
+{
+    struct Reader
+    {
+        QString card, name, type, department;
+    };
+    struct Copy
+    {
+        QString barcode, title, callNumber, classNumber, publisher;
+        double price;
+    };
+    QList<Reader> readers;
+    {
+        QSqlQuery q = execSql(db,
+            QStringLiteral("SELECT ZJNO, READNAME, READLX, BMNAME FROM TSG_READER ORDER BY Mey"));
+        while (q.next())
+            readers.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                q.value(3).toString() });
+    }
+    QList<Copy> copies;
+    {
+        QSqlQuery q = execSql(db,
+            QStringLiteral("SELECT T.TXMBH, C.TITLE, C.SSH, C.FLH, C.CBZ, C.HDFS FROM TSG_TXM T "
+                           "JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
+                           "WHERE IFNULL(T.ZXNO, '') = '' ORDER BY T.Mey"));
+        while (q.next())
+            copies.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                q.value(3).toString(), q.value(4).toString(), q.value(5).toDouble() });
+    }
+    if (readers.isEmpty() || copies.isEmpty())
+        return;
+
+    QSqlQuery loan = prepare(db,
+        QStringLiteral("INSERT INTO TSG_TSLT (LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, "
+                       "SSH, TSFLH, JSDATE, "
+                       "YHDATE, HSDATE, HSBJ, CQTS, FKJE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?)"));
+    QSqlQuery fee = prepare(db,
+        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, HDFS, CBZ, "
+                       "JSRQ, FKRQ, CQTS, FKJE, "
+                       "FKYY, PAYED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '借阅超期', ?)"));
+    QSqlQuery lent = prepare(db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"));
+    const QDate lastDay(2026, 12, 1);
+    const qint64 feePerDay = 10; // fen
+    const quint64 keyBase = 0x2000000000ULL + random.bounded(1 << 20) * 4096ULL;
+    int n = 0;
+    auto key = [&](const char *prefix) {
+        return QString::fromLatin1(prefix)
+            + QString::number(keyBase + quint64(++n), 36)
+                  .toUpper()
+                  .right(10)
+                  .rightJustified(10, u'0');
+    };
+    auto date = [](const QDate &d) { return d.toString(Qt::ISODate); };
+
+    // Open loans: a tenth of the copies, at most three per reader.
+    const int open = qMin(int(copies.size() / 10), int(readers.size()) * 3);
+    QSet<int> openCopies;
+    for (int i = 0; i < open; ++i) {
+        int c = random.bounded(int(copies.size()));
+        while (openCopies.contains(c))
+            c = (c + 1) % int(copies.size());
+        openCopies.insert(c);
+        const Copy &copy = copies.at(c);
+        const Reader &reader = readers.at(i % readers.size());
+        const QDate lentOn = lastDay.addDays(-random.bounded(i % 3 == 0 ? 90 : 25));
+        const QDate due = lentOn.addDays(30);
+        exec(loan,
+            { key("LT"), reader.card, reader.name, reader.type, reader.department, copy.barcode,
+                copy.title, copy.callNumber, copy.classNumber, date(lentOn), date(due), date(due),
+                0, QVariant(), QVariant() });
+        exec(lent, { copy.barcode });
+    }
+    // Returned loans before them.
+    const qint64 history = qint64(copies.size()) * 5 - open;
+    for (qint64 i = 0; i < history; ++i) {
+        const Copy &copy = copies.at(random.bounded(int(copies.size())));
+        const Reader &reader = readers.at(random.bounded(int(readers.size())));
+        const QDate lentOn = lastDay.addDays(-120 - random.bounded(3 * 365));
+        const QDate due = lentOn.addDays(30);
+        const bool late = random.bounded(7) == 0;
+        const int days = late ? 1 + random.bounded(40) : 0;
+        const QDate returned = late ? due.addDays(days) : lentOn.addDays(1 + random.bounded(30));
+        const qint64 amount = days * feePerDay;
+        exec(loan,
+            { key("LT"), reader.card, reader.name, reader.type, reader.department, copy.barcode,
+                copy.title, copy.callNumber, copy.classNumber, date(lentOn), date(due),
+                date(returned), 1, late ? QVariant(days) : QVariant(),
+                late ? QVariant(double(amount) / 100.0) : QVariant() });
+        if (late)
+            exec(fee,
+                { key("FY"), reader.department, reader.card, reader.name, copy.barcode, copy.title,
+                    copy.price, copy.publisher, date(lentOn), date(returned), days,
+                    double(amount) / 100.0,
+                    random.bounded(20) == 0 ? QStringLiteral("0") : QStringLiteral("1") });
+    }
+}
+} // namespace
 
 void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
 {
     QRandomGenerator random(size.seed);
-    Q_UNUSED(random);
     Transaction transaction(db);
     // Each subsystem adds the rows of its tables here as its tables arrive.
-    Q_UNUSED(size);
+    generateCatalogue(db, random, qMax(0, size.titles));
+    generateReaders(db, random, qMax(0, size.titles));
+    generateLoans(db, random); // last: lends the readers and copies made above
     transaction.commit();
 }
 

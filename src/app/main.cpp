@@ -5,6 +5,9 @@
 #include "shell/main_window.h"
 #include "shell/settings.h"
 #include "shell/splash_window.h"
+#include "shell/window_registry.h"
+#include "catalog/catalog_windows.h"
+#include "circulation/circulation_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -19,7 +22,7 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
 
@@ -41,8 +44,16 @@ int main(int argc, char *argv[])
     if (!loggedIn)
         return 0;
 
-    LoadSettings(state);
-    TFormtsgmain mainWindow(state);
+    // Every subsystem maps its menu keys to its windows; a key nobody registered opens
+    // nothing.
+    WindowRegistry registry;
+    shell::registerWindows(registry);
+    catalog::registerWindows(registry);
+    circulation::registerWindows(registry);
+
+    TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();
+    if (state.ShowDesk)
+        mainWindow.openDesk();
     return app.exec();
 }

@@ -41,4 +41,13 @@ void Clock::install(Clock *clock)
     g_installed.store(clock);
 }
 
+QDateTime Clock::nextKeyMoment() const
+{
+    qint64 ms = nowUtc().toMSecsSinceEpoch();
+    if (ms <= m_lastKeyMs)
+        ms = m_lastKeyMs + 1;
+    m_lastKeyMs = ms;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
 } // namespace lectora

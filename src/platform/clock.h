@@ -17,9 +17,16 @@ public:
     QDateTime nowLocal() const { return nowUtc().toLocalTime(); }
     QDate today() const { return nowLocal().date(); }
 
+    // The moment of the next record key: now, but always later than the last key this
+    // clock gave, so keys never repeat, also across a second boundary or a clock step.
+    QDateTime nextKeyMoment() const;
+
     static Clock &current();
     // Installs `clock` (not owned) as the current clock; nullptr restores the system one.
     static void install(Clock *clock);
+
+private:
+    mutable qint64 m_lastKeyMs = 0;
 };
 
 } // namespace lectora

@@ -1,6 +1,8 @@
 #include "feature_window.h"
 
+#include "app_state.h"
 #include "data_module.h"
+#include "help_pages.h"
 #include "tool_panel.h"
 
 #include <QVBoxLayout>
@@ -22,6 +24,11 @@ FeatureWindow::FeatureWindow(const QString &formName, const QString &caption, QW
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(m_body, 1);
+}
+
+void FeatureWindow::showHelp() const
+{
+    ShowHelpContext(appState(), m_helpContext);
 }
 
 void FeatureWindow::activated()

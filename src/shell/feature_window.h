@@ -30,6 +30,8 @@ public:
 
     void setHelpContext(int context) { m_helpContext = context; }
     int helpContext() const { return m_helpContext; }
+    // Opens the help page of the window's help context (the help button).
+    void showHelp() const;
 
     // Called by the main window when the window becomes the active MDI child.
     virtual void activated();

@@ -1,46 +1,468 @@
 #include "main_window.h"
 
+#include "about_box.h"
 #include "app_state.h"
+#include "data_module.h"
+#include "feature_keys.h"
+#include "feature_window.h"
+#include "help_pages.h"
+#include "login_window.h"
+#include "menu_rights.h"
+#include "navigation_map.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
 #include "settings.h"
+#include "wait_box.h"
+#include "window_registry.h"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <memory>
 
 namespace lectora {
+
+namespace {
+
+const QString kDeskKey = QStringLiteral("FORMTSGDESK");
+const QString kCsSection = QStringLiteral("TSG_CSCS");
+
+QString keyOf(const QAction *action)
+{
+    return action ? action->data().toString().toUpper() : QString();
+}
+
+} // namespace
 
 QString statusDateText(const QDate &date)
 {
     return QStringLiteral("%1 年 %2 月 %3 日").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-TFormtsgmain::TFormtsgmain(AppState &state, QWidget *parent)
+TFormtsgmain::TFormtsgmain(
+    AppState &state, TDtsgData &data, const WindowRegistry &registry, QWidget *parent)
     : QMainWindow(parent)
     , m_state(state)
+    , m_data(data)
+    , m_registry(registry)
 {
     setObjectName(QStringLiteral("Formtsgmain"));
-    setWindowTitle(QCoreApplication::applicationName());
-    m_mdi = new QMdiArea(this);
-    m_mdi->setBackground(QColor(0x3a, 0x6e, 0xa5));
-    setCentralWidget(m_mdi);
+    m_loginRunner = [this] {
+        return RunLogin(m_state, m_data, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    };
 
-    m_library = new QLabel(this);
-    m_operator = new QLabel(this);
-    m_date = new QLabel(this);
-    statusBar()->addWidget(m_library, 2);
-    statusBar()->addWidget(m_operator, 1);
-    statusBar()->addWidget(m_date, 1);
-    refreshStatusBar();
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("ClientArea"));
+    // The map fills the client area behind the feature windows; opening a window must not
+    // maximise it as well.
+    m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    QLinearGradient background(0, 0, 1, 1);
+    background.setCoordinateMode(QGradient::StretchToDeviceMode);
+    background.setColorAt(0, QColor(0x3b, 0x6f, 0xa0));
+    background.setColorAt(1, QColor(0x1c, 0x3a, 0x5c));
+    m_mdi->setBackground(background);
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+        if (auto *feature = sub ? qobject_cast<FeatureWindow *>(sub->widget()) : nullptr)
+            feature->activated();
+    });
+
+    PopupMenutsg = new QMenu(this);
+    PopupMenutsg->setObjectName(QStringLiteral("PopupMenutsg"));
+    m_mdi->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_mdi->viewport(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { PopupMenutsg->popup(m_mdi->viewport()->mapToGlobal(pos)); });
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    auto tool = [this](const QString &name, QStyle::StandardPixmap icon, const QString &text,
+                    const QString &hint) {
+        QAction *action = ToolBar1->addAction(style()->standardIcon(icon), text);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        return action;
+    };
+    ToolButtonDL = tool(QStringLiteral("ToolButtonDL"), QStyle::SP_BrowserReload,
+        QStringLiteral("重新登录"), QStringLiteral("重新登录"));
+    ToolBar1->addSeparator();
+    ToolButton3 = tool(QStringLiteral("ToolButton3"), QStyle::SP_DesktopIcon,
+        QStringLiteral("导航图"), QStringLiteral("导航图"));
+    ToolBar1->addSeparator();
+    ToolButtonhlp = tool(QStringLiteral("ToolButtonhlp"), QStyle::SP_DialogHelpButton,
+        QStringLiteral("帮助"), QStringLiteral("系统帮助"));
+    ToolBar1->addSeparator();
+    ToolButtonquit = tool(QStringLiteral("ToolButtonquit"), QStyle::SP_DialogCloseButton,
+        QStringLiteral("退出"), QStringLiteral("退出图书馆管理信息系统"));
+    connect(ToolButtonDL, &QAction::triggered, this, &TFormtsgmain::ToolButtonDLClick);
+    connect(ToolButton3, &QAction::triggered, this, &TFormtsgmain::openDesk);
+    connect(ToolButtonhlp, &QAction::triggered, this, [this] { ShowHelpContents(m_state); });
+    connect(ToolButtonquit, &QAction::triggered, this, &QWidget::close);
+
+    static const int widths[5] = { 150, 150, 140, 130, 50 };
+    static const Qt::Alignment aligns[5]
+        = { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignRight };
+    for (int i = 0; i < 5; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        m_panels[i]->setFixedWidth(widths[i]);
+        m_panels[i]->setAlignment(aligns[i] | Qt::AlignVCenter);
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        statusBar()->addWidget(m_panels[i]);
+    }
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    // Creation proper.
+    LoadSettings(m_state);
+    const IniFile ini(m_state.settingsFile());
+    m_state.ShowToolBar = ini.readBool(kCsSection, QStringLiteral("TOOLBAR"), true);
+    m_state.ShowDesk = ini.readBool(kCsSection, QStringLiteral("WIZARDGP"), true);
+    BuildMenus();
+    ToolBar1->setVisible(m_state.ShowToolBar);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
+    setWindowTitle(QCoreApplication::applicationName());
+    m_panels[1]->setText(ReadPubIniString(
+        m_state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"), QStringLiteral("TSGMC")));
+    refreshOperatorPanels();
 }
 
-void TFormtsgmain::refreshStatusBar()
+TFormtsgmain::~TFormtsgmain()
 {
-    m_library->setText(ReadPubIniString(m_state.PubDir, kSettingsFileName, QStringLiteral("tsgcs"),
-                                        QStringLiteral("TSGMC")));
-    m_operator->setText(m_state.OperatorCode + QLatin1Char(' ') + m_state.OperatorName);
-    m_date->setText(statusDateText(m_state.WorkDate));
+    IniFile ini(m_state.settingsFile());
+    ini.writeBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden());
+    ini.writeBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr);
+}
+
+void TFormtsgmain::refreshOperatorPanels()
+{
+    m_panels[2]->setText(m_state.OperatorCode + QLatin1Char(' ') + m_state.OperatorName);
+    m_panels[3]->setText(statusDateText(m_state.WorkDate));
+}
+
+// ---- menus ----------------------------------------------------------------------------
+
+QAction *TFormtsgmain::addCommand(QWidget *menu, const QString &caption, const QString &key)
+{
+    auto *action = new QAction(caption, menu);
+    action->setData(key.toUpper());
+    connect(action, &QAction::triggered, this, [this, action] { myclick(action); });
+    menu->addAction(action);
+    return action;
+}
+
+void TFormtsgmain::BuildMenus()
+{
+    menuBar()->clear();
+    PopupMenutsg->clear();
+
+    QList<MenuNode> tree;
+    try {
+        tree = buildMenuTree(loadRightsRows(m_data.tsg(), m_state.OperatorCode));
+    } catch (const DbError &) {
+        // Without a readable rights table the operator gets the help and exit items only.
+    }
+    addMenuItems(nullptr, nullptr, tree);
+
+    MenuNode help;
+    help.caption = QStringLiteral("帮助");
+    help.hasSub = true;
+    addMenuItems(nullptr, nullptr, { help });
+
+    addCommand(menuBar(), QStringLiteral("退出"), QStringLiteral("EXIT"));
+    addCommand(PopupMenutsg, QStringLiteral("退出"), QStringLiteral("EXIT"));
+}
+
+// Adds `nodes` to a menu and its twin; top-level nodes (no menus given) go to the menu
+// bar and the context menu.
+void TFormtsgmain::addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<MenuNode> &nodes)
+{
+    QWidget *main = mainMenu ? static_cast<QWidget *>(mainMenu) : menuBar();
+    QWidget *twin = twinMenu ? static_cast<QWidget *>(twinMenu) : PopupMenutsg;
+    for (const MenuNode &node : nodes) {
+        if (!node.hasSub) {
+            addCommand(main, node.caption, node.key);
+            addCommand(twin, node.caption, node.key);
+            continue;
+        }
+        auto *item = new QMenu(node.caption, main);
+        auto *twinItem = new QMenu(node.caption, twin);
+        main->addAction(item->menuAction());
+        twin->addAction(twinItem->menuAction());
+        AddMenuChildren(item, twinItem, node);
+    }
+}
+
+void TFormtsgmain::AddMenuChildren(QMenu *item, QMenu *twin, const MenuNode &node)
+{
+    if (node.caption.contains(QStringLiteral("帮助"))) {
+        addHelpItems(item, twin);
+        return;
+    }
+    addMenuItems(item, twin, node.children);
+}
+
+void TFormtsgmain::addHelpItems(QMenu *item, QMenu *twin)
+{
+    for (QMenu *menu : { item, twin }) {
+        addCommand(menu, QStringLiteral("目录和索引"), QStringLiteral("HELP"));
+        QAction *desk = addCommand(menu, QStringLiteral("导向图"), kDeskKey);
+        desk->setCheckable(true);
+        desk->setChecked(m_state.ShowDesk);
+        QAction *toolBar
+            = addCommand(menu, QStringLiteral("系统工具条"), QStringLiteral("FORMTOOLBAR"));
+        toolBar->setCheckable(true);
+        toolBar->setChecked(m_state.ShowToolBar);
+        QAction *sample = addCommand(menu, QStringLiteral("示例数据"), QStringLiteral("SAMPLE"));
+        sample->setCheckable(true);
+        sample->setChecked(m_state.SampleDataMode);
+        addCommand(menu, QStringLiteral("关于..."), QStringLiteral("ABOUT"));
+    }
+}
+
+QAction *TFormtsgmain::deskItem() const
+{
+    for (QAction *top : menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction *action : top->menu()->actions()) {
+            if (keyOf(action) == kDeskKey)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+// ---- dispatcher -----------------------------------------------------------------------
+
+void TFormtsgmain::myclick(QObject *sender)
+{
+    if (auto *action = qobject_cast<QAction *>(sender))
+        dispatch(keyOf(action), action);
+    else
+        dispatch(m_state.DeskFormKey, nullptr);
+}
+
+void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
+{
+    const QString key = rawKey.toUpper();
+    if (key.isEmpty())
+        return;
+
+    if (key == QLatin1String("HELP")) {
+        ShowHelpContents(m_state);
+        return;
+    }
+    if (key == QLatin1String("FORMTOOLBAR")) {
+        // A checkable item has already toggled its mark when it was clicked.
+        if (item)
+            ToolBar1->setVisible(item->isChecked());
+        return;
+    }
+    if (key == kDeskKey) {
+        if (!item || item->isChecked()) {
+            if (!BringChildToFront(kDeskKey))
+                openDesk();
+        } else if (QMdiSubWindow *desk = findSubWindow(kDeskKey)) {
+            desk->close();
+        }
+        return;
+    }
+    if (key == QLatin1String("SAMPLE")) {
+        IniFile(m_state.settingsFile())
+            .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
+        ToolButtonDLClick();
+        return;
+    }
+    if (key == QLatin1String("ABOUT")) {
+        Tformtsgabout about(this);
+        Interaction::current().exec(about);
+        return;
+    }
+    if (key == QLatin1String("EXIT")) {
+        close();
+        return;
+    }
+
+    // Every other key opens a feature window: the operator must hold its right, whichever
+    // way the key arrived.
+    QSet<QString> granted;
+    try {
+        granted = grantedMenuKeys(m_data.tsg(), m_state.OperatorCode);
+    } catch (const DbError &) { }
+    if (!granted.contains(key))
+        return;
+
+    if (key == QLatin1String("FORMTSGCSH")) {
+        // The initial parameters are a modal dialog, freed when it closes.
+        if (!m_registry.contains(key))
+            return;
+        try {
+            std::unique_ptr<QWidget> dialog(m_registry.create(key, this));
+            if (auto *modal = qobject_cast<QDialog *>(dialog.get()))
+                Interaction::current().exec(*modal);
+        } catch (...) {
+            showMessage(this, kMsgStartFailed, MessageIcon::Error);
+        }
+        return;
+    }
+
+    if (BringChildToFront(key))
+        return;
+    createFeatureWindow(key);
+}
+
+void TFormtsgmain::createFeatureWindow(const QString &key)
+{
+    if (!m_registry.contains(key))
+        return;
+    std::unique_ptr<TFormPuwait> wait;
+    QWidget *window = nullptr;
+    try {
+        wait.reset(ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir));
+        if (key == QLatin1String("FORMTSGBWH"))
+            closeChildrenExceptDesk();
+        window = m_registry.create(key, this);
+    } catch (...) {
+        delete window;
+        wait.reset();
+        showMessage(this, kMsgStartFailed, MessageIcon::Error);
+        return;
+    }
+    wait.reset();
+    if (!window)
+        return;
+    if (auto *modal = qobject_cast<QDialog *>(window)) {
+        Interaction::current().exec(*modal);
+        delete modal;
+        return;
+    }
+    // The window keeps the size it gave itself, else the size it asks for.
+    const QSize wanted
+        = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
+    QMdiSubWindow *sub = m_mdi->addSubWindow(window);
+    sub->setWindowIcon(windowIcon());
+    window->show();
+    sub->show();
+    sub->resize(wanted + sub->size() - window->size());
+    m_mdi->setActiveSubWindow(sub);
+}
+
+void TFormtsgmain::closeChildrenExceptDesk()
+{
+    const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QMdiSubWindow *sub = *it;
+        if (sub->widget() && sub->widget()->objectName().toUpper() == kDeskKey)
+            continue;
+        sub->close();
+    }
+}
+
+QMdiSubWindow *TFormtsgmain::findSubWindow(const QString &key) const
+{
+    const QString upper = key.toUpper();
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        // A closed window waits for its deletion hidden; it is no longer open.
+        if (sub->isHidden() || !sub->widget())
+            continue;
+        if (sub->widget()->objectName().toUpper() == upper)
+            return sub;
+    }
+    return nullptr;
+}
+
+QWidget *TFormtsgmain::FindChildForm(const QString &key) const
+{
+    QMdiSubWindow *sub = findSubWindow(key);
+    return sub ? sub->widget() : nullptr;
+}
+
+bool TFormtsgmain::BringChildToFront(const QString &key)
+{
+    QMdiSubWindow *sub = findSubWindow(key);
+    if (!sub)
+        return false;
+    if (sub->isMinimized())
+        sub->showNormal();
+    m_mdi->setActiveSubWindow(sub);
+    sub->raise();
+    return true;
+}
+
+void TFormtsgmain::openDesk()
+{
+    if (BringChildToFront(kDeskKey))
+        return;
+    QSet<QString> granted;
+    try {
+        granted = grantedMenuKeys(m_data.tsg(), m_state.OperatorCode);
+    } catch (const DbError &) { }
+    auto *desk = new TFormTsgDesk(this, m_state, granted);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(desk);
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
+}
+
+// ---- re-login, close, show ------------------------------------------------------------
+
+void TFormtsgmain::ToolButtonDLClick()
+{
+    const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        (*it)->close();
+
+    if (!m_loginRunner()) {
+        hide();
+        QCoreApplication::exit(0);
+        return;
+    }
+    hide();
+    LoadSettings(m_state);
+    BuildMenus();
+    refreshOperatorPanels();
+    show();
+}
+
+void TFormtsgmain::closeEvent(QCloseEvent *event)
+{
+    const QString question = QStringLiteral("是否退出") + windowTitle() + QStringLiteral("？  ");
+    if (askYesNo(this, question, MessageIcon::Question, false))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TFormtsgmain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        warnWhenNoPrinter();
+}
+
+void TFormtsgmain::warnWhenNoPrinter()
+{
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        showMessage(this, kMsgNoPrinter, MessageIcon::Error);
 }
 
 } // namespace lectora

@@ -2,32 +2,101 @@
 
 #include <QMainWindow>
 
-class QMdiArea;
+#include <functional>
+
+class QAction;
 class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
 
 namespace lectora {
 
 struct AppState;
+struct MenuNode;
+class TDtsgData;
+class TFormTsgDesk;
+class WindowRegistry;
 
-// The application's main window: an MDI frame with the operator's status line.
+// The application's main window: the MDI frame holding every feature window, the
+// operator's menus built from his rights, the dispatcher of every menu key, the tool bar
+// and the status line.
 class TFormtsgmain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TFormtsgmain(AppState &state, QWidget *parent = nullptr);
+    // Runs the login dialog again; true after a correct login.
+    using LoginRunner = std::function<bool()>;
+
+    TFormtsgmain(AppState &state, TDtsgData &data, const WindowRegistry &registry,
+        QWidget *parent = nullptr);
+    ~TFormtsgmain() override;
+
+    // Replaces the re-login (the default runs the login dialog of the program's tree).
+    void setLoginRunner(LoginRunner runner) { m_loginRunner = std::move(runner); }
 
     QMdiArea *mdiArea() const { return m_mdi; }
-    void refreshStatusBar();
+    QMenu *popupMenu() const { return PopupMenutsg; }
+
+    // The dispatcher: `sender` is a menu item (its key is in its data) or a picture of the
+    // navigation map (the key is DeskFormKey).
+    void myclick(QObject *sender);
+    // Runs the key as a click of `item` (nullptr when no menu item was clicked).
+    void dispatch(const QString &key, QAction *item = nullptr);
+
+    // The open MDI child whose name, upper-cased, is `key`.
+    QWidget *FindChildForm(const QString &key) const;
+    // Brings that child to the front, restored when minimised; false when none is open.
+    bool BringChildToFront(const QString &key);
+
+    void BuildMenus();
+    void ToolButtonDLClick();
+    // Opens the navigation map, or brings the open one to the front.
+    void openDesk();
+    // The "导向图" item of the main menu.
+    QAction *deskItem() const;
+    // Status panels 3 and 4: operator and working date.
+    void refreshOperatorPanels();
+
+    QLabel *statusPanel(int index) const { return m_panels[index]; }
+
+    QMenu *PopupMenutsg = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QAction *ToolButtonDL = nullptr;
+    QAction *ToolButton3 = nullptr;
+    QAction *ToolButtonhlp = nullptr;
+    QAction *ToolButtonquit = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<MenuNode> &nodes);
+    void AddMenuChildren(QMenu *item, QMenu *twin, const MenuNode &node);
+    void addHelpItems(QMenu *item, QMenu *twin);
+    QAction *addCommand(QWidget *menu, const QString &caption, const QString &key);
+    QMdiSubWindow *findSubWindow(const QString &key) const;
+    void createFeatureWindow(const QString &key);
+    void closeChildrenExceptDesk();
+    void warnWhenNoPrinter();
+
     AppState &m_state;
+    TDtsgData &m_data;
+    const WindowRegistry &m_registry;
+    LoginRunner m_loginRunner;
     QMdiArea *m_mdi = nullptr;
-    QLabel *m_library = nullptr;
-    QLabel *m_operator = nullptr;
-    QLabel *m_date = nullptr;
+    QLabel *m_panels[5] = {};
 };
 
 // The working date as the status bar shows it: "2001 年 3 月 5 日".
 QString statusDateText(const QDate &date);
+
+inline const QString kMsgLoadingWindow = QStringLiteral("正在载入程序,请稍侯...");
+inline const QString kMsgStartFailed = QStringLiteral("启动程序失败!");
+inline const QString kMsgNoPrinter
+    = QStringLiteral("警告！您的WINDOWS系统未安装打印机，本系统中打印功能\n"
+                     "可能无法正常工作！建议您安装打印机后再使用本系统！");
 
 } // namespace lectora

@@ -47,12 +47,15 @@ QString NewRecordKey()
 
 QString NewRecordKey(const Clock &clock)
 {
-    // Waiting for the next tick makes every key of this program differ from the last.
+    // Waiting for the next tick paces callers that make keys in a loop. The key itself is
+    // taken from the UTC moment to the millisecond, kept later than the last key's, so a
+    // key never repeats (a tick counter and the wall-clock seconds need not turn over
+    // together, which could give one key twice across a second boundary).
     const qint64 start = clock.msTick();
-    qint64 tick = clock.msTick();
-    while (tick == start)
-        tick = clock.msTick();
-    return RecordKeyAt(clock.nowUtc(), tick);
+    while (clock.msTick() == start) {
+    }
+    const QDateTime moment = clock.nextKeyMoment();
+    return RecordKeyAt(moment, moment.time().msec());
 }
 
 QString RecordKeyAt(const QDateTime &utc, qint64 tick)

@@ -70,7 +70,7 @@ void TestSharedRoutines::recordKeyAtTimesOfDay()
 {
     QFETCH(QTime, time);
     QFETCH(QString, key);
-    FixedClock clock(QDateTime(QDate(2024, 3, 15), time, Qt::UTC));
+    FixedClock clock(QDateTime(QDate(2024, 3, 15), time.addMSecs(1), Qt::UTC));
     QCOMPARE(NewRecordKey(clock), key);
     // The pure form, given the same moment at UTC+8 (Beijing time).
     const QDateTime beijing

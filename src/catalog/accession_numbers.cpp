@@ -1,0 +1,310 @@
+#include "accession_numbers.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+#include <QSet>
+#include <QSqlError>
+
+namespace lectora {
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("登记号重复，请重新输入！");
+
+bool isDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar ch : text)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// Accession numbers have at most 20 digits, which fit in 128 bits.
+unsigned __int128 digitValue(const QString &digits)
+{
+    unsigned __int128 value = 0;
+    for (const QChar ch : digits)
+        value = value * 10 + unsigned(ch.unicode() - u'0');
+    return value;
+}
+
+AccessionInput malformed(const QString &text)
+{
+    AccessionInput input;
+    input.status = AccessionInput::Status::Malformed;
+    input.message = QStringLiteral("登记号“%1”不是有效的数字，请重新输入！").arg(text);
+    return input;
+}
+
+// The staged copies of the retrospective conversion share the accession numbers; their
+// tables are there once that conversion has been set up.
+bool hasStagedCopies(QSqlDatabase db)
+{
+    return tableExists(db, QStringLiteral("TSG_SMYB"))
+        && tableExists(db, QStringLiteral("TSG_YBTXM"));
+}
+
+QSqlQuery prepared(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError(query.lastError());
+    return query;
+}
+
+void run(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw DbError(query.lastError());
+}
+
+} // namespace
+
+QString padAccessionNumber(const AppState &state, const QString &typed)
+{
+    const QString text = typed.trimmed();
+    return text.isEmpty() ? text : PadNumber(text, state.BarcodeLength);
+}
+
+AccessionInput parseAccessionInput(
+    const AppState &state, const QString &text, bool largeRangeConfirmed)
+{
+    const QString typed = text.trimmed();
+    AccessionInput input;
+    if (typed.isEmpty())
+        return input;
+    const qsizetype dash = typed.indexOf(QLatin1Char('-'));
+    if (dash < 0) {
+        if (!isDigits(typed))
+            return malformed(typed);
+        input.status = AccessionInput::Status::Single;
+        input.numbers << padAccessionNumber(state, typed);
+        input.count = 1;
+        return input;
+    }
+    const QString first = typed.left(dash).trimmed();
+    const QString tail = typed.mid(dash + 1).trimmed();
+    if (!isDigits(first) || !isDigits(tail) || tail.size() > first.size())
+        return malformed(typed);
+    const QString last = first.left(first.size() - tail.size()) + tail;
+    input.status = AccessionInput::Status::Range;
+    const unsigned __int128 from = digitValue(first);
+    const unsigned __int128 to = digitValue(last);
+    if (to < from)
+        return input;
+    const unsigned __int128 span = to - from + 1;
+    input.count = span > ~quint64(0) ? ~quint64(0) : quint64(span);
+    if (input.count > kLargeRange && !largeRangeConfirmed) {
+        input.status = AccessionInput::Status::NeedsConfirmation;
+        input.message = QStringLiteral("登记号范围%1至%2共%3个登记号，确实要全部加入吗？")
+                            .arg(padAccessionNumber(state, first), padAccessionNumber(state, last))
+                            .arg(input.count);
+        return input;
+    }
+    input.numbers.reserve(qsizetype(input.count));
+    QString number = first;
+    for (quint64 i = 0; i < input.count; ++i) {
+        input.numbers << padAccessionNumber(state, number);
+        if (i + 1 < input.count)
+            number = IncNumberString(number);
+    }
+    return input;
+}
+
+QStringList copyLocations(QSqlDatabase db)
+{
+    QStringList names;
+    QSqlQuery query
+        = execSql(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+QList<CopyEntry> readCopies(QSqlDatabase db, const QString &titleKey)
+{
+    QList<CopyEntry> copies;
+    QSqlQuery query = execSql(db,
+        QStringLiteral("SELECT TXMBH, CFD, JCYES FROM TSG_TXM WHERE SJHRK = ? ORDER BY XH, Mey"),
+        { titleKey });
+    while (query.next())
+        copies << CopyEntry { query.value(0).toString(), query.value(1).toString(),
+            query.value(2).toInt() != 0 };
+    return copies;
+}
+
+SaveCopiesOutcome saveCopies(
+    QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies)
+{
+    SaveCopiesOutcome outcome;
+    if (copies.isEmpty())
+        return outcome;
+
+    QSet<QString> listed;
+    for (const CopyEntry &copy : copies) {
+        if (listed.contains(copy.number)) {
+            outcome.status = SaveCopiesOutcome::Status::Duplicate;
+            outcome.message = kDuplicate;
+            return outcome;
+        }
+        listed.insert(copy.number);
+    }
+
+    try {
+        Transaction transaction(db);
+
+        // A number belongs to one record: the check list says who holds it, and a copy
+        // row left behind without a check-list row still holds it.
+        QSqlQuery heldInList = prepared(db,
+            QStringLiteral(
+                "SELECT 1 FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1"));
+        QSqlQuery heldByCopy = prepared(db,
+            QStringLiteral(
+                "SELECT 1 FROM TSG_TXM WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1"));
+        for (const CopyEntry &copy : copies) {
+            run(heldInList, { copy.number, titleKey });
+            run(heldByCopy, { copy.number, titleKey });
+            if (heldInList.next() || heldByCopy.next()) {
+                outcome.status = SaveCopiesOutcome::Status::Duplicate;
+                outcome.message = kDuplicate;
+                return outcome;
+            }
+        }
+        heldInList.finish();
+        heldByCopy.finish();
+
+        QSet<QString> stored;
+        QSqlQuery current = execSql(
+            db, QStringLiteral("SELECT TXMBH, JCYES FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
+        QStringList dropped;
+        while (current.next()) {
+            const QString number = current.value(0).toString();
+            stored.insert(number);
+            if (listed.contains(number))
+                continue;
+            if (current.value(1).toInt() != 0) {
+                outcome.status = SaveCopiesOutcome::Status::LentCopyRemoved;
+                outcome.message = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(number);
+                return outcome;
+            }
+            dropped << number;
+        }
+        current.finish();
+
+        QSqlQuery drop
+            = prepared(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ? AND TXMBH = ?"));
+        for (const QString &number : dropped)
+            run(drop, { titleKey, number });
+
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+        QSqlQuery check = prepared(
+            db, QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES (?, ?, ?)"));
+        QSqlQuery update = prepared(
+            db, QStringLiteral("UPDATE TSG_TXM SET XH = ?, CFD = ? WHERE SJHRK = ? AND TXMBH = ?"));
+        QSqlQuery insert = prepared(db,
+            QStringLiteral(
+                "INSERT INTO TSG_TXM (CFD, SJHRK, XH, TXMBH, JCYES) VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < copies.size(); ++i) {
+            const CopyEntry &copy = copies.at(i);
+            run(check, { titleKey, i + 1, copy.number });
+            // The lent flag of a stored copy belongs to lending and returning.
+            if (stored.contains(copy.number))
+                run(update, { i + 1, textValue(copy.location), titleKey, copy.number });
+            else
+                run(insert,
+                    { textValue(copy.location), titleKey, i + 1, copy.number, copy.lent ? 1 : 0 });
+        }
+        execSql(db, QStringLiteral("UPDATE TSG_TSGC SET FBS = ? WHERE SJHRK = ?"),
+            { int(copies.size()), titleKey });
+        transaction.commit();
+    } catch (const DbError &error) {
+        outcome.status = SaveCopiesOutcome::Status::Failed;
+        outcome.message = error.text();
+        outcome.engineCode = error.engineCode();
+        return outcome;
+    }
+    outcome.status = SaveCopiesOutcome::Status::Saved;
+    outcome.copies = int(copies.size());
+    return outcome;
+}
+
+AccessionCheckOutcome checkAccessionNumber(
+    QSqlDatabase db, const AppState &state, const QString &typed)
+{
+    AccessionCheckOutcome outcome;
+    outcome.number = padAccessionNumber(state, typed);
+    if (outcome.number.isEmpty())
+        return outcome;
+    const bool staged = hasStagedCopies(db);
+    try {
+        QSqlQuery holder(db);
+        bool found = false;
+        if (staged) {
+            holder = execSql(db,
+                QStringLiteral(
+                    "SELECT S.TITLE, S.SSH FROM TSG_SMYB S JOIN TSG_YBTXM Y ON Y.SJHRK = S.SJHRK "
+                    "WHERE Y.TXMBH = ?"),
+                { outcome.number });
+            found = holder.next();
+        }
+        if (!found) {
+            holder = execSql(db,
+                QStringLiteral(
+                    "SELECT C.TITLE, C.SSH FROM TSG_TSGC C JOIN TSG_TXM T ON T.SJHRK = C.SJHRK "
+                    "WHERE T.TXMBH = ?"),
+                { outcome.number });
+            found = holder.next();
+        }
+        if (found) {
+            outcome.status = AccessionCheckOutcome::Status::InUse;
+            outcome.message = QStringLiteral("登记号") + outcome.number + QStringLiteral(",被“")
+                + holder.value(0).toString() + QStringLiteral("”使用（索书号为")
+                + holder.value(1).toString() + QStringLiteral("），请修改其登记号，然后重新检测！");
+            return outcome;
+        }
+        holder.finish();
+        // A lent copy stays, even when its title record is gone: its loan points to it.
+        if (scalar(db, QStringLiteral("SELECT 1 FROM TSG_TXM WHERE TXMBH = ? AND JCYES <> 0"),
+                { outcome.number })
+                .isValid()) {
+            outcome.status = AccessionCheckOutcome::Status::Lent;
+            outcome.message
+                = QStringLiteral("登记号%1的图书已经借出，不能释放！").arg(outcome.number);
+            return outcome;
+        }
+        Transaction transaction(db);
+        if (staged)
+            execSql(
+                db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE TXMBH = ?"), { outcome.number });
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE TXMBH = ?"), { outcome.number });
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE TXMBH = ?"), { outcome.number });
+        transaction.commit();
+    } catch (const DbError &error) {
+        outcome.status = AccessionCheckOutcome::Status::Failed;
+        outcome.message = error.text();
+        return outcome;
+    }
+    outcome.status = AccessionCheckOutcome::Status::Released;
+    outcome.message = QStringLiteral("登记号没有被使用，现已释放，可以继续使用！");
+    return outcome;
+}
+
+QString contentFileName(const QString &chosenPath)
+{
+    QString path = chosenPath.toUpper();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString folder = QStringLiteral("/HTML/CONTENT/");
+    const qsizetype at = path.indexOf(folder);
+    if (at >= 0)
+        return path.mid(at + folder.size());
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace lectora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace lectora {
+
+struct AppState;
+
+// A typed accession number, trimmed and left-padded with "0" to BarcodeLength.
+QString padAccessionNumber(const AppState &state, const QString &typed);
+
+// What the number dialog's text asks for: one number, or a range "first-last" where the
+// k characters after the "-" replace the last k characters of the first number.
+struct AccessionInput
+{
+    enum class Status {
+        Empty, // nothing typed: the adding loop stops
+        Single, // one number
+        Range, // first..last (none when last is below first)
+        Malformed, // parts that are not whole numbers, or a last part longer than the first
+        NeedsConfirmation, // a range of more copies than kLargeRange: ask, then parse again
+    };
+    Status status = Status::Empty;
+    QStringList numbers; // padded, in order
+    quint64 count = 0; // numbers in the range
+    QString message; // Malformed and NeedsConfirmation
+};
+
+// More copies than this in one range are only added after the operator confirms.
+constexpr quint64 kLargeRange = 10000;
+
+AccessionInput parseAccessionInput(
+    const AppState &state, const QString &text, bool largeRangeConfirmed = false);
+
+// One entry of a title's copy list.
+struct CopyEntry
+{
+    QString number; // TXMBH
+    QString location; // CFD, a location name
+    bool lent = false; // JCYES
+
+    bool operator==(const CopyEntry &) const = default;
+};
+
+// Location names (code table category "CFD") in the table's order.
+QStringList copyLocations(QSqlDatabase db);
+
+// A title's copies in list order (their positions XH).
+QList<CopyEntry> readCopies(QSqlDatabase db, const QString &titleKey);
+
+struct SaveCopiesOutcome
+{
+    enum class Status {
+        Nothing, // an empty list: nothing happens
+        Duplicate, // a number twice in the list or held by another record
+        LentCopyRemoved, // the list drops a copy that is lent
+        Saved,
+        Failed, // the engine refused; nothing was written
+    };
+    Status status = Status::Nothing;
+    QString message;
+    int copies = 0; // FBS after a save
+    int engineCode = 0;
+};
+
+// Writes a title's copy list in one transaction: its copies (updated in place by number,
+// so the write-off fields of a copy that stays survive), its accession numbers and, for a
+// title already stored, its copy count FBS.
+SaveCopiesOutcome saveCopies(
+    QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies);
+
+// The accession-number check: tells which record holds a number, or gives a number that
+// nobody holds back.
+struct AccessionCheckOutcome
+{
+    enum class Status { Empty, InUse, Lent, Released, Failed };
+    Status status = Status::Empty;
+    QString number; // padded
+    QString message;
+};
+AccessionCheckOutcome checkAccessionNumber(
+    QSqlDatabase db, const AppState &state, const QString &typed);
+
+// CONTFILE for a chosen content file: upper case, the part after "\HTML\CONTENT\" when
+// the path holds it, else the bare file name.
+QString contentFileName(const QString &chosenPath);
+
+} // namespace lectora

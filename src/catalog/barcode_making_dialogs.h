@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace lectora {
+
+// "新增条形码": batch, prefix and the number range of a new series. OK checks the range
+// and stays open on a failure.
+class Tformtsgtmgla : public QDialog
+{
+    Q_OBJECT
+public:
+    Tformtsgtmgla(int codeLength, QWidget *parent = nullptr);
+
+    QLineEdit *Editph = nullptr;
+    QLineEdit *Editqz = nullptr;
+    QLineEdit *Editb = nullptr;
+    QLineEdit *Edite = nullptr;
+    QPushButton *BitBtnok = nullptr;
+    QPushButton *BitBtncancel = nullptr;
+
+    void BitBtnokClick();
+
+private:
+    int m_codeLength;
+};
+
+// "导入条形码文件": batch and the text file to read.
+class Tformtsgtmglin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tformtsgtmglin(QWidget *parent = nullptr);
+
+    QLineEdit *Editph = nullptr;
+    QLineEdit *Editwj = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QPushButton *BitBtnok = nullptr;
+    QPushButton *BitBtncancel = nullptr;
+
+    void SpeedButton1Click();
+    void BitBtnokClick();
+};
+
+} // namespace lectora

@@ -1,0 +1,434 @@
+#include "barcode_making_window.h"
+
+#include "catalog/barcode_control.h"
+#include "catalog/barcode_making_dialogs.h"
+#include "catalog/barcode_sheet_dialog.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/tool_panel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+constexpr double kInchesPerMm = 0.03937;
+
+const QStringList &symbologyNames()
+{
+    static const QStringList names { "Code39", "Interleaved2of5", "Code128", "Postnet",
+        "Postnetzip", "PostnetZipPlus4", "Postnet11", "EAN", "EAN8", "EAN13", "ITF14", "FIMA",
+        "FIMB", "FIMC", "EAN128" };
+    return names;
+}
+
+const QStringList &tipLines()
+{
+    static const QStringList lines {
+        QStringLiteral("提示：1.对可调高度和宽度的各种条码标准（"),
+        QStringLiteral("Code39,Interleaved2Of5,ITF14）,用“条码高度”和“条码宽度"),
+        QStringLiteral("”调整条码打印尺寸，对固定尺寸的条码标准（"),
+        QStringLiteral("Code128,EAN,EAN128,EAN13,EAN8,FIMA,FIMB,FIMC,Postnet,Postn"),
+        QStringLiteral("et11,Postnetzip,PostnetZipPlus4），用缩放比例调整条码打印"),
+        QStringLiteral("尺寸，比例范围为20-200"),
+        QStringLiteral("      2.增加条码时，输入条码前缀和编码范围系统自动生成序列"),
+        QStringLiteral("条码"),
+        QStringLiteral("      3.删除可删除一批或一个输入错误的条码"),
+        QStringLiteral("      4.导入文件可读入文本文件从编码表，系统要求导入文件为"),
+        QStringLiteral("TXT格式，文件中一行一个编码"),
+        QStringLiteral("      5.条码总长不能超过20位."),
+        QStringLiteral(" "),
+        QStringLiteral(" "),
+        QStringLiteral(" "),
+    };
+    return lines;
+}
+
+} // namespace
+
+BarcodePoolModel::BarcodePoolModel(QSqlDatabase db, QObject *parent)
+    : QSqlTableModel(parent, db)
+{
+    setEditStrategy(QSqlTableModel::OnManualSubmit);
+}
+
+QString BarcodePoolModel::orderByClause() const
+{
+    return QStringLiteral("ORDER BY PH, TXM, Mey");
+}
+
+Tformtsgtmgl::Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("formtsgtmgl"), QStringLiteral("制作条码"), parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(95013);
+    Tabletmgl = new BarcodePoolModel(db, this);
+    Tabletmgl->setTable(QStringLiteral("TSGTMGL"));
+    m_opened = Tabletmgl->select();
+    buildControls();
+    if (!m_opened) {
+        // The pool could not be opened: the window goes away without a word.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    while (Tabletmgl->canFetchMore())
+        Tabletmgl->fetchMore();
+    setSettings(BarcodeMakingSettings::read(IniFile(state.settingsFile())));
+    applySettings();
+    setCurrentRow(0);
+}
+
+void Tformtsgtmgl::buildControls()
+{
+    ToolPanel *panel = toolPanel();
+    SpeedButtondr
+        = panel->addButton(QStringLiteral("导入文件"), {}, QStringLiteral("SpeedButtondr"));
+    SpeedButtondr->setToolTip(QStringLiteral("导入条码编码文本文件"));
+    btnew = panel->addButton(QStringLiteral("增加"), {}, QStringLiteral("btnew"));
+    btdele = panel->addButton(QStringLiteral("删除"), {}, QStringLiteral("btdele"));
+    SpeedButtonPrint
+        = panel->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = panel->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    panel->LayoutToolPanel();
+    connect(SpeedButtondr, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtondrClick);
+    connect(btnew, &QToolButton::clicked, this, &Tformtsgtmgl::btnewClick);
+    connect(btdele, &QToolButton::clicked, this, &Tformtsgtmgl::btdeleClick);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtonPrintClick);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+
+    PopupMenudele = new QMenu(this);
+    QAction *ph = PopupMenudele->addAction(QStringLiteral("当前批号所有记录"));
+    ph->setObjectName(QStringLiteral("Ndeleph"));
+    QAction *jl = PopupMenudele->addAction(QStringLiteral("当前选中条码记录"));
+    jl->setObjectName(QStringLiteral("Ndelejl"));
+    connect(ph, &QAction::triggered, this, &Tformtsgtmgl::NdelephClick);
+    connect(jl, &QAction::triggered, this, &Tformtsgtmgl::NdelejlClick);
+
+    // The grid: batch, code and date of each row.
+    DBGridtm = new QTableView(this);
+    DBGridtm->setModel(Tabletmgl);
+    DBGridtm->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridtm->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridtm->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridtm->verticalHeader()->hide();
+    DBGridtm->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    const QSqlRecord record = Tabletmgl->record();
+    for (int c = 0; c < record.count(); ++c)
+        DBGridtm->setColumnHidden(c, true);
+    const struct
+    {
+        const char *field;
+        const char *caption;
+        int width;
+    } columns[]
+        = { { "PH", "批号", 71 }, { "TXM", "条形码编号", 116 }, { "BMRQ", "编码日期", 72 } };
+    for (const auto &column : columns) {
+        const int c = record.indexOf(QString::fromLatin1(column.field));
+        if (c < 0)
+            continue;
+        DBGridtm->setColumnHidden(c, false);
+        Tabletmgl->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(column.caption));
+        DBGridtm->setColumnWidth(c, column.width);
+    }
+
+    DataSourcetmgl = new QDataWidgetMapper(this);
+    DataSourcetmgl->setModel(Tabletmgl);
+
+    // The current code, drawn and as text.
+    auto *current = new QGroupBox(QStringLiteral("当前条码"), this);
+    auto *white = new QWidget(current);
+    white->setAutoFillBackground(true);
+    QPalette pal = white->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    white->setPalette(pal);
+    white->setMinimumSize(260, 150);
+    PrintBarcode = new TPrintBarcode(white);
+    PrintBarcode->move(10, 10);
+    PrintBarcode->setDataField(QStringLiteral("TXM"));
+    PrintBarcode->setDataSource(DataSourcetmgl);
+    DBTexttxm = new QLabel(white);
+    DBTexttxm->setAlignment(Qt::AlignCenter);
+    QFont font = DBTexttxm->font();
+    font.setPixelSize(16);
+    DBTexttxm->setFont(font);
+    const int txm = record.indexOf(QStringLiteral("TXM"));
+    if (txm >= 0)
+        DataSourcetmgl->addMapping(DBTexttxm, txm, "text");
+    auto *currentLayout = new QVBoxLayout(current);
+    currentLayout->addWidget(white);
+
+    // The settings.
+    auto *params = new QGroupBox(QStringLiteral("条码参数"), this);
+    ComboBoxbz = new QComboBox(params);
+    ComboBoxbz->addItems(symbologyNames());
+    auto spin = [params](int min, int max) {
+        auto *box = new QSpinBox(params);
+        box->setRange(min, max);
+        return box;
+    };
+    MaskEditgd = spin(1, 999);
+    MaskEditkd = spin(1, 999);
+    MaskEditbl = spin(20, 200);
+    MaskEditcd = spin(3, 20);
+    CheckBoxdybm = new QCheckBox(QStringLiteral("打印编码"), params);
+    BitBtnok = new QPushButton(QStringLiteral("保存"), params);
+    auto *form = new QFormLayout(params);
+    form->addRow(QStringLiteral("条码标准:"), ComboBoxbz);
+    form->addRow(QStringLiteral("条码高度:"), MaskEditgd);
+    form->addRow(QStringLiteral("条码宽度:"), MaskEditkd);
+    form->addRow(QStringLiteral("缩放比例:"), MaskEditbl);
+    form->addRow(QStringLiteral("条码长度:"), MaskEditcd);
+    form->addRow(CheckBoxdybm);
+    form->addRow(BitBtnok);
+    connect(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgl::applySettings);
+    auto *enter = new EnterMovesFocus(this);
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
+        enter->watch(w);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setPlainText(tipLines().join(QLatin1Char('\n')));
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(current);
+    right->addWidget(params);
+    right->addWidget(Memo1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(DBGridtm, 1);
+    row->addLayout(right);
+    body()->addLayout(row);
+
+    connect(DBGridtm->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &index) { DataSourcetmgl->setCurrentIndex(index.row()); });
+}
+
+BarcodeMakingSettings Tformtsgtmgl::settings() const
+{
+    BarcodeMakingSettings s;
+    s.type = ComboBoxbz->currentIndex();
+    s.heightMm = MaskEditgd->value();
+    s.widthMm = MaskEditkd->value();
+    s.magnification = MaskEditbl->value();
+    s.codeLength = MaskEditcd->value();
+    s.printCode = CheckBoxdybm->isChecked();
+    return s;
+}
+
+void Tformtsgtmgl::setSettings(const BarcodeMakingSettings &s)
+{
+    ComboBoxbz->setCurrentIndex(s.type);
+    MaskEditgd->setValue(s.heightMm);
+    MaskEditkd->setValue(s.widthMm);
+    MaskEditbl->setValue(s.magnification);
+    MaskEditcd->setValue(s.codeLength);
+    CheckBoxdybm->setChecked(s.printCode);
+}
+
+void Tformtsgtmgl::applySettings()
+{
+    const BarcodeMakingSettings s = settings();
+    PrintBarcode->setBarCodeType(s.barCodeType());
+    PrintBarcode->setHeightInInches(s.heightMm * kInchesPerMm);
+    PrintBarcode->setWidthInInches(s.widthMm * kInchesPerMm);
+    PrintBarcode->setMagnification(s.magnification / 100.0);
+    PrintBarcode->update();
+    DBTexttxm->setVisible(s.printCode);
+    if (s.printCode)
+        DBTexttxm->setGeometry(PrintBarcode->x(), PrintBarcode->geometry().bottom() + 1 + 2,
+            PrintBarcode->width(), DBTexttxm->sizeHint().height());
+    if (QWidget *panel = PrintBarcode->parentWidget())
+        panel->setMinimumSize(PrintBarcode->geometry().right() + 10,
+            (s.printCode ? DBTexttxm->geometry().bottom() : PrintBarcode->geometry().bottom())
+                + 10);
+}
+
+int Tformtsgtmgl::currentRow() const
+{
+    return DBGridtm->currentIndex().isValid() ? DBGridtm->currentIndex().row() : -1;
+}
+
+void Tformtsgtmgl::setCurrentRow(int row)
+{
+    if (Tabletmgl->rowCount() == 0) {
+        DataSourcetmgl->setCurrentIndex(-1);
+        PrintBarcode->setFieldText(QString());
+        DBTexttxm->clear();
+        return;
+    }
+    row = std::clamp(row, 0, Tabletmgl->rowCount() - 1);
+    const int column = Tabletmgl->fieldIndex(QStringLiteral("TXM"));
+    DBGridtm->setCurrentIndex(Tabletmgl->index(row, column));
+    DataSourcetmgl->setCurrentIndex(row);
+}
+
+QString Tformtsgtmgl::currentValue(const QString &field) const
+{
+    const int row = currentRow();
+    if (row < 0)
+        return {};
+    return Tabletmgl->record(row).value(field).toString();
+}
+
+void Tformtsgtmgl::refresh(int row, const QString &code)
+{
+    Tabletmgl->select();
+    while (Tabletmgl->canFetchMore())
+        Tabletmgl->fetchMore();
+    if (!code.isEmpty()) {
+        const int column = Tabletmgl->fieldIndex(QStringLiteral("TXM"));
+        for (int r = Tabletmgl->rowCount() - 1; r >= 0; --r) {
+            if (Tabletmgl->index(r, column).data().toString() == code) {
+                row = r;
+                break;
+            }
+        }
+    }
+    setCurrentRow(row);
+}
+
+void Tformtsgtmgl::btnewClick()
+{
+    const int codeLength = MaskEditcd->value();
+    SeriesProposal proposal;
+    try {
+        proposal = proposeSeries(m_db, codeLength);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    Tformtsgtmgla dialog(codeLength, this);
+    dialog.Editph->setText(proposal.batch);
+    dialog.Editqz->setText(proposal.prefix);
+    dialog.Editb->setText(proposal.number);
+    dialog.Edite->setText(proposal.number);
+    if (Interaction::current().exec(dialog) != QDialog::Accepted)
+        return;
+    const int row = currentRow();
+    const SeriesOutcome outcome = makeSeries(m_db,
+        { dialog.Editph->text(), dialog.Editqz->text(), dialog.Editb->text(),
+            dialog.Edite->text() },
+        codeLength, m_state.WorkDate, this);
+    refresh(row);
+    if (!outcome.ok && !outcome.cancelled)
+        showMessage(this, QStringLiteral("写数据失败。\n") + outcome.error, MessageIcon::Error);
+    else if (outcome.skipped > 0)
+        showMessage(this, skippedCodesNotice(outcome.skipped), MessageIcon::Information);
+}
+
+void Tformtsgtmgl::SpeedButtondrClick()
+{
+    Tformtsgtmglin dialog(this);
+    try {
+        dialog.Editph->setText(nextBatchNumber(m_db));
+    } catch (const DbError &) {
+        dialog.Editph->setText(QStringLiteral("0001"));
+    }
+    if (Interaction::current().exec(dialog) != QDialog::Accepted)
+        return;
+    const ImportOutcome outcome
+        = importCodes(m_db, dialog.Editwj->text(), dialog.Editph->text(), m_state.WorkDate);
+    refresh(currentRow(), outcome.lastCode);
+    if (!outcome.ok) {
+        showMessage(this, QStringLiteral("导入文件格式错！"), MessageIcon::None);
+        return;
+    }
+    if (!outcome.overLongLines.isEmpty())
+        showMessage(this, overLongLinesNotice(outcome.overLongLines), MessageIcon::Warning);
+}
+
+void Tformtsgtmgl::btdeleClick()
+{
+    if (Tabletmgl->rowCount() == 0)
+        return;
+    PopupMenudele->popup(btdele->mapToGlobal(QPoint(0, btdele->height())));
+}
+
+void Tformtsgtmgl::NdelephClick()
+{
+    if (currentRow() < 0)
+        return;
+    const QString batch = currentValue(QStringLiteral("PH"));
+    if (!askYesNo(this, deleteBatchQuestion(batch), MessageIcon::Warning))
+        return;
+    const int row = currentRow();
+    try {
+        deleteBatch(m_db, batch);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    refresh(row);
+}
+
+void Tformtsgtmgl::NdelejlClick()
+{
+    if (currentRow() < 0)
+        return;
+    if (!askYesNo(
+            this, deleteCodeQuestion(currentValue(QStringLiteral("TXM"))), MessageIcon::Warning))
+        return;
+    const int row = currentRow();
+    try {
+        deleteCode(m_db, currentValue(QStringLiteral("SJH")));
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    refresh(row);
+}
+
+void Tformtsgtmgl::SpeedButtonPrintClick()
+{
+    BarcodeSheetSource source;
+    const BarcodeMakingSettings s = settings();
+    source.type = s.barCodeType();
+    source.heightMm = s.heightMm;
+    source.widthMm = s.widthMm;
+    source.printCode = s.printCode;
+    source.codeLength = s.codeLength;
+    source.currentBatch = currentValue(QStringLiteral("PH"));
+    source.currentCode = currentValue(QStringLiteral("TXM"));
+    const int row = currentRow();
+    TFormtsgtmglr dialog(m_db, m_state.PubDir, source, this);
+    Interaction::current().exec(dialog);
+    dialog.saveLayout();
+    refresh(row);
+}
+
+void Tformtsgtmgl::closeEvent(QCloseEvent *event)
+{
+    if (m_opened) {
+        IniFile ini(m_state.settingsFile());
+        settings().write(ini);
+    }
+    FeatureWindow::closeEvent(event);
+}
+
+} // namespace lectora

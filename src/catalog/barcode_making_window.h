@@ -1,0 +1,94 @@
+#pragma once
+
+#include "catalog/barcode_pool.h"
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+
+class QCheckBox;
+class QComboBox;
+class QDataWidgetMapper;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QToolButton;
+
+namespace lectora {
+
+struct AppState;
+class TPrintBarcode;
+
+// The pool in its order: by batch, then code as text.
+class BarcodePoolModel : public QSqlTableModel
+{
+    Q_OBJECT
+public:
+    BarcodePoolModel(QSqlDatabase db, QObject *parent = nullptr);
+
+protected:
+    QString orderByClause() const override;
+};
+
+// "制作条码": the pool of label codes, their series, imports and deletions, the symbology
+// and label geometry, and the sheet print dialog.
+class Tformtsgtmgl : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+
+    BarcodePoolModel *Tabletmgl = nullptr;
+    QDataWidgetMapper *DataSourcetmgl = nullptr;
+    QTableView *DBGridtm = nullptr;
+    TPrintBarcode *PrintBarcode = nullptr;
+    QLabel *DBTexttxm = nullptr;
+    QComboBox *ComboBoxbz = nullptr;
+    QSpinBox *MaskEditgd = nullptr;
+    QSpinBox *MaskEditkd = nullptr;
+    QSpinBox *MaskEditbl = nullptr;
+    QSpinBox *MaskEditcd = nullptr;
+    QCheckBox *CheckBoxdybm = nullptr;
+    QPushButton *BitBtnok = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QToolButton *SpeedButtondr = nullptr;
+    QToolButton *btnew = nullptr;
+    QToolButton *btdele = nullptr;
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QMenu *PopupMenudele = nullptr;
+
+    BarcodeMakingSettings settings() const;
+    void setSettings(const BarcodeMakingSettings &settings);
+    // "保存": applies the setting controls to the barcode control.
+    void applySettings();
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QString currentValue(const QString &field) const;
+
+    void SpeedButtondrClick();
+    void btnewClick();
+    void btdeleClick();
+    void NdelephClick();
+    void NdelejlClick();
+    void SpeedButtonPrintClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    // Reads the pool again and makes the row holding `code` current (else `row`).
+    void refresh(int row, const QString &code = {});
+
+    AppState &m_state;
+    QSqlDatabase m_db;
+    bool m_opened = false;
+};
+
+} // namespace lectora

@@ -1,0 +1,350 @@
+#include "barcode_pool.h"
+
+#include "platform/database.h"
+#include "platform/gbk.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/shared_routines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace lectora {
+
+namespace decimal {
+
+bool isNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    return std::all_of(text.begin(), text.end(),
+        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+QString normalized(const QString &digits)
+{
+    qsizetype i = 0;
+    while (i < digits.size() - 1 && digits.at(i) == QLatin1Char('0'))
+        ++i;
+    return digits.mid(i);
+}
+
+int compare(const QString &a, const QString &b)
+{
+    const QString x = normalized(a);
+    const QString y = normalized(b);
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    return x.compare(y);
+}
+
+QString addOne(const QString &digits)
+{
+    QString result = digits.isEmpty() ? QStringLiteral("0") : digits;
+    for (qsizetype i = result.size() - 1; i >= 0; --i) {
+        if (result.at(i) != QLatin1Char('9')) {
+            result[i] = QChar(result.at(i).unicode() + 1);
+            return result;
+        }
+        result[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + result;
+}
+
+QString subtract(const QString &a, const QString &b)
+{
+    QString x = normalized(a);
+    const QString y = normalized(b).rightJustified(x.size(), QLatin1Char('0'));
+    int borrow = 0;
+    for (qsizetype i = x.size() - 1; i >= 0; --i) {
+        int d = x.at(i).digitValue() - y.at(i).digitValue() - borrow;
+        borrow = d < 0 ? 1 : 0;
+        if (d < 0)
+            d += 10;
+        x[i] = QChar(u'0' + d);
+    }
+    return normalized(x);
+}
+
+} // namespace decimal
+
+BarcodeMakingSettings BarcodeMakingSettings::read(const IniFile &ini)
+{
+    BarcodeMakingSettings s;
+    const QString &sec = kBarcodeMakingSection;
+    s.type = ini.readInteger(sec, QStringLiteral("TXMBZ"), s.type);
+    if (s.type < 0 || s.type >= kBarCodeTypeCount)
+        s.type = BarcodeMakingSettings().type;
+    s.heightMm = ini.readInteger(sec, QStringLiteral("TXMHEIGHT"), s.heightMm);
+    s.widthMm = ini.readInteger(sec, QStringLiteral("TXMWIDTH"), s.widthMm);
+    // The up-down controls hold their values within their ranges.
+    s.magnification
+        = std::clamp(ini.readInteger(sec, QStringLiteral("TXMBL"), s.magnification), 20, 200);
+    s.codeLength = std::clamp(ini.readInteger(sec, QStringLiteral("TXMCD"), s.codeLength), 3, 20);
+    s.printCode = ini.readBool(sec, QStringLiteral("TXMDYBM"), s.printCode);
+    return s;
+}
+
+void BarcodeMakingSettings::write(IniFile &ini) const
+{
+    const QString &sec = kBarcodeMakingSection;
+    ini.writeInteger(sec, QStringLiteral("TXMBZ"), type);
+    ini.writeInteger(sec, QStringLiteral("TXMHEIGHT"), heightMm);
+    ini.writeInteger(sec, QStringLiteral("TXMWIDTH"), widthMm);
+    ini.writeInteger(sec, QStringLiteral("TXMBL"), magnification);
+    ini.writeInteger(sec, QStringLiteral("TXMCD"), codeLength);
+    ini.writeBool(sec, QStringLiteral("TXMDYBM"), printCode);
+}
+
+namespace {
+
+struct LastRow
+{
+    bool exists = false;
+    QString batch;
+    QString code;
+};
+
+// The last row in the pool's order: by batch, then code as text.
+LastRow lastRow(QSqlDatabase db)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT PH, TXM FROM TSGTMGL ORDER BY PH DESC, TXM DESC, Mey DESC LIMIT 1"));
+    LastRow row;
+    if (q.next()) {
+        row.exists = true;
+        row.batch = q.value(0).toString();
+        row.code = q.value(1).toString();
+    }
+    return row;
+}
+
+QString nextBatchAfter(const QString &batch)
+{
+    if (!decimal::isNumber(batch))
+        return QStringLiteral("0001");
+    return decimal::addOne(batch);
+}
+
+QString isoDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void appendRow(QSqlQuery &insert, const QString &batch, const QString &code, const QDate &workDate)
+{
+    insert.bindValue(0, NewRecordKey());
+    insert.bindValue(1, textValue(batch));
+    insert.bindValue(2, textValue(code));
+    insert.bindValue(3, isoDate(workDate));
+    if (!insert.exec())
+        throw DbError(insert.lastError());
+}
+
+QSqlQuery prepareInsert(QSqlDatabase db)
+{
+    QSqlQuery insert(db);
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO TSGTMGL (SJH, PH, TXM, BMRQ) VALUES (?, ?, ?, ?)")))
+        throw DbError(insert.lastError());
+    return insert;
+}
+
+} // namespace
+
+QString nextBatchNumber(QSqlDatabase db)
+{
+    return nextBatchAfter(lastRow(db).batch);
+}
+
+SeriesProposal proposeSeries(QSqlDatabase db, int codeLength)
+{
+    const LastRow last = lastRow(db);
+    SeriesProposal p;
+    p.batch = nextBatchAfter(last.batch);
+    QString next = QStringLiteral("1");
+    if (!last.exists) {
+        p.prefix = QStringLiteral("TSG");
+    } else {
+        qsizetype digit = 0;
+        while (digit < last.code.size() && !last.code.at(digit).isDigit())
+            ++digit;
+        p.prefix = last.code.left(digit);
+        const QString rest = last.code.mid(digit);
+        if (decimal::isNumber(rest))
+            next = decimal::addOne(decimal::normalized(rest));
+    }
+    p.number = next.rightJustified(codeLength - p.prefix.size(), QLatin1Char('0'));
+    return p;
+}
+
+QString checkSeries(const SeriesRequest &request, int codeLength)
+{
+    const QString prefix = request.prefix.trimmed();
+    const QString first = request.first.trimmed();
+    const QString last = request.last.trimmed();
+    if (prefix.size() + first.size() > codeLength)
+        return QStringLiteral("起始码总长度超长");
+    if (prefix.size() + last.size() > codeLength)
+        return QStringLiteral("结束码总长度超长");
+    if (!decimal::isNumber(first) || !decimal::isNumber(last) || decimal::compare(last, first) < 0)
+        return QStringLiteral("条码范围输入错误！");
+    return {};
+}
+
+QString seriesSize(const SeriesRequest &request)
+{
+    return decimal::addOne(decimal::subtract(request.last.trimmed(), request.first.trimmed()));
+}
+
+QString seriesCode(const QString &prefix, const QString &number, int codeLength)
+{
+    const QString p = prefix.trimmed();
+    return p + decimal::normalized(number).rightJustified(codeLength - p.size(), QLatin1Char('0'));
+}
+
+QString largeSeriesQuestion(const QString &count)
+{
+    return QStringLiteral("将要生成 %1 个条码，数量很大，确实要继续吗？").arg(count);
+}
+
+QString skippedCodesNotice(qint64 skipped)
+{
+    if (skipped <= 0)
+        return {};
+    return QStringLiteral("有 %1 个条码已在条码库中，未重复生成。").arg(skipped);
+}
+
+SeriesOutcome makeSeries(QSqlDatabase db, const SeriesRequest &request, int codeLength,
+    const QDate &workDate, QWidget *parent)
+{
+    SeriesOutcome outcome;
+    const QString count = seriesSize(request);
+    if (decimal::compare(count, QString::number(kSeriesConfirmAbove)) > 0
+        && !askYesNo(parent, largeSeriesQuestion(count))) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    const QString last = decimal::normalized(request.last.trimmed());
+    try {
+        Transaction transaction(db);
+        QSqlQuery exists(db);
+        if (!exists.prepare(QStringLiteral("SELECT 1 FROM TSGTMGL WHERE TXM = ? LIMIT 1")))
+            throw DbError(exists.lastError());
+        QSqlQuery insert = prepareInsert(db);
+        for (QString n = decimal::normalized(request.first.trimmed());
+             decimal::compare(n, last) <= 0; n = decimal::addOne(n)) {
+            const QString code = seriesCode(request.prefix, n, codeLength);
+            exists.bindValue(0, code);
+            if (!exists.exec())
+                throw DbError(exists.lastError());
+            const bool present = exists.next();
+            exists.finish();
+            if (present) {
+                ++outcome.skipped;
+                continue;
+            }
+            appendRow(insert, request.batch, code, workDate);
+            ++outcome.added;
+            outcome.lastCode = code;
+        }
+        transaction.commit();
+        outcome.ok = true;
+    } catch (const DbError &error) {
+        outcome = SeriesOutcome {};
+        outcome.error = error.text();
+    }
+    return outcome;
+}
+
+QString checkImportFile(const QString &fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("未指定源文件！");
+    const QFileInfo info(name);
+    if (!info.isFile())
+        return QStringLiteral("源文件未找到！");
+    if (info.suffix().toUpper() != QLatin1String("TXT"))
+        return QStringLiteral("源文件不是系统期望的TXT格式文件！");
+    return {};
+}
+
+ImportOutcome importCodes(
+    QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate)
+{
+    ImportOutcome outcome;
+    QFile file(fileName.trimmed());
+    if (!file.open(QIODevice::ReadOnly))
+        return outcome;
+    const QByteArray bytes = file.readAll();
+    // Lists written by older installations are GBK; anything that is valid UTF-8 is read
+    // as such.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        text = fromGbk(bytes);
+    try {
+        QSqlQuery insert = prepareInsert(db);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString code = lines.at(i).trimmed();
+            if (code.isEmpty())
+                continue;
+            if (gbkLength(code) > kMaxPoolCodeLength) {
+                outcome.overLongLines << int(i + 1);
+                continue;
+            }
+            appendRow(insert, batch, code, workDate);
+            ++outcome.added;
+            outcome.lastCode = code;
+        }
+        outcome.ok = true;
+    } catch (const DbError &) {
+        outcome.ok = false;
+    }
+    return outcome;
+}
+
+QString overLongLinesNotice(const QList<int> &lines)
+{
+    if (lines.isEmpty())
+        return {};
+    QStringList numbers;
+    for (int line : lines)
+        numbers << QString::number(line);
+    return QStringLiteral("以下行超过%1位，未导入：第 %2 行")
+        .arg(kMaxPoolCodeLength)
+        .arg(numbers.join(QStringLiteral("、")));
+}
+
+QString deleteBatchQuestion(const QString &batch)
+{
+    return QStringLiteral("确认删除批号为\"%1\"的所有条码记录吗?").arg(batch);
+}
+
+QString deleteCodeQuestion(const QString &code)
+{
+    return QStringLiteral("确认删除当前条码\"%1\"吗?").arg(code);
+}
+
+int deleteBatch(QSqlDatabase db, const QString &batch)
+{
+    QSqlQuery q = batch.isEmpty()
+        ? execSql(db, QStringLiteral("DELETE FROM TSGTMGL WHERE IFNULL(PH, '') = ''"))
+        : execSql(db, QStringLiteral("DELETE FROM TSGTMGL WHERE PH = ?"), { batch });
+    return q.numRowsAffected();
+}
+
+int deleteCode(QSqlDatabase db, const QString &sjh)
+{
+    return execSql(db, QStringLiteral("DELETE FROM TSGTMGL WHERE SJH = ?"), { sjh })
+        .numRowsAffected();
+}
+
+} // namespace lectora

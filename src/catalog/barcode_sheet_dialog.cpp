@@ -1,0 +1,205 @@
+#include "barcode_sheet_dialog.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/browse_edit_controller.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+TFormtsgtmglr::TFormtsgtmglr(
+    QSqlDatabase db, const QString &pubDir, const BarcodeSheetSource &source, QWidget *parent)
+    : QDialog(parent)
+    , m_db(db)
+    , m_pubDir(pubDir)
+    , m_source(source)
+{
+    setObjectName(QStringLiteral("Formtsgtmglr"));
+    setWindowTitle(QStringLiteral("打印"));
+
+    auto spin = [this](int min, int max) {
+        auto *box = new QSpinBox(this);
+        box->setRange(min, max);
+        return box;
+    };
+    MaskEdittmhgs = spin(1, 20);
+    MaskEdittmljj = spin(1, 50);
+    MaskEdithjj = spin(1, 99);
+    MaskEdittop = spin(0, 99);
+    MaskEditLeft = spin(0, 99);
+    ComboBoxpage = new QComboBox(this);
+    ComboBoxpage->addItems(sheetPaperCaptions());
+
+    auto *direction = new QGroupBox(QStringLiteral("打印方向"), this);
+    auto *directionLayout = new QVBoxLayout(direction);
+    RadioGroupfx = new QButtonGroup(this);
+    const QStringList orientations = sheetOrientationCaptions();
+    for (int i = 0; i < orientations.size(); ++i) {
+        auto *button = new QRadioButton(orientations.at(i), direction);
+        RadioGroupfx->addButton(button, i);
+        directionLayout->addWidget(button);
+    }
+
+    auto *condition = new QGroupBox(QStringLiteral("打印条件"), this);
+    auto *conditionLayout = new QFormLayout(condition);
+    RadioGroupdytj = new QButtonGroup(this);
+    ComboBoxph = new QComboBox(condition);
+    Edittmh = new QLineEdit(condition);
+    Edittmh->setReadOnly(true);
+    Edittmscl = new QLineEdit(condition);
+    Edittmscl->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), Edittmscl));
+    const char *conditions[] = { "选中批号", "当前条码", "指定范围" };
+    QWidget *fields[] = { ComboBoxph, Edittmh, Edittmscl };
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QRadioButton(QString::fromUtf8(conditions[i]), condition);
+        RadioGroupdytj->addButton(button, i);
+        conditionLayout->addRow(button, fields[i]);
+    }
+
+    BitBtnPreview = new QPushButton(QStringLiteral("预览"), this);
+    BitBtnPrint = new QPushButton(QStringLiteral("打印"), this);
+    BitBtnClose = new QPushButton(QStringLiteral("关闭"), this);
+    for (QPushButton *b : { BitBtnPreview, BitBtnPrint, BitBtnClose })
+        b->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("每行条码个数"), MaskEdittmhgs);
+    form->addRow(QStringLiteral("条码列间距"), MaskEdittmljj);
+    form->addRow(QStringLiteral("条码行间距"), MaskEdithjj);
+    form->addRow(QStringLiteral("顶  距"), MaskEdittop);
+    form->addRow(QStringLiteral("左 边 距"), MaskEditLeft);
+    form->addRow(QStringLiteral("纸张:"), ComboBoxpage);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnPreview);
+    buttons->addWidget(BitBtnPrint);
+    buttons->addWidget(BitBtnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(direction);
+    layout->addWidget(condition);
+    layout->addLayout(buttons);
+
+    auto *enter = new EnterMovesFocus(this);
+    for (QWidget *w : std::initializer_list<QWidget *> { MaskEdittmhgs, MaskEdittmljj, MaskEdithjj,
+             MaskEdittop, MaskEditLeft, ComboBoxpage, Edittmscl })
+        enter->watch(w);
+
+    // The layout kept from the last time.
+    const BarcodeSheetLayout sheet = readSheetLayout(pubDir);
+    MaskEdittmhgs->setValue(sheet.perRow);
+    MaskEdittmljj->setValue(sheet.columnGapMm);
+    MaskEdithjj->setValue(sheet.rowGapMm);
+    MaskEdittop->setValue(sheet.topMm);
+    MaskEditLeft->setValue(sheet.leftMm);
+    ComboBoxpage->setCurrentIndex(sheet.paper);
+    RadioGroupfx->button(sheet.landscape ? 1 : 0)->setChecked(true);
+
+    // The batches of the pool, the current one chosen.
+    try {
+        QSqlQuery q = execSql(db, QStringLiteral("select distinct ph from TSGTMGL order by ph"));
+        while (q.next())
+            ComboBoxph->addItem(q.value(0).toString());
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    ComboBoxph->setCurrentIndex(ComboBoxph->findText(source.currentBatch));
+    Edittmh->setText(source.currentCode);
+    Edittmscl->clear();
+    RadioGroupdytj->button(0)->setChecked(true);
+    conditionChanged();
+
+    connect(RadioGroupdytj, &QButtonGroup::idClicked, this, &TFormtsgtmglr::conditionChanged);
+    connect(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::EdittmsclExit);
+    connect(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
+    connect(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
+    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFormtsgtmglr::conditionChanged()
+{
+    const int id = RadioGroupdytj->checkedId();
+    ComboBoxph->setEnabled(id != int(SheetCondition::Current));
+    Edittmscl->setEnabled(id == int(SheetCondition::Range));
+}
+
+BarcodeSheetLayout TFormtsgtmglr::sheetLayout() const
+{
+    BarcodeSheetLayout sheet;
+    sheet.perRow = MaskEdittmhgs->value();
+    sheet.columnGapMm = MaskEdittmljj->value();
+    sheet.rowGapMm = MaskEdithjj->value();
+    sheet.topMm = MaskEdittop->value();
+    sheet.leftMm = MaskEditLeft->value();
+    sheet.paper = std::max(ComboBoxpage->currentIndex(), 0);
+    sheet.landscape = RadioGroupfx->checkedId() == 1;
+    return sheet;
+}
+
+BarcodeSheetRequest TFormtsgtmglr::request() const
+{
+    BarcodeSheetRequest r;
+    r.layout = sheetLayout();
+    r.condition = SheetCondition(std::max(RadioGroupdytj->checkedId(), 0));
+    r.batch = ComboBoxph->currentText();
+    r.currentCode = Edittmh->text();
+    r.range = Edittmscl->text();
+    r.type = m_source.type;
+    r.heightMm = m_source.heightMm;
+    r.widthMm = m_source.widthMm;
+    r.printCode = m_source.printCode;
+    return r;
+}
+
+void TFormtsgtmglr::saveLayout() const
+{
+    writeSheetLayout(m_pubDir, sheetLayout());
+}
+
+void TFormtsgtmglr::EdittmsclExit()
+{
+    Edittmscl->setText(normalizeSheetRange(Edittmscl->text(), m_source.codeLength));
+}
+
+bool TFormtsgtmglr::buildSheet(report::Document *document)
+{
+    if (RadioGroupdytj->checkedId() == int(SheetCondition::Range))
+        EdittmsclExit();
+    const SheetOutcome outcome = buildBarcodeSheet(m_db, request());
+    if (!outcome.ok) {
+        showMessage(this, outcome.error, MessageIcon::Error);
+        return false;
+    }
+    *document = outcome.document;
+    return true;
+}
+
+void TFormtsgtmglr::BitBtnPreviewClick()
+{
+    if (m_preview.raiseIfOpen())
+        return;
+    report::Document document;
+    if (buildSheet(&document))
+        m_preview.open(this, document);
+}
+
+void TFormtsgtmglr::BitBtnPrintClick()
+{
+    report::Document document;
+    if (buildSheet(&document))
+        printReport(this, document);
+}
+
+} // namespace lectora

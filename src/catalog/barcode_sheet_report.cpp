@@ -1,0 +1,207 @@
+#include "barcode_sheet_report.h"
+
+#include "catalog/barcode_painter.h"
+#include "catalog/barcode_pool.h"
+#include "platform/database.h"
+
+#include <QPainter>
+#include <QSqlQuery>
+
+namespace lectora {
+
+namespace {
+
+// The sheet's own page: A3 landscape with 10 mm margins; the layout sets the left one.
+constexpr QSizeF kSheetPaperMm { 297, 420 };
+constexpr double kMarginMm = 10;
+constexpr double kFooterHeightMm = 10.58;
+constexpr double kCodeTextMm = 5; // room for the code printed under the bars
+
+QFont sheetFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    return font;
+}
+
+} // namespace
+
+QString normalizeSheetRange(const QString &typed, int codeLength)
+{
+    const QString text = typed.trimmed();
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    const QString first = dash < 0 ? QString() : text.left(dash).trimmed();
+    const QString last = (dash < 0 ? text : text.mid(dash + 1)).trimmed();
+    return first.rightJustified(codeLength, QLatin1Char('0')) + QLatin1Char('-')
+        + last.rightJustified(codeLength, QLatin1Char('0'));
+}
+
+bool parseSheetRange(const QString &range, QString *first, QString *last)
+{
+    const qsizetype dash = range.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return false;
+    QString a = range.left(dash).trimmed();
+    QString b = range.mid(dash + 1).trimmed();
+    if (!decimal::isNumber(a) || !decimal::isNumber(b))
+        return false;
+    if (decimal::compare(b, a) < 0)
+        std::swap(a, b);
+    *first = a;
+    *last = b;
+    return true;
+}
+
+QString badSheetRangeMessage()
+{
+    return QStringLiteral("指定范围输入错误！");
+}
+
+QStringList sheetCodes(QSqlDatabase db, const BarcodeSheetRequest &request)
+{
+    QStringList codes;
+    QSqlQuery q(db);
+    switch (request.condition) {
+    case SheetCondition::Current:
+        return { request.currentCode };
+    case SheetCondition::Batch:
+        q = request.batch.isEmpty()
+            ? execSql(db,
+                QStringLiteral(
+                    "SELECT TXM FROM TSGTMGL WHERE IFNULL(PH, '') = '' ORDER BY TXM, Mey"))
+            : execSql(db, QStringLiteral("SELECT TXM FROM TSGTMGL WHERE PH = ? ORDER BY TXM, Mey"),
+                { request.batch });
+        break;
+    case SheetCondition::Range: {
+        QString first;
+        QString last;
+        if (!parseSheetRange(request.range, &first, &last))
+            return {};
+        q = execSql(db,
+            QStringLiteral(
+                "SELECT TXM FROM TSGTMGL WHERE TXM >= ? AND TXM <= ? ORDER BY PH, TXM, Mey"),
+            { first, last });
+        break;
+    }
+    }
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+int sheetLabelsPerRow(const BarcodeSheetRequest &request)
+{
+    return request.condition == SheetCondition::Current ? 1 : request.layout.perRow;
+}
+
+report::Report barcodeSheetReport(const BarcodeSheetRequest &request)
+{
+    using namespace report;
+    Report r;
+    r.page.paperMm = kSheetPaperMm;
+    r.page.orientation = Orientation::Landscape;
+    r.page.marginsMm = QMarginsF(request.layout.leftMm, kMarginMm, kMarginMm, kMarginMm);
+    if (request.layout.paper != Paper::Default)
+        applyPaperChoice(r.page, request.layout.paper);
+    r.page.orientation = request.layout.landscape ? Orientation::Landscape : Orientation::Portrait;
+    r.font = sheetFont();
+    r.printFirstPageHeader = true;
+    r.printLastPageFooter = true;
+
+    r.pageHeader.height = mmToUnits(request.layout.topMm);
+    r.detail.height = mmToUnits(
+        request.heightMm + request.layout.rowGapMm + (request.printCode ? kCodeTextMm : 0));
+
+    BarcodeSpec spec;
+    spec.barCodeType = request.type;
+    spec.component = BarcodeComponent::Printable;
+    const BarcodePainter painter
+        = [spec](QPainter &p, const QRect &deviceRect, const QString &text) {
+              BarcodeSpec s = spec;
+              s.text = text;
+              paintBarcode(p, QRectF(deviceRect), s);
+          };
+
+    const qreal labelHeight = measureText(QStringLiteral("*0*"), sheetFont()).height();
+    double x = 1;
+    for (int n = 1; n <= sheetLabelsPerRow(request); ++n) {
+        const QRectF bars(mmToUnits(x), 0, mmToUnits(request.widthMm), mmToUnits(request.heightMm));
+        Element barcode = Element::barcodeOf(bars, painter, QStringLiteral("TXM%1").arg(n));
+        barcode.name = QStringLiteral("qrbarcode%1").arg(n);
+        r.detail.add(barcode);
+        if (request.printCode) {
+            Element label
+                = Element::dataField(QRectF(bars.left(), bars.bottom(), bars.width(), labelHeight),
+                    QStringLiteral("CAP%1").arg(n), Qt::AlignHCenter | Qt::AlignTop);
+            label.name = QStringLiteral("qrlabel%1").arg(n);
+            r.detail.add(label);
+        }
+        x += request.widthMm + request.layout.columnGapMm;
+    }
+
+    const QSizeF page = r.page.pageSizeMm();
+    const double bandWidthMm = page.width() - r.page.marginsMm.left() - r.page.marginsMm.right();
+    r.pageFooter.height = mmToUnits(kFooterHeightMm);
+    Element pageNumber
+        = Element::system(QRectF(0, 0, mmToUnits(bandWidthMm), mmToUnits(kFooterHeightMm)),
+            SystemDataKind::PageNumber, QStringLiteral("%1"), Qt::AlignHCenter | Qt::AlignTop);
+    QFont footerFont = sheetFont();
+    footerFont.setPointSize(10);
+    pageNumber.font = footerFont;
+    pageNumber.name = QStringLiteral("QRSysData1");
+    r.pageFooter.add(pageNumber);
+    return r;
+}
+
+report::TableRows barcodeSheetRows(const QStringList &codes, int perRow)
+{
+    QStringList columns;
+    for (int n = 1; n <= perRow; ++n)
+        columns << QStringLiteral("TXM%1").arg(n);
+    for (int n = 1; n <= perRow; ++n)
+        columns << QStringLiteral("CAP%1").arg(n);
+    report::TableRows rows(columns);
+    for (qsizetype start = 0; start < codes.size(); start += perRow) {
+        QVariantList txm;
+        QVariantList cap;
+        for (int n = 0; n < perRow; ++n) {
+            const QString code = codes.value(start + n);
+            txm << code;
+            cap << (code.isEmpty() ? QString() : QLatin1Char('*') + code + QLatin1Char('*'));
+        }
+        rows.addRow(txm + cap);
+    }
+    return rows;
+}
+
+SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request)
+{
+    SheetOutcome outcome;
+    if (request.condition == SheetCondition::Range) {
+        QString first;
+        QString last;
+        if (!parseSheetRange(request.range, &first, &last)) {
+            outcome.error = badSheetRangeMessage();
+            return outcome;
+        }
+    }
+    QStringList codes;
+    try {
+        codes = sheetCodes(db, request);
+    } catch (const DbError &error) {
+        outcome.error = error.text();
+        return outcome;
+    }
+    codes.removeAll(QString());
+    if (codes.isEmpty()) {
+        outcome.error = QStringLiteral("当前无打印记录，请先选择打印记录");
+        return outcome;
+    }
+    outcome.labels = int(codes.size());
+    const int perRow = sheetLabelsPerRow(request);
+    outcome.document = report::layout(barcodeSheetReport(request), barcodeSheetRows(codes, perRow));
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace lectora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "catalog/barcode_sheet_layout.h"
+#include "catalog/barcode_symbologies.h"
+#include "platform/report/report.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace lectora {
+
+// Which codes of the pool a sheet prints.
+enum class SheetCondition { Batch = 0, Current = 1, Range = 2 };
+
+struct BarcodeSheetRequest
+{
+    BarcodeSheetLayout layout;
+    SheetCondition condition = SheetCondition::Batch;
+    QString batch; // Batch: the batch chosen
+    QString currentCode; // Current: the code shown
+    QString range; // Range: "first-last", as the range field holds it
+    // From the making window: symbology, bar height and barcode width, and whether the
+    // code is printed under the bars.
+    TBarCodeType type = TBarCodeType::Interleaved2Of5;
+    double heightMm = 25;
+    double widthMm = 40;
+    bool printCode = true;
+};
+
+// The range field as it is written back when the operator leaves it: both ends trimmed
+// and left-padded with "0" to the code length ("1-120" gives "00000001-00000120").
+QString normalizeSheetRange(const QString &typed, int codeLength);
+
+// The ends of a range, in order; false when either is no whole number.
+bool parseSheetRange(const QString &range, QString *first, QString *last);
+
+// The message when a typed range holds no two whole numbers.
+QString badSheetRangeMessage();
+
+// The codes the sheet prints, in the pool's order. Throws DbError.
+QStringList sheetCodes(QSqlDatabase db, const BarcodeSheetRequest &request);
+
+// Labels per row: the layout's for a batch or a range, one for the current code.
+int sheetLabelsPerRow(const BarcodeSheetRequest &request);
+
+// The sheet as a report: a detail band with one printable barcode "qrbarcode<n>" per
+// label (and, when the code is printed, a text "qrlabel<n>" under it), fed by rows of
+// the columns TXM<n> and CAP<n>.
+report::Report barcodeSheetReport(const BarcodeSheetRequest &request);
+// The codes split into rows of `perRow` labels; missing labels of the last row are empty.
+report::TableRows barcodeSheetRows(const QStringList &codes, int perRow);
+
+struct SheetOutcome
+{
+    bool ok = false;
+    QString error; // the message for the operator when not ok
+    int labels = 0; // codes printed
+    report::Document document;
+};
+
+// Reads the codes and lays the sheet out.
+SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request);
+
+} // namespace lectora

@@ -1,0 +1,407 @@
+#include "cataloguing.h"
+
+#include "catalog/accession_numbers.h"
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlField>
+
+#include <cmath>
+
+namespace lectora {
+
+namespace {
+
+const QString kBinding = QStringLiteral("平装本");
+
+QString text(const CatalogueRecord &record, const char *field)
+{
+    return record.value(QLatin1String(field)).toString();
+}
+
+QString workDateText(const AppState &state)
+{
+    return state.WorkDate.toString(Qt::ISODate);
+}
+
+// What a record's value is stored as: empty text as NULL, dates as "YYYY-MM-DD",
+// booleans as 0/1, money rounded to the fen.
+QVariant storedValue(const QString &field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    if (field.compare(QLatin1String("HDFS"), Qt::CaseInsensitive) == 0) {
+        if (value.toString().trimmed().isEmpty())
+            return QVariant(QMetaType(QMetaType::Double));
+        return double(std::llround(value.toDouble() * 100.0)) / 100.0;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return textValue(value.toString());
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+void copyFields(CatalogueRecord &record, const QSqlRecord &row,
+    std::initializer_list<std::pair<const char *, const char *>> fields)
+{
+    for (const auto &[to, from] : fields)
+        record.insert(QLatin1String(to), row.value(QLatin1String(from)));
+}
+
+} // namespace
+
+bool isValidClassNumber(const QString &classNumber)
+{
+    if (classNumber.isEmpty())
+        return false;
+    const QChar first = classNumber.at(0);
+    if (first < QLatin1Char('A') || first > QLatin1Char('Z'))
+        return false;
+    return !QStringLiteral("LMWY").contains(first);
+}
+
+CatalogueCheck checkCatalogueRecord(const CatalogueRecord &record)
+{
+    const QString copies = text(record, "FBS").trimmed();
+    if (copies.isEmpty() || copies.toInt() <= 0)
+        return { false, QStringLiteral("复本数不能为空,请输入登记号!"), QStringLiteral("FBS") };
+    if (text(record, "TITLE").trimmed().isEmpty())
+        return { false, QStringLiteral("正题名不能为空!"), QStringLiteral("TITLE") };
+    const QString classNumber = text(record, "FLH");
+    if (classNumber.trimmed().isEmpty())
+        return { false, QStringLiteral("分类号不能为空!"), QStringLiteral("FLH") };
+    if (!isValidClassNumber(classNumber))
+        return { false, QStringLiteral("分类号号错误，请重新输入。按ESC键取消！"),
+            QStringLiteral("FLH") };
+    return {};
+}
+
+IsbnCheck checkIsbn(const QString &isbn)
+{
+    IsbnCheck check;
+    const QString typed = isbn.trimmed().toUpper();
+    QString digits;
+    for (const QChar ch : typed)
+        if (ch != QLatin1Char('-') && ch != QLatin1Char(' '))
+            digits += ch;
+
+    // The part of an ISBN-13 after its 978/979 prefix is laid out as an ISBN-10.
+    QString tenForm = typed;
+    if (digits.size() == 13) {
+        int sum = 0;
+        bool ok
+            = digits.startsWith(QLatin1String("978")) || digits.startsWith(QLatin1String("979"));
+        for (int i = 0; ok && i < 13; ++i) {
+            const QChar ch = digits.at(i);
+            ok = ch.isDigit() && ch.unicode() < 128;
+            sum += (ch.unicode() - u'0') * (i % 2 == 0 ? 1 : 3);
+        }
+        check.valid = ok && sum % 10 == 0;
+        if (typed.startsWith(QLatin1String("978")) || typed.startsWith(QLatin1String("979"))) {
+            tenForm = typed.mid(3);
+            if (tenForm.startsWith(QLatin1Char('-')))
+                tenForm.remove(0, 1);
+        }
+    } else if (digits.size() == 10) {
+        int sum = 0;
+        bool ok = true;
+        for (int i = 0; ok && i < 10; ++i) {
+            const QChar ch = digits.at(i);
+            int value = 0;
+            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+                value = ch.unicode() - u'0';
+            else if (ch == QLatin1Char('X') && i == 9)
+                value = 10;
+            else
+                ok = false;
+            sum += value * (10 - i);
+        }
+        check.valid = ok && sum % 11 == 0;
+    }
+
+    // The first two characters (group digit and separator) and the publisher part up to
+    // the next "-".
+    const QString rest = tenForm.mid(2);
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    check.publisherPrefix = tenForm.left(2) + (dash < 0 ? QString() : rest.left(dash));
+    return check;
+}
+
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+namespace {
+
+SearchStatement searchStatement(
+    const QString &base, QStringList conditions, const CatalogueSearch &search)
+{
+    SearchStatement statement;
+    const std::pair<const char *, QString> boxes[] = { { "TITLE", search.title },
+        { "DYZRZ", search.author }, { "ISBN", search.isbn }, { "CBM", search.series } };
+    for (const auto &[field, typed] : boxes) {
+        if (typed.isEmpty())
+            continue;
+        conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        statement.values << containsPattern(typed);
+    }
+    statement.sql = base;
+    if (!conditions.isEmpty())
+        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement.sql += QStringLiteral(" ORDER BY Mey");
+    return statement;
+}
+
+} // namespace
+
+SearchStatement duplicateCheckStatement(const CatalogueSearch &search)
+{
+    CatalogueSearch upper = search;
+    upper.isbn = search.isbn.toUpper();
+    return searchStatement(QStringLiteral("SELECT * FROM TSG_TSGC"), {}, upper);
+}
+
+SearchStatement newBookStatement(const CatalogueSearch &search)
+{
+    return searchStatement(QStringLiteral("SELECT * FROM TSG_TSDJ"),
+        { QStringLiteral("IFNULL(BMYN, 0) = 0") }, search);
+}
+
+CatalogueRecord newTitleRecord(
+    const AppState &state, const CatalogueRecord &previous, bool copyPrevious)
+{
+    CatalogueRecord record;
+    record.insert(QStringLiteral("BMR"), state.OperatorName);
+    record.insert(QStringLiteral("XSZR"), false);
+    record.insert(QStringLiteral("BMRQ"), workDateText(state));
+    record.insert(QStringLiteral("DGRQ"), workDateText(state));
+    record.insert(QStringLiteral("HDFS"), 0.0);
+    record.insert(QStringLiteral("ZD"), kBinding);
+    record.insert(QStringLiteral("SJHRK"), QStringLiteral("RK") + NewRecordKey());
+    if (copyPrevious) {
+        for (const char *field : { "FLH", "PJH", "ISBN", "TITLE", "BLTITLE", "FTITLE", "DYZRZ",
+                 "QTZRZ", "CBD", "CBZ", "CBRQ", "ZD", "YJCS", "TB", "FJ", "CBM", "CBBZ", "HDFS",
+                 "FYZ", "FLMC", "BBBC", "DGRQ" })
+            record.insert(QLatin1String(field), previous.value(QLatin1String(field)));
+        record.insert(QStringLiteral("KB"), QStringLiteral("32"));
+    }
+    return record;
+}
+
+CatalogueRecord typedTitleRecord(const AppState &state, const CatalogueSearch &search)
+{
+    CatalogueRecord record;
+    record.insert(QStringLiteral("BMR"), state.OperatorName);
+    record.insert(QStringLiteral("SJHRK"), NewRecordKey());
+    record.insert(QStringLiteral("BMRQ"), workDateText(state));
+    record.insert(QStringLiteral("XSZR"), false);
+    record.insert(QStringLiteral("TITLE"), search.title);
+    record.insert(QStringLiteral("DYZRZ"), search.author);
+    record.insert(QStringLiteral("ISBN"), search.isbn);
+    record.insert(QStringLiteral("CBM"), search.series);
+    return record;
+}
+
+CatalogueRecord recordFromNewBook(const AppState &state, const QSqlRecord &registerRow)
+{
+    CatalogueRecord record;
+    record.insert(QStringLiteral("BMR"), state.OperatorName);
+    copyFields(record, registerRow,
+        { { "CBD", "CBD" }, { "CBZ", "CBS" }, { "DGRQ", "DGRQ" }, { "ISBN", "ISBN" },
+            { "TITLE", "TITLE" }, { "DYZRZ", "DYZRZ" }, { "CBRQ", "CBRQ" }, { "YJCS", "YSJS" },
+            { "KB", "KB" }, { "BBBC", "BBBC" }, { "WXLX", "WXLX" }, { "FLH", "FLH" },
+            { "CBM", "CBM" }, { "CBBZ", "CBBZ" }, { "FTITLE", "FTITLE" }, { "ZPYZ", "ZPYZ" },
+            { "HDFS", "YDJG" }, { "SJHRK", "SJHRK" } });
+    record.insert(QStringLiteral("BMRQ"), workDateText(state));
+    record.insert(QStringLiteral("XSZR"), true);
+    return record;
+}
+
+CatalogueRecord recordFromDuplicate(const AppState &state, const QSqlRecord &found)
+{
+    CatalogueRecord record;
+    record.insert(QStringLiteral("BMR"), state.OperatorName);
+    for (const char *field : { "CBD", "CBZ", "DGRQ", "ISBN", "TITLE", "DYZRZ", "CBRQ", "YJCS", "KB",
+             "BBBC", "WXLX", "ZPYZ", "BLCBM", "BLTITLE", "CBBZ", "CBM", "FCBM", "FJ", "FLH", "FLMC",
+             "FTITLE", "PH", "PJH", "QTZRZ", "TB" })
+        record.insert(QLatin1String(field), found.value(QLatin1String(field)));
+    record.insert(QStringLiteral("SJHRK"), QStringLiteral("RK") + NewRecordKey());
+    record.insert(QStringLiteral("BMRQ"), workDateText(state));
+    record.insert(QStringLiteral("HDFS"), 0.0);
+    record.insert(QStringLiteral("XSZR"), false);
+    record.insert(QStringLiteral("ZD"), kBinding);
+    return record;
+}
+
+CatalogueSaveOutcome saveCatalogueRecord(
+    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
+{
+    CatalogueSaveOutcome outcome;
+    outcome.record = request.record;
+    const CatalogueCheck check = checkCatalogueRecord(request.record);
+    if (!check.ok) {
+        outcome.status = CatalogueSaveOutcome::Status::Refused;
+        outcome.message = check.message;
+        outcome.focusField = check.focusField;
+        return outcome;
+    }
+    CatalogueRecord &record = outcome.record;
+    const QString key = text(record, "SJHRK");
+    record.insert(QStringLiteral("SSH"),
+        formCallNumber(
+            text(record, "FLH"), text(record, "PJH"), text(record, "JS"), text(record, "SSH")));
+
+    try {
+        Transaction transaction(db);
+        const bool stored
+            = scalar(db, QStringLiteral("SELECT 1 FROM TSG_TSGC WHERE SJHRK = ?"), { key })
+                  .isValid();
+        const ShelfRegistration now { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"),
+                                          text(record, "DYZRZ")),
+            shelfNumberPart(text(record, "PJH")) };
+        const ShelfRegisterOutcome shelf
+            = registerShelfNumber(db, state, now, stored ? request.before : std::nullopt);
+        if (!shelf.ok) {
+            outcome.status = CatalogueSaveOutcome::Status::Refused;
+            outcome.message = shelf.message;
+            outcome.focusField = QStringLiteral("PJH");
+            return outcome;
+        }
+
+        if (!stored)
+            record.insert(QStringLiteral("BMR"), state.OperatorName);
+        // Only the catalogue's own columns, never its row number.
+        const QSqlRecord columns = db.record(QStringLiteral("TSG_TSGC"));
+        QStringList names;
+        QVariantList values;
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+            const int column = columns.indexOf(it.key());
+            if (column < 0
+                || columns.fieldName(column).compare(QLatin1String("Mey"), Qt::CaseInsensitive)
+                    == 0)
+                continue;
+            if (stored && it.key().compare(QLatin1String("SJHRK"), Qt::CaseInsensitive) == 0)
+                continue;
+            names << columns.fieldName(column);
+            values << storedValue(it.key(), it.value());
+        }
+        if (stored) {
+            QStringList sets;
+            for (const QString &name : names)
+                sets << name + QStringLiteral(" = ?");
+            values << key;
+            execSql(db,
+                QStringLiteral("UPDATE TSG_TSGC SET ") + sets.join(QStringLiteral(", "))
+                    + QStringLiteral(" WHERE SJHRK = ?"),
+                values);
+        } else {
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_TSGC (") + names.join(QStringLiteral(", "))
+                    + QStringLiteral(") VALUES (")
+                    + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))
+                    + QLatin1Char(')'),
+                values);
+        }
+        // The register row is no longer offered once its title is stored.
+        if (request.markNewBook)
+            execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
+        transaction.commit();
+    } catch (const DbError &error) {
+        outcome.status = CatalogueSaveOutcome::Status::Failed;
+        outcome.message = error.text();
+        outcome.engineCode = error.engineCode();
+        return outcome;
+    }
+    outcome.newBookMarked = request.markNewBook;
+    return outcome;
+}
+
+bool discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey)
+{
+    try {
+        if (scalar(db, QStringLiteral("SELECT COUNT(*) AS AA FROM TSG_TSGC WHERE SJHRK = ?"),
+                { titleKey })
+                .toInt()
+            > 0)
+            return true;
+        Transaction transaction(db);
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
+        transaction.commit();
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
+}
+
+QString deleteTitleQuestion(const QString &title)
+{
+    return QStringLiteral("确认删除图书《") + title + QStringLiteral("》的记录吗?");
+}
+
+DeleteTitleOutcome deleteCatalogueRecord(
+    QSqlDatabase db, const AppState &state, const QString &titleKey)
+{
+    DeleteTitleOutcome outcome;
+    try {
+        QSqlQuery title = execSql(db,
+            QStringLiteral("SELECT TITLE, FLH, DYZRZ, PJH FROM TSG_TSGC WHERE SJHRK = ?"),
+            { titleKey });
+        const bool found = title.next();
+        const QString name = found ? title.value(0).toString() : QString();
+        const ShelfRegistration held { shelfNumberingKey(state.ShelfNoMode,
+                                           title.value(1).toString(), title.value(2).toString()),
+            shelfNumberPart(title.value(3).toString()) };
+        title.finish();
+
+        QSqlQuery copies = execSql(db,
+            QStringLiteral("SELECT TXMBH, JCYES FROM TSG_TXM WHERE SJHRK = ? ORDER BY Mey"),
+            { titleKey });
+        while (copies.next()) {
+            if (copies.value(1).toInt() != 0) {
+                outcome.status = DeleteTitleOutcome::Status::Lent;
+                outcome.message = QStringLiteral("  图书《") + name + QStringLiteral("》")
+                    + copies.value(0).toString() + QStringLiteral("已经借出， 不能删除！  ");
+                return outcome;
+            }
+        }
+        copies.finish();
+
+        Transaction transaction(db);
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
+        if (found)
+            releaseShelfNumber(db, state, held);
+        execSql(db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = ?"), { titleKey });
+        transaction.commit();
+    } catch (const DbError &) {
+        outcome.status = DeleteTitleOutcome::Status::Failed;
+        outcome.message = QStringLiteral("    馆藏数据删除失败！  ");
+    }
+    return outcome;
+}
+
+LocateTarget locateByBarcode(
+    QSqlDatabase db, const AppState &state, const QString &typed, const QString &callerField)
+{
+    const QString barcode = padAccessionNumber(state, typed);
+    QSqlQuery copy = execSql(
+        db, QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
+    if (copy.next() && !copy.value(0).toString().isEmpty())
+        return { QStringLiteral("SJHRK"), copy.value(0).toString() };
+    return { callerField, barcode };
+}
+
+} // namespace lectora

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "catalog/call_numbers.h"
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace lectora {
+
+struct AppState;
+
+// A catalogue record being edited: field name (upper case) to value.
+using CatalogueRecord = QVariantMap;
+
+// --- Checks ------------------------------------------------------------------------
+
+// A class number starts with a main class letter: "A" to "Z" but not "L", "M", "W", "Y".
+bool isValidClassNumber(const QString &classNumber);
+
+struct CatalogueCheck
+{
+    bool ok = true;
+    QString message;
+    QString focusField; // "FBS" (the copies button), "TITLE" or "FLH"
+};
+// The checks of a save, in their order, on the texts of the edit controls.
+CatalogueCheck checkCatalogueRecord(const CatalogueRecord &record);
+
+// ISBN check: ISBN-10 (check character 0-9 or X, weights 10..1, modulo 11) and ISBN-13
+// (prefix 978 or 979, weights 1 and 3, modulo 10), with or without hyphens.
+struct IsbnCheck
+{
+    bool valid = false;
+    QString publisherPrefix; // the key of the publisher table's ISBN column
+};
+IsbnCheck checkIsbn(const QString &isbn);
+inline const QString kIsbnWrongQuestion = QStringLiteral("  ISBN号错误，是否保存？    ");
+
+// --- Duplicate check and new-book pick ---------------------------------------------
+
+struct CatalogueSearch
+{
+    QString title; // TITLE contains
+    QString author; // DYZRZ contains
+    QString isbn; // ISBN contains
+    QString series; // CBM contains
+};
+
+struct SearchStatement
+{
+    QString sql;
+    QVariantList values;
+};
+
+// A LIKE pattern that finds `text` anywhere, "%", "_" and "\" taken literally
+// (the statement says ESCAPE '\').
+QString containsPattern(const QString &text);
+
+// Every field of the catalogue for the titles like the one about to be catalogued.
+SearchStatement duplicateCheckStatement(const CatalogueSearch &search);
+// Every field of the new-book register rows not yet catalogued.
+SearchStatement newBookStatement(const CatalogueSearch &search);
+
+// --- Starting a record -------------------------------------------------------------
+
+// A title added with "增加"; with `copyPrevious` the previous record's descriptive
+// fields are carried over.
+CatalogueRecord newTitleRecord(
+    const AppState &state, const CatalogueRecord &previous, bool copyPrevious);
+// A title typed into a search dialog that found nothing.
+CatalogueRecord typedTitleRecord(const AppState &state, const CatalogueSearch &search);
+// A title taken over from a new-book register row; its save marks the row catalogued.
+CatalogueRecord recordFromNewBook(const AppState &state, const QSqlRecord &registerRow);
+// A new title copied from a catalogued one found by the duplicate check.
+CatalogueRecord recordFromDuplicate(const AppState &state, const QSqlRecord &found);
+
+// --- Saving, cancelling, deleting --------------------------------------------------
+
+struct CatalogueSaveRequest
+{
+    CatalogueRecord record;
+    // The numbering key and shelf-number part the title had when its edit began.
+    std::optional<ShelfRegistration> before;
+    // The title was taken from the new-book register: its row becomes catalogued.
+    bool markNewBook = false;
+};
+
+struct CatalogueSaveOutcome
+{
+    enum class Status { Saved, Refused, Failed };
+    Status status = Status::Saved;
+    QString message; // a check's message, the shelf-number message or the engine's text
+    QString focusField;
+    int engineCode = 0;
+    bool newBookMarked = false;
+    CatalogueRecord record; // as stored, with its call number
+};
+
+// Checks the record, forms its call number, registers its shelf number, stores it and
+// marks its new-book row, all in one transaction: nothing is stored unless all succeed.
+CatalogueSaveOutcome saveCatalogueRecord(
+    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request);
+
+// Cancelling a title that was never stored removes the copies entered for it; false when
+// that failed (rolled back).
+bool discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey);
+
+QString deleteTitleQuestion(const QString &title);
+
+struct DeleteTitleOutcome
+{
+    enum class Status { Deleted, Lent, Failed };
+    Status status = Status::Deleted;
+    QString message;
+};
+// Deletes a title with its copies, accession numbers and shelf number, in one
+// transaction; refused while a copy is lent.
+DeleteTitleOutcome deleteCatalogueRecord(
+    QSqlDatabase db, const AppState &state, const QString &titleKey);
+
+// --- Locate ------------------------------------------------------------------------
+
+struct LocateTarget
+{
+    QString field;
+    QString value;
+};
+// The row a typed barcode leads to: the copy's title (field "SJHRK") when the padded
+// barcode is a copy's, else the padded text as a value of the caller's field.
+LocateTarget locateByBarcode(
+    QSqlDatabase db, const AppState &state, const QString &typed, const QString &callerField);
+
+} // namespace lectora

@@ -1,0 +1,382 @@
+#include "class_table_window.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/grid_columns.h"
+#include "shell/list_print_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QSplitter>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("Formtsgtslm");
+
+} // namespace
+
+TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgtslm"), QStringLiteral("图书类目表"), parent)
+    , m_state(state)
+    , m_db(db)
+    , m_tree(std::make_unique<ClassTree>(db))
+{
+    setLogsActivity(false);
+    setHelpContext(91008);
+
+    ToolPanel *panel = toolPanel();
+    SpeedButtonedit
+        = panel->addButton(QStringLiteral("编辑"), {}, QStringLiteral("SpeedButtonedit"));
+    SpeedButtonedit->setToolTip(QStringLiteral("修改"));
+    SpeedButtonedit->setCheckable(true);
+    SpeedButtondelet
+        = panel->addButton(QStringLiteral("删除"), {}, QStringLiteral("SpeedButtondelet"));
+    SpeedButtonLocate
+        = panel->addButton(QStringLiteral("定位"), {}, QStringLiteral("SpeedButtonLocate"));
+    SpeedButtonLocate->setToolTip(QStringLiteral("定位查找"));
+    SpeedButtonPrint
+        = panel->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = panel->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    panel->LayoutToolPanel();
+    connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtoneditClick);
+    connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtondeletClick);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    // The locate dialog of the shell is not there yet; the command stays off until it is.
+    SpeedButtonLocate->setEnabled(false);
+
+    PopupMenu1 = new QMenu(this);
+    QAction *edit
+        = PopupMenu1->addAction(QStringLiteral("修改"), this, &TFormtsgtslm::SpeedButtoneditClick);
+    edit->setShortcut(Qt::Key_F2);
+    QAction *remove
+        = PopupMenu1->addAction(QStringLiteral("删除"), this, &TFormtsgtslm::SpeedButtondeletClick);
+    remove->setShortcut(Qt::CTRL | Qt::Key_Delete);
+    QAction *locate = PopupMenu1->addAction(QStringLiteral("定位查找"));
+    locate->setShortcut(Qt::Key_F3);
+    QAction *print
+        = PopupMenu1->addAction(QStringLiteral("打印"), this, &TFormtsgtslm::SpeedButtonPrintClick);
+    for (QAction *action : { edit, remove, locate, print }) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [=, this] {
+        edit->setEnabled(SpeedButtonedit->isEnabled());
+        remove->setEnabled(SpeedButtondelet->isEnabled());
+        locate->setEnabled(SpeedButtonLocate->isEnabled());
+        print->setEnabled(SpeedButtonPrint->isEnabled());
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+
+    TreeViewlmb = new QTreeView(this);
+    TreeViewlmb->setHeaderHidden(true);
+    TreeViewlmb->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewlmb->setIndentation(19);
+    TreeViewlmb->setMouseTracking(true);
+    TreeViewlmb->setModel(m_tree->model());
+
+    TableTSG_LMB = new LibraryTableModel(db, this);
+    TableTSG_LMB->setTable(QStringLiteral("TSG_LMB"));
+    DBGridlmb = new QTableView(this);
+    DBGridlmb->setModel(TableTSG_LMB);
+    DBGridlmb->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridlmb->installEventFilter(this);
+    installGridEnterRule(DBGridlmb);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(TreeViewlmb);
+    splitter->addWidget(DBGridlmb);
+    splitter->setStretchFactor(1, 1);
+    body()->addWidget(splitter);
+
+    try {
+        m_tree->load();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    TableTSG_LMB->select();
+    const QSqlRecord record = TableTSG_LMB->record();
+    for (int c = 0; c < record.count(); ++c) {
+        const QString name = record.fieldName(c);
+        DBGridlmb->setColumnHidden(c,
+            name.compare(QLatin1String("LMBH"), Qt::CaseInsensitive) != 0
+                && name.compare(QLatin1String("LMMC"), Qt::CaseInsensitive) != 0);
+    }
+    SetupGridColumns(IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")),
+        DBGridlmb, GridDictionary::load(db, QStringLiteral("TSG_LMB")));
+
+    connect(TreeViewlmb->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &index) { selectNode(m_tree->model()->itemFromIndex(index)); });
+    connect(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgtslm::rowChanged);
+    updateButtons();
+}
+
+TFormtsgtslm::~TFormtsgtslm()
+{
+    // The views let go of the tree's model before it goes.
+    TreeViewlmb->setModel(nullptr);
+}
+
+void TFormtsgtslm::selectNode(QStandardItem *node)
+{
+    if (!node || TableTSG_LMB->isDirty())
+        return;
+    m_selected = node;
+    const QModelIndex index = m_tree->model()->indexFromItem(node);
+    if (TreeViewlmb->currentIndex() != index)
+        TreeViewlmb->setCurrentIndex(index);
+    setFilter();
+    try {
+        if (m_tree->select(node, TreeViewlmb->isExpanded(index)))
+            TreeViewlmb->expand(index);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    updateButtons();
+}
+
+void TFormtsgtslm::setFilter()
+{
+    if (ClassTree::isRoot(m_selected)) {
+        TableTSG_LMB->setFilter(QStringLiteral("LMNL = 1"));
+    } else {
+        QSqlField value(QStringLiteral("PLMH"), QMetaType(QMetaType::QString));
+        value.setValue(ClassTree::codeOf(m_selected));
+        TableTSG_LMB->setFilter(QStringLiteral("PLMH = ") + m_db.driver()->formatValue(value));
+    }
+    TableTSG_LMB->select();
+}
+
+void TFormtsgtslm::updateButtons()
+{
+    const bool editing = TableTSG_LMB->isDirty();
+    const bool isClass = m_selected && !ClassTree::isRoot(m_selected);
+    const bool rows = TableTSG_LMB->rowCount() > 0;
+    SpeedButtonedit->setEnabled(!editing && isClass);
+    SpeedButtondelet->setEnabled(!editing && isClass && rows);
+    SpeedButtonPrint->setEnabled(!editing && rows);
+    SpeedButtonClose->setEnabled(!editing);
+    SpeedButtonedit->setChecked(m_editable);
+}
+
+void TFormtsgtslm::SpeedButtoneditClick()
+{
+    m_editable = !m_editable;
+    DBGridlmb->setEditTriggers(m_editable ? QAbstractItemView::DoubleClicked
+                | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                          : QAbstractItemView::NoEditTriggers);
+    updateButtons();
+}
+
+void TFormtsgtslm::appendClass()
+{
+    if (!m_editable || TableTSG_LMB->isDirty())
+        return;
+    const ClassRow row = newClassRow(ClassTree::codeOf(m_selected), ClassTree::levelOf(m_selected));
+    const int r = TableTSG_LMB->rowCount();
+    if (!TableTSG_LMB->insertRow(r))
+        return;
+    TableTSG_LMB->setData(
+        TableTSG_LMB->index(r, TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"))), row.code);
+    TableTSG_LMB->setData(
+        TableTSG_LMB->index(r, TableTSG_LMB->fieldIndex(QStringLiteral("PLMH"))), row.parent);
+    TableTSG_LMB->setData(
+        TableTSG_LMB->index(r, TableTSG_LMB->fieldIndex(QStringLiteral("LMNL"))), row.level);
+    m_insertedRow = r;
+    m_rowCode = row.code;
+    m_storing = true;
+    DBGridlmb->setCurrentIndex(
+        TableTSG_LMB->index(r, TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"))));
+    m_storing = false;
+    updateButtons();
+}
+
+void TFormtsgtslm::cancelEdit()
+{
+    // Row by row, from the last: reverting all at once trips over rows it removes. The
+    // grid's current row moves meanwhile, which must not store anything.
+    const QScopedValueRollback<bool> guard(m_storing, true);
+    for (int r = TableTSG_LMB->rowCount() - 1; r >= 0; --r) {
+        if (TableTSG_LMB->isDirty(TableTSG_LMB->index(r, 0)))
+            TableTSG_LMB->revertRow(r);
+    }
+    m_insertedRow = -1;
+    updateButtons();
+}
+
+bool TFormtsgtslm::storeRow(int row)
+{
+    if (!TableTSG_LMB->isDirty())
+        return true;
+    const QScopedValueRollback<bool> guard(m_storing, true);
+    const int codeColumn = TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"));
+    const QSqlRecord record = TableTSG_LMB->record(row);
+    const QString code = record.value(QStringLiteral("LMBH")).toString().trimmed();
+    const QString parentCode = ClassTree::codeOf(m_selected);
+    const bool inserted = row == m_insertedRow;
+    switch (checkClassCode(code, parentCode)) {
+    case ClassCodeCheck::Blank:
+        // A class without a code is never stored: the row is given up.
+        cancelEdit();
+        return true;
+    case ClassCodeCheck::Borrowed:
+        if (!askYesNo(this, borrowedCodeQuestion(), MessageIcon::Question, true))
+            return false;
+        break;
+    case ClassCodeCheck::Fits:
+        break;
+    }
+    TableTSG_LMB->setData(TableTSG_LMB->index(row, codeColumn), code);
+    const ClassRow stored { code, record.value(QStringLiteral("LMMC")).toString(),
+        record.value(QStringLiteral("LMNL")).toInt(),
+        record.value(QStringLiteral("PLMH")).toString() };
+    if (!TableTSG_LMB->submitAll()) {
+        showMessage(
+            this, storeClassFailedMessage(TableTSG_LMB->lastError().text()), MessageIcon::Error);
+        return false;
+    }
+    if (m_selected) {
+        if (inserted)
+            m_tree->addChild(m_selected, stored);
+        else
+            m_tree->updateChild(m_selected, m_rowCode, stored);
+    }
+    m_insertedRow = -1;
+    updateButtons();
+    return true;
+}
+
+void TFormtsgtslm::rowChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (m_storing)
+        return;
+    if (previous.isValid() && TableTSG_LMB->isDirty()) {
+        const bool stored = storeRow(previous.row());
+        if (!stored) {
+            // The row stays open for editing.
+            QTimer::singleShot(0, this, [this, previous] {
+                m_storing = true;
+                DBGridlmb->setCurrentIndex(previous);
+                m_storing = false;
+            });
+            return;
+        }
+    }
+    if (current.isValid())
+        m_rowCode = TableTSG_LMB->record(current.row()).value(QStringLiteral("LMBH")).toString();
+    updateButtons();
+}
+
+bool TFormtsgtslm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGridlmb && event->type() == QEvent::KeyPress && m_editable) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool atLast = DBGridlmb->currentIndex().row() == TableTSG_LMB->rowCount() - 1;
+        if (key->key() == Qt::Key_Insert
+            || (key->key() == Qt::Key_Down && atLast && !TableTSG_LMB->isDirty())) {
+            appendClass();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && TableTSG_LMB->isDirty()) {
+            cancelEdit();
+            return true;
+        }
+    }
+    return FeatureWindow::eventFilter(watched, event);
+}
+
+void TFormtsgtslm::SpeedButtondeletClick()
+{
+    const QModelIndex current = DBGridlmb->currentIndex();
+    if (!current.isValid())
+        return;
+    const QSqlRecord record = TableTSG_LMB->record(current.row());
+    const QString code = record.value(QStringLiteral("LMBH")).toString();
+    if (!askYesNo(this, deleteClassQuestion(record.value(QStringLiteral("LMMC")).toString())))
+        return;
+    try {
+        if (!code.trimmed().isEmpty()) {
+            // Its subclasses stay in the table, so the operator is told how many there are.
+            const int subclasses = countSubclasses(m_db, code);
+            if (subclasses > 0 && !askYesNo(this, deleteSubclassesQuestion(subclasses)))
+                return;
+        }
+        m_tree->removeChild(m_selected, code);
+        deleteClass(m_db, code, record.value(QStringLiteral("PLMH")).toString());
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    TableTSG_LMB->select();
+    updateButtons();
+}
+
+void TFormtsgtslm::SpeedButtonPrintClick()
+{
+    if (TableTSG_LMB->rowCount() == 0) {
+        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
+        return;
+    }
+    QSqlQuery query(m_db);
+    if (!m_selected) {
+        query.prepare(QStringLiteral("SELECT * FROM TSG_LMB"));
+    } else if (ClassTree::isRoot(m_selected)) {
+        query.prepare(QStringLiteral("SELECT * FROM TSG_LMB WHERE LMNL = 1"));
+    } else {
+        query.prepare(QStringLiteral("SELECT * FROM TSG_LMB WHERE PLMH = ?"));
+        query.addBindValue(ClassTree::codeOf(m_selected));
+    }
+    if (!query.exec()) {
+        showMessage(this, query.lastError().text(), MessageIcon::Error);
+        return;
+    }
+    QSqlQueryModel Querymain;
+    Querymain.setQuery(std::move(query));
+    ListPrintParams params;
+    params.ListPrintTable = QStringLiteral("TSG_LMB");
+    params.ListPrintKey = objectName();
+    params.ListPrintQuery = &Querymain;
+    params.ListPrintGrid = DBGridlmb;
+    params.ListPrintTitle = QStringLiteral("图书类目表");
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+void TFormtsgtslm::closeEvent(QCloseEvent *event)
+{
+    if (!SpeedButtonClose->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    IniFile(m_state.settingsFile())
+        .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGridlmb));
+    FeatureWindow::closeEvent(event);
+}
+
+} // namespace lectora

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "catalog/class_table.h"
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+
+class QMenu;
+class QModelIndex;
+class QStandardItem;
+class QTableView;
+class QToolButton;
+class QTreeView;
+
+namespace lectora {
+
+struct AppState;
+class LibraryTableModel;
+
+// "图书类目表": the classification as a tree read on demand, the subclasses of the chosen
+// class in a grid where they are edited, deletion and printing.
+class TFormtsgtslm : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~TFormtsgtslm() override;
+
+    ClassTree *tree() const { return m_tree.get(); }
+    QTreeView *TreeViewlmb = nullptr;
+    QTableView *DBGridlmb = nullptr;
+    LibraryTableModel *TableTSG_LMB = nullptr;
+    QToolButton *SpeedButtonedit = nullptr;
+    QToolButton *SpeedButtondelet = nullptr;
+    QToolButton *SpeedButtonLocate = nullptr;
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+
+    // Selects a node as a click on it does.
+    void selectNode(QStandardItem *node);
+    QStandardItem *selectedNode() const { return m_selected; }
+
+    void SpeedButtoneditClick();
+    void SpeedButtondeletClick();
+    void SpeedButtonPrintClick();
+    // A new row in the grid under the selected class.
+    void appendClass();
+    // Stores the row being edited; false while it stays open.
+    bool storeRow(int row);
+    // Gives up the row being inserted or edited.
+    void cancelEdit();
+    bool isEditable() const { return m_editable; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setFilter();
+    void updateButtons();
+    void rowChanged(const QModelIndex &current, const QModelIndex &previous);
+
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    std::unique_ptr<ClassTree> m_tree;
+    QStandardItem *m_selected = nullptr;
+    bool m_editable = false;
+    bool m_storing = false;
+    int m_insertedRow = -1;
+    QString m_rowCode; // the code of the row being edited, as it was read
+};
+
+} // namespace lectora

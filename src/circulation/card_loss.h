@@ -1,0 +1,44 @@
+#pragma once
+
+#include "circulation/lending.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace lectora {
+
+struct AppState;
+
+enum class CardAction { Loss, Recovery };
+
+struct CardCheck
+{
+    bool ok = false;
+    QString message; // refusal
+    QString card; // padded
+    ReaderRecord reader;
+};
+
+struct CardOutcome
+{
+    bool ok = false;
+    QString message;
+};
+
+// Blocking a lost library card and lifting the block: the reader's LOSEBJ flag.
+class CardLossService
+{
+public:
+    CardLossService(QSqlDatabase db, const AppState &state);
+
+    CardCheck checkCard(const QString &typedCard, CardAction action) const;
+    // Writes the flag (and the identity-document number typed with it) in one
+    // transaction.
+    CardOutcome writeFlag(const QString &card, CardAction action, const QString &yxno) const;
+
+private:
+    QSqlDatabase m_db;
+    const AppState &m_state;
+};
+
+} // namespace lectora

@@ -1,0 +1,41 @@
+#include "circulation/circulation_windows.h"
+
+#include "circulation/card_loss_window.h"
+#include "circulation/departments_window.h"
+#include "circulation/fines_window.h"
+#include "circulation/lending_window.h"
+#include "circulation/reader_cancellation_window.h"
+#include "circulation/reader_registration_window.h"
+#include "circulation/reader_types_window.h"
+#include "circulation/recommendations_window.h"
+#include "circulation/renewal_window.h"
+#include "circulation/returning_window.h"
+#include "shell/window_registry.h"
+
+namespace lectora::circulation {
+
+void registerWindows(WindowRegistry &registry)
+{
+    registry.add(
+        QStringLiteral("FORMTSGLTCS"), [](QWidget *parent) { return new Tformtsgltcs(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZBM"), [](QWidget *parent) { return new Tformtsgdzbm(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZDJ"), [](QWidget *parent) { return new TFormtsgdzdj(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZZX"), [](QWidget *parent) { return new Tformtsgdzzx(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZYY"), [](QWidget *parent) { return new TFormtsgdzyy(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZJS"), [](QWidget *parent) { return new Tformtsgdzjs(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZHS"), [](QWidget *parent) { return new Tformtsgdzhs(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGTSXJ"), [](QWidget *parent) { return new Tformtsgtsxj(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) { return new Tformtsgdzgs(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) { return new TFormtsgdzfk(parent); });
+}
+
+} // namespace lectora::circulation

@@ -1,0 +1,147 @@
+#include "circulation/departments.h"
+
+#include "platform/database.h"
+
+#include <QSqlRecord>
+
+namespace lectora {
+
+namespace {
+
+QList<Department> selectDepartments(
+    QSqlDatabase db, const QString &where, const QVariantList &values)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT BMDH, BMMC, LXBH, BZ FROM TSG_DZBM %1 ORDER BY BMMC").arg(where),
+        values);
+    QList<Department> list;
+    while (q.next())
+        list << Department { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString() };
+    return list;
+}
+
+} // namespace
+
+QString padDepartmentCode(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    return t.size() < 4 ? t.rightJustified(4, QLatin1Char('0')) : t;
+}
+
+QList<Department> readDepartments(QSqlDatabase db)
+{
+    return selectDepartments(db, {}, {});
+}
+
+Department readDepartment(QSqlDatabase db, const QString &code)
+{
+    const auto list = selectDepartments(db, QStringLiteral("WHERE BMDH = ?"), { code });
+    return list.isEmpty() ? Department {} : list.first();
+}
+
+Department readDepartmentByName(QSqlDatabase db, const QString &name)
+{
+    const auto list = selectDepartments(db, QStringLiteral("WHERE BMMC = ?"), { name });
+    return list.isEmpty() ? Department {} : list.first();
+}
+
+QString checkDepartmentCode(QSqlDatabase db, const QString &code, const QString &originalCode)
+{
+    if (code.trimmed().isEmpty())
+        return QStringLiteral("部门编号为空，请核实！,按ESC取消");
+    const QString padded = padDepartmentCode(code);
+    if (padded != originalCode
+        && scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM WHERE BMDH = ?"), { padded })
+                .toInt()
+            > 0)
+        return QStringLiteral("部门编号重复，请核实！,按ESC取消");
+    return {};
+}
+
+DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QString &originalCode)
+{
+    DepartmentSaveOutcome out;
+    try {
+        const QString codeMessage = checkDepartmentCode(db, d.BMDH, originalCode);
+        if (!codeMessage.isEmpty()) {
+            out.messages << codeMessage;
+            out.focusField = QStringLiteral("BMDH");
+            return out;
+        }
+        d.BMDH = padDepartmentCode(d.BMDH);
+        if (d.BMMC.trimmed().isEmpty()) {
+            out.messages << QStringLiteral("部门名称为空，请核实,按ESC取消！");
+            out.focusField = QStringLiteral("BMMC");
+        }
+        if (d.LXBH.trimmed().isEmpty()) {
+            out.messages << QStringLiteral("默认读者类型为空，请核实,按ESC取消！");
+            if (out.focusField.isEmpty())
+                out.focusField = QStringLiteral("LXBH");
+        }
+        if (!out.messages.isEmpty())
+            return out;
+
+        Transaction tx(db);
+        const QVariantList values { textValue(d.BMDH), textValue(d.BMMC), textValue(d.LXBH),
+            textValue(d.BZ) };
+        if (originalCode.isEmpty()) {
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_DZBM (BMDH, BMMC, LXBH, BZ) VALUES (?, ?, ?, ?)"),
+                values);
+        } else {
+            const Department old = readDepartment(db, originalCode);
+            if (old.BMDH.isEmpty())
+                throw DbError(EngineError::NotFound, QStringLiteral("department row is gone"));
+            execSql(db,
+                QStringLiteral(
+                    "UPDATE TSG_DZBM SET BMDH = ?, BMMC = ?, LXBH = ?, BZ = ? WHERE BMDH = ?"),
+                values + QVariantList { originalCode });
+            // Readers name their department, so a new name goes to them too.
+            if (old.BMMC != d.BMMC)
+                out.readersUpdated = execSql(db,
+                    QStringLiteral("UPDATE TSG_READER SET BMNAME = ? WHERE BMNAME = ?"),
+                    { textValue(d.BMMC), old.BMMC })
+                                         .numRowsAffected();
+        }
+        tx.commit();
+        out.ok = true;
+        out.statusText = QStringLiteral("写数据成功。");
+    } catch (const DbError &) {
+        out.statusText = QStringLiteral("写数据失败！");
+    }
+    return out;
+}
+
+QString departmentDeleteQuestion(const QString &name)
+{
+    return QStringLiteral("确认删除部门\"%1\"记录吗?").arg(name);
+}
+
+int readersOfDepartment(QSqlDatabase db, const QString &name)
+{
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_READER WHERE BMNAME = ?"), { name })
+        .toInt();
+}
+
+DeleteOutcome deleteDepartment(QSqlDatabase db, const QString &code)
+{
+    DeleteOutcome out;
+    try {
+        Transaction tx(db);
+        const Department d = readDepartment(db, code);
+        out.readers = readersOfDepartment(db, d.BMMC);
+        if (out.readers > 0) {
+            out.message = QStringLiteral("此部门还有%1个读者，不能删除。").arg(out.readers);
+            return out;
+        }
+        execSql(db, QStringLiteral("DELETE FROM TSG_DZBM WHERE BMDH = ?"), { code });
+        tx.commit();
+        out.ok = true;
+    } catch (const DbError &e) {
+        out.message = e.text();
+    }
+    return out;
+}
+
+} // namespace lectora

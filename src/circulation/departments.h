@@ -1,0 +1,50 @@
+#pragma once
+
+#include "circulation/reader_types.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace lectora {
+
+// One row of TSG_DZBM.
+struct Department
+{
+    QString BMDH; // code
+    QString BMMC; // name; readers carry it in BMNAME
+    QString LXBH; // default reader type
+    QString BZ;
+};
+
+// Codes shorter than 4 characters are left-padded with "0" ("7" is "0007").
+QString padDepartmentCode(const QString &typed);
+
+QList<Department> readDepartments(QSqlDatabase db); // in name order
+Department readDepartment(QSqlDatabase db, const QString &code); // empty BMDH when none
+Department readDepartmentByName(QSqlDatabase db, const QString &name);
+
+// The check on leaving the code field: an empty message when the code may be used.
+// `originalCode` is the code of the row being edited (empty for a new row).
+QString checkDepartmentCode(QSqlDatabase db, const QString &code, const QString &originalCode);
+
+struct DepartmentSaveOutcome
+{
+    bool ok = false;
+    QStringList messages; // validation messages, in order
+    QString focusField;
+    QString statusText; // "写数据成功。" / "写数据失败！"
+    int readersUpdated = 0;
+};
+
+// Validates and writes a department (new when `originalCode` is empty). A new name is
+// carried to the department's readers in the same transaction.
+DepartmentSaveOutcome saveDepartment(
+    QSqlDatabase db, Department department, const QString &originalCode = {});
+
+QString departmentDeleteQuestion(const QString &name);
+int readersOfDepartment(QSqlDatabase db, const QString &name);
+// Deletes a department no reader belongs to; refuses, naming the count, otherwise.
+DeleteOutcome deleteDepartment(QSqlDatabase db, const QString &code);
+
+} // namespace lectora

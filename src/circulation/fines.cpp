@@ -1,0 +1,224 @@
+#include "circulation/fines.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlQuery>
+
+namespace lectora {
+
+FineTotal &FineTotal::current()
+{
+    static FineTotal total;
+    return total;
+}
+
+void FineTotal::add(const QString &cardNo, qint64 amount)
+{
+    const QString trimmed = cardNo.trimmed();
+    if (hasCard && trimmed == card) {
+        total += amount;
+    } else {
+        total = amount;
+        card = trimmed;
+        hasCard = true;
+    }
+}
+
+FinesService::FinesService(QSqlDatabase db, const AppState &state, qint64 fineRateFen)
+    : m_db(db)
+    , m_state(state)
+    , m_fineRate(fineRateFen)
+    , m_calendar(db)
+{ }
+
+FineRow FinesService::newRow() const
+{
+    FineRow row;
+    row.isNew = true;
+    row.SJHFK = NewRecordKey();
+    row.FKRQ = m_state.WorkDate;
+    return row;
+}
+
+FineRow FinesService::loadRow(const QString &sjhfk) const
+{
+    FineRow row;
+    QSqlQuery q = execSql(m_db,
+        QStringLiteral(
+            "SELECT SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, DYZRZ, CBZ, HDFS, JSRQ, YHRQ, "
+            "FKRQ, CQTS, FKJE, FKYY, PAYED FROM TSG_DZFK WHERE SJHFK = ?"),
+        { sjhfk });
+    if (!q.next())
+        return row;
+    row.isNew = false;
+    row.SJHFK = q.value(0).toString();
+    row.BMNM = q.value(1).toString();
+    row.ZJNO = q.value(2).toString();
+    row.DZXM = q.value(3).toString();
+    row.TXMBH = q.value(4).toString();
+    row.TITLE = q.value(5).toString();
+    row.DYZRZ = q.value(6).toString();
+    row.CBZ = q.value(7).toString();
+    row.hasPrice = !q.value(8).isNull();
+    row.HDFS = fenFromField(q.value(8));
+    row.JSRQ = dateFromField(q.value(9));
+    row.YHRQ = dateFromField(q.value(10));
+    row.FKRQ = dateFromField(q.value(11));
+    row.CQTS = q.value(12).toInt();
+    row.FKJE = fenFromField(q.value(13));
+    row.FKYY = q.value(14).toString();
+    row.PAYED = q.value(15).toString();
+    return row;
+}
+
+FinesService::ReaderFill FinesService::fillReader(FineRow &row, const QString &typedCard) const
+{
+    ReaderFill fill;
+    fill.card = PadNumber(typedCard.trimmed(), m_state.CardNoLength);
+    row.ZJNO = fill.card;
+    fill.reader = findReader(m_db, fill.card);
+    fill.found = fill.reader.found;
+    if (fill.found) {
+        row.DZXM = fill.reader.READNAME;
+        row.BMNM = fill.reader.BMNAME;
+    }
+    return fill;
+}
+
+FinesService::LoanFill FinesService::fillCopy(FineRow &row, const QString &typedBarcode) const
+{
+    LoanFill fill;
+    fill.barcode = PadNumber(typedBarcode.trimmed(), m_state.BarcodeLength);
+    row.TXMBH = fill.barcode;
+    const CopyRecord copy = findCopy(m_db, fill.barcode);
+    row.TITLE = copy.TITLE;
+    row.DYZRZ = copy.DYZRZ;
+    row.CBZ = copy.CBZ;
+    row.HDFS = copy.HDFS;
+    row.hasPrice = copy.found;
+    QSqlQuery q = execSql(m_db,
+        QStringLiteral("SELECT JSDATE, YHDATE FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? "
+                       "AND IFNULL(HSBJ, 0) = 0"),
+        { row.ZJNO, fill.barcode });
+    if (!q.next()) {
+        fill.question = !row.TITLE.isEmpty()
+            ? QStringLiteral("读者(") + row.DZXM + QStringLiteral(")没借图书《") + row.TITLE
+                + QStringLiteral("》") + QStringLiteral("，是否继续进行？ ")
+            : QStringLiteral("馆藏库中没有这本图书《") + fill.barcode + QStringLiteral("》")
+                + QStringLiteral("，是否继续进行？ ");
+        return fill;
+    }
+    fill.loanFound = true;
+    row.JSRQ = dateFromField(q.value(0));
+    row.YHRQ = dateFromField(q.value(1));
+    return fill;
+}
+
+bool FinesService::computeFine(FineRow &row, QString *notOverdueMessage) const
+{
+    if (row.YHRQ.isValid() && m_state.WorkDate > row.YHRQ) {
+        row.CQTS = OverdueDays(m_calendar, row.YHRQ, m_state.WorkDate, m_state.OverdueDayMode);
+        row.FKJE = row.CQTS * m_fineRate;
+        row.FKYY = QStringLiteral("借阅超期");
+        return true;
+    }
+    if (notOverdueMessage)
+        *notOverdueMessage = QStringLiteral("图书《") + row.TITLE + QStringLiteral("》还没超期! ");
+    return false;
+}
+
+QList<FinePick> FinesService::openLoans(const QString &titleText, const QString &readerText) const
+{
+    QList<FinePick> picks;
+    const bool byTitle = !titleText.isEmpty();
+    QSqlQuery q = execSql(m_db,
+        QStringLiteral(
+            "SELECT L.TXMBH, L.TITLE, L.SSH, L.ZJNO, R.READNAME, L.READLX, L.BMNAME, "
+            "L.JSDATE, L.YHDATE FROM TSG_TSLT L LEFT JOIN TSG_READER R ON R.ZJNO = L.ZJNO "
+            "WHERE IFNULL(L.HSBJ, 0) = 0 AND %1 LIKE ? ESCAPE '\\' ORDER BY L.Mey")
+            .arg(byTitle ? QStringLiteral("L.TITLE") : QStringLiteral("R.READNAME")),
+        { likeEscaped(byTitle ? titleText : readerText) + QLatin1Char('%') });
+    while (q.next())
+        picks << FinePick { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+            q.value(6).toString(), dateFromField(q.value(7)), dateFromField(q.value(8)) };
+    return picks;
+}
+
+void FinesService::applyPick(FineRow &row, const FinePick &pick) const
+{
+    row.TXMBH = pick.TXMBH;
+    row.TITLE = pick.TITLE;
+    row.JSRQ = pick.JSDATE;
+    row.YHRQ = pick.YHDATE;
+    row.ZJNO = pick.ZJNO;
+    const CopyRecord copy = findCopy(m_db, pick.TXMBH);
+    row.TITLE = copy.found ? copy.TITLE : pick.TITLE;
+    row.DYZRZ = copy.DYZRZ;
+    row.CBZ = copy.CBZ;
+    row.HDFS = copy.HDFS;
+    row.hasPrice = copy.found;
+}
+
+QString FinesService::save(FineRow &row, bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    try {
+        Transaction transaction(m_db);
+        // The loan this fine settles is the one this reader holds of this copy.
+        const LoanRecord loan = [&] {
+            QSqlQuery q = execSql(m_db,
+                QStringLiteral("SELECT LTSJH FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? "
+                               "AND IFNULL(HSBJ, 0) = 0"),
+                { row.ZJNO, row.TXMBH });
+            return q.next() ? findLoan(m_db, q.value(0).toString()) : LoanRecord();
+        }();
+        if (loan.found) {
+            execSql(m_db,
+                QStringLiteral(
+                    "UPDATE TSG_TSLT SET HSDATE = ?, HSBJ = 1, CQTS = ?, FKJE = ? WHERE LTSJH = ?"),
+                { dateToField(m_state.WorkDate), row.CQTS, fenToField(row.FKJE), loan.LTSJH });
+            // A closed loan frees its copy, as a return does.
+            execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"),
+                { loan.TXMBH });
+        }
+        const QVariantList values { textValue(row.BMNM), textValue(row.ZJNO), textValue(row.DZXM),
+            textValue(row.TXMBH), textValue(row.TITLE), textValue(row.DYZRZ), textValue(row.CBZ),
+            row.hasPrice ? fenToField(row.HDFS) : QVariant(QMetaType::fromType<double>()),
+            dateToField(row.JSRQ), dateToField(row.YHRQ), dateToField(row.FKRQ), row.CQTS,
+            fenToField(row.FKJE), textValue(row.FKYY), QStringLiteral("1"), row.SJHFK };
+        if (row.isNew)
+            execSql(m_db,
+                QStringLiteral(
+                    "INSERT INTO TSG_DZFK (BMNM, ZJNO, DZXM, TXMBH, TITLE, DYZRZ, CBZ, HDFS, "
+                    "JSRQ, YHRQ, FKRQ, CQTS, FKJE, FKYY, PAYED, SJHFK) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values);
+        else
+            execSql(m_db,
+                QStringLiteral(
+                    "UPDATE TSG_DZFK SET BMNM = ?, ZJNO = ?, DZXM = ?, TXMBH = ?, TITLE = ?, "
+                    "DYZRZ = ?, CBZ = ?, HDFS = ?, JSRQ = ?, YHRQ = ?, FKRQ = ?, CQTS = ?, "
+                    "FKJE = ?, FKYY = ?, PAYED = ? WHERE SJHFK = ?"),
+                values);
+        transaction.commit();
+    } catch (const DbError &) {
+        return QStringLiteral("登记失败，请检查！");
+    }
+    row.PAYED = QStringLiteral("1");
+    row.isNew = false;
+    FineTotal::current().add(row.ZJNO, row.FKJE);
+    if (ok)
+        *ok = true;
+    return QStringLiteral("登记成功，请继续。");
+}
+
+void FinesService::deleteRow(const QString &sjhfk) const
+{
+    execSql(m_db, QStringLiteral("DELETE FROM TSG_DZFK WHERE SJHFK = ?"), { sjhfk });
+}
+
+} // namespace lectora

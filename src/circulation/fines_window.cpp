@@ -1,0 +1,513 @@
+#include "circulation/fines_window.h"
+
+#include "circulation/lending_window.h"
+#include "circulation/returning.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/date_range_print_dialog.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 94007;
+
+qint64 fineRateOrThrow(const AppState &state)
+{
+    const std::optional<qint64> rate = readFineRate(state);
+    if (!rate)
+        throw DbError(
+            EngineError::General, QStringLiteral("CQFK is not a valid floating point value"));
+    return *rate;
+}
+
+QString dateText(const QDate &date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+} // namespace
+
+TFormtsgdzfkxzts::TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Formtsgdzfkxzts"));
+    setWindowTitle(QStringLiteral("选择超期图书"));
+    auto *model = new QStandardItemModel(int(loans.size()), 8, this);
+    model->setHorizontalHeaderLabels({ QStringLiteral("条形码"), QStringLiteral("借书证号"),
+        QStringLiteral("姓名"), QStringLiteral("正题名"), QStringLiteral("索书号"),
+        QStringLiteral("读者类型"), QStringLiteral("借书日期"), QStringLiteral("应还日期") });
+    for (int r = 0; r < loans.size(); ++r) {
+        const FinePick &p = loans.at(r);
+        const QStringList cells { p.TXMBH, p.ZJNO, p.READNAME, p.TITLE, p.SSH, p.READLX,
+            dateText(p.JSDATE), dateText(p.YHDATE) };
+        for (int c = 0; c < cells.size(); ++c)
+            model->setItem(r, c, new QStandardItem(cells.at(c)));
+    }
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setModel(model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (!loans.isEmpty())
+        DBGrid1->setCurrentIndex(model->index(0, 0));
+    BitBtnOK = new QPushButton(QStringLiteral("确认"), this);
+    BitBtnNO = new QPushButton(QStringLiteral("取消"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnOK);
+    buttons->addWidget(BitBtnNO);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1);
+    layout->addLayout(buttons);
+    connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtnNO, &QPushButton::clicked, this, &QDialog::reject);
+    resize(700, 380);
+}
+
+int TFormtsgdzfkxzts::chosenRow() const
+{
+    return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
+}
+
+TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgdzfk"), QStringLiteral("读者罚款登记"), parent)
+    , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    auto add = [&](const QString &caption, const char *icon, const char *name) {
+        return tools->addButton(
+            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+    };
+    SpeedButtonadd = add(QStringLiteral("增加"), "list-add", "SpeedButtonadd");
+    SpeedButtonedit = add(QStringLiteral("修改"), "document-edit", "SpeedButtonedit");
+    SpeedButtondelet = add(QStringLiteral("删除"), "list-remove", "SpeedButtondelet");
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
+    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
+    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
+    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setTabPosition(QTabWidget::South);
+    auto *edit = new QWidget(PageControl1);
+    auto *editLayout = new QVBoxLayout(edit);
+    Panel2 = new QWidget(edit);
+    auto *grid = new QGridLayout(Panel2);
+    auto field = [&](const QString &caption, const char *name, int row, int col, bool readOnly) {
+        auto *e = new QLineEdit(Panel2);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(new QLabel(caption, Panel2), row, col * 2);
+        grid->addWidget(e, row, col * 2 + 1);
+        return e;
+    };
+    DBEditZJNO = field(QStringLiteral("借书证号"), "DBEditZJNO", 0, 0, false);
+    DBEditDZXM = field(QStringLiteral("读者姓名"), "DBEditDZXM", 0, 1, false);
+    DBEditTXMBH = field(QStringLiteral("登记号"), "DBEditTXMBH", 1, 0, false);
+    DBEditBMNAME = field(QStringLiteral("读者部门"), "DBEditBMNAME", 1, 1, true);
+    DBEditTITLE = field(QStringLiteral("书  名"), "DBEditTITLE", 2, 0, false);
+    DBEditDYZRZ = field(QStringLiteral("编  者"), "DBEditDYZRZ", 2, 1, true);
+    DBEditHDFS = field(QStringLiteral("价    格"), "DBEditHDFS", 3, 0, true);
+    DBEditJSRQ = field(QStringLiteral("借书日期"), "DBEditJSRQ", 3, 1, true);
+    DBEditCBZ = field(QStringLiteral("出版社"), "DBEditCBZ", 4, 0, true);
+    DBEditYHRQ = field(QStringLiteral("应还日期"), "DBEditYHRQ", 4, 1, true);
+    DBEditCQTS = field(QStringLiteral("超期时间(天)"), "DBEditCQTS", 5, 0, false);
+    DBEditFKJE = field(QStringLiteral("超期金额"), "DBEditFKJE", 5, 1, false);
+    DBEditFKRQ = field(QStringLiteral("记载日期"), "DBEditFKRQ", 6, 0, true);
+    DBEditFKYY = field(QStringLiteral("备    注"), "DBEditFKYY", 6, 1, false);
+    Image1 = new QLabel(Panel2);
+    Image1->setFixedSize(80, 100);
+    Image1->setFrameShape(QFrame::Box);
+    grid->addWidget(Image1, 0, 4, 4, 1);
+    editLayout->addWidget(Panel2);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("总金额："), edit));
+    PanelMoney = new QLabel(edit);
+    PanelMoney->setObjectName(QStringLiteral("PanelMoney"));
+    PanelMoney->setFrameShape(QFrame::Panel);
+    PanelMoney->setMinimumWidth(100);
+    bottom->addWidget(PanelMoney);
+    bottom->addStretch();
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), edit);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonyes->setAutoDefault(true);
+    Buttonno = new QPushButton(QStringLiteral("取消"), edit);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    bottom->addWidget(Buttonyes);
+    bottom->addWidget(Buttonno);
+    editLayout->addLayout(bottom);
+    editLayout->addStretch();
+    PageControl1->addTab(edit, QStringLiteral("编辑"));
+
+    DBGrid1 = new QTableView(PageControl1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_model = new QSqlQueryModel(this);
+    DBGrid1->setModel(m_model);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControl1, 1);
+
+    auto *navRow = new QHBoxLayout;
+    const QStringList arrows { QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
+        QStringLiteral(">|") };
+    for (int i = 0; i < arrows.size(); ++i) {
+        auto *nav = new QToolButton(this);
+        nav->setText(arrows.at(i));
+        DBNavigator1 << nav;
+        navRow->addWidget(nav);
+        connect(nav, &QToolButton::clicked, this, [this, i] {
+            const int rows = m_model->rowCount();
+            if (rows == 0)
+                return;
+            const int current
+                = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
+            const int target = i == 0 ? 0
+                : i == 1              ? qMax(0, current - 1)
+                : i == 2              ? qMin(rows - 1, current + 1)
+                                      : rows - 1;
+            DBGrid1->setCurrentIndex(m_model->index(target, 0));
+        });
+    }
+    navRow->addStretch();
+    body()->addLayout(navRow);
+    auto *statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBarMsg"));
+    statusBar->setSizeGripEnabled(false);
+    for (QLabel *&panel : statusPanels) {
+        panel = new QLabel(statusBar);
+        panel->setMinimumWidth(120);
+        statusBar->addWidget(panel);
+    }
+    layout()->addWidget(statusBar);
+
+    connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgdzfk::addRow);
+    connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgdzfk::editRow);
+    connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgdzfk::deleteRow);
+    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgdzfk::query);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzfk::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgdzfk::save);
+    connect(Buttonno, &QPushButton::clicked, this, &TFormtsgdzfk::cancel);
+    connect(DBEditZJNO, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveCard);
+    connect(DBEditTXMBH, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveBarcode);
+    connect(DBEditDZXM, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveName);
+    connect(DBEditTITLE, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveTitle);
+    // Enter moves on to the next field instead of being typed.
+    for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
+        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_editing && index != 0)
+            PageControl1->setCurrentIndex(0);
+    });
+
+    reload();
+    setEditing(false);
+    tools->LayoutToolPanel(false);
+    resize(760, 480);
+}
+
+void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_editing) {
+        if (event->key() == Qt::Key_Insert && SpeedButtonadd->isEnabled())
+            return addRow();
+        if (event->key() == Qt::Key_F12 && SpeedButtonedit->isEnabled())
+            return editRow();
+        if (event->key() == Qt::Key_Delete && SpeedButtondelet->isEnabled())
+            return deleteRow();
+        if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
+            return query();
+    } else if (event->key() == Qt::Key_Escape) {
+        return cancel();
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+void TFormtsgdzfk::reload(const QString &selectKey)
+{
+    QSqlQuery q = execSql(TDtsgData::instance().tsg(),
+        QStringLiteral("SELECT BMNM, ZJNO, DZXM, CQTS, FKJE, TITLE, DYZRZ, HDFS, CBZ, JSRQ, YHRQ, "
+                       "FKRQ, SJHFK, PAYED "
+                       "FROM TSG_DZFK ORDER BY SJHFK"));
+    m_model->setQuery(std::move(q));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    const QStringList headers { QStringLiteral("部门"), QStringLiteral("借书证号"),
+        QStringLiteral("读者姓名"), QStringLiteral("天数"), QStringLiteral("缴费金额"),
+        QStringLiteral("书名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
+        QStringLiteral("出版社"), QStringLiteral("借书日期"), QStringLiteral("应还日期"),
+        QStringLiteral("缴费日期") };
+    for (int c = 0; c < headers.size(); ++c)
+        m_model->setHeaderData(c, Qt::Horizontal, headers.at(c));
+    DBGrid1->setColumnHidden(12, true);
+    DBGrid1->setColumnHidden(13, true);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgdzfk::currentRowChanged, Qt::UniqueConnection);
+    int row = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (!selectKey.isEmpty()
+            && m_model->record(r).value(QStringLiteral("SJHFK")).toString() == selectKey)
+            row = r;
+    if (m_model->rowCount() > 0)
+        DBGrid1->setCurrentIndex(m_model->index(row, 0));
+    currentRowChanged();
+}
+
+void TFormtsgdzfk::currentRowChanged()
+{
+    if (m_editing)
+        return;
+    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
+    m_row = row >= 0
+        ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
+        : FineRow();
+    showRow();
+    SpeedButtonedit->setEnabled(row >= 0 && m_row.PAYED != QLatin1String("1"));
+}
+
+void TFormtsgdzfk::showRow()
+{
+    DBEditZJNO->setText(m_row.ZJNO);
+    DBEditDZXM->setText(m_row.DZXM);
+    DBEditTXMBH->setText(m_row.TXMBH);
+    DBEditTITLE->setText(m_row.TITLE);
+    DBEditDYZRZ->setText(m_row.DYZRZ);
+    DBEditHDFS->setText(m_row.hasPrice ? moneyText(m_row.HDFS) : QString());
+    DBEditJSRQ->setText(dateText(m_row.JSRQ));
+    DBEditCBZ->setText(m_row.CBZ);
+    DBEditYHRQ->setText(dateText(m_row.YHRQ));
+    DBEditCQTS->setText(
+        m_row.CQTS || !m_row.SJHFK.isEmpty() ? QString::number(m_row.CQTS) : QString());
+    DBEditFKJE->setText(moneyText(m_row.FKJE));
+    DBEditFKRQ->setText(dateText(m_row.FKRQ));
+    DBEditFKYY->setText(m_row.FKYY);
+    const ReaderRecord reader = m_row.ZJNO.isEmpty()
+        ? ReaderRecord()
+        : findReader(TDtsgData::instance().tsg(), m_row.ZJNO);
+    DBEditBMNAME->setText(reader.BMNAME);
+    showPhoto(Image1, reader.ZP);
+}
+
+void TFormtsgdzfk::readEdits()
+{
+    m_row.DZXM = DBEditDZXM->text();
+    m_row.TITLE = DBEditTITLE->text();
+    m_row.CQTS = DBEditCQTS->text().toInt();
+    if (const auto fen = parseMoneyFen(DBEditFKJE->text()))
+        m_row.FKJE = *fen;
+    m_row.FKYY = DBEditFKYY->text();
+}
+
+void TFormtsgdzfk::setEditing(bool editing)
+{
+    m_editing = editing;
+    Panel2->setEnabled(editing);
+    Buttonno->setEnabled(editing);
+    if (!editing)
+        Buttonyes->setEnabled(false);
+    const bool empty = m_model->rowCount() == 0;
+    for (QToolButton *b : { SpeedButtonadd, SpeedButtonClose })
+        b->setEnabled(!editing);
+    for (QToolButton *b : { SpeedButtondelet, SpeedButtoncx, SpeedButtonPrint })
+        b->setEnabled(!editing && !empty);
+    if (editing)
+        SpeedButtonedit->setEnabled(false);
+    for (QToolButton *nav : DBNavigator1)
+        nav->setEnabled(!editing);
+}
+
+void TFormtsgdzfk::addRow()
+{
+    PageControl1->setCurrentIndex(0);
+    m_row = m_service.newRow();
+    m_lastCard.clear();
+    m_lastBarcode.clear();
+    showRow();
+    setEditing(true);
+    Buttonyes->setEnabled(false);
+    DBEditZJNO->setFocus();
+}
+
+void TFormtsgdzfk::editRow()
+{
+    if (m_row.SJHFK.isEmpty() || m_row.PAYED == QLatin1String("1"))
+        return;
+    PageControl1->setCurrentIndex(0);
+    m_lastCard = m_row.ZJNO;
+    m_lastBarcode = m_row.TXMBH;
+    setEditing(true);
+    Buttonyes->setEnabled(true);
+    DBEditZJNO->setFocus();
+}
+
+void TFormtsgdzfk::deleteRow()
+{
+    if (m_row.SJHFK.isEmpty())
+        return;
+    if (!askYesNo(
+            this, QStringLiteral("  确认删除这条记录吗记录吗?  "), MessageIcon::Question, false))
+        return;
+    m_service.deleteRow(m_row.SJHFK);
+    reload();
+    setEditing(false);
+    if (m_model->rowCount() == 0)
+        SpeedButtonedit->setEnabled(false);
+}
+
+void TFormtsgdzfk::leaveCard()
+{
+    const QString typed = DBEditZJNO->text().trimmed();
+    if (!m_editing || typed.isEmpty() || typed == m_lastCard)
+        return;
+    const auto fill = m_service.fillReader(m_row, typed);
+    m_lastCard = fill.card;
+    DBEditZJNO->setText(fill.card);
+    if (fill.found) {
+        DBEditDZXM->setText(m_row.DZXM);
+        DBEditBMNAME->setText(fill.reader.BMNAME);
+        showPhoto(Image1, fill.reader.ZP);
+        return;
+    }
+    if (askYesNo(this,
+            QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
+            MessageIcon::Question, false))
+        DBEditZJNO->setFocus();
+    else
+        Buttonno->setFocus();
+}
+
+void TFormtsgdzfk::leaveBarcode()
+{
+    const QString typed = DBEditTXMBH->text().trimmed();
+    if (!m_editing || typed.isEmpty() || typed == m_lastBarcode)
+        return;
+    m_row.DZXM = DBEditDZXM->text();
+    const auto fill = m_service.fillCopy(m_row, typed);
+    m_lastBarcode = fill.barcode;
+    showRow();
+    if (!fill.loanFound) {
+        if (askYesNo(this, fill.question, MessageIcon::Information, false))
+            DBEditTXMBH->setFocus();
+        else
+            Buttonno->setFocus();
+        return;
+    }
+    computeFine();
+}
+
+void TFormtsgdzfk::computeFine()
+{
+    statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
+    Buttonyes->setEnabled(false);
+    QString message;
+    const bool overdue = m_service.computeFine(m_row, &message);
+    statusPanels[2]->clear();
+    showRow();
+    if (overdue)
+        Buttonyes->setEnabled(true);
+    else
+        showMessage(this, message, MessageIcon::Information);
+}
+
+void TFormtsgdzfk::pick(const QString &title, const QString &name)
+{
+    TFormtsgdzfkxzts dialog(m_service.openLoans(title, name), this);
+    if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosenRow() < 0)
+        return;
+    const QList<FinePick> loans = m_service.openLoans(title, name);
+    if (dialog.chosenRow() >= loans.size())
+        return;
+    m_row.DZXM = DBEditDZXM->text();
+    m_service.applyPick(m_row, loans.at(dialog.chosenRow()));
+    m_lastCard = m_row.ZJNO;
+    m_lastBarcode = m_row.TXMBH;
+    computeFine();
+}
+
+void TFormtsgdzfk::leaveName()
+{
+    const QString name = DBEditDZXM->text().trimmed();
+    if (m_editing && !name.isEmpty() && DBEditZJNO->text().trimmed().isEmpty())
+        pick({}, name);
+}
+
+void TFormtsgdzfk::leaveTitle()
+{
+    // Only while no copy is named yet, as the name field asks for an empty card number.
+    const QString title = DBEditTITLE->text().trimmed();
+    if (m_editing && !title.isEmpty() && DBEditTXMBH->text().trimmed().isEmpty())
+        pick(title, {});
+}
+
+void TFormtsgdzfk::save()
+{
+    if (!m_editing)
+        return;
+    readEdits();
+    bool ok = false;
+    const QString status = m_service.save(m_row, &ok);
+    statusPanels[2]->setText(status);
+    if (!ok)
+        return;
+    const QString key = m_row.SJHFK;
+    setEditing(false);
+    reload(key);
+    setEditing(false);
+    PanelMoney->setText(QLocale::system().toCurrencyString(
+        double(FineTotal::current().total) / 100.0, QString(), 2));
+}
+
+void TFormtsgdzfk::cancel()
+{
+    if (!m_editing)
+        return;
+    setEditing(false);
+    currentRowChanged();
+}
+
+void TFormtsgdzfk::query()
+{
+    auto *result = new QSqlQueryModel(this);
+    runQueryBuilder(this,
+        QueryRequest { QStringLiteral("TSG_DZFK"), QStringLiteral("TSG_DZFK"), {}, {} }, result);
+    if (result->rowCount() > 0) {
+        const QString key = result->record(0).value(QStringLiteral("SJHFK")).toString();
+        if (!key.isEmpty())
+            reload(key);
+    }
+    result->deleteLater();
+}
+
+void TFormtsgdzfk::print()
+{
+    TFormtsgdzyysz dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
+                              QStringLiteral("FKRQ"), QStringLiteral("FKRQ"), m_model },
+        appState(), TDtsgData::instance().tsg(), this);
+    dialog.setRange(appState().WorkDate, appState().WorkDate);
+    Interaction::current().exec(dialog);
+}
+
+} // namespace lectora

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "circulation/fines.h"
+#include "shell/feature_window.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace lectora {
+
+// "选择超期图书": the open loans whose title or reader name begins with a text.
+class TFormtsgdzfkxzts : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent = nullptr);
+    QTableView *DBGrid1 = nullptr;
+    QPushButton *BitBtnOK = nullptr;
+    QPushButton *BitBtnNO = nullptr;
+    int chosenRow() const;
+};
+
+// "读者罚款登记": the register of reader fines and fees.
+class TFormtsgdzfk : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormtsgdzfk(QWidget *parent = nullptr);
+
+    QToolButton *SpeedButtonadd = nullptr;
+    QToolButton *SpeedButtonedit = nullptr;
+    QToolButton *SpeedButtondelet = nullptr;
+    QToolButton *SpeedButtoncx = nullptr;
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QLineEdit *DBEditZJNO = nullptr;
+    QLineEdit *DBEditDZXM = nullptr;
+    QLabel *Image1 = nullptr;
+    QLineEdit *DBEditTXMBH = nullptr;
+    QLineEdit *DBEditBMNAME = nullptr;
+    QLineEdit *DBEditTITLE = nullptr;
+    QLineEdit *DBEditDYZRZ = nullptr;
+    QLineEdit *DBEditHDFS = nullptr;
+    QLineEdit *DBEditJSRQ = nullptr;
+    QLineEdit *DBEditCBZ = nullptr;
+    QLineEdit *DBEditYHRQ = nullptr;
+    QLineEdit *DBEditCQTS = nullptr;
+    QLineEdit *DBEditFKJE = nullptr;
+    QLineEdit *DBEditFKRQ = nullptr;
+    QLineEdit *DBEditFKYY = nullptr;
+    QLabel *PanelMoney = nullptr;
+    QPushButton *Buttonyes = nullptr;
+    QPushButton *Buttonno = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QList<QToolButton *> DBNavigator1;
+    QLabel *statusPanels[3] = {};
+
+    void addRow(); // "增加"
+    void editRow(); // "修改"
+    void deleteRow(); // "删除"
+    void query(); // "查询"
+    void print(); // "打印"
+    void save(); // "确定(&Y)"
+    void cancel(); // "取消"
+    void leaveCard();
+    void leaveBarcode();
+    void leaveName();
+    void leaveTitle();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void reload(const QString &selectKey = {});
+    void currentRowChanged();
+    void showRow();
+    void readEdits();
+    void setEditing(bool editing);
+    void computeFine();
+    void pick(const QString &title, const QString &name);
+
+    FinesService m_service;
+    QSqlQueryModel *m_model = nullptr;
+    FineRow m_row;
+    bool m_editing = false;
+    QString m_lastCard;
+    QString m_lastBarcode;
+};
+
+} // namespace lectora

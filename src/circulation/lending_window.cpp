@@ -1,0 +1,528 @@
+#include "circulation/lending_window.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/tool_panel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 94004;
+
+QLineEdit *readOnlyBox(QWidget *parent, const QString &name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+QStandardItemModel *rowsModel(
+    const QStringList &headers, const QList<QStringList> &rows, QObject *parent)
+{
+    auto *model = new QStandardItemModel(int(rows.size()), int(headers.size()), parent);
+    model->setHorizontalHeaderLabels(headers);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < headers.size(); ++c)
+            model->setItem(r, c, new QStandardItem(rows.at(r).value(c)));
+    return model;
+}
+} // namespace
+
+CirculationListDialog::CirculationListDialog(
+    const QString &objectName, const QString &caption, QAbstractItemModel *model, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (model->rowCount() > 0)
+        DBGrid1->setCurrentIndex(model->index(0, 0));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
+    resize(640, 360);
+}
+
+int CirculationListDialog::currentRow() const
+{
+    return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
+}
+
+void CirculationListDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc takes the row under the cursor as Enter does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+        || event->key() == Qt::Key_Escape) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CirculationListDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DBGrid1->resizeColumnsToContents();
+    const int width = DBGrid1->viewport()->width();
+    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
+        if (DBGrid1->columnWidth(c) > width - 5)
+            DBGrid1->setColumnWidth(c, width - 50);
+}
+
+void showPhoto(QLabel *image, const QByteArray &jpeg)
+{
+    QImage picture;
+    if (jpeg.isEmpty() || !picture.loadFromData(jpeg)) {
+        image->clear();
+        return;
+    }
+    image->setPixmap(QPixmap::fromImage(picture).scaled(
+        image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
+    , m_service(TDtsgData::instance().tsg(), appState())
+{
+    setHelpContext(kHelpContext);
+    const AppState &state = appState();
+    ToolPanel *tools = toolPanel();
+    SpeedButtonjs = tools->addButton(QStringLiteral("借书"),
+        QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));
+    SpeedButtonicjs = tools->addButton(QStringLiteral("IC卡借书"),
+        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicjs"));
+    SpeedButtonbwinfo = tools->addButton(QStringLiteral("信息"),
+        QIcon::fromTheme(QStringLiteral("document-properties")),
+        QStringLiteral("SpeedButtonbwinfo"));
+    SpeedButtonbwinfo->setToolTip(QStringLiteral("读者借书清单"));
+    SpeedButtonmyinfo = tools->addButton(QStringLiteral("费用"),
+        QIcon::fromTheme(QStringLiteral("accessories-calculator")),
+        QStringLiteral("SpeedButtonmyinfo"));
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    // Lending by IC card comes with the card-reader support.
+    SpeedButtonicjs->setEnabled(false);
+
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    auto *readerForm = new QFormLayout;
+    Editjszh = new QLineEdit(Panel4);
+    Editjszh->setObjectName(QStringLiteral("Editjszh"));
+    Editjszh->setMaxLength(state.CardNoLength);
+    DBEdit1 = readOnlyBox(Panel4, QStringLiteral("DBEdit1"));
+    DBEdit2 = readOnlyBox(Panel4, QStringLiteral("DBEdit2"));
+    DBEdit3 = readOnlyBox(Panel4, QStringLiteral("DBEdit3"));
+    DBEdit4 = readOnlyBox(Panel4, QStringLiteral("DBEdit4"));
+    Editjsbs = readOnlyBox(Panel4, QStringLiteral("Editjsbs"));
+    readerForm->addRow(QStringLiteral("证件号码"), Editjszh);
+    readerForm->addRow(QStringLiteral("姓名"), DBEdit1);
+    readerForm->addRow(QStringLiteral("类别"), DBEdit2);
+    readerForm->addRow(QStringLiteral("部门"), DBEdit3);
+    auto *counts = new QHBoxLayout;
+    counts->addWidget(DBEdit4);
+    counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
+    counts->addWidget(new QLabel(QStringLiteral("现已借书"), Panel4));
+    counts->addWidget(Editjsbs);
+    counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
+    readerForm->addRow(QStringLiteral("允许借书"), counts);
+    Image1 = new QLabel(Panel4);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(80, 100);
+    Image1->setFrameShape(QFrame::Box);
+    auto *readerRow = new QHBoxLayout(Panel4);
+    readerRow->addLayout(readerForm, 1);
+    readerRow->addWidget(Image1);
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *copyForm = new QFormLayout(Panel3);
+    Editcch = new QLineEdit(Panel3);
+    Editcch->setObjectName(QStringLiteral("Editcch"));
+    Editcch->setMaxLength(state.BarcodeLength);
+    Editcch->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
+    Edittstm = new QLineEdit(Panel3);
+    Edittstm->setObjectName(QStringLiteral("Edittstm"));
+    DBEdit5 = readOnlyBox(Panel3, QStringLiteral("DBEdit5"));
+    DBEdit11 = readOnlyBox(Panel3, QStringLiteral("DBEdit11"));
+    DBEdit7 = readOnlyBox(Panel3, QStringLiteral("DBEdit7"));
+    DBEdit8 = readOnlyBox(Panel3, QStringLiteral("DBEdit8"));
+    DBEdit9 = readOnlyBox(Panel3, QStringLiteral("DBEdit9"));
+    DBEdit6 = readOnlyBox(Panel3, QStringLiteral("DBEdit6"));
+    copyForm->addRow(QStringLiteral("条码号"), Editcch);
+    copyForm->addRow(QStringLiteral("书名"), Edittstm);
+    copyForm->addRow(QStringLiteral("索书号"), DBEdit5);
+    copyForm->addRow(QStringLiteral("借书日期"), DBEdit11);
+    copyForm->addRow(QStringLiteral("应还日期"), DBEdit7);
+    copyForm->addRow(QStringLiteral("图书分类"), DBEdit8);
+    copyForm->addRow(QStringLiteral("馆藏总数"), DBEdit9);
+    copyForm->addRow(QStringLiteral("出版者"), DBEdit6);
+
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonyes->setAutoDefault(true);
+    Buttonno = new QPushButton(QStringLiteral("取消"), this);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    Buttonno->setAutoDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Buttonyes);
+    buttons->addWidget(Buttonno);
+
+    body()->addWidget(Panel4);
+    body()->addWidget(Panel3);
+    body()->addLayout(buttons);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    layout()->addWidget(StatusBar1);
+
+    connect(SpeedButtonjs, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
+    connect(SpeedButtonbwinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
+    connect(SpeedButtonmyinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
+    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
+    // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
+    connect(Editjszh, &QLineEdit::returnPressed, this, [this] {
+        Panel3->setEnabled(true);
+        Edittstm->clear();
+        checkReader();
+    });
+    connect(Editjszh, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
+    connect(Editcch, &QLineEdit::returnPressed, this, [this] {
+        Panel3->setEnabled(true);
+        if (Editcch->text().isEmpty())
+            Edittstm->clear();
+        Edittstm->setFocus();
+    });
+    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
+    connect(Editcch, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text.trimmed().size() == appState().BarcodeLength) {
+            DBEdit11->setText(appState().WorkDate.toString(Qt::ISODate));
+            DBEdit7->clear();
+        }
+    });
+    connect(Edittstm, &QLineEdit::returnPressed, this, [this] {
+        Panel3->setEnabled(true);
+        Buttonno->setEnabled(true);
+        if (!Buttonyes->isEnabled())
+            Buttonno->setFocus();
+    });
+    connect(Edittstm, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
+
+    SpeedButtonbwinfo->setEnabled(false);
+    SpeedButtonmyinfo->setEnabled(false);
+    Panel4->setEnabled(false);
+    Panel3->setEnabled(false);
+    Buttonyes->setEnabled(false);
+    Buttonno->setEnabled(false);
+    tools->LayoutToolPanel(false);
+    resize(560, 560);
+}
+
+void Tformtsgdzjs::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 && SpeedButtonjs->isEnabled()) {
+        startReader();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
+        reset();
+        return;
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+void Tformtsgdzjs::startReader()
+{
+    SpeedButtonbwinfo->setEnabled(false);
+    SpeedButtonmyinfo->setEnabled(false);
+    Image1->clear();
+    Panel4->setEnabled(true);
+    showReader(false);
+    m_reader = {};
+    m_checkedCard.clear();
+    Editjszh->clear();
+    Editjszh->setEnabled(true);
+    Editjszh->setFocus();
+}
+
+void Tformtsgdzjs::showReader(bool shown)
+{
+    DBEdit1->setText(shown ? m_reader.reader.READNAME : QString());
+    DBEdit2->setText(shown ? m_reader.reader.READLX : QString());
+    DBEdit3->setText(shown ? m_reader.reader.BMNAME : QString());
+    DBEdit4->setText(shown ? QString::number(m_reader.type.LT_SUM) : QString());
+    showPhoto(Image1, shown ? m_reader.reader.ZP : QByteArray());
+}
+
+void Tformtsgdzjs::checkReader()
+{
+    const QString typed = Editjszh->text().trimmed();
+    if (typed.isEmpty() || typed == m_checkedCard)
+        return;
+    m_checkedCard = typed;
+    try {
+        m_reader = m_service.checkReader(typed);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    Editjszh->setText(m_reader.card);
+    m_checkedCard = m_reader.card;
+    if (!m_reader.ok) {
+        using Refusal = LendingReader::Refusal;
+        showMessage(this, m_reader.message, MessageIcon::Information);
+        if (m_reader.refusal == Refusal::OverLimit) {
+            // Over the total limit: back to idle.
+            Buttonyes->setEnabled(false);
+            Buttonno->setEnabled(false);
+            Panel3->setEnabled(false);
+            Panel4->setEnabled(false);
+            showReader(false);
+            Editjsbs->clear();
+            Editjszh->clear();
+            Editcch->clear();
+        } else if (m_reader.refusal != Refusal::Expired) {
+            // Unknown or lost cards are cleared for the next scan; an expired card stays.
+            Editjszh->clear();
+            m_checkedCard.clear();
+            Editjszh->setFocus();
+        }
+        return;
+    }
+    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    showReader(true);
+    Panel3->setEnabled(true);
+    Editcch->setFocus();
+    SpeedButtonbwinfo->setEnabled(true);
+    SpeedButtonmyinfo->setEnabled(true);
+    Buttonno->setEnabled(true);
+}
+
+void Tformtsgdzjs::showCopy(const LendingCopy &copy)
+{
+    Edittstm->setText(copy.copy.TITLE);
+    DBEdit5->setText(copy.copy.SSH);
+    DBEdit8->setText(copy.copy.FLH);
+    DBEdit9->setText(QString::number(copy.copy.FBS));
+    DBEdit6->setText(copy.copy.DYZRZ);
+    DBEdit11->setText(copy.lendDate.toString(Qt::ISODate));
+    DBEdit7->setText(copy.dueDate.toString(Qt::ISODate));
+}
+
+void Tformtsgdzjs::clearCopy()
+{
+    for (QLineEdit *box : { DBEdit5, DBEdit11, DBEdit7, DBEdit8, DBEdit9, DBEdit6 })
+        box->clear();
+}
+
+void Tformtsgdzjs::refuseCopy(const QString &message, QLineEdit *focus)
+{
+    showMessage(this, message, MessageIcon::Information);
+    Buttonyes->setEnabled(false);
+    focus->clear();
+    if (message == QLatin1String("该读者不能借这本书，已超过该类图书流通限制！")) {
+        Editcch->clear();
+        Edittstm->clear();
+    }
+    m_checkedBarcode.clear();
+    focus->setFocus();
+    Buttonno->setEnabled(true);
+    clearCopy();
+    m_copy = {};
+}
+
+void Tformtsgdzjs::checkBarcode()
+{
+    const QString typed = Editcch->text().trimmed();
+    if (typed.isEmpty() || typed == m_checkedBarcode || !m_reader.ok)
+        return;
+    try {
+        m_copy = m_service.checkCopy(m_reader, typed);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    Editcch->setText(m_copy.barcode);
+    m_checkedBarcode = m_copy.barcode;
+    if (!m_copy.ok) {
+        refuseCopy(m_copy.message, Editcch);
+        return;
+    }
+    showCopy(m_copy);
+    Buttonyes->setEnabled(true);
+    Buttonno->setEnabled(true);
+    Buttonyes->setFocus();
+}
+
+void Tformtsgdzjs::checkTitle()
+{
+    const QString typed = Edittstm->text().trimmed();
+    if (typed.isEmpty() || !m_reader.ok || (m_copy.ok && typed == m_copy.copy.TITLE))
+        return;
+    QList<TitlePick> picks;
+    try {
+        picks = m_service.titlePicks(typed);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    QList<QStringList> rows;
+    for (const TitlePick &p : picks)
+        rows << QStringList { p.TITLE, p.DYZRZ, p.TXMBH };
+    CirculationListDialog pick(QStringLiteral("Formtsgdzjs_zsm"), QStringLiteral("请选择..."),
+        rowsModel({ QStringLiteral("书名"), QStringLiteral("作者"), QStringLiteral("登记号") },
+            rows, this),
+        this);
+    Interaction::current().exec(pick);
+    const int row = pick.currentRow();
+    if (row < 0) {
+        showMessage(
+            this, QStringLiteral("该书不存在或已借出，不能借出！"), MessageIcon::Information);
+        Buttonyes->setEnabled(false);
+        Edittstm->clear();
+        Edittstm->setFocus();
+        Buttonno->setEnabled(true);
+        return;
+    }
+    m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH);
+    if (!m_copy.ok) {
+        refuseCopy(m_copy.message, Edittstm);
+        return;
+    }
+    Editcch->setText(m_copy.barcode);
+    m_checkedBarcode = m_copy.barcode;
+    showCopy(m_copy);
+    Buttonyes->setEnabled(true);
+    Buttonno->setEnabled(true);
+    Buttonyes->setFocus();
+}
+
+void Tformtsgdzjs::recordLoan()
+{
+    if (!m_copy.ok || !m_reader.ok)
+        return;
+    LendOutcome outcome;
+    try {
+        outcome = m_service.lend(m_reader, m_copy);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    if (outcome.blockedByFees) {
+        showMessage(this, outcome.message, MessageIcon::Information);
+        return;
+    }
+    StatusBar1->showMessage(outcome.status);
+    if (!outcome.ok)
+        return;
+    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    Buttonyes->setEnabled(false);
+    m_copy = {};
+    m_checkedBarcode.clear();
+    Editcch->clear();
+    Editcch->setFocus();
+    showMessage(this, outcome.message, MessageIcon::Information);
+    if (outcome.limitReached) {
+        Buttonno->setEnabled(false);
+        Panel3->setEnabled(false);
+        Panel4->setEnabled(false);
+        m_reader = {};
+        m_checkedCard.clear();
+        showReader(false);
+        Editjsbs->clear();
+        Editjszh->clear();
+        Edittstm->clear();
+        clearCopy();
+        return;
+    }
+    Edittstm->clear();
+    clearCopy();
+    Editcch->setFocus();
+}
+
+void Tformtsgdzjs::reset()
+{
+    SpeedButtonbwinfo->setEnabled(false);
+    SpeedButtonmyinfo->setEnabled(false);
+    Buttonyes->setEnabled(false);
+    Buttonno->setEnabled(false);
+    Panel3->setEnabled(false);
+    Panel4->setEnabled(false);
+    m_reader = {};
+    m_copy = {};
+    m_checkedCard.clear();
+    m_checkedBarcode.clear();
+    showReader(false);
+    clearCopy();
+    Editjszh->clear();
+    Editjsbs->clear();
+    Editcch->clear();
+    Edittstm->clear();
+}
+
+void Tformtsgdzjs::listLoans()
+{
+    if (m_reader.card.isEmpty())
+        return;
+    QList<QStringList> rows;
+    for (const LoanRecord &l : openLoansOfReader(TDtsgData::instance().tsg(), m_reader.card))
+        rows << QStringList { l.TXMBH, l.SSH, l.TITLE, l.JSDATE.toString(Qt::ISODate),
+            l.YHDATE.toString(Qt::ISODate), l.TSFLH };
+    CirculationListDialog list(QStringLiteral("Formtsgdzjsxx"), QStringLiteral("借书信息"),
+        rowsModel({ QStringLiteral("条码号"), QStringLiteral("索书号"), QStringLiteral("书名"),
+                      QStringLiteral("借书日期"), QStringLiteral("应还日期"),
+                      QStringLiteral("图书分类号") },
+            rows, this),
+        this);
+    Interaction::current().exec(list);
+}
+
+void Tformtsgdzjs::listFees()
+{
+    auto *model = new QSqlQueryModel(this);
+    QSqlQuery query = execSql(TDtsgData::instance().tsg(),
+        QStringLiteral("SELECT ZJNO, DZXM, JSRQ, FKRQ, CQTS, FKJE, TXMBH, TITLE FROM TSG_DZFK "
+                       "WHERE ZJNO = ? AND PAYED = '0'"),
+        { Editjszh->text() });
+    model->setQuery(std::move(query));
+    const QStringList headers { QStringLiteral("借书证号"), QStringLiteral("姓名"),
+        QStringLiteral("借书日期"), QStringLiteral("还书日期"), QStringLiteral("超期天数"),
+        QStringLiteral("金额"), QStringLiteral("条码"), QStringLiteral("正题名") };
+    for (int c = 0; c < headers.size(); ++c)
+        model->setHeaderData(c, Qt::Horizontal, headers.at(c));
+    CirculationListDialog list(
+        QStringLiteral("Formtsgdzjsfy"), QStringLiteral("借阅费用信息"), model, this);
+    Interaction::current().exec(list);
+}
+
+} // namespace lectora

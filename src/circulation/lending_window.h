@@ -1,0 +1,97 @@
+#pragma once
+
+#include "circulation/lending.h"
+#include "shell/feature_window.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+class QAbstractItemModel;
+
+namespace lectora {
+
+// A modal list of rows of the counter windows (open loans, fees, title picks): Enter,
+// Esc or a double click closes it, and the row under the cursor is the choice.
+class CirculationListDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    CirculationListDialog(const QString &objectName, const QString &caption,
+        QAbstractItemModel *model, QWidget *parent = nullptr);
+    QTableView *DBGrid1 = nullptr;
+    int currentRow() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+};
+
+// Shows the reader's photo from its JPEG bytes, or clears the picture.
+void showPhoto(QLabel *image, const QByteArray &jpeg);
+
+// "读者借书": the lending counter. A card number, then copies by barcode (or a piece of
+// the title), each ended by Enter, and Enter on "确定(&Y)" records the loan.
+class Tformtsgdzjs : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    explicit Tformtsgdzjs(QWidget *parent = nullptr);
+
+    QToolButton *SpeedButtonjs = nullptr;
+    QToolButton *SpeedButtonicjs = nullptr;
+    QToolButton *SpeedButtonbwinfo = nullptr;
+    QToolButton *SpeedButtonmyinfo = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QWidget *Panel4 = nullptr;
+    QLineEdit *Editjszh = nullptr;
+    QLineEdit *DBEdit1 = nullptr; // name
+    QLineEdit *DBEdit2 = nullptr; // type
+    QLineEdit *DBEdit3 = nullptr; // department
+    QLineEdit *DBEdit4 = nullptr; // allowed
+    QLineEdit *Editjsbs = nullptr; // held
+    QLabel *Image1 = nullptr;
+    QWidget *Panel3 = nullptr;
+    QLineEdit *Editcch = nullptr;
+    QLineEdit *Edittstm = nullptr;
+    QLineEdit *DBEdit5 = nullptr; // call number
+    QLineEdit *DBEdit11 = nullptr; // lending date
+    QLineEdit *DBEdit7 = nullptr; // due date
+    QLineEdit *DBEdit8 = nullptr; // class number
+    QLineEdit *DBEdit9 = nullptr; // copies
+    QLineEdit *DBEdit6 = nullptr; // first author
+    QPushButton *Buttonyes = nullptr;
+    QPushButton *Buttonno = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    void startReader(); // "借书"
+    void checkReader();
+    void checkBarcode();
+    void checkTitle();
+    void recordLoan(); // "确定(&Y)"
+    void reset(); // "取消"
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showReader(bool shown);
+    void showCopy(const LendingCopy &copy);
+    void clearCopy();
+    void refuseCopy(const QString &message, QLineEdit *focus);
+    void listLoans();
+    void listFees();
+
+    LendingService m_service;
+    LendingReader m_reader;
+    LendingCopy m_copy;
+    QString m_checkedCard;
+    QString m_checkedBarcode;
+};
+
+} // namespace lectora

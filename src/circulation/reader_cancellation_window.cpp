@@ -1,0 +1,226 @@
+#include "circulation/reader_cancellation_window.h"
+
+#include "circulation/reader_photos.h"
+#include "circulation/readers.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/data_module.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace lectora {
+
+namespace {
+
+QSqlDatabase tsg()
+{
+    return TDtsgData::instance().tsg();
+}
+
+} // namespace
+
+Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgdzzx"), QStringLiteral("读者注销"), parent)
+{
+    setHelpContext(94003);
+    ToolPanel *tools = toolPanel();
+    SpeedButton2 = tools->addButton(QStringLiteral("注销选择"), {}, QStringLiteral("SpeedButton2"));
+    SpeedButtonhf
+        = tools->addButton(QStringLiteral("取消选择"), {}, QStringLiteral("SpeedButtonhf"));
+    SpeedButton1 = tools->addButton(QStringLiteral("全部注销"), {}, QStringLiteral("SpeedButton1"));
+    SpeedButton3 = tools->addButton(QStringLiteral("单个注销"), {}, QStringLiteral("SpeedButton3"));
+    QToolButton *help
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    QToolButton *close
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel(false);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setTabPosition(QTabWidget::South);
+    auto *full = new QWidget;
+    auto *fullLayout = new QHBoxLayout(full);
+    auto *form = new QFormLayout;
+    auto field = [&](const QString &caption) {
+        auto *edit = new QLineEdit(full);
+        edit->setReadOnly(true);
+        form->addRow(caption, edit);
+        return edit;
+    };
+    FieldBMNAME = field(QStringLiteral("部    门"));
+    FieldREADNAME = field(QStringLiteral("读者姓名"));
+    FieldZJNO = field(QStringLiteral("借书证号"));
+    FieldSENDDATE = field(QStringLiteral("发证日期"));
+    FieldREADLX = field(QStringLiteral("读者类型"));
+    FieldICTF = field(QStringLiteral("使用IC卡"));
+    fullLayout->addLayout(form, 1);
+    Photo = new QLabel(full);
+    Photo->setFixedSize(80, 100);
+    Photo->setFrameShape(QFrame::Box);
+    Photo->setScaledContents(true);
+    auto *photoSide = new QVBoxLayout;
+    photoSide->addWidget(new QLabel(QStringLiteral("照片")));
+    photoSide->addWidget(Photo);
+    photoSide->addStretch();
+    fullLayout->addLayout(photoSide);
+    PageControl1->addTab(full, QStringLiteral("全屏"));
+    DBGrid1 = new QTableView;
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_selection = new QSqlQueryModel(this);
+    DBGrid1->setModel(m_selection);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControl1, 1);
+    StatusBar1 = new QStatusBar(this);
+    body()->addWidget(StatusBar1);
+
+    connect(SpeedButton2, &QToolButton::clicked, this, &Tformtsgdzzx::selectReaders);
+    connect(SpeedButtonhf, &QToolButton::clicked, this, &Tformtsgdzzx::dropSelection);
+    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzzx::cancelAll);
+    connect(SpeedButton3, &QToolButton::clicked, this, &Tformtsgdzzx::cancelOne);
+    connect(help, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &Tformtsgdzzx::showCurrent);
+    setHasSelection(false);
+}
+
+void Tformtsgdzzx::setHasSelection(bool has)
+{
+    SpeedButtonhf->setEnabled(has);
+    SpeedButton1->setEnabled(has);
+    SpeedButton3->setEnabled(has);
+    if (!has) {
+        m_sql.clear();
+        m_values.clear();
+        m_selection->clear();
+        showCurrent();
+    }
+}
+
+void Tformtsgdzzx::setSelection(const QString &sql, const QVariantList &values)
+{
+    m_sql = sql;
+    m_values = values;
+    refreshSelection();
+    const int rows = m_selection->rowCount();
+    setHasSelection(rows > 0);
+    if (rows > 1)
+        PageControl1->setCurrentIndex(1);
+}
+
+void Tformtsgdzzx::refreshSelection()
+{
+    QSqlQuery q(tsg());
+    q.prepare(m_sql);
+    for (int i = 0; i < m_values.size(); ++i)
+        q.bindValue(i, m_values.at(i));
+    q.exec();
+    m_selection->setQuery(std::move(q));
+    while (m_selection->canFetchMore())
+        m_selection->fetchMore();
+    const QSqlRecord rec = m_selection->record();
+    const QStringList shown { "BMNAME", "READNAME", "ZJNO", "SENDDATE", "READLX" };
+    const QStringList captions { "部门名称", "读者姓名", "证件号码", "发证日期", "读者类型" };
+    for (int i = 0; i < rec.count(); ++i) {
+        const int at = int(shown.indexOf(rec.fieldName(i).toUpper()));
+        DBGrid1->setColumnHidden(i, at < 0);
+        if (at >= 0)
+            m_selection->setHeaderData(i, Qt::Horizontal, captions.at(at));
+    }
+    if (m_selection->rowCount() > 0)
+        DBGrid1->selectRow(0);
+    showCurrent();
+}
+
+QList<SelectedReader> Tformtsgdzzx::selected() const
+{
+    QList<SelectedReader> list;
+    for (int r = 0; r < m_selection->rowCount(); ++r) {
+        const QSqlRecord rec = m_selection->record(r);
+        list << SelectedReader { rec.value(QStringLiteral("ZJNO")).toString(),
+            rec.value(QStringLiteral("READNAME")).toString() };
+    }
+    return list;
+}
+
+void Tformtsgdzzx::showCurrent()
+{
+    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
+    const Reader r = m_selection->rowCount() > 0
+        ? readReader(tsg(), m_selection->record(row).value(QStringLiteral("ZJNO")).toString())
+        : Reader {};
+    FieldBMNAME->setText(r.BMNAME);
+    FieldREADNAME->setText(r.READNAME);
+    FieldZJNO->setText(r.ZJNO);
+    FieldSENDDATE->setText(r.SENDDATE.toString(Qt::ISODate));
+    FieldREADLX->setText(r.READLX);
+    FieldICTF->setText(
+        r.ZJNO.isEmpty() ? QString() : (r.ICTF ? QStringLiteral("是") : QStringLiteral("否")));
+    const QImage photo = decodePhoto(r.ZP);
+    Photo->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
+}
+
+void Tformtsgdzzx::selectReaders()
+{
+    setHasSelection(false);
+    QSqlQueryModel result;
+    TFormtsgquery dialog(
+        QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
+        &result, this);
+    Interaction::current().exec(dialog);
+    const auto statement = dialog.statement();
+    if (!statement || result.rowCount() == 0)
+        return;
+    setSelection(statement->sql, statement->values);
+}
+
+void Tformtsgdzzx::dropSelection()
+{
+    if (askYesNo(this, kCancelSelectionQuestion))
+        setHasSelection(false);
+}
+
+void Tformtsgdzzx::cancelAll()
+{
+    if (m_selection->rowCount() == 0 || !askYesNo(this, kCancelAllQuestion))
+        return;
+    const CancelAllOutcome out = cancelReaders(tsg(), selected());
+    for (const QString &refusal : out.refusals)
+        showMessage(this, refusal, MessageIcon::Information);
+    if (out.selectionEmpty()) {
+        setHasSelection(false);
+        showMessage(this, out.closingMessage, MessageIcon::Information);
+    } else {
+        showMessage(this, out.closingMessage, MessageIcon::Information);
+        refreshSelection();
+    }
+}
+
+void Tformtsgdzzx::cancelOne()
+{
+    if (m_selection->rowCount() == 0)
+        return;
+    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
+    const SelectedReader reader = selected().value(row);
+    if (!askYesNo(this, cancelOneQuestion(reader.READNAME)))
+        return;
+    const CancelOneOutcome out = cancelReader(tsg(), reader);
+    showMessage(this, out.message, MessageIcon::Information);
+    refreshSelection();
+    if (m_selection->rowCount() == 0)
+        setHasSelection(false);
+}
+
+} // namespace lectora

@@ -1,0 +1,276 @@
+#include "circulation/reader_cards.h"
+
+#include "platform/database.h"
+#include "platform/gbk.h"
+#include "platform/ini_file.h"
+#include "shell/app_state.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlRecord>
+#include <QStringDecoder>
+
+namespace lectora {
+
+using namespace report;
+
+namespace {
+
+QSizeF customSize(const QString &width, const QString &height)
+{
+    bool okW = false;
+    bool okH = false;
+    const int w = width.trimmed().toInt(&okW);
+    const int h = height.trimmed().toInt(&okH);
+    return okW && okH ? QSizeF(w, h) : QSizeF();
+}
+
+void applyCardPage(PageSetup &page, const CardPrintSettings &s, const QSizeF &ownPaperMm)
+{
+    page.paperMm = ownPaperMm;
+    applyPaperChoice(page, s.paperIndex, customSize(s.paperWidth, s.paperHeight));
+    page.orientation = s.orientation == 1 ? Orientation::Landscape : Orientation::Portrait;
+    page.marginsMm = QMarginsF(s.leftMarginMm, s.topMarginMm, 10, 10);
+}
+
+Element textAt(
+    qreal leftMm, qreal topMm, const QString &text, const QFont &font, const QString &name)
+{
+    Element e = Element::label(QRectF(mmToUnits(leftMm), mmToUnits(topMm), 1, 1), text);
+    e.font = font;
+    e.autoSize = true;
+    e.name = name;
+    return e;
+}
+
+Element fieldAt(qreal leftMm, qreal topMm, const QString &field, const QFont &font)
+{
+    Element e = Element::dataField(QRectF(mmToUnits(leftMm), mmToUnits(topMm), 1, 1), field);
+    e.font = font;
+    e.autoSize = true;
+    e.name = field;
+    return e;
+}
+
+QFont sized(QFont font, int points)
+{
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
+
+CardPrintSettings CardPrintSettings::read(const IniFile &ini)
+{
+    CardPrintSettings s;
+    const QString &sec = kReaderPrintSection;
+    s.paperIndex = ini.readInteger(sec, QStringLiteral("CPAGEINDEX"), s.paperIndex);
+    s.paperWidth = ini.readString(sec, QStringLiteral("CPAGEWIDTH"), s.paperWidth);
+    s.paperHeight = ini.readString(sec, QStringLiteral("CPAGEHEIGTH"), s.paperHeight);
+    s.orientation = ini.readInteger(sec, QStringLiteral("CPRINTFX"), s.orientation);
+    s.spacing = ini.readInteger(sec, QStringLiteral("CPRINTJJ"), s.spacing);
+    s.noticeHeight = ini.readInteger(sec, QStringLiteral("CPRINTCHT"), s.noticeHeight);
+    s.noticeWidth = ini.readInteger(sec, QStringLiteral("CPRINTCWD"), s.noticeWidth);
+    s.leftMarginMm = ini.readInteger(sec, QStringLiteral("CPRINTLFTM"), s.leftMarginMm);
+    s.topMarginMm = ini.readInteger(sec, QStringLiteral("CPRINTTOPM"), s.topMarginMm);
+    return s;
+}
+
+void CardPrintSettings::write(IniFile &ini) const
+{
+    const QString &sec = kReaderPrintSection;
+    ini.writeInteger(sec, QStringLiteral("CPAGEINDEX"), paperIndex);
+    ini.writeString(sec, QStringLiteral("CPAGEWIDTH"), paperWidth);
+    ini.writeString(sec, QStringLiteral("CPAGEHEIGTH"), paperHeight);
+    ini.writeInteger(sec, QStringLiteral("CPRINTFX"), orientation);
+    ini.writeInteger(sec, QStringLiteral("CPRINTJJ"), spacing);
+    ini.writeInteger(sec, QStringLiteral("CPRINTCHT"), noticeHeight);
+    ini.writeInteger(sec, QStringLiteral("CPRINTCWD"), noticeWidth);
+    ini.writeInteger(sec, QStringLiteral("CPRINTLFTM"), leftMarginMm);
+    ini.writeInteger(sec, QStringLiteral("CPRINTTOPM"), topMarginMm);
+}
+
+PrintPageSettings readReaderListSettings(const IniFile &ini)
+{
+    return PrintPageSettings::read(ini, kReaderPrintSection, QStringLiteral("读者名单"));
+}
+
+TableRows selectReadersForPrint(QSqlDatabase db, const ReaderSelection &selection)
+{
+    QString where;
+    QVariantList values;
+    if (!selection.department.isEmpty()) {
+        where = QStringLiteral(" WHERE BMNAME = ?");
+        values << selection.department;
+    } else if (!selection.cardNo.isEmpty()) {
+        where = QStringLiteral(" WHERE ZJNO = ?");
+        values << selection.cardNo;
+    }
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT * FROM TSG_READER") + where + QStringLiteral(" ORDER BY ZJNO"),
+        values);
+    return TableRows::fromQuery(q);
+}
+
+QList<OfferedColumn> printableReaderFields(QSqlDatabase db)
+{
+    const ListFieldTypes types = ListFieldTypes::load(db, QStringLiteral("TSG_READER"));
+    QSqlQuery q = execSql(db,
+        QStringLiteral(
+            "SELECT Ffield, Fcname, Ftype FROM fsysdata WHERE UPPER(Ftable) = 'TSG_READER' "
+            "ORDER BY Fsystem, Ftable, Ffield"));
+    QList<OfferedColumn> list;
+    while (q.next()) {
+        const QString field = q.value(0).toString();
+        const QString upper = field.toUpper();
+        if (upper == QLatin1String("ICPASS") || upper == QLatin1String("ZP")
+            || upper == QLatin1String("LOSEBJ") || q.value(2).toString() == QLatin1String("+"))
+            continue;
+        list << OfferedColumn { field, q.value(1).toString(), types.displayWidthOf(field), true };
+    }
+    return list;
+}
+
+QString readerNoticeFile(const AppState &state)
+{
+    return state.PubDir + QStringLiteral("dzxz.txt");
+}
+
+QString readReaderNotice(const AppState &state)
+{
+    QFile file(readerNoticeFile(state));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    // Notices brought over from older installations are in the Chinese code page.
+    return utf8.hasError() ? fromGbk(bytes) : text;
+}
+
+bool writeReaderNotice(const AppState &state, const QString &text)
+{
+    QSaveFile file(readerNoticeFile(state));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+Report buildReaderListReport(const PrintPageSettings &settings, const QList<PrintColumn> &columns)
+{
+    Report r;
+    r.page.paperMm = QSizeF(182, 257);
+    applyPaperChoice(r.page, settings.paperIndex, settings.customPaperMm());
+    r.page.orientation = settings.orientationValue();
+    r.page.marginsMm = QMarginsF(settings.leftMarginValue(), 10, 10, 10);
+    r.rowsPerPage = settings.rowsPerPageValue();
+    r.printFirstPageHeader = true;
+    r.printLastPageFooter = true;
+
+    qreal x = 0;
+    r.columnHeader.height = 85;
+    r.detail.height = 26;
+    for (const PrintColumn &c : columns) {
+        r.columnHeader.add(Element::vrule(x, 61, 24));
+        r.detail.add(Element::vrule(x, -1, 26));
+        Element caption = Element::label(
+            QRectF(x + 2, 62, c.width, 20), c.title, Qt::AlignHCenter | Qt::AlignTop);
+        caption.name = QStringLiteral("caption:") + c.field;
+        r.columnHeader.add(caption);
+        Element data = Element::dataField(QRectF(x + 2, 2, c.width, 20), c.field);
+        data.name = c.field;
+        r.detail.add(data);
+        x += c.width + 4;
+    }
+    r.columnHeader.add(Element::vrule(x, 61, 24));
+    r.detail.add(Element::vrule(x, -1, 26));
+    r.columnHeader.add(Element::hrule(0, 60, x));
+    r.columnHeader.add(Element::hrule(0, 84, x));
+    r.detail.add(Element::hrule(0, 24, x));
+
+    QFont titleFont = r.font;
+    titleFont.setPointSize(22);
+    const qreal titleHeight = measureText(QStringLiteral("读者名单"), titleFont).height();
+    r.pageHeader.height = titleHeight + 10;
+    Element title = Element::label(
+        QRectF(0, 0, x, titleHeight), QStringLiteral("读者名单"), Qt::AlignHCenter | Qt::AlignTop);
+    title.font = titleFont;
+    title.name = QStringLiteral("title");
+    r.pageHeader.add(title);
+
+    const qreal bandWidth = r.page.pageSizeUnits().width()
+        - mmToUnits(r.page.marginsMm.left() + r.page.marginsMm.right());
+    r.pageFooter.height = 30;
+    Element page = Element::system(QRectF(0, 5, bandWidth - 100, 20), SystemDataKind::PageNumber,
+        QStringLiteral("第 %1 页"), Qt::AlignRight | Qt::AlignTop);
+    page.name = QStringLiteral("page");
+    r.pageFooter.add(page);
+    return r;
+}
+
+Report buildCardFrontReport(const CardPrintSettings &settings, const QString &libraryName)
+{
+    Report r;
+    applyCardPage(r.page, settings, QSizeF(95.5, 93.4));
+    const QFont nine = sized(r.font, 9);
+
+    Band &card = r.detail;
+    card.height = mmToUnits(51.86) + settings.spacing;
+    card.add(textAt(
+        17.2, 2.9, QStringLiteral("图书借阅证"), sized(r.font, 16), QStringLiteral("title")));
+    card.add(textAt(10.85, 9.8, libraryName, nine, QStringLiteral("library")));
+    Element photo = Element::pictureField(
+        QRectF(mmToUnits(3.7), mmToUnits(15.6), mmToUnits(21.2), mmToUnits(27.0)),
+        QStringLiteral("ZP"));
+    photo.name = QStringLiteral("photo");
+    card.add(photo);
+    const struct
+    {
+        qreal top;
+        const char *label;
+        const char *field;
+    } lines[] = { { 15.9, "姓    名：", "READNAME" }, { 24.3, "系 、科：", "BMNAME" },
+        { 33.9, "借书证号：", "ZJNO" } };
+    for (const auto &l : lines) {
+        card.add(textAt(29.1, l.top, QString::fromUtf8(l.label), nine,
+            QStringLiteral("label:") + QLatin1String(l.field)));
+        card.add(fieldAt(46.8, l.top, QLatin1String(l.field), nine));
+    }
+    card.add(
+        textAt(8.5, 44.7, QStringLiteral("发证日期："), nine, QStringLiteral("label:SENDDATE")));
+    card.add(fieldAt(30.2, 44.7, QStringLiteral("SENDDATE"), nine));
+    r.printIfEmpty = true;
+    return r;
+}
+
+Report buildCardBackReport(const CardPrintSettings &settings, const QString &notice)
+{
+    Report r;
+    applyCardPage(r.page, settings, QSizeF(97.6, 82.8));
+
+    QFont headingFont(QStringLiteral("宋体"));
+    headingFont.setPointSize(11);
+    headingFont = withChineseFallback(headingFont);
+    const QString heading = QStringLiteral("读者须知");
+    const QSizeF headingSize = measureText(heading, headingFont);
+
+    Band &card = r.detail;
+    Element label = Element::label(QRectF((settings.noticeWidth - headingSize.width()) / 2, 1,
+                                       headingSize.width(), headingSize.height()),
+        heading);
+    label.font = headingFont;
+    label.name = QStringLiteral("heading");
+    card.add(label);
+
+    const qreal noticeTop = 1 + headingSize.height() + 8;
+    Element text
+        = Element::label(QRectF(3, noticeTop, settings.noticeWidth, settings.noticeHeight), notice);
+    text.wordWrap = true;
+    text.name = QStringLiteral("notice");
+    card.add(text);
+    card.height = settings.noticeHeight + headingSize.height() + settings.spacing;
+    return r;
+}
+
+} // namespace lectora

@@ -1,0 +1,131 @@
+#include "circulation/reader_photos.h"
+
+#include "platform/paths.h"
+#include "shell/app_state.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace lectora {
+
+QString photoFolder(const AppState &state)
+{
+    if (state.RootDir.isEmpty())
+        return {};
+    const QString dir = subDirCaseBlind(state.RootDir, QStringLiteral("photo"));
+    if (!QDir().mkpath(dir))
+        return {};
+    return dir;
+}
+
+QImage loadPicture(const QString &fileName, QString *error)
+{
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull() && error)
+        *error = reader.errorString();
+    return image;
+}
+
+QImage cropPhoto(const QImage &picture, const CropView &view)
+{
+    QImage photo(view.frame.size(), QImage::Format_RGB888);
+    photo.fill(Qt::white);
+    if (picture.isNull() || photo.isNull())
+        return photo;
+    const QRect source(view.frame.topLeft() - view.picturePos, view.frame.size());
+    QPainter painter(&photo);
+    painter.drawImage(QRect(QPoint(0, 0), view.frame.size()), picture, source);
+    return photo;
+}
+
+void moveCrop(CropView &view, int dx, int dy)
+{
+    const QPoint delta(dx * view.step, dy * view.step);
+    if (view.moveFrame)
+        view.frame.translate(delta);
+    else
+        view.picturePos += delta;
+    keepCropInView(view);
+}
+
+void keepCropInView(CropView &v)
+{
+    const int s = v.step;
+    auto frameBottom = [&] { return v.frame.y() + v.frame.height(); };
+    auto frameRight = [&] { return v.frame.x() + v.frame.width(); };
+    auto pictureBottom = [&] { return v.picturePos.y() + v.pictureSize.height(); };
+    auto pictureRight = [&] { return v.picturePos.x() + v.pictureSize.width(); };
+
+    if (frameBottom() > pictureBottom()) {
+        if (v.moveFrame && v.frame.y() > 0)
+            v.frame.translate(0, -s);
+        else if (!v.moveFrame && v.picturePos.y() < 0)
+            v.picturePos.ry() += s;
+    }
+    if (frameRight() > pictureRight()) {
+        if (v.moveFrame && v.frame.x() > 0)
+            v.frame.translate(-s, 0);
+        else if (!v.moveFrame && v.picturePos.x() < 0)
+            v.picturePos.rx() += s;
+    }
+    if (frameBottom() > v.viewSize.height())
+        v.frame.translate(0, -s);
+    if (frameRight() > v.viewSize.width())
+        v.frame.translate(-s, 0);
+    if (v.frame.y() < 0)
+        v.frame.translate(0, s);
+    if (v.frame.x() < 0)
+        v.frame.translate(s, 0);
+    if (pictureBottom() < v.viewSize.height() && v.picturePos.y() < 0)
+        v.picturePos.ry() += s;
+    if (pictureRight() < v.viewSize.width() && v.picturePos.x() < 0)
+        v.picturePos.rx() += s;
+    if (v.picturePos.y() > 0)
+        v.picturePos.ry() -= s;
+    if (v.picturePos.x() > 0)
+        v.picturePos.rx() -= s;
+}
+
+QByteArray encodePhotoJpeg(const QImage &photo)
+{
+    if (photo.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(false);
+    writer.setOptimizedWrite(false);
+    if (!writer.write(photo.convertToFormat(QImage::Format_RGB888)))
+        return {};
+    return bytes;
+}
+
+QImage decodePhoto(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    return QImage::fromData(bytes, "JPG");
+}
+
+ReaderSaveOutcome storeReaderPhoto(QSqlDatabase db, const AppState &state, Reader &reader,
+    const QString &originalCardNo, const QByteArray &jpeg)
+{
+    Reader changed = reader;
+    changed.ZP = jpeg;
+    ReaderSaveOutcome out = saveReader(db, state, changed, originalCardNo);
+    if (out.ok()) {
+        changed.ZJNO = padCardNumber(state, changed.ZJNO);
+        changed.LXBH = readerTypeChoice(db, changed.READLX).LXBH;
+        reader = changed;
+    }
+    return out;
+}
+
+} // namespace lectora

@@ -1,0 +1,330 @@
+#include "circulation/reader_print_dialog.h"
+
+#include "circulation/departments.h"
+#include "circulation/readers.h"
+#include "platform/ini_file.h"
+#include "shell/app_state.h"
+#include "shell/report_preview.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+QSpinBox *spin(int low, int high, int value)
+{
+    auto *box = new QSpinBox;
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+} // namespace
+
+TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setObjectName(QStringLiteral("Formtsgdzdjsz"));
+    setWindowTitle(QStringLiteral("打印设置"));
+    const IniFile ini(state.settingsFile());
+    const PrintPageSettings list = readReaderListSettings(ini);
+    const CardPrintSettings card = CardPrintSettings::read(ini);
+    auto *main = new QVBoxLayout(this);
+
+    // Which readers.
+    auto *pick = new QGroupBox(QStringLiteral("打印数据"), this);
+    auto *pickLayout = new QFormLayout(pick);
+    ByDepartment = new QRadioButton(QStringLiteral("读者部门"));
+    ByCard = new QRadioButton(QStringLiteral("借阅证号"));
+    ComboBox1 = new QComboBox;
+    ComboBox2 = new QComboBox;
+    ComboBox1->addItem(QString());
+    for (const Department &d : readDepartments(db))
+        ComboBox1->addItem(d.BMMC);
+    ComboBox2->addItem(QString());
+    ComboBox2->addItems(readerCardNumbers(db));
+    ComboBox1->setEnabled(false);
+    ComboBox2->setEnabled(false);
+    pickLayout->addRow(ByDepartment, ComboBox1);
+    pickLayout->addRow(ByCard, ComboBox2);
+    main->addWidget(pick);
+    connect(ByDepartment, &QRadioButton::toggled, this, [this](bool on) {
+        ComboBox1->setEnabled(on);
+        ComboBox2->setEnabled(!on);
+        (on ? ComboBox2 : ComboBox1)->setCurrentIndex(0);
+    });
+
+    PageControl1 = new QTabWidget(this);
+    main->addWidget(PageControl1, 1);
+
+    // The list.
+    auto *listPage = new QWidget;
+    auto *listLayout = new QGridLayout(listPage);
+    CheckListBoxzd = new QListWidget;
+    m_offered = printableReaderFields(db);
+    for (const OfferedColumn &c : m_offered) {
+        auto *item = new QListWidgetItem(c.title, CheckListBoxzd);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    auto *all = new QPushButton(QStringLiteral("全选"));
+    auto *none = new QPushButton(QStringLiteral("清除"));
+    auto *fieldsBox = new QGroupBox(QStringLiteral("打印字段设置"));
+    auto *fieldsLayout = new QVBoxLayout(fieldsBox);
+    fieldsLayout->addWidget(CheckListBoxzd);
+    fieldsLayout->addWidget(all);
+    fieldsLayout->addWidget(none);
+    listLayout->addWidget(fieldsBox, 0, 0, 2, 1);
+    auto *pageBox = new QGroupBox(QStringLiteral("页面设置"));
+    auto *pageLayout = new QFormLayout(pageBox);
+    UpDownhs = spin(1, 100, list.rowsPerPageValue());
+    updownzbj = spin(1, 100, list.leftMarginValue());
+    pageLayout->addRow(QStringLiteral("每页行数"), UpDownhs);
+    pageLayout->addRow(QStringLiteral("左边距"), updownzbj);
+    listLayout->addWidget(pageBox, 0, 1);
+    auto *paperBox = new QGroupBox(QStringLiteral("纸张"));
+    auto *paperLayout = new QFormLayout(paperBox);
+    ComboBoxzz = new QComboBox;
+    ComboBoxzz->addItems(printPaperCaptions());
+    ComboBoxzz->setCurrentIndex(list.paperIndex);
+    MaskEditkd = new QLineEdit(list.paperWidth);
+    MaskEditgd = new QLineEdit(list.paperHeight);
+    MaskEditkd->setMaxLength(4);
+    MaskEditgd->setMaxLength(4);
+    ListPortrait = new QRadioButton(QStringLiteral("  纵 向"));
+    ListLandscape = new QRadioButton(QStringLiteral("  横 向"));
+    (list.orientation == 1 ? ListLandscape : ListPortrait)->setChecked(true);
+    auto *listTurn = new QButtonGroup(this);
+    listTurn->addButton(ListPortrait);
+    listTurn->addButton(ListLandscape);
+    paperLayout->addRow(ComboBoxzz);
+    paperLayout->addRow(QStringLiteral("宽度:"), MaskEditkd);
+    paperLayout->addRow(QStringLiteral("高度:"), MaskEditgd);
+    paperLayout->addRow(QStringLiteral("打印方向"), ListPortrait);
+    paperLayout->addRow(QString(), ListLandscape);
+    listLayout->addWidget(paperBox, 1, 1);
+    DBGriddysz = new QTableWidget(0, 0);
+    listLayout->addWidget(DBGriddysz, 2, 0, 1, 2);
+    PageControl1->addTab(listPage, QStringLiteral("打印读者名单"));
+    auto customList = [this] {
+        const bool custom = isCustomPaper(ComboBoxzz->currentIndex());
+        MaskEditkd->setEnabled(custom);
+        MaskEditgd->setEnabled(custom);
+    };
+    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, customList);
+    customList();
+
+    // The cards.
+    auto *cardPage = new QWidget;
+    auto *cardLayout = new QGridLayout(cardPage);
+    CardFront = new QRadioButton(QStringLiteral("图书借阅证正面"));
+    CardBack = new QRadioButton(QStringLiteral("图书借阅证背面"));
+    CardFront->setChecked(true);
+    auto *sides = new QGroupBox;
+    auto *sidesLayout = new QVBoxLayout(sides);
+    sidesLayout->addWidget(CardFront);
+    sidesLayout->addWidget(CardBack);
+    cardLayout->addWidget(sides, 0, 0);
+    auto *noticeBox = new QGroupBox(QStringLiteral("读者须知"));
+    auto *noticeLayout = new QFormLayout(noticeBox);
+    Memo1 = new QPlainTextEdit(readReaderNotice(state));
+    Memo1->setReadOnly(true);
+    UpDownMemoHt = spin(0, 500, card.noticeHeight);
+    UpDownMemoWd = spin(0, 500, card.noticeWidth);
+    noticeLayout->addRow(Memo1);
+    noticeLayout->addRow(QStringLiteral("高度："), UpDownMemoHt);
+    noticeLayout->addRow(QStringLiteral("宽度："), UpDownMemoWd);
+    cardLayout->addWidget(noticeBox, 1, 0);
+    auto *cardPaper = new QGroupBox(QStringLiteral("纸张"));
+    auto *cardPaperLayout = new QFormLayout(cardPaper);
+    ComboBox3 = new QComboBox;
+    ComboBox3->addItems(printPaperCaptions());
+    ComboBox3->setCurrentIndex(card.paperIndex);
+    MaskEditwdt = new QLineEdit(card.paperWidth);
+    MaskEditHgt = new QLineEdit(card.paperHeight);
+    UpDownzjMl = spin(0, 100, card.leftMarginMm);
+    UpDownMTop = spin(0, 100, card.topMarginMm);
+    UpDownZjjj = spin(0, 100, card.spacing);
+    CardPortrait = new QRadioButton(QStringLiteral("  纵 向"));
+    CardLandscape = new QRadioButton(QStringLiteral("  横 向"));
+    (card.orientation == 1 ? CardLandscape : CardPortrait)->setChecked(true);
+    auto *cardTurn = new QButtonGroup(this);
+    cardTurn->addButton(CardPortrait);
+    cardTurn->addButton(CardLandscape);
+    cardPaperLayout->addRow(ComboBox3);
+    cardPaperLayout->addRow(QStringLiteral("宽度:"), MaskEditwdt);
+    cardPaperLayout->addRow(QStringLiteral("高度:"), MaskEditHgt);
+    cardPaperLayout->addRow(QStringLiteral("左边距"), UpDownzjMl);
+    cardPaperLayout->addRow(QStringLiteral("上边距"), UpDownMTop);
+    cardPaperLayout->addRow(QStringLiteral("证件间距"), UpDownZjjj);
+    cardPaperLayout->addRow(QStringLiteral("打印方向"), CardPortrait);
+    cardPaperLayout->addRow(QString(), CardLandscape);
+    cardLayout->addWidget(cardPaper, 0, 1, 2, 1);
+    PageControl1->addTab(cardPage, QStringLiteral("图书借阅证"));
+    auto customCard = [this] {
+        const bool custom = isCustomPaper(ComboBox3->currentIndex());
+        MaskEditwdt->setEnabled(custom);
+        MaskEditHgt->setEnabled(custom);
+    };
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, customCard);
+    customCard();
+    connect(CardBack, &QRadioButton::toggled, this, [this](bool back) {
+        Memo1->setReadOnly(!back);
+        UpDownMemoHt->setEnabled(back);
+        UpDownMemoWd->setEnabled(back);
+    });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *previewButton = new QPushButton(QStringLiteral("预览"));
+    auto *printButton = new QPushButton(QStringLiteral("打印"));
+    auto *closeButton = new QPushButton(QStringLiteral("关闭"));
+    buttons->addWidget(previewButton);
+    buttons->addWidget(printButton);
+    buttons->addWidget(closeButton);
+    main->addLayout(buttons);
+    connect(previewButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::preview);
+    connect(printButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::print);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The saved columns, then the ticks follow them.
+    const QList<PrintColumn> saved = printColumnsFromLayout(list.fieldName, m_offered);
+    for (int i = 0; i < m_offered.size(); ++i)
+        for (const PrintColumn &c : saved)
+            if (c.field.compare(m_offered.at(i).field, Qt::CaseInsensitive) == 0)
+                CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
+    showColumns(saved);
+    connect(CheckListBoxzd, &QListWidget::itemChanged, this, &TFormtsgdzdjsz::syncColumns);
+    connect(all, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < CheckListBoxzd->count(); ++i)
+            CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
+    });
+    connect(none, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < CheckListBoxzd->count(); ++i)
+            CheckListBoxzd->item(i)->setCheckState(Qt::Unchecked);
+    });
+}
+
+TFormtsgdzdjsz::~TFormtsgdzdjsz()
+{
+    IniFile ini(m_state.settingsFile());
+    PrintPageSettings list = listSettings();
+    list.write(ini, kReaderPrintSection, false);
+    cardSettings().write(ini);
+    writeReaderNotice(m_state, Memo1->toPlainText());
+}
+
+void TFormtsgdzdjsz::showColumns(const QList<PrintColumn> &columns)
+{
+    DBGriddysz->setColumnCount(int(columns.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        auto *header = new QTableWidgetItem(columns.at(i).title);
+        header->setData(Qt::UserRole, columns.at(i).field);
+        DBGriddysz->setHorizontalHeaderItem(i, header);
+        DBGriddysz->setColumnWidth(i, columns.at(i).width);
+    }
+}
+
+QList<PrintColumn> TFormtsgdzdjsz::printColumns() const
+{
+    QList<PrintColumn> columns;
+    for (int i = 0; i < DBGriddysz->columnCount(); ++i) {
+        const QTableWidgetItem *h = DBGriddysz->horizontalHeaderItem(i);
+        columns << PrintColumn { h->data(Qt::UserRole).toString(), h->text(),
+            DBGriddysz->columnWidth(i) };
+    }
+    return columns;
+}
+
+void TFormtsgdzdjsz::syncColumns()
+{
+    QList<bool> ticked;
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        ticked << (CheckListBoxzd->item(i)->checkState() == Qt::Checked);
+    const int gridWidth = DBGriddysz->viewport()->width();
+    showColumns(syncPrintColumns(printColumns(), m_offered, ticked,
+        [gridWidth](const OfferedColumn &c) { return newPrintColumnWidth(c, 80, gridWidth); }));
+}
+
+ReaderSelection TFormtsgdzdjsz::selection() const
+{
+    return { ComboBox1->currentText(), ComboBox2->currentText() };
+}
+
+PrintPageSettings TFormtsgdzdjsz::listSettings() const
+{
+    PrintPageSettings s;
+    s.rowsPerPage = QString::number(UpDownhs->value());
+    s.leftMargin = QString::number(updownzbj->value());
+    s.paperIndex = ComboBoxzz->currentIndex();
+    s.paperWidth = MaskEditkd->text();
+    s.paperHeight = MaskEditgd->text();
+    s.orientation = ListLandscape->isChecked() ? 1 : 0;
+    s.fieldName = printColumnsLayout(printColumns());
+    return s;
+}
+
+CardPrintSettings TFormtsgdzdjsz::cardSettings() const
+{
+    CardPrintSettings s;
+    s.paperIndex = ComboBox3->currentIndex();
+    s.paperWidth = MaskEditwdt->text();
+    s.paperHeight = MaskEditHgt->text();
+    s.orientation = CardLandscape->isChecked() ? 1 : 0;
+    s.spacing = UpDownZjjj->value();
+    s.noticeHeight = UpDownMemoHt->value();
+    s.noticeWidth = UpDownMemoWd->value();
+    s.leftMarginMm = UpDownzjMl->value();
+    s.topMarginMm = UpDownMTop->value();
+    return s;
+}
+
+report::Document TFormtsgdzdjsz::listDocument() const
+{
+    return report::layout(buildReaderListReport(listSettings(), printColumns()),
+        selectReadersForPrint(m_db, selection()));
+}
+
+report::Document TFormtsgdzdjsz::cardDocument() const
+{
+    const IniFile ini(m_state.settingsFile());
+    const report::Report card = CardBack->isChecked()
+        ? buildCardBackReport(cardSettings(), Memo1->toPlainText())
+        : buildCardFrontReport(
+            cardSettings(), ini.readString(QStringLiteral("TSGCS"), QStringLiteral("TSGMC")));
+    return report::layout(card, selectReadersForPrint(m_db, selection()));
+}
+
+void TFormtsgdzdjsz::preview()
+{
+    auto *window = new TFormPupreview(parentWidget());
+    window->setDocument(PageControl1->currentIndex() == 0 ? listDocument() : cardDocument());
+    window->show();
+}
+
+void TFormtsgdzdjsz::print()
+{
+    if (PageControl1->currentIndex() == 0)
+        printReport(this, listDocument());
+    else
+        preview();
+}
+
+} // namespace lectora

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "circulation/reader_cards.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+
+namespace lectora {
+
+struct AppState;
+
+// "打印设置": the reader list and the library cards of all readers, of a department or
+// of one card. Settings and the notice are kept when the dialog goes.
+class TFormtsgdzdjsz : public QDialog
+{
+    Q_OBJECT
+public:
+    TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~TFormtsgdzdjsz() override;
+
+    ReaderSelection selection() const;
+    QList<PrintColumn> printColumns() const;
+    PrintPageSettings listSettings() const;
+    CardPrintSettings cardSettings() const;
+    report::Document listDocument() const;
+    report::Document cardDocument() const; // the side chosen
+
+    QTabWidget *PageControl1 = nullptr;
+    QListWidget *CheckListBoxzd = nullptr;
+    QTableWidget *DBGriddysz = nullptr;
+    QSpinBox *UpDownhs = nullptr;
+    QSpinBox *updownzbj = nullptr;
+    QComboBox *ComboBoxzz = nullptr;
+    QLineEdit *MaskEditkd = nullptr;
+    QLineEdit *MaskEditgd = nullptr;
+    QRadioButton *ListPortrait = nullptr;
+    QRadioButton *ListLandscape = nullptr;
+    QRadioButton *CardFront = nullptr;
+    QRadioButton *CardBack = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QSpinBox *UpDownMemoHt = nullptr;
+    QSpinBox *UpDownMemoWd = nullptr;
+    QComboBox *ComboBox3 = nullptr;
+    QLineEdit *MaskEditwdt = nullptr;
+    QLineEdit *MaskEditHgt = nullptr;
+    QSpinBox *UpDownzjMl = nullptr;
+    QSpinBox *UpDownMTop = nullptr;
+    QSpinBox *UpDownZjjj = nullptr;
+    QRadioButton *CardPortrait = nullptr;
+    QRadioButton *CardLandscape = nullptr;
+    QRadioButton *ByDepartment = nullptr;
+    QRadioButton *ByCard = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QComboBox *ComboBox2 = nullptr;
+
+private:
+    void syncColumns();
+    void showColumns(const QList<PrintColumn> &columns);
+    void preview();
+    void print();
+
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    QList<OfferedColumn> m_offered;
+};
+
+} // namespace lectora

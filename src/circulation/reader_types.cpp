@@ -1,0 +1,250 @@
+#include "circulation/reader_types.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+
+#include <QSqlRecord>
+
+namespace lectora {
+
+namespace {
+
+QString countField(const QString &loanClass)
+{
+    return QStringLiteral("LT_") + loanClass;
+}
+
+QString daysField(const QString &loanClass)
+{
+    return QStringLiteral("LT_") + loanClass + QStringLiteral("_DAY");
+}
+
+// Empty or null counts compare as 0.
+qint64 numberOf(const QVariant &value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return 0;
+    return value.toLongLong();
+}
+
+QVariant storedNumber(const QVariant &value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return QVariant();
+    return value.toLongLong();
+}
+
+ReaderTypeParams typeFromRecord(const QSqlRecord &r)
+{
+    ReaderTypeParams t;
+    t.LXBH = r.value(QStringLiteral("LXBH")).toString();
+    t.LXMC = r.value(QStringLiteral("LXMC")).toString();
+    t.LT_LIMT = r.value(QStringLiteral("LT_LIMT"));
+    t.LT_SUM = r.value(QStringLiteral("LT_SUM"));
+    t.LT_ICTF = r.value(QStringLiteral("LT_ICTF")).toString();
+    t.LT_SYSDATE = QDate::fromString(r.value(QStringLiteral("LT_SYSDATE")).toString(), Qt::ISODate);
+    for (const QString &c : readerTypeClasses()) {
+        t.counts.insert(c, r.value(countField(c)));
+        t.days.insert(c, r.value(daysField(c)));
+    }
+    return t;
+}
+
+QList<ReaderTypeParams> selectTypes(
+    QSqlDatabase db, const QString &where, const QVariantList &values)
+{
+    QSqlQuery q
+        = execSql(db, QStringLiteral("SELECT * FROM TSG_LTCS %1 ORDER BY LXMC").arg(where), values);
+    QList<ReaderTypeParams> types;
+    while (q.next())
+        types << typeFromRecord(q.record());
+    return types;
+}
+
+} // namespace
+
+const QStringList &readerTypeClasses()
+{
+    static const QStringList classes { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "KT",
+        "N", "O", "P", "Q", "R", "S", "T", "U", "V", "X", "Z" };
+    return classes;
+}
+
+QString readerTypeClassLabel(const QString &loanClass)
+{
+    static const QMap<QString, QString> labels { { "A", "A马恩列毛" }, { "B", "B哲学" },
+        { "C", "C社会科学总论" }, { "D", "D政治法律" }, { "E", "E军事" }, { "F", "F经济" },
+        { "G", "G文化科学教育体育" }, { "H", "H语言文字" }, { "I", "I文学" }, { "J", "J艺术" },
+        { "K", "K历史地理" }, { "N", "N自然科学总论" }, { "O", "O数理化学" }, { "P", "P天文地球" },
+        { "Q", "Q生物科学" }, { "R", "R医学科学" }, { "S", "S农业科学" }, { "T", "T工业技术" },
+        { "U", "U交通运输" }, { "V", "V航空航天" }, { "X", "X环境科学" }, { "Z", "Z综合图书" },
+        { "KT", "KT科图法" } };
+    return labels.value(loanClass, loanClass);
+}
+
+QString padReaderTypeNumber(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    return t.size() == 1 ? QStringLiteral("0") + t : t;
+}
+
+QList<ReaderTypeParams> readReaderTypes(QSqlDatabase db)
+{
+    return selectTypes(db, {}, {});
+}
+
+ReaderTypeParams readReaderType(QSqlDatabase db, const QString &number)
+{
+    const auto types = selectTypes(db, QStringLiteral("WHERE LXBH = ?"), { number });
+    return types.isEmpty() ? ReaderTypeParams {} : types.first();
+}
+
+ReaderTypeParams readReaderTypeByName(QSqlDatabase db, const QString &name)
+{
+    const auto types = selectTypes(db, QStringLiteral("WHERE LXMC = ?"), { name });
+    return types.isEmpty() ? ReaderTypeParams {} : types.first();
+}
+
+void copyClassAToAll(ReaderTypeParams &type)
+{
+    const QVariant count = type.counts.value(QStringLiteral("A"));
+    const QVariant days = type.days.value(QStringLiteral("A"));
+    for (const QString &c : readerTypeClasses()) {
+        type.counts[c] = count;
+        type.days[c] = days;
+    }
+}
+
+bool readerTypeNameTaken(QSqlDatabase db, const QString &name, const QString &originalNumber)
+{
+    return scalar(db,
+               QStringLiteral("SELECT COUNT(*) FROM TSG_LTCS WHERE LXMC = ? AND IFNULL(LXBH, '') "
+                              "<> IFNULL(?, '')"),
+               { name, originalNumber })
+               .toInt()
+        > 0;
+}
+
+ReaderTypeSaveOutcome saveReaderType(
+    QSqlDatabase db, const AppState &state, ReaderTypeParams type, const QString &originalNumber)
+{
+    ReaderTypeSaveOutcome out;
+    type.LXBH = padReaderTypeNumber(type.LXBH);
+    const bool adding = originalNumber.isEmpty();
+
+    try {
+        if (type.LXMC.trimmed().isEmpty()) {
+            out.messages << QStringLiteral("读者类型不能为空,按ESC取消！");
+            out.focusField = QStringLiteral("LXMC");
+        } else if (readerTypeNameTaken(db, type.LXMC, adding ? QString() : originalNumber)) {
+            out.messages << QStringLiteral("读者类型重复，请核实。按ESC取消！！");
+            out.focusField = QStringLiteral("LXMC");
+        }
+        const qint64 total = numberOf(type.LT_SUM);
+        bool over = false;
+        for (const QString &c : readerTypeClasses())
+            over = over || numberOf(type.counts.value(c)) > total;
+        if (over) {
+            out.messages << QStringLiteral("各类图书可借数量超过借书总数,按ESC取消！");
+            if (out.focusField.isEmpty())
+                out.focusField = QStringLiteral("LT_SUM");
+        }
+        if (!out.messages.isEmpty())
+            return out;
+
+        type.LT_SYSDATE = state.WorkDate;
+        QStringList fields { "LXBH", "LXMC", "LT_LIMT", "LT_SUM", "LT_ICTF", "LT_SYSDATE" };
+        QVariantList values { textValue(type.LXBH), textValue(type.LXMC),
+            storedNumber(type.LT_LIMT), storedNumber(type.LT_SUM), textValue(type.LT_ICTF),
+            type.LT_SYSDATE.toString(Qt::ISODate) };
+        for (const QString &c : readerTypeClasses()) {
+            fields << countField(c) << daysField(c);
+            values << storedNumber(type.counts.value(c)) << storedNumber(type.days.value(c));
+        }
+
+        Transaction tx(db);
+        if (adding) {
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_LTCS (%1) VALUES (%2)")
+                    .arg(fields.join(QLatin1Char(',')),
+                        QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                values);
+        } else {
+            const ReaderTypeParams old = readReaderType(db, originalNumber);
+            if (old.LXBH.isEmpty())
+                throw DbError(EngineError::NotFound, QStringLiteral("reader type row is gone"));
+            QStringList sets;
+            for (const QString &f : fields)
+                sets << f + QStringLiteral(" = ?");
+            values << originalNumber;
+            execSql(db,
+                QStringLiteral("UPDATE TSG_LTCS SET %1 WHERE LXBH = ?")
+                    .arg(sets.join(QLatin1Char(','))),
+                values);
+            // Readers name their type, so a change of name or number goes to them too.
+            if (old.LXMC != type.LXMC)
+                out.readersUpdated += execSql(db,
+                    QStringLiteral("UPDATE TSG_READER SET READLX = ? WHERE READLX = ?"),
+                    { textValue(type.LXMC), old.LXMC })
+                                          .numRowsAffected();
+            if (old.LXBH != type.LXBH) {
+                execSql(db, QStringLiteral("UPDATE TSG_READER SET LXBH = ? WHERE LXBH = ?"),
+                    { textValue(type.LXBH), old.LXBH });
+                execSql(db, QStringLiteral("UPDATE TSG_DZBM SET LXBH = ? WHERE LXBH = ?"),
+                    { textValue(type.LXBH), old.LXBH });
+            }
+        }
+        tx.commit();
+        out.status = ReaderTypeSaveOutcome::Status::Saved;
+        out.statusText = QStringLiteral("写数据成功。");
+    } catch (const DbError &e) {
+        out.status = ReaderTypeSaveOutcome::Status::Failed;
+        out.statusText = QStringLiteral("写数据失败。");
+        switch (e.engineCode()) {
+        case EngineError::KeyViolation:
+            out.failure = QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。");
+            break;
+        case EngineError::RequiredField:
+            out.failure = QStringLiteral("  类别或天数有空值以至系统写数据失败，请输入。 ");
+            out.failureIsInformation = true;
+            break;
+        default:
+            out.failure = QStringLiteral("  输入数据有误， 请仔细核实。");
+        }
+    }
+    return out;
+}
+
+QString readerTypeDeleteQuestion(const QString &name)
+{
+    return QStringLiteral("确认删除读者类型为\"%1\"记录吗?").arg(name);
+}
+
+int readersOfType(QSqlDatabase db, const QString &name)
+{
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_READER WHERE READLX = ?"), { name })
+        .toInt();
+}
+
+DeleteOutcome deleteReaderType(QSqlDatabase db, const QString &number)
+{
+    DeleteOutcome out;
+    try {
+        Transaction tx(db);
+        const ReaderTypeParams type = readReaderType(db, number);
+        out.readers = readersOfType(db, type.LXMC);
+        if (out.readers > 0) {
+            out.message
+                = QStringLiteral("已经有%1个此类型的读者，不能删除此读者类型。").arg(out.readers);
+            return out;
+        }
+        execSql(db, QStringLiteral("DELETE FROM TSG_LTCS WHERE LXBH = ?"), { number });
+        tx.commit();
+        out.ok = true;
+    } catch (const DbError &e) {
+        out.message = e.text();
+    }
+    return out;
+}
+
+} // namespace lectora

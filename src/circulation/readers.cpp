@@ -1,0 +1,236 @@
+#include "circulation/readers.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace lectora {
+
+namespace {
+
+const QString kReaderFields = QStringLiteral(
+    "ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, YXNO, YJYJ, ICTF, ICPASS, LOSEBJ, ZP");
+
+Reader readerFromQuery(const QSqlQuery &q)
+{
+    Reader r;
+    r.ZJNO = q.value(0).toString();
+    r.READNAME = q.value(1).toString();
+    r.BMNAME = q.value(2).toString();
+    r.LXBH = q.value(3).toString();
+    r.READLX = q.value(4).toString();
+    r.SENDDATE = QDate::fromString(q.value(5).toString(), Qt::ISODate);
+    r.YXNO = q.value(6).toString();
+    r.YJYJ = q.value(7);
+    r.ICTF = q.value(8).toInt() != 0;
+    r.ICPASS = q.value(9).toString();
+    r.LOSEBJ = q.value(10).toInt() != 0;
+    r.ZP = q.value(11).toByteArray();
+    return r;
+}
+
+QVariant money(const QVariant &value)
+{
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return QVariant();
+    return double(std::llround(value.toDouble() * 100)) / 100.0;
+}
+
+int count(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    return scalar(db, sql, values).toInt();
+}
+
+} // namespace
+
+QString padCardNumber(const AppState &state, const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return t;
+    return PadNumber(t, qMin(int(state.CardNoLength), int(t.size()) + 15));
+}
+
+Reader newReader(const AppState &state)
+{
+    Reader r;
+    r.SENDDATE = state.WorkDate;
+    return r;
+}
+
+void copyPreviousReader(Reader &target, const Reader &previous)
+{
+    target.BMNAME = previous.BMNAME;
+    target.READNAME = previous.READNAME;
+    target.ZJNO = previous.ZJNO;
+    target.SENDDATE = previous.SENDDATE;
+    target.LXBH = previous.LXBH;
+    target.READLX = previous.READLX;
+    target.YXNO = previous.YXNO;
+}
+
+Reader readReader(QSqlDatabase db, const QString &cardNo)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT %1 FROM TSG_READER WHERE ZJNO = ?").arg(kReaderFields), { cardNo });
+    return q.next() ? readerFromQuery(q) : Reader {};
+}
+
+bool readerExists(QSqlDatabase db, const QString &cardNo)
+{
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_READER WHERE ZJNO = ?"), { cardNo })
+        > 0;
+}
+
+QStringList readerCardNumbers(QSqlDatabase db)
+{
+    QSqlQuery q = execSql(db, QStringLiteral("SELECT ZJNO FROM TSG_READER ORDER BY ZJNO"));
+    QStringList list;
+    while (q.next())
+        list << q.value(0).toString();
+    return list;
+}
+
+TypeChoice departmentDefaultType(QSqlDatabase db, const QString &departmentName)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral(
+            "SELECT t.LXBH, t.LXMC, t.LT_ICTF FROM TSG_DZBM d JOIN TSG_LTCS t ON t.LXBH = d.LXBH "
+            "WHERE d.BMMC = ?"),
+        { departmentName });
+    if (!q.next())
+        return {};
+    return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+}
+
+TypeChoice readerTypeChoice(QSqlDatabase db, const QString &typeName)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT LXBH, LXMC, LT_ICTF FROM TSG_LTCS WHERE LXMC = ?"), { typeName });
+    if (!q.next())
+        return {};
+    return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+}
+
+bool asksToKeepIcCard(const Reader &reader, bool existing)
+{
+    return existing && !reader.ICTF && !reader.ICPASS.isEmpty();
+}
+
+ReaderSaveOutcome saveReader(
+    QSqlDatabase db, const AppState &state, Reader r, const QString &originalCardNo)
+{
+    ReaderSaveOutcome out;
+    r.ZJNO = padCardNumber(state, r.ZJNO);
+    try {
+        // A department or type that is gone counts as none chosen.
+        const bool knownDepartment = !r.BMNAME.isEmpty()
+            && count(
+                   db, QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM WHERE BMMC = ?"), { r.BMNAME })
+                > 0;
+        if (!knownDepartment) {
+            out.message = QStringLiteral("读者部门为空！");
+            out.focusField = QStringLiteral("BMNAME");
+            return out;
+        }
+        if (r.ZJNO.isEmpty()) {
+            out.message = QStringLiteral("证件号码为空！");
+            out.focusField = QStringLiteral("ZJNO");
+            return out;
+        }
+        // Lending finds a reader's limits through his type: a reader without one could
+        // be registered but never served.
+        const TypeChoice type = r.READLX.isEmpty() ? TypeChoice {} : readerTypeChoice(db, r.READLX);
+        if (type.LXMC.isEmpty()) {
+            out.message = QStringLiteral("读者类型为空！");
+            out.focusField = QStringLiteral("READLX");
+            return out;
+        }
+        r.LXBH = type.LXBH;
+        if (r.ZJNO != originalCardNo && readerExists(db, r.ZJNO)) {
+            out.status = ReaderSaveOutcome::Status::Duplicate;
+            out.message = QStringLiteral("读者证件号码重复，请重新输入！");
+            out.focusField = QStringLiteral("ZJNO");
+            return out;
+        }
+
+        const QVariantList values { r.ZJNO, textValue(r.READNAME), textValue(r.BMNAME),
+            textValue(r.LXBH), textValue(r.READLX),
+            r.SENDDATE.isValid() ? QVariant(r.SENDDATE.toString(Qt::ISODate)) : QVariant(),
+            textValue(r.YXNO), money(r.YJYJ), int(r.ICTF), textValue(r.ICPASS), int(r.LOSEBJ),
+            r.ZP.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.ZP) };
+        Transaction tx(db);
+        if (originalCardNo.isEmpty()) {
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_READER (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+                    .arg(kReaderFields),
+                values);
+        } else {
+            const int changed = execSql(db,
+                QStringLiteral(
+                    "UPDATE TSG_READER SET ZJNO=?, READNAME=?, BMNAME=?, LXBH=?, READLX=?, "
+                    "SENDDATE=?, YXNO=?, YJYJ=?, ICTF=?, ICPASS=?, LOSEBJ=?, ZP=? "
+                    "WHERE ZJNO = ?"),
+                values + QVariantList { originalCardNo })
+                                    .numRowsAffected();
+            if (changed != 1)
+                throw DbError(EngineError::NotFound, QStringLiteral("reader row is gone"));
+        }
+        tx.commit();
+        out.status = ReaderSaveOutcome::Status::Saved;
+        out.statusText = QStringLiteral("数据写入成功。");
+    } catch (const DbError &e) {
+        out.status = ReaderSaveOutcome::Status::Failed;
+        out.statusText = QStringLiteral("数据写入失败。");
+        out.engineText = e.text();
+    }
+    return out;
+}
+
+ReaderObligations readerObligations(QSqlDatabase db, const QString &cardNo)
+{
+    ReaderObligations o;
+    o.openLoans = count(db,
+        QStringLiteral(
+            "SELECT COUNT(*) FROM TSG_TSLT WHERE UPPER(ZJNO) = UPPER(?) AND IFNULL(HSBJ, 0) = 0"),
+        { cardNo });
+    o.unpaidFees = count(db,
+        QStringLiteral(
+            "SELECT COUNT(*) FROM TSG_DZFK WHERE UPPER(ZJNO) = UPPER(?) AND PAYED = '0'"),
+        { cardNo });
+    return o;
+}
+
+QString readerDeleteQuestion(const QString &name)
+{
+    return QStringLiteral("确认删除\"读者%1记录\"吗?").arg(name);
+}
+
+ReaderDeleteOutcome deleteReader(QSqlDatabase db, const QString &cardNo)
+{
+    ReaderDeleteOutcome out;
+    try {
+        Transaction tx(db);
+        const ReaderObligations o = readerObligations(db, cardNo);
+        if (o.openLoans > 0) {
+            out.message = QStringLiteral("该读者没还完书，不能删除!");
+            return out;
+        }
+        if (o.unpaidFees > 0) {
+            out.message = QStringLiteral("该读者还有费用未交，不能删除!");
+            return out;
+        }
+        execSql(db, QStringLiteral("DELETE FROM TSG_READER WHERE ZJNO = ?"), { cardNo });
+        tx.commit();
+        out.ok = true;
+    } catch (const DbError &e) {
+        out.message = e.text();
+    }
+    return out;
+}
+
+} // namespace lectora

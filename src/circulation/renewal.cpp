@@ -1,0 +1,94 @@
+#include "circulation/renewal.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+namespace lectora {
+
+namespace {
+const QString kOverdue = QStringLiteral("该读者借书已超期，不能续借！");
+}
+
+RenewalService::RenewalService(QSqlDatabase db, const AppState &state)
+    : m_db(db)
+    , m_state(state)
+{ }
+
+bool RenewalService::isRenewable(const LoanRecord &loan) const
+{
+    return loan.found && !loan.HSBJ && loan.HSDATE.isValid() && loan.HSDATE >= m_state.WorkDate;
+}
+
+RenewalLoan RenewalService::lookupLoan(const LoanRecord &loan) const
+{
+    RenewalLoan result;
+    if (!loan.found || loan.HSBJ) {
+        result.message = QStringLiteral("该书不存在！");
+        return result;
+    }
+    result.loan = loan;
+    result.reader = findReader(m_db, loan.ZJNO);
+    if (!isRenewable(loan)) {
+        result.message = kOverdue;
+        return result;
+    }
+    result.lengthDays = int(loan.JSDATE.daysTo(loan.HSDATE));
+    result.ok = true;
+    return result;
+}
+
+RenewalLoan RenewalService::lookupByBarcode(const QString &typedBarcode) const
+{
+    const QString trimmed = typedBarcode.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    return lookupLoan(findOpenLoanOfCopy(m_db, PadNumber(trimmed, m_state.BarcodeLength)));
+}
+
+QList<LoanRecord> RenewalService::loansByTitle(const QString &text) const
+{
+    return openLoansByTitle(m_db, text);
+}
+
+RenewalService::ReaderLoans RenewalService::lookupReader(const QString &typedCard) const
+{
+    ReaderLoans result;
+    const QString trimmed = typedCard.trimmed();
+    if (trimmed.isEmpty())
+        return result;
+    result.card = PadNumber(trimmed, m_state.CardNoLength);
+    result.reader = findReader(m_db, result.card);
+    if (!result.reader.found) {
+        result.message = QStringLiteral("该借书证不存在！");
+        return result;
+    }
+    result.loans = openLoansOfReader(m_db, result.card);
+    result.ok = true;
+    return result;
+}
+
+RenewalOutcome RenewalService::renew(const QString &loanKey) const
+{
+    RenewalOutcome outcome;
+    const LoanRecord loan = findLoan(m_db, loanKey);
+    if (!loan.found || loan.HSBJ)
+        return outcome;
+    outcome.loan = loan;
+    if (!isRenewable(loan)) {
+        outcome.message = kOverdue;
+        return outcome;
+    }
+    const qint64 length = loan.JSDATE.daysTo(loan.HSDATE);
+    outcome.newLendDate = m_state.WorkDate;
+    outcome.newDueDate = m_state.WorkDate.addDays(length);
+    execSql(m_db,
+        QStringLiteral("UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, YHDATE = ? "
+                       "WHERE LTSJH = ? AND IFNULL(HSBJ, 0) = 0"),
+        { dateToField(outcome.newLendDate), dateToField(outcome.newDueDate),
+            dateToField(outcome.newDueDate), loanKey });
+    outcome.ok = true;
+    return outcome;
+}
+
+} // namespace lectora

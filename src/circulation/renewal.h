@@ -1,0 +1,64 @@
+#pragma once
+
+#include "circulation/lending.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace lectora {
+
+struct AppState;
+
+// An open loan found at the renewal counter.
+struct RenewalLoan
+{
+    bool ok = false;
+    QString message; // refusal: unknown copy, or the loan is overdue
+    LoanRecord loan;
+    ReaderRecord reader;
+    int lengthDays = 0; // current due date minus lending date
+};
+
+struct RenewalOutcome
+{
+    bool ok = false;
+    QString message; // refusal when the loan is overdue
+    LoanRecord loan; // the loan before the renewal (its old dates)
+    QDate newLendDate;
+    QDate newDueDate;
+};
+
+// Renewal restarts an open, not yet overdue loan on the working date for the length it
+// had.
+class RenewalService
+{
+public:
+    RenewalService(QSqlDatabase db, const AppState &state);
+
+    // An open loan may be renewed while its due date is not before the working date.
+    bool isRenewable(const LoanRecord &loan) const;
+
+    RenewalLoan lookupByBarcode(const QString &typedBarcode) const;
+    RenewalLoan lookupLoan(const LoanRecord &loan) const;
+    QList<LoanRecord> loansByTitle(const QString &text) const;
+
+    struct ReaderLoans
+    {
+        bool ok = false;
+        QString message;
+        QString card;
+        ReaderRecord reader;
+        QList<LoanRecord> loans;
+    };
+    ReaderLoans lookupReader(const QString &typedCard) const;
+
+    // Moves the loan's dates; one row, one statement.
+    RenewalOutcome renew(const QString &loanKey) const;
+
+private:
+    QSqlDatabase m_db;
+    const AppState &m_state;
+};
+
+} // namespace lectora

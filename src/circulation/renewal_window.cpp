@@ -1,0 +1,381 @@
+#include "circulation/renewal_window.h"
+
+#include "circulation/lending_window.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/tool_panel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 94006;
+
+QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (readOnly) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    return edit;
+}
+} // namespace
+
+Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
+    , m_service(TDtsgData::instance().tsg(), appState())
+{
+    setHelpContext(kHelpContext);
+    const AppState &state = appState();
+    ToolPanel *tools = toolPanel();
+    SpeedButtoncz = tools->addButton(QStringLiteral("查证"),
+        QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
+    SpeedButtonPrint = tools->addButton(QStringLiteral("查书"),
+        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonicxj = tools->addButton(QStringLiteral("IC卡续借"),
+        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicxj"));
+    SpeedButtonicxj->setEnabled(false); // comes with the card-reader support
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+
+    Panel3 = new QWidget(this);
+    auto *copyForm = new QFormLayout(Panel3);
+    Editcch = box(Panel3, QStringLiteral("Editcch"), false);
+    Editcch->setMaxLength(state.BarcodeLength);
+    Editcch->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
+    DBEdit5 = box(Panel3, QStringLiteral("DBEdit5"));
+    Editsm = box(Panel3, QStringLiteral("Editsm"), false);
+    DBEdit11 = box(Panel3, QStringLiteral("DBEdit11"));
+    DBEdit7 = box(Panel3, QStringLiteral("DBEdit7"));
+    DBEdit8 = box(Panel3, QStringLiteral("DBEdit8"));
+    DBEdit9 = box(Panel3, QStringLiteral("DBEdit9"));
+    copyForm->addRow(QStringLiteral("条码号"), Editcch);
+    copyForm->addRow(QStringLiteral("索书号"), DBEdit5);
+    copyForm->addRow(QStringLiteral("书名"), Editsm);
+    copyForm->addRow(QStringLiteral("借书日期"), DBEdit11);
+    copyForm->addRow(QStringLiteral("应还日期"), DBEdit7);
+    copyForm->addRow(QStringLiteral("续借日期"), DBEdit8);
+    copyForm->addRow(QStringLiteral("续借后还书日期"), DBEdit9);
+
+    Panel4 = new QWidget(this);
+    auto *readerRow = new QHBoxLayout(Panel4);
+    auto *readerForm = new QFormLayout;
+    MaskEditjsz = box(Panel4, QStringLiteral("MaskEditjsz"), false);
+    MaskEditjsz->setMaxLength(state.CardNoLength);
+    DBEdit2 = box(Panel4, QStringLiteral("DBEdit2"));
+    DBEdit3 = box(Panel4, QStringLiteral("DBEdit3"));
+    DBEdit4 = box(Panel4, QStringLiteral("DBEdit4"));
+    readerForm->addRow(QStringLiteral("借书证号"), MaskEditjsz);
+    readerForm->addRow(QStringLiteral("姓名"), DBEdit2);
+    readerForm->addRow(QStringLiteral("类别"), DBEdit3);
+    readerForm->addRow(QStringLiteral("部    门"), DBEdit4);
+    Image1 = new QLabel(Panel4);
+    Image1->setFixedSize(80, 100);
+    Image1->setFrameShape(QFrame::Box);
+    readerRow->addLayout(readerForm, 1);
+    readerRow->addWidget(Image1);
+
+    Panel1 = new QWidget(this);
+    auto *buttons = new QHBoxLayout(Panel1);
+    Buttonyes = new QPushButton(QStringLiteral("确认(&Y)"), Panel1);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonyes->setAutoDefault(true);
+    Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    Buttonno->setAutoDefault(true);
+    const QStringList arrows { QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
+        QStringLiteral(">|") };
+    for (int i = 0; i < arrows.size(); ++i) {
+        auto *nav = new QToolButton(Panel1);
+        nav->setText(arrows.at(i));
+        DBNavigator1 << nav;
+        buttons->addWidget(nav);
+        connect(nav, &QToolButton::clicked, this, [this, i] {
+            moveTo(i == 0 ? 0 : i == 1 ? m_row - 1 : i == 2 ? m_row + 1 : int(m_list.size()) - 1);
+        });
+    }
+    buttons->addStretch();
+    buttons->addWidget(Buttonyes);
+    buttons->addWidget(Buttonno);
+
+    auto *panels = new QHBoxLayout;
+    panels->addWidget(Panel3, 1);
+    panels->addWidget(Panel4, 1);
+    body()->addLayout(panels);
+    body()->addWidget(Panel1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    layout()->addWidget(StatusBar1);
+
+    connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
+    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
+    connect(Editcch, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
+    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
+    connect(Editsm, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
+    connect(MaskEditjsz, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
+    connect(MaskEditjsz, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
+
+    Panel1->setEnabled(false);
+    Panel3->setEnabled(false);
+    Panel4->setEnabled(false);
+    Buttonyes->setEnabled(false);
+    Buttonno->setEnabled(false);
+    tools->LayoutToolPanel(false);
+    resize(760, 420);
+}
+
+void Tformtsgtsxj::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F5 && SpeedButtoncz->isEnabled()) {
+        byReader();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
+        reset();
+        return;
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+void Tformtsgtsxj::byReader()
+{
+    m_byReader = true;
+    reset();
+    Panel4->setEnabled(true);
+    Panel1->setEnabled(true);
+    Buttonno->setEnabled(true);
+    MaskEditjsz->setEnabled(true);
+    MaskEditjsz->setFocus();
+    StatusBar1->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
+    SpeedButtoncz->setEnabled(false);
+    SpeedButtonPrint->setEnabled(false);
+}
+
+void Tformtsgtsxj::byCopy()
+{
+    m_byReader = false;
+    reset();
+    Panel3->setEnabled(true);
+    Panel1->setEnabled(true);
+    Buttonno->setEnabled(true);
+    for (QToolButton *nav : DBNavigator1)
+        nav->setEnabled(false);
+    Editcch->setFocus();
+    StatusBar1->showMessage(QStringLiteral("请输入续借书的条码号"));
+    SpeedButtoncz->setEnabled(false);
+    SpeedButtonPrint->setEnabled(false);
+}
+
+void Tformtsgtsxj::show(const LoanRecord &loan, const ReaderRecord &reader)
+{
+    m_loan = loan;
+    Editcch->setText(loan.TXMBH);
+    m_checked = loan.TXMBH;
+    Editsm->setText(loan.TITLE);
+    DBEdit5->setText(loan.SSH);
+    DBEdit11->setText(loan.JSDATE.toString(Qt::ISODate));
+    DBEdit7->setText(loan.YHDATE.toString(Qt::ISODate));
+    DBEdit8->clear();
+    DBEdit9->clear();
+    MaskEditjsz->setText(reader.ZJNO);
+    DBEdit2->setText(reader.READNAME);
+    DBEdit3->setText(reader.READLX);
+    DBEdit4->setText(reader.BMNAME);
+    showPhoto(Image1, reader.ZP);
+    Buttonyes->setEnabled(true);
+    Buttonno->setEnabled(true);
+    Buttonyes->setFocus();
+}
+
+void Tformtsgtsxj::refuseOverdue(const QString &message)
+{
+    showMessage(this, message, MessageIcon::Information);
+    reset();
+}
+
+void Tformtsgtsxj::checkBarcode()
+{
+    const QString typed = Editcch->text().trimmed();
+    if (typed.isEmpty()) {
+        if (Panel3->isEnabled())
+            Editsm->setFocus();
+        return;
+    }
+    if (typed == m_checked || m_byReader)
+        return;
+    m_checked = typed;
+    const RenewalLoan found = m_service.lookupByBarcode(typed);
+    if (!found.loan.found) {
+        showMessage(this, found.message, MessageIcon::Information);
+        Editcch->clear();
+        m_checked.clear();
+        Editcch->setFocus();
+        return;
+    }
+    if (!found.ok) {
+        refuseOverdue(found.message);
+        return;
+    }
+    show(found.loan, found.reader);
+}
+
+void Tformtsgtsxj::checkTitle()
+{
+    const QString typed = Editsm->text().trimmed();
+    if (typed.isEmpty() || m_byReader || (m_loan.found && typed == m_loan.TITLE))
+        return;
+    const QList<LoanRecord> loans = m_service.loansByTitle(typed);
+    int row = -1;
+    if (!loans.isEmpty()) {
+        auto *model = new QStandardItemModel(int(loans.size()), 6, this);
+        model->setHorizontalHeaderLabels({ QStringLiteral("借书证号"), QStringLiteral("书名"),
+            QStringLiteral("索书号"), QStringLiteral("财产登记号"), QStringLiteral("借书日期"),
+            QStringLiteral("还书日期") });
+        for (int r = 0; r < loans.size(); ++r) {
+            const LoanRecord &l = loans.at(r);
+            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH,
+                l.JSDATE.toString(Qt::ISODate), l.HSDATE.toString(Qt::ISODate) };
+            for (int c = 0; c < cells.size(); ++c)
+                model->setItem(r, c, new QStandardItem(cells.at(c)));
+        }
+        CirculationListDialog pick(
+            QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
+        Interaction::current().exec(pick);
+        row = pick.currentRow();
+    }
+    if (row < 0) {
+        showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
+        Editsm->clear();
+        Editsm->setFocus();
+        return;
+    }
+    const RenewalLoan found = m_service.lookupLoan(
+        findOpenLoanOfCopy(TDtsgData::instance().tsg(), loans.at(row).TXMBH));
+    if (!found.ok) {
+        refuseOverdue(found.message);
+        return;
+    }
+    show(found.loan, found.reader);
+}
+
+void Tformtsgtsxj::checkCard()
+{
+    const QString typed = MaskEditjsz->text().trimmed();
+    if (typed.isEmpty() || !m_byReader || typed == m_checked)
+        return;
+    m_checked = typed;
+    const auto found = m_service.lookupReader(typed);
+    if (!found.ok) {
+        showMessage(this, found.message, MessageIcon::Information);
+        MaskEditjsz->clear();
+        m_checked.clear();
+        MaskEditjsz->setFocus();
+        return;
+    }
+    MaskEditjsz->setText(found.card);
+    m_checked = found.card;
+    m_list = found.loans;
+    DBEdit2->setText(found.reader.READNAME);
+    DBEdit3->setText(found.reader.READLX);
+    DBEdit4->setText(found.reader.BMNAME);
+    showPhoto(Image1, found.reader.ZP);
+    for (QToolButton *nav : DBNavigator1)
+        nav->setEnabled(true);
+    Buttonno->setEnabled(true);
+    Buttonyes->setEnabled(true);
+    Buttonyes->setFocus();
+    MaskEditjsz->setEnabled(false);
+    moveTo(0);
+}
+
+void Tformtsgtsxj::moveTo(int row)
+{
+    if (m_list.isEmpty())
+        return;
+    m_row = qBound(0, row, int(m_list.size()) - 1);
+    const LoanRecord &loan = m_list.at(m_row);
+    m_loan = loan;
+    Editcch->setText(loan.TXMBH);
+    Editsm->setText(loan.TITLE);
+    DBEdit5->setText(loan.SSH);
+    DBEdit11->setText(loan.JSDATE.toString(Qt::ISODate));
+    DBEdit7->setText(loan.YHDATE.toString(Qt::ISODate));
+    DBEdit8->clear();
+    DBEdit9->clear();
+}
+
+void Tformtsgtsxj::renew()
+{
+    if (!m_loan.found)
+        return;
+    RenewalOutcome outcome;
+    try {
+        outcome = m_service.renew(m_loan.LTSJH);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    if (!outcome.loan.found)
+        return;
+    if (!outcome.ok) {
+        refuseOverdue(outcome.message);
+        return;
+    }
+    DBEdit11->setText(outcome.loan.JSDATE.toString(Qt::ISODate));
+    DBEdit7->setText(outcome.loan.HSDATE.toString(Qt::ISODate));
+    DBEdit8->setText(outcome.newLendDate.toString(Qt::ISODate));
+    DBEdit9->setText(outcome.newDueDate.toString(Qt::ISODate));
+    Panel3->setEnabled(false);
+    if (m_byReader) {
+        m_list = openLoansOfReader(TDtsgData::instance().tsg(), MaskEditjsz->text());
+        showMessage(this, QStringLiteral("续借书成功！"), MessageIcon::Information);
+    } else {
+        Buttonyes->setEnabled(false);
+        StatusBar1->showMessage(QStringLiteral("该书已续借"));
+    }
+    SpeedButtoncz->setEnabled(true);
+    SpeedButtonPrint->setEnabled(true);
+    Buttonno->setEnabled(false);
+}
+
+void Tformtsgtsxj::reset()
+{
+    m_loan = {};
+    m_list.clear();
+    m_row = -1;
+    m_checked.clear();
+    for (QLineEdit *e : { Editcch, Editsm, MaskEditjsz, DBEdit5, DBEdit11, DBEdit7, DBEdit8,
+             DBEdit9, DBEdit2, DBEdit3, DBEdit4 })
+        e->clear();
+    Image1->clear();
+    Panel1->setEnabled(false);
+    Panel3->setEnabled(false);
+    Panel4->setEnabled(false);
+    Buttonyes->setEnabled(false);
+    Buttonno->setEnabled(false);
+    SpeedButtoncz->setEnabled(true);
+    SpeedButtonPrint->setEnabled(true);
+}
+
+} // namespace lectora

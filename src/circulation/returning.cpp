@@ -1,0 +1,216 @@
+#include "circulation/returning.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace lectora {
+
+std::optional<qint64> parseMoneyFen(const QString &text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    return qRound64(text.trimmed().toDouble() * 100.0);
+}
+
+std::optional<qint64> readFineRate(const AppState &state)
+{
+    const IniFile ini(state.settingsFile());
+    if (!ini.valueExists(QStringLiteral("tsgcs"), QStringLiteral("cqfk")))
+        return 0;
+    return parseMoneyFen(ini.readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk")));
+}
+
+ReturningService::ReturningService(QSqlDatabase db, const AppState &state, qint64 fineRateFen)
+    : m_db(db)
+    , m_state(state)
+    , m_fineRate(fineRateFen)
+    , m_calendar(db)
+{ }
+
+Charge ReturningService::chargeOf(const LoanRecord &loan) const
+{
+    Charge charge;
+    const QDate work = m_state.WorkDate;
+    if (m_state.FeeChargeMode == QLatin1String("1")) {
+        // While the loan is open HSDATE holds its due date.
+        if (loan.HSDATE.isValid() && loan.HSDATE < work) {
+            charge.days = OverdueDays(m_calendar, loan.HSDATE, work, m_state.OverdueDayMode);
+            charge.reason = QStringLiteral("借阅超期");
+        }
+    } else if (m_state.FeeChargeMode == QLatin1String("2")) {
+        if (loan.JSDATE.isValid())
+            charge.days = OverdueDays(m_calendar, loan.JSDATE, work, m_state.OverdueDayMode);
+        charge.reason = QStringLiteral("借阅费用");
+    }
+    charge.amount = charge.days * m_fineRate;
+    return charge;
+}
+
+ReturnLoan ReturningService::lookupLoan(const LoanRecord &loan) const
+{
+    ReturnLoan result;
+    if (!loan.found || loan.HSBJ) {
+        result.message = QStringLiteral("该书不存在！");
+        return result;
+    }
+    result.ok = true;
+    result.loan = loan;
+    result.reader = findReader(m_db, loan.ZJNO);
+    result.LT_SUM = findReaderType(m_db, result.reader.READLX).LT_SUM;
+    const CopyRecord copy = findCopy(m_db, loan.TXMBH);
+    result.CBZ = copy.CBZ;
+    result.HDFS = copy.HDFS;
+    result.openLoanCount = openLoanCount(m_db, loan.ZJNO);
+    result.charge = chargeOf(loan);
+    return result;
+}
+
+ReturnLoan ReturningService::lookupByBarcode(const QString &typedBarcode) const
+{
+    const QString trimmed = typedBarcode.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const LoanRecord loan = findOpenLoanOfCopy(m_db, PadNumber(trimmed, m_state.BarcodeLength));
+    if (!loan.found) {
+        ReturnLoan result;
+        result.message = QStringLiteral("该书籍不存在！");
+        return result;
+    }
+    return lookupLoan(loan);
+}
+
+QList<LoanRecord> ReturningService::loansByTitle(const QString &text) const
+{
+    return openLoansByTitle(m_db, text);
+}
+
+ReturningService::ReaderLoans ReturningService::lookupReader(const QString &typedCard) const
+{
+    ReaderLoans result;
+    const QString trimmed = typedCard.trimmed();
+    if (trimmed.isEmpty())
+        return result;
+    result.card = PadNumber(trimmed, m_state.CardNoLength);
+    result.reader = findReader(m_db, result.card);
+    if (!result.reader.found) {
+        result.message = QStringLiteral("该借书证不存在！");
+        return result;
+    }
+    result.LT_SUM = findReaderType(m_db, result.reader.READLX).LT_SUM;
+    result.loans = openLoansOfReader(m_db, result.card);
+    if (result.loans.isEmpty()) {
+        result.message = QStringLiteral("该读者没有借书！");
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+ReturnOutcome ReturningService::returnLoan(
+    const QString &loanKey, ReturnMode mode, QWidget *parent) const
+{
+    ReturnOutcome outcome;
+    const LoanRecord loan = findLoan(m_db, loanKey);
+    if (!loan.found || loan.HSBJ)
+        return outcome;
+    const bool byCopy = mode == ReturnMode::ByCopy;
+
+    // Everything the operator is told or asked comes before the transaction opens.
+    const int copies = scalar(
+        m_db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE TXMBH = ?"), { loan.TXMBH })
+                           .toInt();
+    if (copies != 1) {
+        if (copies == 0)
+            showMessage(parent,
+                byCopy ? QStringLiteral(
+                    "未找到该书在财产库中的条码号，请在系统异常模块中查找出错原因！")
+                       : QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"),
+                MessageIcon::Information);
+        else
+            showMessage(parent,
+                byCopy ? QStringLiteral(
+                    "该书在财产库中的有多个条码号，请在系统异常模块中查找出错原因！")
+                       : QStringLiteral("该书在财产库中的有多个条码号，请在图书编目中去核实！"),
+                MessageIcon::Information);
+        // A copy that cannot be told apart stops a return by copy; by reader the loan
+        // is closed without it.
+        if (byCopy)
+            return outcome;
+    }
+
+    const Charge charge = chargeOf(loan);
+    bool bookFee = false;
+    QString payed = QStringLiteral("0");
+    QString reason = charge.reason;
+    if (charge.days > 0) {
+        if (m_state.FeePayTime != 0) {
+            // Paid at the counter: the paid row records it in both modes.
+            showMessage(
+                parent, QStringLiteral("有借阅费用发生，请马上支付！"), MessageIcon::Information);
+            bookFee = true;
+            payed = QStringLiteral("1");
+            reason += QStringLiteral("支付");
+        } else {
+            bookFee = askYesNo(parent, QStringLiteral("有借阅费用发生，是否转入费用登记表？"),
+                MessageIcon::Question, true);
+        }
+    }
+
+    try {
+        Transaction transaction(m_db);
+        QSqlQuery closed = charge.days > 0
+            ? execSql(m_db,
+                QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = ?, FKJE = ? "
+                               "WHERE LTSJH = ? AND IFNULL(HSBJ, 0) = 0"),
+                { dateToField(m_state.WorkDate), charge.days, fenToField(charge.amount),
+                    loan.LTSJH })
+            : execSql(m_db,
+                QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ? "
+                               "WHERE LTSJH = ? AND IFNULL(HSBJ, 0) = 0"),
+                { dateToField(m_state.WorkDate), loan.LTSJH });
+        if (closed.numRowsAffected() != 1)
+            throw DbError(EngineError::General, QStringLiteral("loan row changed"));
+        if (copies == 1)
+            execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"),
+                { loan.TXMBH });
+        if (bookFee) {
+            const ReaderRecord reader = findReader(m_db, loan.ZJNO);
+            const CopyRecord copy = findCopy(m_db, loan.TXMBH);
+            execSql(m_db,
+                QStringLiteral(
+                    "INSERT INTO TSG_DZFK(SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, HDFS, CBZ, "
+                    "JSRQ, FKRQ, CQTS, FKJE, FKYY, PAYED) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                { QStringLiteral("FY") + NewRecordKey(), textValue(reader.BMNAME), loan.ZJNO,
+                    textValue(reader.READNAME), loan.TXMBH, textValue(loan.TITLE),
+                    copy.found ? fenToField(copy.HDFS) : QVariant(QMetaType::fromType<double>()),
+                    textValue(copy.CBZ), dateToField(loan.JSDATE), dateToField(m_state.WorkDate),
+                    charge.days, fenToField(charge.amount), reason, payed });
+        }
+        transaction.commit();
+    } catch (const DbError &) {
+        showMessage(parent,
+            byCopy ? QStringLiteral("还该书失败，请重试...")
+                   : QStringLiteral(" 还该书失败，请重试... "),
+            MessageIcon::Information);
+        outcome.status = byCopy ? QStringLiteral("还该书失败，请继续...")
+                                : QStringLiteral("还该书失败，请重试...");
+        return outcome;
+    }
+    const QString done = byCopy ? QStringLiteral("还该书完毕，请继续...")
+                                : QStringLiteral(" 还该书完毕，请继续... ");
+    showMessage(parent, done, MessageIcon::Information);
+    outcome.done = true;
+    outcome.status = byCopy ? done : QStringLiteral("还该书完毕，请继续... ");
+    return outcome;
+}
+
+} // namespace lectora

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "circulation/lending.h"
+#include "circulation/overdue_days.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace lectora {
+
+struct AppState;
+
+// The fee per day, [tsgcs] "cqfk" of the settings file, in fen: a missing key is 0;
+// a value that is no decimal number (empty included) gives nothing, and the window
+// that needs it does not open.
+std::optional<qint64> readFineRate(const AppState &state);
+// A money text as fen ("0.1" gives 10); nothing when it is no decimal number.
+std::optional<qint64> parseMoneyFen(const QString &text);
+
+// What a loan costs when it is returned on the working date.
+struct Charge
+{
+    int days = 0;
+    qint64 amount = 0; // fen
+    QString reason; // "借阅超期" or "借阅费用"
+};
+
+// A loan found at the return counter, with its reader and title.
+struct ReturnLoan
+{
+    bool ok = false;
+    QString message; // refusal of the lookup
+    LoanRecord loan;
+    ReaderRecord reader;
+    int LT_SUM = 0; // of the reader's type
+    QString CBZ; // publisher of the copy's title
+    qint64 HDFS = 0; // price of the copy's title, fen
+    int openLoanCount = 0;
+    Charge charge; // computed on display, written only by the return
+};
+
+enum class ReturnMode { ByCopy, ByReader };
+
+struct ReturnOutcome
+{
+    bool done = false; // the loan was closed
+    QString status;
+};
+
+// The return counter's rules: finding open loans, what they cost, and closing a loan
+// with its copy and fee row in one transaction.
+class ReturningService
+{
+public:
+    ReturningService(QSqlDatabase db, const AppState &state, qint64 fineRateFen);
+
+    // The one charge rule of every return path: by the fee mode, with the overdue days
+    // counted as the setting asks, in whole fen.
+    Charge chargeOf(const LoanRecord &loan) const;
+
+    ReturnLoan lookupByBarcode(const QString &typedBarcode) const;
+    // The open loan of a loan row picked from a list (by title or the reader's list).
+    ReturnLoan lookupLoan(const LoanRecord &loan) const;
+    QList<LoanRecord> loansByTitle(const QString &text) const;
+
+    struct ReaderLoans
+    {
+        bool ok = false;
+        QString message;
+        QString card;
+        ReaderRecord reader;
+        int LT_SUM = 0;
+        QList<LoanRecord> loans;
+    };
+    ReaderLoans lookupReader(const QString &typedCard) const;
+
+    // Closes the loan: messages and the booking question go to the operator first, then
+    // the loan, the copy's lent flag and the fee row are written in one transaction, and
+    // the result is announced. Returns the status text.
+    ReturnOutcome returnLoan(
+        const QString &loanKey, ReturnMode mode, QWidget *parent = nullptr) const;
+
+    OpenDayCalendar &calendar() { return m_calendar; }
+
+private:
+    QSqlDatabase m_db;
+    const AppState &m_state;
+    qint64 m_fineRate;
+    OpenDayCalendar m_calendar;
+};
+
+} // namespace lectora

@@ -1,0 +1,421 @@
+#include "circulation/returning_window.h"
+
+#include "circulation/lending_window.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/tool_panel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 94005;
+
+QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (readOnly) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    return edit;
+}
+
+qint64 fineRateOrThrow(const AppState &state)
+{
+    const std::optional<qint64> rate = readFineRate(state);
+    if (!rate)
+        throw DbError(
+            EngineError::General, QStringLiteral("cqfk is not a valid floating point value"));
+    return *rate;
+}
+} // namespace
+
+Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
+    , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
+{
+    setHelpContext(kHelpContext);
+    const AppState &state = appState();
+    ToolPanel *tools = toolPanel();
+    SpeedButtoncz = tools->addButton(QStringLiteral("查证"),
+        QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
+    SpeedButtonhs = tools->addButton(QStringLiteral("查书"),
+        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonhs"));
+    SpeedButton1 = tools->addButton(QStringLiteral("IC卡还书"),
+        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButton1"));
+    SpeedButton1->setToolTip(QStringLiteral("IC卡借书"));
+    SpeedButton1->setEnabled(false); // comes with the card-reader support
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    SpeedButtoncz->setCheckable(true);
+    SpeedButtonhs->setCheckable(true);
+
+    Panel3 = new QWidget(this);
+    auto *copyForm = new QFormLayout(Panel3);
+    Editcch = box(Panel3, QStringLiteral("Editcch"), false);
+    Editcch->setMaxLength(state.BarcodeLength);
+    Editcch->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
+    DBEditssh = box(Panel3, QStringLiteral("DBEditssh"));
+    Editsm = box(Panel3, QStringLiteral("Editsm"), false);
+    DBEditcb = box(Panel3, QStringLiteral("DBEditcb"));
+    DBEditjsrq = box(Panel3, QStringLiteral("DBEditjsrq"));
+    DBEdithsrq = box(Panel3, QStringLiteral("DBEdithsrq"));
+    DBEditcq = box(Panel3, QStringLiteral("DBEditcq"));
+    DBEdityfk = box(Panel3, QStringLiteral("DBEdityfk"));
+    DBEdit2 = box(Panel3, QStringLiteral("DBEdit2"));
+    copyForm->addRow(QStringLiteral("条码号"), Editcch);
+    copyForm->addRow(QStringLiteral("索书号"), DBEditssh);
+    copyForm->addRow(QStringLiteral("书  名"), Editsm);
+    copyForm->addRow(QStringLiteral("出版者"), DBEditcb);
+    copyForm->addRow(QStringLiteral("借书日期"), DBEditjsrq);
+    copyForm->addRow(QStringLiteral("还书日期"), DBEdithsrq);
+    copyForm->addRow(QStringLiteral("超  期 (天)"), DBEditcq);
+    copyForm->addRow(QStringLiteral("金  额 (元)"), DBEdityfk);
+    copyForm->addRow(QStringLiteral("单价"), DBEdit2);
+
+    Panel4 = new QWidget(this);
+    auto *readerRow = new QHBoxLayout(Panel4);
+    auto *readerForm = new QFormLayout;
+    maskedit1 = box(Panel4, QStringLiteral("maskedit1"), false);
+    maskedit1->setMaxLength(state.CardNoLength);
+    DBEditname = box(Panel4, QStringLiteral("DBEditname"));
+    DBEdit3 = box(Panel4, QStringLiteral("DBEdit3"));
+    DBEditbmnm = box(Panel4, QStringLiteral("DBEditbmnm"));
+    DBEdit1 = box(Panel4, QStringLiteral("DBEdit1"));
+    Editxyjs = box(Panel4, QStringLiteral("Editxyjs"));
+    readerForm->addRow(QStringLiteral("借书证号"), maskedit1);
+    readerForm->addRow(QStringLiteral("姓名"), DBEditname);
+    readerForm->addRow(QStringLiteral("读者类型"), DBEdit3);
+    readerForm->addRow(QStringLiteral("部门"), DBEditbmnm);
+    readerForm->addRow(QStringLiteral("允许借书 (本)"), DBEdit1);
+    readerForm->addRow(QStringLiteral("现已借书 (本)"), Editxyjs);
+    Image1 = new QLabel(Panel4);
+    Image1->setFixedSize(80, 100);
+    Image1->setFrameShape(QFrame::Box);
+    readerRow->addLayout(readerForm, 1);
+    readerRow->addWidget(Image1);
+
+    Panel1 = new QWidget(this);
+    auto *buttons = new QHBoxLayout(Panel1);
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), Panel1);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonyes->setAutoDefault(true);
+    Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    Buttonno->setAutoDefault(true);
+    const QStringList arrows { QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
+        QStringLiteral(">|") };
+    for (int i = 0; i < arrows.size(); ++i) {
+        auto *nav = new QToolButton(Panel1);
+        nav->setText(arrows.at(i));
+        DBNavigator1 << nav;
+        buttons->addWidget(nav);
+        connect(nav, &QToolButton::clicked, this, [this, i] {
+            const int last = int(m_list.size()) - 1;
+            moveTo(i == 0 ? 0 : i == 1 ? m_row - 1 : i == 2 ? m_row + 1 : last);
+        });
+    }
+    buttons->addStretch();
+    buttons->addWidget(Buttonyes);
+    buttons->addWidget(Buttonno);
+
+    auto *panels = new QHBoxLayout;
+    panels->addWidget(Panel3, 1);
+    panels->addWidget(Panel4, 1);
+    body()->addLayout(panels);
+    body()->addWidget(Panel1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    statusDate = new QLabel(state.WorkDate.toString(Qt::ISODate), StatusBar1);
+    statusDate->setFixedWidth(150);
+    statusWork = new QLabel(StatusBar1);
+    statusWork->setMinimumWidth(50);
+    StatusBar1->addWidget(statusDate);
+    StatusBar1->addWidget(statusWork);
+    layout()->addWidget(StatusBar1);
+
+    connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
+    connect(SpeedButtonhs, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
+    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
+    connect(Editcch, &QLineEdit::returnPressed, this, [this] { Editsm->setFocus(); });
+    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
+    connect(Editsm, &QLineEdit::returnPressed, this, [this] {
+        if (!Buttonyes->isEnabled())
+            Buttonno->setFocus();
+    });
+    connect(Editsm, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
+    connect(maskedit1, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
+    connect(maskedit1, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
+
+    Panel1->setEnabled(false);
+    Panel3->setEnabled(false);
+    Panel4->setEnabled(false);
+    Buttonyes->setEnabled(false);
+    tools->LayoutToolPanel(false);
+    resize(760, 460);
+}
+
+void Tformtsgdzhs::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F11) {
+        byReader();
+        return;
+    }
+    if (event->key() == Qt::Key_F12) {
+        byCopy();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && Panel1->isEnabled()) {
+        reset();
+        return;
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+void Tformtsgdzhs::byCopy()
+{
+    m_mode = ReturnMode::ByCopy;
+    SpeedButtonhs->setChecked(true);
+    SpeedButtoncz->setChecked(false);
+    Panel3->setEnabled(true);
+    Panel1->setEnabled(true);
+    clearLoan();
+    m_list.clear();
+    m_row = -1;
+    m_checked.clear();
+    Editcch->clear();
+    Editsm->clear();
+    Editxyjs->clear();
+    Image1->clear();
+    for (QToolButton *nav : DBNavigator1)
+        nav->setEnabled(false);
+    Editcch->setFocus();
+    StatusBar1->showMessage(QStringLiteral("请输入条码号或书名，按回车继续"));
+}
+
+void Tformtsgdzhs::byReader()
+{
+    m_mode = ReturnMode::ByReader;
+    SpeedButtoncz->setChecked(true);
+    SpeedButtonhs->setChecked(false);
+    Panel4->setEnabled(true);
+    Panel1->setEnabled(true);
+    maskedit1->setEnabled(true);
+    m_checked.clear();
+    maskedit1->setFocus();
+    StatusBar1->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
+}
+
+void Tformtsgdzhs::clearLoan()
+{
+    for (QLineEdit *e : { DBEditssh, DBEditcb, DBEditjsrq, DBEdithsrq, DBEditcq, DBEdityfk, DBEdit2,
+             DBEditname, DBEdit3, DBEditbmnm, DBEdit1 })
+        e->clear();
+    m_loan = {};
+}
+
+void Tformtsgdzhs::show(const ReturnLoan &loan)
+{
+    m_loan = loan;
+    statusWork->setText(QStringLiteral("正在计算费用，请稍候......"));
+    DBEditssh->setText(loan.loan.SSH);
+    DBEditcb->setText(loan.CBZ);
+    DBEditjsrq->setText(loan.loan.JSDATE.toString(Qt::ISODate));
+    DBEdithsrq->setText(loan.loan.HSDATE.toString(Qt::ISODate));
+    DBEditcq->setText(QString::number(loan.charge.days));
+    DBEdityfk->setText(moneyText(loan.charge.amount));
+    DBEdit2->setText(moneyText(loan.HDFS));
+    DBEditname->setText(loan.reader.READNAME);
+    DBEdit3->setText(loan.reader.READLX);
+    DBEditbmnm->setText(loan.reader.BMNAME);
+    DBEdit1->setText(QString::number(loan.LT_SUM));
+    Editxyjs->setText(QString::number(loan.openLoanCount));
+    Editcch->setText(loan.loan.TXMBH);
+    Editsm->setText(loan.loan.TITLE);
+    maskedit1->setText(loan.loan.ZJNO);
+    showPhoto(Image1, loan.reader.ZP);
+    Buttonno->setEnabled(true);
+    Buttonyes->setEnabled(true);
+    Buttonyes->setFocus();
+}
+
+void Tformtsgdzhs::checkBarcode()
+{
+    const QString typed = Editcch->text().trimmed();
+    if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByCopy)
+        return;
+    m_checked = typed;
+    try {
+        const ReturnLoan loan = m_service.lookupByBarcode(typed);
+        if (!loan.ok) {
+            showMessage(this, loan.message, MessageIcon::Information);
+            Editcch->clear();
+            m_checked.clear();
+            Editcch->setFocus();
+            return;
+        }
+        m_checked = loan.loan.TXMBH;
+        show(loan);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+    }
+}
+
+void Tformtsgdzhs::checkTitle()
+{
+    const QString typed = Editsm->text().trimmed();
+    if (typed.isEmpty() || m_mode != ReturnMode::ByCopy
+        || (m_loan.ok && typed == m_loan.loan.TITLE))
+        return;
+    const QList<LoanRecord> loans = m_service.loansByTitle(typed);
+    int row = -1;
+    if (!loans.isEmpty()) {
+        auto *model = new QStandardItemModel(int(loans.size()), 6, this);
+        model->setHorizontalHeaderLabels({ QStringLiteral("借书证号"), QStringLiteral("书名"),
+            QStringLiteral("索书号"), QStringLiteral("财产登记号"), QStringLiteral("借书日期"),
+            QStringLiteral("还书日期") });
+        for (int r = 0; r < loans.size(); ++r) {
+            const LoanRecord &l = loans.at(r);
+            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH,
+                l.JSDATE.toString(Qt::ISODate), l.HSDATE.toString(Qt::ISODate) };
+            for (int c = 0; c < cells.size(); ++c)
+                model->setItem(r, c, new QStandardItem(cells.at(c)));
+        }
+        CirculationListDialog pick(
+            QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
+        Interaction::current().exec(pick);
+        row = pick.currentRow();
+    }
+    if (row < 0) {
+        showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
+        Editsm->setFocus();
+        return;
+    }
+    const ReturnLoan loan = m_service.lookupLoan(
+        findOpenLoanOfCopy(TDtsgData::instance().tsg(), loans.at(row).TXMBH));
+    if (!loan.ok) {
+        showMessage(this, loan.message, MessageIcon::Information);
+        Editsm->setFocus();
+        return;
+    }
+    m_checked = loan.loan.TXMBH;
+    show(loan);
+}
+
+void Tformtsgdzhs::checkCard()
+{
+    const QString typed = maskedit1->text().trimmed();
+    if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByReader)
+        return;
+    m_checked = typed;
+    try {
+        const auto found = m_service.lookupReader(typed);
+        if (!found.reader.found) {
+            showMessage(this, found.message, MessageIcon::Information);
+            maskedit1->clear();
+            m_checked.clear();
+            maskedit1->setFocus();
+            return;
+        }
+        maskedit1->setText(found.card);
+        m_checked = found.card;
+        if (!found.ok) {
+            showMessage(this, found.message, MessageIcon::Information);
+            reset();
+            return;
+        }
+        m_card = found.card;
+        m_list = found.loans;
+        for (QToolButton *nav : DBNavigator1)
+            nav->setEnabled(true);
+        moveTo(0);
+        maskedit1->setEnabled(false);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+    }
+}
+
+void Tformtsgdzhs::moveTo(int row)
+{
+    if (m_list.isEmpty())
+        return;
+    m_row = qBound(0, row, int(m_list.size()) - 1);
+    show(m_service.lookupLoan(findLoan(TDtsgData::instance().tsg(), m_list.at(m_row).LTSJH)));
+}
+
+void Tformtsgdzhs::returnLoan()
+{
+    if (!m_loan.ok)
+        return;
+    try {
+        const ReturnOutcome outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
+        if (!outcome.status.isEmpty())
+            StatusBar1->showMessage(outcome.status);
+        if (m_mode == ReturnMode::ByCopy) {
+            if (!outcome.done)
+                return;
+            Buttonyes->setEnabled(false);
+            clearLoan();
+            m_checked.clear();
+            Editcch->clear();
+            maskedit1->clear();
+            Editsm->clear();
+            Editcch->setFocus();
+            return;
+        }
+        // By reader: stay on him and move to his next open loan.
+        m_list = openLoansOfReader(TDtsgData::instance().tsg(), m_card);
+        Editxyjs->setText(QString::number(m_list.size()));
+        if (m_list.isEmpty()) {
+            clearLoan();
+            Editcch->clear();
+            Editsm->clear();
+            Buttonyes->setEnabled(false);
+            return;
+        }
+        moveTo(qMin(m_row, int(m_list.size()) - 1));
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+    }
+}
+
+void Tformtsgdzhs::reset()
+{
+    Panel1->setEnabled(false);
+    Panel3->setEnabled(false);
+    Panel4->setEnabled(false);
+    clearLoan();
+    m_list.clear();
+    m_row = -1;
+    m_checked.clear();
+    Editcch->clear();
+    Editsm->clear();
+    Editxyjs->clear();
+    maskedit1->clear();
+    Image1->clear();
+    Buttonyes->setEnabled(false);
+    SpeedButtoncz->setChecked(false);
+    SpeedButtonhs->setChecked(false);
+}
+
+} // namespace lectora

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace lectora {
+
+// How a grid column's values are written out.
+enum class ExportKind {
+    Text, // kept as text (a code such as 0012 stays 0012)
+    Integer, // small, normal and large integers: numbers, right-aligned in text
+    Decimal, // floating and money: fixed point with 2 decimals
+    Date,
+    Boolean,
+    Picture, // left empty
+};
+
+// The kind of a dictionary type code (A C N I S D T L $ M B G +).
+ExportKind exportKindOfType(const QString &typeCode);
+// The kind of a value column a query returned, judged from its type.
+ExportKind exportKindOfMetaType(int metaTypeId);
+
+struct ExportColumn
+{
+    QString title;
+    int width = 80; // pixels on screen; the text export takes it as characters
+    bool present = true; // false when the query has no such field
+    ExportKind kind = ExportKind::Text;
+};
+
+// Hands out the next record's values in column order; returns false after the last.
+using ExportRowSource = std::function<bool(QVariantList &values)>;
+
+// A value as the exports show it: decimals fixed with 2 places.
+QString exportValueText(const QVariant &value, ExportKind kind);
+
+// Writes an .xlsx: the titles in row 1, record r in row r + 1 cell by cell, and the
+// trailer "数据传送结束" with `today` in column D of row N + 5. Returns false (with
+// `error`) when the workbook cannot be written; the rows written stay in the file.
+bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &columns,
+    const ExportRowSource &rows, const QDate &today, QString *error = nullptr);
+
+// The lines of the text export: a header of centred titles, one line per record with
+// numbers right-aligned to the column's text width, and the trailer "数据传输结束" with
+// `today`. Widths count GBK bytes.
+QStringList gridTextLines(
+    const QList<ExportColumn> &columns, const ExportRowSource &rows, const QDate &today);
+// Writes those lines into an .odt in a fixed-pitch font, titled "Word 格式数据".
+bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &columns,
+    const ExportRowSource &rows, const QDate &today, QString *error = nullptr);
+
+// Opens a written document with the desktop's program for its type. Tests replace the
+// opener so no outside program starts.
+using DocumentOpener = std::function<bool(const QString &fileName)>;
+bool openDocument(const QString &fileName);
+void setDocumentOpener(DocumentOpener opener); // empty restores the desktop's
+
+} // namespace lectora

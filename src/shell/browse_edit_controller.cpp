@@ -1,0 +1,540 @@
+#include "browse_edit_controller.h"
+
+#include "platform/database.h"
+#include "platform/gbk.h"
+#include "platform/interaction.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace lectora {
+
+namespace {
+
+bool isEnterKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+// Moves along the rows of a grid column by column on Enter.
+class GridEnterRule : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *grid = qobject_cast<QTableView *>(watched);
+        if (!grid || !isEnterKey(event) || !grid->model())
+            return false;
+        const QHeaderView *header = grid->horizontalHeader();
+        QModelIndex current = grid->currentIndex();
+        int row = current.isValid() ? current.row() : 0;
+        int visual = current.isValid() ? header->visualIndex(current.column()) : -1;
+        int logical = -1;
+        for (int step = 0; step < 2 && logical < 0; ++step) {
+            for (int v = visual + 1; v < header->count(); ++v) {
+                if (!header->isSectionHidden(header->logicalIndex(v))) {
+                    logical = header->logicalIndex(v);
+                    break;
+                }
+            }
+            if (logical < 0) { // past the last column: first column of the next row
+                visual = -1;
+                if (row + 1 >= grid->model()->rowCount())
+                    return true;
+                ++row;
+            }
+        }
+        if (logical >= 0)
+            grid->setCurrentIndex(grid->model()->index(row, logical));
+        return true;
+    }
+};
+
+} // namespace
+
+LibraryTableModel::LibraryTableModel(QSqlDatabase db, QObject *parent)
+    : QSqlTableModel(parent, db)
+{
+    setEditStrategy(OnManualSubmit);
+}
+
+bool LibraryTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role == Qt::EditRole && value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        return QSqlTableModel::setData(index, QVariant(QMetaType::fromType<QString>()), role);
+    return QSqlTableModel::setData(index, value, role);
+}
+
+GbkLengthValidator::GbkLengthValidator(int maxBytes, QObject *parent)
+    : QValidator(parent)
+    , m_maxBytes(maxBytes)
+{ }
+
+QValidator::State GbkLengthValidator::validate(QString &input, int &) const
+{
+    return gbkLength(input) <= m_maxBytes ? Acceptable : Invalid;
+}
+
+void GbkLengthValidator::fixup(QString &input) const
+{
+    input = gbkLeft(input, m_maxBytes);
+}
+
+EnterMovesFocus::EnterMovesFocus(QObject *parent)
+    : QObject(parent)
+{ }
+
+void EnterMovesFocus::watch(QWidget *control)
+{
+    control->installEventFilter(this);
+}
+
+bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !isEnterKey(event) || qobject_cast<QAbstractButton *>(widget))
+        return false;
+    // An open drop-down list takes Enter as its choice.
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->view()->isVisible())
+        return false;
+    QWidget *window = widget->window();
+    for (QWidget *next = widget->nextInFocusChain(); next && next != widget;
+         next = next->nextInFocusChain()) {
+        if (next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(window)
+            && next->window() == window) {
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+void installGridEnterRule(QTableView *grid)
+{
+    grid->installEventFilter(new GridEnterRule(grid));
+}
+
+PostMessages PostMessages::standard(const QString &duplicate, const QString &required)
+{
+    PostMessages m;
+    m.duplicate = duplicate;
+    m.required = required;
+    m.otherEngine = QStringLiteral("  输入数据有误， 请仔细核实。");
+    m.otherFailure = QStringLiteral("  输入数据有误，导致其它类别错误，请仔细核实。");
+    return m;
+}
+
+BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window)
+    : QObject(window)
+    , m_db(db)
+    , m_table(table)
+    , m_window(window)
+    , m_model(new LibraryTableModel(db, this))
+    , m_mapper(new QDataWidgetMapper(this))
+    , m_enter(new EnterMovesFocus(this))
+{
+    m_model->setTable(table);
+    m_mapper->setModel(m_model);
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+
+    QSqlQuery fields = execSql(db,
+        QStringLiteral(
+            "SELECT Ffield, Ftype, Flength FROM fsysdata WHERE UPPER(Ftable) = UPPER(?)"),
+        { table });
+    while (fields.next())
+        m_dictionary.insert(fields.value(0).toString().toUpper(),
+            { fields.value(1).toString().toUpper(), fields.value(2).toInt() });
+
+    auto shortcut = [&](const QKeySequence &key, auto slot) {
+        auto *s = new QShortcut(key, window);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        s->setEnabled(false);
+        connect(s, &QShortcut::activated, this, slot);
+        return s;
+    };
+    m_insertKey = shortcut(QKeySequence(Qt::Key_Insert), [this] {
+        if (m_add && m_add->isEnabled())
+            m_add->click();
+        else if (!m_add)
+            add();
+    });
+    m_deleteKey = shortcut(QKeySequence(Qt::Key_Delete), [this] {
+        if (m_remove && m_remove->isEnabled())
+            m_remove->click();
+    });
+    m_f12Key = shortcut(QKeySequence(Qt::Key_F12), [this] {
+        if (m_edit && m_edit->isEnabled())
+            m_edit->click();
+        else if (!m_edit)
+            edit();
+    });
+}
+
+void BrowseEditController::setFilterEquals(const QString &field, const QVariant &value)
+{
+    if (m_model->record().indexOf(field) < 0 && !m_dictionary.contains(field.toUpper()))
+        throw DbError(
+            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
+    QSqlField literal(field, value.metaType());
+    literal.setValue(value);
+    QSqlDriver *driver = m_db.driver();
+    m_model->setFilter(driver->escapeIdentifier(field, QSqlDriver::FieldName)
+        + QStringLiteral(" = ") + driver->formatValue(literal));
+    select();
+}
+
+bool BrowseEditController::select()
+{
+    if (isEditing())
+        cancel();
+    const bool ok = m_model->select();
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    if (m_grid && m_model->rowCount() > 0)
+        m_grid->selectRow(0);
+    else
+        m_mapper->toFirst();
+    updateCommands();
+    return ok;
+}
+
+void BrowseEditController::attachGrid(QTableView *grid)
+{
+    m_grid = grid;
+    grid->setModel(m_model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    installGridEnterRule(grid);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current) {
+            if (!isEditing() && current.isValid())
+                m_mapper->setCurrentIndex(current.row());
+            updateCommands();
+        });
+    if (m_model->primaryKey().count() > 0) // the row key means nothing to the operator
+        grid->hideColumn(m_model->fieldIndex(m_model->primaryKey().fieldName(0)));
+}
+
+void BrowseEditController::attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage)
+{
+    m_pages = pages;
+    m_gridPage = gridPage;
+    m_editPage = editPage;
+    pages->setCurrentWidget(isEditing() ? editPage : gridPage);
+}
+
+int BrowseEditController::fieldLength(const QString &field) const
+{
+    const auto it = m_dictionary.constFind(field.toUpper());
+    if (it == m_dictionary.constEnd())
+        return 0;
+    const QString type = it->first;
+    return (type == QLatin1String("A") || type == QLatin1String("C")) ? it->second : 0;
+}
+
+void BrowseEditController::bindField(QWidget *editor, const QString &field)
+{
+    const int column = m_model->fieldIndex(field);
+    if (column < 0)
+        throw DbError(
+            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
+    m_mapper->addMapping(editor, column);
+    if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
+        line->setValidator(new GbkLengthValidator(fieldLength(field), line));
+    m_enter->watch(editor);
+    editor->installEventFilter(this);
+    m_editors << editor;
+    if (!m_pages)
+        editor->setEnabled(isEditing());
+}
+
+void BrowseEditController::clearBindings()
+{
+    m_mapper->clearMapping();
+    m_editors.clear();
+}
+
+void BrowseEditController::attachCommands(QAbstractButton *add, QAbstractButton *edit,
+    QAbstractButton *remove, QAbstractButton *post, QAbstractButton *cancel)
+{
+    m_add = add;
+    m_edit = edit;
+    m_remove = remove;
+    m_post = post;
+    m_cancel = cancel;
+    updateCommands();
+}
+
+void BrowseEditController::wireCommands(std::function<QString()> deleteQuestion)
+{
+    if (m_add)
+        connect(m_add, &QAbstractButton::clicked, this, [this] { add(); });
+    if (m_edit)
+        connect(m_edit, &QAbstractButton::clicked, this, [this] { edit(); });
+    if (m_remove)
+        connect(m_remove, &QAbstractButton::clicked, this,
+            [this, deleteQuestion] { remove(deleteQuestion ? deleteQuestion() : QString()); });
+    if (m_post)
+        connect(m_post, &QAbstractButton::clicked, this, [this] { post(); });
+    if (m_cancel)
+        connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
+}
+
+void BrowseEditController::setEditKeys(bool insertDeleteF12, bool escCancels)
+{
+    m_keys = insertDeleteF12;
+    m_escCancels = escCancels;
+    updateCommands();
+}
+
+int BrowseEditController::currentRow() const
+{
+    if (m_grid)
+        return m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+    return m_mapper->currentIndex();
+}
+
+QVariant BrowseEditController::value(const QString &field) const
+{
+    const int row = isEditing() ? m_editRow : currentRow();
+    if (row < 0)
+        return {};
+    return m_model->data(m_model->index(row, m_model->fieldIndex(field)));
+}
+
+void BrowseEditController::setValue(const QString &field, const QVariant &value)
+{
+    if (isEditing())
+        m_model->setData(m_model->index(m_editRow, m_model->fieldIndex(field)), value);
+}
+
+bool BrowseEditController::add()
+{
+    if (isEditing())
+        return false;
+    const int row = m_model->rowCount();
+    if (!m_model->insertRow(row))
+        return false;
+    m_editRow = row;
+    setState(State::Insert);
+    if (m_defaults)
+        m_defaults();
+    m_mapper->setCurrentIndex(row);
+    if (m_grid)
+        m_grid->selectRow(row);
+    for (const QPointer<QWidget> &editor : std::as_const(m_editors))
+        if (editor && editor->isEnabled()) {
+            editor->setFocus();
+            break;
+        }
+    return true;
+}
+
+bool BrowseEditController::edit()
+{
+    if (isEditing())
+        return false;
+    const int row = currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    m_editRow = row;
+    m_mapper->setCurrentIndex(row);
+    setState(State::Edit);
+    for (const QPointer<QWidget> &editor : std::as_const(m_editors))
+        if (editor && editor->isEnabled()) {
+            editor->setFocus();
+            break;
+        }
+    return true;
+}
+
+bool BrowseEditController::submitInTransaction()
+{
+    m_lastEngineCode = 0;
+    m_lastEngineText.clear();
+    try {
+        Transaction transaction(m_db);
+        if (!m_model->submitAll()) {
+            const QSqlError error = m_model->lastError();
+            m_lastEngineCode = engineCodeOf(error);
+            m_lastEngineText = error.text();
+            if (m_lastEngineText.trimmed().isEmpty())
+                m_lastEngineText = QStringLiteral("?");
+            return false;
+        }
+        transaction.commit();
+        return true;
+    } catch (const DbError &error) {
+        m_lastEngineCode = error.engineCode();
+        m_lastEngineText = error.text();
+        return false;
+    }
+}
+
+void BrowseEditController::reportFailure()
+{
+    const bool hasTexts = !m_messages.otherEngine.isEmpty();
+    if (m_lastEngineCode == EngineError::KeyViolation && !m_messages.duplicate.isEmpty())
+        showMessage(m_window, m_messages.duplicate, MessageIcon::Warning);
+    else if (m_lastEngineCode == EngineError::RequiredField && !m_messages.required.isEmpty())
+        showMessage(m_window, m_messages.required, MessageIcon::Information);
+    else if (hasTexts && !m_lastEngineText.isEmpty())
+        showMessage(m_window, m_messages.otherEngine, MessageIcon::Warning);
+    else if (hasTexts)
+        showMessage(m_window, m_messages.otherFailure, MessageIcon::Warning);
+    else
+        showMessage(m_window, m_lastEngineText, MessageIcon::Error);
+}
+
+bool BrowseEditController::post()
+{
+    if (!isEditing())
+        return false;
+    if (m_postCheck && !m_postCheck())
+        return false;
+    m_mapper->submit();
+    const bool inserting = m_state == State::Insert;
+    QVariant key;
+    const QSqlIndex primary = m_model->primaryKey();
+    if (!inserting && primary.count() > 0)
+        key = m_model->data(m_model->index(m_editRow, m_model->fieldIndex(primary.fieldName(0))));
+    if (!submitInTransaction()) {
+        reportFailure();
+        emit statusText(m_messages.failed);
+        return false;
+    }
+    if (inserting)
+        key = scalar(m_db, QStringLiteral("SELECT last_insert_rowid()"));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    setState(State::Browse);
+    selectRowByKey(key);
+    emit statusText(m_messages.saved);
+    return true;
+}
+
+void BrowseEditController::cancel()
+{
+    if (!isEditing())
+        return;
+    const int row = m_editRow;
+    m_model->revertAll();
+    setState(State::Browse);
+    if (m_grid && row >= 0 && row < m_model->rowCount())
+        m_grid->selectRow(row);
+    else if (m_grid && m_model->rowCount() > 0)
+        m_grid->selectRow(m_model->rowCount() - 1);
+    m_mapper->setCurrentIndex(currentRow());
+}
+
+bool BrowseEditController::remove(const QString &question)
+{
+    if (isEditing())
+        return false;
+    const int row = currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    if (!question.isEmpty() && !askYesNo(m_window, question, MessageIcon::Warning))
+        return false;
+    m_model->removeRow(row);
+    if (!submitInTransaction()) {
+        m_model->revertAll();
+        reportFailure();
+        return false;
+    }
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    if (m_grid && m_model->rowCount() > 0)
+        m_grid->selectRow(qMin(row, m_model->rowCount() - 1));
+    updateCommands();
+    return true;
+}
+
+void BrowseEditController::selectRowByKey(const QVariant &key)
+{
+    const QSqlIndex primary = m_model->primaryKey();
+    int found = -1;
+    if (primary.count() > 0 && key.isValid()) {
+        const int column = m_model->fieldIndex(primary.fieldName(0));
+        for (int row = 0; row < m_model->rowCount() && found < 0; ++row)
+            if (m_model->data(m_model->index(row, column)) == key)
+                found = row;
+    }
+    if (found < 0 && m_model->rowCount() > 0)
+        found = 0;
+    if (found >= 0) {
+        if (m_grid)
+            m_grid->selectRow(found);
+        m_mapper->setCurrentIndex(found);
+    }
+}
+
+bool BrowseEditController::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        cancel();
+        return true;
+    }
+    return false;
+}
+
+void BrowseEditController::setState(State state)
+{
+    m_state = state;
+    if (state == State::Browse)
+        m_editRow = -1;
+    if (m_pages)
+        m_pages->setCurrentWidget(state == State::Browse ? m_gridPage : m_editPage);
+    else
+        for (const QPointer<QWidget> &editor : std::as_const(m_editors))
+            if (editor)
+                editor->setEnabled(state != State::Browse);
+    if (m_grid)
+        m_grid->setEnabled(state == State::Browse);
+    updateCommands();
+    emit stateChanged(state);
+}
+
+void BrowseEditController::updateCommands()
+{
+    const bool browsing = !isEditing();
+    const bool rows = browsing && currentRow() >= 0;
+    if (m_add)
+        m_add->setEnabled(browsing);
+    if (m_edit)
+        m_edit->setEnabled(rows);
+    if (m_remove)
+        m_remove->setEnabled(rows);
+    if (m_post)
+        m_post->setEnabled(!browsing);
+    if (m_cancel)
+        m_cancel->setEnabled(!browsing);
+    m_insertKey->setEnabled(m_keys && browsing);
+    m_deleteKey->setEnabled(m_keys && browsing);
+    m_f12Key->setEnabled(m_keys && browsing);
+}
+
+} // namespace lectora

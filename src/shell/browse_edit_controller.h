@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlTableModel>
+#include <QString>
+#include <QValidator>
+
+#include <functional>
+
+#include <QAbstractButton>
+#include <QStackedWidget>
+#include <QTableView>
+
+class QDataWidgetMapper;
+class QShortcut;
+
+namespace lectora {
+
+// A table model over one library table that posts only when told to, and stores an
+// empty text as NULL, as every library table keeps it.
+class LibraryTableModel : public QSqlTableModel
+{
+    Q_OBJECT
+public:
+    LibraryTableModel(QSqlDatabase db, QObject *parent = nullptr);
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+};
+
+// Limits a line edit to a number of GBK bytes, the unit of the dictionary's lengths.
+class GbkLengthValidator : public QValidator
+{
+    Q_OBJECT
+public:
+    GbkLengthValidator(int maxBytes, QObject *parent = nullptr);
+    int maxBytes() const { return m_maxBytes; }
+    State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+
+private:
+    int m_maxBytes;
+};
+
+// Enter (or Return) in the watched controls moves the focus to the next control of their
+// window, as in every edit window and dialog of the program. Buttons keep Enter.
+class EnterMovesFocus : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EnterMovesFocus(QObject *parent = nullptr);
+    void watch(QWidget *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+// Enter in a grid moves to the next shown column, and from the last one to the first
+// column of the next row.
+void installGridEnterRule(QTableView *grid);
+
+// The texts an edit window shows when a post fails. A window whose texts are empty gets
+// the engine's own text in an error box.
+struct PostMessages
+{
+    QString duplicate; // engine error 9729, warning icon
+    QString required; // engine error 9732, information icon
+    QString otherEngine; // any other engine error, warning icon
+    QString otherFailure; // a failure that is no engine error, warning icon
+    QString saved = QStringLiteral("写数据成功。");
+    QString failed = QStringLiteral("写数据失败。");
+
+    // The general texts most edit windows use with their own 9729 and 9732 texts.
+    static PostMessages standard(const QString &duplicate, const QString &required);
+};
+
+// The shared mechanism of the browse and edit windows: a grid over one table, edit
+// fields bound through a widget mapper, and the browse / insert / edit states with their
+// commands. A window builds its controls, binds them here and calls add(), edit(),
+// remove(), post() and cancel() from its buttons; the controller keeps the commands'
+// enabled states, the keys (Insert, Delete, F12, Esc), the field widths and the
+// messages of failed posts.
+class BrowseEditController : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Browse, Insert, Edit };
+    Q_ENUM(State)
+
+    // `window` receives the keys and is the parent of the messages.
+    BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window);
+
+    QSqlDatabase database() const { return m_db; }
+    QString table() const { return m_table; }
+    LibraryTableModel *model() const { return m_model; }
+    QDataWidgetMapper *mapper() const { return m_mapper; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state != State::Browse; }
+
+    // Restricts the rows to `field` = `value`; the field must be one of the table's, the
+    // value goes in as a literal quoted by the database driver. Reselects.
+    void setFilterEquals(const QString &field, const QVariant &value);
+    bool select();
+
+    // The grid showing the rows (read-only; edits go through the edit fields).
+    void attachGrid(QTableView *grid);
+    QTableView *grid() const { return m_grid; }
+    // Optional pages: the controller shows the edit page while editing, else the grid.
+    void attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage);
+    // Binds an edit field to a column of the table. A line edit of a text field gets
+    // the dictionary length as its limit in GBK bytes. Enter in it moves on.
+    void bindField(QWidget *editor, const QString &field);
+    void clearBindings();
+    // The command buttons, enabled by state; any may be null.
+    void attachCommands(QAbstractButton *add, QAbstractButton *edit, QAbstractButton *remove,
+        QAbstractButton *post = nullptr, QAbstractButton *cancel = nullptr);
+    // Connects the attached buttons to add(), edit(), remove(question), post() and
+    // cancel(), for windows that need nothing more; `deleteQuestion` gives the question
+    // asked before a row is deleted.
+    void wireCommands(std::function<QString()> deleteQuestion);
+    // Insert, Delete and F12 press the add, delete and edit buttons (or run the commands
+    // when there are none) while browsing; Esc cancels an edit.
+    void setEditKeys(bool insertDeleteF12, bool escCancels);
+
+    void setMessages(const PostMessages &messages) { m_messages = messages; }
+    // Checked before a post; false keeps the edit open.
+    void setPostCheck(std::function<bool()> check) { m_postCheck = std::move(check); }
+    // Runs after add() on the new row, to fill its fixed values (setValue()).
+    void setNewRowDefaults(std::function<void()> defaults) { m_defaults = std::move(defaults); }
+
+    // The current row of the grid (-1 when none).
+    int currentRow() const;
+    bool hasRows() const { return m_model->rowCount() > 0; }
+    QVariant value(const QString &field) const; // of the current or edited row
+    void setValue(const QString &field, const QVariant &value); // of the edited row
+
+    // Commands. Each returns whether it did something.
+    bool add();
+    bool edit();
+    // Asks `question` (warning icon, Yes/No, No preselected) unless it is empty.
+    bool remove(const QString &question = {});
+    bool post();
+    void cancel();
+
+signals:
+    void stateChanged(lectora::BrowseEditController::State state);
+    // The status text after a post or delete ("写数据成功。" / "写数据失败。").
+    void statusText(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setState(State state);
+    void updateCommands();
+    bool submitInTransaction();
+    void reportFailure();
+    void selectRowByKey(const QVariant &key);
+    int fieldLength(const QString &field) const;
+
+    QSqlDatabase m_db;
+    QString m_table;
+    QWidget *m_window;
+    LibraryTableModel *m_model;
+    QDataWidgetMapper *m_mapper;
+    EnterMovesFocus *m_enter;
+    QPointer<QTableView> m_grid;
+    QPointer<QStackedWidget> m_pages;
+    QPointer<QWidget> m_gridPage;
+    QPointer<QWidget> m_editPage;
+    QPointer<QAbstractButton> m_add, m_edit, m_remove, m_post, m_cancel;
+    QList<QPointer<QWidget>> m_editors;
+    QShortcut *m_insertKey, *m_deleteKey, *m_f12Key;
+    State m_state = State::Browse;
+    int m_editRow = -1;
+    bool m_keys = false;
+    bool m_escCancels = false;
+    PostMessages m_messages;
+    std::function<bool()> m_postCheck;
+    std::function<void()> m_defaults;
+    QHash<QString, QPair<QString, int>> m_dictionary; // upper field -> (type, length)
+    QString m_lastEngineText;
+    int m_lastEngineCode = 0;
+};
+
+} // namespace lectora

@@ -1,0 +1,225 @@
+#include "shell/date_range_print_dialog.h"
+
+#include "platform/database.h"
+#include "platform/dictionary.h"
+#include "platform/ini_file.h"
+#include "platform/report/row_source.h"
+#include "shell/app_state.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQueryModel>
+
+namespace lectora {
+
+namespace {
+
+const QString kDefaultTitle = QStringLiteral("读者推荐书目");
+
+} // namespace
+
+QList<RangePrintField> rangePrintFields(QSqlDatabase db, const QString &table)
+{
+    QList<RangePrintField> fields;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT Ffield, Fcname, Ftype, Flength FROM fsysdata "
+                       "WHERE UPPER(Ftable) = UPPER(?) ORDER BY Fsystem, Ftable, Ffield"),
+        { table });
+    while (q.next()) {
+        RangePrintField f;
+        f.field = q.value(0).toString().trimmed();
+        f.caption = q.value(1).toString();
+        if (f.caption.isEmpty())
+            f.caption = f.field;
+        f.typeCode = q.value(2).toString();
+        f.length = q.value(3).toInt();
+        if (!f.field.isEmpty())
+            fields << f;
+    }
+    return fields;
+}
+
+QSqlQuery selectRangeQuery(QSqlDatabase db, const QString &table,
+    const QList<RangePrintField> &fields, const QString &fromField, const QString &toField,
+    const QDate &from, const QDate &to)
+{
+    // Names chosen at run time go into the statement only when the dictionary has them.
+    const Dictionary dictionary = Dictionary::fromDatabase(db);
+    const TableDef *def = dictionary.table(table);
+    auto check = [&](const QString &field) {
+        if (!def || !isDictionaryField(dictionary, table, field))
+            throw DbError(EngineError::NotFound,
+                QStringLiteral("Field '%1' of table '%2' not found").arg(field, table));
+    };
+    if (!def)
+        throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
+    check(fromField);
+    check(toField);
+    QStringList names;
+    for (const RangePrintField &f : fields) {
+        check(f.field);
+        names << f.field;
+    }
+    if (names.isEmpty())
+        return QSqlQuery(db);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %4 <= ? ORDER BY rowid")
+                            .arg(names.join(QStringLiteral(", ")), def->table, fromField, toField);
+    return execSql(db, sql,
+        { from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd")) });
+}
+
+report::TableRows selectRangeRows(QSqlDatabase db, const QString &table,
+    const QList<RangePrintField> &fields, const QString &fromField, const QString &toField,
+    const QDate &from, const QDate &to)
+{
+    QSqlQuery q = selectRangeQuery(db, table, fields, fromField, toField, from, to);
+    return report::TableRows::fromQuery(q);
+}
+
+TFormtsgdzyysz::TFormtsgdzyysz(
+    const RangePrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
+    : PrintSettingsDialog(true, parent)
+    , m_params(params)
+    , m_state(state)
+    , m_db(db)
+{
+    setObjectName(QStringLiteral("Formtsgdzyysz"));
+    Edittitle->setObjectName(QStringLiteral("EditRptTitle"));
+
+    DateTimePicker3 = new QDateEdit(this);
+    DateTimePicker3->setObjectName(QStringLiteral("DateTimePicker3"));
+    DateTimePicker4 = new QDateEdit(this);
+    DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
+    for (QDateEdit *edit : { DateTimePicker3, DateTimePicker4 }) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+    }
+    extraRow()->addWidget(new QLabel(QStringLiteral("时间范围："), this));
+    extraRow()->addWidget(DateTimePicker3);
+    extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
+    extraRow()->addWidget(DateTimePicker4);
+    extraRow()->addStretch(1);
+    setRange(state.WorkDate, state.WorkDate);
+
+    m_fields = rangePrintFields(db, params.RangePrintTable);
+    QList<OfferedColumn> offered;
+    for (const RangePrintField &f : m_fields)
+        offered << OfferedColumn { f.field, f.caption, fieldDisplayWidth(f.typeCode, f.length),
+            true };
+    setOffered(offered);
+
+    const IniFile ini(state.settingsFile());
+    const PrintPageSettings settings
+        = PrintPageSettings::read(ini, params.RangePrintKey, kDefaultTitle);
+    showSettings(settings);
+    setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
+    tickPrintedColumns();
+}
+
+void TFormtsgdzyysz::setRange(const QDate &from, const QDate &to)
+{
+    DateTimePicker3->setDate(from);
+    DateTimePicker4->setDate(to);
+}
+
+const RangePrintField *TFormtsgdzyysz::fieldOf(const QString &name) const
+{
+    for (const RangePrintField &f : m_fields) {
+        if (f.field.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
+}
+
+int TFormtsgdzyysz::newColumnWidth(const OfferedColumn &column) const
+{
+    return newPrintColumnWidth(column, 8 * column.displayWidth, gridWidth());
+}
+
+void TFormtsgdzyysz::tickAll(bool ticked)
+{
+    const QSignalBlocker blocker(CheckListBoxzd);
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        setTick(i, ticked);
+    syncColumnsWithTicks();
+}
+
+void TFormtsgdzyysz::selectAll()
+{
+    tickAll(true);
+}
+
+void TFormtsgdzyysz::clearAll()
+{
+    tickAll(false);
+}
+
+report::TableRows TFormtsgdzyysz::selection() const
+{
+    return selectRangeRows(m_db, m_params.RangePrintTable, m_fields, m_params.RangePrintFromField,
+        m_params.RangePrintToField, DateTimePicker3->date(), DateTimePicker4->date());
+}
+
+ListReportRequest TFormtsgdzyysz::reportRequest() const
+{
+    const PrintPageSettings settings = settingsFromControls();
+    return listReportRequest(
+        settings, printColumns(), settings.title, [this](const PrintColumn &c) {
+            ListReportColumn column;
+            column.field = c.field;
+            column.title = c.title;
+            column.width = c.width;
+            const RangePrintField *f = fieldOf(c.field);
+            column.type = f ? listColumnTypeOfCode(f->typeCode) : ListColumnType::Text;
+            column.inRows = f != nullptr;
+            return column;
+        });
+}
+
+report::Document TFormtsgdzyysz::buildDocument() const
+{
+    const report::Report r = buildListReport(TFormtsbmbb::style(), reportRequest());
+    const report::TableRows rows = selection();
+    return report::layout(r, rows);
+}
+
+void TFormtsgdzyysz::preview()
+{
+    // Each preview shows the range chosen now, so a new one is built every time.
+    runReporting([this] { m_preview.open(this, buildDocument()); });
+}
+
+void TFormtsgdzyysz::print()
+{
+    report::Document document;
+    if (runReporting([&] { document = buildDocument(); }))
+        printReport(this, document);
+}
+
+void TFormtsgdzyysz::closeAndSave()
+{
+    IniFile ini(m_state.settingsFile());
+    settingsFromControls().write(ini, m_params.RangePrintKey, true);
+    accept();
+}
+
+void TFormtsgdzyysz::exportRows()
+{
+    exportToExcel();
+}
+
+void TFormtsgdzyysz::exportToExcel()
+{
+    runReporting([this] {
+        QSqlQueryModel rows;
+        rows.setQuery(
+            selectRangeQuery(m_db, m_params.RangePrintTable, m_fields, m_params.RangePrintFromField,
+                m_params.RangePrintToField, DateTimePicker3->date(), DateTimePicker4->date()));
+        exportPrintedRows(ExportTarget::Excel, rows, printColumns(), m_state.TempDir);
+    });
+}
+
+} // namespace lectora

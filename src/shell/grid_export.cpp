@@ -1,0 +1,98 @@
+#include "grid_export.h"
+
+#include "grid_columns.h"
+#include "shared_routines.h"
+
+#include "platform/clock.h"
+#include "platform/interaction.h"
+#include "platform/office_export.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QSqlField>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+
+namespace lectora {
+
+namespace {
+
+struct GridSource
+{
+    QList<ExportColumn> columns;
+    ExportRowSource rows;
+};
+
+// The shown columns and a reader of the model's rows in their order.
+GridSource gridSource(const QTableView *grid)
+{
+    GridSource source;
+    auto *model = qobject_cast<QSqlQueryModel *>(grid->model());
+    if (!model)
+        return source;
+    while (model->canFetchMore())
+        model->fetchMore();
+    const QSqlRecord record = model->record();
+    QList<int> logical;
+    for (const GridColumn &c : gridColumns(grid)) {
+        const int index = record.indexOf(c.field);
+        ExportColumn column { c.title, c.width, index >= 0, ExportKind::Text };
+        if (index >= 0)
+            column.kind = exportKindOfMetaType(record.field(index).metaType().id());
+        source.columns << column;
+        logical << index;
+    }
+    auto row = std::make_shared<int>(0);
+    source.rows = [model, logical, row](QVariantList &values) {
+        if (*row >= model->rowCount())
+            return false;
+        values.clear();
+        for (int index : logical)
+            values << (index >= 0 ? model->record(*row).value(index) : QVariant());
+        ++*row;
+        // A long export keeps the screen painted.
+        QCoreApplication::processEvents();
+        return true;
+    };
+    return source;
+}
+
+QString exportFile(const QString &tempDir, const QString &suffix)
+{
+    return QDir(tempDir).filePath(QStringLiteral("grid") + NewRecordKey() + suffix);
+}
+
+} // namespace
+
+bool ExportGridToExcel(const QTableView *grid, const QString &tempDir)
+{
+    const GridSource source = gridSource(grid);
+    const QString file = exportFile(tempDir, QStringLiteral(".xlsx"));
+    if (!writeGridWorkbook(file, source.columns, source.rows, Clock::current().today())) {
+        showMessage(nullptr, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"),
+            MessageIcon::Information, QStringLiteral("系统提示"));
+        return false;
+    }
+    if (!openDocument(file)) {
+        showMessage(nullptr, QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"),
+            MessageIcon::Information, QStringLiteral("信息"));
+        return false;
+    }
+    return true;
+}
+
+bool ExportGridToWord(const QTableView *grid, const QString &tempDir)
+{
+    const GridSource source = gridSource(grid);
+    const QString file = exportFile(tempDir, QStringLiteral(".odt"));
+    if (!writeGridTextDocument(file, source.columns, source.rows, Clock::current().today())
+        || !openDocument(file)) {
+        showMessage(nullptr, QStringLiteral("  数据传输失败！  "), MessageIcon::Information);
+        return false;
+    }
+    return true;
+}
+
+} // namespace lectora

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QTableView;
+
+namespace lectora {
+
+// Copies the shown columns of a grid over a query model into an .xlsx in `tempDir` and
+// opens it with the desktop's spreadsheet program. Reports failures to the operator;
+// returns whether the sheet was written and opened.
+bool ExportGridToExcel(const QTableView *grid, const QString &tempDir);
+// The same rows as aligned text in an .odt, opened with the desktop's word processor.
+bool ExportGridToWord(const QTableView *grid, const QString &tempDir);
+
+} // namespace lectora

@@ -1,0 +1,171 @@
+#include "shell/grid_print_dialog.h"
+
+#include "platform/ini_file.h"
+#include "platform/report/row_source.h"
+#include "shell/app_state.h"
+#include "shell/grid_columns.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kMissingFieldWidth = 120;
+
+// The template of this dialog leaves these columns empty; "SYS" is an ordinary field.
+bool isEmptyComputedColumn(const QString &field)
+{
+    const QString upper = field.trimmed().toUpper();
+    return upper == QLatin1String("JSZS") || upper == QLatin1String("GCSY")
+        || upper == QLatin1String("SHRQ");
+}
+
+} // namespace
+
+TFormtsgltcxsz::TFormtsgltcxsz(
+    const GridPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
+    : PrintSettingsDialog(false, parent)
+    , m_params(params)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("Formtsgltcxsz"));
+    m_types = ListFieldTypes::load(db);
+    FormActivate();
+}
+
+QList<OfferedColumn> TFormtsgltcxsz::gridOffered() const
+{
+    QList<OfferedColumn> result;
+    const QSqlRecord record
+        = m_params.GridPrintQuery ? m_params.GridPrintQuery->record() : QSqlRecord();
+    for (const GridColumn &c : gridColumns(m_params.GridPrintGrid)) {
+        OfferedColumn o;
+        o.field = c.field;
+        o.title = c.title;
+        o.inRows = record.indexOf(c.field) >= 0;
+        o.displayWidth = o.inRows ? m_types.displayWidthOf(c.field, record) : 0;
+        result << o;
+    }
+    return result;
+}
+
+void TFormtsgltcxsz::FormActivate()
+{
+    setOffered(gridOffered());
+    const IniFile ini(m_state.settingsFile());
+    const PrintPageSettings settings
+        = PrintPageSettings::read(ini, m_params.GridPrintKey, m_params.GridPrintTitle);
+    showSettings(settings);
+    setPrintColumns(printColumnsFromLayout(settings.fieldName, offered()));
+    tickPrintedColumns();
+}
+
+void TFormtsgltcxsz::changeEvent(QEvent *event)
+{
+    PrintSettingsDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFormtsgltcxsz::showEvent(QShowEvent *event)
+{
+    PrintSettingsDialog::showEvent(event);
+    FormActivate();
+}
+
+int TFormtsgltcxsz::newColumnWidth(const OfferedColumn &column) const
+{
+    return newPrintColumnWidth(column, kMissingFieldWidth, gridWidth());
+}
+
+void TFormtsgltcxsz::tickAll(bool ticked)
+{
+    const QSignalBlocker blocker(CheckListBoxzd);
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        setTick(i, ticked);
+    syncColumnsWithTicks();
+}
+
+void TFormtsgltcxsz::selectAll()
+{
+    tickAll(true);
+}
+
+void TFormtsgltcxsz::clearAll()
+{
+    tickAll(false);
+}
+
+ListReportRequest TFormtsgltcxsz::reportRequest() const
+{
+    const PrintPageSettings settings = settingsFromControls();
+    const QSqlRecord record
+        = m_params.GridPrintQuery ? m_params.GridPrintQuery->record() : QSqlRecord();
+    return listReportRequest(
+        settings, printColumns(), m_params.GridPrintTitle, [&](const PrintColumn &c) {
+            ListReportColumn column;
+            column.field = c.field;
+            column.title = c.title;
+            column.width = c.width;
+            column.computed = isEmptyComputedColumn(c.field);
+            // Every other column must be a field of the rows: the report says so when not.
+            column.inRows = true;
+            column.type = m_types.typeOf(c.field, record);
+            return column;
+        });
+}
+
+report::Document TFormtsgltcxsz::buildDocument() const
+{
+    const report::Report r = buildListReport(TFormtszxbb::style(), reportRequest());
+    if (!m_params.GridPrintQuery)
+        return report::layout(r);
+    const report::QueryModelRows rows(*m_params.GridPrintQuery);
+    return report::layout(r, rows);
+}
+
+void TFormtsgltcxsz::saveSettings()
+{
+    IniFile ini(m_state.settingsFile());
+    settingsFromControls().write(ini, m_params.GridPrintKey, false);
+}
+
+void TFormtsgltcxsz::preview()
+{
+    saveSettings();
+    if (m_preview.raiseIfOpen())
+        return;
+    runReporting([this] { m_preview.open(this, buildDocument()); });
+}
+
+void TFormtsgltcxsz::print()
+{
+    saveSettings();
+    report::Document document;
+    if (runReporting([&] { document = buildDocument(); }))
+        printReport(this, document);
+}
+
+void TFormtsgltcxsz::closeAndSave()
+{
+    saveSettings();
+    accept();
+}
+
+void TFormtsgltcxsz::exportRows()
+{
+    exportToExcel();
+}
+
+void TFormtsgltcxsz::exportToExcel()
+{
+    if (m_params.GridPrintQuery)
+        exportPrintedRows(
+            ExportTarget::Excel, *m_params.GridPrintQuery, printColumns(), m_state.TempDir);
+}
+
+} // namespace lectora

@@ -1,0 +1,202 @@
+#include "shell/list_print_dialog.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "platform/report/row_source.h"
+#include "shell/app_state.h"
+#include "shell/grid_columns.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTableWidget>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kMissingFieldWidth = 60;
+
+void checkTableExists(QSqlDatabase db, const QString &table)
+{
+    if (table.isEmpty())
+        return;
+    // Result tables of a query live in the work database.
+    const QString schema = table.startsWith(QLatin1String("TMP"), Qt::CaseInsensitive)
+        ? QStringLiteral("TSGTMP")
+        : QStringLiteral("main");
+    if (!tableExists(db, table, schema))
+        throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
+}
+
+} // namespace
+
+TFormtsgtscxsz::TFormtsgtscxsz(
+    const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
+    : PrintSettingsDialog(true, parent)
+    , m_params(params)
+    , m_state(state)
+    , m_db(db)
+    , m_computed(db)
+{
+    setObjectName(QStringLiteral("Formtsgtscxsz"));
+    checkTableExists(db, params.ListPrintTable);
+    m_types = ListFieldTypes::load(db, params.ListPrintTable);
+
+    ComboBoxzz->setToolTip(QStringLiteral("纸张规格"));
+    ButtonAll->setToolTip(QStringLiteral("将所有的列都输出"));
+    ButtonClear->setToolTip(QStringLiteral("清楚所有的列"));
+    Edittitle->setToolTip(QStringLiteral("打印报表的标题文字"));
+    RadioGroupdyfx->setToolTip(QStringLiteral("打印纸张方向"));
+    DBGriddysz->setToolTip(QStringLiteral("输出表格格式"));
+    ButtonPreview->setToolTip(QStringLiteral("打印预览"));
+    ButtonPrint->setToolTip(QStringLiteral("输出到打印机"));
+    ButtonClose->setToolTip(QStringLiteral("关闭窗口"));
+    ButtonExport->setToolTip(QStringLiteral("导出数据到Excel表格"));
+
+    setOffered(gridOffered());
+    const IniFile ini(state.settingsFile());
+    const PrintPageSettings settings
+        = PrintPageSettings::read(ini, params.ListPrintKey, params.ListPrintTitle);
+    showSettings(settings);
+    setPrintColumns(printColumnsFromLayout(settings.fieldName, offered()));
+    tickPrintedColumns();
+}
+
+int TFormtsgtscxsz::run(
+    const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
+{
+    try {
+        TFormtsgtscxsz dialog(params, state, db, parent);
+        return Interaction::current().exec(dialog);
+    } catch (const DbError &e) {
+        showMessage(parent, e.text(), MessageIcon::Error);
+    }
+    return QDialog::Rejected;
+}
+
+QList<OfferedColumn> TFormtsgtscxsz::gridOffered() const
+{
+    QList<OfferedColumn> result;
+    const QSqlRecord record
+        = m_params.ListPrintQuery ? m_params.ListPrintQuery->record() : QSqlRecord();
+    for (const GridColumn &c : gridColumns(m_params.ListPrintGrid)) {
+        OfferedColumn o;
+        o.field = c.field.toUpper();
+        o.title = c.title;
+        o.inRows = record.indexOf(c.field) >= 0;
+        o.displayWidth = o.inRows ? m_types.displayWidthOf(c.field, record) : 0;
+        result << o;
+    }
+    return result;
+}
+
+int TFormtsgtscxsz::newColumnWidth(const OfferedColumn &column) const
+{
+    return newPrintColumnWidth(column, kMissingFieldWidth, gridWidth());
+}
+
+void TFormtsgtscxsz::selectAll()
+{
+    QList<OfferedColumn> all = gridOffered();
+    for (OfferedColumn &o : all)
+        o.field = o.field.toLower();
+    setOffered(all);
+    QList<PrintColumn> columns;
+    const int defaultWidth = DBGriddysz->horizontalHeader()->defaultSectionSize();
+    for (const OfferedColumn &o : all) {
+        const int width = ComputedColumns::isComputed(o.field) ? defaultWidth : newColumnWidth(o);
+        columns << PrintColumn { o.field, o.title, width };
+    }
+    setPrintColumns(columns);
+    tickPrintedColumns();
+}
+
+void TFormtsgtscxsz::clearAll()
+{
+    setOffered(gridOffered());
+    setPrintColumns({});
+}
+
+ListReportRequest TFormtsgtscxsz::reportRequest() const
+{
+    const PrintPageSettings settings = settingsFromControls();
+    const QSqlRecord record
+        = m_params.ListPrintQuery ? m_params.ListPrintQuery->record() : QSqlRecord();
+    return listReportRequest(settings, printColumns(), settings.title, [&](const PrintColumn &c) {
+        ListReportColumn column;
+        column.field = c.field;
+        column.title = c.title;
+        column.width = c.width;
+        column.computed = ComputedColumns::isComputed(c.field);
+        column.inRows = record.indexOf(c.field) >= 0;
+        column.type = column.inRows ? m_types.typeOf(c.field, record) : ListColumnType::Text;
+        return column;
+    });
+}
+
+report::Document TFormtsgtscxsz::buildDocument() const
+{
+    const report::Report r = buildListReport(TFormdzyybb::style(), reportRequest(), &m_computed);
+    if (!m_params.ListPrintQuery)
+        return report::layout(r);
+    const report::QueryModelRows rows(*m_params.ListPrintQuery);
+    return report::layout(r, rows);
+}
+
+void TFormtsgtscxsz::preview()
+{
+    if (m_preview.raiseIfOpen())
+        return;
+    runReporting([this] { m_preview.open(this, buildDocument()); });
+}
+
+void TFormtsgtscxsz::print()
+{
+    report::Document document;
+    if (runReporting([&] { document = buildDocument(); }))
+        printReport(this, document);
+}
+
+void TFormtsgtscxsz::closeAndSave()
+{
+    IniFile ini(m_state.settingsFile());
+    settingsFromControls().write(ini, m_params.ListPrintKey, true);
+    accept();
+}
+
+void TFormtsgtscxsz::exportRows()
+{
+    QMenu menu(this);
+    QAction *excel = menu.addAction(QStringLiteral("导出到 Excel"));
+    QAction *word = menu.addAction(QStringLiteral("导出到 Word"));
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == excel)
+        exportToExcel();
+    else if (chosen == word)
+        exportToWord();
+}
+
+void TFormtsgtscxsz::exportToExcel()
+{
+    if (m_params.ListPrintQuery)
+        exportPrintedRows(
+            ExportTarget::Excel, *m_params.ListPrintQuery, printColumns(), m_state.TempDir);
+}
+
+void TFormtsgtscxsz::exportToWord()
+{
+    if (m_params.ListPrintQuery)
+        exportPrintedRows(
+            ExportTarget::Word, *m_params.ListPrintQuery, printColumns(), m_state.TempDir);
+}
+
+} // namespace lectora

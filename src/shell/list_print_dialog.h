@@ -1,0 +1,68 @@
+#pragma once
+
+#include "shell/computed_columns.h"
+#include "shell/print_settings_dialog.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlQueryModel;
+class QTableView;
+
+namespace lectora {
+
+struct AppState;
+
+// What a list window hands the list print dialog.
+struct ListPrintParams
+{
+    QString ListPrintKey; // section of the settings file for this list
+    QTableView *ListPrintGrid = nullptr; // its columns are offered
+    QSqlQueryModel *ListPrintQuery = nullptr; // the rows printed and exported
+    QString ListPrintTitle; // default report title
+    QString ListPrintTable; // a table that must exist ("TMP..." in TSGTMP, else in TSG)
+};
+
+// The list print dialog: columns, widths, page settings and title of a list, kept per
+// list and written when the operator closes it with "关闭"; previews, prints or exports
+// the rows as a ruled table on the TFormdzyybb report.
+class TFormtsgtscxsz : public PrintSettingsDialog
+{
+    Q_OBJECT
+public:
+    // Throws DbError when ListPrintTable names no table.
+    TFormtsgtscxsz(const ListPrintParams &params, const AppState &state, QSqlDatabase db,
+        QWidget *parent = nullptr);
+
+    // Creates the dialog, runs it modally and frees it; a missing table is told to the
+    // operator and the dialog does not open.
+    static int run(
+        const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent);
+
+    // The report of the current choices over the printed rows.
+    report::Document buildDocument() const;
+    ListReportRequest reportRequest() const;
+
+    void exportToExcel();
+    void exportToWord();
+
+protected:
+    int newColumnWidth(const OfferedColumn &column) const override;
+    void selectAll() override;
+    void clearAll() override;
+    void preview() override;
+    void print() override;
+    void closeAndSave() override;
+    void exportRows() override;
+
+private:
+    QList<OfferedColumn> gridOffered() const;
+
+    ListPrintParams m_params;
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    ListFieldTypes m_types;
+    ComputedColumns m_computed;
+};
+
+} // namespace lectora

@@ -1,0 +1,365 @@
+#include "shell/list_report_forms.h"
+
+#include "platform/database.h"
+#include "shell/computed_columns.h"
+
+#include <QSqlField>
+
+namespace lectora {
+
+using namespace report;
+namespace G = ListReportGeometry;
+
+bool isIntegerType(ListColumnType type)
+{
+    return type == ListColumnType::SmallInt || type == ListColumnType::Integer
+        || type == ListColumnType::LargeInt;
+}
+
+bool isDecimalType(ListColumnType type)
+{
+    return type == ListColumnType::Float || type == ListColumnType::Currency;
+}
+
+ListColumnType listColumnTypeOfCode(const QString &typeCode)
+{
+    const QString code = typeCode.trimmed().toUpper();
+    if (code == QLatin1String("A") || code == QLatin1String("C"))
+        return ListColumnType::Text;
+    if (code == QLatin1String("D"))
+        return ListColumnType::Date;
+    if (code == QLatin1String("T"))
+        return ListColumnType::Time;
+    if (code == QLatin1String("S"))
+        return ListColumnType::SmallInt;
+    if (code == QLatin1String("I") || code == QLatin1String("+"))
+        return ListColumnType::Integer;
+    if (code == QLatin1String("N"))
+        return ListColumnType::Float;
+    if (code == QLatin1String("$"))
+        return ListColumnType::Currency;
+    return ListColumnType::Other;
+}
+
+ListColumnType listColumnTypeOfMetaType(int metaTypeId)
+{
+    switch (metaTypeId) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
+    case QMetaType::QByteArray:
+        return ListColumnType::Text;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        return ListColumnType::Date;
+    case QMetaType::QTime:
+        return ListColumnType::Time;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return ListColumnType::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return ListColumnType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return ListColumnType::LargeInt;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ListColumnType::Float;
+    default:
+        return ListColumnType::Other;
+    }
+}
+
+ListFieldTypes ListFieldTypes::load(QSqlDatabase db, const QString &preferredTable)
+{
+    ListFieldTypes types;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT Ffield, Ftype, Flength FROM fsysdata "
+                       "ORDER BY CASE WHEN UPPER(Ftable) = UPPER(?) THEN 0 ELSE 1 END, KEY"),
+        { preferredTable });
+    while (q.next()) {
+        const QString field = q.value(0).toString().trimmed().toUpper();
+        if (field.isEmpty() || types.m_codes.contains(field))
+            continue;
+        types.m_codes.insert(field, q.value(1).toString());
+        types.m_lengths.insert(field, q.value(2).toInt());
+    }
+    return types;
+}
+
+void ListFieldTypes::addCode(const QString &field, const QString &typeCode)
+{
+    m_codes.insert(field.trimmed().toUpper(), typeCode);
+}
+
+ListColumnType ListFieldTypes::typeOf(const QString &field, const QSqlRecord &record) const
+{
+    const auto it = m_codes.constFind(field.trimmed().toUpper());
+    if (it != m_codes.constEnd())
+        return listColumnTypeOfCode(it.value());
+    const int index = record.indexOf(field);
+    if (index >= 0)
+        return listColumnTypeOfMetaType(record.field(index).metaType().id());
+    return ListColumnType::Text;
+}
+
+int fieldDisplayWidth(const QString &typeCode, int length)
+{
+    const QString code = typeCode.trimmed().toUpper();
+    switch (listColumnTypeOfCode(code)) {
+    case ListColumnType::Text:
+        return length > 0 ? length : 20;
+    case ListColumnType::Date:
+    case ListColumnType::Time:
+    case ListColumnType::Float:
+    case ListColumnType::Currency:
+        return 10;
+    case ListColumnType::SmallInt:
+        return 6;
+    case ListColumnType::Integer:
+        return 11;
+    case ListColumnType::LargeInt:
+        return 15;
+    case ListColumnType::Other:
+        return code == QLatin1String("L") ? 5 : 10;
+    }
+    return 10;
+}
+
+int ListFieldTypes::displayWidthOf(const QString &field, const QSqlRecord &record) const
+{
+    const QString key = field.trimmed().toUpper();
+    const auto it = m_codes.constFind(key);
+    if (it != m_codes.constEnd())
+        return fieldDisplayWidth(it.value(), m_lengths.value(key));
+    switch (typeOf(field, record)) {
+    case ListColumnType::Text:
+        return 20;
+    case ListColumnType::SmallInt:
+        return 6;
+    case ListColumnType::Integer:
+        return 11;
+    case ListColumnType::LargeInt:
+        return 15;
+    default:
+        return 10;
+    }
+}
+
+namespace {
+
+Qt::Alignment cellAlignment(const ListReportStyle &style, const ListReportColumn &column)
+{
+    if (column.computed)
+        return Qt::AlignRight | Qt::AlignVCenter;
+    switch (column.type) {
+    case ListColumnType::Text:
+        if (style.textCentredField && column.field.compare("TXMBH", Qt::CaseInsensitive) == 0)
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case ListColumnType::Date:
+    case ListColumnType::Time:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ListColumnType::Other:
+        return (style.otherTypesCentred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+    default:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    }
+}
+
+QString detailFormat(const ListReportStyle &style, ListColumnType type)
+{
+    if (isIntegerType(type))
+        return style.integerDetail;
+    if (type == ListColumnType::Currency && style.decimalDetail.isEmpty())
+        return QStringLiteral("0.00"); // money shows its fen
+    if (isDecimalType(type))
+        return style.decimalDetail;
+    return {};
+}
+
+QFont fontOfSize(int points)
+{
+    QFont font = Report::defaultFont();
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
+
+Report buildListReport(
+    const ListReportStyle &style, const ListReportRequest &request, const ComputedColumns *computed)
+{
+    Report r;
+    r.printFirstPageHeader = true;
+    r.printLastPageFooter = true;
+    r.printIfEmpty = true;
+    r.rowsPerPage = qMax(1, request.rowsPerPage);
+    r.page.paperMm = QSizeF(182, 257);
+    applyPaperChoice(r.page, request.paperIndex, request.customPaperMm);
+    r.page.orientation = request.orientation;
+    r.page.marginsMm = QMarginsF(qMax(0, request.leftMarginMm), 10, 10, 10);
+
+    Band &header = r.pageHeader;
+    Band &detail = r.detail;
+    Band &summary = r.summary;
+    header.height = G::headerHeight;
+    detail.height = G::detailHeight;
+
+    qreal x = 0;
+    bool hasSums = false;
+    for (const ListReportColumn &column : request.columns) {
+        const qreal width = column.width;
+        header.add(Element::vrule(x, 61, 24));
+        detail.add(Element::vrule(x, -1, 26));
+
+        Element caption = Element::label(QRectF(x + 2, style.headerCellTop, width, G::cellHeight),
+            column.title, Qt::AlignHCenter | Qt::AlignVCenter);
+        caption.name = QStringLiteral("qrlabel") + column.field;
+        header.add(caption);
+
+        const QRectF cell(x + 2, style.dataTop, width, G::cellHeight);
+        const Qt::Alignment alignment = cellAlignment(style, column);
+        Element data;
+        if (column.computed) {
+            if (style.computeColumns && computed) {
+                const QString name = column.field;
+                data = Element::computed(
+                    cell, [computed, name](const RowContext &c) { return computed->text(name, c); },
+                    alignment);
+            } else {
+                data = Element::label(cell, QString(), alignment);
+            }
+            data.name
+                = (style.computeColumns ? QStringLiteral("qrlabel") : QStringLiteral("QRLabl"))
+                + column.field;
+        } else if (!column.inRows) {
+            data = Element::label(cell, QString(), alignment);
+            data.name = QStringLiteral("qrdbtext") + column.field;
+        } else {
+            data = Element::dataField(
+                cell, column.field, alignment, detailFormat(style, column.type));
+            data.name = QStringLiteral("qrdbtext") + column.field;
+        }
+        data.wordWrap = false;
+        detail.add(data);
+
+        const bool sums = !column.computed && column.inRows && isNumberType(column.type);
+        if (sums) {
+            const QRectF sumCell(x + 2, 1, width, G::cellHeight);
+            if (!hasSums) {
+                summary.add(Element::vrule(0, -1, G::cellHeight + 2));
+                Element total = Element::label(
+                    QRectF(2, sumCell.top() + 3, qMax<qreal>(0, x - 2), G::cellHeight),
+                    style.totalCaption, Qt::AlignHCenter | Qt::AlignVCenter);
+                total.name = QStringLiteral("total");
+                summary.add(total);
+                hasSums = true;
+            }
+            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+            Element sum;
+            if (!style.emptySumField.isEmpty()
+                && column.field.compare(style.emptySumField, Qt::CaseInsensitive) == 0) {
+                sum = Element::label(sumCell, QString(), alignment);
+            } else if (!style.rowCountField.isEmpty()
+                && column.field.compare(style.rowCountField, Qt::CaseInsensitive) == 0) {
+                sum = Element::aggregate(
+                    sumCell, AggregateFunction::Count, QString(), style.rowCountPicture, alignment);
+            } else {
+                sum = Element::aggregate(sumCell, AggregateFunction::Sum, column.field,
+                    isIntegerType(column.type) ? style.integerSum : style.decimalSum, alignment);
+            }
+            sum.name = QStringLiteral("sum") + column.field;
+            summary.add(sum);
+        } else if (hasSums) {
+            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+        }
+        x += width + G::columnGap;
+    }
+
+    header.add(Element::vrule(x, 61, 24));
+    detail.add(Element::vrule(x, -1, 26));
+    header.add(Element::hrule(style.ruleLeft, 60, x));
+    header.add(Element::hrule(style.ruleLeft, 84, x));
+    detail.add(Element::hrule(style.ruleLeft, 24, x));
+    if (hasSums) {
+        summary.height = G::summaryHeight;
+        summary.add(Element::hrule(0, 20, x));
+        summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+    }
+
+    const qreal bandWidth = r.page.pageSizeUnits().width() - mmToUnits(r.page.marginsMm.left())
+        - mmToUnits(r.page.marginsMm.right());
+    Element title = Element::label(QRectF(0, 10, x > 0 ? x : bandWidth, 40), request.title,
+        Qt::AlignHCenter | Qt::AlignVCenter);
+    title.name = QStringLiteral("qrlabelTitle");
+    title.font = fontOfSize(22);
+    header.add(title);
+
+    r.pageFooter.height = G::footerHeight;
+    QRectF labelRect;
+    Qt::Alignment labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    switch (style.pageLabel) {
+    case ListReportStyle::PageLabel::AtTableEnd:
+        labelRect = QRectF(qMax<qreal>(0, x - 100), 4, 100, 24);
+        break;
+    case ListReportStyle::PageLabel::BandEndLess100:
+        labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
+        labelAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        break;
+    case ListReportStyle::PageLabel::BandEnd:
+        labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
+        break;
+    }
+    Element page = Element::system(
+        labelRect, SystemDataKind::PageNumber, QStringLiteral("第 %1 页"), labelAlignment);
+    page.name = QStringLiteral("qrlabelPage");
+    page.font = fontOfSize(12);
+    r.pageFooter.add(page);
+    return r;
+}
+
+ListReportStyle TFormdzyybb::style()
+{
+    ListReportStyle s;
+    s.totalCaption = QStringLiteral("合  计");
+    s.headerCellTop = 67;
+    s.dataTop = 7;
+    s.ruleLeft = 1;
+    s.pageLabel = ListReportStyle::PageLabel::AtTableEnd;
+    s.rowCountField = QStringLiteral("HDXH");
+    s.emptySumField = QStringLiteral("DGYEAR");
+    s.computeColumns = true;
+    return s;
+}
+
+ListReportStyle TFormtszxbb::style()
+{
+    ListReportStyle s;
+    s.totalCaption = QStringLiteral("总  计");
+    s.headerCellTop = 66;
+    s.dataTop = 7;
+    s.ruleLeft = 0;
+    s.pageLabel = ListReportStyle::PageLabel::BandEnd;
+    s.otherTypesCentred = true;
+    s.integerSum = QStringLiteral("#,###");
+    s.emptySumField = QStringLiteral("YDJG");
+    return s;
+}
+
+ListReportStyle TFormtsbmbb::style()
+{
+    ListReportStyle s;
+    s.totalCaption = QStringLiteral("合  计");
+    s.headerCellTop = 62;
+    s.dataTop = 2;
+    s.ruleLeft = 0;
+    s.pageLabel = ListReportStyle::PageLabel::BandEndLess100;
+    s.otherTypesCentred = true;
+    s.textCentredField = true;
+    s.integerDetail = QStringLiteral(",0");
+    s.decimalDetail = QStringLiteral(",0.00");
+    return s;
+}
+
+} // namespace lectora

@@ -1,0 +1,148 @@
+#pragma once
+
+// The three run-time list reports: a plain ruled table whose columns a print dialog
+// chooses. Each template keeps its own page footer, title and summary rules; one builder
+// lays out the ruled table for all of them.
+
+#include "platform/report/report.h"
+
+#include <QHash>
+#include <QList>
+#include <QSizeF>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+namespace lectora {
+
+// What a printed column holds, as far as alignment, display format and sums care.
+enum class ListColumnType {
+    Text, // text and byte fields
+    Date,
+    Time,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Float,
+    Currency,
+    Other, // logical, memo, binary
+};
+
+bool isIntegerType(ListColumnType type);
+bool isDecimalType(ListColumnType type);
+inline bool isNumberType(ListColumnType type)
+{
+    return isIntegerType(type) || isDecimalType(type);
+}
+
+// The type of a dictionary type code (A C N I S D T L $ M B G +).
+ListColumnType listColumnTypeOfCode(const QString &typeCode);
+// The type of a column a query gave, judged from its value type.
+ListColumnType listColumnTypeOfMetaType(int metaTypeId);
+
+// The display width in characters a data-aware grid gives a field of dictionary type
+// `typeCode`: a text field's length, fixed widths for the other types.
+int fieldDisplayWidth(const QString &typeCode, int length);
+
+// The field types the printed columns take: the dictionary's codes of the printed
+// table's fields first, then of any table with a field of that name, then what the
+// query's record says.
+class ListFieldTypes
+{
+public:
+    static ListFieldTypes load(QSqlDatabase db, const QString &preferredTable = {});
+    void addCode(const QString &field, const QString &typeCode);
+
+    ListColumnType typeOf(const QString &field, const QSqlRecord &record = {}) const;
+    // The display width in characters a data-aware grid gives the field: a text field's
+    // length, fixed widths for the other types.
+    int displayWidthOf(const QString &field, const QSqlRecord &record = {}) const;
+
+private:
+    QHash<QString, QString> m_codes; // upper-case field -> type code
+    QHash<QString, int> m_lengths;
+};
+
+struct ListReportColumn
+{
+    QString field;
+    QString title;
+    int width = 80;
+    ListColumnType type = ListColumnType::Text;
+    // Looked up row by row ("GCSY", "SYS", "JSZS", "SHRQ") instead of read from the rows.
+    bool computed = false;
+    // False when the printed rows have no such field.
+    bool inRows = true;
+};
+
+// What a print dialog hands the report.
+struct ListReportRequest
+{
+    QString title;
+    QList<ListReportColumn> columns;
+    int rowsPerPage = 30;
+    int leftMarginMm = 10;
+    int paperIndex = report::Paper::B5;
+    QSizeF customPaperMm;
+    report::Orientation orientation = report::Orientation::Portrait;
+};
+
+// The rules in which the templates differ.
+struct ListReportStyle
+{
+    enum class PageLabel {
+        AtTableEnd, // right-aligned, ending where the table ends
+        BandEndLess100, // from 100 units before the band's end, centred
+        BandEnd, // right-aligned at the band's end
+    };
+
+    QString totalCaption = QStringLiteral("合  计");
+    qreal headerCellTop = 67;
+    qreal dataTop = 7;
+    qreal ruleLeft = 1; // where the horizontal rules start
+    PageLabel pageLabel = PageLabel::AtTableEnd;
+    bool otherTypesCentred = false; // logical, memo and so on: centred, else left
+    bool textCentredField = false; // a text field named "TXMBH" centred
+    QString integerSum; // picture of integer sums
+    QString decimalSum = QStringLiteral("#,##0.00");
+    QString integerDetail; // display format of integer cells
+    QString decimalDetail; // of float and money cells
+    QString rowCountField; // a number field whose sum counts the rows instead
+    QString rowCountPicture = QStringLiteral("#,##0");
+    QString emptySumField; // a number field whose sum cell stays empty
+    bool computeColumns = false;
+};
+
+// Rows of the computed columns, looked up in the library database while a report prints.
+class ComputedColumns;
+
+// Builds the ruled-table report of a template for `request`. `computed` answers the
+// computed columns when the style computes them; it must outlive the layout.
+report::Report buildListReport(const ListReportStyle &style, const ListReportRequest &request,
+    const ComputedColumns *computed = nullptr);
+
+// The report forms. Each one is a style and the page it prints on.
+struct TFormdzyybb
+{
+    static ListReportStyle style();
+};
+struct TFormtszxbb
+{
+    static ListReportStyle style();
+};
+struct TFormtsbmbb
+{
+    static ListReportStyle style();
+};
+
+// Geometry of the bands, shared by the templates.
+namespace ListReportGeometry {
+constexpr qreal headerHeight = 85;
+constexpr qreal detailHeight = 26;
+constexpr qreal summaryHeight = 22;
+constexpr qreal footerHeight = 30;
+constexpr qreal cellHeight = 20;
+constexpr qreal columnGap = 4;
+} // namespace ListReportGeometry
+
+} // namespace lectora

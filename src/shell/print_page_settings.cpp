@@ -1,0 +1,160 @@
+#include "shell/print_page_settings.h"
+
+#include "platform/gbk.h"
+#include "platform/ini_file.h"
+#include "shell/grid_columns.h"
+
+namespace lectora {
+
+namespace {
+
+const QString kPageNumber = QStringLiteral("PAGENUMBER");
+const QString kPageLeft = QStringLiteral("PAGELEFT");
+const QString kPageIndex = QStringLiteral("PAGEINDEX");
+const QString kPageWidth = QStringLiteral("PAGEWIDTH");
+const QString kPageHeight = QStringLiteral("PAGEHEIGTH");
+const QString kTitle = QStringLiteral("RPTTITLE");
+const QString kOrientation = QStringLiteral("PRINTFX");
+const QString kFieldName = QStringLiteral("FIELDNAME");
+
+int positiveNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+PrintPageSettings PrintPageSettings::read(
+    const IniFile &ini, const QString &section, const QString &defaultTitle)
+{
+    PrintPageSettings s;
+    s.rowsPerPage = ini.readString(section, kPageNumber, s.rowsPerPage);
+    s.leftMargin = ini.readString(section, kPageLeft, s.leftMargin);
+    s.paperIndex = ini.readInteger(section, kPageIndex, s.paperIndex);
+    s.paperWidth = ini.readString(section, kPageWidth, s.paperWidth);
+    s.paperHeight = ini.readString(section, kPageHeight, s.paperHeight);
+    s.title = ini.readString(section, kTitle, defaultTitle);
+    s.orientation = ini.readInteger(section, kOrientation, s.orientation);
+    s.fieldName = ini.readString(section, kFieldName);
+    return s;
+}
+
+void PrintPageSettings::write(IniFile &ini, const QString &section, bool withTitle) const
+{
+    ini.writeString(section, kPageNumber, rowsPerPage);
+    ini.writeString(section, kPageLeft, leftMargin);
+    ini.writeInteger(section, kPageIndex, paperIndex);
+    ini.writeString(section, kPageWidth, paperWidth);
+    ini.writeString(section, kPageHeight, paperHeight);
+    if (withTitle)
+        ini.writeString(section, kTitle, title);
+    ini.writeInteger(section, kOrientation, orientation);
+    ini.writeString(section, kFieldName, fieldName);
+}
+
+int PrintPageSettings::rowsPerPageValue() const
+{
+    return std::clamp(positiveNumber(rowsPerPage), 1, 100);
+}
+
+int PrintPageSettings::leftMarginValue() const
+{
+    return std::clamp(positiveNumber(leftMargin), 1, 100);
+}
+
+QSizeF PrintPageSettings::customPaperMm() const
+{
+    return QSizeF(positiveNumber(paperWidth), positiveNumber(paperHeight));
+}
+
+report::Orientation PrintPageSettings::orientationValue() const
+{
+    return orientation == 1 ? report::Orientation::Landscape : report::Orientation::Portrait;
+}
+
+QStringList printPaperCaptions()
+{
+    return report::paperCaptions();
+}
+
+QList<PrintColumn> printColumnsFromLayout(
+    const QString &fieldName, const QList<OfferedColumn> &offered)
+{
+    QList<PrintColumn> columns;
+    for (const ColumnLayoutEntry &entry : parseColumnLayout(fieldName)) {
+        for (const OfferedColumn &column : offered) {
+            if (column.field.compare(entry.field, Qt::CaseInsensitive) == 0) {
+                columns << PrintColumn { entry.field, column.title, entry.width };
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+QString printColumnsLayout(const QList<PrintColumn> &columns)
+{
+    QList<ColumnLayoutEntry> entries;
+    for (const PrintColumn &c : columns)
+        entries << ColumnLayoutEntry { c.title, c.field, c.width };
+    return formatColumnLayout(entries);
+}
+
+int newPrintColumnWidth(const OfferedColumn &column, int missingWidth, int gridWidth)
+{
+    int width = missingWidth;
+    if (column.inRows)
+        width = 8 * std::max(column.displayWidth, gbkLength(column.title));
+    if (width > gridWidth)
+        width = gridWidth - 50;
+    return width;
+}
+
+QList<PrintColumn> syncPrintColumns(const QList<PrintColumn> &current,
+    const QList<OfferedColumn> &offered, const QList<bool> &ticked,
+    const std::function<int(const OfferedColumn &)> &widthOf)
+{
+    auto isTicked = [&](const QString &title) {
+        for (int i = 0; i < offered.size(); ++i) {
+            if (offered.at(i).title == title && ticked.value(i))
+                return true;
+        }
+        return false;
+    };
+    QList<PrintColumn> columns;
+    for (const PrintColumn &c : current) {
+        if (isTicked(c.title))
+            columns << c;
+    }
+    for (int i = 0; i < offered.size(); ++i) {
+        if (!ticked.value(i))
+            continue;
+        const OfferedColumn &o = offered.at(i);
+        const bool present = std::any_of(columns.cbegin(), columns.cend(),
+            [&o](const PrintColumn &c) { return c.title == o.title; });
+        if (!present)
+            columns << PrintColumn { o.field, o.title, widthOf(o) };
+    }
+    return columns;
+}
+
+ListReportRequest listReportRequest(const PrintPageSettings &settings,
+    const QList<PrintColumn> &columns, const QString &title,
+    const std::function<ListReportColumn(const PrintColumn &)> &describe)
+{
+    ListReportRequest request;
+    request.title = title;
+    for (const PrintColumn &c : columns)
+        request.columns << describe(c);
+    request.rowsPerPage = settings.rowsPerPageValue();
+    request.leftMarginMm = settings.leftMarginValue();
+    request.paperIndex = settings.paperIndex;
+    if (isCustomPaper(settings.paperIndex))
+        request.customPaperMm = settings.customPaperMm();
+    request.orientation = settings.orientationValue();
+    return request;
+}
+
+} // namespace lectora

@@ -1,0 +1,98 @@
+#pragma once
+
+// The page settings and printed columns the list print dialogs keep per list, and the
+// rules with which they choose columns.
+
+#include "platform/report/paper_sizes.h"
+#include "shell/list_report_forms.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+
+namespace lectora {
+
+class IniFile;
+
+// One list's print settings, kept in its section of the settings file.
+struct PrintPageSettings
+{
+    QString rowsPerPage = QStringLiteral("30"); // PAGENUMBER
+    QString leftMargin = QStringLiteral("10"); // PAGELEFT
+    int paperIndex = report::Paper::B5; // PAGEINDEX
+    QString paperWidth = QStringLiteral("297"); // PAGEWIDTH
+    QString paperHeight = QStringLiteral("420"); // PAGEHEIGTH
+    QString title; // RPTTITLE
+    int orientation = 0; // PRINTFX: 0 portrait, 1 landscape
+    QString fieldName; // FIELDNAME: the printed columns as a column layout
+
+    // Reads `section`; every missing key gives its default, RPTTITLE `defaultTitle`.
+    static PrintPageSettings read(
+        const IniFile &ini, const QString &section, const QString &defaultTitle);
+    // Writes the eight keys, or the seven without RPTTITLE.
+    void write(IniFile &ini, const QString &section, bool withTitle = true) const;
+
+    // The values as a report takes them. Rows and margin are kept within 1 to 100; a
+    // custom size that is not a number is no size (the report keeps its own paper).
+    int rowsPerPageValue() const;
+    int leftMarginValue() const;
+    QSizeF customPaperMm() const;
+    report::Orientation orientationValue() const;
+};
+
+// The paper list of the print dialogs: 0 the report's own paper, 13 B5, 27 a size of the
+// operator's, then a blank entry.
+QStringList printPaperCaptions();
+inline bool isCustomPaper(int index)
+{
+    return index == report::Paper::Custom;
+}
+
+// A column the calling list offers for printing.
+struct OfferedColumn
+{
+    QString field;
+    QString title;
+    int displayWidth = 0; // characters, when the printed rows have the field
+    bool inRows = true;
+};
+
+// A printed column with its width in pixels.
+struct PrintColumn
+{
+    QString field;
+    QString title;
+    int width = 80;
+
+    bool operator==(const PrintColumn &) const = default;
+};
+
+// The printed columns kept under FIELDNAME, in their order: entries of fields the list
+// does not offer (letter case ignored) are dropped; the others take the list's title and
+// keep their saved width.
+QList<PrintColumn> printColumnsFromLayout(
+    const QString &fieldName, const QList<OfferedColumn> &offered);
+// FIELDNAME of the printed columns.
+QString printColumnsLayout(const QList<PrintColumn> &columns);
+
+// The width of a newly ticked column: 8 pixels a character of the larger of the field's
+// display width and the title's length in GBK bytes; `missingWidth` when the printed rows
+// lack the field; a width above the column grid's `gridWidth` becomes that less 50.
+int newPrintColumnWidth(const OfferedColumn &column, int missingWidth, int gridWidth);
+
+// After a tick changed: drops printed columns whose title is not ticked, then appends a
+// column for each ticked title that has none, in the list's order, sized by
+// `widthOf`.
+QList<PrintColumn> syncPrintColumns(const QList<PrintColumn> &current,
+    const QList<OfferedColumn> &offered, const QList<bool> &ticked,
+    const std::function<int(const OfferedColumn &)> &widthOf);
+
+// The request a report gets from the settings and the printed columns; `describe` tells
+// each column's type and whether it is looked up per row.
+ListReportRequest listReportRequest(const PrintPageSettings &settings,
+    const QList<PrintColumn> &columns, const QString &title,
+    const std::function<ListReportColumn(const PrintColumn &)> &describe);
+
+} // namespace lectora

@@ -1,0 +1,297 @@
+#include "shell/print_settings_dialog.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/grid_columns.h"
+#include "shell/grid_export.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kGridMinimumWidth = 560;
+
+} // namespace
+
+bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
+    const QString &tempDir)
+{
+    // The export reads a grid: lay the printed columns out on one that is never shown.
+    QTableView grid;
+    grid.setModel(&rows);
+    QList<GridColumn> gridColumns;
+    for (const PrintColumn &c : columns)
+        gridColumns << GridColumn { c.field, c.title, c.width };
+    applyGridColumns(&grid, gridColumns);
+    return target == ExportTarget::Excel ? ExportGridToExcel(&grid, tempDir)
+                                         : ExportGridToWord(&grid, tempDir);
+}
+
+PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("打印设置"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto *top = new QHBoxLayout;
+
+    auto *fields = new QGroupBox(QStringLiteral("打印字段"), this);
+    auto *fieldsLayout = new QVBoxLayout(fields);
+    CheckListBoxzd = new QListWidget(fields);
+    CheckListBoxzd->setObjectName(QStringLiteral("CheckListBoxzd"));
+    fieldsLayout->addWidget(CheckListBoxzd);
+    auto *fieldButtons = new QHBoxLayout;
+    ButtonAll = new QPushButton(QStringLiteral("全选"), fields);
+    ButtonAll->setObjectName(QStringLiteral("ButtonAll"));
+    ButtonAll->setFlat(true);
+    ButtonClear = new QPushButton(QStringLiteral("清除"), fields);
+    ButtonClear->setObjectName(QStringLiteral("ButtonClear"));
+    ButtonClear->setFlat(true);
+    fieldButtons->addWidget(ButtonAll);
+    fieldButtons->addWidget(ButtonClear);
+    fieldsLayout->addLayout(fieldButtons);
+    top->addWidget(fields, 1);
+
+    auto *right = new QVBoxLayout;
+    auto *page = new QGridLayout;
+    MaskEdiths = new QSpinBox(this);
+    MaskEdiths->setObjectName(QStringLiteral("MaskEdiths"));
+    MaskEdiths->setRange(1, 100);
+    MaskEditzbj = new QSpinBox(this);
+    MaskEditzbj->setObjectName(QStringLiteral("MaskEditzbj"));
+    MaskEditzbj->setRange(1, 100);
+    page->addWidget(new QLabel(QStringLiteral("每页行数"), this), 0, 0);
+    page->addWidget(MaskEdiths, 0, 1);
+    page->addWidget(new QLabel(QStringLiteral("左边距"), this), 1, 0);
+    page->addWidget(MaskEditzbj, 1, 1);
+    if (withTitleEdit) {
+        Edittitle = new QLineEdit(this);
+        Edittitle->setObjectName(QStringLiteral("Edittitle"));
+        page->addWidget(new QLabel(QStringLiteral("报表标题"), this), 2, 0);
+        page->addWidget(Edittitle, 2, 1);
+    }
+    right->addLayout(page);
+
+    auto *paper = new QGroupBox(QStringLiteral("纸张"), this);
+    auto *paperLayout = new QGridLayout(paper);
+    ComboBoxzz = new QComboBox(paper);
+    ComboBoxzz->setObjectName(QStringLiteral("ComboBoxzz"));
+    ComboBoxzz->addItems(printPaperCaptions());
+    paperLayout->addWidget(ComboBoxzz, 0, 0, 1, 3);
+    const auto *digits = new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), this);
+    MaskEditkd = new QLineEdit(paper);
+    MaskEditkd->setObjectName(QStringLiteral("MaskEditkd"));
+    MaskEditkd->setMaxLength(4);
+    MaskEditkd->setValidator(digits);
+    MaskEditgd = new QLineEdit(paper);
+    MaskEditgd->setObjectName(QStringLiteral("MaskEditgd"));
+    MaskEditgd->setMaxLength(4);
+    MaskEditgd->setValidator(digits);
+    paperLayout->addWidget(new QLabel(QStringLiteral("宽度:"), paper), 1, 0);
+    paperLayout->addWidget(MaskEditkd, 1, 1);
+    paperLayout->addWidget(new QLabel(QStringLiteral("毫米"), paper), 1, 2);
+    paperLayout->addWidget(new QLabel(QStringLiteral("高度:"), paper), 2, 0);
+    paperLayout->addWidget(MaskEditgd, 2, 1);
+    paperLayout->addWidget(new QLabel(QStringLiteral("毫米"), paper), 2, 2);
+    RadioGroupdyfx = new QGroupBox(QStringLiteral("打印方向"), paper);
+    RadioGroupdyfx->setObjectName(QStringLiteral("RadioGroupdyfx"));
+    auto *turn = new QHBoxLayout(RadioGroupdyfx);
+    RadioPortrait = new QRadioButton(QStringLiteral("  纵 向"), RadioGroupdyfx);
+    RadioLandscape = new QRadioButton(QStringLiteral("  横 向"), RadioGroupdyfx);
+    turn->addWidget(RadioPortrait);
+    turn->addWidget(RadioLandscape);
+    paperLayout->addWidget(RadioGroupdyfx, 3, 0, 1, 3);
+    right->addWidget(paper);
+    right->addStretch(1);
+    top->addLayout(right);
+
+    DBGriddysz = new QTableWidget(0, 0, this);
+    DBGriddysz->setObjectName(QStringLiteral("DBGriddysz"));
+    DBGriddysz->setMinimumWidth(kGridMinimumWidth);
+    DBGriddysz->setFixedHeight(64);
+    DBGriddysz->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGriddysz->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGriddysz->verticalHeader()->hide();
+
+    m_extraRow = new QHBoxLayout;
+
+    auto *buttons = new QHBoxLayout;
+    ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
+    ButtonPreview->setObjectName(QStringLiteral("ButtonPreview"));
+    ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
+    ButtonPrint->setObjectName(QStringLiteral("ButtonPrint"));
+    ButtonClose = new QPushButton(QStringLiteral("关闭"), this);
+    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+    ButtonExport = new QPushButton(QStringLiteral("导出"), this);
+    ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
+    buttons->addStretch(1);
+    for (QPushButton *b : { ButtonPreview, ButtonPrint, ButtonClose, ButtonExport }) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(DBGriddysz);
+    layout->addLayout(m_extraRow);
+    layout->addLayout(buttons);
+
+    connect(CheckListBoxzd, &QListWidget::itemChanged, this, [this] {
+        if (!m_filling)
+            syncColumnsWithTicks();
+    });
+    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::paperChanged);
+    connect(ButtonAll, &QPushButton::clicked, this, [this] { selectAll(); });
+    connect(ButtonClear, &QPushButton::clicked, this, [this] { clearAll(); });
+    connect(ButtonPreview, &QPushButton::clicked, this, [this] { preview(); });
+    connect(ButtonPrint, &QPushButton::clicked, this, [this] { print(); });
+    connect(ButtonClose, &QPushButton::clicked, this, [this] { closeAndSave(); });
+    connect(ButtonExport, &QPushButton::clicked, this, [this] { exportRows(); });
+
+    showSettings(PrintPageSettings());
+}
+
+void PrintSettingsDialog::setOffered(const QList<OfferedColumn> &offered)
+{
+    m_offered = offered;
+    m_filling = true;
+    CheckListBoxzd->clear();
+    for (const OfferedColumn &o : offered) {
+        auto *item = new QListWidgetItem(o.title, CheckListBoxzd);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    m_filling = false;
+}
+
+QList<bool> PrintSettingsDialog::ticks() const
+{
+    QList<bool> result;
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        result << (CheckListBoxzd->item(i)->checkState() == Qt::Checked);
+    return result;
+}
+
+void PrintSettingsDialog::setTick(int index, bool ticked)
+{
+    if (QListWidgetItem *item = CheckListBoxzd->item(index))
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+QList<PrintColumn> PrintSettingsDialog::printColumns() const
+{
+    QList<PrintColumn> columns;
+    const QHeaderView *header = DBGriddysz->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const QTableWidgetItem *item = DBGriddysz->horizontalHeaderItem(logical);
+        if (!item)
+            continue;
+        columns << PrintColumn { item->data(Qt::UserRole).toString(), item->text(),
+            header->sectionSize(logical) };
+    }
+    return columns;
+}
+
+void PrintSettingsDialog::setPrintColumns(const QList<PrintColumn> &columns)
+{
+    DBGriddysz->setColumnCount(0);
+    DBGriddysz->setColumnCount(int(columns.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        auto *item = new QTableWidgetItem(columns.at(i).title);
+        item->setData(Qt::UserRole, columns.at(i).field);
+        item->setTextAlignment(Qt::AlignCenter);
+        DBGriddysz->setHorizontalHeaderItem(i, item);
+        DBGriddysz->setColumnWidth(i, columns.at(i).width);
+    }
+}
+
+PrintPageSettings PrintSettingsDialog::settingsFromControls() const
+{
+    PrintPageSettings s;
+    s.rowsPerPage = MaskEdiths->text();
+    s.leftMargin = MaskEditzbj->text();
+    s.paperIndex = ComboBoxzz->currentIndex();
+    s.paperWidth = MaskEditkd->text();
+    s.paperHeight = MaskEditgd->text();
+    s.title = Edittitle ? Edittitle->text() : QString();
+    s.orientation = RadioLandscape->isChecked() ? 1 : 0;
+    s.fieldName = printColumnsLayout(printColumns());
+    return s;
+}
+
+void PrintSettingsDialog::showSettings(const PrintPageSettings &settings)
+{
+    MaskEdiths->setValue(settings.rowsPerPageValue());
+    MaskEditzbj->setValue(settings.leftMarginValue());
+    ComboBoxzz->setCurrentIndex(std::clamp(settings.paperIndex, 0, ComboBoxzz->count() - 1));
+    MaskEditkd->setText(settings.paperWidth);
+    MaskEditgd->setText(settings.paperHeight);
+    if (Edittitle)
+        Edittitle->setText(settings.title);
+    (settings.orientation == 1 ? RadioLandscape : RadioPortrait)->setChecked(true);
+    paperChanged(ComboBoxzz->currentIndex());
+}
+
+int PrintSettingsDialog::gridWidth() const
+{
+    return qMax(DBGriddysz->width(), DBGriddysz->minimumWidth());
+}
+
+void PrintSettingsDialog::tickPrintedColumns()
+{
+    const QList<PrintColumn> columns = printColumns();
+    m_filling = true;
+    for (int i = 0; i < m_offered.size(); ++i) {
+        const bool printed = std::any_of(columns.cbegin(), columns.cend(),
+            [&](const PrintColumn &c) { return c.title == m_offered.at(i).title; });
+        if (printed)
+            setTick(i, true);
+    }
+    m_filling = false;
+}
+
+void PrintSettingsDialog::syncColumnsWithTicks()
+{
+    setPrintColumns(syncPrintColumns(printColumns(), m_offered, ticks(),
+        [this](const OfferedColumn &c) { return newColumnWidth(c); }));
+}
+
+bool PrintSettingsDialog::runReporting(const std::function<void()> &run)
+{
+    try {
+        run();
+        return true;
+    } catch (const report::ReportError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+    }
+    return false;
+}
+
+void PrintSettingsDialog::paperChanged(int index)
+{
+    const bool custom = isCustomPaper(index);
+    MaskEditkd->setEnabled(custom);
+    MaskEditgd->setEnabled(custom);
+}
+
+} // namespace lectora

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "shell/print_page_settings.h"
+#include "shell/report_preview.h"
+
+#include <QDialog>
+#include <QList>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QSqlQueryModel;
+class QTableWidget;
+
+namespace lectora {
+
+// Where the export of a print dialog sends the rows.
+enum class ExportTarget { Excel, Word };
+
+// Exports the rows of `rows` in the printed columns through the shell's grid export, to
+// a workbook or a text document in `tempDir`; the export tells the operator of failures.
+bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
+    const QString &tempDir);
+
+// The controls and column choice the print dialogs share: the field check list, the page
+// and paper settings, the print-column grid whose column widths are the printed widths,
+// and the four buttons. The dialogs differ in where the columns come from, how new
+// columns are sized, when settings are kept and which report they build.
+class PrintSettingsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PrintSettingsDialog(bool withTitleEdit, QWidget *parent = nullptr);
+
+    // The columns the check list offers, in its order; ticks are cleared.
+    void setOffered(const QList<OfferedColumn> &offered);
+    QList<OfferedColumn> offered() const { return m_offered; }
+    QList<bool> ticks() const;
+    void setTick(int index, bool ticked); // as the operator's click, columns follow
+
+    QList<PrintColumn> printColumns() const;
+    void setPrintColumns(const QList<PrintColumn> &columns);
+
+    // Settings from and to the controls (FIELDNAME from the print-column grid).
+    PrintPageSettings settingsFromControls() const;
+    void showSettings(const PrintPageSettings &settings);
+
+    // The print-column grid's width, against which new columns are sized.
+    int gridWidth() const;
+
+    // Tick each printed column's title in the check list.
+    void tickPrintedColumns();
+
+    QListWidget *CheckListBoxzd = nullptr;
+    QPushButton *ButtonAll = nullptr; // "全选"
+    QPushButton *ButtonClear = nullptr; // "清除"
+    QSpinBox *MaskEdiths = nullptr;
+    QSpinBox *MaskEditzbj = nullptr;
+    QLineEdit *Edittitle = nullptr; // only with a title edit
+    QComboBox *ComboBoxzz = nullptr;
+    QLineEdit *MaskEditkd = nullptr;
+    QLineEdit *MaskEditgd = nullptr;
+    QGroupBox *RadioGroupdyfx = nullptr;
+    QRadioButton *RadioPortrait = nullptr;
+    QRadioButton *RadioLandscape = nullptr;
+    QTableWidget *DBGriddysz = nullptr;
+    QPushButton *ButtonPreview = nullptr; // "预览"
+    QPushButton *ButtonPrint = nullptr; // "打印"
+    QPushButton *ButtonClose = nullptr; // "关闭"
+    QPushButton *ButtonExport = nullptr; // "导出"
+
+protected:
+    // A row above the buttons where a dialog puts controls of its own.
+    QHBoxLayout *extraRow() const { return m_extraRow; }
+
+    // The width of a newly ticked column.
+    virtual int newColumnWidth(const OfferedColumn &column) const = 0;
+    virtual void selectAll() = 0;
+    virtual void clearAll() = 0;
+    virtual void preview() = 0;
+    virtual void print() = 0;
+    virtual void closeAndSave() = 0;
+    virtual void exportRows() = 0;
+
+    // Follows the ticks: drops unticked columns, appends newly ticked ones.
+    void syncColumnsWithTicks();
+    // Shows a report error to the operator; false when `run` threw.
+    bool runReporting(const std::function<void()> &run);
+
+    PreviewHandle m_preview;
+
+private:
+    void paperChanged(int index);
+
+    QList<OfferedColumn> m_offered;
+    QHBoxLayout *m_extraRow = nullptr;
+    bool m_filling = false;
+};
+
+} // namespace lectora

@@ -1,0 +1,357 @@
+#include "query_builder_dialog.h"
+
+#include "app_state.h"
+#include "browse_edit_controller.h"
+#include "data_module.h"
+#include "grid_columns.h"
+#include "shared_routines.h"
+#include "wait_box.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace lectora {
+
+namespace {
+
+const QString kRelationError = QStringLiteral("选择关系错误！");
+
+// Enter on the add button takes the focus to the page tabs.
+class EnterToTabs : public QObject
+{
+public:
+    EnterToTabs(QTabBar *tabs, QObject *parent)
+        : QObject(parent)
+        , m_tabs(tabs)
+    { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        m_tabs->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    QTabBar *m_tabs;
+};
+
+} // namespace
+
+TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
+    : QDialog(parent)
+    , m_request(request)
+    , m_target(target)
+{
+    setObjectName(QStringLiteral("Formtsgquery"));
+    setWindowTitle(QStringLiteral("数据查询"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setTabPosition(QTabWidget::South);
+    auto *conditionsPage = new QWidget;
+    auto *resultPage = new QWidget;
+    PageControl1->addTab(conditionsPage, QStringLiteral("查询条件"));
+    PageControl1->addTab(resultPage, QStringLiteral("查询结果"));
+
+    dbcomboboxzd = new QComboBox;
+    dbcomboboxzd->setObjectName(QStringLiteral("dbcomboboxzd"));
+    dbcomboboxzd->setMinimumWidth(180);
+    dbcomboboxzd->setMaxVisibleItems(20);
+    dbcomboboxgx = new QComboBox;
+    dbcomboboxgx->setObjectName(QStringLiteral("dbcomboboxgx"));
+    dbcomboboxgx->addItems(queryRelationCaptions());
+    dbcomboboxgx->setCurrentIndex(-1);
+
+    nottime = new QStackedWidget;
+    editstr = new QLineEdit;
+    editstr->setObjectName(QStringLiteral("editstr"));
+    edittime = new QLineEdit;
+    edittime->setObjectName(QStringLiteral("edittime"));
+    edittime->setInputMask(QStringLiteral("9999-99-99; "));
+    editint = new QLineEdit;
+    editint->setObjectName(QStringLiteral("editint"));
+    nottime->addWidget(editstr);
+    nottime->addWidget(edittime);
+    nottime->addWidget(editint);
+
+    SpeedButtonbq = new QToolButton;
+    SpeedButtonbq->setText(QStringLiteral("并且(&A)"));
+    SpeedButtonhz = new QToolButton;
+    SpeedButtonhz->setText(QStringLiteral("或者(&O)"));
+    auto *joins = new QButtonGroup(this);
+    for (QToolButton *b : { SpeedButtonbq, SpeedButtonhz }) {
+        b->setCheckable(true);
+        b->setMinimumWidth(80);
+        joins->addButton(b);
+    }
+    SpeedButtonbq->setChecked(true);
+    Buttonzj = new QPushButton(QStringLiteral("增加（&I）"));
+    Buttonsc = new QPushButton(QStringLiteral("删除（&D）"));
+    ListBoxzz = new QListWidget;
+    ListBoxzz->setObjectName(QStringLiteral("ListBoxzz"));
+
+    auto *heading = new QLabel(QStringLiteral("查询准则"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("检索字段")), 0, 0);
+    grid->addWidget(dbcomboboxzd, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("关系")), 1, 0);
+    grid->addWidget(dbcomboboxgx, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("值")), 2, 0);
+    grid->addWidget(nottime, 2, 1);
+    grid->setColumnStretch(1, 1);
+    auto *commands = new QHBoxLayout;
+    commands->addWidget(SpeedButtonbq);
+    commands->addWidget(SpeedButtonhz);
+    commands->addStretch();
+    commands->addWidget(Buttonzj);
+    commands->addWidget(Buttonsc);
+    auto *conditionsLayout = new QVBoxLayout(conditionsPage);
+    conditionsLayout->addWidget(heading);
+    conditionsLayout->addLayout(grid);
+    conditionsLayout->addLayout(commands);
+    conditionsLayout->addWidget(ListBoxzz, 1);
+
+    DBGridcxjg = new QTableView;
+    DBGridcxjg->setObjectName(QStringLiteral("DBGridcxjg"));
+    DBGridcxjg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridcxjg->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridcxjg->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGridcxjg->verticalHeader()->setDefaultSectionSize(DBGridcxjg->fontMetrics().height() + 6);
+    auto *resultLayout = new QVBoxLayout(resultPage);
+    resultLayout->addWidget(DBGridcxjg);
+
+    Button1 = new QPushButton(QStringLiteral("确定(&Y)"));
+    Button1->setEnabled(false);
+    Button2 = new QPushButton(QStringLiteral("取消(&N)"));
+    for (QPushButton *b : { Buttonzj, Buttonsc, Button1, Button2 })
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(buttons);
+    resize(560, 440);
+
+    auto *enter = new EnterMovesFocus(this);
+    for (QWidget *w : { static_cast<QWidget *>(dbcomboboxzd), static_cast<QWidget *>(dbcomboboxgx),
+             static_cast<QWidget *>(editstr), static_cast<QWidget *>(edittime),
+             static_cast<QWidget *>(editint) })
+        enter->watch(w);
+    Buttonzj->installEventFilter(new EnterToTabs(PageControl1->tabBar(), this));
+
+    // The offered fields, most used first, and the result grid's columns.
+    m_fields
+        = loadQueryFields(TDtsgData::instance().tsg(), request.dictTable, request.excludeFields);
+    for (const QueryField &f : std::as_const(m_fields))
+        dbcomboboxzd->addItem(f.caption);
+    dbcomboboxzd->setCurrentIndex(-1);
+    DBGridcxjg->setModel(m_target);
+
+    connect(dbcomboboxzd, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickField);
+    connect(dbcomboboxgx, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickRelation);
+    connect(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
+    connect(Buttonzj, &QPushButton::clicked, this, &TFormtsgquery::addCondition);
+    connect(Buttonsc, &QPushButton::clicked, this, &TFormtsgquery::removeCondition);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        Button1->setEnabled(true);
+        if (page == 1)
+            search();
+    });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
+    dbcomboboxzd->setFocus();
+}
+
+ValuePage TFormtsgquery::currentPage() const
+{
+    return static_cast<ValuePage>(nottime->currentIndex());
+}
+
+void TFormtsgquery::pickField(int index)
+{
+    if (index < 0 || index >= m_fields.size())
+        return;
+    QueryField &field = m_fields[index];
+    nottime->setCurrentIndex(int(valuePageOf(field.type)));
+    editstr->setValidator(new GbkLengthValidator(field.length, editstr));
+    countQueryFieldPick(field);
+    m_picked = true;
+}
+
+void TFormtsgquery::pickRelation(int index)
+{
+    if (index < 0 || currentPage() == ValuePage::Str)
+        return;
+    if (isPatternRelation(static_cast<QueryRelation>(index))) {
+        showMessage(this, kRelationError, MessageIcon::Information);
+        dbcomboboxgx->setCurrentIndex(0);
+    }
+}
+
+void TFormtsgquery::padCardNumber()
+{
+    const int index = dbcomboboxzd->currentIndex();
+    if (index < 0
+        || m_fields.at(index).field.compare(QLatin1String("ZJNO"), Qt::CaseInsensitive) != 0)
+        return;
+    editstr->setText(PadNumber(editstr->text().trimmed(), appState().CardNoLength));
+}
+
+void TFormtsgquery::addCondition()
+{
+    const int field = dbcomboboxzd->currentIndex();
+    if (field < 0) {
+        showMessage(this, QStringLiteral("   请选择好检索字段。 "), MessageIcon::Information);
+        dbcomboboxzd->setFocus();
+        return;
+    }
+    const int relation = dbcomboboxgx->currentIndex();
+    if (relation < 0) {
+        showMessage(this, QStringLiteral("   请选择好检索关系。 "), MessageIcon::Information);
+        dbcomboboxgx->setFocus();
+        return;
+    }
+    const ValuePage page = currentPage();
+    const QString typed = page == ValuePage::Str ? editstr->text()
+        : page == ValuePage::Time                ? edittime->text().trimmed()
+                                                 : editint->text();
+    const Connective connective = SpeedButtonhz->isChecked() ? Connective::Or : Connective::And;
+    try {
+        m_conditions.add(
+            connective, m_fields.at(field), static_cast<QueryRelation>(relation), page, typed);
+    } catch (const QueryBuildError &) {
+        showMessage(this, kRelationError, MessageIcon::Information);
+        return;
+    }
+    ListBoxzz->clear();
+    ListBoxzz->addItems(m_conditions.lines());
+    ListBoxzz->setCurrentRow(ListBoxzz->count() - 1);
+}
+
+void TFormtsgquery::removeCondition()
+{
+    const int row = ListBoxzz->currentRow();
+    if (row < 0)
+        return;
+    m_conditions.remove(row);
+    ListBoxzz->clear();
+    ListBoxzz->addItems(m_conditions.lines());
+    if (ListBoxzz->count() > 0)
+        ListBoxzz->setCurrentRow(qMax(row - 1, 0));
+}
+
+bool TFormtsgquery::search()
+{
+    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
+        QStringLiteral("正在进行查询,请稍侯..."), appState().PubDir));
+    m_target->clear();
+    m_statement.reset();
+    QSqlDatabase db = TDtsgData::instance().tsg();
+    try {
+        QStringList allowed;
+        for (const QueryField &f : std::as_const(m_fields))
+            allowed << f.field;
+        // The order may also name fields of the result table that are not offered.
+        QSqlQuery names
+            = execSql(db, QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ?"),
+                { m_request.fromTable });
+        while (names.next())
+            allowed << names.value(0).toString();
+        BuiltStatement statement = buildQueryStatement(
+            db, m_request.fromTable, m_conditions.conditions(), m_request.orderClause, allowed);
+        QSqlQuery query(db);
+        if (!query.prepare(statement.sql))
+            throw DbError(query.lastError());
+        for (const QVariant &value : std::as_const(statement.values))
+            query.addBindValue(value);
+        if (!query.exec())
+            throw DbError(query.lastError());
+        m_target->setQuery(std::move(query));
+        while (m_target->canFetchMore())
+            m_target->fetchMore();
+        m_statement = statement;
+    } catch (const QueryBuildError &) {
+        wait.reset();
+        showMessage(this, kRelationError, MessageIcon::Information);
+        return false;
+    } catch (const DbError &) {
+        m_target->clear();
+        wait.reset();
+        showMessage(this, kRelationError, MessageIcon::Information);
+        return false;
+    }
+    // The offered fields as columns, titled with their captions.
+    QList<GridColumn> columns;
+    const int gridWidth = DBGridcxjg->viewport()->width();
+    for (const QueryField &f : std::as_const(m_fields)) {
+        int width = qBound(64, f.length * 6, 400);
+        if (width >= gridWidth - 5)
+            width = gridWidth / 3 * 2;
+        columns << GridColumn { f.field, f.caption, width };
+    }
+    applyGridColumns(DBGridcxjg, columns);
+    return true;
+}
+
+void TFormtsgquery::done(int result)
+{
+    if (result != QDialog::Accepted) {
+        m_target->clear();
+        m_statement.reset();
+    }
+    if (m_picked) {
+        try {
+            saveQueryUseCounts(TDtsgData::instance().tsg(), m_request.dictTable, m_fields);
+        } catch (const DbError &) {
+            // The use counts only order the field list; a search is never lost for them.
+        }
+        m_picked = false;
+    }
+    QDialog::done(result);
+}
+
+std::optional<BuiltStatement> runQueryBuilder(
+    QWidget *parent, const QueryRequest &request, QSqlQueryModel *target)
+{
+    TFormtsgquery dialog(request, target, parent);
+    Interaction::current().exec(dialog);
+    if (!dialog.isOpen())
+        target->clear();
+    return dialog.statement();
+}
+
+} // namespace lectora

@@ -1,0 +1,407 @@
+#include "catalog/barcode_making_dialogs.h"
+#include "catalog/barcode_making_window.h"
+#include "catalog/barcode_pool.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "test_tree.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lectora;
+using lectora::test::FixedClock;
+using lectora::test::ScriptedInteraction;
+using lectora::test::TestTree;
+
+namespace {
+
+QStringList poolCodes(QSqlDatabase db)
+{
+    QStringList codes;
+    QSqlQuery q = execSql(db, QStringLiteral("SELECT TXM FROM TSGTMGL ORDER BY PH, TXM"));
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+void addRow(QSqlDatabase db, const QString &batch, const QString &code)
+{
+    execSql(db, QStringLiteral("INSERT INTO TSGTMGL (PH, TXM) VALUES (?, ?)"), { batch, code });
+}
+
+} // namespace
+
+class TestBarcodePool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void proposals_data();
+    void proposals();
+    void rangeChecks_data();
+    void rangeChecks();
+    void seriesAcrossDigitsAndCarries_data();
+    void seriesAcrossDigitsAndCarries();
+    void seriesSkipsCodesInThePool();
+    void largeSeriesAsksFirst_data();
+    void largeSeriesAsksFirst();
+    void importFileChecks_data();
+    void importFileChecks();
+    void importTrimsAndReportsOverLongLines();
+    void deleteBatchAndCode();
+    void makingWindowWiring();
+
+private:
+    std::unique_ptr<TestTree> m_tree;
+    std::unique_ptr<FixedClock> m_clock;
+    QSqlDatabase db() const { return m_tree->db(); }
+};
+
+void TestBarcodePool::init()
+{
+    m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+    m_tree->state().WorkDate = QDate(2026, 3, 2);
+}
+
+void TestBarcodePool::cleanup()
+{
+    m_tree.reset();
+    m_clock.reset();
+}
+
+void TestBarcodePool::proposals_data()
+{
+    QTest::addColumn<QString>("lastBatch"); // empty: no row
+    QTest::addColumn<QString>("lastCode");
+    QTest::addColumn<int>("codeLength");
+    QTest::addColumn<QString>("batch");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("empty pool") << QString() << QString() << 8 << "0001"
+                                << "TSG"
+                                << "00001";
+    QTest::newRow("prefix and carry") << "0009"
+                                      << "AB0099" << 8 << "0010"
+                                      << "AB"
+                                      << "000100";
+    QTest::newRow("batch grows a digit") << "9999"
+                                         << "X9" << 8 << "10000"
+                                         << "X"
+                                         << "0000010";
+    QTest::newRow("twenty digits") << "0001"
+                                   << "09999999999999999999" << 20 << "0002"
+                                   << ""
+                                   << "10000000000000000000";
+    QTest::newRow("no number after prefix") << "0003"
+                                            << "ABC" << 8 << "0004"
+                                            << "ABC"
+                                            << "00001";
+}
+
+void TestBarcodePool::proposals()
+{
+    QFETCH(QString, lastBatch);
+    QFETCH(QString, lastCode);
+    QFETCH(int, codeLength);
+    if (!lastBatch.isEmpty()) {
+        addRow(db(), QStringLiteral("0000"), QStringLiteral("Z0001"));
+        addRow(db(), lastBatch, lastCode);
+    }
+    const SeriesProposal p = proposeSeries(db(), codeLength);
+    QTEST(p.batch, "batch");
+    QTEST(p.prefix, "prefix");
+    QTEST(p.number, "number");
+    QCOMPARE(nextBatchNumber(db()), p.batch);
+}
+
+void TestBarcodePool::rangeChecks_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("codeLength");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("fits") << "TSG"
+                          << "1"
+                          << "3" << 8 << "";
+    QTest::newRow("first too long") << "TSG"
+                                    << "123456"
+                                    << "123457" << 8 << "起始码总长度超长";
+    QTest::newRow("last too long") << "TSG"
+                                   << "1"
+                                   << "900000" << 8 << "结束码总长度超长";
+    QTest::newRow("last before first") << ""
+                                       << "10"
+                                       << "9" << 8 << "条码范围输入错误！";
+    QTest::newRow("not a number") << ""
+                                  << "1a"
+                                  << "9" << 8 << "条码范围输入错误！";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "9" << 8 << "条码范围输入错误！";
+    QTest::newRow("twenty digits beyond 64 bits") << ""
+                                                  << "99999999999999999998"
+                                                  << "99999999999999999999" << 20 << "";
+    QTest::newRow("twenty digits reversed") << ""
+                                            << "99999999999999999999"
+                                            << "18446744073709551617" << 20 << "条码范围输入错误！";
+}
+
+void TestBarcodePool::rangeChecks()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(int, codeLength);
+    QTEST(checkSeries({ QStringLiteral("0001"), prefix, first, last }, codeLength), "error");
+}
+
+void TestBarcodePool::seriesAcrossDigitsAndCarries_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("codeLength");
+    QTest::addColumn<QStringList>("codes");
+
+    QTest::newRow("prefix") << "TSG"
+                            << "1"
+                            << "3" << 8 << QStringList { "TSG00001", "TSG00002", "TSG00003" };
+    QTest::newRow("carry into a new digit")
+        << "AB"
+        << "98"
+        << "101" << 8 << QStringList { "AB000098", "AB000099", "AB000100", "AB000101" };
+    QTest::newRow("twenty digits, no prefix")
+        << ""
+        << "1"
+        << "2" << 20 << QStringList { "00000000000000000001", "00000000000000000002" };
+    QTest::newRow("carry across 19 digits")
+        << ""
+        << "9999999999999999999"
+        << "10000000000000000001" << 20
+        << QStringList { "09999999999999999999", "10000000000000000000", "10000000000000000001" };
+    QTest::newRow("top of twenty digits")
+        << ""
+        << "99999999999999999998"
+        << "99999999999999999999" << 20
+        << QStringList { "99999999999999999998", "99999999999999999999" };
+}
+
+void TestBarcodePool::seriesAcrossDigitsAndCarries()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(int, codeLength);
+    QFETCH(QStringList, codes);
+
+    const SeriesRequest request { QStringLiteral("0007"), prefix, first, last };
+    QVERIFY(checkSeries(request, codeLength).isEmpty());
+    const SeriesOutcome outcome = makeSeries(db(), request, codeLength, m_tree->state().WorkDate);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.added, codes.size());
+    QCOMPARE(outcome.skipped, 0);
+    QCOMPARE(poolCodes(db()), codes);
+    QCOMPARE(outcome.lastCode, codes.last());
+    // Every row carries its batch, a record key and the working date.
+    QCOMPARE(scalar(db(),
+                 QStringLiteral("SELECT COUNT(*) FROM TSGTMGL WHERE PH = '0007' AND "
+                                "BMRQ = '2026-03-02' AND LENGTH(SJH) = 10"))
+                 .toInt(),
+        codes.size());
+    QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(DISTINCT SJH) FROM TSGTMGL")).toInt(),
+        codes.size());
+}
+
+void TestBarcodePool::seriesSkipsCodesInThePool()
+{
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00002"));
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00004"));
+    const SeriesOutcome outcome = makeSeries(db(),
+        { QStringLiteral("0002"), QStringLiteral("TSG"), QStringLiteral("1"), QStringLiteral("5") },
+        8, m_tree->state().WorkDate);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.added, 3);
+    QCOMPARE(outcome.skipped, 2);
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSGTMGL WHERE TXM = 'TSG00002'")).toInt(),
+        1);
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSGTMGL WHERE PH = '0002'")).toInt(), 3);
+    QVERIFY(skippedCodesNotice(outcome.skipped).contains(QLatin1String("2")));
+    QVERIFY(skippedCodesNotice(0).isEmpty());
+}
+
+void TestBarcodePool::largeSeriesAsksFirst_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("10000: no question") << "10000" << -1 << 10000;
+    QTest::newRow("10001, declined") << "10001" << int(QMessageBox::No) << 0;
+    QTest::newRow("10001, accepted") << "10001" << int(QMessageBox::Yes) << 10001;
+    QTest::newRow("twenty digits, declined") << "99999999999999999999" << int(QMessageBox::No) << 0;
+}
+
+void TestBarcodePool::largeSeriesAsksFirst()
+{
+    QFETCH(QString, last);
+    QFETCH(int, answer);
+    QFETCH(int, rows);
+    ScriptedInteraction interaction;
+    if (answer >= 0)
+        interaction.answer(QMessageBox::StandardButton(answer));
+    const SeriesOutcome outcome
+        = makeSeries(db(), { QStringLiteral("0001"), QString(), QStringLiteral("1"), last }, 20,
+            m_tree->state().WorkDate);
+    QCOMPARE(interaction.prompts().size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        QCOMPARE(interaction.prompts().first().icon, MessageIcon::Question);
+        QVERIFY(interaction.prompts().first().text.contains(
+            seriesSize({ {}, {}, QStringLiteral("1"), last })));
+    }
+    QCOMPARE(outcome.cancelled, answer == int(QMessageBox::No));
+    QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSGTMGL")).toInt(), rows);
+}
+
+void TestBarcodePool::importFileChecks_data()
+{
+    QTest::addColumn<QString>("name"); // made in a temporary folder unless "missing"
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no name") << ""
+                             << "未指定源文件！";
+    QTest::newRow("missing") << "missing"
+                             << "源文件未找到！";
+    QTest::newRow("csv") << "codes.csv"
+                         << "源文件不是系统期望的TXT格式文件！";
+    QTest::newRow("txt") << "codes.txt"
+                         << "";
+    QTest::newRow("upper-case TXT") << "CODES.TXT"
+                                    << "";
+}
+
+void TestBarcodePool::importFileChecks()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QString path;
+    if (name == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("absent.txt"));
+    } else if (!name.isEmpty()) {
+        path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QTEST(checkImportFile(path), "error");
+}
+
+void TestBarcodePool::importTrimsAndReportsOverLongLines()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("codes.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("A0001\r\n"
+               " 123 \r\n"
+               "\r\n"
+               "   \r\n"
+               "123456789012345678901\r\n" // 21 characters
+               "\t12345678901234567890\t\r\n" // 20 once trimmed
+               "B0002");
+    file.close();
+
+    const ImportOutcome outcome
+        = importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.added, 4);
+    QCOMPARE(outcome.overLongLines, QList<int> { 5 });
+    QCOMPARE(outcome.lastCode, QStringLiteral("B0002"));
+    QCOMPARE(poolCodes(db()), (QStringList { "123", "12345678901234567890", "A0001", "B0002" }));
+    QCOMPARE(scalar(db(),
+                 QStringLiteral("SELECT COUNT(*) FROM TSGTMGL WHERE PH = '0005' AND "
+                                "BMRQ = '2026-03-02' AND SJH IS NOT NULL"))
+                 .toInt(),
+        4);
+    QVERIFY(overLongLinesNotice(outcome.overLongLines).contains(QLatin1String("5")));
+    QVERIFY(overLongLinesNotice({}).isEmpty());
+}
+
+void TestBarcodePool::deleteBatchAndCode()
+{
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("A1"));
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("A2"));
+    addRow(db(), QStringLiteral("0002"), QStringLiteral("B1"));
+    execSql(db(), QStringLiteral("INSERT INTO TSGTMGL (SJH, TXM) VALUES ('K1', 'C1')"));
+    execSql(db(), QStringLiteral("UPDATE TSGTMGL SET SJH = 'K2' WHERE TXM = 'B1'"));
+
+    QCOMPARE(deleteBatch(db(), QStringLiteral("0001")), 2);
+    QCOMPARE(poolCodes(db()), (QStringList { "C1", "B1" }));
+    QCOMPARE(deleteCode(db(), QStringLiteral("K2")), 1);
+    QCOMPARE(deleteBatch(db(), QString()), 1);
+    QVERIFY(poolCodes(db()).isEmpty());
+    QCOMPARE(deleteBatchQuestion(QStringLiteral("0001")),
+        QStringLiteral("确认删除批号为\"0001\"的所有条码记录吗?"));
+    QCOMPARE(deleteCodeQuestion(QStringLiteral("A1")), QStringLiteral("确认删除当前条码\"A1\"吗?"));
+}
+
+void TestBarcodePool::makingWindowWiring()
+{
+    ScriptedInteraction interaction;
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00002"));
+    Tformtsgtmgl window(m_tree->state(), db());
+    QCOMPARE(window.key(), QStringLiteral("FORMTSGTMGL"));
+    QCOMPARE(window.settings().codeLength, 8);
+    QCOMPARE(window.currentValue(QStringLiteral("TXM")), QStringLiteral("TSG00002"));
+
+    interaction.onDialog([&](QDialog &dialog) {
+        auto &range = dynamic_cast<Tformtsgtmgla &>(dialog);
+        [&] {
+            QCOMPARE(range.Editph->text(), QStringLiteral("0002"));
+            QCOMPARE(range.Editqz->text(), QStringLiteral("TSG"));
+            QCOMPARE(range.Editb->text(), QStringLiteral("00003"));
+        }();
+        range.Editb->setText(QStringLiteral("1"));
+        range.Edite->setText(QStringLiteral("900000"));
+        range.BitBtnokClick(); // refused, the dialog stays open
+        range.Edite->setText(QStringLiteral("3"));
+        range.BitBtnokClick();
+        return range.result();
+    });
+    window.btnewClick();
+    QCOMPARE(interaction.texts(),
+        (QStringList { QStringLiteral("结束码总长度超长"), skippedCodesNotice(1) }));
+    QCOMPARE(poolCodes(db()), (QStringList { "TSG00002", "TSG00001", "TSG00003" }));
+    QCOMPARE(window.Tabletmgl->rowCount(), 3);
+
+    // Deleting the current batch asks first, with a warning.
+    window.setCurrentRow(1);
+    interaction.clear();
+    interaction.answer(QMessageBox::Yes);
+    window.NdelephClick();
+    QCOMPARE(interaction.texts(), QStringList { deleteBatchQuestion(QStringLiteral("0002")) });
+    QCOMPARE(interaction.prompts().first().icon, MessageIcon::Warning);
+    QCOMPARE(poolCodes(db()), QStringList { "TSG00002" });
+
+    // The settings are kept when the window closes.
+    window.MaskEditcd->setValue(12);
+    window.close();
+    QCOMPARE(IniFile(m_tree->state().settingsFile())
+                 .readInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), 0),
+        12);
+}
+
+QTEST_MAIN(TestBarcodePool)
+#include "tst_barcode_pool.moc"

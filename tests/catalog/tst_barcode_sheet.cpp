@@ -1,0 +1,419 @@
+#include "catalog/barcode_sheet_dialog.h"
+#include "catalog/barcode_sheet_layout.h"
+#include "catalog/barcode_sheet_report.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "test_tree.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::report;
+using lectora::test::TestTree;
+
+namespace {
+
+void addCodes(QSqlDatabase db, const QString &batch, const QStringList &codes)
+{
+    for (const QString &code : codes)
+        execSql(db, QStringLiteral("INSERT INTO TSGTMGL (PH, TXM) VALUES (?, ?)"), { batch, code });
+}
+
+// The codes of the barcodes placed, per detail row in order ("" for an empty label).
+QList<QStringList> labelRows(const Document &doc)
+{
+    QList<QStringList> rows;
+    for (const DocPage &page : doc.pages) {
+        int lastRow = -1;
+        for (const DocItem &item : page.items) {
+            if (item.kind != DocItem::Kind::Barcode)
+                continue;
+            if (item.row != lastRow) {
+                rows << QStringList();
+                lastRow = item.row;
+            }
+            rows.last() << item.text;
+        }
+    }
+    return rows;
+}
+
+const DocItem *firstNamed(const Document &doc, const QString &name)
+{
+    for (const DocItem &item : doc.pages.value(0).items)
+        if (item.name == name)
+            return &item;
+    return nullptr;
+}
+
+QStringList numbered(int from, int to, int width, const QString &prefix = {})
+{
+    QStringList codes;
+    for (int i = from; i <= to; ++i)
+        codes << prefix
+                + QString::number(i).rightJustified(width - prefix.size(), QLatin1Char('0'));
+    return codes;
+}
+
+} // namespace
+
+class TestBarcodeSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutValue_data();
+    void layoutValue();
+    void layoutFile();
+    void rangeField_data();
+    void rangeField();
+    void labelsOfACondition_data();
+    void labelsOfACondition();
+    void labelPositions();
+    void labelsPerPage();
+    void barcodesArePainted();
+    void nothingToPrint();
+    void printedCodesReadBack();
+    void dialogWiring();
+
+private:
+    std::unique_ptr<TestTree> m_tree;
+    QSqlDatabase db() const { return m_tree->db(); }
+};
+
+void TestBarcodeSheet::init()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+}
+
+void TestBarcodeSheet::cleanup()
+{
+    m_tree.reset();
+}
+
+void TestBarcodeSheet::layoutValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("layout"); // as written back
+
+    QTest::newRow("default") << "0505100505010"
+                             << "0505100505010";
+    QTest::newRow("ten characters") << "0305100505"
+                                    << "0305100505000";
+    QTest::newRow("blank paper and orientation") << "0305100505   "
+                                                 << "0305100505000";
+    QTest::newRow("landscape A4") << "0305100505091"
+                                  << "0305100505091";
+    QTest::newRow("clamped high") << "9999999999991"
+                                  << "2050999999261";
+    QTest::newRow("clamped low") << "0000000000000"
+                                 << "0101010000000";
+    QTest::newRow("letters") << "ab05100505010"
+                             << "0505100505010";
+    QTest::newRow("too short") << "05051005"
+                               << "0505100505010";
+    QTest::newRow("empty") << ""
+                           << "0505100505010";
+    QTest::newRow("paper not a number") << "03051005050x1"
+                                        << "0505100505010";
+    QTest::newRow("orientation out of range") << "0305100505095"
+                                              << "0505100505010";
+}
+
+void TestBarcodeSheet::layoutValue()
+{
+    QFETCH(QString, value);
+    QTEST(BarcodeSheetLayout::parse(value).format(), "layout");
+}
+
+void TestBarcodeSheet::layoutFile()
+{
+    const QString pubDir = m_tree->state().PubDir;
+    QVERIFY(!QFile::exists(pubDir + kSheetLayoutFile));
+    const BarcodeSheetLayout defaults = readSheetLayout(pubDir);
+    QCOMPARE(defaults.perRow, 5);
+    QCOMPARE(defaults.columnGapMm, 5);
+    QCOMPARE(defaults.rowGapMm, 10);
+    QCOMPARE(defaults.topMm, 5);
+    QCOMPARE(defaults.leftMm, 5);
+    QCOMPARE(sheetPaperCaptions().value(defaults.paper), QStringLiteral("Letter 8 1/2x11 英寸"));
+    QCOMPARE(sheetOrientationCaptions().value(defaults.landscape), QStringLiteral("  纵 向"));
+    QCOMPARE(sheetPaperCaptions().size(), 27);
+    QCOMPARE(sheetPaperCaptions().value(19), QStringLiteral("Envelope#9 3 7/8x8 7/8 英寸"));
+
+    QVERIFY(writeSheetLayout(pubDir, defaults));
+    QCOMPARE(IniFile(pubDir + kSheetLayoutFile)
+                 .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
+        QStringLiteral("0505100505010"));
+
+    IniFile(pubDir + kSheetLayoutFile)
+        .writeString(QStringLiteral("tsgl"), QStringLiteral("tsgtmgl"), QStringLiteral("zz"));
+    QCOMPARE(readSheetLayout(pubDir), BarcodeSheetLayout());
+}
+
+void TestBarcodeSheet::rangeField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("normalized");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("range") << "1-120"
+                           << "00000001-00000120" << true << "00000001"
+                           << "00000120";
+    QTest::newRow("one number") << "5"
+                                << "00000000-00000005" << true << "00000000"
+                                << "00000005";
+    QTest::newRow("reversed") << " 3 - 1 "
+                              << "00000003-00000001" << true << "00000001"
+                              << "00000003";
+    QTest::newRow("empty end") << "7-"
+                               << "00000007-00000000" << true << "00000000"
+                               << "00000007";
+    QTest::newRow("two dashes") << "1-2-3"
+                                << "00000001-000002-3" << false << ""
+                                << "";
+}
+
+void TestBarcodeSheet::rangeField()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, normalized);
+    QFETCH(bool, valid);
+    QCOMPARE(normalizeSheetRange(typed, 8), normalized);
+    QString first;
+    QString last;
+    QCOMPARE(parseSheetRange(normalized, &first, &last), valid);
+    if (valid) {
+        QTEST(first, "first");
+        QTEST(last, "last");
+    }
+}
+
+void TestBarcodeSheet::labelsOfACondition_data()
+{
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QList<QStringList>>("rows");
+
+    const QString e;
+    QTest::newRow("batch of 7, 5 per row")
+        << int(SheetCondition::Batch) << QString()
+        << QList<QStringList> { { "00000001", "00000002", "00000003", "00000004", "00000005" },
+               { "00000006", "00000007", e, e, e } };
+    QTest::newRow("range") << int(SheetCondition::Range) << "00000001-00000003"
+                           << QList<QStringList> { { "00000001", "00000002", "00000003", e, e } };
+    QTest::newRow("range reversed")
+        << int(SheetCondition::Range) << "00000003-00000001"
+        << QList<QStringList> { { "00000001", "00000002", "00000003", e, e } };
+    QTest::newRow("current code, one label")
+        << int(SheetCondition::Current) << QString() << QList<QStringList> { { "00000004" } };
+}
+
+void TestBarcodeSheet::labelsOfACondition()
+{
+    QFETCH(int, condition);
+    QFETCH(QString, range);
+    QFETCH(QList<QStringList>, rows);
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 7, 8));
+    addCodes(db(), QStringLiteral("0002"), numbered(1, 3, 8, QStringLiteral("TSG")));
+
+    BarcodeSheetRequest request;
+    request.condition = SheetCondition(condition);
+    request.batch = QStringLiteral("0001");
+    request.currentCode = QStringLiteral("00000004");
+    request.range = range;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QCOMPARE(labelRows(outcome.document), rows);
+
+    // The code is printed under each label between asterisks; empty labels print nothing.
+    QStringList captions;
+    for (const DocItem &item : outcome.document.pages.value(0).items)
+        if (item.name.startsWith(QLatin1String("qrlabel")) && !item.text.isEmpty())
+            captions << item.text;
+    QCOMPARE(captions.size(), outcome.labels);
+    QVERIFY(captions.contains(QLatin1Char('*') + rows.first().first() + QLatin1Char('*')));
+}
+
+void TestBarcodeSheet::labelPositions()
+{
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 3, 8));
+    BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(QStringLiteral("0305101207010"));
+    request.batch = QStringLiteral("0001");
+    request.widthMm = 40;
+    request.heightMm = 20;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY(outcome.ok);
+
+    const double left = 7; // the left margin
+    const double top = 10 + 12; // the page's margin and the top distance
+    const double starts[] = { 1, 46, 91 };
+    for (int n = 1; n <= 3; ++n) {
+        const DocItem *bars = firstNamed(outcome.document, QStringLiteral("qrbarcode%1").arg(n));
+        const DocItem *code = firstNamed(outcome.document, QStringLiteral("qrlabel%1").arg(n));
+        QVERIFY(bars && code);
+        QCOMPARE(qRound(unitsToMm(bars->rect.left()) * 100), qRound((left + starts[n - 1]) * 100));
+        QCOMPARE(qRound(unitsToMm(bars->rect.top()) * 100), qRound(top * 100));
+        QCOMPARE(qRound(unitsToMm(bars->rect.width())), 40);
+        QCOMPARE(qRound(unitsToMm(bars->rect.height())), 20);
+        // The code sits under the bars, as wide as they are, centred.
+        QCOMPARE(code->rect.left(), bars->rect.left());
+        QCOMPARE(code->rect.width(), bars->rect.width());
+        QCOMPARE(code->rect.top(), bars->rect.bottom());
+        QVERIFY(code->alignment & Qt::AlignHCenter);
+    }
+    QCOMPARE(outcome.document.page.orientation, Orientation::Portrait);
+    QCOMPARE(outcome.document.page.paperMm.toSize(), QSize(216, 279)); // Letter
+}
+
+void TestBarcodeSheet::labelsPerPage()
+{
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 43, 8));
+    BarcodeSheetRequest request;
+    request.batch = QStringLiteral("0001");
+    request.heightMm = 25;
+    // Letter, portrait: 279.4 mm less the margins (10 + 10), the top distance (5) and the
+    // footer (10.58) leaves 243.82 mm, room for six rows of 25 + 10 + 5 mm.
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.labels, 43);
+    QCOMPARE(outcome.document.pageCount(), 2);
+    QCOMPARE(outcome.document.pages.at(0).rows.size(), 6);
+    QCOMPARE(outcome.document.pages.at(1).rows.size(), 3);
+    const QList<QStringList> rows = labelRows(outcome.document);
+    QCOMPARE(rows.size(), 9);
+    QCOMPARE(rows.last(), (QStringList { "00000041", "00000042", "00000043", "", "" }));
+    // The page number is printed at the foot of each page.
+    int pageNumbers = 0;
+    for (const DocPage &page : outcome.document.pages)
+        for (const DocItem &item : page.items)
+            if (item.name == QLatin1String("QRSysData1"))
+                QCOMPARE(item.text, QString::number(++pageNumbers));
+    QCOMPARE(pageNumbers, 2);
+
+    // Turned to landscape the page takes fewer rows.
+    request.layout.landscape = true;
+    const SheetOutcome turned = buildBarcodeSheet(db(), request);
+    // 215.9 - 20 - 5 - 10.58 = 180.32 mm: four rows.
+    QCOMPARE(turned.document.pages.at(0).rows.size(), 4);
+}
+
+void TestBarcodeSheet::barcodesArePainted()
+{
+    addCodes(
+        db(), QStringLiteral("0001"), { QStringLiteral("00000001"), QStringLiteral("0000000A") });
+    BarcodeSheetRequest request;
+    request.batch = QStringLiteral("0001");
+    request.type = TBarCodeType::Interleaved2Of5;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY(outcome.ok);
+    const QImage page = renderPageImage(outcome.document, 0, 150);
+    auto darkIn = [&](const QString &name) {
+        const DocItem *item = firstNamed(outcome.document, name);
+        const QRect box(qRound(item->rect.left() * 150 / 96), qRound(item->rect.top() * 150 / 96),
+            qRound(item->rect.width() * 150 / 96), qRound(item->rect.height() * 150 / 96));
+        int dark = 0;
+        for (int y = box.top(); y < box.bottom(); y += 4)
+            for (int x = box.left(); x < box.right(); ++x)
+                dark += qGray(page.pixel(x, y)) < 128;
+        return dark;
+    };
+    QVERIFY(darkIn(QStringLiteral("qrbarcode1")) > 100);
+    // A code the symbology cannot carry prints no pattern at all.
+    QCOMPARE(darkIn(QStringLiteral("qrbarcode2")), 0);
+}
+
+void TestBarcodeSheet::nothingToPrint()
+{
+    BarcodeSheetRequest request;
+    request.batch = QStringLiteral("0001");
+    SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, QStringLiteral("当前无打印记录，请先选择打印记录"));
+
+    request.condition = SheetCondition::Range;
+    request.range = QStringLiteral("abc");
+    outcome = buildBarcodeSheet(db(), request);
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, badSheetRangeMessage());
+}
+
+void TestBarcodeSheet::printedCodesReadBack()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 7, 8));
+    BarcodeSheetRequest request;
+    request.batch = QStringLiteral("0001");
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY(outcome.ok);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QVERIFY(writePdf(outcome.document, pdf));
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") });
+    QVERIFY(tool.waitForFinished(30000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const QString &code : numbered(1, 7, 8))
+        QVERIFY2(text.contains(QLatin1Char('*') + code + QLatin1Char('*')), qPrintable(text));
+}
+
+void TestBarcodeSheet::dialogWiring()
+{
+    test::ScriptedInteraction interaction;
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 7, 8));
+    addCodes(db(), QStringLiteral("0002"), numbered(8, 9, 8));
+    BarcodeSheetSource source;
+    source.currentBatch = QStringLiteral("0002");
+    source.currentCode = QStringLiteral("00000009");
+    const QString pubDir = m_tree->state().PubDir;
+    TFormtsgtmglr dialog(db(), pubDir, source);
+    QCOMPARE(dialog.MaskEdittmhgs->value(), 5);
+    QCOMPARE(dialog.MaskEdittmljj->value(), 5);
+    QCOMPARE(dialog.MaskEdithjj->value(), 10);
+    QCOMPARE(dialog.MaskEdittop->value(), 5);
+    QCOMPARE(dialog.MaskEditLeft->value(), 5);
+    QCOMPARE(dialog.ComboBoxpage->currentText(), QStringLiteral("Letter 8 1/2x11 英寸"));
+    QCOMPARE(dialog.RadioGroupfx->checkedId(), 0);
+    QCOMPARE(dialog.ComboBoxph->count(), 2);
+    QCOMPARE(dialog.ComboBoxph->currentText(), QStringLiteral("0002"));
+    QCOMPARE(dialog.Edittmh->text(), QStringLiteral("00000009"));
+
+    // A range typed short is padded when the operator leaves the field.
+    dialog.RadioGroupdytj->button(int(SheetCondition::Range))->click();
+    QVERIFY(dialog.Edittmscl->isEnabled());
+    dialog.Edittmscl->setText(QStringLiteral("3-1"));
+    dialog.EdittmsclExit();
+    QCOMPARE(dialog.Edittmscl->text(), QStringLiteral("00000003-00000001"));
+    dialog.BitBtnPreviewClick();
+    QVERIFY(dialog.preview().window());
+    QCOMPARE(labelRows(dialog.preview().window()->document()),
+        (QList<QStringList> { { "00000001", "00000002", "00000003", "", "" } }));
+    dialog.BitBtnPreviewClick(); // brings the open preview forward, makes no second one
+    QVERIFY(interaction.prompts().isEmpty());
+
+    dialog.saveLayout();
+    QCOMPARE(IniFile(pubDir + kSheetLayoutFile)
+                 .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
+        QStringLiteral("0505100505010"));
+}
+
+QTEST_MAIN(TestBarcodeSheet)
+#include "tst_barcode_sheet.moc"

@@ -1,0 +1,498 @@
+#include "catalog/accession_numbers.h"
+#include "catalog/cataloguing.h"
+
+#include "platform/database.h"
+#include "platform/library_database.h"
+#include "sample_library.h"
+#include "test_tree.h"
+
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+void addRegisterRow(
+    QSqlDatabase db, const QString &key, const QString &title, const QVariant &catalogued)
+{
+    execSql(db,
+        QStringLiteral("INSERT INTO TSG_TSDJ (SJHRK, TITLE, DYZRZ, ISBN, CBS, CBD, FLH, YDJG, "
+                       "YSJS, DGRQ, BMYN, ZKYN) VALUES (?, ?, '谢希仁', '7-121-12345-6', "
+                       "'电子工业出版社', '北京', 'TP393', 39.8, '350页', '2026-11-30', ?, 0)"),
+        { key, title, catalogued });
+}
+
+QStringList column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QStringList result;
+    QSqlQuery q = execSql(db, sql, values);
+    while (q.next())
+        result << q.value(0).toString();
+    return result;
+}
+
+// Everything a save may touch, to compare before and after.
+QStringList snapshot(QSqlDatabase db)
+{
+    return column(db,
+               "SELECT SJHRK || '|' || IFNULL(TITLE,'') || '|' || IFNULL(SSH,'') FROM TSG_TSGC "
+               "ORDER BY SJHRK")
+        + column(db, "SELECT FLH || '|' || XH || '|' || ZCBZ FROM TSG_ZCHK ORDER BY FLH, XH")
+        + column(db, "SELECT SJHRK || '|' || IFNULL(BMYN,'') FROM TSG_TSDJ ORDER BY SJHRK");
+}
+
+QSqlRecord firstRow(QSqlDatabase db, const SearchStatement &statement)
+{
+    QSqlQuery q = execSql(db, statement.sql, statement.values);
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+} // namespace
+
+class TestCataloguing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestTree> m_tree;
+    std::unique_ptr<test::FixedClock> m_clock;
+    QSqlDatabase db() const { return m_tree->db(); }
+    AppState &state() { return m_tree->state(); }
+
+    // A title with one copy, ready to save.
+    CatalogueRecord title(const QString &name, const QString &classNumber, const QString &shelf)
+    {
+        CatalogueRecord record = newTitleRecord(state(), {}, false);
+        record.insert("TITLE", name);
+        record.insert("FLH", classNumber);
+        record.insert("PJH", shelf);
+        record.insert("FBS", 1);
+        return record;
+    }
+
+private slots:
+    void init()
+    {
+        m_clock
+            = std::make_unique<test::FixedClock>(QDateTime({ 2026, 12, 14 }, { 9, 30 }, Qt::UTC));
+        m_tree = std::make_unique<test::TestTree>();
+        m_tree->openAsSuperUser();
+        state().WorkDate = QDate(2026, 12, 14);
+        state().ShelfNoMode = "1";
+    }
+    void cleanup()
+    {
+        m_tree.reset();
+        m_clock.reset();
+    }
+
+    void classNumber_data()
+    {
+        QTest::addColumn<QString>("classNumber");
+        QTest::addColumn<bool>("valid");
+        for (const char *ok : { "A", "K825", "N", "TP311.13", "V", "X", "Z" })
+            QTest::newRow(ok) << ok << true;
+        for (const char *bad : { "L1", "M", "W2", "Y", "1A", "tp311", "" })
+            QTest::newRow(*bad ? bad : "empty") << bad << false;
+    }
+    void classNumber()
+    {
+        QFETCH(QString, classNumber);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidClassNumber(classNumber), valid);
+    }
+
+    void saveChecks_data()
+    {
+        QTest::addColumn<QVariant>("copies");
+        QTest::addColumn<QString>("titleText");
+        QTest::addColumn<QString>("classNumber");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no copies first") << QVariant() << ""
+                                         << ""
+                                         << "复本数不能为空,请输入登记号!"
+                                         << "FBS";
+        QTest::newRow("zero copies") << QVariant(0) << "书"
+                                     << "TP"
+                                     << "复本数不能为空,请输入登记号!"
+                                     << "FBS";
+        QTest::newRow("no title") << QVariant(2) << " "
+                                  << ""
+                                  << "正题名不能为空!"
+                                  << "TITLE";
+        QTest::newRow("no class") << QVariant(2) << "书"
+                                  << ""
+                                  << "分类号不能为空!"
+                                  << "FLH";
+        QTest::newRow("class starts with M") << QVariant(2) << "书"
+                                             << "M1"
+                                             << "分类号号错误，请重新输入。按ESC键取消！"
+                                             << "FLH";
+        QTest::newRow("all good") << QVariant(2) << "书"
+                                  << "TP311"
+                                  << ""
+                                  << "";
+    }
+    void saveChecks()
+    {
+        QFETCH(QVariant, copies);
+        QFETCH(QString, titleText);
+        QFETCH(QString, classNumber);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        CatalogueRecord record = title(titleText, classNumber, "");
+        record.insert("FBS", copies);
+        const QStringList before = snapshot(db());
+        const CatalogueSaveOutcome outcome
+            = saveCatalogueRecord(db(), state(), { record, {}, false });
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(outcome.focusField, focus);
+        QCOMPARE(outcome.status == CatalogueSaveOutcome::Status::Saved, message.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(snapshot(db()), before);
+    }
+
+    void isbn_data()
+    {
+        QTest::addColumn<QString>("isbn");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("ISBN-10 hyphenated") << "7-5053-3940-0" << true << "7-5053";
+        QTest::newRow("check character X") << "7-111-12345-X" << true << "7-111";
+        QTest::newRow("lower-case x") << "0-201-61622-x" << true << "0-201";
+        QTest::newRow("wrong check digit") << "7-5053-3940-1" << false << "7-5053";
+        QTest::newRow("ISBN-10 without hyphens") << "7505339400" << true << "75";
+        QTest::newRow("ISBN-13 hyphenated") << "978-7-111-12345-3" << true << "7-111";
+        QTest::newRow("ISBN-13 without hyphens") << "9787505339408" << true << "75";
+        QTest::newRow("ISBN-13 wrong check digit") << "9787505339409" << false << "75";
+        QTest::newRow("ISBN-13 other prefix") << "9777505339408" << false << "97";
+        QTest::newRow("letter in a part") << "7-111-1234A-X" << false << "7-111";
+        QTest::newRow("X not last") << "X-111-12345-7" << false << "X-111";
+        QTest::newRow("too short") << "7-111-123-4" << false << "7-111";
+    }
+    void isbn()
+    {
+        QFETCH(QString, isbn);
+        QFETCH(bool, valid);
+        QFETCH(QString, prefix);
+        const IsbnCheck check = checkIsbn(isbn);
+        QCOMPARE(check.valid, valid);
+        QCOMPARE(check.publisherPrefix, prefix);
+    }
+
+    void duplicateCheck_data()
+    {
+        QTest::addColumn<QString>("titleText");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("isbn");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("all boxes empty")
+            << ""
+            << ""
+            << "" << QStringList { "100%纯棉", "1000种纯棉", "a_b", "axb" };
+        QTest::newRow("percent taken literally") << "0%"
+                                                 << ""
+                                                 << "" << QStringList { "100%纯棉" };
+        QTest::newRow("underscore taken literally") << "_"
+                                                    << ""
+                                                    << "" << QStringList { "a_b" };
+        QTest::newRow("backslash taken literally") << "\\"
+                                                   << ""
+                                                   << "" << QStringList();
+        QTest::newRow("quote is a value") << "' OR '1'='1"
+                                          << ""
+                                          << "" << QStringList();
+        QTest::newRow("boxes joined with AND") << "纯棉"
+                                               << "鲁"
+                                               << "" << QStringList { "1000种纯棉" };
+        QTest::newRow("ISBN upper case") << ""
+                                         << ""
+                                         << "x" << QStringList { "a_b" };
+    }
+    void duplicateCheck()
+    {
+        QFETCH(QString, titleText);
+        QFETCH(QString, author);
+        QFETCH(QString, isbn);
+        QFETCH(QStringList, found);
+        const char *rows[][4] = { { "RK1", "100%纯棉", "巴金", "7-111-1" },
+            { "RK2", "1000种纯棉", "鲁迅", "7-111-2" }, { "RK3", "a_b", "", "7-111-12345-X" },
+            { "RK4", "axb", "", "" } };
+        for (const auto &r : rows)
+            execSql(db(),
+                "INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ, ISBN, FLH) VALUES (?, ?, ?, ?, 'I')",
+                { r[0], QString::fromUtf8(r[1]), textValue(QString::fromUtf8(r[2])),
+                    textValue(r[3]) });
+        SearchStatement statement = duplicateCheckStatement({ titleText, author, isbn, {} });
+        QCOMPARE(column(db(), statement.sql.replace("SELECT *", "SELECT TITLE"), statement.values),
+            found);
+    }
+
+    void newBookPickAndTakeOver()
+    {
+        addRegisterRow(db(), "RKNEW1", "计算机网络", 0);
+        addRegisterRow(db(), "RKNEW2", "操作系统", QVariant());
+        addRegisterRow(db(), "RKOLD", "数据结构", 1);
+        const auto offered = [this] {
+            SearchStatement s = newBookStatement({});
+            return column(db(), s.sql.replace("SELECT *", "SELECT SJHRK"), s.values);
+        };
+        QCOMPARE(offered(), (QStringList { "RKNEW1", "RKNEW2" }));
+        const SearchStatement byTitle = newBookStatement({ "网络", "谢", "121", "" });
+        const QSqlRecord row = firstRow(db(), byTitle);
+        QCOMPARE(row.value("SJHRK").toString(), QStringLiteral("RKNEW1"));
+
+        CatalogueRecord record = recordFromNewBook(state(), row);
+        QCOMPARE(record.value("SJHRK").toString(), QStringLiteral("RKNEW1"));
+        QCOMPARE(record.value("CBZ").toString(), QStringLiteral("电子工业出版社"));
+        QCOMPARE(record.value("YJCS").toString(), QStringLiteral("350页"));
+        QCOMPARE(record.value("HDFS").toDouble(), 39.8);
+        QCOMPARE(record.value("BMRQ").toString(), QStringLiteral("2026-12-14"));
+        QCOMPARE(record.value("DGRQ").toString(), QStringLiteral("2026-11-30"));
+        QCOMPARE(record.value("XSZR").toBool(), true);
+
+        // A refused save leaves the register row offered.
+        CatalogueSaveRequest request { record, {}, true };
+        QCOMPARE(saveCatalogueRecord(db(), state(), request).status,
+            CatalogueSaveOutcome::Status::Refused);
+        QCOMPARE(offered(), (QStringList { "RKNEW1", "RKNEW2" }));
+
+        request.record.insert("PJH", "1");
+        request.record.insert("FBS", 1);
+        const CatalogueSaveOutcome saved = saveCatalogueRecord(db(), state(), request);
+        QCOMPARE(saved.status, CatalogueSaveOutcome::Status::Saved);
+        QVERIFY(saved.newBookMarked);
+        QCOMPARE(offered(), QStringList { "RKNEW2" });
+        QCOMPARE(column(db(),
+                     "SELECT SSH || '|' || BMR || '|' || XSZR || '|' || HDFS FROM TSG_TSGC WHERE "
+                     "SJHRK = 'RKNEW1'"),
+            QStringList { "TP393/1|系统管理员|1|39.8" });
+    }
+
+    void failingSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("storing the shelf number") << "TSG_ZCHK"
+                                                  << "INSERT";
+        QTest::newRow("storing the title") << "TSG_TSGC"
+                                           << "INSERT";
+        QTest::newRow("marking the register row") << "TSG_TSDJ"
+                                                  << "UPDATE";
+    }
+    void failingSaveLeavesNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, event);
+        addRegisterRow(db(), "RKNEW1", "计算机网络", 0);
+        execSql(db(), "INSERT INTO TSG_ZCHK (FLH, XH, ZCBZ) VALUES ('TP393', 4, '1')");
+        execSql(db(),
+            QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                .arg(event, table));
+        const QStringList before = snapshot(db());
+
+        CatalogueRecord record = recordFromNewBook(state(), firstRow(db(), newBookStatement({})));
+        record.insert("PJH", "5");
+        record.insert("FBS", 1);
+        const CatalogueSaveOutcome outcome
+            = saveCatalogueRecord(db(), state(), { record, {}, true });
+        QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Failed);
+        QCOMPARE(outcome.message, QStringLiteral("disk full"));
+        QVERIFY(!outcome.newBookMarked);
+        QCOMPARE(snapshot(db()), before);
+    }
+
+    void editMovesTheShelfNumber()
+    {
+        const CatalogueRecord first
+            = saveCatalogueRecord(db(), state(), { title("书一", "TP311", "1"), {}, false }).record;
+        CatalogueRecord edited = first;
+        edited.insert("FLH", "TP312");
+        edited.insert("PJH", "1");
+        edited.insert("JS", "2");
+        const CatalogueSaveOutcome outcome = saveCatalogueRecord(
+            db(), state(), { edited, ShelfRegistration { "TP311", "1" }, false });
+        QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Saved);
+        QCOMPARE(column(db(), "SELECT FLH || '|' || XH FROM TSG_ZCHK"), QStringList { "TP312|1" });
+        QCOMPARE(column(db(), "SELECT SSH FROM TSG_TSGC"), QStringList { "TP312/1/2" });
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 1);
+    }
+
+    void shelfNumberNotANumberIsRefused()
+    {
+        const QStringList before = snapshot(db());
+        const CatalogueSaveOutcome outcome
+            = saveCatalogueRecord(db(), state(), { title("书", "TP311", "3a-1"), {}, false });
+        QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Refused);
+        QCOMPARE(outcome.focusField, QStringLiteral("PJH"));
+        QVERIFY(outcome.message.contains(QStringLiteral("3a")));
+        QCOMPARE(snapshot(db()), before);
+    }
+
+    void startingRecords()
+    {
+        CatalogueRecord previous = title("前一本", "TP311", "7");
+        previous.insert("DGRQ", "2026-01-05");
+        previous.insert("KB", "16");
+        previous.insert("WXLX", "专著");
+        const CatalogueRecord copied = newTitleRecord(state(), previous, true);
+        QVERIFY(copied.value("SJHRK").toString().startsWith(QStringLiteral("RK")));
+        QCOMPARE(copied.value("DGRQ").toString(), QStringLiteral("2026-01-05"));
+        QCOMPARE(copied.value("BMRQ").toString(), QStringLiteral("2026-12-14"));
+        QCOMPARE(copied.value("KB").toString(), QStringLiteral("32"));
+        QCOMPARE(copied.value("PJH").toString(), QStringLiteral("7"));
+        QVERIFY(!copied.contains("WXLX"));
+        QVERIFY(!copied.contains("FBS"));
+        QCOMPARE(newTitleRecord(state(), previous, false).value("DGRQ").toString(),
+            QStringLiteral("2026-12-14"));
+
+        const CatalogueRecord typed = typedTitleRecord(state(), { "新书", "鲁迅", "7-1", "丛书" });
+        QVERIFY(!typed.value("SJHRK").toString().startsWith(QStringLiteral("RK")));
+        QCOMPARE(typed.value("CBM").toString(), QStringLiteral("丛书"));
+
+        saveCatalogueRecord(db(), state(), { title("原书", "TP311", "1"), {}, false });
+        const CatalogueRecord duplicate
+            = recordFromDuplicate(state(), firstRow(db(), duplicateCheckStatement({})));
+        QVERIFY(duplicate.value("SJHRK").toString().startsWith(QStringLiteral("RK")));
+        QCOMPARE(duplicate.value("TITLE").toString(), QStringLiteral("原书"));
+        QCOMPARE(duplicate.value("PJH").toString(), QStringLiteral("1"));
+        QCOMPARE(duplicate.value("HDFS").toDouble(), 0.0);
+        QCOMPARE(duplicate.value("ZD").toString(), QStringLiteral("平装本"));
+    }
+
+    void locateByPaddedBarcode_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("short barcode of a copy") << " 1234 "
+                                                 << "SJHRK"
+                                                 << "RKLOC";
+        QTest::newRow("full barcode") << "000000000001234"
+                                      << "SJHRK"
+                                      << "RKLOC";
+        QTest::newRow("unknown barcode") << "99"
+                                         << "TITLE"
+                                         << "000000000000099";
+    }
+    void locateByPaddedBarcode()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        execSql(
+            db(), "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH) VALUES ('RKLOC', 1, '000000000001234')");
+        const LocateTarget target = locateByBarcode(db(), state(), typed, "TITLE");
+        QCOMPARE(target.field, field);
+        QCOMPARE(target.value, value);
+    }
+
+    void deleteAndCancel()
+    {
+        CatalogueRecord record = title("围城", "I246", "");
+        record.insert("PJH", "1");
+        record = saveCatalogueRecord(db(), state(), { record, {}, false }).record;
+        const QString key = record.value("SJHRK").toString();
+        QCOMPARE(
+            saveCopies(db(), key, { { "001", "基本书库", false }, { "002", "基本书库", false } })
+                .status,
+            SaveCopiesOutcome::Status::Saved);
+        QCOMPARE(deleteTitleQuestion("围城"), QStringLiteral("确认删除图书《围城》的记录吗?"));
+
+        // A stored title keeps its copies when an edit is cancelled.
+        QVERIFY(discardUnsavedTitleCopies(db(), key));
+        QCOMPARE(readCopies(db(), key).size(), 2);
+
+        execSql(db(), "UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = '002'");
+        DeleteTitleOutcome outcome = deleteCatalogueRecord(db(), state(), key);
+        QCOMPARE(outcome.status, DeleteTitleOutcome::Status::Lent);
+        QCOMPARE(outcome.message, QStringLiteral("  图书《围城》002已经借出， 不能删除！  "));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 1);
+
+        execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
+        outcome = deleteCatalogueRecord(db(), state(), key);
+        QCOMPARE(outcome.status, DeleteTitleOutcome::Status::Deleted);
+        QCOMPARE(scalar(db(),
+                     "SELECT (SELECT COUNT(*) FROM TSG_TSGC) + (SELECT COUNT(*) FROM TSG_TXM) + "
+                     "(SELECT COUNT(*) FROM TSG_TXMCK) + (SELECT COUNT(*) FROM TSG_ZCHK)")
+                     .toInt(),
+            0);
+
+        // A new title never stored loses the copies entered for it.
+        QCOMPARE(saveCopies(db(), "RKNEVER", { { "003", "基本书库", false } }).status,
+            SaveCopiesOutcome::Status::Saved);
+        QVERIFY(discardUnsavedTitleCopies(db(), "RKNEVER"));
+        QCOMPARE(
+            scalar(db(), "SELECT (SELECT COUNT(*) FROM TSG_TXM) + (SELECT COUNT(*) FROM TSG_TXMCK)")
+                .toInt(),
+            0);
+    }
+    void sampleLibraryKeepsTheRules()
+    {
+        generateSampleLibrary(db(), SampleLibrarySize { 150, 7 });
+        const auto count
+            = [this](const char *sql) { return scalar(db(), QString::fromUtf8(sql)).toInt(); };
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TSGC"), 150);
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TXM T LEFT JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
+                       "WHERE C.SJHRK IS NULL"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TXM T LEFT JOIN TSG_TXMCK K ON K.TXMBH = T.TXMBH "
+                       "AND K.SJHRK = T.SJHRK "
+                       "AND K.XH = T.XH WHERE K.Mey IS NULL"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TXMCK"), count("SELECT COUNT(*) FROM TSG_TXM"));
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TSGC C WHERE FBS <> (SELECT COUNT(*) FROM TSG_TXM "
+                       "T WHERE T.SJHRK = C.SJHRK)"),
+            0);
+        QCOMPARE(
+            count(
+                "SELECT COUNT(*) FROM TSG_TXM WHERE LENGTH(TXMBH) <> 15 OR TXMBH GLOB '*[^0-9]*'"),
+            0);
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TSGC WHERE SSH <> FLH || '/' || PJH OR NOT TITLE "
+                       "GLOB '*[^ -~]*'"),
+            0);
+
+        // The shelf-number register is what the titles hold.
+        const QString classNumber
+            = scalar(db(), "SELECT FLH FROM TSG_TSGC ORDER BY Mey LIMIT 1").toString();
+        const int highest = scalar(
+            db(), "SELECT MAX(CAST(PJH AS INTEGER)) FROM TSG_TSGC WHERE FLH = ?", { classNumber })
+                                .toInt();
+        QCOMPARE(NextSequenceNo(db(), state(), classNumber), QString::number(highest + 1));
+
+        QSqlQuery isbns = execSql(db(), "SELECT ISBN FROM TSG_TSGC");
+        while (isbns.next())
+            QVERIFY2(
+                checkIsbn(isbns.value(0).toString()).valid, qPrintable(isbns.value(0).toString()));
+
+        // Waiting new books are offered; those already catalogued are not.
+        SearchStatement waiting = newBookStatement({});
+        const QStringList offered
+            = column(db(), waiting.sql.replace("SELECT *", "SELECT SJHRK"), waiting.values);
+        QVERIFY(offered.size() >= 3);
+        QCOMPARE(count("SELECT COUNT(*) FROM TSG_TSDJ D JOIN TSG_TSGC C ON C.SJHRK = D.SJHRK WHERE "
+                       "IFNULL(D.BMYN, 0) = 0"),
+            0);
+        QVERIFY(count("SELECT COUNT(*) FROM TSG_TSDJ D JOIN TSG_TSGC C ON C.SJHRK = D.SJHRK AND "
+                      "C.XSZR = 1 WHERE D.BMYN = 1")
+            > 0);
+
+        // The same seed makes the same library.
+        const QString other = m_tree->root() + QStringLiteral("temp/again.sqlite");
+        {
+            QSqlDatabase again = openDatabaseFile(QStringLiteral("again"), other, true);
+            createLibraryDatabase(again, QStringLiteral("x"));
+            generateSampleLibrary(again, SampleLibrarySize { 150, 7 });
+            const char *sql
+                = "SELECT SJHRK || TITLE || ISBN || FLH || FBS FROM TSG_TSGC ORDER BY Mey";
+            QCOMPARE(column(again, sql), column(db(), sql));
+        }
+        closeDatabase(QStringLiteral("again"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCataloguing)
+#include "tst_cataloguing.moc"

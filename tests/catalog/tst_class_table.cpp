@@ -1,0 +1,313 @@
+#include "catalog/class_table.h"
+#include "catalog/class_table_window.h"
+#include "platform/database.h"
+#include "shell/browse_edit_controller.h"
+#include "test_tree.h"
+
+#include <QSqlRecord>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using lectora::test::ScriptedInteraction;
+using lectora::test::TestTree;
+
+namespace {
+
+void addClass(
+    QSqlDatabase db, const QString &code, const QString &name, int level, const QString &parent)
+{
+    execSql(db, QStringLiteral("INSERT INTO TSG_LMB (LMBH, LMMC, LMNL, PLMH) VALUES (?, ?, ?, ?)"),
+        { code, name, level, textValue(parent) });
+}
+
+QStringList childTexts(const QStandardItem *node)
+{
+    QStringList texts;
+    for (int i = 0; i < node->rowCount(); ++i)
+        texts << node->child(i)->text();
+    return texts;
+}
+
+} // namespace
+
+class TestClassTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startDataHoldsTheBasicClasses();
+    void treeReadsBranchesOnDemand();
+    void topRowsFollowTheirLevels();
+    void codeChecks_data();
+    void codeChecks();
+    void deleteCountsSubclasses_data();
+    void deleteCountsSubclasses();
+    void windowStoresAndDeletes();
+
+private:
+    std::unique_ptr<TestTree> m_tree;
+    QSqlDatabase db() const { return m_tree->db(); }
+};
+
+void TestClassTable::init()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+}
+
+void TestClassTable::cleanup()
+{
+    m_tree.reset();
+}
+
+void TestClassTable::startDataHoldsTheBasicClasses()
+{
+    const QList<ClassRow> top = topClasses(db());
+    QStringList codes;
+    for (const ClassRow &row : top) {
+        codes << row.code;
+        QCOMPARE(row.level, 1);
+    }
+    QCOMPARE(codes.join(QString()), QStringLiteral("ABCDEFGHIJKNOPQRSTUVXZ"));
+    QCOMPARE(top.at(17).name, QStringLiteral("工业技术"));
+    QCOMPARE(maxClassLevel(db()), 2);
+    // Every subclass sits under a class whose code it begins with, one level down.
+    QCOMPARE(
+        scalar(db(),
+            QStringLiteral("SELECT COUNT(*) FROM TSG_LMB c LEFT JOIN TSG_LMB p ON p.LMBH = c.PLMH "
+                           "WHERE c.PLMH IS NOT NULL AND (p.LMBH IS NULL OR "
+                           "SUBSTR(c.LMBH, 1, LENGTH(p.LMBH)) <> p.LMBH OR c.LMNL <> p.LMNL + 1)"))
+            .toInt(),
+        0);
+    const QList<ClassRow> t = childClasses(db(), QStringLiteral("T"));
+    QCOMPARE(t.size(), 16);
+    QCOMPARE(t.first().code, QStringLiteral("TB"));
+    QVERIFY(std::any_of(t.begin(), t.end(), [](const ClassRow &r) {
+        return r.code == QLatin1String("TP") && r.name == QStringLiteral("自动化技术、计算机技术");
+    }));
+}
+
+void TestClassTable::treeReadsBranchesOnDemand()
+{
+    ClassTree tree(db());
+    tree.load();
+    QStandardItem *root = tree.root();
+    QCOMPARE(root->text(), QStringLiteral("图书馆分类法"));
+    QVERIFY(ClassTree::isRoot(root));
+    QCOMPARE(root->rowCount(), 22);
+    QCOMPARE(
+        root->child(0)->text(), QStringLiteral("A 马克思主义、列宁主义、毛泽东思想、邓小平理论"));
+
+    QStandardItem *t = tree.childWithCode(root, QStringLiteral("T"));
+    QVERIFY(t);
+    QCOMPARE(ClassTree::levelOf(t), 1);
+    QVERIFY(!t->hasChildren());
+    QVERIFY(tree.select(t, false));
+    QCOMPARE(t->rowCount(), 16);
+    QCOMPARE(ClassTree::levelOf(t->child(0)), 2);
+    QCOMPARE(classCodeOfText(t->child(0)->text()), QStringLiteral("TB"));
+
+    // A class stored meanwhile shows when the branch is selected collapsed, not expanded.
+    addClass(db(), QStringLiteral("TZ"), QStringLiteral("新类"), 2, QStringLiteral("T"));
+    QVERIFY(!tree.select(t, true));
+    QCOMPARE(t->rowCount(), 16);
+    QVERIFY(tree.select(t, false));
+    QCOMPARE(childTexts(t).last(), QStringLiteral("TZ 新类"));
+
+    // The root with its children is never read again; a class without subclasses keeps
+    // its (empty) branch.
+    QVERIFY(!tree.select(root, false));
+    QStandardItem *tz = tree.childWithCode(t, QStringLiteral("TZ"));
+    QVERIFY(!tree.select(tz, false));
+
+    ClassRow edited { QStringLiteral("TY"), QStringLiteral("改名"), 2, QStringLiteral("T") };
+    tree.updateChild(t, QStringLiteral("TZ"), edited);
+    QCOMPARE(childTexts(t).last(), QStringLiteral("TY 改名"));
+    tree.removeChild(t, QStringLiteral("TY"));
+    QCOMPARE(t->rowCount(), 16);
+
+    // New rows take the selected node's code and the level below it.
+    const ClassRow underT = newClassRow(ClassTree::codeOf(t), ClassTree::levelOf(t));
+    QCOMPARE(underT.code, QStringLiteral("T"));
+    QCOMPARE(underT.parent, QStringLiteral("T"));
+    QCOMPARE(underT.level, 2);
+    const ClassRow underRoot = newClassRow(ClassTree::codeOf(root), ClassTree::levelOf(root));
+    QVERIFY(underRoot.code.isEmpty() && underRoot.parent.isEmpty());
+    QCOMPARE(underRoot.level, 1);
+}
+
+void TestClassTable::topRowsFollowTheirLevels()
+{
+    execSql(db(), QStringLiteral("DELETE FROM TSG_LMB"));
+    addClass(db(), QStringLiteral("A"), QStringLiteral("甲"), 1, QString());
+    addClass(
+        db(), QStringLiteral("B"), QStringLiteral("乙"), 2, QString()); // under the last level 1
+    addClass(db(), QStringLiteral("C"), QStringLiteral("丙"), 4, QString()); // no level 3 yet: top
+    ClassTree tree(db());
+    tree.load();
+    QCOMPARE(tree.model()->rowCount(), 2);
+    QCOMPARE(childTexts(tree.root()), QStringList { "A 甲" });
+    QCOMPARE(childTexts(tree.root()->child(0)), QStringList { "B 乙" });
+    QCOMPARE(tree.model()->item(1)->text(), QStringLiteral("C 丙"));
+}
+
+void TestClassTable::codeChecks_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<int>("check");
+
+    QTest::newRow("fits") << "TP"
+                          << "T" << int(ClassCodeCheck::Fits);
+    QTest::newRow("borrowed") << "X1"
+                              << "T" << int(ClassCodeCheck::Borrowed);
+    QTest::newRow("under the root") << "W"
+                                    << "" << int(ClassCodeCheck::Fits);
+    QTest::newRow("blank") << "   "
+                           << "T" << int(ClassCodeCheck::Blank);
+    QTest::newRow("trimmed") << " TP3 "
+                             << "TP" << int(ClassCodeCheck::Fits);
+}
+
+void TestClassTable::codeChecks()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, parent);
+    QTEST(int(checkClassCode(code, parent)), "check");
+}
+
+void TestClassTable::deleteCountsSubclasses_data()
+{
+    QTest::addColumn<QStringList>("parents"); // of the extra rows
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("none") << QStringList {} << 0;
+    QTest::newRow("one") << QStringList { "W" } << 1;
+    QTest::newRow("two levels") << QStringList { "W", "W1" } << 2;
+    QTest::newRow("wildcards are plain characters") << QStringList { "WA", "W_" } << 2;
+}
+
+void TestClassTable::deleteCountsSubclasses()
+{
+    QFETCH(QStringList, parents);
+    addClass(db(), QStringLiteral("W"), QStringLiteral("试验"), 1, QString());
+    addClass(db(), QStringLiteral("V_"), QStringLiteral("别类"), 2, QStringLiteral("V%"));
+    int i = 0;
+    for (const QString &parent : parents)
+        addClass(db(), parent + QString::number(++i), QStringLiteral("子类"), 2, parent);
+    QTEST(countSubclasses(db(), QStringLiteral("W")), "count");
+    QCOMPARE(countSubclasses(db(), QStringLiteral("W_")),
+        parents.contains(QStringLiteral("W_")) ? 1 : 0);
+
+    QCOMPARE(deleteClass(db(), QStringLiteral("W"), QString()), 1);
+    // Its subclasses stay.
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'W'")).toInt(), 0);
+    QCOMPARE(countSubclasses(db(), QStringLiteral("W")), parents.size());
+    QCOMPARE(
+        deleteSubclassesQuestion(2), QStringLiteral("  这个类目下还有2个子类目，继续删除吗？  "));
+}
+
+void TestClassTable::windowStoresAndDeletes()
+{
+    ScriptedInteraction interaction;
+    execSql(db(),
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TSG_LMB WHEN NEW.LMBH = 'TBAD' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    addClass(db(), QStringLiteral("TB1"), QStringLiteral("子类"), 3, QStringLiteral("TB"));
+    TFormtsgtslm window(m_tree->state(), db());
+    QStandardItem *t = window.tree()->childWithCode(window.tree()->root(), QStringLiteral("T"));
+    window.selectNode(window.tree()->root());
+    QCOMPARE(window.TableTSG_LMB->rowCount(), 22);
+    QVERIFY(!window.SpeedButtonedit->isEnabled());
+    window.selectNode(t);
+    QCOMPARE(window.TableTSG_LMB->rowCount(), 16);
+    QCOMPARE(t->rowCount(), 16);
+    QVERIFY(window.SpeedButtonedit->isEnabled());
+
+    window.SpeedButtoneditClick();
+    QVERIFY(window.isEditable());
+    auto typeRow = [&](const QString &code, const QString &name) -> int {
+        window.appendClass();
+        const int row = window.TableTSG_LMB->rowCount() - 1;
+        window.TableTSG_LMB->setData(window.TableTSG_LMB->index(row,
+                                         window.TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"))),
+            code);
+        window.TableTSG_LMB->setData(window.TableTSG_LMB->index(row,
+                                         window.TableTSG_LMB->fieldIndex(QStringLiteral("LMMC"))),
+            name);
+        return row;
+    };
+
+    // A new row starts with the selected class's code, one level down.
+    window.appendClass();
+    QCOMPARE(window.TableTSG_LMB->record(16).value(QStringLiteral("LMBH")).toString(),
+        QStringLiteral("T"));
+    QCOMPARE(window.TableTSG_LMB->record(16).value(QStringLiteral("LMNL")).toInt(), 2);
+    QVERIFY(!window.SpeedButtonClose->isEnabled());
+    window.cancelEdit();
+
+    // A borrowed number is stored only after the question; No keeps the row open.
+    int row = typeRow(QStringLiteral("Y1"), QStringLiteral("借号"));
+    interaction.answer(QMessageBox::No);
+    QVERIFY(!window.storeRow(row));
+    QCOMPARE(interaction.texts(), QStringList { borrowedCodeQuestion() });
+    QVERIFY(window.TableTSG_LMB->isDirty());
+    interaction.answer(QMessageBox::Yes);
+    QVERIFY(window.storeRow(row));
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT PLMH || '/' || LMNL FROM TSG_LMB WHERE LMBH = 'Y1'"))
+            .toString(),
+        QStringLiteral("T/2"));
+    QVERIFY(window.tree()->childWithCode(t, QStringLiteral("Y1")));
+    QVERIFY(window.SpeedButtonClose->isEnabled());
+
+    // A storing error is shown and the row stays open.
+    interaction.clear();
+    row = typeRow(QStringLiteral("TBAD"), QStringLiteral("坏"));
+    QVERIFY(!window.storeRow(row));
+    QCOMPARE(interaction.prompts().size(), 1);
+    QCOMPARE(interaction.prompts().first().icon, MessageIcon::Error);
+    QVERIFY(interaction.prompts().first().text.contains(QLatin1String("refused")));
+    window.cancelEdit();
+
+    // Deleting a class with a subclass says how many; No keeps it.
+    interaction.clear();
+    window.selectNode(t);
+    const int tb = [&] {
+        for (int r = 0; r < window.TableTSG_LMB->rowCount(); ++r)
+            if (window.TableTSG_LMB->record(r).value(QStringLiteral("LMBH")).toString()
+                == QLatin1String("TB"))
+                return r;
+        return -1;
+    }();
+    QVERIFY(tb >= 0);
+    window.DBGridlmb->setCurrentIndex(window.TableTSG_LMB->index(tb, 1));
+    interaction.answer(QMessageBox::Yes);
+    interaction.answer(QMessageBox::No);
+    window.SpeedButtondeletClick();
+    QCOMPARE(interaction.texts(),
+        (QStringList {
+            deleteClassQuestion(QStringLiteral("一般工业技术")), deleteSubclassesQuestion(1) }));
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TB'")).toInt(), 1);
+    interaction.answer(QMessageBox::Yes);
+    interaction.answer(QMessageBox::Yes);
+    window.DBGridlmb->setCurrentIndex(window.TableTSG_LMB->index(tb, 1));
+    window.SpeedButtondeletClick();
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TB'")).toInt(), 0);
+    QVERIFY(!window.tree()->childWithCode(t, QStringLiteral("TB")));
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TB1'")).toInt(), 1);
+}
+
+QTEST_MAIN(TestClassTable)
+#include "tst_class_table.moc"

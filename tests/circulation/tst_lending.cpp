@@ -1,0 +1,388 @@
+#include "circulation/card_loss.h"
+#include "circulation/lending.h"
+#include "circulation/lending_window.h"
+#include "circulation/loan_class.h"
+#include "circulation_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+class TestLending : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loanClass_data();
+    void loanClass();
+    void walkThrough_data();
+    void walkThrough();
+    void limitReachedEndsTheReader();
+    void classLimitCountsEachLoanByItsOwnClass();
+    void missingTypeCannotBorrow();
+    void failedPostingChangesNothing();
+    void lossAndRecovery();
+    void titlePickTakesTextAsTyped();
+    void scannerAtTheCounter();
+};
+
+void TestLending::loanClass_data()
+{
+    QTest::addColumn<QString>("flh");
+    QTest::addColumn<QString>("loanClass");
+    QTest::newRow("KT prefix") << "KT123"
+                               << "KT";
+    QTest::newRow("K letter") << "K81"
+                              << "K";
+    QTest::newRow("L is no class") << "L23"
+                                   << "KT";
+    QTest::newRow("digit") << "9"
+                           << "KT";
+    QTest::newRow("W is no class") << "W1"
+                                   << "KT";
+    QTest::newRow("empty") << ""
+                           << "KT";
+    QTest::newRow("T") << "TP311"
+                       << "T";
+    QTest::newRow("lower-case kt") << "kt5"
+                                   << "KT";
+    QTest::newRow("Z") << "Z228"
+                       << "Z";
+}
+
+void TestLending::loanClass()
+{
+    QFETCH(QString, flh);
+    QFETCH(QString, loanClass);
+    QCOMPARE(loanClassOf(flh), loanClass);
+    // The SQL form the class limit counts with must say the same.
+    CirculationFixture f;
+    const QVariant bound = flh.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(flh);
+    QCOMPARE(f.value(QStringLiteral("SELECT %1 FROM (SELECT ? AS F)")
+                         .arg(loanClassSql(QStringLiteral("F"))),
+                  { bound })
+                 .toString(),
+        loanClass);
+}
+
+// One row per step of the counter: the card typed, the copy named, the posting.
+void TestLending::walkThrough_data()
+{
+    QTest::addColumn<QString>("typedCard");
+    QTest::addColumn<int>("sentDaysAfterLimit"); // issue date relative to WorkDate - 2 years
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<QStringList>("openLoanClasses"); // class numbers of loans already held
+    QTest::addColumn<QString>("copyFlh");
+    QTest::addColumn<QString>("copyState"); // shelf, lent, withdrawn, missing
+    QTest::addColumn<bool>("unpaidFee");
+    QTest::addColumn<int>("feePayTime");
+    QTest::addColumn<QString>("readerMessage");
+    QTest::addColumn<QString>("copyMessage");
+    QTest::addColumn<QString>("lendMessage");
+    QTest::addColumn<int>("loanDays");
+
+    const QStringList none;
+    const QString ok;
+    QTest::newRow("card typed without zeros")
+        << "123" << 0 << false << none << "K81"
+        << "shelf" << false << 0 << ok << ok << "借书成功！" << 30;
+    QTest::newRow("unknown card") << "999" << 0 << false << none << "K81"
+                                  << "shelf" << false << 0 << "图书证号错误，没找到！" << ok << ok
+                                  << 0;
+    QTest::newRow("lost card") << "123" << 0 << true << none << "K81"
+                               << "shelf" << false << 0 << "图书证已挂失！" << ok << ok << 0;
+    QTest::newRow("valid until the working date")
+        << "123" << 0 << false << none << "TP3"
+        << "shelf" << false << 0 << ok << ok << "借书成功！" << 20;
+    QTest::newRow("expired one day before")
+        << "123" << -1 << false << none << "K81"
+        << "shelf" << false << 0 << "  该证件已超过有效期，不能使用，请换清借书！" << ok << ok << 0;
+    QTest::newRow("total limit held")
+        << "123" << 0 << false << QStringList { "A1", "B1", "C1" } << "K81"
+        << "shelf" << false << 0 << "读者借书已超过允许借书册数，不能借书!" << ok << ok << 0;
+    QTest::newRow("class limit held")
+        << "123" << 0 << false << QStringList { "K82" } << "K81"
+        << "shelf" << false << 0 << ok << "该读者不能借这本书，已超过该类图书流通限制！" << ok << 0;
+    QTest::newRow("other class still lendable")
+        << "123" << 0 << false << QStringList { "K82" } << "KT12"
+        << "shelf" << false << 0 << ok << ok << "借书成功！" << 14;
+    QTest::newRow("lent copy") << "123" << 0 << false << none << "K81"
+                               << "lent" << false << 0 << ok << "该书已借出！" << ok << 0;
+    QTest::newRow("written-off copy")
+        << "123" << 0 << false << none << "K81"
+        << "withdrawn" << false << 0 << ok << "该书已注销！" << ok << 0;
+    QTest::newRow("unknown copy") << "123" << 0 << false << none << "K81"
+                                  << "missing" << false << 0 << ok << "该书不存在！" << ok << 0;
+    QTest::newRow("unpaid fee, paid at next loan")
+        << "123" << 0 << false << none << "K81"
+        << "shelf" << true << 0 << ok << ok << "请先支付借清阅费用，然后借书！" << 0;
+    QTest::newRow("unpaid fee, paid at return")
+        << "123" << 0 << false << none << "K81"
+        << "shelf" << true << 1 << ok << ok << "借书成功！" << 30;
+    QTest::newRow("digit class lent as KT")
+        << "123" << 0 << false << none << "9"
+        << "shelf" << false << 0 << ok << ok << "借书成功！" << 14;
+}
+
+void TestLending::walkThrough()
+{
+    QFETCH(QString, typedCard);
+    QFETCH(int, sentDaysAfterLimit);
+    QFETCH(bool, lost);
+    QFETCH(QStringList, openLoanClasses);
+    QFETCH(QString, copyFlh);
+    QFETCH(QString, copyState);
+    QFETCH(bool, unpaidFee);
+    QFETCH(int, feePayTime);
+    QFETCH(QString, readerMessage);
+    QFETCH(QString, copyMessage);
+    QFETCH(QString, lendMessage);
+    QFETCH(int, loanDays);
+
+    CirculationFixture f;
+    f.state().FeePayTime = quint8(feePayTime);
+    f.addType(QStringLiteral("学生"), 2, 3, { { "K", { 1, 30 } }, { "KT", { 1, 14 } } });
+    const QString card = QStringLiteral("0000000123");
+    f.addReader(card, QStringLiteral("张三"), QStringLiteral("学生"),
+        f.workDate.addYears(-2).addDays(sentDaysAfterLimit), lost);
+    int n = 0;
+    for (const QString &flh : openLoanClasses) {
+        const QString barcode = QStringLiteral("%1").arg(++n, 15, 10, QLatin1Char('0'));
+        f.addCopy(barcode, flh);
+        f.addLoan(card, barcode, flh, f.workDate.addDays(-3), f.workDate.addDays(10));
+    }
+    if (unpaidFee)
+        execSql(f.db,
+            QStringLiteral(
+                "INSERT INTO TSG_DZFK (SJHFK, ZJNO, FKJE, PAYED) VALUES ('FYX', ?, 1.5, '0')"),
+            { card });
+    const QString barcode = QStringLiteral("000000000000777");
+    if (copyState != QLatin1String("missing"))
+        f.addCopy(barcode, copyFlh, QStringLiteral("数据库原理"),
+            copyState == QLatin1String("lent"),
+            copyState == QLatin1String("withdrawn") ? QStringLiteral("12") : QString());
+
+    LendingService lending(f.db, f.state());
+    LendingReader reader = lending.checkReader(typedCard);
+    QCOMPARE(reader.message, readerMessage);
+    QCOMPARE(reader.ok, readerMessage.isEmpty());
+    if (!reader.ok)
+        return;
+    QCOMPARE(reader.card, card);
+    QCOMPARE(reader.openLoanCount, openLoanClasses.size());
+
+    const LendingCopy copy = lending.checkCopy(reader, QStringLiteral("777"));
+    QCOMPARE(copy.message, copyMessage);
+    if (!copy.ok)
+        return;
+    QCOMPARE(copy.barcode, barcode);
+    const int loansBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT"));
+
+    const LendOutcome outcome = lending.lend(reader, copy);
+    QCOMPARE(outcome.message, lendMessage);
+    if (!outcome.ok) {
+        QVERIFY(outcome.blockedByFees);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), loansBefore);
+        QVERIFY(!f.copyLent(barcode));
+        return;
+    }
+    QCOMPARE(outcome.status, QStringLiteral("借阅成功: 数据库原理"));
+    QVERIFY(f.copyLent(barcode));
+    QSqlQuery q = execSql(f.db,
+        QStringLiteral(
+            "SELECT LTSJH, ZJNO, READNAME, READLX, BMNAME, TITLE, SSH, TSFLH, JSDATE, YHDATE, "
+            "HSDATE, HSBJ FROM TSG_TSLT WHERE TXMBH = ?"),
+        { barcode });
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toString().startsWith(QLatin1String("LT")));
+    QCOMPARE(q.value(1).toString(), card);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("张三"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("学生"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("信息系"));
+    QCOMPARE(q.value(7).toString(), copyFlh);
+    QCOMPARE(q.value(8).toString(), QStringLiteral("2024-03-15"));
+    const QString due = f.workDate.addDays(loanDays).toString(Qt::ISODate);
+    QCOMPARE(q.value(9).toString(), due);
+    QCOMPARE(q.value(10).toString(), due);
+    QCOMPARE(q.value(11).toInt(), 0);
+    QCOMPARE(reader.openLoanCount, openLoanClasses.size() + 1);
+}
+
+void TestLending::limitReachedEndsTheReader()
+{
+    CirculationFixture f;
+    f.addType(QStringLiteral("学生"), 2, 2);
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    f.addCopy(QStringLiteral("000000000000002"), QStringLiteral("B1"));
+    f.addCopy(QStringLiteral("000000000000003"), QStringLiteral("C1"));
+    LendingService lending(f.db, f.state());
+    LendingReader reader = lending.checkReader(QStringLiteral("1"));
+    QVERIFY(reader.ok);
+    LendOutcome first = lending.lend(reader, lending.checkCopy(reader, QStringLiteral("1")));
+    QCOMPARE(first.message, QStringLiteral("借书成功！"));
+    QVERIFY(!first.limitReached);
+    LendOutcome second = lending.lend(reader, lending.checkCopy(reader, QStringLiteral("2")));
+    QVERIFY(second.ok);
+    QVERIFY(second.limitReached);
+    QCOMPARE(
+        second.message, QStringLiteral("借书成功！,读者借书已达到允许借书册数，不能继续借其它书!"));
+    // Entered again, the reader is refused at the card.
+    QCOMPARE(lending.checkReader(QStringLiteral("1")).message,
+        QStringLiteral("读者借书已超过允许借书册数，不能借书!"));
+}
+
+void TestLending::classLimitCountsEachLoanByItsOwnClass()
+{
+    CirculationFixture f;
+    f.addType(QStringLiteral("学生"), 2, 10, { { "K", { 1, 30 } }, { "KT", { 1, 14 } } });
+    const QString card = QStringLiteral("0000000001");
+    f.addReader(card, QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    // A "KT" loan is no "K" loan, though its call number begins with "K".
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("KT10"));
+    f.addLoan(card, QStringLiteral("000000000000001"), QStringLiteral("KT10"), f.workDate,
+        f.workDate.addDays(14));
+    f.addCopy(QStringLiteral("000000000000002"), QStringLiteral("K81"));
+    // A copy of a digit class is a "KT" copy, and so is its loan.
+    f.addCopy(QStringLiteral("000000000000003"), QStringLiteral("9"));
+
+    LendingService lending(f.db, f.state());
+    LendingReader reader = lending.checkReader(card);
+    QVERIFY(reader.ok);
+    QVERIFY(lending.checkCopy(reader, QStringLiteral("2")).ok);
+    QCOMPARE(lending.checkCopy(reader, QStringLiteral("3")).message,
+        QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！"));
+
+    // The other way round: a held digit-class loan fills "KT".
+    execSql(f.db, QStringLiteral("DELETE FROM TSG_TSLT"));
+    execSql(f.db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0"));
+    f.addLoan(card, QStringLiteral("000000000000003"), QStringLiteral("9"), f.workDate,
+        f.workDate.addDays(14));
+    reader = lending.checkReader(card);
+    QCOMPARE(lending.checkCopy(reader, QStringLiteral("1")).message,
+        QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！"));
+    QVERIFY(lending.checkCopy(reader, QStringLiteral("2")).ok);
+}
+
+void TestLending::missingTypeCannotBorrow()
+{
+    CirculationFixture f;
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("教师"), f.workDate);
+    f.addReader(QStringLiteral("0000000002"), QStringLiteral("王五"), QString(), f.workDate);
+    LendingService lending(f.db, f.state());
+    for (const char *card : { "1", "2" }) {
+        const LendingReader reader = lending.checkReader(QString::fromLatin1(card));
+        QVERIFY(!reader.ok);
+        QCOMPARE(reader.message, QStringLiteral("该读者的读者类型不存在，不能借书！"));
+    }
+}
+
+void TestLending::failedPostingChangesNothing()
+{
+    CirculationFixture f;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
+    LendingService lending(f.db, f.state());
+    LendingReader reader = lending.checkReader(QStringLiteral("1"));
+    const LendOutcome outcome
+        = lending.lend(reader, lending.checkCopy(reader, QStringLiteral("1")));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.status, QStringLiteral("借阅失败: 数据库原理"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
+    QVERIFY(!f.copyLent(QStringLiteral("000000000000001")));
+    QCOMPARE(reader.openLoanCount, 0);
+}
+
+void TestLending::lossAndRecovery()
+{
+    CirculationFixture f;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    CardLossService cards(f.db, f.state());
+    LendingService lending(f.db, f.state());
+
+    QCOMPARE(cards.checkCard(QStringLiteral("77"), CardAction::Loss).message,
+        QStringLiteral("读者不存在！"));
+    QCOMPARE(cards.checkCard(QStringLiteral("1"), CardAction::Recovery).message,
+        QStringLiteral("该读者未挂失！"));
+    const CardCheck loss = cards.checkCard(QStringLiteral("1"), CardAction::Loss);
+    QVERIFY(loss.ok);
+    QCOMPARE(cards.writeFlag(loss.card, CardAction::Loss, QStringLiteral("身份证110")).message,
+        QStringLiteral("  挂失成功!"));
+    QCOMPARE(f.value(QStringLiteral("SELECT YXNO FROM TSG_READER")).toString(),
+        QStringLiteral("身份证110"));
+    QCOMPARE(lending.checkReader(QStringLiteral("1")).message, QStringLiteral("图书证已挂失！"));
+    QCOMPARE(cards.checkCard(QStringLiteral("1"), CardAction::Loss).message,
+        QStringLiteral("该读者已挂失！"));
+
+    QVERIFY(cards.checkCard(QStringLiteral("1"), CardAction::Recovery).ok);
+    f.breakWrites(QStringLiteral("TSG_READER"), QStringLiteral("UPDATE"));
+    QCOMPARE(cards.writeFlag(loss.card, CardAction::Recovery, {}).message,
+        QStringLiteral("  挂失失败!"));
+    QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 1);
+    execSql(f.db, QStringLiteral("DROP TRIGGER break_TSG_READER_UPDATE"));
+    QCOMPARE(cards.writeFlag(loss.card, CardAction::Recovery, QStringLiteral("身份证110")).message,
+        QStringLiteral("  恢复成功."));
+    QVERIFY(lending.checkReader(QStringLiteral("1")).ok);
+}
+
+void TestLending::titlePickTakesTextAsTyped()
+{
+    CirculationFixture f;
+    f.addCopy(
+        QStringLiteral("000000000000001"), QStringLiteral("A1"), QStringLiteral("100%纯\"C\"语言"));
+    f.addCopy(
+        QStringLiteral("000000000000002"), QStringLiteral("A1"), QStringLiteral("1000纯C语言"));
+    f.addCopy(QStringLiteral("000000000000003"), QStringLiteral("A1"),
+        QStringLiteral("100%纯\"C\"语言 续"), true);
+    LendingService lending(f.db, f.state());
+    const QList<TitlePick> picks = lending.titlePicks(QStringLiteral("0%纯\"C"));
+    QCOMPARE(picks.size(), 1);
+    QCOMPARE(picks.first().TXMBH, QStringLiteral("000000000000001"));
+}
+
+// The counter window driven by keys only: card, Enter, barcode, Enter, Enter.
+void TestLending::scannerAtTheCounter()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(
+        QStringLiteral("0000000123"), QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
+    appState() = f.state();
+    Tformtsgdzjs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QVERIFY(window.Editjszh->hasFocus());
+    QTest::keyClicks(window.Editjszh, QStringLiteral("123"));
+    QTest::keyClick(window.Editjszh, Qt::Key_Return);
+    QCOMPARE(window.Editjszh->text(), QStringLiteral("0000000123"));
+    QCOMPARE(window.DBEdit1->text(), QStringLiteral("张三"));
+    QVERIFY(window.Editcch->hasFocus());
+    QTest::keyClicks(window.Editcch, QStringLiteral("777"));
+    QTest::keyClick(window.Editcch, Qt::Key_Return);
+    QCOMPARE(window.Editcch->text(), QStringLiteral("000000000000777"));
+    QVERIFY(window.Buttonyes->hasFocus());
+    QCOMPARE(window.DBEdit7->text(), QStringLiteral("2024-04-04"));
+    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("借书成功！") });
+    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("借阅成功: 数据库原理"));
+    QCOMPARE(window.Editjsbs->text(), QStringLiteral("1"));
+    QVERIFY(f.copyLent(QStringLiteral("000000000000777")));
+    QVERIFY(window.Editcch->hasFocus());
+}
+
+QTEST_MAIN(TestLending)
+#include "tst_lending.moc"

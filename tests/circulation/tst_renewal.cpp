@@ -1,0 +1,94 @@
+#include "circulation/renewal.h"
+#include "circulation_fixture.h"
+
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+class TestRenewal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renewable_data();
+    void renewable();
+    void renewalsRestartTheLoan();
+    void readerWithoutLoans();
+};
+
+void TestRenewal::renewable_data()
+{
+    QTest::addColumn<int>("dueOffset");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("due today") << 0 << "";
+    QTest::newRow("due tomorrow") << 1 << "";
+    QTest::newRow("due yesterday") << -1 << "该读者借书已超期，不能续借！";
+}
+
+void TestRenewal::renewable()
+{
+    QFETCH(int, dueOffset);
+    QFETCH(QString, message);
+    CirculationFixture f;
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
+        QStringLiteral("A1"), f.workDate.addDays(-30), f.workDate.addDays(dueOffset));
+    RenewalService service(f.db, f.state());
+    const RenewalLoan found = service.lookupByBarcode(QStringLiteral("1"));
+    QCOMPARE(found.message, message);
+    QCOMPARE(found.loan.LTSJH, key);
+    const RenewalOutcome outcome = service.renew(key);
+    QCOMPARE(outcome.ok, message.isEmpty());
+    QCOMPARE(outcome.message, message);
+    const LoanRecord after = findLoan(f.db, key);
+    if (message.isEmpty()) {
+        QCOMPARE(after.JSDATE, f.workDate);
+        QCOMPARE(after.HSDATE, f.workDate.addDays(30 + dueOffset));
+        QCOMPARE(after.YHDATE, after.HSDATE);
+    } else {
+        QCOMPARE(after.JSDATE, f.workDate.addDays(-30));
+        QCOMPARE(after.HSDATE, f.workDate.addDays(dueOffset));
+    }
+    QCOMPARE(service.lookupByBarcode(QStringLiteral("2")).message, QStringLiteral("该书不存在！"));
+}
+
+void TestRenewal::renewalsRestartTheLoan()
+{
+    CirculationFixture f;
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
+        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    RenewalService service(f.db, f.state());
+    f.state().WorkDate = QDate(2024, 3, 10);
+    QVERIFY(service.renew(key).ok);
+    QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 9));
+    f.state().WorkDate = QDate(2024, 3, 20);
+    const RenewalOutcome second = service.renew(key);
+    QVERIFY(second.ok);
+    QCOMPARE(second.loan.JSDATE, QDate(2024, 3, 10));
+    const LoanRecord after = findLoan(f.db, key);
+    QCOMPARE(after.JSDATE, QDate(2024, 3, 20));
+    QCOMPARE(after.HSDATE, QDate(2024, 4, 19));
+    QCOMPARE(after.YHDATE, QDate(2024, 4, 19));
+    QVERIFY(!after.HSBJ);
+}
+
+void TestRenewal::readerWithoutLoans()
+{
+    CirculationFixture f;
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    RenewalService service(f.db, f.state());
+    QCOMPARE(service.lookupReader(QStringLiteral("7")).message, QStringLiteral("该借书证不存在！"));
+    const auto found = service.lookupReader(QStringLiteral("1"));
+    QVERIFY(found.ok);
+    QVERIFY(found.loans.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRenewal)
+#include "tst_renewal.moc"

@@ -1,0 +1,319 @@
+#include "circulation/lending.h"
+#include "circulation/returning.h"
+#include "circulation_fixture.h"
+#include "platform/ini_file.h"
+
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+// Records, with every prompt, whether a transaction was open on the library database
+// while the operator was asked.
+class TransactionWatch : public ScriptedInteraction
+{
+public:
+    explicit TransactionWatch(QSqlDatabase db)
+        : m_db(db)
+    { }
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        // BEGIN fails while a transaction is already open.
+        if (m_db.transaction())
+            m_db.rollback();
+        else
+            askedInTransaction = true;
+        return ScriptedInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
+    bool askedInTransaction = false;
+
+private:
+    QSqlDatabase m_db;
+};
+
+const QString kCard = QStringLiteral("0000000123");
+const QString kBarcode = QStringLiteral("000000000000777");
+
+} // namespace
+
+class TestReturning : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void returnCharges_data();
+    void returnCharges();
+    void chargeIsNotWrittenOnDisplay();
+    void failedPostingChangesNothing();
+    void copyMissingFromHoldings();
+    void readerLookup();
+    void fineRateSetting_data();
+    void fineRateSetting();
+};
+
+void TestReturning::returnCharges_data()
+{
+    QTest::addColumn<QString>("feeMode");
+    QTest::addColumn<QString>("dayMode");
+    QTest::addColumn<int>("feePayTime");
+    QTest::addColumn<bool>("byCopy");
+    QTest::addColumn<int>("dueOffset"); // due date relative to WorkDate 2024-03-15 (a Friday)
+    QTest::addColumn<int>("answer"); // to the booking question; 0: none asked
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("feeReason"); // empty: no fee row
+    QTest::addColumn<QString>("payed");
+
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    // Lent 2024-03-01 (Friday); fee 0.15 per day.
+    QTest::newRow("due today, not overdue") << "1"
+                                            << "0" << 0 << true << 0 << 0 << 0 << "0"
+                                            << ""
+                                            << "";
+    QTest::newRow("overdue, calendar days, booked")
+        << "1"
+        << "0" << 0 << true << -10 << yes << 10 << "1.50"
+        << "借阅超期"
+        << "0";
+    QTest::newRow("overdue, open days") << "1"
+                                        << "1" << 0 << true << -10 << yes << 9 << "1.35"
+                                        << "借阅超期"
+                                        << "0";
+    QTest::newRow("overdue, not booked") << "1"
+                                         << "0" << 0 << false << -3 << no << 3 << "0.45"
+                                         << ""
+                                         << "";
+    QTest::newRow("fee on lending, not overdue") << "2"
+                                                 << "0" << 0 << true << 20 << yes << 14 << "2.10"
+                                                 << "借阅费用"
+                                                 << "0";
+    QTest::newRow("fee on lending, open days") << "2"
+                                               << "1" << 0 << false << 20 << yes << 11 << "1.65"
+                                               << "借阅费用"
+                                               << "0";
+    QTest::newRow("paid at return, by copy") << "1"
+                                             << "0" << 1 << true << -10 << 0 << 10 << "1.50"
+                                             << "借阅超期支付"
+                                             << "1";
+    QTest::newRow("paid at return, by reader") << "1"
+                                               << "1" << 1 << false << -10 << 0 << 9 << "1.35"
+                                               << "借阅超期支付"
+                                               << "1";
+    QTest::newRow("no fee mode") << "0"
+                                 << "0" << 0 << true << -10 << 0 << 0 << "0"
+                                 << ""
+                                 << "";
+}
+
+void TestReturning::returnCharges()
+{
+    QFETCH(QString, feeMode);
+    QFETCH(QString, dayMode);
+    QFETCH(int, feePayTime);
+    QFETCH(bool, byCopy);
+    QFETCH(int, dueOffset);
+    QFETCH(int, answer);
+    QFETCH(int, days);
+    QFETCH(QString, amount);
+    QFETCH(QString, feeReason);
+    QFETCH(QString, payed);
+
+    CirculationFixture f;
+    TransactionWatch ui(f.db);
+    f.state().FeeChargeMode = feeMode;
+    f.state().OverdueDayMode = dayMode;
+    f.state().FeePayTime = quint8(feePayTime);
+    f.addMonth(2024, 2, CirculationFixture::weekdays(2024, 2));
+    f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key = f.addLoan(
+        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 3, 1), f.workDate.addDays(dueOffset));
+
+    ReturningService service(f.db, f.state(), 15);
+    QString loanKey;
+    if (byCopy) {
+        const ReturnLoan found = service.lookupByBarcode(QStringLiteral("777"));
+        QVERIFY(found.ok);
+        QCOMPARE(found.charge.days, days);
+        QCOMPARE(found.openLoanCount, 1);
+        QCOMPARE(found.CBZ, QStringLiteral("高等教育出版社"));
+        QCOMPARE(found.HDFS, 2550);
+        loanKey = found.loan.LTSJH;
+    } else {
+        const auto found = service.lookupReader(QStringLiteral("123"));
+        QVERIFY(found.ok);
+        QCOMPARE(found.loans.size(), 1);
+        loanKey = found.loans.first().LTSJH;
+    }
+    QCOMPARE(loanKey, key);
+    if (answer)
+        ui.answer(QMessageBox::StandardButton(answer));
+
+    const ReturnOutcome outcome
+        = service.returnLoan(loanKey, byCopy ? ReturnMode::ByCopy : ReturnMode::ByReader);
+    QVERIFY(outcome.done);
+    QVERIFY(!ui.askedInTransaction);
+    QStringList expected;
+    if (days > 0 && feePayTime == 0)
+        expected << QStringLiteral("有借阅费用发生，是否转入费用登记表？");
+    if (days > 0 && feePayTime != 0)
+        expected << QStringLiteral("有借阅费用发生，请马上支付！");
+    expected << (byCopy ? QStringLiteral("还该书完毕，请继续...")
+                        : QStringLiteral(" 还该书完毕，请继续... "));
+    QCOMPARE(ui.texts(), expected);
+    QCOMPARE(outcome.status,
+        byCopy ? QStringLiteral("还该书完毕，请继续...")
+               : QStringLiteral("还该书完毕，请继续... "));
+
+    QSqlQuery loan = execSql(f.db,
+        QStringLiteral("SELECT HSBJ, HSDATE, CQTS, FKJE FROM TSG_TSLT WHERE LTSJH = ?"), { key });
+    QVERIFY(loan.next());
+    QCOMPARE(loan.value(0).toInt(), 1);
+    QCOMPARE(loan.value(1).toString(), QStringLiteral("2024-03-15"));
+    QCOMPARE(loan.value(2).toInt(), days);
+    QCOMPARE(moneyText(fenFromField(loan.value(3))), QString::number(amount.toDouble(), 'f', 2));
+    QVERIFY(!f.copyLent(kBarcode));
+
+    QSqlQuery fee = execSql(f.db,
+        QStringLiteral("SELECT SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, HDFS, CBZ, JSRQ, FKRQ, CQTS, "
+                       "FKJE, FKYY, "
+                       "PAYED FROM TSG_DZFK"));
+    if (feeReason.isEmpty()) {
+        QVERIFY(!fee.next());
+        return;
+    }
+    QVERIFY(fee.next());
+    QVERIFY(fee.value(0).toString().startsWith(QLatin1String("FY")));
+    QCOMPARE(fee.value(1).toString(), QStringLiteral("信息系"));
+    QCOMPARE(fee.value(2).toString(), kCard);
+    QCOMPARE(fee.value(3).toString(), QStringLiteral("张三"));
+    QCOMPARE(fee.value(4).toString(), kBarcode);
+    QCOMPARE(fee.value(5).toString(), QStringLiteral("数据库原理"));
+    QCOMPARE(fee.value(6).toDouble(), 25.5);
+    QCOMPARE(fee.value(7).toString(), QStringLiteral("高等教育出版社"));
+    QCOMPARE(fee.value(8).toString(), QStringLiteral("2024-03-01"));
+    QCOMPARE(fee.value(9).toString(), QStringLiteral("2024-03-15"));
+    QCOMPARE(fee.value(10).toInt(), days);
+    QCOMPARE(fenFromField(fee.value(11)), qRound64(amount.toDouble() * 100));
+    QCOMPARE(fee.value(12).toString(), feeReason);
+    QCOMPARE(fee.value(13).toString(), payed);
+    QVERIFY(!fee.next());
+}
+
+void TestReturning::chargeIsNotWrittenOnDisplay()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key
+        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 1));
+    ReturningService service(f.db, f.state(), 10);
+    QCOMPARE(service.lookupByBarcode(QStringLiteral("777")).charge.amount, 140);
+    QCOMPARE(service.lookupReader(QStringLiteral("123")).loans.size(), 1);
+    // Looked at and left: the loan is as it was.
+    QSqlQuery q
+        = execSql(f.db, QStringLiteral("SELECT CQTS, FKJE FROM TSG_TSLT WHERE LTSJH = ?"), { key });
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).isNull());
+    QVERIFY(q.value(1).isNull());
+    QVERIFY(ui.texts().isEmpty());
+}
+
+void TestReturning::failedPostingChangesNothing()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key
+        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 1));
+    f.breakWrites(QStringLiteral("TSG_DZFK"));
+    ReturningService service(f.db, f.state(), 10);
+    ui.answer(QMessageBox::Yes);
+    const ReturnOutcome outcome = service.returnLoan(key, ReturnMode::ByCopy);
+    QVERIFY(!outcome.done);
+    QCOMPARE(outcome.status, QStringLiteral("还该书失败，请继续..."));
+    QCOMPARE(ui.texts().last(), QStringLiteral("还该书失败，请重试..."));
+    QCOMPARE(
+        f.count(QStringLiteral("SELECT IFNULL(HSBJ, 0) FROM TSG_TSLT WHERE LTSJH = ?"), { key }),
+        0);
+    QVERIFY(f.value(QStringLiteral("SELECT CQTS FROM TSG_TSLT WHERE LTSJH = ?"), { key }).isNull());
+    QVERIFY(f.copyLent(kBarcode));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+}
+
+void TestReturning::copyMissingFromHoldings()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate);
+    execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM"));
+    ReturningService service(f.db, f.state(), 10);
+    // By copy the return stops; by reader it goes on without the copy.
+    QVERIFY(!service.returnLoan(key, ReturnMode::ByCopy).done);
+    QCOMPARE(ui.texts(),
+        QStringList {
+            QStringLiteral("未找到该书在财产库中的条码号，请在系统异常模块中查找出错原因！") });
+    QCOMPARE(openLoanCount(f.db, kCard), 1);
+    ui.clear();
+    QVERIFY(service.returnLoan(key, ReturnMode::ByReader).done);
+    QCOMPARE(ui.texts().first(),
+        QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"));
+    QCOMPARE(openLoanCount(f.db, kCard), 0);
+}
+
+void TestReturning::readerLookup()
+{
+    CirculationFixture f;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    ReturningService service(f.db, f.state(), 10);
+    QCOMPARE(service.lookupReader(QStringLiteral("9")).message, QStringLiteral("该借书证不存在！"));
+    QCOMPARE(
+        service.lookupReader(QStringLiteral("123")).message, QStringLiteral("该读者没有借书！"));
+    QCOMPARE(
+        service.lookupByBarcode(QStringLiteral("5")).message, QStringLiteral("该书籍不存在！"));
+}
+
+void TestReturning::fineRateSetting_data()
+{
+    QTest::addColumn<QString>("line"); // the [tsgcs] line, or none
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<qint64>("fen");
+    QTest::newRow("missing") << "" << true << qint64(0);
+    QTest::newRow("decimal") << "cqfk=0.1" << true << qint64(10);
+    QTest::newRow("upper-case key") << "CQFK=1.25" << true << qint64(125);
+    QTest::newRow("empty") << "cqfk=" << false << qint64(0);
+    QTest::newRow("no number") << "cqfk=abc" << false << qint64(0);
+}
+
+void TestReturning::fineRateSetting()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, opens);
+    QFETCH(qint64, fen);
+    CirculationFixture f;
+    QFile file(f.state().settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[tsgcs]\n%1\n").arg(line).toUtf8());
+    file.close();
+    const std::optional<qint64> rate = readFineRate(f.state());
+    QCOMPARE(rate.has_value(), opens);
+    if (opens)
+        QCOMPARE(*rate, fen);
+}
+
+QTEST_GUILESS_MAIN(TestReturning)
+#include "tst_returning.moc"

@@ -1,0 +1,294 @@
+#include "shell/browse_edit_controller.h"
+
+#include "platform/database.h"
+#include "test_tree.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+// An edit window as later windows build one: a grid page and an edit page.
+struct EditWindow
+{
+    QWidget window;
+    QStackedWidget *pages = new QStackedWidget(&window);
+    QTableView *grid = new QTableView;
+    QWidget *editPage = new QWidget;
+    QLineEdit *lb = new QLineEdit(editPage);
+    QLineEdit *dm = new QLineEdit(editPage);
+    QLineEdit *mc = new QLineEdit(editPage);
+    QPushButton *add = new QPushButton(QStringLiteral("增加"), &window);
+    QPushButton *edit = new QPushButton(QStringLiteral("修改"), &window);
+    QPushButton *remove = new QPushButton(QStringLiteral("删除"), &window);
+    QPushButton *post = new QPushButton(QStringLiteral("保存"), &window);
+    QPushButton *cancel = new QPushButton(QStringLiteral("取消"), &window);
+    BrowseEditController *controller;
+
+    EditWindow(QSqlDatabase db, const QString &table = QStringLiteral("TSG_DMB"))
+    {
+        auto *editLayout = new QVBoxLayout(editPage);
+        for (QLineEdit *e : { lb, dm, mc })
+            editLayout->addWidget(e);
+        pages->addWidget(grid);
+        pages->addWidget(editPage);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(pages);
+        auto *buttons = new QHBoxLayout;
+        for (QPushButton *b : { add, edit, remove, post, cancel })
+            buttons->addWidget(b);
+        layout->addLayout(buttons);
+        controller = new BrowseEditController(db, table, &window);
+        controller->attachGrid(grid);
+        controller->attachPages(pages, grid, editPage);
+        controller->attachCommands(add, edit, remove, post, cancel);
+        controller->wireCommands([] { return QStringLiteral("删除吗?"); });
+        controller->setEditKeys(true, true);
+        controller->setMessages(
+            PostMessages::standard(QStringLiteral("  代码重复以至系统写数据失败，请重新输入。"),
+                QStringLiteral("  数据有空值以至系统写数据失败，请输入。 ")));
+    }
+    void bindCodeTable()
+    {
+        controller->bindField(lb, QStringLiteral("LB"));
+        controller->bindField(dm, QStringLiteral("DM"));
+        controller->bindField(mc, QStringLiteral("MC"));
+    }
+    void showActive()
+    {
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+// Types text character by character, as a keyboard (or an input method) would.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+int count(QSqlDatabase db, const QString &where, const QVariantList &values = {})
+{
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_DMB WHERE ") + where, values)
+        .toInt();
+}
+
+} // namespace
+
+class TestBrowseEdit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void addPostAndStates();
+    void editCancelKeepsRow();
+    void enterMovesAndWidthsCountGbkBytes();
+    void engineErrors_data();
+    void engineErrors();
+    void deleteAsksFirst();
+    void keysFollowState();
+    void filterTakesValuesLiterally();
+
+private:
+    std::unique_ptr<test::TestTree> m_tree;
+    std::unique_ptr<test::ScriptedInteraction> m_ui;
+};
+
+void TestBrowseEdit::init()
+{
+    m_tree = std::make_unique<test::TestTree>();
+    m_tree->openAsSuperUser();
+    m_ui = std::make_unique<test::ScriptedInteraction>();
+}
+
+void TestBrowseEdit::cleanup()
+{
+    m_ui.reset();
+    m_tree.reset();
+}
+
+void TestBrowseEdit::addPostAndStates()
+{
+    EditWindow w(m_tree->db());
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
+    const int before = w.controller->model()->rowCount();
+    QVERIFY(before > 0);
+    QVERIFY(w.add->isEnabled() && w.edit->isEnabled() && !w.post->isEnabled());
+    QCOMPARE(w.pages->currentWidget(), w.grid);
+
+    QSignalSpy status(w.controller, &BrowseEditController::statusText);
+    QVERIFY(w.controller->add());
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Insert);
+    QCOMPARE(w.pages->currentWidget(), w.editPage);
+    QVERIFY(!w.add->isEnabled() && !w.edit->isEnabled() && w.post->isEnabled());
+    w.lb->setText(QStringLiteral("KS"));
+    w.dm->setText(QStringLiteral("99"));
+    w.mc->setText(QString()); // empty text is kept as NULL
+    QVERIFY(w.controller->post());
+    QCOMPARE(status.takeLast().at(0).toString(), QStringLiteral("写数据成功。"));
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
+    QCOMPARE(w.pages->currentWidget(), w.grid);
+    QCOMPARE(count(m_tree->db(), QStringLiteral("LB = 'KS' AND DM = '99' AND MC IS NULL")), 1);
+    // The new row is the current one afterwards.
+    QCOMPARE(w.controller->model()->rowCount(), before + 1);
+    QCOMPARE(w.controller->value(QStringLiteral("DM")).toString(), QStringLiteral("99"));
+    QVERIFY(m_ui->prompts().isEmpty());
+}
+
+void TestBrowseEdit::editCancelKeepsRow()
+{
+    EditWindow w(m_tree->db());
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
+    w.grid->selectRow(1);
+    const QString dm = w.controller->value(QStringLiteral("DM")).toString();
+    const QString mc = w.controller->value(QStringLiteral("MC")).toString();
+    QVERIFY(w.controller->edit());
+    QCOMPARE(w.mc->text(), mc);
+    w.mc->setText(QStringLiteral("改过的"));
+    w.controller->cancel();
+    QCOMPARE(count(m_tree->db(), QStringLiteral("DM = ? AND MC = ?"), { dm, mc }), 1);
+    QCOMPARE(w.controller->value(QStringLiteral("MC")).toString(), mc);
+
+    QVERIFY(w.controller->edit());
+    w.mc->setText(QStringLiteral("改过的"));
+    QVERIFY(w.controller->post());
+    QCOMPARE(
+        count(m_tree->db(), QStringLiteral("LB = 'KS' AND DM = ? AND MC = '改过的'"), { dm }), 1);
+    QCOMPARE(w.controller->value(QStringLiteral("DM")).toString(), dm);
+}
+
+void TestBrowseEdit::enterMovesAndWidthsCountGbkBytes()
+{
+    EditWindow w(m_tree->db());
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
+    w.showActive();
+    QVERIFY(w.controller->add());
+    QTRY_VERIFY(w.lb->hasFocus());
+    QTest::keyClick(w.lb, Qt::Key_Return);
+    QVERIFY(w.dm->hasFocus());
+    // DM holds 10 GBK bytes: five Chinese characters, not six.
+    typeText(w.dm, QStringLiteral("六个汉字测试"));
+    QCOMPARE(w.dm->text(), QStringLiteral("六个汉字测"));
+    QTest::keyClick(w.dm, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(w.mc->hasFocus());
+    // MC holds 40 bytes: 40 letters fit, the 41st does not.
+    typeText(w.mc, QString(41, QLatin1Char('x')));
+    QCOMPARE(w.mc->text().size(), 40);
+    // Esc cancels the edit in a window that asks for it.
+    QTest::keyClick(w.mc, Qt::Key_Escape);
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
+}
+
+void TestBrowseEdit::engineErrors_data()
+{
+    QTest::addColumn<bool>("required");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("9729 duplicate key")
+        << false << "  代码重复以至系统写数据失败，请重新输入。" << int(MessageIcon::Warning);
+    QTest::newRow("9732 required field")
+        << true << "  数据有空值以至系统写数据失败，请输入。 " << int(MessageIcon::Information);
+}
+
+void TestBrowseEdit::engineErrors()
+{
+    QFETCH(bool, required);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    // A table with a required field and a unique code per category.
+    QSqlDatabase db = m_tree->db();
+    const QString table = QStringLiteral("TSG_REQ");
+    execSql(db,
+        QStringLiteral("CREATE TABLE TSG_REQ (Mey INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "LB TEXT NOT NULL, DM TEXT, MC TEXT)"));
+    execSql(db, QStringLiteral("CREATE UNIQUE INDEX TSG_REQ_Index1 ON TSG_REQ (LB, DM)"));
+    execSql(db, QStringLiteral("INSERT INTO TSG_REQ (LB, DM, MC) VALUES ('KS', '01', '16开')"));
+    EditWindow w(db, table);
+    w.bindCodeTable();
+    w.controller->select();
+    QSignalSpy status(w.controller, &BrowseEditController::statusText);
+    QVERIFY(w.controller->add());
+    w.lb->setText(required ? QString() : QStringLiteral("KS"));
+    w.dm->setText(QStringLiteral("01"));
+    QVERIFY(!w.controller->post());
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(m_ui->prompts().at(0).text, text);
+    QCOMPARE(int(m_ui->prompts().at(0).icon), icon);
+    QCOMPARE(m_ui->prompts().at(0).title, kMessageTitle);
+    QCOMPARE(status.takeLast().at(0).toString(), QStringLiteral("写数据失败。"));
+    // The edit stays open for a correction.
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Insert);
+    w.lb->setText(QStringLiteral("KS"));
+    w.dm->setText(QStringLiteral("98"));
+    QVERIFY(w.controller->post());
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DM = '98'").arg(table)).toInt(),
+        1);
+}
+
+void TestBrowseEdit::deleteAsksFirst()
+{
+    EditWindow w(m_tree->db());
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
+    const int before = w.controller->model()->rowCount();
+    w.grid->selectRow(0);
+    const QString dm = w.controller->value(QStringLiteral("DM")).toString();
+    m_ui->answer(QMessageBox::No);
+    QVERIFY(!w.controller->remove(QStringLiteral("删除吗?")));
+    QCOMPARE(w.controller->model()->rowCount(), before);
+    m_ui->answer(QMessageBox::Yes);
+    QVERIFY(w.controller->remove(QStringLiteral("删除吗?")));
+    QCOMPARE(count(m_tree->db(), QStringLiteral("LB = 'FKFS' AND DM = ?"), { dm }), 0);
+    QCOMPARE(w.controller->model()->rowCount(), before - 1);
+    QCOMPARE(m_ui->prompts().at(1).icon, MessageIcon::Warning);
+}
+
+void TestBrowseEdit::keysFollowState()
+{
+    EditWindow w(m_tree->db());
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
+    w.showActive();
+    w.grid->setFocus();
+    QTest::keyClick(w.grid, Qt::Key_Insert);
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Insert);
+    // While editing, Delete edits text; it never deletes a row.
+    w.dm->setText(QStringLiteral("ab"));
+    w.dm->setFocus();
+    w.dm->setCursorPosition(0);
+    QTest::keyClick(w.dm, Qt::Key_Delete);
+    QCOMPARE(w.dm->text(), QStringLiteral("b"));
+    QTest::keyClick(w.dm, Qt::Key_Escape);
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
+    w.grid->setFocus();
+    QTest::keyClick(w.grid, Qt::Key_F12);
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Edit);
+}
+
+void TestBrowseEdit::filterTakesValuesLiterally()
+{
+    EditWindow w(m_tree->db());
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS' OR '1'='1"));
+    QCOMPARE(w.controller->model()->rowCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, w.controller->setFilterEquals(QStringLiteral("LB = LB OR 1"), 1));
+}
+
+QTEST_MAIN(TestBrowseEdit)
+#include "tst_browse_edit.moc"

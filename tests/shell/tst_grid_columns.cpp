@@ -1,0 +1,196 @@
+#include "shell/grid_columns.h"
+#include "shell/grid_export.h"
+
+#include "platform/office_export.h"
+
+#include "test_tree.h"
+
+#include <QHeaderView>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QtTest>
+
+using namespace lectora;
+
+Q_DECLARE_METATYPE(QList<GridColumn>)
+Q_DECLARE_METATYPE(QList<ColumnLayoutEntry>)
+
+namespace {
+
+GridDictionary catalogueDictionary()
+{
+    GridDictionary dict;
+    dict.add(QStringLiteral("TITLE"), QStringLiteral("正题名"), 200);
+    dict.add(QStringLiteral("TXMBH"), QStringLiteral("登记号"), 0);
+    dict.add(QStringLiteral("ZZ"), QStringLiteral("责任者"), 60);
+    return dict;
+}
+
+} // namespace
+
+class TestGridColumns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parseLayout_data();
+    void parseLayout();
+    void captionedLayoutRoundTrip();
+    void layoutColumns_data();
+    void layoutColumns();
+    void captions();
+    void onARealGrid();
+    void exportsOfAGrid();
+};
+
+void TestGridColumns::parseLayout_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QList<ColumnLayoutEntry>>("entries");
+
+    QTest::newRow("two entries") << "TXMBH;100^TITLE;240^"
+                                 << QList<ColumnLayoutEntry> { { {}, "TXMBH", 100 },
+                                        { {}, "TITLE", 240 } };
+    QTest::newRow("unclosed entry gets 80 and ends the list")
+        << "TXMBH;100^TITLE;240"
+        << QList<ColumnLayoutEntry> { { {}, "TXMBH", 100 }, { {}, "TITLE", 80 } };
+    QTest::newRow("damaged width counts as 80")
+        << "TXMBH;1x0^ZZ;90^" << QList<ColumnLayoutEntry> { { {}, "TXMBH", 80 }, { {}, "ZZ", 90 } };
+    QTest::newRow("empty") << "" << QList<ColumnLayoutEntry> {};
+}
+
+void TestGridColumns::parseLayout()
+{
+    QFETCH(QString, spec);
+    QFETCH(QList<ColumnLayoutEntry>, entries);
+    QCOMPARE(parseColumnLayout(spec), entries);
+}
+
+void TestGridColumns::captionedLayoutRoundTrip()
+{
+    const QString spec = QStringLiteral("登记号~TXMBH;100^正题名~TITLE;240^");
+    const QList<ColumnLayoutEntry> entries = parseCaptionedColumnLayout(spec);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0), (ColumnLayoutEntry { "登记号", "TXMBH", 100 }));
+    QCOMPARE(formatCaptionedColumnLayout(entries), spec);
+    QCOMPARE(formatColumnLayout(entries), QStringLiteral("TXMBH;100^TITLE;240^"));
+}
+
+void TestGridColumns::layoutColumns_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QList<GridColumn>>("design");
+    QTest::addColumn<int>("gridWidth");
+    QTest::addColumn<QList<GridColumn>>("expected");
+
+    const QList<GridColumn> design { { "TXMBH", "TXMBH", 64 }, { "TITLE", "x", 64 },
+        { "ZZ", "ZZ", 64 }, { "BZ", "BZ", 64 } };
+    QTest::newRow("narrow width becomes 80, dictionary caption")
+        << "TITLE;50^" << design << 600 << QList<GridColumn> { { "TITLE", "正题名", 80 } };
+    QTest::newRow("too wide for a 300 grid: a quarter")
+        << "TITLE;280^" << design << 300 << QList<GridColumn> { { "TITLE", "正题名", 75 } };
+    QTest::newRow("exactly grid less 40 stays")
+        << "TITLE;260^" << design << 300 << QList<GridColumn> { { "TITLE", "正题名", 260 } };
+    QTest::newRow("unknown field titled with its name")
+        << "ZZ;90^XYZ;120^" << design << 600
+        << QList<GridColumn> { { "ZZ", "责任者", 90 }, { "XYZ", "XYZ", 120 } };
+    QTest::newRow("empty layout keeps the design columns")
+        << "" << design << 600
+        << QList<GridColumn> { { "TXMBH", "登记号", 80 }, { "TITLE", "正题名", 200 },
+               { "ZZ", "责任者", 80 }, { "BZ", "BZ", 80 } };
+    QTest::newRow("empty layout, quarter rule too")
+        << "" << design << 220
+        << QList<GridColumn> { { "TXMBH", "登记号", 80 }, { "TITLE", "正题名", 55 },
+               { "ZZ", "责任者", 80 }, { "BZ", "BZ", 80 } };
+}
+
+void TestGridColumns::layoutColumns()
+{
+    QFETCH(QString, spec);
+    QFETCH(QList<GridColumn>, design);
+    QFETCH(int, gridWidth);
+    QFETCH(QList<GridColumn>, expected);
+    QCOMPARE(layoutGridColumns(spec, design, catalogueDictionary(), gridWidth), expected);
+}
+
+void TestGridColumns::captions()
+{
+    const QList<GridColumn> columns { { "TITLE", "a", 80 }, { "ZZ", "b", 80 },
+        { "title", "c", 80 } };
+    // Each entry titles only the first column of its field; unknown entries are skipped.
+    QCOMPARE(captionGridColumns(QStringLiteral("NOPE;title;ZZ;"), columns, catalogueDictionary()),
+        (QList<GridColumn> {
+            { "TITLE", "正题名", 80 }, { "ZZ", "责任者", 80 }, { "title", "c", 80 } }));
+    QVERIFY(captionGridColumns(QStringLiteral("TITLE;"), {}, catalogueDictionary()).isEmpty());
+}
+
+void TestGridColumns::onARealGrid()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    QSqlTableModel model(nullptr, tree.db());
+    model.setTable(QStringLiteral("TSG_DMB"));
+    QVERIFY(model.select());
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(300, 200);
+    const GridDictionary dict = GridDictionary::load(tree.db(), QStringLiteral("TSG_DMB"));
+
+    SetupGridColumns(QStringLiteral("mc;280^DM;50^"), &grid, dict);
+    QCOMPARE(
+        gridColumns(&grid), (QList<GridColumn> { { "MC", "名称", 75 }, { "DM", "代码", 80 } }));
+    QCOMPARE(currentColumnLayout(&grid), QStringLiteral("MC;75^DM;80^"));
+    QVERIFY(grid.horizontalHeader()->isSectionHidden(model.fieldIndex(QStringLiteral("LB"))));
+
+    SetGridCaptions(QStringLiteral("DM;"), &grid, GridDictionary {});
+    QCOMPARE(gridColumns(&grid).at(1).title, QStringLiteral("DM"));
+
+    applyCaptionedColumnLayout(QStringLiteral("类~LB;90^"), &grid);
+    QCOMPARE(gridColumns(&grid), (QList<GridColumn> { { "LB", "类", 90 } }));
+}
+
+void TestGridColumns::exportsOfAGrid()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    QSqlTableModel model(nullptr, tree.db());
+    model.setTable(QStringLiteral("TSG_DMB"));
+    model.setFilter(QStringLiteral("LB = 'KS'"));
+    QVERIFY(model.select());
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(600, 200);
+    SetupGridColumns(QStringLiteral("DM;90^MC;120^"), &grid,
+        GridDictionary::load(tree.db(), QStringLiteral("TSG_DMB")));
+
+    QStringList opened;
+    bool opens = true;
+    setDocumentOpener([&](const QString &file) {
+        opened << file;
+        return opens;
+    });
+    QVERIFY(ExportGridToExcel(&grid, tree.state().TempDir));
+    QVERIFY(ExportGridToWord(&grid, tree.state().TempDir));
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(opened.at(0).endsWith(QLatin1String(".xlsx")) && QFileInfo(opened.at(0)).size() > 0);
+    QVERIFY(opened.at(1).endsWith(QLatin1String(".odt")) && QFileInfo(opened.at(1)).size() > 0);
+    QVERIFY(ui.prompts().isEmpty());
+
+    // No program for the file: the operator is told, with the export's own titles.
+    opens = false;
+    QVERIFY(!ExportGridToExcel(&grid, tree.state().TempDir));
+    QVERIFY(!ExportGridToWord(&grid, tree.state().TempDir));
+    QCOMPARE(ui.prompts().size(), 2);
+    QCOMPARE(ui.prompts().at(0).title, QStringLiteral("信息"));
+    QCOMPARE(ui.prompts().at(0).text, QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"));
+    QCOMPARE(ui.prompts().at(1).text, QStringLiteral("  数据传输失败！  "));
+    // A sheet that cannot be written.
+    QVERIFY(!ExportGridToExcel(&grid, tree.root() + QStringLiteral("no-such-dir")));
+    QCOMPARE(ui.prompts().at(2).title, QStringLiteral("系统提示"));
+    QCOMPARE(
+        ui.prompts().at(2).text, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"));
+    setDocumentOpener({});
+}
+
+QTEST_MAIN(TestGridColumns)
+#include "tst_grid_columns.moc"

@@ -1,0 +1,392 @@
+#include "shell/computed_columns.h"
+#include "shell/list_report_forms.h"
+
+#include "platform/database.h"
+#include "test_tree.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::report;
+
+namespace {
+
+// A list of books: a title, a copy count, a price and an order number.
+TableRows books(int count)
+{
+    TableRows rows({ "TITLE", "CBS", "FBS", "DJ", "HDXH", "DGYEAR" });
+    for (int i = 0; i < count; ++i)
+        rows.addRow({ QStringLiteral("书名%1").arg(i + 1), QStringLiteral("出版社"), i + 1, 1234.5,
+            i + 1, 2024 });
+    return rows;
+}
+
+QList<ListReportColumn> bookColumns()
+{
+    return {
+        { "TITLE", "正题名", 200, ListColumnType::Text },
+        { "FBS", "册数", 60, ListColumnType::Integer },
+        { "DJ", "单价", 90, ListColumnType::Currency },
+    };
+}
+
+const DocItem *named(const DocPage &page, const QString &name)
+{
+    for (const DocItem &item : page.items) {
+        if (item.name == name)
+            return &item;
+    }
+    return nullptr;
+}
+
+QList<int> pageRows(const Document &doc)
+{
+    QList<int> counts;
+    for (const DocPage &page : doc.pages)
+        counts << int(page.rows.size());
+    return counts;
+}
+
+QString pdfText(const QString &file, int *pages)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), { file });
+    info.waitForFinished(30000);
+    const QRegularExpressionMatch m = QRegularExpression("Pages:\\s+(\\d+)")
+                                          .match(QString::fromUtf8(info.readAllStandardOutput()));
+    *pages = m.hasMatch() ? m.captured(1).toInt() : -1;
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { "-enc", "UTF-8", file, "-" });
+    text.waitForFinished(30000);
+    QString out = QString::fromUtf8(text.readAllStandardOutput());
+    out.remove(QRegularExpression("[ \\t]"));
+    return out;
+}
+
+} // namespace
+
+class TestListReports : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsPerPage_data();
+    void rowsPerPage();
+    void columnsFromTheLayout();
+    void sumsPerTemplate_data();
+    void sumsPerTemplate();
+    void noSumsNoSummaryRules();
+    void alignmentByType();
+    void pageSetup();
+    void computedColumns();
+    void pdfOfAListReport();
+};
+
+void TestListReports::rowsPerPage_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<bool>("sums");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("61 by 30") << 61 << 30 << true << QList<int> { 30, 30, 1 };
+    QTest::newRow("60 by 30: exactly two pages") << 60 << 30 << false << QList<int> { 30, 30 };
+    // 30 rows fill a B5 page: the totals line goes over to a page of its own.
+    QTest::newRow("60 by 30 with sums") << 60 << 30 << true << QList<int> { 30, 30, 0 };
+    QTest::newRow("no rows: one page") << 0 << 30 << true << QList<int> { 0 };
+    QTest::newRow("one a page") << 3 << 1 << true << QList<int> { 1, 1, 1 };
+}
+
+void TestListReports::rowsPerPage()
+{
+    QFETCH(int, records);
+    QFETCH(int, perPage);
+    QFETCH(bool, sums);
+    QFETCH(QList<int>, pages);
+    ListReportRequest request;
+    request.title = QStringLiteral("图书清单");
+    request.columns = bookColumns();
+    if (!sums)
+        request.columns.resize(1);
+    request.rowsPerPage = perPage;
+    const Document doc = layout(buildListReport(TFormdzyybb::style(), request), books(records));
+    QCOMPARE(pageRows(doc), pages);
+    // Each page numbers itself and repeats the title and the column headers.
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        QCOMPARE(
+            named(doc.pages.at(p), "qrlabelPage")->text, QStringLiteral("第 %1 页").arg(p + 1));
+        QCOMPARE(named(doc.pages.at(p), "qrlabelTitle")->text, QStringLiteral("图书清单"));
+        QVERIFY(named(doc.pages.at(p), "qrlabelTITLE"));
+    }
+}
+
+void TestListReports::columnsFromTheLayout()
+{
+    ListReportRequest request;
+    request.columns = bookColumns();
+    const Report r = buildListReport(TFormdzyybb::style(), request);
+    const Document doc = layout(r, books(1));
+    const DocPage &page = doc.pages.at(0);
+    const qreal left = mmToUnits(10);
+    const qreal top = mmToUnits(10);
+
+    // Columns follow one another with 4 units between them; cells start 2 in.
+    const QList<std::pair<QString, qreal>> expected { { "TITLE", 0 }, { "FBS", 204 },
+        { "DJ", 268 } };
+    for (int i = 0; i < expected.size(); ++i) {
+        const auto &[field, x] = expected.at(i);
+        const DocItem *head = named(page, "qrlabel" + field);
+        const DocItem *cell = named(page, "qrdbtext" + field);
+        QVERIFY(head && cell);
+        QCOMPARE(head->rect, QRectF(left + x + 2, top + 67, request.columns.at(i).width, 20));
+        QCOMPARE(cell->rect.left(), left + x + 2);
+        QCOMPARE(cell->rect.width(), qreal(request.columns.at(i).width));
+        QCOMPARE(cell->rect.top(), top + 85 + 7);
+    }
+    // The table ends at 362 (200 + 60 + 90 + 3 gaps of 4): the title spans it and the
+    // page number ends there.
+    QCOMPARE(named(page, "qrlabelTitle")->rect.width(), 362.0);
+    QCOMPARE(named(page, "qrlabelPage")->rect.right(), left + 362);
+
+    // Vertical rules at each column's start and the table's end, in header and detail.
+    QList<qreal> headerRules;
+    QList<qreal> horizontal;
+    for (const DocItem &item : page.items) {
+        if (item.kind != DocItem::Kind::Line || item.band != BandKind::PageHeader)
+            continue;
+        if (item.line.x1() == item.line.x2())
+            headerRules << item.rect.left() - left;
+        else
+            horizontal << item.rect.top() - top;
+    }
+    QCOMPARE(headerRules.size(), 4);
+    QVERIFY(qAbs(headerRules.at(1) - 204.5) < 0.01); // a 1-unit rule centred on its left edge
+    QVERIFY(qAbs(headerRules.at(3) - 362.5) < 0.01);
+    QCOMPARE(horizontal, (QList<qreal> { 60.5, 84.5 }));
+}
+
+void TestListReports::sumsPerTemplate_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("copies");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("year");
+    // 61 rows: 1 + ... + 61 = 1891 copies, 61 x 1234.50 = 75,304.50.
+    QTest::newRow("list report") << 0 << "合  计"
+                                 << "1891"
+                                 << "75,304.50"
+                                 << "61"
+                                 << "";
+    QTest::newRow("grid report") << 1 << "总  计"
+                                 << "1,891"
+                                 << "75,304.50"
+                                 << "1,891"
+                                 << "123,464";
+    QTest::newRow("range report") << 2 << "合  计"
+                                  << "1891"
+                                  << "75,304.50"
+                                  << "1891"
+                                  << "123464";
+}
+
+void TestListReports::sumsPerTemplate()
+{
+    QFETCH(int, form);
+    QFETCH(QString, total);
+    QFETCH(QString, copies);
+    QFETCH(QString, money);
+    QFETCH(QString, count);
+    QFETCH(QString, year);
+    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
+        : form == 1                         ? TFormtszxbb::style()
+                                            : TFormtsbmbb::style();
+    ListReportRequest request;
+    request.columns = bookColumns();
+    request.columns << ListReportColumn { "HDXH", "序号", 60, ListColumnType::Integer }
+                    << ListReportColumn { "DGYEAR", "年度", 60, ListColumnType::Integer };
+    const Document doc = layout(buildListReport(style, request), books(61));
+    QCOMPARE(doc.pageCount(), 3);
+    // Sums only after the last row.
+    QVERIFY(!named(doc.pages.at(1), "sumDJ"));
+    const DocPage &last = doc.pages.at(2);
+    QCOMPARE(named(last, "total")->text, total);
+    QCOMPARE(named(last, "sumFBS")->text, copies);
+    QCOMPARE(named(last, "sumDJ")->text, money);
+    QCOMPARE(named(last, "sumHDXH")->text, count);
+    QCOMPARE(named(last, "sumDGYEAR")->text, year);
+    QVERIFY(!named(last, "sumTITLE"));
+    // The caption fills the room left of the first sum.
+    const DocItem *caption = named(last, "total");
+    QCOMPARE(caption->rect.right(), named(last, "sumFBS")->rect.left() - 2);
+}
+
+void TestListReports::noSumsNoSummaryRules()
+{
+    ListReportRequest request;
+    request.columns = { { "TITLE", "正题名", 200, ListColumnType::Text } };
+    const Document doc = layout(buildListReport(TFormdzyybb::style(), request), books(2));
+    for (const DocItem &item : doc.pages.at(0).items)
+        QVERIFY(item.band != BandKind::Summary);
+}
+
+void TestListReports::alignmentByType()
+{
+    TableRows rows({ "TXMBH", "RQ", "JE", "BJ" });
+    rows.addRow({ "0001", "2024-03-09", 12.5, 1 });
+    ListReportRequest request;
+    request.columns = {
+        { "TXMBH", "登记号", 100, ListColumnType::Text },
+        { "RQ", "日期", 100, ListColumnType::Date },
+        { "JE", "金额", 100, ListColumnType::Currency },
+        { "BJ", "标记", 100, ListColumnType::Other },
+    };
+    auto alignments = [&](const ListReportStyle &style) {
+        const Document doc = layout(buildListReport(style, request), rows);
+        QStringList result;
+        for (const ListReportColumn &c : request.columns) {
+            const DocItem *item = named(doc.pages.at(0), "qrdbtext" + c.field);
+            result << ((item->alignment & Qt::AlignRight)            ? "R"
+                              : (item->alignment & Qt::AlignHCenter) ? "C"
+                                                                     : "L")
+                    + item->text;
+        }
+        return result;
+    };
+    QCOMPARE(
+        alignments(TFormdzyybb::style()), (QStringList { "L0001", "C2024-03-09", "R12.50", "L1" }));
+    QCOMPARE(
+        alignments(TFormtszxbb::style()), (QStringList { "L0001", "C2024-03-09", "R12.50", "C1" }));
+    // The range report centres the accession number and groups numbers.
+    QCOMPARE(
+        alignments(TFormtsbmbb::style()), (QStringList { "C0001", "C2024-03-09", "R12.50", "C1" }));
+}
+
+void TestListReports::pageSetup()
+{
+    ListReportRequest request;
+    request.columns = bookColumns();
+    request.leftMarginMm = 25;
+    Report r = buildListReport(TFormdzyybb::style(), request);
+    QCOMPARE(r.page.paperMm, QSizeF(182, 257));
+    QCOMPARE(r.page.marginsMm, QMarginsF(25, 10, 10, 10));
+
+    request.paperIndex = report::Paper::Custom;
+    request.customPaperMm = QSizeF(210, 297);
+    r = buildListReport(TFormdzyybb::style(), request);
+    QCOMPARE(r.page.paperMm, QSizeF(210, 297));
+    QCOMPARE(r.page.orientation, Orientation::Portrait);
+
+    request.paperIndex = 0; // the report's own B5
+    request.orientation = Orientation::Landscape;
+    r = buildListReport(TFormdzyybb::style(), request);
+    QCOMPARE(r.page.pageSizeMm(), QSizeF(257, 182));
+
+    // The range report's page number sits 100 units before the band's end.
+    request.orientation = Orientation::Portrait;
+    request.leftMarginMm = 10;
+    const Document doc = layout(buildListReport(TFormtsbmbb::style(), request), books(1));
+    const qreal bandRight = mmToUnits(182 - 10);
+    QCOMPARE(named(doc.pages.at(0), "qrlabelPage")->rect.left(), bandRight - 100);
+}
+
+void TestListReports::computedColumns()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    for (const char *sql : {
+             "CREATE TABLE IF NOT EXISTS TSG_TXM (Mey INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "SJHRK TEXT, TXMBH TEXT, JCYES INTEGER, ZXNO TEXT)",
+             "CREATE TABLE IF NOT EXISTS TSG_TSLT (Mey INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "ZJNO TEXT, TXMBH TEXT, HSBJ INTEGER)",
+             "CREATE TABLE IF NOT EXISTS TSG_READER (Mey INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "ZJNO TEXT, READNAME TEXT, READLX TEXT, SENDDATE TEXT)",
+             "CREATE TABLE IF NOT EXISTS TSG_LTCS (Mey INTEGER PRIMARY KEY AUTOINCREMENT, "
+             "LXMC TEXT, LT_LIMT INTEGER)",
+         })
+        execSql(db, QString::fromLatin1(sql));
+    // Title RK1: one copy on the shelf, one lent, one written off.
+    execSql(db,
+        "INSERT INTO TSG_TXM (SJHRK, TXMBH, JCYES, ZXNO) VALUES ('RK1', '1', 0, NULL), "
+        "('RK1', '2', 1, NULL), ('RK1', '3', 0, 'ZX01'), ('RK2', '4', 0, NULL)");
+    // Reader 0001: two open loans; reader 0002 none.
+    execSql(db,
+        "INSERT INTO TSG_TSLT (ZJNO, TXMBH, HSBJ) VALUES ('0001', '1', 0), "
+        "('0001', '2', 0), ('0001', '3', 1), ('0002', '4', 1)");
+    execSql(db,
+        "INSERT INTO TSG_READER (ZJNO, READNAME, READLX, SENDDATE) VALUES "
+        "('0001', '张三', '学生', '2023-09-01'), ('0002', '李四', '学生', '2024-02-29')");
+    execSql(db, "INSERT INTO TSG_LTCS (LXMC, LT_LIMT) VALUES ('学生', 4)");
+
+    TableRows rows({ "ZJNO", "READLX", "SJHRK" });
+    rows.addRow({ "0001", "学生", "RK1" });
+    rows.addRow({ "0002", "学生", "RK2" });
+    ListReportRequest request;
+    request.columns = {
+        { "ZJNO", "借书证号", 80, ListColumnType::Text },
+        { "JSZS", "借书数", 60, ListColumnType::Text, true },
+        { "SHRQ", "有效期", 90, ListColumnType::Text, true },
+        { "GCSY", "馆藏", 60, ListColumnType::Text, true },
+    };
+    const ComputedColumns computed(db);
+    const Document doc = layout(buildListReport(TFormdzyybb::style(), request, &computed), rows);
+    QStringList texts;
+    for (const DocItem &item : doc.pages.at(0).items) {
+        if (item.band == BandKind::Detail && item.kind == DocItem::Kind::Text)
+            texts << item.name + "=" + item.text;
+    }
+    QCOMPARE(texts,
+        (QStringList { "qrdbtextZJNO=0001", "qrlabelJSZS=2", "qrlabelSHRQ=2027-9-1",
+            "qrlabelGCSY=1", "qrdbtextZJNO=0002", "qrlabelJSZS=0", "qrlabelSHRQ=2028-2-29",
+            "qrlabelGCSY=1" }));
+    // Computed columns are never summed.
+    for (const DocItem &item : doc.pages.at(0).items)
+        QVERIFY(item.band != BandKind::Summary);
+
+    // The grid report's template leaves them empty.
+    const Document grid = layout(buildListReport(TFormtszxbb::style(), request, &computed), rows);
+    QCOMPARE(named(grid.pages.at(0), "QRLablJSZS")->text, QString());
+
+    // A lookup that fails ends the report.
+    execSql(db, "DROP TABLE TSG_TSLT");
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, layout(buildListReport(TFormdzyybb::style(), request, &computed), rows));
+}
+
+void TestListReports::pdfOfAListReport()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()
+        || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    ListReportRequest request;
+    request.title = QStringLiteral("图书订购清单");
+    request.columns = bookColumns();
+    request.rowsPerPage = 30;
+    const Document doc = layout(buildListReport(TFormdzyybb::style(), request), books(61));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("list.pdf");
+    QString error;
+    QVERIFY2(writePdf(doc, file, &error), qPrintable(error));
+    int pages = 0;
+    const QString text = pdfText(file, &pages);
+    QCOMPARE(pages, 3);
+    const QStringList perPage = text.split('\f', Qt::SkipEmptyParts);
+    QCOMPARE(perPage.size(), 3);
+    for (int p = 0; p < 3; ++p) {
+        QVERIFY2(perPage.at(p).contains("图书订购清单"), qPrintable(perPage.at(p)));
+        QVERIFY(perPage.at(p).contains("正题名"));
+        QVERIFY(perPage.at(p).contains(QStringLiteral("第%1页").arg(p + 1)));
+    }
+    QVERIFY(perPage.at(0).contains("书名30"));
+    QVERIFY(!perPage.at(0).contains("书名31"));
+    QVERIFY(perPage.at(2).contains("书名61"));
+    QVERIFY(perPage.at(2).contains("合计"));
+    QVERIFY(perPage.at(2).contains("75,304.50"));
+}
+
+QTEST_MAIN(TestListReports)
+#include "tst_list_reports.moc"

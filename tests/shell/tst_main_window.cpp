@@ -1,0 +1,467 @@
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/office_export.h"
+#include "shell/about_box.h"
+#include "shell/feature_window.h"
+#include "shell/main_window.h"
+#include "shell/navigation_map.h"
+#include "shell/wait_box.h"
+#include "shell/window_registry.h"
+#include "test_tree.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinterInfo>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+const QString kTsbm = QStringLiteral("FORMTSGTSBM");
+const QString kDzjs = QStringLiteral("FORMTSGDZJS");
+const QString kBwh = QStringLiteral("FORMTSGBWH");
+
+QStringList captions(const QList<QAction *> &actions)
+{
+    QStringList list;
+    for (const QAction *a : actions)
+        list << a->text();
+    return list;
+}
+
+QAction *findItem(QWidget *menu, const QString &key)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction *found = findItem(a->menu(), key))
+                return found;
+        } else if (a->data().toString() == key) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+QStringList itemKeys(QWidget *menu)
+{
+    QStringList keys;
+    for (QAction *a : menu->actions()) {
+        if (a->menu())
+            keys << itemKeys(a->menu());
+        else
+            keys << a->data().toString();
+    }
+    return keys;
+}
+
+// Prompts other than the printer warning, which depends on the machine.
+QStringList promptTexts(const ScriptedInteraction &ui)
+{
+    QStringList texts = ui.texts();
+    texts.removeAll(kMsgNoPrinter);
+    return texts;
+}
+
+// Adds operator `code` with a copy of the template's rows, granting the nodes named.
+void addOperator(QSqlDatabase db, const QString &code, const QStringList &grantedCaptions)
+{
+    execSql(db,
+        QStringLiteral("INSERT INTO tsgyh (BJ, USERNAME, HASSUB, USEBJ, MENUCODE) "
+                       "VALUES ('1', ?, 0, 0, ?)"),
+        { code, QStringLiteral("操作员") + code });
+    execSql(db,
+        QStringLiteral("INSERT INTO tsgyh (BJ, USERNAME, MENULEVEL, BM, MENUNAME, HASSUB, USEBJ, "
+                       "MENUCODE) SELECT BJ, ?, MENULEVEL, BM, MENUNAME, HASSUB, 0, MENUCODE "
+                       "FROM tsgyh WHERE BJ = '0' AND USERNAME = 'TREL'"),
+        { code });
+    for (const QString &caption : grantedCaptions)
+        execSql(db,
+            QStringLiteral("UPDATE tsgyh SET USEBJ = 1 WHERE BJ = '0' AND USERNAME = ? AND "
+                           "MENUNAME = ?"),
+            { code, caption });
+}
+
+class CountedWindow : public FeatureWindow
+{
+public:
+    CountedWindow(const QString &form, QWidget *parent, int *made)
+        : FeatureWindow(form, form, parent)
+    {
+        ++*made;
+    }
+};
+
+struct Fixture
+{
+    Fixture()
+    {
+        tree.openAsSuperUser();
+        tree.state().WorkDate = QDate(2001, 3, 5);
+        for (const QString &form : { QStringLiteral("Formtsgtsbm"), QStringLiteral("Formtsgdzjs"),
+                 QStringLiteral("Formtsgbwh") })
+            registry.add(form.toUpper(), [this, form](QWidget *parent) {
+                return new CountedWindow(form, parent, &made[form.toUpper()]);
+            });
+    }
+    std::unique_ptr<TFormtsgmain> makeWindow()
+    {
+        auto w = std::make_unique<TFormtsgmain>(tree.state(), tree.data(), registry);
+        w->resize(1000, 700);
+        w->show();
+        ui.clear();
+        return w;
+    }
+
+    ScriptedInteraction ui;
+    TestTree tree;
+    WindowRegistry registry;
+    QHash<QString, int> made;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
+    }
+
+    void superUserSeesTheFullMenu()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        const QStringList top = captions(w->menuBar()->actions());
+        QCOMPARE(top.size(), 10);
+        QCOMPARE(top.last(), QStringLiteral("退出"));
+        QCOMPARE(top.at(8), QStringLiteral("帮助"));
+        QCOMPARE(captions(w->popupMenu()->actions()), top);
+
+        QStringList keys = itemKeys(w->menuBar());
+        QCOMPARE(itemKeys(w->popupMenu()), keys);
+        for (const QString fixed :
+            { "HELP", "FORMTSGDESK", "FORMTOOLBAR", "SAMPLE", "ABOUT", "EXIT" })
+            QCOMPARE(keys.removeAll(fixed), 1);
+        QCOMPARE(keys.size(), 65);
+
+        QCOMPARE(w->windowTitle(), QStringLiteral("Orvane图书馆管理信息系统"));
+        QCOMPARE(w->statusPanel(2)->text(), QStringLiteral("SYS 系统管理员"));
+        QCOMPARE(w->statusPanel(3)->text(), QStringLiteral("2001 年 3 月 5 日"));
+        QCOMPARE(w->statusPanel(0)->text(), QString());
+        QCOMPARE(w->statusPanel(4)->text(), QString());
+    }
+
+    void operatorWithoutRightsSeesHelpAndExit()
+    {
+        Fixture f;
+        addOperator(f.tree.db(), QStringLiteral("OP1"), {});
+        f.tree.state().OperatorCode = QStringLiteral("OP1");
+        auto w = f.makeWindow();
+        const QStringList expected { QStringLiteral("帮助"), QStringLiteral("退出") };
+        QCOMPARE(captions(w->menuBar()->actions()), expected);
+        QCOMPARE(captions(w->popupMenu()->actions()), expected);
+        QCOMPARE(captions(w->menuBar()->actions().first()->menu()->actions()),
+            QStringList({ "目录和索引", "导向图", "系统工具条", "示例数据", "关于..." }));
+    }
+
+    void secondClickOnlyBringsToFront_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("open") << false;
+        QTest::newRow("minimised") << true;
+    }
+
+    void secondClickOnlyBringsToFront()
+    {
+        QFETCH(bool, minimise);
+        Fixture f;
+        auto w = f.makeWindow();
+        QAction *item = findItem(w->menuBar(), kTsbm);
+        QVERIFY(item);
+        item->trigger();
+        findItem(w->menuBar(), kDzjs)->trigger();
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 2);
+        QMdiSubWindow *sub = w->mdiArea()->subWindowList().first();
+        QCOMPARE(sub->widget()->objectName(), QStringLiteral("Formtsgtsbm"));
+        if (minimise)
+            sub->showMinimized();
+        w->mdiArea()->setActiveSubWindow(w->mdiArea()->subWindowList().last());
+        QVERIFY(sub->isMinimized() == minimise);
+        QVERIFY(w->mdiArea()->activeSubWindow() != sub);
+
+        findItem(w->popupMenu(), kTsbm)->trigger();
+        QCOMPARE(f.made.value(kTsbm), 1);
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 2);
+        QCOMPARE(w->mdiArea()->activeSubWindow(), sub);
+        QVERIFY(!sub->isMinimized());
+        QVERIFY(promptTexts(f.ui).isEmpty());
+    }
+
+    void keysWithoutWindowDoNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("misspelt key of a rights row") << QStringLiteral("FORMTSGTSBMX");
+        QTest::newRow("key whose window is not built") << QStringLiteral("FORMTSGDZHS");
+        QTest::newRow("initial parameters not built") << QStringLiteral("FORMTSGCSH");
+    }
+
+    void keysWithoutWindowDoNothing()
+    {
+        QFETCH(QString, key);
+        Fixture f;
+        execSql(f.tree.db(),
+            QStringLiteral("INSERT INTO tsgyh (BJ, USERNAME, MENULEVEL, BM, MENUNAME, HASSUB, "
+                           "USEBJ, MENUCODE) VALUES ('0', 'SYS', '0', 'Z', '错码', 0, 1, ?)"),
+            { QStringLiteral("FormTsgTsbmX") });
+        auto w = f.makeWindow();
+        QAction *item = findItem(w->menuBar(), key);
+        QVERIFY(item);
+        item->trigger();
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(f.ui.prompts().isEmpty());
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TFormPuwait *>(top) || !top->isVisible());
+    }
+
+    void failingCreationSaysSo()
+    {
+        Fixture f;
+        f.registry.add(kTsbm, [](QWidget *) -> QWidget * {
+            throw DbError(EngineError::NotFound, QStringLiteral("no such table: TSG_TSGC"));
+        });
+        auto w = f.makeWindow();
+        findItem(w->menuBar(), kTsbm)->trigger();
+        QCOMPARE(f.ui.prompts().size(), 1);
+        QCOMPARE(f.ui.prompts().first().text, QStringLiteral("启动程序失败!"));
+        QCOMPARE(f.ui.prompts().first().title, QStringLiteral("Vantry科技"));
+        QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TFormPuwait *>(top));
+    }
+
+    // A key arriving by any other way than the operator's menu (the map, a stale item) is
+    // refused unless he holds it.
+    void rightNotGrantedRefusesKey()
+    {
+        Fixture f;
+        addOperator(f.tree.db(), QStringLiteral("OP1"),
+            { QStringLiteral("图书流通"), QStringLiteral("借还管理"), QStringLiteral("读者借书") });
+        f.tree.state().OperatorCode = QStringLiteral("OP1");
+        auto w = f.makeWindow();
+        QObject picture;
+        f.tree.state().DeskFormKey = kTsbm;
+        w->myclick(&picture);
+        w->dispatch(kBwh);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(f.made.value(kTsbm), 0);
+        QVERIFY(f.ui.prompts().isEmpty());
+
+        f.tree.state().DeskFormKey = kDzjs;
+        w->myclick(&picture);
+        QCOMPARE(f.made.value(kDzjs), 1);
+    }
+
+    void reloginRebuildsMenusForTheNewOperator()
+    {
+        Fixture f;
+        addOperator(f.tree.db(), QStringLiteral("OP1"),
+            { QStringLiteral("图书流通"), QStringLiteral("借还管理"), QStringLiteral("读者借书") });
+        auto w = f.makeWindow();
+        findItem(w->menuBar(), kTsbm)->trigger();
+        w->openDesk();
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 2);
+        w->setLoginRunner([&] {
+            f.tree.state().OperatorCode = QStringLiteral("OP1");
+            f.tree.state().OperatorName = QStringLiteral("操作员OP1");
+            f.tree.state().IsSuperUser = false;
+            f.tree.state().WorkDate = QDate(2002, 12, 31);
+            return true;
+        });
+        w->ToolButtonDL->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(w->FindChildForm(kTsbm) == nullptr);
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDESK")) == nullptr);
+        QCOMPARE(captions(w->menuBar()->actions()), QStringList({ "图书流通", "帮助", "退出" }));
+        QCOMPARE(itemKeys(w->menuBar()->actions().first()->menu()), QStringList { kDzjs });
+        QCOMPARE(w->statusPanel(2)->text(), QStringLiteral("OP1 操作员OP1"));
+        QCOMPARE(w->statusPanel(3)->text(), QStringLiteral("2002 年 12 月 31 日"));
+        QVERIFY(promptTexts(f.ui).isEmpty());
+    }
+
+    void sampleInvertsTheSwitchBeforeRelogin_data()
+    {
+        QTest::addColumn<bool>("sampleMode");
+        QTest::newRow("to sample data") << false;
+        QTest::newRow("back to the library") << true;
+    }
+
+    void sampleInvertsTheSwitchBeforeRelogin()
+    {
+        QFETCH(bool, sampleMode);
+        Fixture f;
+        f.tree.state().SampleDataMode = sampleMode;
+        auto w = f.makeWindow();
+        QAction *sample = findItem(w->menuBar(), QStringLiteral("SAMPLE"));
+        QCOMPARE(sample->isChecked(), sampleMode);
+        bool seen = sampleMode;
+        bool ran = false;
+        w->setLoginRunner([&] {
+            ran = true;
+            seen = IniFile(f.tree.state().settingsFile())
+                       .readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), sampleMode);
+            return true;
+        });
+        sample->trigger();
+        QVERIFY(ran);
+        QCOMPARE(seen, !sampleMode);
+    }
+
+    void dataReorganisationClosesAllButTheMap()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        w->openDesk();
+        w->dispatch(kTsbm);
+        w->dispatch(kDzjs);
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 3);
+        w->dispatch(kBwh);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+        QVERIFY(w->FindChildForm(kBwh));
+        QVERIFY(!w->FindChildForm(kTsbm));
+        QVERIFY(!w->FindChildForm(kDzjs));
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 2);
+    }
+
+    void switchesWrittenAtDestruction_data()
+    {
+        QTest::addColumn<bool>("hideToolBar");
+        QTest::addColumn<bool>("openMap");
+        QTest::newRow("tool bar hidden, map open") << true << true;
+        QTest::newRow("tool bar shown, no map") << false << false;
+    }
+
+    void switchesWrittenAtDestruction()
+    {
+        QFETCH(bool, hideToolBar);
+        QFETCH(bool, openMap);
+        Fixture f;
+        auto w = f.makeWindow();
+        if (hideToolBar)
+            findItem(w->popupMenu(), QStringLiteral("FORMTOOLBAR"))->trigger();
+        QCOMPARE(w->ToolBar1->isVisible(), !hideToolBar);
+        if (openMap)
+            w->ToolButton3->trigger();
+        w.reset();
+        const IniFile ini(f.tree.state().settingsFile());
+        QCOMPARE(ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("TOOLBAR"), hideToolBar),
+            !hideToolBar);
+        QCOMPARE(ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("WIZARDGP"), !openMap),
+            openMap);
+
+        // The next main window reads them back.
+        auto again = f.makeWindow();
+        QCOMPARE(again->ToolBar1->isVisible(), !hideToolBar);
+        QCOMPARE(f.tree.state().ShowDesk, openMap);
+        QCOMPARE(findItem(again->menuBar(), QStringLiteral("FORMTSGDESK"))->isChecked(), openMap);
+    }
+
+    void closeAsksFirst()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        f.ui.answer(QMessageBox::No);
+        w->ToolButtonquit->trigger();
+        QVERIFY(w->isVisible());
+        QCOMPARE(
+            f.ui.prompts().first().text, QStringLiteral("是否退出Orvane图书馆管理信息系统？  "));
+        QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Question);
+        f.ui.answer(QMessageBox::Yes);
+        findItem(w->menuBar(), QStringLiteral("EXIT"))->trigger();
+        QVERIFY(!w->isVisible());
+    }
+
+    void mapToggleAndMapClicks()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        QAction *desk = w->deskItem();
+        QVERIFY(desk->isChecked()); // the default switch
+        desk->trigger(); // unchecks: no map to close
+        QVERIFY(!w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+        desk->trigger();
+        auto *map = qobject_cast<TFormTsgDesk *>(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+        QVERIFY(map);
+
+        // A picture sends its key through the dispatcher.
+        DeskPicture *picture = map->picture(QStringLiteral("ImageTSGTSBM"));
+        QVERIFY(picture && picture->isEnabled());
+        map->DeskItemClick(picture);
+        QCOMPARE(f.made.value(kTsbm), 1);
+        QCOMPARE(f.tree.state().DeskFormKey, QStringLiteral("FORMTSGTSBM"));
+
+        // Closing the map clears the menu's check mark.
+        map->parentWidget()->close();
+        QVERIFY(!desk->isChecked());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+    }
+
+    void helpAndAbout()
+    {
+        Fixture f;
+        QStringList opened;
+        setDocumentOpener([&](const QString &file) {
+            opened << file;
+            return true;
+        });
+        auto w = f.makeWindow();
+        findItem(w->menuBar(), QStringLiteral("HELP"))->trigger();
+        w->ToolButtonhlp->trigger();
+        setDocumentOpener({});
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(opened.first().endsWith(QStringLiteral("/help/index.html")));
+
+        QString caption;
+        bool supportHidden = false;
+        f.ui.onDialog([&](QDialog &dialog) {
+            caption = dialog.windowTitle();
+            if (auto *about = qobject_cast<Tformtsgabout *>(&dialog))
+                supportHidden = about->GroupBoxSupport->isHidden();
+            return int(QDialog::Accepted);
+        });
+        findItem(w->menuBar(), QStringLiteral("ABOUT"))->trigger();
+        QCOMPARE(caption, QStringLiteral("关于Orvane图书馆管理信息系统"));
+        QVERIFY(supportHidden);
+    }
+
+    void noPrinterWarningAtEveryShow()
+    {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        Fixture f;
+        TFormtsgmain w(f.tree.state(), f.tree.data(), f.registry);
+        w.show();
+        QCOMPARE(f.ui.texts(), QStringList { kMsgNoPrinter });
+        QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
+        w.setLoginRunner([] { return true; });
+        w.ToolButtonDLClick();
+        QCOMPARE(f.ui.texts(), QStringList({ kMsgNoPrinter, kMsgNoPrinter }));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
