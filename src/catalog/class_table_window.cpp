@@ -7,6 +7,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
 #include "shell/list_print_dialog.h"
+#include "shell/locate_dialog.h"
 #include "shell/tool_panel.h"
 
 #include <QCloseEvent>
@@ -67,8 +68,7 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
-    // The locate dialog of the shell is not there yet; the command stays off until it is.
-    SpeedButtonLocate->setEnabled(false);
+    connect(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonLocateClick);
 
     PopupMenu1 = new QMenu(this);
     QAction *edit
@@ -77,7 +77,8 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     QAction *remove
         = PopupMenu1->addAction(QStringLiteral("删除"), this, &TFormtsgtslm::SpeedButtondeletClick);
     remove->setShortcut(Qt::CTRL | Qt::Key_Delete);
-    QAction *locate = PopupMenu1->addAction(QStringLiteral("定位查找"));
+    QAction *locate = PopupMenu1->addAction(
+        QStringLiteral("定位查找"), this, &TFormtsgtslm::SpeedButtonLocateClick);
     locate->setShortcut(Qt::Key_F3);
     QAction *print
         = PopupMenu1->addAction(QStringLiteral("打印"), this, &TFormtsgtslm::SpeedButtonPrintClick);
@@ -336,6 +337,32 @@ void TFormtsgtslm::SpeedButtondeletClick()
     }
     TableTSG_LMB->select();
     updateButtons();
+}
+
+void TFormtsgtslm::SpeedButtonLocateClick()
+{
+    if (!SpeedButtonLocate->isEnabled())
+        return;
+    int column = DBGridlmb->currentIndex().column();
+    if (column < 0 || DBGridlmb->isColumnHidden(column))
+        column = TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"));
+    if (column < 0)
+        return;
+    LocateRequest request;
+    request.LocateField = TableTSG_LMB->record().fieldName(column);
+    request.columnTitle = TableTSG_LMB->headerData(column, Qt::Horizontal).toString();
+    const QSqlField field = TableTSG_LMB->record().field(column);
+    if (field.metaType().id() == QMetaType::QString && field.length() > 0)
+        request.valueMaxLength = field.length();
+    // Classes have no barcodes.
+    request.barcodeEnabled = false;
+    request.BarcodeLength = m_state.BarcodeLength;
+    const LocateChoice choice = runLocateDialog(request, this);
+    if (choice.kind != LocateChoice::Kind::Value)
+        return;
+    const int row = findLocateRow(*TableTSG_LMB, column, choice.value, choice.match);
+    if (row >= 0)
+        DBGridlmb->setCurrentIndex(TableTSG_LMB->index(row, column));
 }
 
 void TFormtsgtslm::SpeedButtonPrintClick()

@@ -47,6 +47,8 @@ public:
     void SpeedButtoneditClick();
     void SpeedButtondeletClick();
     void SpeedButtonPrintClick();
+    // Moves the grid to the first row whose selected column holds the typed value.
+    void SpeedButtonLocateClick();
     // A new row in the grid under the selected class.
     void appendClass();
     // Stores the row being edited; false while it stays open.

@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "circulation/returning.h"
 #include "platform/database.h"
+#include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
@@ -10,6 +11,7 @@
 #include "shell/query_builder_dialog.h"
 #include "shell/tool_panel.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -224,9 +227,40 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     });
 
     reload();
-    setEditing(false);
     tools->LayoutToolPanel(false);
     resize(760, 480);
+    // The grid is not laid out before the window shows; size it as the window will so the
+    // layout's width rules see the real width.
+    DBGrid1->resize(width() - 20, DBGrid1->height());
+    const QStringList designFields { QStringLiteral("BMNM"), QStringLiteral("ZJNO"),
+        QStringLiteral("DZXM"), QStringLiteral("CQTS"), QStringLiteral("FKJE"),
+        QStringLiteral("TITLE"), QStringLiteral("DYZRZ"), QStringLiteral("HDFS"),
+        QStringLiteral("CBZ"), QStringLiteral("JSRQ"), QStringLiteral("YHRQ"),
+        QStringLiteral("FKRQ") };
+    const QStringList designTitles { QStringLiteral("部门"), QStringLiteral("借书证号"),
+        QStringLiteral("读者姓名"), QStringLiteral("天数"), QStringLiteral("缴费金额"),
+        QStringLiteral("书名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
+        QStringLiteral("出版社"), QStringLiteral("借书日期"), QStringLiteral("应还日期"),
+        QStringLiteral("缴费日期") };
+    QList<GridColumn> design;
+    for (int i = 0; i < designFields.size(); ++i)
+        design << GridColumn { designFields.at(i), designTitles.at(i), 80 };
+    applyGridColumns(DBGrid1, design);
+    SetupGridColumns(
+        IniFile(appState().settingsFile()).readString(objectName(), QStringLiteral("LLNAME")),
+        DBGrid1, GridDictionary::load(TDtsgData::instance().tsg(), QStringLiteral("TSG_DZFK")));
+    m_columns = gridColumns(DBGrid1);
+    m_columnsSet = true;
+    // Once more, so the current row sits on a shown column.
+    reload();
+    setEditing(false);
+}
+
+void TFormtsgdzfk::closeEvent(QCloseEvent *event)
+{
+    IniFile(appState().settingsFile())
+        .writeString(objectName(), QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    FeatureWindow::closeEvent(event);
 }
 
 void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
@@ -248,22 +282,18 @@ void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
 
 void TFormtsgdzfk::reload(const QString &selectKey)
 {
-    QSqlQuery q = execSql(TDtsgData::instance().tsg(),
-        QStringLiteral("SELECT BMNM, ZJNO, DZXM, CQTS, FKJE, TITLE, DYZRZ, HDFS, CBZ, JSRQ, YHRQ, "
-                       "FKRQ, SJHFK, PAYED "
-                       "FROM TSG_DZFK ORDER BY SJHFK"));
+    // Every field, so a saved layout may show any of them.
+    if (m_columnsSet)
+        m_columns = gridColumns(DBGrid1);
+    // Not forward-only: the grid model moves back and forth over the rows.
+    QSqlQuery q(TDtsgData::instance().tsg());
+    if (!q.prepare(QStringLiteral("SELECT * FROM TSG_DZFK ORDER BY SJHFK")) || !q.exec())
+        throw DbError(q.lastError());
     m_model->setQuery(std::move(q));
     while (m_model->canFetchMore())
         m_model->fetchMore();
-    const QStringList headers { QStringLiteral("部门"), QStringLiteral("借书证号"),
-        QStringLiteral("读者姓名"), QStringLiteral("天数"), QStringLiteral("缴费金额"),
-        QStringLiteral("书名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
-        QStringLiteral("出版社"), QStringLiteral("借书日期"), QStringLiteral("应还日期"),
-        QStringLiteral("缴费日期") };
-    for (int c = 0; c < headers.size(); ++c)
-        m_model->setHeaderData(c, Qt::Horizontal, headers.at(c));
-    DBGrid1->setColumnHidden(12, true);
-    DBGrid1->setColumnHidden(13, true);
+    if (m_columnsSet)
+        applyGridColumns(DBGrid1, m_columns);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgdzfk::currentRowChanged, Qt::UniqueConnection);
     int row = 0;
@@ -272,7 +302,8 @@ void TFormtsgdzfk::reload(const QString &selectKey)
             && m_model->record(r).value(QStringLiteral("SJHFK")).toString() == selectKey)
             row = r;
     if (m_model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(m_model->index(row, 0));
+        DBGrid1->setCurrentIndex(
+            m_model->index(row, qMax(0, DBGrid1->horizontalHeader()->logicalIndex(0))));
     currentRowChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "circulation/fines.h"
 #include "shell/feature_window.h"
+#include "shell/grid_columns.h"
 
 #include <QDialog>
 
@@ -79,6 +80,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void reload(const QString &selectKey = {});
@@ -91,6 +93,9 @@ private:
 
     FinesService m_service;
     QSqlQueryModel *m_model = nullptr;
+    // The browse grid's columns, kept across reloads (a new query resets the header).
+    QList<GridColumn> m_columns;
+    bool m_columnsSet = false;
     FineRow m_row;
     bool m_editing = false;
     QString m_lastCard;

@@ -2,8 +2,12 @@
 #include "catalog/class_table_window.h"
 #include "platform/database.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/locate_dialog.h"
 #include "test_tree.h"
 
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSqlRecord>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -50,6 +54,7 @@ private slots:
     void deleteCountsSubclasses_data();
     void deleteCountsSubclasses();
     void windowStoresAndDeletes();
+    void locateMovesTheGrid();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -307,6 +312,50 @@ void TestClassTable::windowStoresAndDeletes()
     QVERIFY(!window.tree()->childWithCode(t, QStringLiteral("TB")));
     QCOMPARE(
         scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TB1'")).toInt(), 1);
+}
+
+void TestClassTable::locateMovesTheGrid()
+{
+    ScriptedInteraction interaction;
+    TFormtsgtslm window(m_tree->state(), db());
+    window.selectNode(window.tree()->root());
+    const int name = window.TableTSG_LMB->fieldIndex(QStringLiteral("LMMC"));
+    const int code = window.TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"));
+    window.DBGridlmb->setCurrentIndex(window.TableTSG_LMB->index(0, name));
+    QVERIFY(window.SpeedButtonLocate->isEnabled());
+
+    auto locate = [&](const QString &value, bool prefix) {
+        interaction.onDialog([&](QDialog &dialog) {
+            auto &locate = static_cast<TFormtsgtsbmdw &>(dialog);
+            // Classes have no barcodes; the column is the grid's selected one.
+            [&] {
+                QVERIFY(!locate.EditTxm->isEnabled());
+                QCOMPARE(locate.GroupBox2->title(),
+                    QStringLiteral("选择项: ")
+                        + window.TableTSG_LMB
+                              ->headerData(
+                                  window.DBGridlmb->currentIndex().column(), Qt::Horizontal)
+                              .toString());
+            }();
+            locate.EditColumns->setText(value);
+            locate.prefixButton->setChecked(prefix);
+            return int(QDialog::Accepted);
+        });
+        window.SpeedButtonLocateClick();
+    };
+    locate(QStringLiteral("工业"), true);
+    QCOMPARE(window.TableTSG_LMB->index(window.DBGridlmb->currentIndex().row(), code).data(),
+        QVariant(QStringLiteral("T")));
+    // No match: the grid stays where it was.
+    locate(QStringLiteral("工业"), false);
+    QCOMPARE(window.TableTSG_LMB->index(window.DBGridlmb->currentIndex().row(), code).data(),
+        QVariant(QStringLiteral("T")));
+
+    window.DBGridlmb->setCurrentIndex(window.TableTSG_LMB->index(0, code));
+    locate(QStringLiteral("z"), false);
+    QCOMPARE(window.TableTSG_LMB->index(window.DBGridlmb->currentIndex().row(), code).data(),
+        QVariant(QStringLiteral("Z")));
+    QVERIFY(interaction.prompts().isEmpty());
 }
 
 QTEST_MAIN(TestClassTable)

@@ -1,7 +1,18 @@
 #include "circulation/fines.h"
+#include "circulation/fines_window.h"
 #include "circulation/lending.h"
 #include "circulation_fixture.h"
+#include "platform/ini_file.h"
+#include "shell/app_state.h"
+#include "shell/grid_columns.h"
 
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace lectora;
@@ -26,6 +37,9 @@ private slots:
     void bookedFeeIsSettled();
     void runningTotalPerCard();
     void pickListTakesTextAsTyped();
+    void counterRegistersFinesByKeys();
+    void gridLayout_data();
+    void gridLayout();
 };
 
 void TestFines::computeFine_data()
@@ -220,5 +234,161 @@ void TestFines::pickListTakesTextAsTyped()
     QVERIFY(row.BMNM.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestFines)
+// Insert, the card number, the barcode and Alt+Y register a fine: the window finds the
+// open loan, computes the fine, closes the loan and keeps the running total for the card.
+void TestFines::counterRegistersFinesByKeys()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("CQFK"), QStringLiteral("0.1"));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K82"), QStringLiteral("编译原理"));
+    f.addCopy(QStringLiteral("000000000000779"), QStringLiteral("K83"), QStringLiteral("操作系统"));
+    const QString key
+        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
+    f.addLoan(kCard, QStringLiteral("000000000000778"), QStringLiteral("K82"), QDate(2024, 2, 1),
+        QDate(2024, 3, 10), QStringLiteral("编译原理"));
+    f.addLoan(kCard, QStringLiteral("000000000000779"), QStringLiteral("K83"), QDate(2024, 3, 1),
+        f.workDate, QStringLiteral("操作系统"));
+    appState() = f.state();
+    TFormtsgdzfk window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(!window.SpeedButtonedit->isEnabled());
+    QVERIFY(!window.SpeedButtondelet->isEnabled());
+
+    auto enter = [&](const QString &barcode) {
+        QTest::keyClick(&window, Qt::Key_Insert);
+        QCOMPARE(window.PageControl1->currentIndex(), 0);
+        QVERIFY(window.DBEditZJNO->hasFocus());
+        QVERIFY(!window.Buttonyes->isEnabled());
+        QTest::keyClicks(window.DBEditZJNO, QStringLiteral("123"));
+        QTest::keyClick(window.DBEditZJNO, Qt::Key_Return);
+        QCOMPARE(window.DBEditZJNO->text(), kCard);
+        QCOMPARE(window.DBEditDZXM->text(), QStringLiteral("张三"));
+        QCOMPARE(window.DBEditBMNAME->text(), QStringLiteral("信息系"));
+        QVERIFY(window.DBEditDZXM->hasFocus());
+        QTest::keyClick(window.DBEditDZXM, Qt::Key_Return);
+        QVERIFY(window.DBEditTXMBH->hasFocus());
+        QTest::keyClicks(window.DBEditTXMBH, barcode);
+        QTest::keyClick(window.DBEditTXMBH, Qt::Key_Return);
+    };
+    auto confirm = [&] {
+        QTest::keyClick(&window, Qt::Key_Y, Qt::AltModifier);
+        QTRY_VERIFY(!window.Panel2->isEnabled());
+        QCOMPARE(window.statusPanels[2]->text(), QStringLiteral("登记成功，请继续。"));
+    };
+
+    enter(QStringLiteral("777"));
+    QCOMPARE(window.DBEditTXMBH->text(), kBarcode);
+    QCOMPARE(window.DBEditTITLE->text(), QStringLiteral("数据库原理"));
+    QCOMPARE(window.DBEditYHRQ->text(), QStringLiteral("2024-03-05"));
+    QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("10"));
+    QCOMPARE(window.DBEditFKJE->text(), moneyText(100));
+    QCOMPARE(window.DBEditFKYY->text(), QStringLiteral("借阅超期"));
+    QVERIFY(window.Buttonyes->isEnabled());
+    confirm();
+    const LoanRecord loan = findLoan(f.db, key);
+    QVERIFY(loan.HSBJ);
+    QCOMPARE(loan.HSDATE, f.workDate);
+    QCOMPARE(loan.FKJE, 100);
+    QCOMPARE(f.value(QStringLiteral("SELECT PAYED FROM TSG_DZFK WHERE TXMBH = ?"), { kBarcode })
+                 .toString(),
+        QStringLiteral("1"));
+    QVERIFY(window.PanelMoney->text().contains(QStringLiteral("1.00")));
+    QVERIFY(window.SpeedButtonadd->isEnabled());
+    QVERIFY(!window.SpeedButtonedit->isEnabled()); // the saved row is paid
+    QCOMPARE(gridColumns(window.DBGrid1).size(), 12);
+
+    // A second fine for the same card adds to the total.
+    enter(QStringLiteral("778"));
+    QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("5"));
+    confirm();
+    QVERIFY(window.PanelMoney->text().contains(QStringLiteral("1.50")));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
+
+    // A copy due today is not overdue: said so, and the row cannot be confirmed.
+    ui.clear();
+    enter(QStringLiteral("779"));
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("图书《操作系统》还没超期! ") });
+    QVERIFY(!window.Buttonyes->isEnabled());
+    QTest::keyClick(window.focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window.Panel2->isEnabled());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 1);
+}
+
+void TestFines::gridLayout_data()
+{
+    QTest::addColumn<QString>("saved"); // LLNAME before opening
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("none: design columns")
+        << QString()
+        << QStringList { "BMNM", "ZJNO", "DZXM", "CQTS", "FKJE", "TITLE", "DYZRZ", "HDFS", "CBZ",
+               "JSRQ", "YHRQ", "FKRQ" }
+        << QList<int>();
+    QTest::newRow("saved layout, with a field the design leaves out")
+        << "FKJE;120^ZJNO;50^FKYY;200^" << QStringList { "FKJE", "ZJNO", "FKYY" }
+        << QList<int> { 120, 80, 200 };
+}
+
+// The browse grid takes its columns from LLNAME and the dictionary, keeps them across a
+// refresh and writes them back when the window closes.
+void TestFines::gridLayout()
+{
+    QFETCH(QString, saved);
+    QFETCH(QStringList, fields);
+    QFETCH(QList<int>, widths);
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    if (!saved.isEmpty())
+        IniFile(f.state().settingsFile())
+            .writeString(QStringLiteral("Formtsgdzfk"), QStringLiteral("LLNAME"), saved);
+    execSql(f.db,
+        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, CQTS, FKJE, FKYY, PAYED) "
+                       "VALUES ('FYABC', ?, '张三', ?, 3, 0.3, '借阅超期', '0')"),
+        { kCard, kBarcode });
+    appState() = f.state();
+    const GridDictionary dict = GridDictionary::load(f.db, QStringLiteral("TSG_DZFK"));
+    auto *window = new TFormtsgdzfk;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QList<GridColumn> columns = gridColumns(window->DBGrid1);
+    QStringList shown;
+    for (const GridColumn &c : columns) {
+        shown << c.field;
+        QCOMPARE(c.title, dict.captionOf(c.field));
+    }
+    QCOMPARE(shown, fields);
+    for (int i = 0; i < widths.size(); ++i)
+        QCOMPARE(columns.at(i).width, widths.at(i));
+
+    // The operator widens the second column, then settles the unpaid fee, which reloads
+    // the rows.
+    QHeaderView *header = window->DBGrid1->horizontalHeader();
+    header->resizeSection(header->logicalIndex(1), 150);
+    QVERIFY(window->SpeedButtonedit->isEnabled());
+    QTest::keyClick(window, Qt::Key_F12);
+    QVERIFY(window->Buttonyes->isEnabled());
+    QTest::keyClick(window, Qt::Key_Y, Qt::AltModifier);
+    QTRY_VERIFY(!window->Panel2->isEnabled());
+    QCOMPARE(f.value(QStringLiteral("SELECT PAYED FROM TSG_DZFK")).toString(), QStringLiteral("1"));
+    columns = gridColumns(window->DBGrid1);
+    QCOMPARE(columns.size(), fields.size());
+    QCOMPARE(columns.at(1).width, 150);
+
+    QVERIFY(window->close());
+    QList<ColumnLayoutEntry> expected;
+    for (const GridColumn &c : columns)
+        expected << ColumnLayoutEntry { {}, c.field, c.width };
+    QCOMPARE(IniFile(f.state().settingsFile())
+                 .readString(QStringLiteral("Formtsgdzfk"), QStringLiteral("LLNAME")),
+        formatColumnLayout(expected));
+}
+
+QTEST_MAIN(TestFines)
 #include "tst_fines.moc"

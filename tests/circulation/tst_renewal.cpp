@@ -1,6 +1,11 @@
 #include "circulation/renewal.h"
+#include "circulation/renewal_window.h"
 #include "circulation_fixture.h"
+#include "shell/app_state.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace lectora;
@@ -15,6 +20,7 @@ private slots:
     void renewable();
     void renewalsRestartTheLoan();
     void readerWithoutLoans();
+    void counterRenewsByReader();
 };
 
 void TestRenewal::renewable_data()
@@ -90,5 +96,53 @@ void TestRenewal::readerWithoutLoans()
     QVERIFY(found.loans.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestRenewal)
+// F5, the card number and Enter bring up the reader's first open loan; Enter renews it,
+// shows the new dates and says so, and an overdue loan is refused with nothing written.
+void TestRenewal::counterRenewsByReader()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
+        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    appState() = f.state();
+    Tformtsgtsxj window;
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_F5);
+    QVERIFY(window.MaskEditjsz->hasFocus());
+    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("请输入借书证号，按回车继续"));
+    QTest::keyClicks(window.MaskEditjsz, QStringLiteral("1"));
+    QTest::keyClick(window.MaskEditjsz, Qt::Key_Return);
+    QCOMPARE(window.MaskEditjsz->text(), QStringLiteral("0000000001"));
+    QCOMPARE(window.DBEdit2->text(), QStringLiteral("李四"));
+    QCOMPARE(window.Editcch->text(), QStringLiteral("000000000000001"));
+    QVERIFY(window.Buttonyes->hasFocus());
+    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("续借书成功！") });
+    QCOMPARE(window.DBEdit8->text(), QStringLiteral("2024-03-15"));
+    QCOMPARE(window.DBEdit9->text(), QStringLiteral("2024-04-14"));
+    QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 14));
+
+    // The same reader a week after the new due date: refused, the loan stays as it was.
+    ui.clear();
+    f.state().WorkDate = QDate(2024, 4, 21);
+    appState() = f.state();
+    Tformtsgtsxj later;
+    later.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&later));
+    QTest::keyClick(&later, Qt::Key_F5);
+    QTest::keyClicks(later.MaskEditjsz, QStringLiteral("1"));
+    QTest::keyClick(later.MaskEditjsz, Qt::Key_Return);
+    if (later.Buttonyes->isEnabled())
+        QTest::keyClick(later.Buttonyes, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("该读者借书已超期，不能续借！") });
+    QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 14));
+    QCOMPARE(findLoan(f.db, key).JSDATE, QDate(2024, 3, 15));
+}
+
+QTEST_MAIN(TestRenewal)
 #include "tst_renewal.moc"

@@ -1,8 +1,13 @@
 #include "circulation/lending.h"
 #include "circulation/returning.h"
+#include "circulation/returning_window.h"
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"
+#include "shell/app_state.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 using namespace lectora;
@@ -53,6 +58,8 @@ private slots:
     void readerLookup();
     void fineRateSetting_data();
     void fineRateSetting();
+    void scannerReturnsByCopy();
+    void readerReturnsOneLoanAfterAnother();
 };
 
 void TestReturning::returnCharges_data()
@@ -315,5 +322,87 @@ void TestReturning::fineRateSetting()
         QCOMPARE(*rate, fen);
 }
 
-QTEST_GUILESS_MAIN(TestReturning)
+// The counter's usual return: F12, the scanned barcode and Enter show the loan with its
+// charge, Enter again returns it and books the fee the operator agreed to.
+void TestReturning::scannerReturnsByCopy()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.1"));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key = f.addLoan(
+        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
+    appState() = f.state();
+    Tformtsgdzhs window;
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_F12);
+    QVERIFY(window.Editcch->hasFocus());
+    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("请输入条码号或书名，按回车继续"));
+    QTest::keyClicks(window.Editcch, QStringLiteral("777"));
+    QTest::keyClick(window.Editcch, Qt::Key_Return);
+    QCOMPARE(window.Editcch->text(), kBarcode);
+    QCOMPARE(window.DBEditname->text(), QStringLiteral("张三"));
+    QCOMPARE(window.DBEditcq->text(), QStringLiteral("10"));
+    QCOMPARE(window.DBEdityfk->text(), moneyText(100));
+    QVERIFY(window.Buttonyes->hasFocus());
+    QVERIFY(ui.texts().isEmpty());
+
+    ui.answer(QMessageBox::Yes);
+    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QCOMPARE(ui.texts(),
+        (QStringList { QStringLiteral("有借阅费用发生，是否转入费用登记表？"),
+            QStringLiteral("还该书完毕，请继续...") }));
+    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("还该书完毕，请继续..."));
+    QVERIFY(findLoan(f.db, key).HSBJ);
+    QVERIFY(!f.copyLent(kBarcode));
+    QCOMPARE(
+        f.value(QStringLiteral("SELECT PAYED FROM TSG_DZFK WHERE ZJNO = ?"), { kCard }).toString(),
+        QStringLiteral("0"));
+    QVERIFY(window.Editcch->text().isEmpty());
+    QVERIFY(window.Editcch->hasFocus());
+}
+
+// By reader: F11 and the card number show his first open loan; each return moves on to
+// the next, and after the last nothing is left to confirm.
+void TestReturning::readerReturnsOneLoanAfterAnother()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K82"), QStringLiteral("编译原理"));
+    f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
+    f.addLoan(kCard, QStringLiteral("000000000000778"), QStringLiteral("K82"), f.workDate,
+        f.workDate.addDays(20), QStringLiteral("编译原理"));
+    appState() = f.state();
+    Tformtsgdzhs window;
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_F11);
+    QVERIFY(window.maskedit1->hasFocus());
+    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("请输入借书证号，按回车继续"));
+    QTest::keyClicks(window.maskedit1, QStringLiteral("123"));
+    QTest::keyClick(window.maskedit1, Qt::Key_Return);
+    QCOMPARE(window.maskedit1->text(), kCard);
+    QCOMPARE(window.Editxyjs->text(), QStringLiteral("2"));
+    QVERIFY(window.Buttonyes->hasFocus());
+    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("还该书完毕，请继续... "));
+    QCOMPARE(window.Editxyjs->text(), QStringLiteral("1"));
+    QVERIFY(window.Buttonyes->isEnabled());
+    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QCOMPARE(window.Editxyjs->text(), QStringLiteral("0"));
+    QVERIFY(!window.Buttonyes->isEnabled());
+    QCOMPARE(ui.texts(), QStringList(2, QStringLiteral(" 还该书完毕，请继续... ")));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 0);
+}
+
+QTEST_MAIN(TestReturning)
 #include "tst_returning.moc"

@@ -1,0 +1,69 @@
+#include "marc_exchange_commands.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace lectora {
+
+std::optional<MarcExportResult> runMarcExport(
+    QWidget *parent, QSqlDatabase db, const QStringList &keys, const Clock &clock)
+{
+    const QString chosen
+        = Interaction::current().saveFile(parent, QString(), QString(), kMarcExportFilter);
+    if (chosen.isEmpty())
+        return std::nullopt;
+
+    MarcExportResult result;
+    try {
+        result = exportCatalogRecords(db, marcExportFileName(chosen), keys, clock,
+            [](int) { QCoreApplication::processEvents(); });
+    } catch (const MarcFileError &e) {
+        showMessage(parent, e.text(), MessageIcon::Error);
+        return std::nullopt;
+    } catch (const DbError &e) {
+        showMessage(parent, e.text(), MessageIcon::Error);
+        return std::nullopt;
+    }
+    // Records too long for the exchange format are not written; the operator must know.
+    const QString refused = marcRefusedMessage(result);
+    if (!refused.isEmpty())
+        showMessage(parent, refused, MessageIcon::Warning);
+    return result;
+}
+
+std::optional<MarcImportResult> runMarcImport(QWidget *parent, QSqlDatabase db,
+    const AppState &state, const Clock &clock, QLabel *statusPanel)
+{
+    const QString fileName = Interaction::current().openFile(parent, QString(), QString(), {});
+    if (fileName.isEmpty()) {
+        showMessage(parent, kMsgChooseMarcFile, MessageIcon::Error);
+        return std::nullopt;
+    }
+
+    const auto progress = [statusPanel](int line) {
+        if (statusPanel)
+            statusPanel->setText(marcImportStatusText(line));
+        QCoreApplication::processEvents();
+    };
+    MarcImportResult result;
+    QString failure;
+    try {
+        result = importMarcFile(db, fileName, state, clock, progress);
+    } catch (const MarcFileError &e) {
+        failure = e.text();
+    } catch (const DbError &e) {
+        failure = e.text();
+    }
+    // The completion notice comes also after a failure, the failure's own text after it.
+    showMessage(parent, marcImportDoneMessage(result), MessageIcon::Information);
+    if (!failure.isEmpty()) {
+        showMessage(parent, failure, MessageIcon::Error);
+        return std::nullopt;
+    }
+    return result;
+}
+
+} // namespace lectora

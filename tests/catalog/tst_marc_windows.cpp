@@ -1,0 +1,170 @@
+#include "catalog/cnmarc_template.h"
+#include "catalog/marc_exchange_commands.h"
+#include "catalog/marc_record_view.h"
+#include "platform/database.h"
+
+#include "test_tree.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+const QDateTime kNowUtc(QDate(2026, 12, 14), QTime(6, 30, 15), Qt::UTC);
+
+int bookCount(QSqlDatabase db)
+{
+    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC"), db);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+QStringList labelTexts(const QWidget *page)
+{
+    QStringList texts;
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TestMarcWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordViewOnScrollBox();
+    void exportAndImportCommands();
+    void cancelledAndFailedCommands();
+};
+
+void TestMarcWindows::recordViewOnScrollBox()
+{
+    QStringList tags;
+    QStringList subfields;
+    BuildMarcTemplate(tags, subfields);
+    CatalogRow row;
+    row.insert(QStringLiteral("TITLE"), QStringLiteral("红楼梦"));
+    row.insert(QStringLiteral("DYZRZ"), QStringLiteral("曹雪芹"));
+    row.insert(QStringLiteral("ISBN"), QStringLiteral("7-02-000220-X"));
+    row.insert(QStringLiteral("HDFS"), 59.7);
+    row.insert(QStringLiteral("ZTC"), QStringLiteral("章回小说"));
+    row.insert(QStringLiteral("BMRQ"), QDate(2026, 3, 5));
+    const QDateTime now = kNowUtc.toLocalTime();
+
+    QScrollArea ScrollBoxMarc;
+    ScrollBoxMarc.resize(520, 260);
+    ShowMarcRecord(row, tags, subfields, &ScrollBoxMarc, now);
+    QPointer<QWidget> first = ScrollBoxMarc.widget();
+    QVERIFY(first);
+
+    // The page carries exactly what the core lays out, at its places, tags in blue.
+    const MarcDisplay display = buildMarcDisplay(row, tags, subfields, now);
+    const QList<QLabel *> labels = first->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), display.labels.size());
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QCOMPARE(labels[i]->text(), display.labels[i].text);
+        QCOMPARE(labels[i]->pos(), QPoint(display.labels[i].left, display.labels[i].top));
+        QCOMPARE(labels[i]->palette().color(QPalette::WindowText) == QColor(Qt::blue),
+            display.labels[i].isTag);
+    }
+    QVERIFY(labelTexts(first).first().startsWith(QStringLiteral("记录头标:")));
+    QVERIFY(labelTexts(first).contains(QStringLiteral("1 $a章回小说")));
+
+    ScrollBoxMarc.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ScrollBoxMarc));
+    const QString shot = qEnvironmentVariable("LECTORA_SHOT_DIR");
+    if (!shot.isEmpty())
+        ScrollBoxMarc.grab().save(shot + QStringLiteral("/marc_view.png"));
+
+    // The next record replaces the page and every label of the last one.
+    CatalogRow titleOnly;
+    titleOnly.insert(QStringLiteral("TITLE"), QStringLiteral("只有题名"));
+    ShowMarcRecord(titleOnly, tags, subfields, &ScrollBoxMarc, now);
+    QVERIFY(first.isNull());
+    const QStringList texts = labelTexts(ScrollBoxMarc.widget());
+    QCOMPARE(texts.size(), 7); // leader, 001 and 005 with contents, 200 tag and contents
+    QCOMPARE(texts.last(), QStringLiteral("1 $a只有题名"));
+}
+
+void TestMarcWindows::exportAndImportCommands()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    tree.state().WorkDate = QDate(2026, 12, 14);
+    FixedClock clock(kNowUtc);
+    QSqlDatabase db = tree.db();
+    const int before = bookCount(db);
+    execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE, ZTC) VALUES ('RK1', '围城', '小说')");
+    execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE) VALUES ('RK2', '边城')");
+
+    QTemporaryDir dir;
+    ScriptedInteraction ui;
+    ui.fileAnswer(dir.filePath("books"));
+    const std::optional<MarcExportResult> exported = runMarcExport(nullptr, db, { "RK2" }, clock);
+    QVERIFY(exported);
+    QCOMPARE(exported->written, 1);
+    QVERIFY(ui.prompts().isEmpty()); // the export ends without a word
+    QVERIFY(QFile::exists(dir.filePath("books.mrc")));
+
+    ui.fileAnswer(dir.filePath("books.mrc"));
+    QCOMPARE(runMarcExport(nullptr, db, {}, clock)->written, before + 2);
+
+    QLabel status;
+    ui.fileAnswer(dir.filePath("books.mrc"));
+    const std::optional<MarcImportResult> imported
+        = runMarcImport(nullptr, db, tree.state(), clock, &status);
+    QVERIFY(imported);
+    QCOMPARE(imported->imported, before + 3);
+    QCOMPARE(status.text(), QStringLiteral("正在转换第 %1条").arg(before + 3));
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("数据转换完毕!  ") });
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Information);
+    QCOMPARE(ui.prompts().first().title, QStringLiteral("Vantry科技"));
+    QCOMPARE(bookCount(db), 2 * before + 5);
+}
+
+void TestMarcWindows::cancelledAndFailedCommands()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    FixedClock clock(kNowUtc);
+    QSqlDatabase db = tree.db();
+    QTemporaryDir dir;
+    ScriptedInteraction ui;
+
+    ui.fileAnswer(QString());
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock));
+    QVERIFY(ui.prompts().isEmpty());
+
+    ui.fileAnswer(QString());
+    QVERIFY(!runMarcImport(nullptr, db, tree.state(), clock, nullptr));
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral(" 请选择含有CMARC的文件！ ") });
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Error);
+
+    // A file that cannot be read: the completion notice, then the system's own text.
+    ui.clear();
+    ui.fileAnswer(dir.filePath("missing.mrc"));
+    QVERIFY(!runMarcImport(nullptr, db, tree.state(), clock, nullptr));
+    QCOMPARE(ui.prompts().size(), 2);
+    QCOMPARE(ui.prompts().at(0).text, QStringLiteral("数据转换完毕!  "));
+    QCOMPARE(ui.prompts().at(1).icon, MessageIcon::Error);
+    QVERIFY(!ui.prompts().at(1).text.isEmpty());
+
+    // A file that cannot be written: the system's text, as an error.
+    ui.clear();
+    ui.fileAnswer(dir.filePath("no/such/dir/out"));
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock));
+    QCOMPARE(ui.prompts().size(), 1);
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Error);
+}
+
+QTEST_MAIN(TestMarcWindows)
+#include "tst_marc_windows.moc"

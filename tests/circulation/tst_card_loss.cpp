@@ -1,0 +1,67 @@
+#include "circulation/card_loss_window.h"
+#include "circulation_fixture.h"
+#include "shell/app_state.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+class TestCardLoss : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lossThenRecoveryAtTheCounter();
+};
+
+// The counter blocks a card and lifts the block again, typing the card number and
+// confirming with Enter; the reader's flag follows and each step says how it went.
+void TestCardLoss::lossThenRecoveryAtTheCounter()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    appState() = f.state();
+    Tformtsgdzgs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    auto run = [&](QToolButton *command, const QString &expected) {
+        ui.clear();
+        command->click();
+        QVERIFY(window.Editjszh->hasFocus());
+        QTest::keyClicks(window.Editjszh, QStringLiteral("1"));
+        QTest::keyClick(window.Editjszh, Qt::Key_Return);
+        QCOMPARE(window.Editjszh->text(), QStringLiteral("0000000001"));
+        QCOMPARE(window.DBEdit1->text(), QStringLiteral("李四"));
+        QVERIFY(window.Buttonyes->hasFocus());
+        QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+        QCOMPARE(ui.texts(), QStringList { expected });
+        QVERIFY(window.Editjszh->text().isEmpty());
+        QVERIFY(!window.Buttonyes->isEnabled());
+    };
+    run(window.SpeedButtongs, QStringLiteral("  挂失成功!"));
+    QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 1);
+
+    // A card already blocked is refused by a second loss and nothing is written.
+    ui.clear();
+    window.SpeedButtongs->click();
+    QTest::keyClicks(window.Editjszh, QStringLiteral("1"));
+    QTest::keyClick(window.Editjszh, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("该读者已挂失！") });
+    QVERIFY(!window.Buttonyes->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Escape);
+
+    run(window.SpeedButtonhf, QStringLiteral("  恢复成功."));
+    QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 0);
+}
+
+QTEST_MAIN(TestCardLoss)
+#include "tst_card_loss.moc"
