@@ -439,6 +439,92 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
                     random.bounded(20) == 0 ? QStringLiteral("0") : QStringLiteral("1") });
     }
 }
+
+// Copies the library has written off over the years: a fortieth of the copies on the
+// shelf, numbered in yearly batches, each batch with one reason.
+void generateWriteOffs(QSqlDatabase db, QRandomGenerator &random)
+{
+    QStringList onShelf;
+    {
+        QSqlQuery q = execSql(db,
+            QStringLiteral("SELECT TXMBH FROM TSG_TXM WHERE IFNULL(JCYES, 0) = 0 "
+                           "AND IFNULL(ZXNO, '') = '' ORDER BY Mey"));
+        while (q.next())
+            onShelf << q.value(0).toString();
+    }
+    static const char *const reasons[] = { "破损", "丢失", "内容陈旧", "复本过多" };
+    QSqlQuery writeOff = prepare(db,
+        QStringLiteral("UPDATE TSG_TXM SET ZXNO = ?, ZXDATE = ?, ZXREASON = ? WHERE TXMBH = ?"));
+    const int count = int(onShelf.size() / 40);
+    QSet<int> taken;
+    int number = 0;
+    for (int i = 0; i < count; ++i) {
+        int c = random.bounded(int(onShelf.size()));
+        while (taken.contains(c))
+            c = (c + 1) % int(onShelf.size());
+        taken.insert(c);
+        const QDate day = QDate(2024 + i * 3 / qMax(1, count), 3 + (i % 4) * 2, 15);
+        exec(writeOff,
+            { QString::number(++number).rightJustified(6, u'0'), day.toString(Qt::ISODate),
+                QString::fromUtf8(reasons[(i * 4) / qMax(1, count) % 4]), onShelf.at(c) });
+    }
+}
+
+// The retrospective conversion under way: older holdings catalogued by three operators
+// into the staging tables, a third of them already transferred into the catalogue, each
+// staged copy's number registered like a catalogued one.
+void generateStagedRecords(QSqlDatabase db, QRandomGenerator &random, int staged)
+{
+    static const char *const cataloguers[] = { "系统管理员", "张丽", "王强" };
+    const int barcodeLength = 15;
+    qint64 barcode
+        = scalar(db, QStringLiteral("SELECT IFNULL(MAX(CAST(TXMBH AS INTEGER)), 0) FROM TSG_TXMCK"))
+              .toLongLong();
+    const quint64 keyBase = 0x3000000000ULL + random.bounded(1 << 20) * 4096ULL;
+    const QString columns = QStringLiteral(
+        "SJHRK, TITLE, DYZRZ, CBD, CBZ, CBRQ, YJCS, KB, ISBN, ZD, HDFS, ZPYZ, WXLX, FLH, PJH, "
+        "SSH, FBS, DGRQ, BMRQ, BMR, ZTC");
+    QSqlQuery record = prepare(db,
+        QStringLiteral("INSERT INTO TSG_SMYB (%1, XSZR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "'平装本', ?, 'chi', '普通图书', ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(columns));
+    QSqlQuery catalogue = prepare(db,
+        QStringLiteral("INSERT INTO TSG_TSGC (%1, XSZR) SELECT %1, 0 FROM TSG_SMYB WHERE SJHRK = ?")
+            .arg(columns));
+    QSqlQuery copy = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_YBTXM (SJHRK, XH, TXMBH, CFD, JCYES) VALUES (?, ?, ?, ?, 0)"));
+    QSqlQuery catalogueCopy = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, CFD, JCYES) VALUES (?, ?, ?, ?, 0)"));
+    QSqlQuery check
+        = prepare(db, QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES (?, ?, ?)"));
+    const QDate lastDay(2026, 12, 1);
+    for (int i = 0; i < staged; ++i) {
+        const SampleTitle t = sampleTitle(random);
+        const QString key = sampleKey(keyBase, i);
+        const int copies = 1 + random.bounded(3);
+        const QDate catalogued = lastDay.addDays(-random.bounded(90));
+        const bool transferred = i % 3 == 0;
+        const QString shelf = QString::number(1000 + i);
+        exec(record,
+            { key, t.title, t.author, QString::fromUtf8(t.publisher->place),
+                QString::fromUtf8(t.publisher->name), t.year, t.pages, t.size, t.isbn, t.price,
+                t.classNumber, shelf, t.classNumber + QLatin1Char('/') + shelf, copies,
+                catalogued.toString(Qt::ISODate), catalogued.toString(Qt::ISODate),
+                QString::fromUtf8(cataloguers[i % 3]), QStringLiteral("回溯"),
+                transferred ? 1 : 0 });
+        if (transferred)
+            exec(catalogue, { key });
+        for (int c = 1; c <= copies; ++c) {
+            const QString number = QString::number(++barcode).rightJustified(barcodeLength, u'0');
+            exec(copy, { key, c, number, QStringLiteral("基本书库") });
+            exec(check, { key, c, number });
+            if (transferred)
+                exec(catalogueCopy, { key, c, number, QStringLiteral("基本书库") });
+        }
+    }
+}
 } // namespace
 
 void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
@@ -448,7 +534,12 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     // Each subsystem adds the rows of its tables here as its tables arrive.
     generateCatalogue(db, random, qMax(0, size.titles));
     generateReaders(db, random, qMax(0, size.titles));
-    generateLoans(db, random); // last: lends the readers and copies made above
+    generateLoans(db, random); // lends the readers and copies made above
+    // A generator of their own, so the rows above stay what they were for a seed.
+    QRandomGenerator later(size.seed ^ 0x5A5A5A5Au);
+    generateWriteOffs(db, later); // copies not lent
+    if (size.stagedRecords > 0)
+        generateStagedRecords(db, later, size.stagedRecords);
     transaction.commit();
 }
 

@@ -1,7 +1,10 @@
 #include "catalog_windows.h"
 
 #include "catalog/barcode_making_window.h"
+#include "catalog/cataloguing_window.h"
 #include "catalog/class_table_window.h"
+#include "catalog/write_off_window.h"
+#include "platform/clock.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/window_registry.h"
@@ -16,6 +19,10 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGTSLM"), [](QWidget *parent) {
         return new TFormtsgtslm(appState(), TDtsgData::instance().tsg(), parent);
     });
+    registry.add(QStringLiteral("FORMTSGTSBM"), [](QWidget *parent) {
+        return new TFormtsgtsbm(appState(), TDtsgData::instance().tsg(), Clock::current(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) { return new TFormtsgtszx(parent); });
 }
 
 } // namespace lectora::catalog

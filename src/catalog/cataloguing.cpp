@@ -25,29 +25,6 @@ QString workDateText(const AppState &state)
     return state.WorkDate.toString(Qt::ISODate);
 }
 
-// What a record's value is stored as: empty text as NULL, dates as "YYYY-MM-DD",
-// booleans as 0/1, money rounded to the fen.
-QVariant storedValue(const QString &field, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant(QMetaType(QMetaType::QString));
-    if (field.compare(QLatin1String("HDFS"), Qt::CaseInsensitive) == 0) {
-        if (value.toString().trimmed().isEmpty())
-            return QVariant(QMetaType(QMetaType::Double));
-        return double(std::llround(value.toDouble() * 100.0)) / 100.0;
-    }
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return textValue(value.toString());
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
-}
-
 void copyFields(CatalogueRecord &record, const QSqlRecord &row,
     std::initializer_list<std::pair<const char *, const char *>> fields)
 {
@@ -245,6 +222,73 @@ CatalogueRecord recordFromDuplicate(const AppState &state, const QSqlRecord &fou
     return record;
 }
 
+// What a record's value is stored as: empty text as NULL, dates as "YYYY-MM-DD",
+// booleans as 0/1, money rounded to the fen.
+QVariant storedValue(const QString &field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    if (field.compare(QLatin1String("HDFS"), Qt::CaseInsensitive) == 0) {
+        if (value.toString().trimmed().isEmpty())
+            return QVariant(QMetaType(QMetaType::Double));
+        return double(std::llround(value.toDouble() * 100.0)) / 100.0;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return textValue(value.toString());
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+bool titleRowStored(QSqlDatabase db, const QString &table, const QString &key)
+{
+    return scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(table), { key })
+        .isValid();
+}
+
+void writeTitleRow(QSqlDatabase db, const QString &table, CatalogueRecord &record, bool stored,
+    const QString &operatorName)
+{
+    if (!stored)
+        record.insert(QStringLiteral("BMR"), operatorName);
+    // Only the table's own columns, never its row number.
+    const QSqlRecord columns = db.record(table);
+    QStringList names;
+    QVariantList values;
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        const int column = columns.indexOf(it.key());
+        if (column < 0
+            || columns.fieldName(column).compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (stored && it.key().compare(QLatin1String("SJHRK"), Qt::CaseInsensitive) == 0)
+            continue;
+        names << columns.fieldName(column);
+        values << storedValue(it.key(), it.value());
+    }
+    if (stored) {
+        QStringList sets;
+        for (const QString &name : names)
+            sets << name + QStringLiteral(" = ?");
+        values << record.value(QStringLiteral("SJHRK"));
+        execSql(db,
+            QStringLiteral("UPDATE %1 SET ").arg(table) + sets.join(QStringLiteral(", "))
+                + QStringLiteral(" WHERE SJHRK = ?"),
+            values);
+    } else {
+        execSql(db,
+            QStringLiteral("INSERT INTO %1 (").arg(table) + names.join(QStringLiteral(", "))
+                + QStringLiteral(") VALUES (")
+                + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))
+                + QLatin1Char(')'),
+            values);
+    }
+}
+
 CatalogueSaveOutcome saveCatalogueRecord(
     QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
 {
@@ -265,9 +309,9 @@ CatalogueSaveOutcome saveCatalogueRecord(
 
     try {
         Transaction transaction(db);
-        const bool stored
-            = scalar(db, QStringLiteral("SELECT 1 FROM TSG_TSGC WHERE SJHRK = ?"), { key })
-                  .isValid();
+        const bool stored = titleRowStored(db, QStringLiteral("TSG_TSGC"), key);
+        if (stored && request.adding)
+            throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
         const ShelfRegistration now { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"),
                                           text(record, "DYZRZ")),
             shelfNumberPart(text(record, "PJH")) };
@@ -280,40 +324,7 @@ CatalogueSaveOutcome saveCatalogueRecord(
             return outcome;
         }
 
-        if (!stored)
-            record.insert(QStringLiteral("BMR"), state.OperatorName);
-        // Only the catalogue's own columns, never its row number.
-        const QSqlRecord columns = db.record(QStringLiteral("TSG_TSGC"));
-        QStringList names;
-        QVariantList values;
-        for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-            const int column = columns.indexOf(it.key());
-            if (column < 0
-                || columns.fieldName(column).compare(QLatin1String("Mey"), Qt::CaseInsensitive)
-                    == 0)
-                continue;
-            if (stored && it.key().compare(QLatin1String("SJHRK"), Qt::CaseInsensitive) == 0)
-                continue;
-            names << columns.fieldName(column);
-            values << storedValue(it.key(), it.value());
-        }
-        if (stored) {
-            QStringList sets;
-            for (const QString &name : names)
-                sets << name + QStringLiteral(" = ?");
-            values << key;
-            execSql(db,
-                QStringLiteral("UPDATE TSG_TSGC SET ") + sets.join(QStringLiteral(", "))
-                    + QStringLiteral(" WHERE SJHRK = ?"),
-                values);
-        } else {
-            execSql(db,
-                QStringLiteral("INSERT INTO TSG_TSGC (") + names.join(QStringLiteral(", "))
-                    + QStringLiteral(") VALUES (")
-                    + QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))
-                    + QLatin1Char(')'),
-                values);
-        }
+        writeTitleRow(db, QStringLiteral("TSG_TSGC"), record, stored, state.OperatorName);
         // The register row is no longer offered once its title is stored.
         if (request.markNewBook)
             execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });

@@ -39,6 +39,7 @@ struct IsbnCheck
     QString publisherPrefix; // the key of the publisher table's ISBN column
 };
 IsbnCheck checkIsbn(const QString &isbn);
+inline const QString kTitleKeyTaken = QStringLiteral("该记录的关键字已被其他图书使用，不能保存！");
 inline const QString kIsbnWrongQuestion = QStringLiteral("  ISBN号错误，是否保存？    ");
 
 // --- Duplicate check and new-book pick ---------------------------------------------
@@ -81,6 +82,18 @@ CatalogueRecord recordFromDuplicate(const AppState &state, const QSqlRecord &fou
 
 // --- Saving, cancelling, deleting --------------------------------------------------
 
+// The title tables (the catalogue and the staging table) share one layout and one way of
+// being written.
+// What a record's value is stored as: empty text as NULL, dates as "YYYY-MM-DD",
+// booleans as 0/1, money rounded to the fen.
+QVariant storedValue(const QString &field, const QVariant &value);
+// True when `table` holds a row with this key.
+bool titleRowStored(QSqlDatabase db, const QString &table, const QString &key);
+// Updates the stored row of the record's SJHRK, or inserts it naming `operatorName` as its
+// cataloguer (BMR). Only the table's own columns are written, never its row number.
+void writeTitleRow(QSqlDatabase db, const QString &table, CatalogueRecord &record, bool stored,
+    const QString &operatorName);
+
 struct CatalogueSaveRequest
 {
     CatalogueRecord record;
@@ -88,6 +101,8 @@ struct CatalogueSaveRequest
     std::optional<ShelfRegistration> before;
     // The title was taken from the new-book register: its row becomes catalogued.
     bool markNewBook = false;
+    // The record is a new title: a stored title with the same key is never overwritten.
+    bool adding = false;
 };
 
 struct CatalogueSaveOutcome

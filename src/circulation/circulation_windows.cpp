@@ -1,8 +1,11 @@
 #include "circulation/circulation_windows.h"
 
 #include "circulation/card_loss_window.h"
+#include "circulation/circulation_queries_window.h"
+#include "circulation/overdue_notices_window.h"
 #include "circulation/departments_window.h"
 #include "circulation/fines_window.h"
+#include "circulation/ic_card_management_window.h"
 #include "circulation/lending_window.h"
 #include "circulation/reader_cancellation_window.h"
 #include "circulation/reader_registration_window.h"
@@ -10,6 +13,8 @@
 #include "circulation/recommendations_window.h"
 #include "circulation/renewal_window.h"
 #include "circulation/returning_window.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
 #include "shell/window_registry.h"
 
 namespace lectora::circulation {
@@ -36,6 +41,14 @@ void registerWindows(WindowRegistry &registry)
         QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) { return new Tformtsgdzgs(parent); });
     registry.add(
         QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) { return new TFormtsgdzfk(parent); });
+    registry.add(QStringLiteral("FORMTSGJSCH"), [](QWidget *parent) {
+        return new TFormtsgjsch(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGTSLTCX"), [](QWidget *parent) {
+        return new Tformtsgtsltcx(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(
+        QStringLiteral("FORMTSGICKGL"), [](QWidget *parent) { return new Tformtsgickgl(parent); });
 }
 
 } // namespace lectora::circulation

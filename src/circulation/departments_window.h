@@ -1,16 +1,11 @@
 #pragma once
 
 #include "circulation/departments.h"
+#include "circulation/edit_window_frame.h"
 #include "shell/feature_window.h"
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QSqlQueryModel;
-class QStatusBar;
-class QTabWidget;
-class QTableView;
-class QToolButton;
 
 namespace lectora {
 
@@ -21,35 +16,23 @@ class Tformtsgdzbm : public FeatureWindow
 public:
     explicit Tformtsgdzbm(QWidget *parent = nullptr);
 
-    void addDepartment();
-    void editDepartment();
+    BrowseEditController *controller() const { return frame.controller; }
+    bool isEditing() const { return frame.controller->isEditing(); }
     void deleteDepartment();
-    bool saveDepartment();
-    void cancelEdit();
 
-    QToolButton *SpeedButtonadd = nullptr;
-    QToolButton *SpeedButtonedit = nullptr;
-    QToolButton *SpeedButtondelet = nullptr;
-    QTabWidget *PageControl1 = nullptr;
+    EditWindowFrame frame;
     QWidget *Panel3 = nullptr;
     QLineEdit *DBEdit1 = nullptr; // BMDH
     QLineEdit *DBEdit2 = nullptr; // BMMC
     QComboBox *DBLookupComboBox1 = nullptr; // LXBH, showing LXMC
     QLineEdit *DBEdit3 = nullptr; // BZ
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
 
 private:
-    void reload(const QString &code = {});
-    void show(const Department &d);
-    void setEditing(bool editing);
-    QString currentCode() const;
+    void fillTypes();
+    void leaveCode();
+    BrowseEditController::WriteOutcome write();
 
-    QSqlQueryModel *m_model = nullptr;
-    bool m_editing = false;
-    QString m_original;
+    QString m_original; // code of the stored row being edited; empty for a new one
 };
 
 } // namespace lectora

@@ -9,6 +9,7 @@
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QCloseEvent>
@@ -172,38 +173,12 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     body()->addWidget(PageControl1, 1);
 
-    auto *navRow = new QHBoxLayout;
-    const QStringList arrows { QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
-        QStringLiteral(">|") };
-    for (int i = 0; i < arrows.size(); ++i) {
-        auto *nav = new QToolButton(this);
-        nav->setText(arrows.at(i));
-        DBNavigator1 << nav;
-        navRow->addWidget(nav);
-        connect(nav, &QToolButton::clicked, this, [this, i] {
-            const int rows = m_model->rowCount();
-            if (rows == 0)
-                return;
-            const int current
-                = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
-            const int target = i == 0 ? 0
-                : i == 1              ? qMax(0, current - 1)
-                : i == 2              ? qMin(rows - 1, current + 1)
-                                      : rows - 1;
-            DBGrid1->setCurrentIndex(m_model->index(target, 0));
-        });
-    }
-    navRow->addStretch();
-    body()->addLayout(navRow);
-    auto *statusBar = new QStatusBar(this);
-    statusBar->setObjectName(QStringLiteral("StatusBarMsg"));
-    statusBar->setSizeGripEnabled(false);
-    for (QLabel *&panel : statusPanels) {
-        panel = new QLabel(statusBar);
-        panel->setMinimumWidth(120);
-        statusBar->addWidget(panel);
-    }
-    layout()->addWidget(statusBar);
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBarMsg"), 0, 120);
+    std::copy(status.panels.begin(), status.panels.end(), statusPanels);
+    layout()->addWidget(status.bar);
 
     connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgdzfk::addRow);
     connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgdzfk::editRow);
@@ -285,11 +260,8 @@ void TFormtsgdzfk::reload(const QString &selectKey)
     // Every field, so a saved layout may show any of them.
     if (m_columnsSet)
         m_columns = gridColumns(DBGrid1);
-    // Not forward-only: the grid model moves back and forth over the rows.
-    QSqlQuery q(TDtsgData::instance().tsg());
-    if (!q.prepare(QStringLiteral("SELECT * FROM TSG_DZFK ORDER BY SJHFK")) || !q.exec())
-        throw DbError(q.lastError());
-    m_model->setQuery(std::move(q));
+    m_model->setQuery(execScrollableSql(
+        TDtsgData::instance().tsg(), QStringLiteral("SELECT * FROM TSG_DZFK ORDER BY SJHFK")));
     while (m_model->canFetchMore())
         m_model->fetchMore();
     if (m_columnsSet)
@@ -366,8 +338,7 @@ void TFormtsgdzfk::setEditing(bool editing)
         b->setEnabled(!editing && !empty);
     if (editing)
         SpeedButtonedit->setEnabled(false);
-    for (QToolButton *nav : DBNavigator1)
-        nav->setEnabled(!editing);
+    DBNavigator1->setEnabled(!editing);
 }
 
 void TFormtsgdzfk::addRow()

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace lectora {
 
+class RecordNavigator;
+
 // "选择超期图书": the open loans whose title or reader name begins with a text.
 class TFormtsgdzfkxzts : public QDialog
 {
@@ -63,7 +65,7 @@ public:
     QPushButton *Buttonyes = nullptr;
     QPushButton *Buttonno = nullptr;
     QTableView *DBGrid1 = nullptr;
-    QList<QToolButton *> DBNavigator1;
+    RecordNavigator *DBNavigator1 = nullptr;
     QLabel *statusPanels[3] = {};
 
     void addRow(); // "增加"

@@ -77,17 +77,6 @@ QString moneyText(qint64 fen)
     return QString::number(double(fen) / 100.0, 'f', 2);
 }
 
-QDate cardValidUntil(const QDate &sendDate, int years)
-{
-    return sendDate.isValid() ? sendDate.addYears(years) : QDate();
-}
-
-bool isCardValid(const QDate &sendDate, int years, const QDate &workDate)
-{
-    const QDate until = cardValidUntil(sendDate, years);
-    return until.isValid() && until >= workDate;
-}
-
 QString likeEscaped(const QString &text)
 {
     QString escaped = text;
@@ -315,7 +304,7 @@ LendingCopy LendingService::checkCopy(
                             .toInt();
     if (inClass >= reader.type.classLimits.value(result.loanClass)
         || reader.openLoanCount >= reader.type.LT_SUM) {
-        result.message = QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！");
+        result.message = kClassLimitReached;
         return result;
     }
     result.lendDate = m_state.WorkDate;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/card_validity.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
@@ -9,6 +11,10 @@
 
 namespace lectora {
 
+// The refusal of a copy over the reader's total or class limit.
+inline const QString kClassLimitReached
+    = QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！");
+
 struct AppState;
 
 // Dates are stored as "YYYY-MM-DD" text; money as yuan rounded to the fen.
@@ -17,11 +23,6 @@ QVariant dateToField(const QDate &date);
 qint64 fenFromField(const QVariant &value);
 QVariant fenToField(qint64 fen);
 QString moneyText(qint64 fen);
-
-// The last day a library card is valid: its issue date moved on by the card years of
-// the reader's type. Lending and the circulation queries use this one rule.
-QDate cardValidUntil(const QDate &sendDate, int years);
-bool isCardValid(const QDate &sendDate, int years, const QDate &workDate);
 
 // A reader row, photo included (shown from memory).
 struct ReaderRecord

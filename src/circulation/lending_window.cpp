@@ -1,5 +1,7 @@
 #include "circulation/lending_window.h"
 
+#include "circulation/ic_card_counter.h"
+
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -108,6 +111,7 @@ void showPhoto(QLabel *image, const QByteArray &jpeg)
 Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
+    , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
     const AppState &state = appState();
@@ -127,8 +131,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
         QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
     SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
         QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
-    // Lending by IC card comes with the card-reader support.
-    SpeedButtonicjs->setEnabled(false);
+    SpeedButtonicjs->setEnabled(m_cardReader->isOpen());
 
     Panel4 = new QWidget(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -204,6 +207,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     layout()->addWidget(StatusBar1);
 
     connect(SpeedButtonjs, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
+    connect(SpeedButtonicjs, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
     connect(SpeedButtonbwinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
     connect(SpeedButtonmyinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
@@ -248,10 +252,16 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     resize(560, 560);
 }
 
+Tformtsgdzjs::~Tformtsgdzjs() = default;
+
 void Tformtsgdzjs::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F5 && SpeedButtonjs->isEnabled()) {
         startReader();
+        return;
+    }
+    if (event->key() == Qt::Key_F6 && SpeedButtonicjs->isEnabled()) {
+        readerByIcCard();
         return;
     }
     if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
@@ -273,6 +283,54 @@ void Tformtsgdzjs::startReader()
     Editjszh->clear();
     Editjszh->setEnabled(true);
     Editjszh->setFocus();
+}
+
+void Tformtsgdzjs::readerByIcCard()
+{
+    const QString cardNumber = m_cardReader->readCard(this);
+    if (cardNumber == QLatin1String("0"))
+        return; // no usable card; the operator has been told why
+    LendingReader reader;
+    try {
+        reader = lendingReaderByIcCard(TDtsgData::instance().tsg(), cardNumber);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    using Refusal = LendingReader::Refusal;
+    if (!reader.ok && reader.refusal != Refusal::OverLimit) {
+        showMessage(this, reader.message, MessageIcon::Information);
+        return;
+    }
+    m_reader = reader;
+    m_copy = {};
+    m_checkedBarcode.clear();
+    Editjszh->setText(m_reader.card);
+    m_checkedCard = m_reader.card;
+    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    showReader(true);
+    if (!m_reader.ok) {
+        // Already at his total limit: back to idle.
+        showMessage(this, m_reader.message, MessageIcon::Information);
+        backToIdle();
+        return;
+    }
+    Panel3->setEnabled(true);
+    Editcch->setFocus();
+}
+
+void Tformtsgdzjs::backToIdle()
+{
+    Buttonyes->setEnabled(false);
+    Buttonno->setEnabled(false);
+    Panel3->setEnabled(false);
+    Panel4->setEnabled(false);
+    m_reader = {};
+    m_checkedCard.clear();
+    showReader(false);
+    Editjsbs->clear();
+    Editjszh->clear();
+    Editcch->clear();
 }
 
 void Tformtsgdzjs::showReader(bool shown)
@@ -350,7 +408,7 @@ void Tformtsgdzjs::refuseCopy(const QString &message, QLineEdit *focus)
     showMessage(this, message, MessageIcon::Information);
     Buttonyes->setEnabled(false);
     focus->clear();
-    if (message == QLatin1String("该读者不能借这本书，已超过该类图书流通限制！")) {
+    if (message == kClassLimitReached) {
         Editcch->clear();
         Edittstm->clear();
     }
@@ -453,14 +511,7 @@ void Tformtsgdzjs::recordLoan()
     Editcch->setFocus();
     showMessage(this, outcome.message, MessageIcon::Information);
     if (outcome.limitReached) {
-        Buttonno->setEnabled(false);
-        Panel3->setEnabled(false);
-        Panel4->setEnabled(false);
-        m_reader = {};
-        m_checkedCard.clear();
-        showReader(false);
-        Editjsbs->clear();
-        Editjszh->clear();
+        backToIdle();
         Edittstm->clear();
         clearCopy();
         return;
@@ -510,10 +561,16 @@ void Tformtsgdzjs::listLoans()
 void Tformtsgdzjs::listFees()
 {
     auto *model = new QSqlQueryModel(this);
-    QSqlQuery query = execSql(TDtsgData::instance().tsg(),
+    // A data model needs a query it can scroll back in.
+    QSqlQuery query(TDtsgData::instance().tsg());
+    query.prepare(
         QStringLiteral("SELECT ZJNO, DZXM, JSRQ, FKRQ, CQTS, FKJE, TXMBH, TITLE FROM TSG_DZFK "
-                       "WHERE ZJNO = ? AND PAYED = '0'"),
-        { Editjszh->text() });
+                       "WHERE ZJNO = ? AND PAYED = '0'"));
+    query.addBindValue(Editjszh->text());
+    if (!query.exec()) {
+        showMessage(this, query.lastError().text(), MessageIcon::Error);
+        return;
+    }
     model->setQuery(std::move(query));
     const QStringList headers { QStringLiteral("借书证号"), QStringLiteral("姓名"),
         QStringLiteral("借书日期"), QStringLiteral("还书日期"), QStringLiteral("超期天数"),

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "circulation/ic_card.h"
 #include "circulation/lending.h"
 #include "shell/feature_window.h"
 
 #include <QDialog>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -41,6 +44,7 @@ class Tformtsgdzjs : public FeatureWindow
     Q_OBJECT
 public:
     explicit Tformtsgdzjs(QWidget *parent = nullptr);
+    ~Tformtsgdzjs() override;
 
     QToolButton *SpeedButtonjs = nullptr;
     QToolButton *SpeedButtonicjs = nullptr;
@@ -70,6 +74,7 @@ public:
     QStatusBar *StatusBar1 = nullptr;
 
     void startReader(); // "借书"
+    void readerByIcCard(); // "IC卡借书"
     void checkReader();
     void checkBarcode();
     void checkTitle();
@@ -81,6 +86,8 @@ protected:
 
 private:
     void showReader(bool shown);
+    // A reader at his total limit: both panels and buttons off, his boxes cleared.
+    void backToIdle();
     void showCopy(const LendingCopy &copy);
     void clearCopy();
     void refuseCopy(const QString &message, QLineEdit *focus);
@@ -88,6 +95,7 @@ private:
     void listFees();
 
     LendingService m_service;
+    std::unique_ptr<CardReader> m_cardReader;
     LendingReader m_reader;
     LendingCopy m_copy;
     QString m_checkedCard;

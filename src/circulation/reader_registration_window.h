@@ -1,5 +1,6 @@
 #pragma once
 
+#include "circulation/edit_window_frame.h"
 #include "circulation/readers.h"
 #include "shell/feature_window.h"
 
@@ -7,11 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QSqlQueryModel;
-class QStatusBar;
-class QTabWidget;
-class QTableView;
+class QMenu;
 class QToolButton;
 
 namespace lectora {
@@ -23,56 +20,50 @@ class TFormtsgdzdj : public FeatureWindow
 public:
     explicit TFormtsgdzdj(QWidget *parent = nullptr);
 
+    BrowseEditController *controller() const { return frame.controller; }
+    bool isEditing() const { return frame.controller->isEditing(); }
+    QString currentCard() const;
+
+    // The commands, as the buttons, keys and menus run them.
     void addReader();
     void editReader();
-    void deleteReader();
     bool saveReader();
     void cancelEdit();
+    void deleteReader();
     void queryReaders();
     void printReaders();
     void attachPhoto();
     void removePhoto();
     void departmentChosen(int index);
     void typeChosen(int index);
-    bool isEditing() const { return m_editing; }
-    QString currentCard() const;
 
-    QToolButton *SpeedButtonadd = nullptr;
-    QToolButton *SpeedButtonedit = nullptr;
-    QToolButton *SpeedButtondelet = nullptr;
-    QToolButton *SpeedButtoncx = nullptr;
-    QToolButton *SpeedButtonPrint = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QTabWidget *PageControl1 = nullptr;
+    EditWindowFrame frame;
     QWidget *Panel1 = nullptr;
     QComboBox *DBLookupComboBox1 = nullptr; // BMNAME
     QLineEdit *DBEdit2 = nullptr; // READNAME
     QLineEdit *DBEdit3 = nullptr; // ZJNO
     QLineEdit *DBEdit4 = nullptr; // SENDDATE
-    QComboBox *DBComboBox1 = nullptr; // READLX (LXBH as item data)
+    QComboBox *DBComboBox1 = nullptr; // READLX, with the type number LXBH as item data
     QLineEdit *DBEdit1 = nullptr; // YXNO
     QCheckBox *DBCheckBox1 = nullptr; // ICTF
     QLabel *Image1 = nullptr;
     QLineEdit *DBEdit5 = nullptr; // YJYJ
     QToolButton *SpeedButton1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
     QCheckBox *CheckBox1 = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QMenu *PopupMenuS = nullptr;
+    QMenu *PopupMenu1 = nullptr;
 
 private:
-    void reload(const QString &card = {});
     void fillLists();
-    void show(const Reader &r);
-    Reader typed() const;
-    void showPhoto(const QByteArray &jpeg);
-    void setEditing(bool editing);
+    void newRowDefaults();
+    void showPhoto();
+    void pageChanged();
+    Reader editedReader() const;
+    BrowseEditController::WriteOutcome write();
+    void storePhoto(const QByteArray &jpeg);
 
-    QSqlQueryModel *m_model = nullptr;
-    bool m_editing = false;
     QString m_original; // card number of the stored row being edited; empty for a new one
-    Reader m_row; // the edited row's fields the edit page does not show
+    QWidget *m_shownPage = nullptr;
 };
 
 } // namespace lectora

@@ -1,20 +1,13 @@
 #pragma once
 
+#include "circulation/edit_window_frame.h"
 #include "circulation/reader_types.h"
 #include "shell/feature_window.h"
 
 #include <QMap>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
-class QPushButton;
-class QSqlQueryModel;
-class QStatusBar;
-class QTabWidget;
-class QTableView;
-class QToolButton;
-class QWidget;
 
 namespace lectora {
 
@@ -25,17 +18,11 @@ class Tformtsgltcs : public FeatureWindow
 public:
     explicit Tformtsgltcs(QWidget *parent = nullptr);
 
-    void addType();
-    void editType();
+    BrowseEditController *controller() const { return frame.controller; }
+    bool isEditing() const { return frame.controller->isEditing(); }
     void deleteType();
-    bool saveType();
-    void cancelEdit();
-    bool isEditing() const { return m_editing; }
 
-    QToolButton *SpeedButtonadd = nullptr;
-    QToolButton *SpeedButtonedit = nullptr;
-    QToolButton *SpeedButtondelet = nullptr;
-    QTabWidget *PageControl1 = nullptr;
+    EditWindowFrame frame;
     QWidget *Panel3 = nullptr;
     QWidget *Panel4 = nullptr;
     QLineEdit *DBEditLXBH = nullptr;
@@ -46,24 +33,17 @@ public:
     QLineEdit *SystemDate = nullptr;
     QMap<QString, QLineEdit *> counts;
     QMap<QString, QLineEdit *> days;
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
 
     void activated() override;
 
 private:
-    void reload(const QString &number = {});
-    void showType(const ReaderTypeParams &type);
-    ReaderTypeParams typedType() const;
-    void setEditing(bool editing);
-    QString currentNumber() const;
+    void leaveName();
+    void leaveClassADays();
+    void pageChanged();
+    BrowseEditController::WriteOutcome write();
 
-    QSqlQueryModel *m_model = nullptr;
-    bool m_editing = false;
-    bool m_adding = false;
-    QString m_original;
+    QString m_original; // number of the stored row being edited; empty for a new one
+    QWidget *m_shownPage = nullptr;
 };
 
 } // namespace lectora

@@ -1,14 +1,10 @@
 #pragma once
 
+#include "circulation/edit_window_frame.h"
 #include "circulation/recommendations.h"
 #include "shell/feature_window.h"
 
 class QLineEdit;
-class QPushButton;
-class QSqlQueryModel;
-class QStatusBar;
-class QTabWidget;
-class QTableView;
 class QToolButton;
 
 namespace lectora {
@@ -20,22 +16,15 @@ class TFormtsgdzyy : public FeatureWindow
 public:
     explicit TFormtsgdzyy(QWidget *parent = nullptr);
 
-    void addRecommendation();
-    void editRecommendation();
+    BrowseEditController *controller() const { return frame.controller; }
+    bool isEditing() const { return frame.controller->isEditing(); }
+
     void deleteRecommendation();
-    bool saveRecommendation();
-    void cancelEdit();
     void queryRecommendations();
     void printRecommendations();
     void pickLanguage();
 
-    QToolButton *SpeedButtonadd = nullptr;
-    QToolButton *SpeedButtonedit = nullptr;
-    QToolButton *SpeedButtondelet = nullptr;
-    QToolButton *SpeedButtoncx = nullptr;
-    QToolButton *SpeedButtonPrint = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QTabWidget *PageControl1 = nullptr;
+    EditWindowFrame frame;
     QWidget *Panel2 = nullptr;
     QLineEdit *EditTITLE = nullptr;
     QLineEdit *EditZRZ = nullptr;
@@ -46,20 +35,9 @@ public:
     QLineEdit *EditYYSJ = nullptr;
     QLineEdit *EditYYBZ = nullptr;
     QToolButton *SpeedButton1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
 
-private:
-    void reload(qint64 row = 0);
-    void show(const Recommendation &r);
-    Recommendation current() const;
-    void setEditing(bool editing);
-
-    QSqlQueryModel *m_model = nullptr;
-    bool m_editing = false;
-    Recommendation m_edited;
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };
 
 } // namespace lectora

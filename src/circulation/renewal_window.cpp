@@ -38,6 +38,7 @@ QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
 Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
+    , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
     const AppState &state = appState();
@@ -48,7 +49,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
         QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonPrint"));
     SpeedButtonicxj = tools->addButton(QStringLiteral("IC卡续借"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicxj"));
-    SpeedButtonicxj->setEnabled(false); // comes with the card-reader support
+    SpeedButtonicxj->setEnabled(m_cardReader->isOpen());
     SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
         QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
     SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
@@ -126,6 +127,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
 
     connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
+    connect(SpeedButtonicxj, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
@@ -145,10 +147,16 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     resize(760, 420);
 }
 
+Tformtsgtsxj::~Tformtsgtsxj() = default;
+
 void Tformtsgtsxj::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F5 && SpeedButtoncz->isEnabled()) {
         byReader();
+        return;
+    }
+    if (event->key() == Qt::Key_F6 && SpeedButtonicxj->isEnabled()) {
+        readerByIcCard();
         return;
     }
     if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
@@ -307,6 +315,21 @@ void Tformtsgtsxj::checkCard()
     Buttonyes->setFocus();
     MaskEditjsz->setEnabled(false);
     moveTo(0);
+}
+
+void Tformtsgtsxj::readerByIcCard()
+{
+    const IcCardLookup found = m_cardReader->lookUpReader(TDtsgData::instance().tsg(), this);
+    if (!found.cardRead)
+        return;
+    if (!found.reader.found) {
+        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
+        return;
+    }
+    // His card number, then on as if it had been typed in reader mode.
+    byReader();
+    MaskEditjsz->setText(found.reader.ZJNO);
+    checkCard();
 }
 
 void Tformtsgtsxj::moveTo(int row)

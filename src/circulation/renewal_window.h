@@ -1,7 +1,10 @@
 #pragma once
 
+#include "circulation/ic_card.h"
 #include "circulation/renewal.h"
 #include "shell/feature_window.h"
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +20,7 @@ class Tformtsgtsxj : public FeatureWindow
     Q_OBJECT
 public:
     explicit Tformtsgtsxj(QWidget *parent = nullptr);
+    ~Tformtsgtsxj() override;
 
     QToolButton *SpeedButtoncz = nullptr;
     QToolButton *SpeedButtonPrint = nullptr; // "查书"
@@ -48,6 +52,7 @@ public:
     void checkBarcode();
     void checkTitle();
     void checkCard();
+    void readerByIcCard(); // "IC卡续借"
     void renew(); // "确认(&Y)"
     void reset(); // "取消"
     void moveTo(int row);
@@ -60,6 +65,7 @@ private:
     void refuseOverdue(const QString &message);
 
     RenewalService m_service;
+    std::unique_ptr<CardReader> m_cardReader;
     bool m_byReader = false;
     LoanRecord m_loan;
     QList<LoanRecord> m_list;

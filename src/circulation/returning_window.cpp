@@ -47,6 +47,7 @@ qint64 fineRateOrThrow(const AppState &state)
 Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
     , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
+    , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
     const AppState &state = appState();
@@ -58,7 +59,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     SpeedButton1 = tools->addButton(QStringLiteral("IC卡还书"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButton1"));
     SpeedButton1->setToolTip(QStringLiteral("IC卡借书"));
-    SpeedButton1->setEnabled(false); // comes with the card-reader support
+    SpeedButton1->setEnabled(m_cardReader->isOpen());
     SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
         QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
     SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
@@ -153,6 +154,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
 
     connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
     connect(SpeedButtonhs, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
+    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
@@ -174,6 +176,8 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     tools->LayoutToolPanel(false);
     resize(760, 460);
 }
+
+Tformtsgdzhs::~Tformtsgdzhs() = default;
 
 void Tformtsgdzhs::keyPressEvent(QKeyEvent *event)
 {
@@ -353,6 +357,22 @@ void Tformtsgdzhs::checkCard()
     } catch (const DbError &e) {
         showMessage(this, e.text(), MessageIcon::Error);
     }
+}
+
+void Tformtsgdzhs::readerByIcCard()
+{
+    const IcCardLookup found = m_cardReader->lookUpReader(TDtsgData::instance().tsg(), this);
+    if (!found.cardRead)
+        return;
+    if (!found.reader.found) {
+        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
+        maskedit1->clear();
+        return;
+    }
+    // His card number, then on as if it had been typed in reader mode.
+    byReader();
+    maskedit1->setText(found.reader.ZJNO);
+    checkCard();
 }
 
 void Tformtsgdzhs::moveTo(int row)

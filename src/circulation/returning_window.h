@@ -1,7 +1,10 @@
 #pragma once
 
+#include "circulation/ic_card.h"
 #include "circulation/returning.h"
 #include "shell/feature_window.h"
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +21,7 @@ class Tformtsgdzhs : public FeatureWindow
     Q_OBJECT
 public:
     explicit Tformtsgdzhs(QWidget *parent = nullptr);
+    ~Tformtsgdzhs() override;
 
     QToolButton *SpeedButtoncz = nullptr;
     QToolButton *SpeedButtonhs = nullptr;
@@ -55,6 +59,7 @@ public:
     void checkBarcode();
     void checkTitle();
     void checkCard();
+    void readerByIcCard(); // "IC卡还书"
     void returnLoan(); // "确定(&Y)"
     void reset(); // "取消"
     void moveTo(int row);
@@ -67,6 +72,7 @@ private:
     void clearLoan();
 
     ReturningService m_service;
+    std::unique_ptr<CardReader> m_cardReader;
     ReturnMode m_mode = ReturnMode::ByCopy;
     ReturnLoan m_loan;
     QList<LoanRecord> m_list;

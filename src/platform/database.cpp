@@ -136,10 +136,12 @@ void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &sch
     execSql(db, QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(schema));
 }
 
-QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values)
+namespace {
+
+QSqlQuery runSql(QSqlDatabase db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     QSqlQuery query(db);
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
         throw DbError(query.lastError());
     for (int i = 0; i < values.size(); ++i)
@@ -147,6 +149,18 @@ QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &value
     if (!query.exec())
         throw DbError(query.lastError());
     return query;
+}
+
+} // namespace
+
+QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    return runSql(db, sql, values, true);
+}
+
+QSqlQuery execScrollableSql(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    return runSql(db, sql, values, false);
 }
 
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)

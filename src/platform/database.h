@@ -62,6 +62,9 @@ void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &sch
 
 // Runs a statement with bound positional values; throws DbError on failure.
 QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+// The same for a grid's model: the query can move back and forth over its rows (a model
+// given a forward-only query shows none).
+QSqlQuery execScrollableSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 

@@ -5,8 +5,10 @@
 #include "platform/interaction.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDataWidgetMapper>
+#include <QDoubleValidator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QSqlIndex>
 #include <QSqlRecord>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace lectora {
@@ -67,6 +71,76 @@ protected:
             grid->setCurrentIndex(grid->model()->index(row, logical));
         return true;
     }
+};
+
+constexpr char kCodeList[] = "lectoraCodeList";
+
+// Moves values between the edit fields and the model as the library tables keep them:
+// drop-down lists by name or by code, money with two decimals rounded to the fen, blank
+// dates as NULL.
+class FieldDelegate : public QStyledItemDelegate
+{
+public:
+    FieldDelegate(std::function<QString(int)> typeOf, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_typeOf(std::move(typeOf))
+    { }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        const QString text = value.isNull() ? QString() : value.toString();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setCurrentIndex(combo->property(kCodeList).toBool() ? combo->findData(text)
+                                                                       : combo->findText(text));
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            if (m_typeOf(index.column()) == QLatin1String("$") && !text.isEmpty())
+                line->setText(QString::number(value.toDouble(), 'f', 2));
+            else
+                line->setText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            if (!combo->property(kCodeList).toBool())
+                model->setData(index, combo->currentText());
+            else
+                model->setData(index,
+                    combo->currentIndex() < 0 ? QVariant(QMetaType::fromType<QString>())
+                                              : QVariant(combo->currentData().toString()));
+            return;
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            const QString type = m_typeOf(index.column());
+            const QString text = line->text().trimmed();
+            if (type == QLatin1String("$")) {
+                bool ok = false;
+                const double amount = QLocale::c().toDouble(text, &ok);
+                model->setData(index,
+                    ok ? QVariant(qRound64(amount * 100) / 100.0)
+                       : QVariant(QMetaType::fromType<double>()));
+                return;
+            }
+            if (type == QLatin1String("D")) {
+                QString digits = text;
+                digits.remove(QLatin1Char('-')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+                model->setData(index,
+                    digits.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
+                return;
+            }
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    std::function<QString(int)> m_typeOf;
 };
 
 } // namespace
@@ -155,6 +229,11 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
     m_model->setTable(table);
     m_mapper->setModel(m_model);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    m_mapper->setItemDelegate(new FieldDelegate(
+        [this](int column) {
+            return m_dictionary.value(m_model->record().fieldName(column).toUpper()).first;
+        },
+        this));
 
     QSqlQuery fields = execSql(db,
         QStringLiteral(
@@ -186,6 +265,22 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
             m_edit->click();
         else if (!m_edit)
             edit();
+    });
+    m_escKey = shortcut(QKeySequence(Qt::Key_Escape), [this] {
+        if (m_cancel && m_cancel->isEnabled())
+            m_cancel->click();
+        else if (!m_cancel)
+            cancel();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto check = m_leaveChecks.constFind(old);
+        if (check == m_leaveChecks.constEnd() || !isEditing() || m_checkingLeave || !now
+            || now == old || now->window() != m_window->window() || !m_window->isAncestorOf(now)
+            || now == m_cancel || now == m_post)
+            return;
+        m_checkingLeave = true;
+        (*check)();
+        m_checkingLeave = false;
     });
 }
 
@@ -254,6 +349,44 @@ int BrowseEditController::fieldLength(const QString &field) const
     return (type == QLatin1String("A") || type == QLatin1String("C")) ? it->second : 0;
 }
 
+void BrowseEditController::attachTabs(QTabWidget *tabs, QWidget *editPage, bool lockWhileEditing)
+{
+    m_tabs = tabs;
+    m_editPage = editPage;
+    for (const QPointer<QWidget> &editor : std::as_const(m_editors))
+        if (editor)
+            editor->setEnabled(true);
+    if (lockWhileEditing)
+        connect(tabs, &QTabWidget::currentChanged, this, [this] {
+            if (isEditing() && m_tabs->currentWidget() != m_editPage)
+                m_tabs->setCurrentWidget(m_editPage);
+        });
+}
+
+void BrowseEditController::enableWhileEditing(QWidget *widget)
+{
+    m_editOnly << widget;
+    widget->setEnabled(isEditing());
+}
+
+void BrowseEditController::enableWhileBrowsing(QWidget *widget, bool needsRows)
+{
+    m_browseOnly << qMakePair(QPointer<QWidget>(widget), needsRows);
+    updateCommands();
+}
+
+void BrowseEditController::onFieldLeft(QWidget *field, std::function<void()> check)
+{
+    m_leaveChecks.insert(field, std::move(check));
+    connect(field, &QObject::destroyed, this, [this, field] { m_leaveChecks.remove(field); });
+}
+
+void BrowseEditController::bindCodeList(QComboBox *list, const QString &field)
+{
+    list->setProperty(kCodeList, true);
+    bindField(list, field);
+}
+
 void BrowseEditController::bindField(QWidget *editor, const QString &field)
 {
     const int column = m_model->fieldIndex(field);
@@ -263,10 +396,16 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     m_mapper->addMapping(editor, column);
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
         line->setValidator(new GbkLengthValidator(fieldLength(field), line));
+    else if (line && m_dictionary.value(field.toUpper()).first == QLatin1String("$")) {
+        auto *money = new QDoubleValidator(-1e12, 1e12, 2, line);
+        money->setNotation(QDoubleValidator::StandardNotation);
+        money->setLocale(QLocale::c());
+        line->setValidator(money);
+    }
     m_enter->watch(editor);
     editor->installEventFilter(this);
     m_editors << editor;
-    if (!m_pages)
+    if (!m_pages && !m_tabs)
         editor->setEnabled(isEditing());
 }
 
@@ -344,12 +483,17 @@ bool BrowseEditController::add()
     m_mapper->setCurrentIndex(row);
     if (m_grid)
         m_grid->selectRow(row);
+    focusFirstEditor();
+    return true;
+}
+
+void BrowseEditController::focusFirstEditor()
+{
     for (const QPointer<QWidget> &editor : std::as_const(m_editors))
         if (editor && editor->isEnabled()) {
             editor->setFocus();
             break;
         }
-    return true;
 }
 
 bool BrowseEditController::edit()
@@ -362,11 +506,7 @@ bool BrowseEditController::edit()
     m_editRow = row;
     m_mapper->setCurrentIndex(row);
     setState(State::Edit);
-    for (const QPointer<QWidget> &editor : std::as_const(m_editors))
-        if (editor && editor->isEnabled()) {
-            editor->setFocus();
-            break;
-        }
+    focusFirstEditor();
     return true;
 }
 
@@ -415,6 +555,8 @@ bool BrowseEditController::post()
     if (m_postCheck && !m_postCheck())
         return false;
     m_mapper->submit();
+    if (m_writer)
+        return writeWithWriter();
     const bool inserting = m_state == State::Insert;
     QVariant key;
     const QSqlIndex primary = m_model->primaryKey();
@@ -433,6 +575,54 @@ bool BrowseEditController::post()
     selectRowByKey(key);
     emit statusText(m_messages.saved);
     return true;
+}
+
+void BrowseEditController::setRowWriter(
+    const QString &keyField, std::function<WriteOutcome()> writer)
+{
+    m_writerKey = keyField;
+    m_writer = std::move(writer);
+}
+
+bool BrowseEditController::writeWithWriter()
+{
+    const WriteOutcome out = m_writer();
+    if (!out.statusText.isEmpty())
+        emit statusText(out.statusText);
+    if (!out.ok)
+        return false;
+    m_model->revertAll();
+    setState(State::Browse);
+    m_model->select();
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    if (!locate(m_writerKey, out.key) && m_model->rowCount() > 0)
+        locate(m_writerKey, m_model->data(m_model->index(0, m_model->fieldIndex(m_writerKey))));
+    updateCommands();
+    return true;
+}
+
+bool BrowseEditController::locate(const QString &field, const QVariant &value)
+{
+    const int column = m_model->fieldIndex(field);
+    if (column < 0 || isEditing())
+        return false;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->data(m_model->index(row, column)) == value) {
+            if (m_grid)
+                m_grid->selectRow(row);
+            m_mapper->setCurrentIndex(row);
+            updateCommands();
+            return true;
+        }
+    }
+    return false;
+}
+
+void BrowseEditController::reselect(const QString &field, const QVariant &value)
+{
+    select();
+    locate(field, value);
 }
 
 void BrowseEditController::cancel()
@@ -508,13 +698,25 @@ void BrowseEditController::setState(State state)
         m_editRow = -1;
     if (m_pages)
         m_pages->setCurrentWidget(state == State::Browse ? m_gridPage : m_editPage);
-    else
+    else if (m_tabs) {
+        if (state != State::Browse)
+            m_tabs->setCurrentWidget(m_editPage);
+    } else
         for (const QPointer<QWidget> &editor : std::as_const(m_editors))
             if (editor)
                 editor->setEnabled(state != State::Browse);
     if (m_grid)
         m_grid->setEnabled(state == State::Browse);
     updateCommands();
+    // The keys of the window keep working when the field that had the focus was disabled.
+    QWidget *focus = QApplication::focusWidget();
+    if (state == State::Browse && m_window->isActiveWindow()
+        && (!focus || !m_window->isAncestorOf(focus))) {
+        if (m_grid && m_grid->isVisible())
+            m_grid->setFocus();
+        else
+            m_window->setFocus();
+    }
     emit stateChanged(state);
 }
 
@@ -532,9 +734,16 @@ void BrowseEditController::updateCommands()
         m_post->setEnabled(!browsing);
     if (m_cancel)
         m_cancel->setEnabled(!browsing);
+    for (const QPointer<QWidget> &widget : std::as_const(m_editOnly))
+        if (widget)
+            widget->setEnabled(!browsing);
+    for (const auto &[widget, needsRows] : std::as_const(m_browseOnly))
+        if (widget)
+            widget->setEnabled(browsing && (!needsRows || m_model->rowCount() > 0));
     m_insertKey->setEnabled(m_keys && browsing);
     m_deleteKey->setEnabled(m_keys && browsing);
     m_f12Key->setEnabled(m_keys && browsing);
+    m_escKey->setEnabled(m_escCancels && !browsing);
 }
 
 } // namespace lectora

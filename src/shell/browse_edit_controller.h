@@ -14,8 +14,10 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+class QComboBox;
 class QDataWidgetMapper;
 class QShortcut;
+class QTabWidget;
 
 namespace lectora {
 
@@ -108,9 +110,26 @@ public:
     QTableView *grid() const { return m_grid; }
     // Optional pages: the controller shows the edit page while editing, else the grid.
     void attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage);
+    // Optional tab pages whose edit page stays reachable while browsing (the fields then
+    // show the current row): add() and edit() bring `editPage` to the front and, with
+    // `lockWhileEditing`, leaving it is refused while an edit is open.
+    void attachTabs(QTabWidget *tabs, QWidget *editPage, bool lockWhileEditing = true);
+    // Widgets enabled only while an edit is open (edit panels, photo commands), and
+    // widgets enabled only while browsing (query, print, close, navigator); with
+    // `needsRows` a browsing widget is also disabled while there is no row.
+    void enableWhileEditing(QWidget *widget);
+    void enableWhileBrowsing(QWidget *widget, bool needsRows = false);
+    // Runs `check` when the focus moves from `field` to another control of the window
+    // while an edit is open: the checks made on leaving a field.
+    void onFieldLeft(QWidget *field, std::function<void()> check);
     // Binds an edit field to a column of the table. A line edit of a text field gets
     // the dictionary length as its limit in GBK bytes. Enter in it moves on.
+    // A money field shows two decimals and is stored rounded to the fen; a date field
+    // left blank is stored as NULL.
     void bindField(QWidget *editor, const QString &field);
+    // Binds a drop-down list that shows names and stores the chosen item's data (a
+    // code); a stored code no item carries shows no name.
+    void bindCodeList(QComboBox *list, const QString &field);
     void clearBindings();
     // The command buttons, enabled by state; any may be null.
     void attachCommands(QAbstractButton *add, QAbstractButton *edit, QAbstractButton *remove,
@@ -128,6 +147,26 @@ public:
     void setPostCheck(std::function<bool()> check) { m_postCheck = std::move(check); }
     // Runs after add() on the new row, to fill its fixed values (setValue()).
     void setNewRowDefaults(std::function<void()> defaults) { m_defaults = std::move(defaults); }
+
+    // What a window's own writer did with the edited row.
+    struct WriteOutcome
+    {
+        bool ok = false;
+        QVariant key; // value of the key field of the written row, to go to it
+        QString statusText; // shown through statusText() when not empty
+    };
+    // For tables whose saves carry more than the row (checks and cascades made in the
+    // same transaction by a service): post() hands the edited row, read with value(),
+    // to `writer` instead of submitting the model, then reads the table again and goes
+    // to the row whose `keyField` equals the returned key. A writer reports its own
+    // refusals; a refused write keeps the edit open.
+    void setRowWriter(const QString &keyField, std::function<WriteOutcome()> writer);
+
+    // Goes to the row whose `field` equals `value`; false when there is none.
+    bool locate(const QString &field, const QVariant &value);
+    // Reads the table again (closing an open edit) and goes to the row whose `field`
+    // equals `value`, or to the first row.
+    void reselect(const QString &field, const QVariant &value);
 
     // The current row of the grid (-1 when none).
     int currentRow() const;
@@ -155,6 +194,8 @@ private:
     void setState(State state);
     void updateCommands();
     bool submitInTransaction();
+    bool writeWithWriter();
+    void focusFirstEditor();
     void reportFailure();
     void selectRowByKey(const QVariant &key);
     int fieldLength(const QString &field) const;
@@ -169,13 +210,20 @@ private:
     QPointer<QStackedWidget> m_pages;
     QPointer<QWidget> m_gridPage;
     QPointer<QWidget> m_editPage;
+    QPointer<QTabWidget> m_tabs;
+    QList<QPointer<QWidget>> m_editOnly;
+    QList<QPair<QPointer<QWidget>, bool>> m_browseOnly; // widget, needs rows
+    QHash<QWidget *, std::function<void()>> m_leaveChecks;
+    QString m_writerKey;
+    std::function<WriteOutcome()> m_writer;
     QPointer<QAbstractButton> m_add, m_edit, m_remove, m_post, m_cancel;
     QList<QPointer<QWidget>> m_editors;
-    QShortcut *m_insertKey, *m_deleteKey, *m_f12Key;
+    QShortcut *m_insertKey, *m_deleteKey, *m_f12Key, *m_escKey;
     State m_state = State::Browse;
     int m_editRow = -1;
     bool m_keys = false;
     bool m_escCancels = false;
+    bool m_checkingLeave = false;
     PostMessages m_messages;
     std::function<bool()> m_postCheck;
     std::function<void()> m_defaults;

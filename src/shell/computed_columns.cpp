@@ -1,10 +1,18 @@
 #include "shell/computed_columns.h"
 
 #include "platform/database.h"
+#include "shell/card_validity.h"
 
-#include <QDate>
+#include <QSqlQuery>
 
 namespace lectora {
+
+namespace {
+
+// Stays well below the engine's limit on bound values in one statement.
+constexpr int kKeysPerStatement = 500;
+
+} // namespace
 
 bool ComputedColumns::isComputed(const QString &name)
 {
@@ -55,8 +63,59 @@ QString ComputedColumns::cardEndDate(const QVariant &zjno, const QVariant &reade
     const int years = scalar(
         m_db, QStringLiteral("SELECT LT_LIMT FROM TSG_LTCS WHERE LXMC = ?"), { readerType })
                           .toInt();
-    // Written out rather than moved with QDate, so 29 February stays as the card shows it.
-    return QStringLiteral("%1-%2-%3").arg(date.year() + years).arg(date.month()).arg(date.day());
+    return cardEndDateText(date, years);
+}
+
+QHash<QString, int> ComputedColumns::countsByKey(
+    const QString &sqlHead, const QString &sqlTail, const QStringList &keys) const
+{
+    QHash<QString, int> counts;
+    QStringList distinct;
+    for (const QString &key : keys)
+        if (!key.isEmpty() && !distinct.contains(key))
+            distinct << key;
+    for (qsizetype start = 0; start < distinct.size(); start += kKeysPerStatement) {
+        const QStringList part = distinct.mid(start, kKeysPerStatement);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &key : part) {
+            marks << QStringLiteral("?");
+            values << key;
+        }
+        QSqlQuery rows = execSql(m_db,
+            sqlHead + QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')') + sqlTail,
+            values);
+        while (rows.next())
+            counts.insert(rows.value(0).toString(), rows.value(1).toInt());
+    }
+    return counts;
+}
+
+QHash<QString, int> ComputedColumns::openLoansOf(const QStringList &cards) const
+{
+    return countsByKey(QStringLiteral("SELECT ZJNO, COUNT(*) FROM TSG_TSLT WHERE "
+                                      "IFNULL(HSBJ, 0) = 0 AND ZJNO IN "),
+        QStringLiteral(" GROUP BY ZJNO"), cards);
+}
+
+QHash<QString, int> ComputedColumns::copiesOnShelfOf(const QStringList &titleKeys) const
+{
+    return countsByKey(
+        QStringLiteral("SELECT SJHRK, COUNT(*) FROM TSG_TXM WHERE "
+                       "IFNULL(JCYES, 0) = 0 AND IFNULL(ZXNO, '') = '' AND SJHRK IN "),
+        QStringLiteral(" GROUP BY SJHRK"), titleKeys);
+}
+
+QHash<QString, int> ComputedColumns::cardYearsByType() const
+{
+    QHash<QString, int> years;
+    QSqlQuery rows = execSql(m_db, QStringLiteral("SELECT LXMC, LT_LIMT FROM TSG_LTCS"));
+    while (rows.next()) {
+        const QString name = rows.value(0).toString();
+        if (!years.contains(name))
+            years.insert(name, rows.value(1).toInt());
+    }
+    return years;
 }
 
 } // namespace lectora

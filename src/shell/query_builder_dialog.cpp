@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -66,18 +65,34 @@ private:
 } // namespace
 
 TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
+    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgquery"),
+                        .cancelCaption = QStringLiteral("取消(&N)"),
+                        .pubDir = appState().PubDir },
+        request, target, TDtsgData::instance().tsg(), parent)
+{
+    // The offered fields, most used first.
+    offerFields(loadQueryFields(m_db, request.dictTable, request.excludeFields));
+    connect(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
+}
+
+TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &request,
+    QSqlQueryModel *target, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_request(request)
     , m_target(target)
+    , m_db(db)
+    , m_pubDir(look.pubDir)
 {
-    setObjectName(QStringLiteral("Formtsgquery"));
+    setObjectName(look.objectName);
     setWindowTitle(QStringLiteral("数据查询"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setTabPosition(QTabWidget::South);
     auto *conditionsPage = new QWidget;
+    conditionsPage->setObjectName(QStringLiteral("TabSheettj"));
     auto *resultPage = new QWidget;
+    resultPage->setObjectName(QStringLiteral("TabSheetjg"));
     PageControl1->addTab(conditionsPage, QStringLiteral("查询条件"));
     PageControl1->addTab(resultPage, QStringLiteral("查询结果"));
 
@@ -98,9 +113,8 @@ TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target
     edittime->setInputMask(QStringLiteral("9999-99-99; "));
     editint = new QLineEdit;
     editint->setObjectName(QStringLiteral("editint"));
-    nottime->addWidget(editstr);
-    nottime->addWidget(edittime);
-    nottime->addWidget(editint);
+    for (QLineEdit *e : { editstr, edittime, editint })
+        nottime->addWidget(e);
 
     SpeedButtonbq = new QToolButton;
     SpeedButtonbq->setText(QStringLiteral("并且(&A)"));
@@ -146,14 +160,16 @@ TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target
     DBGridcxjg->setObjectName(QStringLiteral("DBGridcxjg"));
     DBGridcxjg->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridcxjg->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridcxjg->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    if (look.centredTitles)
+        DBGridcxjg->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGridcxjg->verticalHeader()->setDefaultSectionSize(DBGridcxjg->fontMetrics().height() + 6);
+    DBGridcxjg->setModel(m_target);
     auto *resultLayout = new QVBoxLayout(resultPage);
     resultLayout->addWidget(DBGridcxjg);
 
     Button1 = new QPushButton(QStringLiteral("确定(&Y)"));
-    Button1->setEnabled(false);
-    Button2 = new QPushButton(QStringLiteral("取消(&N)"));
+    Button1->setEnabled(look.okFromStart);
+    Button2 = new QPushButton(look.cancelCaption);
     for (QPushButton *b : { Buttonzj, Buttonsc, Button1, Button2 })
         b->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -165,24 +181,18 @@ TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target
     layout->addLayout(buttons);
     resize(560, 440);
 
-    auto *enter = new EnterMovesFocus(this);
+    m_enterMoves = new EnterMovesFocus(this);
     for (QWidget *w : { static_cast<QWidget *>(dbcomboboxzd), static_cast<QWidget *>(dbcomboboxgx),
              static_cast<QWidget *>(editstr), static_cast<QWidget *>(edittime),
              static_cast<QWidget *>(editint) })
-        enter->watch(w);
+        m_enterMoves->watch(w);
     Buttonzj->installEventFilter(new EnterToTabs(PageControl1->tabBar(), this));
 
-    // The offered fields, most used first, and the result grid's columns.
-    m_fields
-        = loadQueryFields(TDtsgData::instance().tsg(), request.dictTable, request.excludeFields);
-    for (const QueryField &f : std::as_const(m_fields))
-        dbcomboboxzd->addItem(f.caption);
-    dbcomboboxzd->setCurrentIndex(-1);
-    DBGridcxjg->setModel(m_target);
-
-    connect(dbcomboboxzd, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickField);
+    if (look.pickOnActivation)
+        connect(dbcomboboxzd, &QComboBox::activated, this, &TFormtsgquery::pickField);
+    else
+        connect(dbcomboboxzd, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickField);
     connect(dbcomboboxgx, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickRelation);
-    connect(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
     connect(Buttonzj, &QPushButton::clicked, this, &TFormtsgquery::addCondition);
     connect(Buttonsc, &QPushButton::clicked, this, &TFormtsgquery::removeCondition);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
@@ -192,13 +202,25 @@ TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target
     });
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
+    if (look.doubleClickAccepts)
+        connect(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
     dbcomboboxzd->setFocus();
 }
 
-ValuePage TFormtsgquery::currentPage() const
+void TFormtsgquery::offerFields(const QList<QueryField> &fields)
 {
-    return static_cast<ValuePage>(nottime->currentIndex());
+    m_fields = fields;
+    const QSignalBlocker blocker(dbcomboboxzd);
+    dbcomboboxzd->clear();
+    for (const QueryField &f : std::as_const(m_fields))
+        dbcomboboxzd->addItem(f.caption);
+    dbcomboboxzd->setCurrentIndex(-1);
+}
+
+void TFormtsgquery::showValuePageOf(const QueryField &field)
+{
+    nottime->setCurrentIndex(int(valuePageOf(field.type)));
+    editstr->setValidator(new GbkLengthValidator(field.length, editstr));
 }
 
 void TFormtsgquery::pickField(int index)
@@ -206,15 +228,14 @@ void TFormtsgquery::pickField(int index)
     if (index < 0 || index >= m_fields.size())
         return;
     QueryField &field = m_fields[index];
-    nottime->setCurrentIndex(int(valuePageOf(field.type)));
-    editstr->setValidator(new GbkLengthValidator(field.length, editstr));
+    showValuePageOf(field);
     countQueryFieldPick(field);
     m_picked = true;
 }
 
 void TFormtsgquery::pickRelation(int index)
 {
-    if (index < 0 || currentPage() == ValuePage::Str)
+    if (index < 0 || nottime->currentIndex() == int(ValuePage::Str))
         return;
     if (isPatternRelation(static_cast<QueryRelation>(index))) {
         showMessage(this, kRelationError, MessageIcon::Information);
@@ -231,6 +252,20 @@ void TFormtsgquery::padCardNumber()
     editstr->setText(PadNumber(editstr->text().trimmed(), appState().CardNoLength));
 }
 
+TFormtsgquery::TypedValue TFormtsgquery::typedValue() const
+{
+    const auto page = static_cast<ValuePage>(nottime->currentIndex());
+    switch (page) {
+    case ValuePage::Time:
+        return { page, edittime->text().trimmed() };
+    case ValuePage::Int:
+        return { page, editint->text() };
+    case ValuePage::Str:
+        break;
+    }
+    return { ValuePage::Str, editstr->text() };
+}
+
 void TFormtsgquery::addCondition()
 {
     const int field = dbcomboboxzd->currentIndex();
@@ -245,21 +280,17 @@ void TFormtsgquery::addCondition()
         dbcomboboxgx->setFocus();
         return;
     }
-    const ValuePage page = currentPage();
-    const QString typed = page == ValuePage::Str ? editstr->text()
-        : page == ValuePage::Time                ? edittime->text().trimmed()
-                                                 : editint->text();
+    const TypedValue value = typedValue();
     const Connective connective = SpeedButtonhz->isChecked() ? Connective::Or : Connective::And;
     try {
-        m_conditions.add(
-            connective, m_fields.at(field), static_cast<QueryRelation>(relation), page, typed);
+        m_conditions.add(connective, m_fields.at(field), static_cast<QueryRelation>(relation),
+            value.page, value.text);
     } catch (const QueryBuildError &) {
         showMessage(this, kRelationError, MessageIcon::Information);
         return;
     }
-    ListBoxzz->clear();
-    ListBoxzz->addItems(m_conditions.lines());
-    ListBoxzz->setCurrentRow(ListBoxzz->count() - 1);
+    conditionAdded(field);
+    showConditionLines(int(m_conditions.size()) - 1);
 }
 
 void TFormtsgquery::removeCondition()
@@ -268,39 +299,41 @@ void TFormtsgquery::removeCondition()
     if (row < 0)
         return;
     m_conditions.remove(row);
+    showConditionLines(qMax(row - 1, 0));
+}
+
+void TFormtsgquery::showConditionLines(int current)
+{
     ListBoxzz->clear();
     ListBoxzz->addItems(m_conditions.lines());
     if (ListBoxzz->count() > 0)
-        ListBoxzz->setCurrentRow(qMax(row - 1, 0));
+        ListBoxzz->setCurrentRow(current);
+}
+
+BuiltStatement TFormtsgquery::buildStatement(const QStringList &allowedFields)
+{
+    QStringList allowed = allowedFields;
+    // The order may also name fields of the result table that are not offered.
+    QSqlQuery names = execSql(m_db, QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ?"),
+        { m_request.fromTable });
+    while (names.next())
+        allowed << names.value(0).toString();
+    return buildQueryStatement(
+        m_db, m_request.fromTable, m_conditions.conditions(), m_request.orderClause, allowed);
 }
 
 bool TFormtsgquery::search()
 {
-    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
-        QStringLiteral("正在进行查询,请稍侯..."), appState().PubDir));
+    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
+        QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_pubDir));
     m_target->clear();
     m_statement.reset();
-    QSqlDatabase db = TDtsgData::instance().tsg();
     try {
         QStringList allowed;
         for (const QueryField &f : std::as_const(m_fields))
             allowed << f.field;
-        // The order may also name fields of the result table that are not offered.
-        QSqlQuery names
-            = execSql(db, QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ?"),
-                { m_request.fromTable });
-        while (names.next())
-            allowed << names.value(0).toString();
-        BuiltStatement statement = buildQueryStatement(
-            db, m_request.fromTable, m_conditions.conditions(), m_request.orderClause, allowed);
-        QSqlQuery query(db);
-        if (!query.prepare(statement.sql))
-            throw DbError(query.lastError());
-        for (const QVariant &value : std::as_const(statement.values))
-            query.addBindValue(value);
-        if (!query.exec())
-            throw DbError(query.lastError());
-        m_target->setQuery(std::move(query));
+        const BuiltStatement statement = buildStatement(allowed);
+        m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
         while (m_target->canFetchMore())
             m_target->fetchMore();
         m_statement = statement;
@@ -314,6 +347,12 @@ bool TFormtsgquery::search()
         showMessage(this, kRelationError, MessageIcon::Information);
         return false;
     }
+    showResultColumns();
+    return true;
+}
+
+void TFormtsgquery::showResultColumns()
+{
     // The offered fields as columns, titled with their captions.
     QList<GridColumn> columns;
     const int gridWidth = DBGridcxjg->viewport()->width();
@@ -324,7 +363,18 @@ bool TFormtsgquery::search()
         columns << GridColumn { f.field, f.caption, width };
     }
     applyGridColumns(DBGridcxjg, columns);
-    return true;
+}
+
+void TFormtsgquery::storeUseCounts()
+{
+    if (!m_picked)
+        return;
+    try {
+        saveQueryUseCounts(m_db, m_request.dictTable, m_fields);
+    } catch (const DbError &) {
+        // The use counts only order the field list; a search is never lost for them.
+    }
+    m_picked = false;
 }
 
 void TFormtsgquery::done(int result)
@@ -333,14 +383,7 @@ void TFormtsgquery::done(int result)
         m_target->clear();
         m_statement.reset();
     }
-    if (m_picked) {
-        try {
-            saveQueryUseCounts(TDtsgData::instance().tsg(), m_request.dictTable, m_fields);
-        } catch (const DbError &) {
-            // The use counts only order the field list; a search is never lost for them.
-        }
-        m_picked = false;
-    }
+    storeUseCounts();
     QDialog::done(result);
 }
 

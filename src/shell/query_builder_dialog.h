@@ -3,6 +3,7 @@
 #include "query_builder.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
 
 class QButtonGroup;
 class QComboBox;
@@ -17,8 +18,23 @@ class QToolButton;
 
 namespace lectora {
 
+class EnterMovesFocus;
+
+// The small ways in which the variants of the condition dialog look different.
+struct QueryDialogLook
+{
+    QString objectName;
+    QString cancelCaption = QStringLiteral("取消");
+    QString pubDir; // where the wait box finds its animation
+    bool okFromStart = false; // "确定" usable before the first change of page
+    bool centredTitles = true; // result grid column titles
+    bool doubleClickAccepts = true; // a double click in the result grid closes
+    bool pickOnActivation = false; // a field counts as picked only when the operator picks it
+};
+
 // "数据查询": builds a search over one table from the field dictionary and runs it in the
-// caller's query model.
+// caller's query model. Variants with their own statement, value pages or way of
+// counting field picks derive from it and override the protected hooks.
 class TFormtsgquery : public QDialog
 {
     Q_OBJECT
@@ -56,15 +72,46 @@ public:
 
     void done(int result) override;
 
-private:
-    void pickField(int index);
-    void pickRelation(int index);
-    ValuePage currentPage() const;
-    void padCardNumber();
+protected:
+    // A value as typed on the shown value page.
+    struct TypedValue
+    {
+        ValuePage page = ValuePage::Str;
+        QString text;
+    };
+
+    // The fields are offered by the derived constructor through offerFields().
+    TFormtsgquery(const QueryDialogLook &look, const QueryRequest &request, QSqlQueryModel *target,
+        QSqlDatabase db, QWidget *parent);
+
+    // Replaces the offered fields and the field list; nothing is picked afterwards.
+    void offerFields(const QList<QueryField> &fields);
+    // Shows the value page of `field`'s type, the text edit holding at most its length.
+    void showValuePageOf(const QueryField &field);
+
+    // The operator picked offered field `index`.
+    virtual void pickField(int index);
+    virtual TypedValue typedValue() const;
+    // A condition on offered field `index` went into the list.
+    virtual void conditionAdded(int /*index*/) { }
+    // The statement of the search; `allowedFields` are the offered fields.
+    virtual BuiltStatement buildStatement(const QStringList &allowedFields);
+    virtual void showResultColumns();
+    // Writes the field use counts back on closing.
+    virtual void storeUseCounts();
 
     QueryRequest m_request;
     QSqlQueryModel *m_target;
+    QSqlDatabase m_db;
     QList<QueryField> m_fields;
+    EnterMovesFocus *m_enterMoves = nullptr;
+
+private:
+    void pickRelation(int index);
+    void padCardNumber();
+    void showConditionLines(int current);
+
+    QString m_pubDir;
     QueryConditionList m_conditions;
     std::optional<BuiltStatement> m_statement;
     bool m_picked = false;

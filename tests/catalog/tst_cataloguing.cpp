@@ -269,6 +269,17 @@ private slots:
                      "SELECT SSH || '|' || BMR || '|' || XSZR || '|' || HDFS FROM TSG_TSGC WHERE "
                      "SJHRK = 'RKNEW1'"),
             QStringList { "TP393/1|系统管理员|1|39.8" });
+
+        // A register row offered again by mistake never overwrites the title stored from it.
+        execSql(db(), "UPDATE TSG_TSDJ SET BMYN = 0 WHERE SJHRK = 'RKNEW1'");
+        CatalogueSaveRequest again = request;
+        again.record.insert("TITLE", "另一本书");
+        again.adding = true;
+        const CatalogueSaveOutcome refused = saveCatalogueRecord(db(), state(), again);
+        QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Failed);
+        QCOMPARE(refused.message, kTitleKeyTaken);
+        QCOMPARE(column(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKNEW1'"),
+            QStringList { "计算机网络" });
     }
 
     void failingSaveLeavesNothing_data()

@@ -1,0 +1,238 @@
+#include "accession_number_dialogs.h"
+
+#include "catalog/accession_numbers.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kDialogCaption = QStringLiteral("Vantry软件");
+
+// Accession numbers and ranges: digits and "-" only.
+void acceptNumberKeys(QLineEdit *edit)
+{
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), edit));
+}
+
+bool isEnter(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Leaving by the operator's own move, not because the dialog lost the screen.
+bool isOperatorFocusOut(QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+QHBoxLayout *buttonRow(QPushButton *left, QPushButton *right)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(left);
+    row->addWidget(right);
+    row->addStretch();
+    return row;
+}
+
+} // namespace
+
+TFormtsgtsbmtxmdlg::TFormtsgtsbmtxmdlg(
+    const AppState &state, const QStringList &locations, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("Formtsgtsbmtxmdlg"));
+    setWindowTitle(kDialogCaption);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems(locations);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    acceptNumberKeys(Edit1);
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("请选择馆藏地："), this), 0, 0);
+    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("请输入登记号："), this), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("例:684532789"), this), 2, 1);
+    grid->setColumnMinimumWidth(1, 200);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    ComboBox1->installEventFilter(this);
+    Edit1->installEventFilter(this);
+    connect(Edit1, &QLineEdit::textEdited, this, &TFormtsgtsbmtxmdlg::edit1Changed);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn2Click);
+}
+
+void TFormtsgtsbmtxmdlg::setEntry(const QString &number, const QString &location)
+{
+    Edit1->setText(number);
+    const int index = ComboBox1->findText(location);
+    if (index >= 0)
+        ComboBox1->setCurrentIndex(index);
+}
+
+QString TFormtsgtsbmtxmdlg::numberText() const
+{
+    return Edit1->text();
+}
+
+QString TFormtsgtsbmtxmdlg::location() const
+{
+    return ComboBox1->currentText();
+}
+
+void TFormtsgtsbmtxmdlg::BitBtn1Click()
+{
+    m_confirmed = true;
+    accept();
+}
+
+void TFormtsgtsbmtxmdlg::BitBtn2Click()
+{
+    m_confirmed = false;
+    reject();
+}
+
+void TFormtsgtsbmtxmdlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ComboBox1->setFocus();
+}
+
+bool TFormtsgtsbmtxmdlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ComboBox1 && isEnter(event)) {
+        Edit1->setFocus();
+        return true;
+    }
+    if (watched == Edit1) {
+        if (isEnter(event)) {
+            BitBtn1->setFocus();
+            return true;
+        }
+        // Queued, so the focus the operator asked for has landed first.
+        if (isOperatorFocusOut(event) && Edit1->text().isEmpty())
+            QTimer::singleShot(0, BitBtn2, [this] { BitBtn2->setFocus(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormtsgtsbmtxmdlg::edit1Changed(const QString &text)
+{
+    // A scanner types the whole number: the character that completes it confirms.
+    if (text.size() == m_state.BarcodeLength)
+        BitBtn1Click();
+}
+
+TFormtsgtxmjc::TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *parent)
+    : QDialog(parent)
+    , m_db(db)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("Formtsgtxmjc"));
+    setWindowTitle(kDialogCaption);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    acceptNumberKeys(Edit1);
+    BitBtn1 = new QPushButton(QStringLiteral("检测"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("请输入登记号："), this));
+    row->addWidget(Edit1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+    setMinimumWidth(320);
+
+    Edit1->installEventFilter(this);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgtxmjc::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormtsgtxmjc::run(QSqlDatabase db, const AppState &state, QWidget *parent)
+{
+    TFormtsgtxmjc dialog(db, state, parent);
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgtxmjc::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Edit1->setFocus();
+}
+
+bool TFormtsgtxmjc::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1) {
+        if (isEnter(event)) {
+            BitBtn1->setFocus();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut)
+            padEdit1();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormtsgtxmjc::padEdit1()
+{
+    Edit1->setText(padAccessionNumber(m_state, Edit1->text()));
+}
+
+void TFormtsgtxmjc::BitBtn1Click()
+{
+    padEdit1();
+    const AccessionCheckOutcome outcome = checkAccessionNumber(m_db, m_state, Edit1->text());
+    switch (outcome.status) {
+    case AccessionCheckOutcome::Status::Empty:
+        return;
+    case AccessionCheckOutcome::Status::Failed:
+        showMessage(this, outcome.message, MessageIcon::Error);
+        return;
+    default:
+        showMessage(this, outcome.message, MessageIcon::Information);
+        return;
+    }
+}
+
+} // namespace lectora

@@ -1,0 +1,214 @@
+#include "catalogue_print_dialog.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "platform/report/row_source.h"
+#include "shell/app_state.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QSqlQueryModel>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("TSGTSBM");
+const QString kTable = QStringLiteral("TSG_TSGC");
+const QString kAmount = QStringLiteral("JINE");
+
+// Catalogue fields the list never prints.
+bool isHiddenField(const QString &field)
+{
+    static const QStringList hidden { QStringLiteral("XSZR"), QStringLiteral("ZPYZ"),
+        QStringLiteral("FYZ"), QStringLiteral("ZTC"), QStringLiteral("PH"), QStringLiteral("JS"),
+        QStringLiteral("SJHRK") };
+    return hidden.contains(field, Qt::CaseInsensitive);
+}
+
+ListReportStyle catalogueListStyle()
+{
+    ListReportStyle style = TFormtsbmbb::style();
+    style.headerCellTop = 65;
+    style.dataTop = 8;
+    style.otherTypesCentred = false;
+    style.textCentredField = false;
+    return style;
+}
+
+} // namespace
+
+TFormtsgtsbmsz::TFormtsgtsbmsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : PrintSettingsDialog(false, parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setObjectName(QStringLiteral("Formtsgtsbmsz"));
+
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setToolTip(QStringLiteral("起始日期"));
+    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    DateTimePicker2->setToolTip(QStringLiteral("结束日期"));
+    for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+    }
+    extraRow()->addWidget(new QLabel(QStringLiteral("编目时间："), this));
+    extraRow()->addWidget(DateTimePicker1);
+    extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
+    extraRow()->addWidget(DateTimePicker2);
+    extraRow()->addStretch(1);
+    setRange(state.WorkDate, state.WorkDate);
+
+    QList<OfferedColumn> offered;
+    for (const RangePrintField &f : rangePrintFields(db, kTable)) {
+        if (isHiddenField(f.field))
+            continue;
+        m_fields << f;
+        offered << OfferedColumn { f.field, f.caption, fieldDisplayWidth(f.typeCode, f.length),
+            true };
+    }
+    // The amount is no catalogue field: its column is sized like a field the table lacks.
+    offered << OfferedColumn { kAmount, QStringLiteral("金额"), 0, false };
+    setOffered(offered);
+
+    const IniFile ini(state.settingsFile());
+    const PrintPageSettings settings = PrintPageSettings::read(ini, kSection, QString());
+    showSettings(settings);
+    setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
+    tickPrintedColumns();
+}
+
+void TFormtsgtsbmsz::run(const AppState &state, QSqlDatabase db, QWidget *parent)
+{
+    TFormtsgtsbmsz dialog(state, db, parent);
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgtsbmsz::setRange(const QDate &from, const QDate &to)
+{
+    DateTimePicker1->setDate(from);
+    DateTimePicker2->setDate(to);
+}
+
+ListColumnType TFormtsgtsbmsz::typeOf(const QString &field) const
+{
+    if (field.compare(kAmount, Qt::CaseInsensitive) == 0)
+        return ListColumnType::Currency;
+    for (const RangePrintField &f : m_fields) {
+        if (f.field.compare(field, Qt::CaseInsensitive) == 0)
+            return listColumnTypeOfCode(f.typeCode);
+    }
+    return ListColumnType::Text;
+}
+
+int TFormtsgtsbmsz::newColumnWidth(const OfferedColumn &column) const
+{
+    return newPrintColumnWidth(column, 120, gridWidth());
+}
+
+void TFormtsgtsbmsz::tickAll(bool ticked)
+{
+    const QSignalBlocker blocker(CheckListBoxzd);
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        setTick(i, ticked);
+    syncColumnsWithTicks();
+}
+
+void TFormtsgtsbmsz::selectAll()
+{
+    tickAll(true);
+}
+
+void TFormtsgtsbmsz::clearAll()
+{
+    tickAll(false);
+}
+
+QSqlQuery TFormtsgtsbmsz::selectRows() const
+{
+    // The field names come from the dictionary's own rows of the catalogue table.
+    QStringList names;
+    for (const RangePrintField &f : m_fields)
+        names << f.field;
+    names << QStringLiteral("HDFS * FBS AS JINE");
+    const QString sql = QStringLiteral("SELECT %1 FROM TSG_TSGC WHERE BMRQ BETWEEN ? AND ? "
+                                       "ORDER BY rowid")
+                            .arg(names.join(QStringLiteral(", ")));
+    return execSql(m_db, sql,
+        { DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")),
+            DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd")) });
+}
+
+ListReportRequest TFormtsgtsbmsz::reportRequest() const
+{
+    return listReportRequest(settingsFromControls(), printColumns(), QStringLiteral("图书编目清单"),
+        [this](const PrintColumn &c) {
+            ListReportColumn column;
+            column.field = c.field;
+            column.title = c.title;
+            column.width = c.width;
+            column.type = typeOf(c.field);
+            return column;
+        });
+}
+
+report::Document TFormtsgtsbmsz::buildDocument() const
+{
+    const report::Report r = buildListReport(catalogueListStyle(), reportRequest());
+    QSqlQuery query = selectRows();
+    const report::TableRows rows = report::TableRows::fromQuery(query);
+    return report::layout(r, rows);
+}
+
+void TFormtsgtsbmsz::preview()
+{
+    // Each preview shows the range chosen now, so a new one is built every time.
+    runReporting([this] { m_preview.open(this, buildDocument()); });
+}
+
+void TFormtsgtsbmsz::print()
+{
+    report::Document document;
+    if (runReporting([&] { document = buildDocument(); }))
+        printReport(this, document);
+}
+
+void TFormtsgtsbmsz::closeAndSave()
+{
+    IniFile ini(m_state.settingsFile());
+    settingsFromControls().write(ini, kSection, false);
+    accept();
+}
+
+void TFormtsgtsbmsz::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the "关闭" key here: it keeps the settings.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeAndSave();
+        return;
+    }
+    PrintSettingsDialog::keyPressEvent(event);
+}
+
+void TFormtsgtsbmsz::exportRows()
+{
+    exportToExcel();
+}
+
+void TFormtsgtsbmsz::exportToExcel()
+{
+    runReporting([this] {
+        QSqlQueryModel rows;
+        rows.setQuery(selectRows());
+        exportPrintedRows(ExportTarget::Excel, rows, printColumns(), m_state.TempDir);
+    });
+}
+
+} // namespace lectora

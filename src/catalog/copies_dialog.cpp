@@ -1,0 +1,263 @@
+#include "copies_dialog.h"
+
+#include "catalog/accession_number_dialogs.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kContentFilter = QStringLiteral(
+    "PDF文件 (*.PDF);;文本文件 (*.TXT);;Word文档 (*.Doc);;超文本 (*.html *.htm);;国标 (*gb);;"
+    "图像文件 (*.Jpeg *.jpg *.gif);;所有文件 (*.*)");
+
+} // namespace
+
+CopyStore CopyStore::catalogue(QSqlDatabase db)
+{
+    CopyStore store;
+    store.lentFlags = true;
+    store.read = [db](const QString &key) { return readCopies(db, key); };
+    store.save = [db](const QString &key, const QList<CopyEntry> &copies) {
+        return saveCopies(db, key, copies);
+    };
+    return store;
+}
+
+TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const CopyStore &store,
+    const QString &recordKey, RecordEditState editState, const QString &contentFile,
+    QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_store(store)
+    , m_recordKey(recordKey)
+    , m_editState(editState)
+{
+    setObjectName(QStringLiteral("Formtsgtsbmtxm"));
+    setWindowTitle(QStringLiteral("图书登记号"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    BitBtn3 = new QPushButton(QStringLiteral("增加"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn4 = new QPushButton(QStringLiteral("修改"), this);
+    BitBtn4->setObjectName(QStringLiteral("BitBtn4"));
+    BitBtn5 = new QPushButton(QStringLiteral("删除"), this);
+    BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
+    Labelinfor = new QLabel(this);
+    Labelinfor->setObjectName(QStringLiteral("Labelinfor"));
+    Labelinfor->setAlignment(Qt::AlignCenter);
+    Labelinfor->setVisible(m_store.lentFlags);
+    DBEditCONTFILE = new QLineEdit(contentFile, this);
+    DBEditCONTFILE->setObjectName(QStringLiteral("DBEditCONTFILE"));
+    DBEditCONTFILE->setReadOnly(true);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("..."));
+    SpeedButton1->setToolTip(QStringLiteral("添加图书内容文件"));
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+
+    auto *commands = new QVBoxLayout;
+    commands->addWidget(BitBtn3);
+    commands->addWidget(BitBtn4);
+    commands->addWidget(BitBtn5);
+    commands->addSpacing(12);
+    commands->addWidget(Labelinfor);
+    commands->addStretch();
+    auto *top = new QHBoxLayout;
+    top->addWidget(ListBox1, 1);
+    top->addLayout(commands);
+    auto *content = new QHBoxLayout;
+    content->addWidget(new QLabel(QStringLiteral("内容文件"), this));
+    content->addWidget(DBEditCONTFILE, 1);
+    content->addWidget(SpeedButton1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    bottom->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(content);
+    layout->addLayout(bottom);
+    resize(360, 320);
+
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn5Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFormtsgtsbmtxm::SpeedButton1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    if (m_store.lentFlags) {
+        // The keyboard moves the current entry too; a lent copy must never be editable.
+        connect(ListBox1, &QListWidget::currentRowChanged, this, &TFormtsgtsbmtxm::ListBox1Click);
+        connect(ListBox1, &QListWidget::itemClicked, this, &TFormtsgtsbmtxm::ListBox1Click);
+    }
+
+    m_locations = copyLocations(db);
+    m_entries = m_store.read(recordKey);
+    refreshList();
+}
+
+CopiesDialogResult TFormtsgtsbmtxm::run(QSqlDatabase db, const AppState &state,
+    const CopyStore &store, const QString &recordKey, RecordEditState editState,
+    const QString &contentFile, QWidget *parent)
+{
+    TFormtsgtsbmtxm dialog(db, state, store, recordKey, editState, contentFile, parent);
+    Interaction::current().exec(dialog);
+    return dialog.result();
+}
+
+void TFormtsgtsbmtxm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    BitBtn3->setFocus();
+}
+
+void TFormtsgtsbmtxm::refreshList()
+{
+    const int current = ListBox1->currentRow();
+    ListBox1->clear();
+    for (const CopyEntry &entry : std::as_const(m_entries))
+        ListBox1->addItem(entry.number);
+    if (current >= 0 && current < ListBox1->count())
+        ListBox1->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+}
+
+void TFormtsgtsbmtxm::appendEntry(const QString &number, const QString &location)
+{
+    m_entries << CopyEntry { number, location, false };
+    ListBox1->addItem(number);
+}
+
+void TFormtsgtsbmtxm::ListBox1Click()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= m_entries.size())
+        return;
+    const bool lent = m_entries.at(row).lent;
+    BitBtn4->setEnabled(!lent);
+    BitBtn5->setEnabled(!lent);
+    Labelinfor->setText(lent ? QStringLiteral("借出") : QStringLiteral("在馆"));
+}
+
+void TFormtsgtsbmtxm::BitBtn3Click()
+{
+    for (;;) {
+        TFormtsgtsbmtxmdlg dialog(m_state, m_locations, this);
+        Interaction::current().exec(dialog);
+        if (!dialog.confirmed())
+            return;
+        AccessionInput input = parseAccessionInput(m_state, dialog.numberText());
+        if (input.status == AccessionInput::Status::NeedsConfirmation) {
+            if (!askYesNo(this, input.message))
+                break;
+            input = parseAccessionInput(m_state, dialog.numberText(), true);
+        }
+        switch (input.status) {
+        case AccessionInput::Status::Empty:
+            return;
+        case AccessionInput::Status::Single:
+            appendEntry(input.numbers.constFirst(), dialog.location());
+            continue;
+        case AccessionInput::Status::Malformed:
+            showMessage(this, input.message, MessageIcon::Information);
+            break;
+        default: // a range, after which the operator usually confirms the list
+            for (const QString &number : std::as_const(input.numbers))
+                appendEntry(number, dialog.location());
+            break;
+        }
+        break;
+    }
+    BitBtn1->setFocus();
+}
+
+void TFormtsgtsbmtxm::BitBtn4Click()
+{
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= m_entries.size() || m_entries.at(row).lent)
+        return;
+    TFormtsgtsbmtxmdlg dialog(m_state, m_locations, this);
+    dialog.setEntry(m_entries.at(row).number, m_entries.at(row).location);
+    Interaction::current().exec(dialog);
+    if (!dialog.confirmed())
+        return;
+    const AccessionInput input = parseAccessionInput(m_state, dialog.numberText());
+    if (input.status == AccessionInput::Status::Single) {
+        m_entries[row].number = input.numbers.constFirst();
+        m_entries[row].location = dialog.location();
+        ListBox1->item(row)->setText(m_entries.at(row).number);
+    }
+    BitBtn1->setFocus();
+}
+
+void TFormtsgtsbmtxm::BitBtn5Click()
+{
+    QSet<int> selected;
+    for (const QListWidgetItem *item : ListBox1->selectedItems())
+        selected.insert(ListBox1->row(item));
+    QList<CopyEntry> kept;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (!selected.contains(i) || m_entries.at(i).lent)
+            kept << m_entries.at(i);
+    }
+    if (kept.size() == m_entries.size())
+        return;
+    m_entries = kept;
+    refreshList();
+}
+
+void TFormtsgtsbmtxm::SpeedButton1Click()
+{
+    const QString path = Interaction::current().openFile(
+        this, QString(), m_state.RootDir + QStringLiteral("HTML/CONTENT/"), kContentFilter);
+    if (path.isEmpty())
+        return;
+    m_result.contentFileChosen = true;
+    m_result.contentFile = contentFileName(path);
+    if (m_editState == RecordEditState::Browsing)
+        m_result.enterEditState = true;
+    DBEditCONTFILE->setText(m_result.contentFile);
+}
+
+void TFormtsgtsbmtxm::BitBtn1Click()
+{
+    const SaveCopiesOutcome outcome = m_store.save(m_recordKey, m_entries);
+    switch (outcome.status) {
+    case SaveCopiesOutcome::Status::Nothing:
+        return;
+    case SaveCopiesOutcome::Status::Saved:
+        break;
+    case SaveCopiesOutcome::Status::Failed:
+        showMessage(this, outcome.message, MessageIcon::Error);
+        return;
+    default:
+        showMessage(this, outcome.message, MessageIcon::Information);
+        return;
+    }
+    m_result.saved = true;
+    m_result.copies = outcome.copies;
+    // A staged record always takes the new count through its edit state.
+    if (!m_store.lentFlags || m_editState == RecordEditState::Browsing)
+        m_result.enterEditState = true;
+    accept();
+}
+
+} // namespace lectora

@@ -1,0 +1,63 @@
+#include "given_number_browse_dialog.h"
+
+#include "catalog/call_numbers.h"
+#include "platform/database.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+TFormtsgtsbmpjh::TFormtsgtsbmpjh(const AppState &state, QSqlDatabase db, const QString &classNumber,
+    const QString &firstAuthor, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Formtsgtsbmpjh"));
+    setWindowTitle(QStringLiteral("图书馆种次信息浏览"));
+    resize(720, 420);
+    auto *layout = new QVBoxLayout(this);
+    m_query = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setModel(m_query);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    layout->addWidget(DBGrid1, 1);
+    Label1 = new QLabel(this);
+    Button1 = new QPushButton(QStringLiteral("关闭"), this);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(Label1);
+    bottom->addStretch();
+    bottom->addWidget(Button1);
+    layout->addLayout(bottom);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::reject);
+
+    const GivenNumberBrowse browse = givenNumberBrowse(state, classNumber, firstAuthor);
+    try {
+        m_query->setQuery(execScrollableSql(db, browse.sql, browse.values));
+        while (m_query->canFetchMore())
+            m_query->fetchMore();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    const QStringList captions { browse.numberCaption, QStringLiteral("ISBN"),
+        QStringLiteral("正题名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
+        QStringLiteral("出版者") };
+    for (int i = 0; i < captions.size() && i < m_query->columnCount(); ++i)
+        m_query->setHeaderData(i, Qt::Horizontal, captions.at(i));
+    // The price is selected but not one of the listed columns.
+    DBGrid1->setColumnHidden(4, true);
+    DBGrid1->setColumnWidth(2, 220);
+    DBGrid1->setColumnWidth(5, 180);
+    Label1->setText(givenNumberCountText(m_query->rowCount()));
+}
+
+} // namespace lectora

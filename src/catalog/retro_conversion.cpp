@@ -1,0 +1,263 @@
+#include "catalog/retro_conversion.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+
+#include <QSqlField>
+
+#include <cmath>
+
+namespace lectora {
+
+namespace {
+
+QString text(const CatalogueRecord &record, const char *field)
+{
+    return record.value(QLatin1String(field)).toString();
+}
+
+bool isNamed(const QString &name, const char *field)
+{
+    return name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0;
+}
+
+// The catalogue's columns that a staged record fills: all of them but the row number,
+// the transferred flag and the copy count, which the transfer sets itself.
+QStringList transferredColumns(QSqlDatabase db)
+{
+    const QSqlRecord catalogue = db.record(QStringLiteral("TSG_TSGC"));
+    const QSqlRecord staged = db.record(QStringLiteral("TSG_SMYB"));
+    QStringList columns;
+    for (int i = 0; i < catalogue.count(); ++i) {
+        const QString name = catalogue.fieldName(i);
+        if (isNamed(name, "Mey") || isNamed(name, "XSZR") || isNamed(name, "FBS"))
+            continue;
+        if (staged.indexOf(name) >= 0)
+            columns << name;
+    }
+    return columns;
+}
+
+int insertMissingCopies(QSqlDatabase db, const QString &key)
+{
+    // A number any catalogued copy holds is not given twice.
+    QSqlQuery q = execSql(db,
+        QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, CFD, JCYES) "
+                       "SELECT Y.SJHRK, Y.XH, Y.TXMBH, Y.CFD, IFNULL(Y.JCYES, 0) FROM TSG_YBTXM Y "
+                       "WHERE Y.SJHRK = ? AND NOT EXISTS "
+                       "(SELECT 1 FROM TSG_TXM T WHERE T.TXMBH = Y.TXMBH) ORDER BY Y.XH, Y.Mey"),
+        { key });
+    return q.numRowsAffected();
+}
+
+void countCatalogueCopies(QSqlDatabase db, const QString &key)
+{
+    execSql(db,
+        QStringLiteral("UPDATE TSG_TSGC SET FBS = (SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = ?) "
+                       "WHERE SJHRK = ?"),
+        { key, key });
+}
+
+} // namespace
+
+CatalogueRecord newStagedRecord(
+    const AppState &state, const CatalogueRecord &previous, bool copyPrevious)
+{
+    CatalogueRecord record = newTitleRecord(state, previous, copyPrevious);
+    record.insert(QStringLiteral("DGRQ"), state.WorkDate.toString(Qt::ISODate));
+    return record;
+}
+
+CatalogueRecord stagedRecordFromNewBook(const AppState &state, const QSqlRecord &registerRow)
+{
+    CatalogueRecord record = recordFromNewBook(state, registerRow);
+    record.insert(QStringLiteral("XSZR"), false);
+    return record;
+}
+
+QString stagedCallNumber(
+    const QString &classNumber, const QString &shelfNumber, const QString &volume)
+{
+    QString callNumber = classNumber + QLatin1Char('/') + shelfNumber;
+    if (!volume.isEmpty())
+        callNumber += QLatin1Char('/') + volume;
+    return callNumber;
+}
+
+CatalogueSaveOutcome saveStagedRecord(
+    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
+{
+    CatalogueSaveOutcome outcome;
+    outcome.record = request.record;
+    const CatalogueCheck check = checkCatalogueRecord(request.record);
+    if (!check.ok) {
+        outcome.status = CatalogueSaveOutcome::Status::Refused;
+        outcome.message = check.message;
+        outcome.focusField = check.focusField;
+        return outcome;
+    }
+    CatalogueRecord &record = outcome.record;
+    const QString key = text(record, "SJHRK");
+    record.insert(QStringLiteral("SSH"),
+        stagedCallNumber(text(record, "FLH"), text(record, "PJH"), text(record, "JS")));
+
+    try {
+        Transaction transaction(db);
+        const bool stored = titleRowStored(db, QStringLiteral("TSG_SMYB"), key);
+        if (stored && request.adding)
+            throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
+        writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
+        transaction.commit();
+    } catch (const DbError &error) {
+        outcome.status = CatalogueSaveOutcome::Status::Failed;
+        outcome.message = error.text();
+        outcome.engineCode = error.engineCode();
+        return outcome;
+    }
+    // The record is stored whatever happens to the register row.
+    if (request.markNewBook) {
+        try {
+            execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
+            outcome.newBookMarked = true;
+        } catch (const DbError &) { }
+    }
+    return outcome;
+}
+
+void discardUnsavedStagedCopies(QSqlDatabase db, const QString &key)
+{
+    if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_SMYB WHERE SJHRK = ?"), { key }).toInt()
+        > 0)
+        return;
+    Transaction transaction(db);
+    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { key });
+    execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE SJHRK = ?"), { key });
+    transaction.commit();
+}
+
+bool deleteStagedRecord(QSqlDatabase db, const QString &key)
+{
+    try {
+        Transaction transaction(db);
+        execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE SJHRK = ?"), { key });
+        // After a transfer the numbers belong to catalogued copies too.
+        execSql(db,
+            QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND NOT EXISTS "
+                           "(SELECT 1 FROM TSG_TXM T WHERE T.TXMBH = TSG_TXMCK.TXMBH)"),
+            { key });
+        execSql(db, QStringLiteral("DELETE FROM TSG_SMYB WHERE SJHRK = ?"), { key });
+        transaction.commit();
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
+}
+
+TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool repeat)
+{
+    TransferOutcome outcome;
+    try {
+        QSqlQuery staged = execSql(db,
+            QStringLiteral("SELECT BMRQ, DGRQ, IFNULL(XSZR, 0) FROM TSG_SMYB WHERE SJHRK = ?"),
+            { key });
+        if (!staged.next()) {
+            outcome.status = TransferOutcome::Status::Refused;
+            return outcome;
+        }
+        const QString cataloguedOn = staged.value(0).toString().trimmed();
+        const QString arrivedOn = staged.value(1).toString().trimmed();
+        const bool transferred = staged.value(2).toInt() != 0;
+        staged.finish();
+        if (cataloguedOn.isEmpty())
+            return { TransferOutcome::Status::Refused, kTransferNoCataloguingDate,
+                QStringLiteral("BMRQ"), 0 };
+        if (arrivedOn.isEmpty())
+            return { TransferOutcome::Status::Refused, kTransferNoArrivalDate,
+                QStringLiteral("DGRQ"), 0 };
+        if (!QDate::fromString(cataloguedOn, Qt::ISODate).isValid()
+            || !QDate::fromString(arrivedOn, Qt::ISODate).isValid())
+            return { TransferOutcome::Status::Refused, {}, {}, 0 };
+
+        const bool catalogued
+            = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC WHERE SJHRK = ?"), { key })
+                  .toInt()
+            > 0;
+        if ((transferred || catalogued) && !repeat) {
+            outcome.status = TransferOutcome::Status::NeedsConfirmation;
+            outcome.message = kTransferRepeatQuestion;
+            return outcome;
+        }
+
+        Transaction transaction(db);
+        // A catalogue record deleted since the first transfer is made again, so copies
+        // never arrive without their title.
+        if (!catalogued) {
+            const QString columns = transferredColumns(db).join(QStringLiteral(", "));
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_TSGC (") + columns
+                    + QStringLiteral(", XSZR, FBS) SELECT ") + columns
+                    + QStringLiteral(", 0, 0 FROM TSG_SMYB WHERE SJHRK = ?"),
+                { key });
+        }
+        outcome.copiesAdded = insertMissingCopies(db, key);
+        countCatalogueCopies(db, key);
+        execSql(db, QStringLiteral("UPDATE TSG_SMYB SET XSZR = 1 WHERE SJHRK = ?"), { key });
+        transaction.commit();
+        outcome.message = kTransferDone;
+    } catch (const DbError &error) {
+        outcome.status = TransferOutcome::Status::Failed;
+        outcome.message = error.text();
+    }
+    return outcome;
+}
+
+QStringList cataloguerNames(QSqlDatabase db)
+{
+    QStringList names;
+    QSqlQuery q
+        = execSql(db, QStringLiteral("SELECT MENUCODE FROM tsgyh WHERE BJ = '1' ORDER BY Mey"));
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+StagedRecordsStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)
+{
+    StagedRecordsStatement statement { QStringLiteral("SELECT * FROM TSG_SMYB"), {} };
+    QStringList conditions;
+    if (!cataloguer.isEmpty()) {
+        conditions << QStringLiteral("BMR = ?");
+        statement.values << cataloguer;
+    }
+    if (untransferredOnly)
+        conditions << QStringLiteral("IFNULL(XSZR, 0) = 0");
+    if (!conditions.isEmpty())
+        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement.sql += QStringLiteral(" ORDER BY SJHRK");
+    return statement;
+}
+
+QList<CataloguerCount> countByCataloguer(QSqlDatabase db, const QDate &from, const QDate &to)
+{
+    const QStringList names = cataloguerNames(db);
+    QList<CataloguerCount> counts;
+    if (names.isEmpty())
+        return counts;
+    QVariantList values { from.toString(Qt::ISODate), to.toString(Qt::ISODate) };
+    for (const QString &name : names)
+        values << name;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("select BMR,COUNT(TITLE) GS from TSG_SMYB WHERE BMRQ >= ? AND BMRQ <= ? "
+                       "AND BMR IN (")
+            + QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))
+            + QStringLiteral(") group by BMR"),
+        values);
+    while (q.next()) {
+        const int records = q.value(1).toInt();
+        if (records > 0)
+            counts << CataloguerCount { q.value(0).toString(), records };
+    }
+    return counts;
+}
+
+} // namespace lectora

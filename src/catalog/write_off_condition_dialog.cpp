@@ -1,0 +1,190 @@
+#include "catalog/write_off_condition_dialog.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/shared_routines.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSqlQueryModel>
+#include <QStackedWidget>
+#include <QTableView>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kBarcodePage = 3; // after the three pages of ValuePage
+constexpr int kBarcodeWidth = 20;
+constexpr int kUseCountLimit = 32767;
+
+} // namespace
+
+BuiltStatement copyQueryStatement(
+    QSqlDatabase db, const QList<QueryCondition> &conditions, const QStringList &allowedFields)
+{
+    const QString head
+        = QStringLiteral("SELECT A.*,B.* FROM tsg_tsgc A,tsg_txm B WHERE (A.SJHRK=B.SJHRK)");
+    if (conditions.isEmpty())
+        return { head, {} };
+    // The shared builder checks the fields and binds the values; its conditions are
+    // bracketed here so an "or" never loosens the join.
+    BuiltStatement built
+        = buildQueryStatement(db, QStringLiteral("TSG_TSGC"), conditions, {}, allowedFields);
+    const QString marker = QStringLiteral(" WHERE ");
+    const qsizetype at = built.sql.indexOf(marker);
+    if (at < 0)
+        throw QueryBuildError { QStringLiteral("no conditions") };
+    built.sql
+        = head + QStringLiteral(" AND (") + built.sql.mid(at + marker.size()) + QLatin1Char(')');
+    return built;
+}
+
+void countCopyQueryPick(QSqlDatabase db, const QString &dictTable, const QString &field)
+{
+    execSql(db,
+        QStringLiteral("UPDATE fsysdata SET Ffrequence = CAST(CAST(IFNULL(Ffrequence, '0') AS "
+                       "INTEGER) + 1 AS TEXT) WHERE Fsystem = 'TSG' AND Ftable = ? AND Ffield = ?"),
+        { dictTable, field });
+}
+
+bool compactQueryUseCounts(QSqlDatabase db, const QString &dictTable)
+{
+    const QString count = QStringLiteral("CAST(IFNULL(Ffrequence, '0') AS INTEGER)");
+    if (scalar(db, QStringLiteral("SELECT MAX(%1) FROM fsysdata WHERE Ftable = ?").arg(count),
+            { dictTable })
+            .toLongLong()
+        < kUseCountLimit)
+        return false;
+    QList<qlonglong> values;
+    {
+        QSqlQuery q = execSql(db,
+            QStringLiteral("SELECT DISTINCT %1 AS C FROM fsysdata WHERE Ftable = ? ORDER BY C")
+                .arg(count),
+            { dictTable });
+        while (q.next())
+            values << q.value(0).toLongLong();
+    }
+    Transaction transaction(db);
+    qlonglong running = 0;
+    for (const qlonglong value : std::as_const(values)) {
+        if (value > running + 1) {
+            ++running;
+            execSql(db,
+                QStringLiteral("UPDATE fsysdata SET Ffrequence = ? WHERE Ftable = ? AND %1 = ?")
+                    .arg(count),
+                { QString::number(running), dictTable, value });
+        } else {
+            running = value;
+        }
+    }
+    transaction.commit();
+    return true;
+}
+
+QString copyQueryBarcode(const QString &typed)
+{
+    return PadNumber(typed.trimmed(), kBarcodeWidth);
+}
+
+TFormtsg_sjzx::TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent)
+    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsg_sjzx"),
+                        .pubDir = appState().PubDir,
+                        .okFromStart = true,
+                        .centredTitles = false,
+                        .pickOnActivation = true },
+        QueryRequest { .dictTable = request.CopyQueryDictTable,
+            .excludeFields = request.CopyQueryExcludeFields },
+        request.CopyQueryTarget, db, parent)
+{
+    Edit1 = new QLineEdit;
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
+    nottime->addWidget(Edit1);
+    m_enterMoves->watch(Edit1);
+    connect(Edit1, &QLineEdit::editingFinished, this,
+        [this] { Edit1->setText(copyQueryBarcode(Edit1->text())); });
+    reloadFields();
+}
+
+std::optional<BuiltStatement> TFormtsg_sjzx::run(
+    const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent)
+{
+    TFormtsg_sjzx dialog(request, db, parent);
+    Interaction::current().exec(dialog);
+    return dialog.statement();
+}
+
+bool TFormtsg_sjzx::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        reloadFields();
+    return TFormtsgquery::event(event);
+}
+
+void TFormtsg_sjzx::reloadFields()
+{
+    QList<QueryField> fields;
+    try {
+        compactQueryUseCounts(m_db, m_request.dictTable);
+        fields = loadQueryFields(m_db, m_request.dictTable, m_request.excludeFields);
+    } catch (const DbError &) {
+        return; // the list stays as it was; a search still works
+    }
+    m_hasRow.clear();
+    for (const QueryField &f : std::as_const(fields))
+        m_hasRow << scalar(m_db,
+            QStringLiteral("SELECT 1 FROM fsysdata WHERE Fsystem = 'TSG' AND Ftable = ? "
+                           "AND Ffield = ?"),
+            { m_request.dictTable, f.field })
+                        .isValid();
+    offerFields(fields);
+}
+
+void TFormtsg_sjzx::pickField(int index)
+{
+    if (index < 0 || index >= m_fields.size())
+        return;
+    const QueryField &field = m_fields.at(index);
+    if (!m_hasRow.value(index)) {
+        nottime->setCurrentIndex(kBarcodePage);
+        return;
+    }
+    const QString type = field.type.trimmed().toUpper();
+    if (QStringLiteral("ACDIN").contains(type) && type.size() == 1) {
+        nottime->setCurrentIndex(int(valuePageOf(type)));
+        editstr->setMaxLength(field.length > 0 ? field.length : 32767);
+    }
+    try {
+        countCopyQueryPick(m_db, m_request.dictTable, field.field);
+    } catch (const DbError &) {
+        // A use count only orders the list; the pick itself stands.
+    }
+}
+
+TFormtsgquery::TypedValue TFormtsg_sjzx::typedValue() const
+{
+    if (nottime->currentIndex() == kBarcodePage)
+        return { ValuePage::Str, copyQueryBarcode(Edit1->text()) }; // a text value
+    return TFormtsgquery::typedValue();
+}
+
+BuiltStatement TFormtsg_sjzx::buildStatement(const QStringList &allowedFields)
+{
+    return copyQueryStatement(m_db, conditions().conditions(), allowedFields);
+}
+
+void TFormtsg_sjzx::showResultColumns()
+{
+    // Columns wider than the grid are brought down to two thirds of it.
+    const int gridWidth = DBGridcxjg->viewport()->width();
+    for (int c = 0; c < m_target->columnCount(); ++c)
+        if (DBGridcxjg->columnWidth(c) > gridWidth - 5)
+            DBGridcxjg->setColumnWidth(c, gridWidth / 3 * 2);
+}
+
+} // namespace lectora

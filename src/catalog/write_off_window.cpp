@@ -1,0 +1,526 @@
+#include "catalog/write_off_window.h"
+
+#include "catalog/batch_write_off_dialog.h"
+#include "catalog/write_off.h"
+#include "catalog/write_off_condition_dialog.h"
+#include "catalog/written_off_print.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/data_module.h"
+#include "shell/grid_columns.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kHelpContext = 91003;
+constexpr int kStockTab = 0;
+constexpr int kWrittenOffTab = 1;
+constexpr int kEditPage = 0;
+constexpr int kBrowsePage = 1;
+
+QSqlDatabase tsg()
+{
+    return TDtsgData::instance().tsg();
+}
+
+QString rowText(const QSqlQueryModel *model, int row, const QString &field)
+{
+    const int column = model->record().indexOf(field);
+    return column < 0 ? QString() : model->record(row).value(column).toString();
+}
+
+} // namespace
+
+TFormtsgtszxpx::TFormtsgtszxpx(const QStringList &captions, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Formtsgtszxpx"));
+    setWindowTitle(QStringLiteral("排序"));
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems(captions);
+    ComboBox1->setCurrentIndex(captions.isEmpty() ? -1 : 0);
+    Button1 = new QPushButton(QStringLiteral("排序"), this);
+    Button2 = new QPushButton(QStringLiteral("关闭"), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("排序项目"), this));
+    layout->addWidget(ComboBox1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    layout->addLayout(buttons);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormtsgtszx::TFormtsgtszx(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgtszx"), QStringLiteral("图书注销"), parent)
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    auto add = [&](const QString &caption, const char *icon, const char *name) {
+        QToolButton *b = tools->addButton(
+            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+        b->setToolTip(caption);
+        return b;
+    };
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
+    SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx");
+    SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf");
+    SpeedButtonpx = add(QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx");
+    SpeedButtonpx->setToolTip(QStringLiteral("排序检索"));
+    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
+    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
+    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+
+    PopupMenuzx = new QMenu(this);
+    QAction *Nzxcurr = PopupMenuzx->addAction(QStringLiteral("注销当前图书"));
+    QAction *Nzxselall = PopupMenuzx->addAction(QStringLiteral("批量注销图书"));
+    PopupMenuRv = new QMenu(this);
+    QAction *NRvcurr = PopupMenuRv->addAction(QStringLiteral("恢复当前图书"));
+    QAction *NRvall = PopupMenuRv->addAction(QStringLiteral("批量图书恢复"));
+
+    TabControlgczx = new QTabBar(this);
+    TabControlgczx->setObjectName(QStringLiteral("TabControlgczx"));
+    TabControlgczx->addTab(QStringLiteral("馆藏图书"));
+    TabControlgczx->addTab(QStringLiteral("注销图书"));
+    body()->addWidget(TabControlgczx);
+
+    PageControlqpll = new QTabWidget(this);
+    PageControlqpll->setObjectName(QStringLiteral("PageControlqpll"));
+    PageControlqpll->setTabPosition(QTabWidget::South);
+    auto *editPage = new QWidget(PageControlqpll);
+    auto *editLayout = new QVBoxLayout(editPage);
+    Panelbj = new QWidget(editPage);
+    auto *grid = new QGridLayout(Panelbj);
+    auto field = [&](const QString &caption, const char *name, int row, int col, bool editable) {
+        auto *e = new QLineEdit(Panelbj);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(!editable);
+        grid->addWidget(new QLabel(caption, Panelbj), row, col * 2);
+        grid->addWidget(e, row, col * 2 + 1);
+        return e;
+    };
+    DBEditssh = field(QStringLiteral("索书号"), "DBEditssh", 0, 0, false);
+    DBEditisbn = field(QStringLiteral("ISBN号"), "DBEditisbn", 0, 1, false);
+    DBEdittitle = field(QStringLiteral("书名"), "DBEdittitle", 1, 0, false);
+    DBEditdyzrz = field(QStringLiteral("第一责任者"), "DBEditdyzrz", 1, 1, false);
+    DBEditzxrq = field(QStringLiteral("注销日期"), "DBEditzxrq", 2, 0, true);
+    DBEditzxrq->setInputMask(QStringLiteral("9999-99-99; "));
+    DBEdittxmbh = field(QStringLiteral("财产登记号"), "DBEdittxmbh", 2, 1, false);
+    DBEditzxh = field(QStringLiteral("注销号"), "DBEditzxh", 3, 0, true);
+    DBEditzxyy = field(QStringLiteral("注销原因"), "DBEditzxyy", 3, 1, true);
+    editLayout->addWidget(Panelbj);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), editPage);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonno = new QPushButton(QStringLiteral("取消"), editPage);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    buttons->addWidget(Buttonyes);
+    buttons->addWidget(Buttonno);
+    editLayout->addLayout(buttons);
+    editLayout->addStretch();
+    PageControlqpll->addTab(editPage, QStringLiteral("编辑"));
+
+    DBGrid1 = new QTableView(PageControlqpll);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list = new QSqlQueryModel(this);
+    DBGrid1->setModel(m_list);
+    PageControlqpll->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControlqpll, 1);
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    connect(DBNavigator1, &RecordNavigator::moved, this, [this] { showCurrent(); });
+    const StatusPanels status = makeStatusPanels(this, 1);
+    StatusBar1 = status.panels.first();
+    layout()->addWidget(status.bar);
+
+    auto *enter = new EnterMovesFocus(this);
+    for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
+        enter->watch(e);
+
+    auto popUp = [this](QToolButton *button, QMenu *menu, int less) {
+        // Below the button, moved left by its place on the tool bar less a margin.
+        const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
+        menu->popup(at);
+    };
+    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgtszx::query);
+    connect(SpeedButtonzx, &QToolButton::clicked, this,
+        [=, this] { popUp(SpeedButtonzx, PopupMenuzx, 40); });
+    connect(SpeedButtonhf, &QToolButton::clicked, this,
+        [=, this] { popUp(SpeedButtonhf, PopupMenuRv, 70); });
+    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtszx::sort);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszx::printList);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(Nzxcurr, &QAction::triggered, this, &TFormtsgtszx::writeOffCurrent);
+    connect(Nzxselall, &QAction::triggered, this, &TFormtsgtszx::writeOffBatch);
+    connect(NRvcurr, &QAction::triggered, this, &TFormtsgtszx::restoreCurrent);
+    connect(NRvall, &QAction::triggered, this, &TFormtsgtszx::restoreBatch);
+    connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgtszx::save);
+    connect(Buttonno, &QPushButton::clicked, this, &TFormtsgtszx::cancel);
+    connect(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
+    connect(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
+    connect(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
+
+    setEditing(false);
+    const IniFile ini(appState().settingsFile());
+    showSortCaption(
+        ini.readString(kWriteoffSection, QStringLiteral("PXFSC"), QStringLiteral("登记号")));
+    updateButtons();
+    tools->LayoutToolPanel(false);
+    resize(760, 480);
+}
+
+void TFormtsgtszx::showSortCaption(const QString &caption)
+{
+    StatusBar1->setText(QStringLiteral("排序方式：") + caption);
+}
+
+void TFormtsgtszx::setListStatement(const BuiltStatement &statement)
+{
+    m_statement = statement;
+    reread();
+}
+
+void TFormtsgtszx::reread()
+{
+    if (!m_statement) {
+        m_list->clear();
+    } else {
+        try {
+            fillListModel(m_list, tsg(), m_statement->sql, m_statement->values);
+        } catch (const DbError &e) {
+            m_list->clear();
+            showMessage(this, e.text(), MessageIcon::Error);
+        }
+        QList<GridColumn> columns;
+        for (const WriteoffListColumn &c : kWriteoffListColumns)
+            columns << GridColumn { QString::fromLatin1(c.field), QString::fromUtf8(c.caption),
+                c.width };
+        applyGridColumns(DBGrid1, columns);
+        if (PageControlqpll->currentIndex() == kBrowsePage) {
+            const IniFile ini(appState().settingsFile());
+            applyCaptionedColumnLayout(
+                ini.readString(kWriteoffSection, QStringLiteral("LLNAME")), DBGrid1);
+        }
+    }
+    applyFilter();
+    updateButtons();
+    showCurrent();
+}
+
+void TFormtsgtszx::applyFilter()
+{
+    const bool writtenOff = TabControlgczx->currentIndex() == kWrittenOffTab;
+    int first = -1;
+    for (int r = 0; r < m_list->rowCount(); ++r) {
+        const bool hasNumber = !rowText(m_list, r, QStringLiteral("ZXNO")).isEmpty();
+        const bool shown = hasNumber == writtenOff;
+        DBGrid1->setRowHidden(r, !shown);
+        if (shown && first < 0)
+            first = r;
+    }
+    DBGrid1->clearSelection();
+    DBGrid1->setCurrentIndex(first < 0 ? QModelIndex() : m_list->index(first, 0));
+    DBNavigator1->refresh();
+}
+
+int TFormtsgtszx::shownRows() const
+{
+    int rows = 0;
+    for (int r = 0; r < m_list->rowCount(); ++r)
+        rows += DBGrid1->isRowHidden(r) ? 0 : 1;
+    return rows;
+}
+
+QStringList TFormtsgtszx::shownBarcodes() const
+{
+    QStringList barcodes;
+    for (int r = 0; r < m_list->rowCount(); ++r)
+        if (!DBGrid1->isRowHidden(r))
+            barcodes << rowText(m_list, r, QStringLiteral("TXMBH"));
+    return barcodes;
+}
+
+QStringList TFormtsgtszx::selectedBarcodes() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : DBGrid1->selectionModel()->selectedRows())
+        if (!DBGrid1->isRowHidden(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList barcodes;
+    for (const int r : std::as_const(rows))
+        barcodes << rowText(m_list, r, QStringLiteral("TXMBH"));
+    return barcodes;
+}
+
+QString TFormtsgtszx::currentBarcode() const
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!current.isValid() || DBGrid1->isRowHidden(current.row()))
+        return {};
+    return rowText(m_list, current.row(), QStringLiteral("TXMBH"));
+}
+
+void TFormtsgtszx::updateButtons()
+{
+    const bool stock = TabControlgczx->currentIndex() == kStockTab;
+    const bool hasRows = shownRows() > 0;
+    SpeedButtonzx->setEnabled(stock && hasRows);
+    SpeedButtonhf->setEnabled(!stock && hasRows);
+    SpeedButtonPrint->setEnabled(!stock && m_statement.has_value());
+}
+
+void TFormtsgtszx::showCurrent()
+{
+    if (m_editing)
+        return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    const int row = current.isValid() && !DBGrid1->isRowHidden(current.row()) ? current.row() : -1;
+    const std::pair<QLineEdit *, const char *> edits[]
+        = { { DBEditssh, "SSH" }, { DBEditisbn, "ISBN" }, { DBEdittitle, "TITLE" },
+              { DBEditdyzrz, "DYZRZ" }, { DBEditzxrq, "ZXDATE" }, { DBEdittxmbh, "TXMBH" },
+              { DBEditzxh, "ZXNO" }, { DBEditzxyy, "ZXREASON" } };
+    for (const auto &[edit, name] : edits)
+        edit->setText(row < 0 ? QString() : rowText(m_list, row, QLatin1String(name)));
+}
+
+void TFormtsgtszx::setEditing(bool editing)
+{
+    m_editing = editing;
+    Panelbj->setEnabled(editing);
+    Buttonyes->setEnabled(editing);
+    Buttonno->setEnabled(editing);
+    DBNavigator1->setEnabled(!editing);
+}
+
+void TFormtsgtszx::pagesChanged(int page)
+{
+    // The edit page is held while a copy is being written off.
+    if (m_editing && page != kEditPage) {
+        PageControlqpll->setCurrentIndex(kEditPage);
+        return;
+    }
+    IniFile ini(appState().settingsFile());
+    if (m_lastPage == kBrowsePage && page != kBrowsePage && m_statement)
+        ini.writeString(
+            kWriteoffSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(DBGrid1));
+    if (page == kBrowsePage && m_statement)
+        applyCaptionedColumnLayout(
+            ini.readString(kWriteoffSection, QStringLiteral("LLNAME")), DBGrid1);
+    m_lastPage = page;
+    if (page == kEditPage)
+        showCurrent();
+}
+
+void TFormtsgtszx::tabChanged(int)
+{
+    if (m_editing)
+        cancel();
+    applyFilter();
+    updateButtons();
+    showCurrent();
+}
+
+void TFormtsgtszx::query()
+{
+    m_list->clear();
+    const CopyQueryRequest request { kWriteoffQueryExcludeFields, QStringLiteral("TSG_TSGC"),
+        m_list };
+    const std::optional<BuiltStatement> statement = TFormtsg_sjzx::run(request, tsg(), this);
+    m_statement = statement;
+    reread();
+}
+
+QString TFormtsgtszx::currentCopy()
+{
+    PageControlqpll->setCurrentIndex(kEditPage);
+    const QString barcode = currentBarcode();
+    // A copy deleted since the list was read is left alone.
+    if (barcode.isEmpty()
+        || !scalar(tsg(), QStringLiteral("SELECT 1 FROM TSG_TXM WHERE TXMBH = ?"), { barcode })
+                .isValid())
+        return {};
+    return barcode;
+}
+
+void TFormtsgtszx::tellFailure(const WriteoffOutcome &outcome)
+{
+    if (outcome.status != WriteoffOutcome::Status::Done)
+        showMessage(this, outcome.message,
+            outcome.status == WriteoffOutcome::Status::Failed ? MessageIcon::Error
+                                                              : MessageIcon::Information);
+}
+
+void TFormtsgtszx::writeOffCurrent()
+{
+    const QString barcode = currentCopy();
+    if (barcode.isEmpty())
+        return;
+    showCurrent();
+    TabControlgczx->setEnabled(false);
+    setEditing(true);
+    DBEditzxrq->setText(appState().WorkDate.toString(Qt::ISODate));
+    DBEditzxh->setFocus();
+}
+
+void TFormtsgtszx::save()
+{
+    PageControlqpll->setCurrentIndex(kEditPage);
+    const WriteoffEntry entry { DBEditzxh->text(),
+        QDate::fromString(DBEditzxrq->text().trimmed(), Qt::ISODate), DBEditzxyy->text() };
+    const WriteoffOutcome outcome = writeOffCopy(tsg(), DBEdittxmbh->text(), entry);
+    if (outcome.status != WriteoffOutcome::Status::Done) {
+        tellFailure(outcome);
+        DBEditzxh->setFocus();
+        return;
+    }
+    TabControlgczx->setEnabled(true);
+    setEditing(false);
+    reread();
+}
+
+void TFormtsgtszx::cancel()
+{
+    PageControlqpll->setCurrentIndex(kEditPage);
+    TabControlgczx->setEnabled(true);
+    setEditing(false);
+    showCurrent();
+}
+
+void TFormtsgtszx::writeOffBatch()
+{
+    QStringList barcodes = selectedBarcodes();
+    // Fewer than two selected rows mean the whole list: the operator says so first.
+    if (barcodes.size() < 2) {
+        barcodes = shownBarcodes();
+        if (barcodes.isEmpty() || !askYesNo(this, batchWriteoffQuestion(int(barcodes.size()))))
+            return;
+    }
+    QSqlDatabase db = tsg();
+    WriteoffBatchRequest request;
+    request.rowCount = int(barcodes.size());
+    request.numberMaxLength = writeoffNumberMaxLength(db);
+    request.usedNumber
+        = [db](const QStringList &numbers) { return usedWriteoffNumber(db, numbers); };
+    const WriteoffBatchResult result = TFormtsgtszxpl::run(request, this);
+    if (!result.confirmed)
+        return;
+    const WriteoffOutcome outcome = writeOffCopies(db, barcodes, result.firstNumber,
+        appState().WorkDate, result.reason, request.numberMaxLength);
+    tellFailure(outcome);
+    reread();
+}
+
+void TFormtsgtszx::restoreCurrent()
+{
+    const QString barcode = currentCopy();
+    if (barcode.isEmpty())
+        return;
+    if (!askYesNo(this, restoreCopyQuestion(barcode)))
+        return;
+    const WriteoffOutcome outcome = restoreCopies(tsg(), { barcode });
+    tellFailure(outcome);
+    reread();
+}
+
+void TFormtsgtszx::restoreBatch()
+{
+    QStringList barcodes = selectedBarcodes();
+    if (barcodes.isEmpty()) {
+        barcodes = shownBarcodes();
+        if (barcodes.isEmpty() || !askYesNo(this, batchRestoreQuestion(int(barcodes.size()))))
+            return;
+    }
+    const WriteoffOutcome outcome = restoreCopies(tsg(), barcodes);
+    tellFailure(outcome);
+    DBGrid1->setUpdatesEnabled(false);
+    reread();
+    DBGrid1->setUpdatesEnabled(true);
+}
+
+void TFormtsgtszx::sort()
+{
+    // The captions of the grid's columns in their order, all but the last.
+    QList<GridColumn> columns = gridColumns(DBGrid1);
+    if (columns.isEmpty())
+        for (const WriteoffListColumn &c : kWriteoffListColumns)
+            columns << GridColumn { QString::fromLatin1(c.field), QString::fromUtf8(c.caption),
+                c.width };
+    if (!columns.isEmpty())
+        columns.removeLast();
+    QStringList captions;
+    for (const GridColumn &c : std::as_const(columns))
+        captions << c.title;
+    TFormtsgtszxpx dialog(captions, this);
+    const bool sorted = Interaction::current().exec(dialog) == QDialog::Accepted;
+    const int chosen = dialog.ComboBox1->currentIndex();
+    const QString field = chosen >= 0 ? columns.at(chosen).field : QString();
+    if (sorted && chosen >= 0) {
+        if (const auto sql = writeoffSortStatement(tsg(), field)) {
+            setListStatement({ *sql, {} });
+            m_sortCaption = columns.at(chosen).title;
+        }
+    }
+    showSortCaption(m_sortCaption);
+    IniFile ini(appState().settingsFile());
+    ini.writeString(kWriteoffSection, QStringLiteral("PXFS"), field);
+    ini.writeString(kWriteoffSection, QStringLiteral("PXFSC"), m_sortCaption);
+}
+
+void TFormtsgtszx::printList()
+{
+    if (!m_statement)
+        return;
+    TFormtsgtszxsz dialog(appState(), tsg(), this);
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgtszx::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
+        query();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_editing) {
+        cancel();
+        return;
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+} // namespace lectora

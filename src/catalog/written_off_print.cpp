@@ -1,0 +1,237 @@
+#include "catalog/written_off_print.h"
+
+#include "catalog/write_off.h"
+#include "platform/database.h"
+#include "platform/gbk.h"
+#include "platform/ini_file.h"
+#include "platform/report/row_source.h"
+#include "shell/app_state.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQueryModel>
+
+namespace lectora {
+
+namespace {
+
+const QString kTitle = QStringLiteral("注销图书清单");
+constexpr qreal kPriceWidth = 50;
+constexpr qreal kTableEndGap = 55; // from the last column's rule to the table's right rule
+
+bool isHorizontalRule(const report::Element &e)
+{
+    return e.kind == report::ElementKind::Line && qFuzzyCompare(e.line.y1(), e.line.y2());
+}
+
+// The table's horizontal rules reach over the price column too.
+void extendRules(report::Band &band, qreal end)
+{
+    for (report::Element &e : band.elements)
+        if (isHorizontalRule(e))
+            e.line.setP2(QPointF(end, e.line.y2()));
+}
+
+} // namespace
+
+QList<OfferedColumn> writtenOffOfferedColumns(QSqlDatabase db)
+{
+    QList<OfferedColumn> offered;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT Ffield, Fcname, Ftype, Flength FROM fsysdata "
+                       "WHERE UPPER(Ftable) IN ('TSG_TSGC', 'TSG_TXM') AND UPPER(Ffield) IN "
+                       "('SSH', 'ISBN', 'TITLE', 'DYZRZ', 'ZXNO', 'ZXDATE', 'ZXREASON', 'TXMBH') "
+                       "ORDER BY KEY"));
+    while (q.next()) {
+        const QString caption = q.value(1).toString();
+        offered << OfferedColumn { q.value(0).toString(),
+            caption.isEmpty() ? q.value(0).toString() : caption,
+            fieldDisplayWidth(q.value(2).toString(), q.value(3).toInt()), true };
+    }
+    return offered;
+}
+
+report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFen)
+{
+    using report::Element;
+    namespace G = ListReportGeometry;
+    ListReportStyle style = TFormtszxbb::style();
+    style.headerCellTop = 62;
+    style.dataTop = 2;
+    style.otherTypesCentred = false;
+    style.pageLabel = ListReportStyle::PageLabel::BandEndLess100;
+
+    // Every printed cell is left-aligned text and no column sums: the total is the price's.
+    ListReportRequest plain = request;
+    for (ListReportColumn &column : plain.columns)
+        column.type = ListColumnType::Text;
+    report::Report r = buildListReport(style, plain);
+
+    qreal x = 0;
+    for (const ListReportColumn &column : plain.columns)
+        x += column.width + G::columnGap;
+    const qreal end = x + kTableEndGap;
+
+    Element priceTitle = Element::label(QRectF(x + 2, 62, kPriceWidth, G::cellHeight),
+        QStringLiteral("价 格"), Qt::AlignHCenter | Qt::AlignVCenter);
+    priceTitle.name = QStringLiteral("qrlabelHDFS");
+    r.pageHeader.add(priceTitle);
+    r.pageHeader.add(Element::vrule(end, 61, 24));
+    Element price = Element::dataField(QRectF(x + 2, 2, kPriceWidth, G::cellHeight),
+        QStringLiteral("HDFS"), Qt::AlignRight | Qt::AlignTop, QStringLiteral("0.00"));
+    price.name = QStringLiteral("qrdbtextHDFS");
+    r.detail.add(price);
+    r.detail.add(Element::vrule(end, -1, 26));
+
+    r.summary.height = G::summaryHeight + 4;
+    for (const qreal at : { qreal(0), x, end })
+        r.summary.add(Element::vrule(at, -1, 26));
+    Element caption = Element::label(QRectF(qMax<qreal>(0, x - 70), 3, 70, G::cellHeight),
+        QStringLiteral("合计总价"), Qt::AlignHCenter | Qt::AlignVCenter);
+    caption.name = QStringLiteral("total");
+    r.summary.add(caption);
+    Element total = Element::label(QRectF(x + 3, 3, kPriceWidth, G::cellHeight),
+        writtenOffTotalText(totalFen), Qt::AlignRight | Qt::AlignVCenter);
+    total.name = QStringLiteral("sumHDFS");
+    r.summary.add(total);
+    r.summary.add(Element::hrule(0, 24, end));
+
+    extendRules(r.pageHeader, end);
+    extendRules(r.detail, end);
+    if (Element *title = r.pageHeader.find(QStringLiteral("qrlabelTitle")))
+        title->rect.setWidth(end);
+    // The page number sits 130 units before the footer's end.
+    if (Element *page = r.pageFooter.find(QStringLiteral("qrlabelPage"))) {
+        const qreal bandWidth = r.page.pageSizeUnits().width()
+            - report::mmToUnits(r.page.marginsMm.left())
+            - report::mmToUnits(r.page.marginsMm.right());
+        page->rect = QRectF(qMax<qreal>(0, bandWidth - 130), 4, 130, 24);
+        page->alignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+    return r;
+}
+
+TFormtsgtszxsz::TFormtsgtszxsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : PrintSettingsDialog(false, parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setObjectName(QStringLiteral("Formtsgtszxsz"));
+    setWindowTitle(QStringLiteral("打印设置"));
+    ButtonExport->setToolTip(QStringLiteral("导出数据到Excel表格"));
+
+    DateTimePicker1 = new QDateEdit(this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = new QDateEdit(this);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+    }
+    extraRow()->addWidget(new QLabel(QStringLiteral("注销日期"), this));
+    extraRow()->addWidget(DateTimePicker1);
+    extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
+    extraRow()->addWidget(DateTimePicker2);
+    extraRow()->addStretch(1);
+    setRange(state.WorkDate, state.WorkDate);
+
+    const QList<OfferedColumn> offered = writtenOffOfferedColumns(db);
+    setOffered(offered);
+    const IniFile ini(state.settingsFile());
+    const PrintPageSettings settings = PrintPageSettings::read(ini, kWriteoffSection, kTitle);
+    showSettings(settings);
+    setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
+    tickPrintedColumns();
+}
+
+void TFormtsgtszxsz::setRange(const QDate &from, const QDate &to)
+{
+    DateTimePicker1->setDate(from);
+    DateTimePicker2->setDate(to);
+}
+
+int TFormtsgtszxsz::newColumnWidth(const OfferedColumn &column) const
+{
+    return newPrintColumnWidth(column, 8 * column.displayWidth, gridWidth());
+}
+
+void TFormtsgtszxsz::tickAll(bool ticked)
+{
+    const QSignalBlocker blocker(CheckListBoxzd);
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        setTick(i, ticked);
+    syncColumnsWithTicks();
+}
+
+void TFormtsgtszxsz::selectAll()
+{
+    tickAll(true);
+}
+
+void TFormtsgtszxsz::clearAll()
+{
+    tickAll(false);
+}
+
+ListReportRequest TFormtsgtszxsz::reportRequest() const
+{
+    const PrintPageSettings settings = settingsFromControls();
+    return listReportRequest(settings, printColumns(), kTitle, [](const PrintColumn &c) {
+        ListReportColumn column;
+        column.field = c.field;
+        column.title = c.title;
+        column.width = c.width;
+        return column;
+    });
+}
+
+report::Document TFormtsgtszxsz::buildDocument() const
+{
+    const QDate from = DateTimePicker1->date();
+    const QDate to = DateTimePicker2->date();
+    const WrittenOffStatement statement = writtenOffStatement(from, to);
+    QSqlQuery q = execSql(m_db, statement.sql, statement.values);
+    const report::TableRows rows = report::TableRows::fromQuery(q);
+    const report::Report r = writtenOffReport(reportRequest(), writtenOffTotalFen(m_db, from, to));
+    return report::layout(r, rows);
+}
+
+void TFormtsgtszxsz::preview()
+{
+    runReporting([this] { m_preview.open(this, buildDocument()); });
+}
+
+void TFormtsgtszxsz::print()
+{
+    report::Document document;
+    if (runReporting([&] { document = buildDocument(); }))
+        printReport(this, document);
+}
+
+void TFormtsgtszxsz::closeAndSave()
+{
+    accept();
+}
+
+void TFormtsgtszxsz::done(int result)
+{
+    IniFile ini(m_state.settingsFile());
+    settingsFromControls().write(ini, kWriteoffSection, false);
+    PrintSettingsDialog::done(result);
+}
+
+void TFormtsgtszxsz::exportRows()
+{
+    runReporting([this] {
+        const WrittenOffStatement statement
+            = writtenOffStatement(DateTimePicker1->date(), DateTimePicker2->date());
+        QSqlQueryModel rows;
+        fillListModel(&rows, m_db, statement.sql, statement.values);
+        exportPrintedRows(ExportTarget::Excel, rows, printColumns(), m_state.TempDir);
+    });
+}
+
+} // namespace lectora

@@ -1,0 +1,385 @@
+#include "circulation/circulation_queries_window.h"
+
+#include "circulation/circulation_queries.h"
+#include "circulation/circulation_queries_dialogs.h"
+#include "circulation/computed_grid_model.h"
+#include "circulation/lent_copies_condition_dialog.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/list_print_dialog.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/settings.h"
+#include "shell/sort_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("formtsgtsltcx");
+const QString kReaderLoansSection = QStringLiteral("TSGTSLTCXDZMX");
+const QString kTitleCopiesSection = QStringLiteral("TSGTSLTCXSMMX");
+const QString kLayoutKey = QStringLiteral("LLNAME");
+constexpr int kHelpContext = 93004;
+
+// Per tab: the grid's settings section, the dictionary table, the print key and title.
+struct TabInfo
+{
+    QString suffix;
+    QString table;
+    QString printKey;
+    QString printTitle;
+};
+
+const TabInfo &tabInfo(int tab)
+{
+    static const TabInfo infos[3] = {
+        { QStringLiteral("dz"), QStringLiteral("TSG_READER"), kSection + QStringLiteral("dz"),
+            QStringLiteral("读者情况清单") },
+        { QStringLiteral("sm"), QStringLiteral("TSG_TSGC"), QStringLiteral("TSGLTCXSMXX"),
+            QStringLiteral("书目信息清单") },
+        { QStringLiteral("jc"), QStringLiteral("TSG_TSGC"), QStringLiteral("TSGLTCXJCSJ"),
+            QStringLiteral("借出书籍清单") },
+    };
+    return infos[tab];
+}
+
+QList<GridColumn> design(const QStringList &fields)
+{
+    QList<GridColumn> columns;
+    for (const QString &f : fields)
+        columns << GridColumn { f, f, 80 };
+    return columns;
+}
+
+void retitle(QList<GridColumn> &columns, const QString &field, const QString &title)
+{
+    for (GridColumn &c : columns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            c.title = title;
+}
+
+QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setModel(model);
+    return grid;
+}
+
+} // namespace
+
+Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(kSection, QStringLiteral("图书流通查询"), parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonzx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonzx"));
+    SpeedButtonSetOrd
+        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonmx = tools->addButton(QStringLiteral("明细"), {}, QStringLiteral("SpeedButtonmx"));
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonzx, &QToolButton::clicked, this, &Tformtsgtsltcx::search);
+    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &Tformtsgtsltcx::setOrder);
+    connect(SpeedButtonmx, &QToolButton::clicked, this, &Tformtsgtsltcx::showDetail);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsltcx::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
+             std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    }
+
+    m_readers = new ComputedGridModel(db, this);
+    m_titles = new ComputedGridModel(db, this);
+    m_lent = new QSqlQueryModel(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+    DBGrid1 = makeGrid(PageControl1, "DBGrid1", m_readers);
+    DBGrid2 = makeGrid(PageControl1, "DBGrid2", m_titles);
+    DBGrid3 = makeGrid(PageControl1, "DBGrid3", m_lent);
+    PageControl1->addTab(DBGrid1, QStringLiteral("读者情况"));
+    PageControl1->addTab(DBGrid2, QStringLiteral("书目信息"));
+    PageControl1->addTab(DBGrid3, QStringLiteral("借出书籍"));
+    body()->addWidget(PageControl1, 1);
+    for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
+        connect(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
+
+    auto *statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar->setSizeGripEnabled(false);
+    for (QLabel *&panel : StatusBar1) {
+        panel = new QLabel(statusBar);
+        statusBar->addWidget(panel, 1);
+    }
+    layout()->addWidget(statusBar);
+    resize(800, 500);
+
+    auto read = [&](const QString &key) {
+        return ReadPubIniString(state.PubDir, kSettingsFileName, kSection, key);
+    };
+    m_orders[0]
+        = SortOrder { read(QStringLiteral("OrderLinedz")), read(QStringLiteral("OrderTextdz")) };
+    m_orders[1]
+        = SortOrder { read(QStringLiteral("OrderLinesm")), read(QStringLiteral("OrderTextsm")) };
+    StatusBar1[2]->setText(m_orders[0].text);
+
+    const IniFile ini(state.settingsFile());
+    const QList<GridColumn> designs[3] = {
+        design({ QStringLiteral("ZJNO"), QStringLiteral("READNAME"), QStringLiteral("READLX"),
+            QStringLiteral("BMNAME"), QStringLiteral("JSZS"), QStringLiteral("SENDDATE"),
+            QStringLiteral("SHRQ") }),
+        design({ QStringLiteral("SSH"), QStringLiteral("TITLE"), QStringLiteral("DYZRZ"),
+            QStringLiteral("YJCS"), QStringLiteral("KB"), QStringLiteral("CBD"),
+            QStringLiteral("CBZ"), QStringLiteral("CBRQ"), QStringLiteral("FBS"),
+            QStringLiteral("GCSY") }),
+        design({ QStringLiteral("SSH"), QStringLiteral("TITLE"), QStringLiteral("DYZRZ"),
+            QStringLiteral("YJCS"), QStringLiteral("KB"), QStringLiteral("CBD"),
+            QStringLiteral("CBZ"), QStringLiteral("CBRQ"), QStringLiteral("FBS"),
+            QStringLiteral("TXMBH") }),
+    };
+    for (int tab = Readers; tab <= LentCopies; ++tab) {
+        const TabInfo &info = tabInfo(tab);
+        m_columns[tab] = layoutGridColumns(ini.readString(kSection + info.suffix, kLayoutKey),
+            designs[tab], GridDictionary::load(db, info.table),
+            // The grids are not laid out before the window shows.
+            qMax(gridOf(Tab(tab))->width(), width() - 30));
+    }
+    retitle(m_columns[Readers], QStringLiteral("JSZS"), QStringLiteral("借书总数"));
+    retitle(m_columns[Readers], QStringLiteral("SHRQ"), QStringLiteral("证件失效日期"));
+    retitle(m_columns[Titles], QStringLiteral("GCSY"), QStringLiteral("馆藏剩余"));
+    retitle(m_columns[LentCopies], QStringLiteral("TXMBH"), QStringLiteral("条形码"));
+    for (int tab = Readers; tab <= LentCopies; ++tab)
+        showEmptyList(Tab(tab));
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
+}
+
+Tformtsgtsltcx::~Tformtsgtsltcx()
+{
+    auto write = [&](const QString &key, const QString &value) {
+        WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, key, value);
+    };
+    write(QStringLiteral("OrderLinedz"), m_orders[0].clause);
+    write(QStringLiteral("OrderTextdz"), m_orders[0].text);
+    write(QStringLiteral("OrderLinesm"), m_orders[1].clause);
+    write(QStringLiteral("OrderTextsm"), m_orders[1].text);
+    IniFile ini(m_state.settingsFile());
+    for (int tab = Readers; tab <= LentCopies; ++tab)
+        ini.writeString(
+            kSection + tabInfo(tab).suffix, kLayoutKey, currentColumnLayout(gridOf(Tab(tab))));
+}
+
+Tformtsgtsltcx::Tab Tformtsgtsltcx::currentTab() const
+{
+    return Tab(qBound(0, PageControl1->currentIndex(), 2));
+}
+
+QTableView *Tformtsgtsltcx::gridOf(Tab tab) const
+{
+    return tab == Readers ? DBGrid1 : tab == Titles ? DBGrid2 : DBGrid3;
+}
+
+QSqlQueryModel *Tformtsgtsltcx::modelOf(Tab tab) const
+{
+    return tab == Readers ? static_cast<QSqlQueryModel *>(m_readers)
+        : tab == Titles   ? static_cast<QSqlQueryModel *>(m_titles)
+                          : m_lent;
+}
+
+void Tformtsgtsltcx::showEmptyList(Tab tab)
+{
+    QString sql;
+    if (tab == Readers)
+        sql = emptyListStatement(QStringLiteral("TSG_READER"), kReaderComputedColumns);
+    else if (tab == Titles)
+        sql = emptyListStatement(QStringLiteral("TSG_TSGC"), kTitleComputedColumns);
+    else
+        sql = QStringLiteral("SELECT * FROM (%1) WHERE 0")
+                  .arg(lentCopiesStatement(m_db, QStringLiteral("TSG_TSGC"), {}, {}).sql);
+    modelOf(tab)->setQuery(execScrollableSql(m_db, sql));
+    applyGridColumns(gridOf(tab), m_columns[tab]);
+    m_open[tab] = false;
+}
+
+void Tformtsgtsltcx::tabChanged(int index)
+{
+    const bool sortable = index != LentCopies;
+    SpeedButtonSetOrd->setEnabled(sortable);
+    StatusBar1[2]->setText(sortable ? m_orders[index].text : QString());
+}
+
+void Tformtsgtsltcx::activated()
+{
+    FeatureWindow::activated();
+    // Loans made in other windows meanwhile show in the counts on the next painting.
+    m_readers->invalidate();
+    m_titles->invalidate();
+    DBGrid1->viewport()->update();
+    DBGrid2->viewport()->update();
+}
+
+void Tformtsgtsltcx::search()
+{
+    const Tab tab = currentTab();
+    QTableView *grid = gridOf(tab);
+    // The builder shows its result in a grid of its own over the same model.
+    const QList<GridColumn> columns = gridColumns(grid);
+    if (!columns.isEmpty())
+        m_columns[tab] = columns;
+    grid->setEnabled(false);
+    std::optional<BuiltStatement> statement;
+    if (tab == LentCopies) {
+        statement = runLentCopiesQuery(this, { QStringLiteral("TSG_TSGC"), kTitleQueryExcludes },
+            m_lent, m_db, m_state.PubDir);
+    } else {
+        const bool readers = tab == Readers;
+        QueryRequest request;
+        request.dictTable = readers ? QStringLiteral("TSG_READER") : QStringLiteral("TSG_TSGC");
+        request.fromTable = request.dictTable;
+        request.excludeFields = readers ? kReaderQueryExcludes : kTitleQueryExcludes;
+        request.orderClause = m_orders[tab].clause;
+        statement = runQueryBuilder(this, request, modelOf(tab));
+        if (statement) {
+            // The found rows again, with the columns the grid computes as it shows them.
+            const BuiltStatement shown = withComputedColumns(
+                *statement, readers ? kReaderComputedColumns : kTitleComputedColumns);
+            try {
+                modelOf(tab)->setQuery(execScrollableSql(m_db, shown.sql, shown.values));
+                while (modelOf(tab)->canFetchMore())
+                    modelOf(tab)->fetchMore();
+            } catch (const DbError &error) {
+                statement.reset();
+                showMessage(this, error.text(), MessageIcon::Error);
+            }
+        }
+    }
+    grid->setEnabled(true);
+    if (!statement) {
+        showEmptyList(tab);
+        return;
+    }
+    applyGridColumns(grid, m_columns[tab]);
+    m_open[tab] = true;
+}
+
+void Tformtsgtsltcx::setOrder()
+{
+    const Tab tab = currentTab();
+    if (tab == LentCopies)
+        return;
+    SortRequest request;
+    request.table = tabInfo(tab).table;
+    request.gridFields = gridFieldNames(gridOf(tab));
+    request.current = SortOrder { m_orders[tab].clause, StatusBar1[2]->text() };
+    const SortOrder order = runSortDialog(this, request);
+    if (order.text != StatusBar1[2]->text()) {
+        m_orders[tab] = order;
+        StatusBar1[2]->setText(order.text);
+    }
+}
+
+void Tformtsgtsltcx::showDetail()
+{
+    const Tab tab = currentTab();
+    if (!m_open[tab] || !gridOf(tab)->currentIndex().isValid())
+        return;
+    if (tab == Readers)
+        readerDetail();
+    else if (tab == Titles)
+        titleDetail();
+    else
+        lentCopyDetail();
+}
+
+void Tformtsgtsltcx::readerDetail()
+{
+    const QSqlRecord reader = m_readers->record(DBGrid1->currentIndex().row());
+    TFormltcxdzmx dialog(this);
+    const BuiltStatement loans
+        = readerLoansStatement(reader.value(QStringLiteral("ZJNO")).toString(), m_state.WorkDate);
+    try {
+        dialog.model()->setQuery(execScrollableSql(m_db, loans.sql, loans.values));
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    IniFile ini(m_state.settingsFile());
+    applyDetailLayout(dialog.DBGrid1, ini.readString(kReaderLoansSection, kLayoutKey),
+        TFormltcxdzmx::designColumns());
+    Interaction::current().exec(dialog);
+    ini.writeString(kReaderLoansSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1));
+}
+
+void Tformtsgtsltcx::titleDetail()
+{
+    const QSqlRecord title = m_titles->record(DBGrid2->currentIndex().row());
+    TFormtsgltcxsmxxmx dialog(m_db, this);
+    try {
+        fillTitleCopies(m_db, title.value(QStringLiteral("SJHRK")).toString(),
+            title.value(QStringLiteral("TITLE")).toString(),
+            title.value(QStringLiteral("SSH")).toString());
+        dialog.model()->setQuery(execScrollableSql(m_db, titleCopiesStatement()));
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    IniFile ini(m_state.settingsFile());
+    applyDetailLayout(dialog.DBGrid1, ini.readString(kTitleCopiesSection, kLayoutKey),
+        TFormtsgltcxsmxxmx::designColumns());
+    Interaction::current().exec(dialog);
+    ini.writeString(kTitleCopiesSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1));
+}
+
+void Tformtsgtsltcx::lentCopyDetail()
+{
+    const QSqlRecord copy = m_lent->record(DBGrid3->currentIndex().row());
+    showBorrowerOf(this, m_db, copy.value(QStringLiteral("TXMBH")).toString());
+}
+
+void Tformtsgtsltcx::print()
+{
+    const Tab tab = currentTab();
+    if (!m_open[tab])
+        return;
+    const TabInfo &info = tabInfo(tab);
+    ListPrintParams params;
+    params.ListPrintTable = info.table;
+    params.ListPrintKey = info.printKey;
+    params.ListPrintTitle = info.printTitle;
+    params.ListPrintQuery = modelOf(tab);
+    params.ListPrintGrid = gridOf(tab);
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+} // namespace lectora

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "circulation/lending.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace lectora {
+
+struct AppState;
+
+// The card-reader types, by the setting [tsgcs] "dkqcj".
+namespace ReaderTypes {
+constexpr int Mwic = 0; // "深圳明华"
+constexpr int Icbala = 1; // "北京迪科"
+constexpr int Syic = 2; // "生远读写器"
+constexpr int Hnic = 3; // "华南金卡"
+} // namespace ReaderTypes
+
+// Port 4 stands for the parallel port; 0 to 3 are COM1 to COM4.
+constexpr int kParallelReaderPort = 4;
+constexpr int kReaderBaud = 9600;
+
+// The card operations over the four reader libraries. Those that test or write return
+// "0" for success and "x" for failure (also for an unknown reader type).
+int OpenReader(int Port, int Baud, int ReaderType); // the handle, or -1
+int CloseReader(int Port, int Handle, int ReaderType); // always 0
+QString CheckCardPresent(int Handle, int ReaderType);
+QString VerifyCardPassword(int Handle, const QString &Code, int ReaderType);
+QString WriteIssueData(int Handle, const QString &Record, int ReaderType);
+QString ChangeCardPassword(int Handle, const QString &Key, int ReaderType);
+// The issue code and the card number as read (empty when the read failed; "x" for an
+// unknown reader type).
+QString ReadAreaCode(int Handle, int ReaderType);
+QString ReadCardNumber(int Handle, int ReaderType);
+
+// The accepted issue codes of a "*"-separated list.
+QStringList SplitAreaCodes(const QString &AreaCodes);
+// The counter's card read: the card number, or "0" when no usable card was read (the
+// operator has then been told why).
+QString ReadCardChecked(
+    int Handle, int ReaderType, const QString &AreaCodes, QWidget *parent = nullptr);
+
+// A counter's reader looked up by his IC card.
+struct IcCardLookup
+{
+    bool cardRead = false; // false: no usable card (the operator has been told why)
+    QString cardNumber;
+    ReaderRecord reader; // found false when no reader holds the card
+};
+
+// The reader a window opens when it is created and closes when it closes: port and type
+// from the settings file, the accepted issue codes from the card codes.
+class CardReader
+{
+public:
+    explicit CardReader(const AppState &state);
+    ~CardReader();
+    CardReader(const CardReader &) = delete;
+    CardReader &operator=(const CardReader &) = delete;
+
+    bool isOpen() const { return m_handle != -1; }
+    int handle() const { return m_handle; }
+    int port() const { return m_port; }
+    int type() const { return m_type; }
+    QString areaCodes() const { return m_areaCodes; }
+    // ReadCardChecked with this reader.
+    QString readCard(QWidget *parent) const;
+    // Reads the card and finds the reader who holds it.
+    IcCardLookup lookUpReader(QSqlDatabase db, QWidget *parent) const;
+
+private:
+    int m_port = 0;
+    int m_type = ReaderTypes::Icbala;
+    int m_handle = -1;
+    QString m_areaCodes;
+};
+
+// The reader whose IC card number (ICPASS) is `cardNumber`, compared case-blind.
+ReaderRecord findReaderByIcCard(QSqlDatabase db, const QString &cardNumber);
+
+} // namespace lectora

@@ -1,0 +1,83 @@
+#include "circulation/ic_card_key_dialog.h"
+
+#include "circulation/ic_card_codes.h"
+#include "platform/interaction.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+QLineEdit *codeBox(QWidget *parent, const QString &name, const QString &mask, const QString &value)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setInputMask(mask);
+    edit->setText(value.isEmpty() ? QStringLiteral("0") : value);
+    // The codes are secrets of the library: never shown in the clear.
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+} // namespace
+
+TFormcshdlg::TFormcshdlg(const QString &pubDir, QWidget *parent)
+    : QDialog(parent)
+    , m_pubDir(pubDir)
+{
+    setObjectName(QStringLiteral("Formcshdlg"));
+    setWindowTitle(QStringLiteral("请输入..."));
+    const IcCardCodes codes = readIcCardCodes(pubDir);
+    Edit1 = codeBox(this, QStringLiteral("Edit1"), QStringLiteral(">HHHHHH;_"), codes.CCPASS);
+    MaskEdit1
+        = codeBox(this, QStringLiteral("MaskEdit1"), QStringLiteral("99999999;_"), codes.FXDM);
+    MaskEdit2
+        = codeBox(this, QStringLiteral("MaskEdit2"), QStringLiteral("99999999;_"), codes.FHMY);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("出厂密码"), Edit1);
+    form->addRow(QStringLiteral("发行代码"), MaskEdit1);
+    form->addRow(QStringLiteral("密钥"), MaskEdit2);
+    Button2 = new QPushButton(QStringLiteral("确定"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1 = new QPushButton(QStringLiteral("取消"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    for (QPushButton *button : { Button1, Button2 }) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(Button2, &QPushButton::clicked, this, &TFormcshdlg::save);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
+}
+
+void TFormcshdlg::save()
+{
+    if (!writeIcCardCodes(m_pubDir, { Edit1->text(), MaskEdit1->text(), MaskEdit2->text() })) {
+        showMessage(this, QStringLiteral("写数据失败。"), MessageIcon::Error);
+        return;
+    }
+    accept();
+}
+
+void TFormcshdlg::keyPressEvent(QKeyEvent *event)
+{
+    // Enter moves on to the next control, in the fields and on the buttons alike.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace lectora

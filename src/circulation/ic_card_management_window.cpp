@@ -1,0 +1,223 @@
+#include "circulation/ic_card_management_window.h"
+
+#include "circulation/departments.h"
+#include "circulation/ic_card_codes.h"
+#include "circulation/ic_card_details_dialog.h"
+#include "circulation/ic_card_key_dialog.h"
+#include "circulation/ic_card_management.h"
+#include "circulation/ic_card_preparation_dialog.h"
+#include "circulation/lending.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/tool_panel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 95011;
+constexpr int kCardColumn = 2; // ZJNO
+} // namespace
+
+Tformtsgickgl::Tformtsgickgl(QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgickgl"), QStringLiteral("IC卡管理 "), parent)
+    , m_reader(std::make_unique<CardReader>(appState()))
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtoncsh = tools->addButton(QStringLiteral("初始化"),
+        QIcon::fromTheme(QStringLiteral("document-new")), QStringLiteral("SpeedButtoncsh"));
+    SpeedButtonkfx = tools->addButton(QStringLiteral("卡发行"),
+        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonkfx"));
+    SpeedButton1 = tools->addButton(QStringLiteral("读卡"),
+        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButton1"));
+    SpeedButtonpass = tools->addButton(QStringLiteral("密码"),
+        QIcon::fromTheme(QStringLiteral("dialog-password")), QStringLiteral("SpeedButtonpass"));
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setRootIsDecorated(false);
+    TreeView1->setItemsExpandable(false);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto *all = new QTreeWidgetItem(TreeView1, { QStringLiteral("所有部门") });
+    try {
+        for (const Department &department : readDepartments(TDtsgData::instance().tsg()))
+            new QTreeWidgetItem(all, { department.BMMC });
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+    }
+    TreeView1->expandAll();
+    TreeView1->setFixedWidth(160);
+
+    m_readers = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(m_readers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+
+    auto *panels = new QHBoxLayout;
+    panels->addWidget(TreeView1);
+    panels->addWidget(DBGrid1, 1);
+    body()->addLayout(panels);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    layout()->addWidget(StatusBar1);
+
+    connect(SpeedButtoncsh, &QToolButton::clicked, this, &Tformtsgickgl::prepareCards);
+    connect(SpeedButtonkfx, &QToolButton::clicked, this, &Tformtsgickgl::issueCard);
+    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgickgl::readCard);
+    connect(SpeedButtonpass, &QToolButton::clicked, this, &Tformtsgickgl::editCodes);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem *item) { selectDepartment(item); });
+
+    loadReaders();
+    const bool readerOpen = m_reader->isOpen();
+    for (QToolButton *command : { SpeedButtoncsh, SpeedButtonkfx, SpeedButton1 })
+        command->setEnabled(readerOpen);
+    tools->LayoutToolPanel(false);
+    setFixedSize(560, 400);
+}
+
+Tformtsgickgl::~Tformtsgickgl() = default;
+
+void Tformtsgickgl::activated()
+{
+    FeatureWindow::activated();
+    if (!m_reader->isOpen())
+        for (QToolButton *command : { SpeedButtoncsh, SpeedButtonkfx, SpeedButton1 })
+            command->setEnabled(false);
+}
+
+void Tformtsgickgl::loadReaders()
+{
+    QString sql = QStringLiteral("SELECT READNAME, READLX, ZJNO FROM TSG_READER");
+    QVariantList values;
+    if (m_filtered) {
+        sql += QStringLiteral(" WHERE IFNULL(ICPASS, '') = ''");
+        if (!m_department.isNull()) {
+            sql += QStringLiteral(" AND BMNAME = ?");
+            values << m_department;
+        }
+    }
+    sql += QStringLiteral(" ORDER BY BMNAME, Mey");
+    // A data model needs a query it can scroll back in.
+    QSqlQuery query(TDtsgData::instance().tsg());
+    query.prepare(sql);
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        showMessage(this, query.lastError().text(), MessageIcon::Error);
+        return;
+    }
+    m_readers->setQuery(std::move(query));
+    while (m_readers->canFetchMore())
+        m_readers->fetchMore();
+    const QStringList headers { QStringLiteral("读者姓名"), QStringLiteral("类型"),
+        QStringLiteral("证件号码") };
+    const int widths[] = { 106, 105, 84 };
+    for (int c = 0; c < headers.size(); ++c) {
+        m_readers->setHeaderData(c, Qt::Horizontal, headers.at(c));
+        DBGrid1->setColumnWidth(c, widths[c]);
+    }
+    selectReader(0);
+}
+
+void Tformtsgickgl::selectReader(int row)
+{
+    if (m_readers->rowCount() == 0)
+        return;
+    DBGrid1->setCurrentIndex(m_readers->index(qBound(0, row, m_readers->rowCount() - 1), 0));
+}
+
+void Tformtsgickgl::selectDepartment(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        (*it)->setIcon(0,
+            QIcon::fromTheme(
+                *it == item ? QStringLiteral("folder-open") : QStringLiteral("folder")));
+    m_filtered = true;
+    m_department = item->parent() ? item->text(0) : QString();
+    loadReaders();
+}
+
+void Tformtsgickgl::prepareCards()
+{
+    TFormtsgickglcshick dialog(TDtsgData::instance().tsg(), m_reader->handle(), m_reader->type(),
+        readIcCardCodes(appState().PubDir), this);
+    Interaction::current().exec(dialog);
+}
+
+void Tformtsgickgl::issueCard()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    const QString name = m_readers->index(row, 0).data().toString();
+    const QString readerCard = m_readers->index(row, kCardColumn).data().toString();
+    if (!askYesNo(this, QStringLiteral("制作“") + name + QStringLiteral("”IC卡吗?")))
+        return;
+    showMessage(this, QStringLiteral("请插入IC卡！"), MessageIcon::Information);
+    const QString cardNumber = m_reader->readCard(this);
+    if (cardNumber == QLatin1String("0")) {
+        showMessage(
+            this, QStringLiteral("该卡卡号为0(未写卡号), 请换一张卡！"), MessageIcon::Information);
+        return;
+    }
+    IcIssueOutcome outcome;
+    try {
+        outcome = issueIcCard(TDtsgData::instance().tsg(), readerCard, cardNumber);
+    } catch (const DbError &e) {
+        showMessage(this, e.text(), MessageIcon::Error);
+        return;
+    }
+    showMessage(this, outcome.message, MessageIcon::Information);
+    if (!outcome.ok)
+        return;
+    // The reader leaves a filtered list, which brings the next one to his row.
+    loadReaders();
+    selectReader(m_filtered ? row : row + 1);
+}
+
+void Tformtsgickgl::readCard()
+{
+    const IcCardLookup found = m_reader->lookUpReader(TDtsgData::instance().tsg(), this);
+    if (!found.cardRead)
+        return;
+    if (!found.reader.found)
+        showMessage(this, QStringLiteral("该卡未发行(未指定读者)！ "), MessageIcon::Information);
+    TFormtsgickgldlg2 details(found.cardNumber, found.reader, this);
+    Interaction::current().exec(details);
+}
+
+void Tformtsgickgl::editCodes()
+{
+    TFormcshdlg dialog(appState().PubDir, this);
+    Interaction::current().exec(dialog);
+}
+
+} // namespace lectora

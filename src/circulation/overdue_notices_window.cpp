@@ -1,0 +1,293 @@
+#include "circulation/overdue_notices_window.h"
+
+#include "circulation/computed_grid_model.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/list_print_dialog.h"
+#include "shell/record_navigator.h"
+#include "shell/settings.h"
+#include "shell/sort_dialog.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("Formtsgjsch");
+const QString kTable = QStringLiteral("TSG_TSLT");
+constexpr int kHelpContext = 92012;
+
+} // namespace
+
+TFormtsgjsch1::TFormtsgjsch1(int barcodeLength, QWidget *parent)
+    : QDialog(parent)
+    , m_barcodeLength(barcodeLength)
+{
+    setObjectName(QStringLiteral("Formtsgjsch1"));
+    setWindowTitle(QStringLiteral("查询条件设置"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    auto *pages = new QTabWidget(this);
+    auto *page = new QWidget;
+    pages->addTab(page, QStringLiteral("查询条件"));
+    auto *grid = new QGridLayout(page);
+    auto *enter = new EnterMovesFocus(this);
+    int row = 0;
+    auto edit = [&](const QString &caption, const char *name) {
+        auto *e = new QLineEdit(page);
+        e->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(new QLabel(caption, page), row, 0);
+        grid->addWidget(e, row, 1);
+        enter->watch(e);
+        ++row;
+        return e;
+    };
+    EditBookName = edit(QStringLiteral("书  名"), "EditBookName");
+    EditIndexNo = edit(QStringLiteral("索书号"), "EditIndexNo");
+    EditSortNo = edit(QStringLiteral("分类号"), "EditSortNo");
+    EditTsTxm = edit(QStringLiteral("条码号"), "EditTsTxm");
+    EditRdName = edit(QStringLiteral("读者姓名"), "EditRdName");
+    EditRDType = edit(QStringLiteral("读者类型"), "EditRDType");
+    EditRddp = edit(QStringLiteral("读者部门"), "EditRddp");
+    RadioButtonMatch = new QRadioButton(QStringLiteral("精确"), page);
+    RadioButtonFuzzy = new QRadioButton(QStringLiteral("模糊"), page);
+    RadioButtonMatch->setChecked(true);
+    auto *modes = new QHBoxLayout;
+    modes->addWidget(RadioButtonMatch);
+    modes->addWidget(RadioButtonFuzzy);
+    modes->addStretch();
+    grid->addLayout(modes, row, 1);
+    grid->setColumnStretch(1, 1);
+
+    BitBtnok = new QPushButton(QStringLiteral("确认"), this);
+    BitBtnCancel = new QPushButton(QStringLiteral("放弃"), this);
+    for (QPushButton *b : { BitBtnok, BitBtnCancel })
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnok);
+    buttons->addWidget(BitBtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+
+    // Class numbers are kept in upper case.
+    connect(EditSortNo, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const int cursor = EditSortNo->cursorPosition();
+        EditSortNo->setText(text.toUpper());
+        EditSortNo->setCursorPosition(cursor);
+    });
+    connect(EditTsTxm, &QLineEdit::editingFinished, this,
+        [this] { EditTsTxm->setText(padNoticeBarcode(EditTsTxm->text(), m_barcodeLength)); });
+    connect(BitBtnok, &QPushButton::clicked, this, [this] {
+        m_confirmed = true;
+        accept();
+    });
+    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    EditBookName->setFocus();
+}
+
+OverdueConditions TFormtsgjsch1::conditions() const
+{
+    OverdueConditions c;
+    c.TITLE = EditBookName->text();
+    c.SSH = EditIndexNo->text();
+    c.TSFLH = EditSortNo->text();
+    c.TXMBH = padNoticeBarcode(EditTsTxm->text(), m_barcodeLength);
+    c.READNAME = EditRdName->text();
+    c.READLX = EditRDType->text();
+    c.BMNAME = EditRddp->text();
+    c.fuzzy = RadioButtonFuzzy->isChecked();
+    return c;
+}
+
+TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(kSection, QStringLiteral("图书催还单"), parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonSearch
+        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonSearch"));
+    SpeedButtonSetOrd
+        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgjsch::search);
+    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgjsch::setOrder);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgjsch::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+
+    auto *panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *dateRow = new QHBoxLayout(panel1);
+    dateRow->addWidget(new QLabel(QStringLiteral("到期日期："), panel1));
+    DateTimePickerYhdate = new QDateEdit(panel1);
+    DateTimePickerYhdate->setObjectName(QStringLiteral("DateTimePickerYhdate"));
+    DateTimePickerYhdate->setCalendarPopup(true);
+    DateTimePickerYhdate->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    DateTimePickerYhdate->setDate(Clock::current().today());
+    dateRow->addWidget(DateTimePickerYhdate);
+    dateRow->addStretch();
+    body()->addWidget(panel1);
+
+    m_list = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setModel(m_list);
+    body()->addWidget(DBGrid1, 1);
+
+    DBNavigator2 = new RecordNavigator(DBGrid1, this);
+    DBNavigator2->setObjectName(QStringLiteral("DBNavigator2"));
+    body()->addWidget(DBNavigator2);
+
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.begin(), status.panels.end(), StatusBar1);
+    layout()->addWidget(status.bar);
+
+    m_order.clause
+        = ReadPubIniString(state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"));
+    m_order.text
+        = ReadPubIniString(state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"));
+    StatusBar1[3]->setText(m_order.text);
+
+    showEmptyList();
+    resize(760, 480);
+    QList<GridColumn> design;
+    for (const QString &field : overdueNoticeColumns())
+        design << GridColumn { field, field, 80 };
+    m_columns = layoutGridColumns(
+        IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")), design,
+        GridDictionary::load(db, kTable), gridWidth());
+    applyGridColumns(DBGrid1, m_columns);
+}
+
+TFormtsgjsch::~TFormtsgjsch()
+{
+    WritePubIniString(
+        m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"), m_order.clause);
+    WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"),
+        StatusBar1[3]->text());
+}
+
+int TFormtsgjsch::gridWidth() const
+{
+    // The grid is not laid out before the window shows; its share of the window is.
+    return qMax(DBGrid1->width(), width() - 20);
+}
+
+void TFormtsgjsch::showEmptyList()
+{
+    m_list->setQuery(execScrollableSql(m_db,
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE 0")
+            .arg(overdueNoticeColumns().join(QStringLiteral(", ")))));
+    m_open = false;
+}
+
+void TFormtsgjsch::search()
+{
+    OverdueConditions conditions;
+    {
+        TFormtsgjsch1 dialog(m_state.BarcodeLength, this);
+        Interaction::current().exec(dialog);
+        if (!dialog.confirmed())
+            return;
+        conditions = dialog.conditions();
+    }
+    DBGrid1->setUpdatesEnabled(false);
+    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
+        QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
+    m_list->clear();
+    m_open = false;
+    try {
+        const BuiltStatement statement = overdueNoticeStatement(
+            m_db, DateTimePickerYhdate->date(), conditions, m_order.clause);
+        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (m_list->canFetchMore())
+            m_list->fetchMore();
+        applyGridColumns(DBGrid1, m_columns);
+        m_open = true;
+        StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(m_list->rowCount()));
+        wait.reset();
+        DBGrid1->setUpdatesEnabled(true);
+    } catch (const DbError &) {
+        wait.reset();
+        DBGrid1->setUpdatesEnabled(true);
+        showEmptyList();
+        applyGridColumns(DBGrid1, m_columns);
+        showMessage(this, QStringLiteral("  警告：系统查询出错。"), MessageIcon::Information);
+    }
+}
+
+void TFormtsgjsch::setOrder()
+{
+    SortRequest request;
+    request.table = kTable;
+    request.gridFields = gridFieldNames(DBGrid1);
+    request.current = SortOrder { m_order.clause, StatusBar1[3]->text() };
+    const SortOrder order = runSortDialog(this, request);
+    if (order.text != StatusBar1[3]->text()) {
+        m_order = order;
+        StatusBar1[3]->setText(order.text);
+    }
+}
+
+void TFormtsgjsch::print()
+{
+    if (!m_open || m_list->rowCount() == 0) {
+        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
+        return;
+    }
+    ListPrintParams params;
+    params.ListPrintTable = kTable;
+    params.ListPrintKey = kSection;
+    params.ListPrintQuery = m_list;
+    params.ListPrintGrid = DBGrid1;
+    params.ListPrintTitle = QStringLiteral("图书催还清单");
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+void TFormtsgjsch::closeEvent(QCloseEvent *event)
+{
+    IniFile(m_state.settingsFile())
+        .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    FeatureWindow::closeEvent(event);
+}
+
+} // namespace lectora

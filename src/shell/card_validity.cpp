@@ -1,0 +1,30 @@
+#include "shell/card_validity.h"
+
+namespace lectora {
+
+QDate cardValidUntil(const QDate &sendDate, int years)
+{
+    return sendDate.isValid() ? sendDate.addYears(years) : QDate();
+}
+
+bool isCardValid(const QDate &sendDate, int years, const QDate &workDate)
+{
+    const QDate until = cardValidUntil(sendDate, years);
+    return until.isValid() && until >= workDate;
+}
+
+QString cardEndDateText(const QDate &sendDate, int years)
+{
+    const QDate until = cardValidUntil(sendDate, years);
+    if (!until.isValid())
+        return {};
+    return QStringLiteral("%1-%2-%3").arg(until.year()).arg(until.month()).arg(until.day());
+}
+
+QString cardEndDateIso(const QDate &sendDate, int years)
+{
+    const QDate until = cardValidUntil(sendDate, years);
+    return until.isValid() ? until.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+} // namespace lectora

@@ -1,0 +1,132 @@
+#include "initial_parameters.h"
+
+#include "app_state.h"
+#include "settings.h"
+
+#include "platform/ini_file.h"
+
+#include <QRegularExpression>
+
+namespace lectora {
+
+namespace {
+const QString kSection = QStringLiteral("tsgcs");
+
+int inRange(int value, int low, int high, int fallback)
+{
+    return value >= low && value <= high ? value : fallback;
+}
+} // namespace
+
+QString ReaderMakerNames()
+{
+    return QStringLiteral("深圳明华*北京迪科*生远读写器*华南金卡*");
+}
+
+QStringList readerMakers()
+{
+    QStringList makers = ReaderMakerNames().split(QLatin1Char('*'));
+    makers.removeLast(); // the text after the last "*"
+    return makers;
+}
+
+QStringList readerPorts()
+{
+    return { QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+        QStringLiteral("COM4") };
+}
+
+QStringList icCardTypes()
+{
+    return { QStringLiteral("SLE4404"), QStringLiteral("SLE4406"), QStringLiteral("SLE4418"),
+        QStringLiteral("SLE4428"), QStringLiteral("SLE4432"), QStringLiteral("SLE4442"),
+        QStringLiteral("AT24CO1"), QStringLiteral("AT24C02"), QStringLiteral("AT24CO4"),
+        QStringLiteral("AT24C16"), QStringLiteral("AT88102"), QStringLiteral("AT88103"),
+        QStringLiteral("AT*1604") };
+}
+
+QString shelfNoModeCaption(const QString &mode)
+{
+    if (mode == QLatin1String("2"))
+        return QStringLiteral("按著者");
+    if (mode == QLatin1String("3"))
+        return QStringLiteral("按流水号");
+    return QStringLiteral("按分类号");
+}
+
+QString feeChargeModeCaption(const QString &mode)
+{
+    return mode == QLatin1String("2") ? QStringLiteral("借书记费") : QStringLiteral("超期罚款");
+}
+
+InitialParameters readInitialParameters(const QString &settingsFile)
+{
+    const IniFile ini(settingsFile);
+    InitialParameters p;
+    p.libraryName = ini.readString(kSection, QStringLiteral("tsgmc"));
+    p.address = ini.readString(kSection, QStringLiteral("txdz"));
+    p.phone = ini.readString(kSection, QStringLiteral("lxdh"));
+    p.postCode = ini.readString(kSection, QStringLiteral("yzbm"));
+    p.readerMaker = inRange(ini.readInteger(kSection, QStringLiteral("dkqcj"), 1), 0,
+        int(readerMakers().size()) - 1, 1);
+    p.readerPort = inRange(ini.readInteger(kSection, QStringLiteral("dkqjk"), 0), 0, 3, 0);
+    p.cardType = inRange(
+        ini.readInteger(kSection, QStringLiteral("icklx"), 0), 0, int(icCardTypes().size()) - 1, 0);
+    const QString shelf = ini.readString(kSection, QStringLiteral("TSPJH"), QStringLiteral("1"));
+    p.shelfNoMode
+        = QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }.contains(
+              shelf)
+        ? shelf
+        : QStringLiteral("1");
+    p.barcodeLength = qBound(6, ini.readInteger(kSection, QStringLiteral("TXMLEN"), 15), 20);
+    p.feePerDay = ini.readString(kSection, QStringLiteral("cqfk"));
+    p.openDayCount = ini.readString(kSection, QStringLiteral("JSFS"), QStringLiteral("0"))
+        != QLatin1String("0");
+    const QString fee = ini.readString(kSection, QStringLiteral("JYFY"), QStringLiteral("1"));
+    p.feeChargeMode = fee == QLatin1String("2") ? fee : QStringLiteral("1");
+    p.feePayTime = inRange(ini.readInteger(kSection, QStringLiteral("JFTX"), 0), 0, 1, 0);
+    p.cardNoLength = qBound(4, ini.readInteger(kSection, QStringLiteral("JSZLEN"), 10), 15);
+    return p;
+}
+
+void saveInitialParameters(AppState &state, const InitialParameters &p)
+{
+    IniFile ini(state.settingsFile());
+    ini.writeString(kSection, QStringLiteral("TSGMC"), p.libraryName);
+    ini.writeString(kSection, QStringLiteral("TXDZ"), p.address);
+    ini.writeString(kSection, QStringLiteral("LXDH"), p.phone);
+    ini.writeString(kSection, QStringLiteral("YZBM"), p.postCode);
+    ini.writeString(kSection, QStringLiteral("CQFK"), p.feePerDay);
+    ini.writeString(kSection, QStringLiteral("TSPJH"), p.shelfNoMode);
+    ini.writeString(kSection, QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode));
+    ini.writeString(kSection, QStringLiteral("JYFY"), p.feeChargeMode);
+    ini.writeString(kSection, QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode));
+    ini.writeString(kSection, QStringLiteral("JSFS"),
+        p.openDayCount ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.writeInteger(kSection, QStringLiteral("ICKLX"), p.cardType);
+    ini.writeInteger(kSection, QStringLiteral("dkqcj"), p.readerMaker);
+    ini.writeInteger(kSection, QStringLiteral("dkqjk"), p.readerPort);
+    ini.writeInteger(kSection, QStringLiteral("TXMLEN"), p.barcodeLength);
+    ini.writeInteger(kSection, QStringLiteral("JSZLEN"), p.cardNoLength);
+    ini.writeInteger(kSection, QStringLiteral("JFTX"), p.feePayTime);
+    LoadSettings(state);
+}
+
+bool isFeeTextAcceptable(const QString &text)
+{
+    static const QRegularExpression amount(QStringLiteral("^[0-9]*(\\.[0-9]{0,2})?$"));
+    return amount.match(text).hasMatch();
+}
+
+QString normalizeFeeText(const QString &text)
+{
+    QString fee = text.trimmed();
+    if (fee.startsWith(QLatin1Char('.')))
+        fee = QString::number((QStringLiteral("0") + fee).toDouble(), 'f', 2);
+    else if (fee.endsWith(QLatin1Char('.')))
+        // The whole amount keeps its integer digits; only the decimals are added.
+        fee += QStringLiteral("00");
+    return fee;
+}
+
+} // namespace lectora

@@ -1,0 +1,113 @@
+#include "shell/record_navigator.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+
+namespace lectora {
+
+RecordNavigator::RecordNavigator(QAbstractItemView *view, QWidget *parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const char *captions[] = { "|<", "<", ">", ">|" };
+    for (int i = First; i <= Last; ++i) {
+        auto *button = new QToolButton(this);
+        button->setText(QString::fromLatin1(captions[i]));
+        button->setFixedSize(30, 26);
+        row->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, i] { go(Move(i)); });
+        m_buttons[i] = button;
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (const QAbstractItemModel *model = view->model()) {
+        connect(model, &QAbstractItemModel::modelReset, this, &RecordNavigator::refresh);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &RecordNavigator::refresh);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &RecordNavigator::refresh);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordNavigator::refresh);
+    }
+    if (view->selectionModel())
+        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &RecordNavigator::refresh);
+    refresh();
+}
+
+QList<int> RecordNavigator::shownRows() const
+{
+    QList<int> rows;
+    if (!m_view || !m_view->model())
+        return rows;
+    const auto *table = qobject_cast<const QTableView *>(m_view.data());
+    const int count = m_view->model()->rowCount();
+    for (int r = 0; r < count; ++r)
+        if (!table || !table->isRowHidden(r))
+            rows << r;
+    return rows;
+}
+
+bool RecordNavigator::go(Move move)
+{
+    const QList<int> rows = shownRows();
+    if (rows.isEmpty())
+        return false;
+    const QModelIndex current = m_view->currentIndex();
+    // A current row that is hidden or missing counts as the first shown one.
+    const int at = current.isValid() ? qMax(0, int(rows.indexOf(current.row()))) : 0;
+    const int last = int(rows.size()) - 1;
+    const int target = move == First ? 0
+        : move == Prior              ? qMax(0, at - 1)
+        : move == Next               ? qMin(last, at + 1)
+                                     : last;
+    const int row = rows.at(target);
+    // A table selects the whole row and keeps to a shown column; a view that does not
+    // select rows just gets the current index moved.
+    if (auto *table = qobject_cast<QTableView *>(m_view.data()))
+        table->selectRow(row);
+    if (m_view->currentIndex().row() != row)
+        m_view->setCurrentIndex(
+            m_view->model()->index(row, current.isValid() ? current.column() : 0));
+    refresh();
+    emit moved(row);
+    return true;
+}
+
+void RecordNavigator::refresh()
+{
+    const QList<int> rows = shownRows();
+    const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
+    const int at = current.isValid() ? int(rows.indexOf(current.row())) : -1;
+    const bool any = !rows.isEmpty();
+    // Without a shown current row every move lands somewhere.
+    const bool atFirst = at == 0;
+    const bool atLast = at >= 0 && at == int(rows.size()) - 1;
+    m_buttons[First]->setEnabled(any && !atFirst);
+    m_buttons[Prior]->setEnabled(any && !atFirst);
+    m_buttons[Next]->setEnabled(any && !atLast);
+    m_buttons[Last]->setEnabled(any && !atLast);
+}
+
+StatusPanels makeStatusPanels(
+    QWidget *parent, int count, const QString &objectName, int stretch, int minWidth)
+{
+    StatusPanels result;
+    result.bar = new QStatusBar(parent);
+    if (!objectName.isEmpty())
+        result.bar->setObjectName(objectName);
+    result.bar->setSizeGripEnabled(false);
+    for (int i = 0; i < count; ++i) {
+        auto *panel = new QLabel(result.bar);
+        if (minWidth > 0)
+            panel->setMinimumWidth(minWidth);
+        result.bar->addWidget(panel, stretch);
+        result.panels << panel;
+    }
+    return result;
+}
+
+} // namespace lectora

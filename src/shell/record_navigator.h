@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractItemView;
+class QLabel;
+class QStatusBar;
+class QToolButton;
+
+namespace lectora {
+
+// The four buttons under a grid that move its current row to the first, prior, next and
+// last shown row ("|<", "<", ">", ">|"). Each button is enabled only where its move goes
+// somewhere; the whole navigator is disabled with setEnabled(false) while an edit is open
+// (so BrowseEditController::enableWhileBrowsing() can drive it too).
+class RecordNavigator : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Move { First, Prior, Next, Last };
+
+    // The view must have its model set before; resets of that model are followed.
+    explicit RecordNavigator(QAbstractItemView *view, QWidget *parent = nullptr);
+
+    QToolButton *button(Move move) const { return m_buttons[move]; }
+    // Moves the current row; false when there is nowhere to go.
+    bool go(Move move);
+    // Enables the buttons for the current row; the navigator calls it itself when the row
+    // or the rows change, a window calls it after hiding or showing rows.
+    void refresh();
+
+signals:
+    // After a button moved the current row.
+    void moved(int row);
+
+private:
+    QList<int> shownRows() const;
+
+    QPointer<QAbstractItemView> m_view;
+    QToolButton *m_buttons[4] = {};
+};
+
+// A status bar without a size grip holding `count` text panels, each with `stretch` and
+// at least `minWidth` pixels wide.
+struct StatusPanels
+{
+    QStatusBar *bar = nullptr;
+    QList<QLabel *> panels;
+};
+StatusPanels makeStatusPanels(
+    QWidget *parent, int count, const QString &objectName = {}, int stretch = 1, int minWidth = 0);
+
+} // namespace lectora

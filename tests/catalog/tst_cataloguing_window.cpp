@@ -1,0 +1,655 @@
+#include "catalog/accession_number_dialogs.h"
+#include "catalog/catalogue_edit_panel.h"
+#include "catalog/catalogue_search_dialogs.h"
+#include "catalog/cataloguing_window.h"
+#include "catalog/copies_dialog.h"
+#include "catalog/given_number_browse_dialog.h"
+#include "catalog/publisher_entry_dialog.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+
+#include "test_tree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+const QDateTime kNowUtc(QDate(2026, 12, 14), QTime(9, 30, 0), Qt::UTC);
+
+QVariant value(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    return scalar(db, sql, values);
+}
+
+int count(QSqlDatabase db, const QString &table)
+{
+    return value(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+// The rows of the tables a save or delete touches, to show that nothing changed.
+QStringList holdings(QSqlDatabase db)
+{
+    QStringList rows;
+    for (const char *sql : { "SELECT SJHRK, TITLE, FLH, PJH, SSH, FBS FROM TSG_TSGC ORDER BY Mey",
+             "SELECT SJHRK, TXMBH, JCYES FROM TSG_TXM ORDER BY Mey",
+             "SELECT SJHRK, TXMBH FROM TSG_TXMCK ORDER BY Mey",
+             "SELECT FLH, XH, ZCBZ FROM TSG_ZCHK ORDER BY Mey",
+             "SELECT SJHRK, BMYN FROM TSG_TSDJ ORDER BY Mey" }) {
+        QSqlQuery q = execSql(db, QString::fromLatin1(sql));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows << QStringLiteral("--");
+    }
+    return rows;
+}
+
+void addTitle(QSqlDatabase db, const QString &key, const QString &title,
+    const QStringList &copies = {}, bool lent = false)
+{
+    execSql(db,
+        "INSERT INTO TSG_TSGC (SJHRK, TITLE, FLH, PJH, SSH, FBS, ISBN, DYZRZ, HDFS, BMRQ) "
+        "VALUES (?, ?, 'I247.5', '1', 'I247.5/1', ?, '7-02-000220-X', '曹雪芹', 59.7, "
+        "'2026-01-05')",
+        { key, title, copies.size() });
+    int position = 0;
+    for (const QString &number : copies) {
+        ++position;
+        execSql(db, "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, CFD, JCYES) VALUES (?, ?, ?, ?, ?)",
+            { key, position, number, QStringLiteral("基本书库"), lent ? 1 : 0 });
+        execSql(db, "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES (?, ?, ?)",
+            { key, position, number });
+    }
+}
+
+// Types any text (QTest::keyClicks takes Latin-1 only) as key events with that text.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Types into the focused control, then presses Enter to leave it.
+void typeAndEnter(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    typeText(focus, text);
+    QTest::keyClick(focus, Qt::Key_Return);
+}
+
+// Queues the copies dialog adding `typed` through its number dialog, then its "确定". A
+// single number keeps the adding loop going, which a cancelled number dialog ends.
+void scriptCopies(ScriptedInteraction &ui, const QString &typed)
+{
+    ui.onDialog([](QDialog &dialog) {
+        auto &copies = dynamic_cast<TFormtsgtsbmtxm &>(dialog);
+        copies.BitBtn3Click();
+        copies.BitBtn1Click();
+        return int(QDialog::Accepted);
+    });
+    ui.onDialog([typed](QDialog &dialog) {
+        auto &number = dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog);
+        number.Edit1->setText(typed);
+        number.BitBtn1Click();
+        return int(QDialog::Accepted);
+    });
+    if (!typed.contains(QLatin1Char('-'))) {
+        ui.onDialog([](QDialog &dialog) {
+            dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog).BitBtn2Click();
+            return int(QDialog::Rejected);
+        });
+    }
+}
+
+// Saves a picture of a dialog when LECTORA_SHOT_DIR names a folder.
+void grabShot(QWidget &widget, const char *name)
+{
+    const QString dir = qEnvironmentVariable("LECTORA_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    widget.resize(widget.size().expandedTo(widget.minimumSizeHint()));
+    widget.layout()->activate();
+    widget.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+void focusOn(QWidget *editor)
+{
+    editor->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+}
+
+} // namespace
+
+class TestCataloguingWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void addTitleThroughTheKeys();
+    void isbnLeavesFillThePublisher_data();
+    void isbnLeavesFillThePublisher();
+    void duplicateCheckOnF2();
+    void newBookIsMarkedOnlyWhenStored();
+    void failingSaveLeavesTheDatabase();
+    void cancelAndDelete();
+    void buttonsWithAnEmptyCatalogue();
+
+private:
+    TFormtsgtsbm *openWindow();
+
+    std::unique_ptr<TestTree> m_tree;
+    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+    std::unique_ptr<TFormtsgtsbm> m_window;
+};
+
+void TestCataloguingWindow::init()
+{
+    m_clock = std::make_unique<FixedClock>(kNowUtc);
+    Clock::install(m_clock.get());
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+    m_tree->state().WorkDate = QDate(2026, 12, 14);
+    m_tree->state().ShelfNoMode = QStringLiteral("1");
+    m_ui = std::make_unique<ScriptedInteraction>();
+    execSql(m_tree->db(), "DELETE FROM TSG_TSGC");
+    execSql(m_tree->db(), "DELETE FROM TSG_TXM");
+    execSql(m_tree->db(), "DELETE FROM TSG_TXMCK");
+}
+
+void TestCataloguingWindow::cleanup()
+{
+    if (m_window && m_window->isEditing())
+        m_window->ButtonnoClick();
+    m_window.reset();
+    m_ui.reset();
+    m_tree.reset();
+    Clock::install(nullptr);
+    m_clock.reset();
+}
+
+TFormtsgtsbm *TestCataloguingWindow::openWindow()
+{
+    m_window = std::make_unique<TFormtsgtsbm>(m_tree->state(), m_tree->db(), *m_clock);
+    m_window->show();
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        qWarning("window not active");
+    return m_window.get();
+}
+
+void TestCataloguingWindow::addTitleThroughTheKeys()
+{
+    QSqlDatabase db = m_tree->db();
+    addTitle(db, "RK00000001", "围城", { "000000000000001" });
+    TFormtsgtsbm *w = openWindow();
+    CatalogueEditPanel *panel = w->Panel3;
+    QVERIFY(!panel->isEnabled());
+
+    QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
+    QVERIFY(w->isEditing());
+    QCOMPARE(QApplication::focusWidget(), panel->DBEdit9);
+    QCOMPARE(panel->text("DGRQ"), QStringLiteral("2026-12-14"));
+    QCOMPARE(panel->text("ZD"), QStringLiteral("平装本"));
+
+    // Arrival date -> class number: a class of its own starts at shelf number 1.
+    QTest::keyClick(panel->DBEdit9, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), panel->DBEditFLH);
+    typeAndEnter(QStringLiteral("k825.6"));
+    QCOMPARE(panel->text("FLH"), QStringLiteral("K825.6"));
+    QCOMPARE(panel->text("PJH"), QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), panel->DBEditPJH);
+    QTest::keyClick(panel->DBEditPJH, Qt::Key_Return); // on to the volume
+    QTest::keyClick(panel->DBEditJS, Qt::Key_Return); // on to the title
+    typeAndEnter(QStringLiteral("苏东坡传"));
+    focusOn(panel->DBEdit13);
+    QTest::keyClicks(panel->DBEdit13, QStringLiteral("420"));
+    QTest::keyClick(panel->DBEdit13, Qt::Key_Return);
+    QCOMPARE(panel->text("YJCS"), QStringLiteral("420页"));
+
+    // Without copies the save is refused and the focus goes to the copies button.
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(m_ui->texts().last(), QStringLiteral("复本数不能为空,请输入登记号!"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ButtonTXM));
+    QVERIFY(w->isEditing());
+    QVERIFY(w->ButtonTXM->isEnabled());
+
+    // Two copies through the copies dialog and its number dialog.
+    const QString key = panel->record().value("SJHRK").toString();
+    QVERIFY(key.startsWith(QStringLiteral("RK")));
+    scriptCopies(*m_ui, QStringLiteral("101-102"));
+    QTest::keyClick(w->ButtonTXM, Qt::Key_Space);
+    QCOMPARE(panel->text("FBS"), QStringLiteral("2"));
+
+    m_ui->clear();
+    QTest::keyClick(w, Qt::Key_Y, Qt::AltModifier); // the button's mnemonic clicks it shortly
+    QTRY_VERIFY(!w->isEditing());
+    QVERIFY(m_ui->texts().isEmpty());
+    QCOMPARE(w->currentKey(), key);
+    QSqlQuery stored = execSql(db,
+        "SELECT TITLE, FLH, PJH, SSH, FBS, YJCS, BMR, BMRQ, ZD, XSZR FROM TSG_TSGC WHERE SJHRK = ?",
+        { key });
+    QVERIFY(stored.next());
+    QCOMPARE(stored.value(0).toString(), QStringLiteral("苏东坡传"));
+    QCOMPARE(stored.value(3).toString(), QStringLiteral("K825.6/1"));
+    QCOMPARE(stored.value(4).toInt(), 2);
+    QCOMPARE(stored.value(5).toString(), QStringLiteral("420页"));
+    QCOMPARE(stored.value(6).toString(), m_tree->state().OperatorName);
+    QCOMPARE(stored.value(7).toString(), QStringLiteral("2026-12-14"));
+    QCOMPARE(stored.value(8).toString(), QStringLiteral("平装本"));
+    QCOMPARE(stored.value(9).toInt(), 0);
+    QCOMPARE(value(db,
+                 "SELECT COUNT(*) FROM TSG_ZCHK WHERE FLH = 'K825.6' AND XH = 1 AND "
+                 "ZCBZ = '1'")
+                 .toInt(),
+        1);
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = ?", { key }).toInt(), 2);
+    const QString shot = qEnvironmentVariable("LECTORA_SHOT_DIR");
+    if (!shot.isEmpty()) {
+        w->resize(1000, 620);
+        w->PageControl1->setCurrentIndex(1);
+        w->grab().save(shot + QStringLiteral("/cataloguing_browse.png"));
+        w->PageControl1->setCurrentIndex(2);
+        w->grab().save(shot + QStringLiteral("/cataloguing_marc.png"));
+        w->PageControl1->setCurrentIndex(0);
+    }
+
+    // Copying the previous record keeps its shelf number while the class stays, and the
+    // size is the fixed "32".
+    w->CheckBox1->setChecked(true);
+    QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
+    QVERIFY(w->isEditing());
+    QCOMPARE(panel->text("TITLE"), QStringLiteral("苏东坡传"));
+    QCOMPARE(panel->text("KB"), QStringLiteral("32"));
+    QCOMPARE(panel->text("FBS"), QString());
+    focusOn(panel->DBEditFLH);
+    QTest::keyClick(panel->DBEditFLH, Qt::Key_Return);
+    QCOMPARE(panel->text("PJH"), QStringLiteral("1"));
+    // Shift+Esc in the shelf number lists the titles numbered under the class.
+    QString counted;
+    m_ui->onDialog([&counted](QDialog &dialog) {
+        auto &browse = dynamic_cast<TFormtsgtsbmpjh &>(dialog);
+        counted = browse.Label1->text();
+        grabShot(dialog, "given_numbers");
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(panel->DBEditPJH, Qt::Key_Escape, Qt::ShiftModifier);
+    QCOMPARE(counted, QStringLiteral("共 1 种"));
+    QVERIFY(w->isEditing());
+    focusOn(panel->DBEditFLH);
+    QTest::keyClick(panel->DBEditFLH, Qt::Key_Backspace);
+    QTest::keyClicks(panel->DBEditFLH, QStringLiteral("5"));
+    QTest::keyClick(panel->DBEditFLH, Qt::Key_Return);
+    QCOMPARE(panel->text("PJH"), QStringLiteral("1")); // K825.5 is a class of its own
+    QTest::keyClick(panel->DBEditPJH, Qt::Key_Escape);
+    QVERIFY(!w->isEditing());
+}
+
+void TestCataloguingWindow::isbnLeavesFillThePublisher_data()
+{
+    QTest::addColumn<QString>("isbn");
+    QTest::addColumn<bool>("known"); // the publisher table holds the prefix
+    QTest::addColumn<int>("entry"); // the entry dialog: -1 not shown, 0 cancelled, 1 confirmed
+    QTest::addColumn<QString>("publisher");
+
+    QTest::newRow("known prefix") << "7-5321-0101-0" << true << -1 << "上海文艺出版社";
+    QTest::newRow("known, isbn-13") << "978-7-5321-0101-6" << true << -1 << "上海文艺出版社";
+    QTest::newRow("unknown, entered") << "7-02-000220-X" << false << 1 << "人民文学出版社";
+    QTest::newRow("unknown, cancelled") << "7-02-000220-X" << false << 0 << "";
+}
+
+void TestCataloguingWindow::isbnLeavesFillThePublisher()
+{
+    QFETCH(QString, isbn);
+    QFETCH(bool, known);
+    QFETCH(int, entry);
+    QFETCH(QString, publisher);
+    QSqlDatabase db = m_tree->db();
+    execSql(db, "DELETE FROM TSG_D_CBS");
+    if (known)
+        execSql(db, "INSERT INTO TSG_D_CBS (CBS, CBD, ISBN) VALUES (?, ?, ?)",
+            { QStringLiteral("上海文艺出版社"), QStringLiteral("上海"), QStringLiteral("7-5321") });
+    TFormtsgtsbm *w = openWindow();
+    CatalogueEditPanel *panel = w->Panel3;
+    w->SpeedButtonaddClick();
+    QVERIFY(w->isEditing());
+
+    QString seenPrefix;
+    if (entry >= 0) {
+        m_ui->onDialog([&seenPrefix, entry](QDialog &dialog) {
+            auto &add = dynamic_cast<TFormtsgcbsadd &>(dialog);
+            seenPrefix = add.Edit3->text();
+            grabShot(dialog, "publisher_entry");
+            add.Edit1->setText(QStringLiteral("人民文学出版社"));
+            add.Edit2->setText(QStringLiteral("北京"));
+            (entry ? add.Button1 : add.Button2)->click();
+            return entry ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+    }
+    focusOn(panel->DBEdit5);
+    QTest::keyClicks(panel->DBEdit5, isbn);
+    QTest::keyClick(panel->DBEdit5, Qt::Key_Return);
+
+    QVERIFY(m_ui->texts().isEmpty()); // a right ISBN asks nothing
+    QCOMPARE(QApplication::focusWidget(), panel->DBEdit12);
+    QCOMPARE(panel->text("CBZ"), publisher);
+    if (entry >= 0)
+        QCOMPARE(seenPrefix, QStringLiteral("7-02"));
+    const int rows = value(db, "SELECT COUNT(*) FROM TSG_D_CBS WHERE ISBN = '7-02'").toInt();
+    QCOMPARE(rows, entry == 1 ? 1 : 0);
+    if (entry == 1)
+        QCOMPARE(panel->text("CBD"), QStringLiteral("北京"));
+
+    // A wrong ISBN asks; No keeps the focus in the ISBN and looks nothing up.
+    panel->setText("CBZ", QString());
+    focusOn(panel->DBEdit5);
+    panel->DBEdit5->setText(QStringLiteral("7-5321-0101-3"));
+    m_ui->answer(QMessageBox::No);
+    QTest::keyClick(panel->DBEdit5, Qt::Key_Return);
+    QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("  ISBN号错误，是否保存？    ") });
+    QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Question);
+    QCOMPARE(QApplication::focusWidget(), panel->DBEdit5);
+    QCOMPARE(panel->text("CBZ"), QString());
+}
+
+void TestCataloguingWindow::duplicateCheckOnF2()
+{
+    QSqlDatabase db = m_tree->db();
+    addTitle(db, "RK00000001", "红楼梦", { "000000000000001" });
+    addTitle(db, "RK00000002", "100%纯净", { "000000000000002" });
+    TFormtsgtsbm *w = openWindow();
+    CatalogueEditPanel *panel = w->Panel3;
+
+    // Found: the record is copied as a new title with a key and a price of its own.
+    int shown = -1;
+    m_ui->onDialog([&shown](QDialog &dialog) {
+        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        check.Edit1->setText(QStringLiteral("红楼"));
+        check.Button3Click();
+        shown = check.DBGrid1->model()->rowCount();
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+    QCOMPARE(shown, 1);
+    QVERIFY(w->isEditing());
+    QCOMPARE(panel->text("TITLE"), QStringLiteral("红楼梦"));
+    QCOMPARE(panel->text("DYZRZ"), QStringLiteral("曹雪芹"));
+    QCOMPARE(panel->text("HDFS"), QStringLiteral("0.00"));
+    QCOMPARE(panel->text("ZD"), QStringLiteral("平装本"));
+    const QString copied = panel->record().value("SJHRK").toString();
+    QVERIFY(copied.startsWith(QStringLiteral("RK")) && copied != QLatin1String("RK00000001"));
+    w->ButtonnoClick();
+
+    // "%" typed into a box is a literal, not a wildcard.
+    m_ui->onDialog([&shown](QDialog &dialog) {
+        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        check.Edit1->setText(QStringLiteral("%"));
+        check.Button3Click();
+        shown = check.DBGrid1->model()->rowCount();
+        check.Button1Click();
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+    QCOMPARE(shown, 1);
+    QVERIFY(!w->isEditing());
+
+    // Nothing found: the typed texts start a title with a bare key.
+    m_ui->onDialog([](QDialog &dialog) {
+        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        check.Edit1->setText(QStringLiteral("纯净"));
+        check.Edit2->setText(QStringLiteral("某人"));
+        check.Button3Click();
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+    QVERIFY(w->isEditing());
+    QCOMPARE(panel->text("TITLE"), QStringLiteral("纯净"));
+    QCOMPARE(panel->text("DYZRZ"), QStringLiteral("某人"));
+    QVERIFY(!panel->record().value("SJHRK").toString().startsWith(QStringLiteral("RK")));
+    w->ButtonnoClick();
+
+    // Cancelled, or closed without a search: nothing happens.
+    m_ui->onDialog([](QDialog &dialog) {
+        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        check.Button3Click();
+        check.Button1Click();
+        return int(QDialog::Rejected);
+    });
+    m_ui->onDialog([](QDialog &) { return int(QDialog::Accepted); });
+    QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+    QTest::keyClick(w->DBGrid1, Qt::Key_F2);
+    QVERIFY(!w->isEditing());
+    QCOMPARE(count(db, "TSG_TSGC"), 2);
+}
+
+void TestCataloguingWindow::newBookIsMarkedOnlyWhenStored()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db,
+        "INSERT INTO TSG_TSDJ (SJHRK, TITLE, DYZRZ, CBS, FLH, YDJG, YSJS, BMYN) "
+        "VALUES ('RKNEW00001', '平凡的世界', '路遥', '北京十月文艺出版社', 'I247.5', 38.5, "
+        "'560页', 0)");
+    addTitle(db, "RK00000001", "围城");
+    TFormtsgtsbm *w = openWindow();
+    CatalogueEditPanel *panel = w->Panel3;
+
+    auto pick = [this](int *offered) {
+        m_ui->onDialog([offered](QDialog &dialog) {
+            auto &pick = dynamic_cast<TFormtsbmxzxs1 &>(dialog);
+            pick.Button3Click();
+            grabShot(dialog, "new_book_pick");
+            *offered = pick.DBGrid1->model()->rowCount();
+            return int(QDialog::Accepted);
+        });
+    };
+    int offered = -1;
+    pick(&offered);
+    w->SpeedButtonxz->click();
+    QCOMPARE(offered, 1);
+    QVERIFY(w->isEditing());
+    QVERIFY(w->registerMark());
+    QCOMPARE(panel->text("TITLE"), QStringLiteral("平凡的世界"));
+    QCOMPARE(panel->text("CBZ"), QStringLiteral("北京十月文艺出版社"));
+    QCOMPARE(panel->text("YJCS"), QStringLiteral("560页"));
+    QCOMPARE(panel->text("HDFS"), QStringLiteral("38.50"));
+    QCOMPARE(panel->record().value("SJHRK").toString(), QStringLiteral("RKNEW00001"));
+
+    // A refused save marks nothing.
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ").toInt(), 0);
+
+    scriptCopies(*m_ui, QStringLiteral("201"));
+    w->ButtonTXM->click();
+    QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ").toInt(), 0);
+    QVERIFY(w->ButtonyesClick());
+    QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ").toInt(), 1);
+    QVERIFY(!w->registerMark());
+    QCOMPARE(value(db, "SELECT XSZR FROM TSG_TSGC WHERE SJHRK = 'RKNEW00001'").toInt(), 1);
+
+    // Once stored, the register row is no longer offered.
+    pick(&offered);
+    w->SpeedButtonxz->click();
+    QCOMPARE(offered, 0);
+}
+
+void TestCataloguingWindow::failingSaveLeavesTheDatabase()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db,
+        "INSERT INTO TSG_TSDJ (SJHRK, TITLE, FLH, BMYN) VALUES ('RKNEW00002', '白鹿原', "
+        "'I247.5', 0)");
+    addTitle(db, "RK00000001", "围城", { "000000000000001" });
+    TFormtsgtsbm *w = openWindow();
+    m_ui->onDialog([](QDialog &dialog) {
+        dynamic_cast<TFormtsbmxzxs1 &>(dialog).Button3Click();
+        return int(QDialog::Accepted);
+    });
+    w->SpeedButtonxzClick();
+    QVERIFY(w->isEditing());
+    // Copies as the copies dialog leaves them for a title not yet stored.
+    execSql(db, "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('RKNEW00002', 1, ?)",
+        { QStringLiteral("000000000000301") });
+    execSql(db, "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) VALUES ('RKNEW00002', 1, ?, 0)",
+        { QStringLiteral("000000000000301") });
+    w->Panel3->setText("FBS", QStringLiteral("1"));
+    const QStringList before = holdings(db);
+
+    // The register row cannot be marked: the title, its shelf number and the mark all stay
+    // unwritten, and the edit stays open.
+    execSql(db,
+        "CREATE TRIGGER refuse_mark BEFORE UPDATE ON TSG_TSDJ BEGIN SELECT RAISE(ABORT, "
+        "'refused'); END");
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
+    QVERIFY(w->isEditing());
+    QCOMPARE(holdings(db), before);
+
+    // A shelf number without a number part is refused with a message, nothing stored.
+    execSql(db, "DROP TRIGGER refuse_mark");
+    m_ui->clear();
+    w->Panel3->setText("PJH", QStringLiteral("甲-1"));
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(holdings(db), before);
+    QCOMPARE(QApplication::focusWidget(), w->Panel3->DBEditPJH);
+
+    // The class-number check runs first, on the text as typed.
+    m_ui->clear();
+    w->Panel3->setText("FLH", QStringLiteral("L11"));
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(
+        m_ui->texts(), QStringList { QStringLiteral("分类号号错误，请重新输入。按ESC键取消！") });
+    QCOMPARE(holdings(db), before);
+
+    // Cancelling the never-stored title takes its copies with it.
+    QTest::keyClick(w->Panel3->DBEditFLH, Qt::Key_Escape);
+    QVERIFY(!w->isEditing());
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = 'RKNEW00002'").toInt(), 0);
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = 'RKNEW00002'").toInt(), 0);
+    QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ WHERE SJHRK = 'RKNEW00002'").toInt(), 0);
+}
+
+void TestCataloguingWindow::cancelAndDelete()
+{
+    QSqlDatabase db = m_tree->db();
+    addTitle(db, "RK00000001", "围城", { "000000000000001", "000000000000002" });
+    addTitle(db, "RK00000002", "边城", { "000000000000003" }, true);
+    execSql(db, "INSERT INTO TSG_ZCHK (FLH, XH, ZCBZ) VALUES ('I247.5', 1, '1')");
+    TFormtsgtsbm *w = openWindow();
+    QVERIFY(w->moveToKey("RK00000001"));
+
+    // Editing a stored title and cancelling keeps it as it was.
+    QTest::keyClick(w->DBGrid1, Qt::Key_F12);
+    QVERIFY(w->isEditing());
+    QCOMPARE(w->Panel3->text("TITLE"), QStringLiteral("围城"));
+    w->Panel3->setText("TITLE", QStringLiteral("改了"));
+    QTest::keyClick(w->Panel3->DBEdit4, Qt::Key_Escape);
+    QVERIFY(!w->isEditing());
+    QCOMPARE(value(db, "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RK00000001'").toString(),
+        QStringLiteral("围城"));
+    QCOMPARE(count(db, "TSG_TXM"), 3);
+
+    // No keeps the title.
+    m_ui->answer(QMessageBox::No);
+    QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+    QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("确认删除图书《围城》的记录吗?") });
+    QCOMPARE(count(db, "TSG_TSGC"), 2);
+
+    // A lent copy stops the deletion.
+    QVERIFY(w->moveToKey("RK00000002"));
+    m_ui->clear();
+    m_ui->answer(QMessageBox::Yes);
+    QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+    QCOMPARE(m_ui->prompts().size(), 2);
+    QCOMPARE(m_ui->prompts().at(1).text,
+        QStringLiteral("  图书《边城》000000000000003已经借出， 不能删除！  "));
+    QCOMPARE(m_ui->prompts().at(1).icon, MessageIcon::Error);
+    QCOMPARE(count(db, "TSG_TSGC"), 2);
+
+    // Yes deletes the title with its copies, numbers and shelf number.
+    QVERIFY(w->moveToKey("RK00000001"));
+    m_ui->clear();
+    m_ui->answer(QMessageBox::Yes);
+    QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+    QCOMPARE(count(db, "TSG_TSGC"), 1);
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = 'RK00000001'").toInt(), 0);
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = 'RK00000001'").toInt(), 0);
+    QCOMPARE(count(db, "TSG_ZCHK"), 0);
+    QCOMPARE(w->currentKey(), QStringLiteral("RK00000002"));
+}
+
+void TestCataloguingWindow::buttonsWithAnEmptyCatalogue()
+{
+    TFormtsgtsbm *w = openWindow();
+    const QList<QWidget *> usable { w->SpeedButtonadd, w->SpeedButtonxz, w->SpeedButtoncc,
+        w->SpeedButtonLocate, w->SpeedButton2, w->SpeedButtonmarc, w->SpeedButtonHelp,
+        w->SpeedButtonClose };
+    const QList<QWidget *> unusable { w->SpeedButtonedit, w->SpeedButtondelet, w->SpeedButtonbmcx,
+        w->SpeedButtonPrint, w->ButtonTXM, w->CheckBox1, w->Buttonyes, w->Buttonno };
+    for (QWidget *control : usable)
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    for (QWidget *control : unusable)
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+
+    // Editing locks the commands that would leave the record, and the browse page.
+    w->SpeedButtonaddClick();
+    for (QWidget *control : std::initializer_list<QWidget *> { w->SpeedButtonadd, w->SpeedButtonxz,
+             w->SpeedButtoncc, w->SpeedButtonClose, w->SpeedButtonLocate })
+        QVERIFY(!control->isEnabled());
+    QVERIFY(w->ButtonTXM->isEnabled());
+    w->PageControl1->setCurrentIndex(1);
+    QCOMPARE(w->PageControl1->currentIndex(), 0);
+    // Keys of the browse state do nothing while editing.
+    QTest::keyClick(w->Panel3->DBEdit9, Qt::Key_F2);
+    QVERIFY(m_ui->prompts().isEmpty());
+
+    const QString shot = qEnvironmentVariable("LECTORA_SHOT_DIR");
+    if (!shot.isEmpty()) {
+        w->resize(1000, 620);
+        w->grab().save(shot + QStringLiteral("/cataloguing_edit.png"));
+    }
+    w->ButtonnoClick();
+
+    // The grid layout is kept in [TSGTSBM] LLNAME when the window closes, and read back.
+    const int title = w->Tabletsgc->record().indexOf(QStringLiteral("TITLE"));
+    w->DBGrid1->horizontalHeader()->resizeSection(title, 150);
+    QVERIFY(w->close());
+    const QString layout = IniFile(m_tree->state().settingsFile())
+                               .readString(QStringLiteral("TSGTSBM"), QStringLiteral("LLNAME"));
+    QVERIFY2(layout.startsWith(QStringLiteral("正题名~TITLE;150^")), qPrintable(layout));
+    QVERIFY(!layout.contains(QStringLiteral("~SJHRK;")));
+    w = openWindow();
+    QCOMPARE(w->DBGrid1->columnWidth(title), 150);
+}
+
+QTEST_MAIN(TestCataloguingWindow)
+#include "tst_cataloguing_window.moc"

@@ -1,0 +1,447 @@
+#include "catalog/batch_write_off_dialog.h"
+#include "catalog/write_off.h"
+#include "catalog/write_off_condition_dialog.h"
+#include "catalog/write_off_window.h"
+#include "catalog/written_off_print.h"
+
+#include "platform/database.h"
+#include "platform/report/document.h"
+#include "shell/app_state.h"
+#include "test_tree.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+void addTitle(QSqlDatabase db, const QString &key, const QString &title, const QVariant &price)
+{
+    execSql(db,
+        QStringLiteral("INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ, ISBN, FLH, SSH, HDFS, FBS) "
+                       "VALUES (?, ?, '王五', '7-111-00000-0', 'TP', 'TP/1', ?, 1)"),
+        { key, title, price });
+}
+
+void addCopy(QSqlDatabase db, const QString &key, const QString &barcode, bool lent = false,
+    const QString &number = {}, const QString &date = {})
+{
+    execSql(db,
+        QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, CFD, JCYES, ZXNO, ZXDATE) "
+                       "VALUES (?, 1, ?, '基本书库', ?, ?, ?)"),
+        { key, barcode, lent ? 1 : 0, textValue(number), textValue(date) });
+}
+
+QStringList column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QStringList result;
+    QSqlQuery q = execSql(db, sql, values);
+    while (q.next())
+        result << q.value(0).toString();
+    return result;
+}
+
+QStringList writeoffFields(QSqlDatabase db)
+{
+    return column(db,
+        QStringLiteral("SELECT TXMBH || '|' || IFNULL(ZXNO,'') || '|' || IFNULL(ZXDATE,'') || '|' "
+                       "|| IFNULL(ZXREASON,'') FROM TSG_TXM ORDER BY TXMBH"));
+}
+
+QString barcode(int n)
+{
+    return QString::number(n).rightJustified(15, u'0');
+}
+
+} // namespace
+
+class TestWriteOff : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestTree> m_tree;
+    QSqlDatabase db() const { return m_tree->db(); }
+    const QDate m_day { 2026, 12, 14 };
+
+    // Five copies of two titles; the third is lent, the fifth already written off.
+    void addHoldings()
+    {
+        addTitle(db(), "RK1", "数据库系统概论", 12.5);
+        addTitle(db(), "RK2", "编译原理", 3.14159);
+        addCopy(db(), "RK1", barcode(1));
+        addCopy(db(), "RK1", barcode(2));
+        addCopy(db(), "RK1", barcode(3), true);
+        addCopy(db(), "RK2", barcode(4));
+        addCopy(db(), "RK2", barcode(5), false, "0100", "2026-01-05");
+    }
+
+private slots:
+    void init()
+    {
+        m_tree = std::make_unique<test::TestTree>();
+        m_tree->openAsSuperUser();
+        m_tree->state().WorkDate = m_day;
+        appState() = m_tree->state();
+    }
+    void cleanup() { m_tree.reset(); }
+
+    void numbering_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::newRow("leading zero keeps width")
+            << "0009" << 3 << QStringList { "0009", "0010", "0011" };
+        QTest::newRow("plain integer") << "9" << 3 << QStringList { "9", "10", "11" };
+        QTest::newRow("0098 over five")
+            << "0098" << 5 << QStringList { "0098", "0099", "0100", "0101", "0102" };
+        QTest::newRow("98 over five")
+            << "98" << 5 << QStringList { "98", "99", "100", "101", "102" };
+        QTest::newRow("leading zero fills up") << "099" << 2 << QStringList { "099", "100" };
+        QTest::newRow("beyond 64 bits grows")
+            << "99999999999999999999" << 2
+            << QStringList { "99999999999999999999", "100000000000000000000" };
+    }
+    void numbering()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        QFETCH(QStringList, numbers);
+        QCOMPARE(writeoffNumberRange(first, count), numbers);
+    }
+
+    // One copy at a time: the checks refuse and store nothing; a good number stores the
+    // three fields; restoring empties them.
+    void singleWriteOffAndRestore()
+    {
+        addHoldings();
+        const QStringList before = writeoffFields(db());
+        const WriteoffEntry empty { "", m_day, "破损" };
+        QCOMPARE(writeOffCopy(db(), barcode(1), empty).message, kWriteoffNumberEmpty);
+        const WriteoffEntry used { "0100", m_day, "破损" };
+        QCOMPARE(writeOffCopy(db(), barcode(1), used).message, kWriteoffNumberUsed);
+        const WriteoffEntry lent { "0200", m_day, "丢失" };
+        QCOMPARE(writeOffCopy(db(), barcode(3), lent).message, lentCopyMessage(barcode(3)));
+        QCOMPARE(writeoffFields(db()), before);
+
+        const WriteoffOutcome done = writeOffCopy(db(), barcode(1), lent);
+        QCOMPARE(done.status, WriteoffOutcome::Status::Done);
+        QCOMPARE(done.copies, 1);
+        QCOMPARE(writeoffFields(db()).first(), barcode(1) + "|0200|2026-12-14|丢失");
+
+        QCOMPARE(restoreCopies(db(), { barcode(1), "000000000009999" }).copies, 1);
+        QCOMPARE(writeoffFields(db()), before);
+        QVERIFY(scalar(db(), "SELECT ZXNO IS NULL AND ZXDATE IS NULL FROM TSG_TXM WHERE TXMBH = ?",
+            { barcode(1) })
+                    .toBool());
+    }
+
+    // A batch numbers its copies consecutively in one transaction; any refusal leaves
+    // every copy as it was.
+    void batchWriteOffAndRestore()
+    {
+        addHoldings();
+        const QStringList before = writeoffFields(db());
+        // The second number of the range is carried by a copy outside the batch.
+        WriteoffOutcome outcome
+            = writeOffCopies(db(), { barcode(1), barcode(2), barcode(4) }, "0099", m_day, "旧", 20);
+        QCOMPARE(outcome.status, WriteoffOutcome::Status::Refused);
+        QVERIFY(outcome.message.contains("0100"));
+        outcome = writeOffCopies(db(), { barcode(1), barcode(3) }, "0001", m_day, "旧", 20);
+        QCOMPARE(outcome.message, lentCopyMessage(barcode(3)));
+        outcome = writeOffCopies(db(), { barcode(1), barcode(2) }, "9999", m_day, "旧", 4);
+        QCOMPARE(outcome.status, WriteoffOutcome::Status::Refused);
+        QCOMPARE(writeoffFields(db()), before);
+
+        outcome = writeOffCopies(db(), { barcode(1), "000000000009999", barcode(2), barcode(4) },
+            "0009", m_day, "内容陈旧", 20);
+        QCOMPARE(outcome.status, WriteoffOutcome::Status::Done);
+        QCOMPARE(outcome.copies, 3);
+        QCOMPARE(
+            column(db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '内容陈旧' ORDER BY TXMBH"),
+            QStringList({ "0009", "0010", "0011" }));
+
+        outcome = restoreCopies(db(), { barcode(1), barcode(2), barcode(4) });
+        QCOMPARE(outcome.copies, 3);
+        QCOMPARE(writeoffFields(db()), before);
+    }
+
+    // The sort field goes into the statement only when it is one of the list's columns.
+    void sortOnlyByListColumns()
+    {
+        addHoldings();
+        QVERIFY(!writeoffSortStatement(db(), "TITLE; DROP TABLE TSG_TXM"));
+        QVERIFY(!writeoffSortStatement(db(), "HDFS"));
+        const auto sql = writeoffSortStatement(db(), "txmbh");
+        QVERIFY(sql);
+        QVERIFY(sql->endsWith("ORDER BY B.TXMBH"));
+        QCOMPARE(column(db(), *sql).size(), 5);
+    }
+
+    // Typed values are bound, never spliced, and an "or" does not loosen the join.
+    void conditionQueryBindsValues()
+    {
+        addHoldings();
+        addTitle(db(), "RK3", "O'Brien 100%", 1);
+        addCopy(db(), "RK3", barcode(6));
+        const QList<QueryField> fields
+            = loadQueryFields(db(), "TSG_TSGC", kWriteoffQueryExcludeFields);
+        QStringList allowed;
+        for (const QueryField &f : fields)
+            allowed << f.field;
+        QVERIFY(allowed.contains("TITLE"));
+        QVERIFY(!allowed.contains("HDFS"));
+        auto field = [&](const QString &name) {
+            for (const QueryField &f : fields)
+                if (f.field == name)
+                    return f;
+            return QueryField {};
+        };
+
+        QueryConditionList conditions;
+        conditions.add(Connective::None, field("TITLE"), QueryRelation::Contains, ValuePage::Str,
+            "O'Brien 100%");
+        BuiltStatement statement = copyQueryStatement(db(), conditions.conditions(), allowed);
+        QVERIFY(!statement.sql.contains("Brien"));
+        QCOMPARE(column(db(), statement.sql.replace("A.*,B.*", "B.TXMBH"), statement.values),
+            QStringList { barcode(6) });
+
+        conditions.add(
+            Connective::Or, field("TITLE"), QueryRelation::Equal, ValuePage::Str, "编译原理");
+        statement = copyQueryStatement(db(), conditions.conditions(), allowed);
+        QCOMPARE(column(db(), statement.sql.replace("A.*,B.*", "B.TXMBH") + " ORDER BY 1",
+                     statement.values),
+            QStringList({ barcode(4), barcode(5), barcode(6) }));
+        QCOMPARE(column(db(), copyQueryStatement(db(), {}, allowed).sql).size(), 6);
+
+        QVERIFY_THROWS_EXCEPTION(QueryBuildError,
+            copyQueryStatement(db(),
+                { QueryCondition { Connective::None, QueryField { "HDFS", "价格", 10, "$", 0 },
+                    QueryRelation::Equal, ValuePage::Int, "1" } },
+                allowed));
+        QCOMPARE(copyQueryBarcode("123"), QString(17, u'0') + "123");
+    }
+
+    // The dialog: a pick counts at once, typed text is found literally, the result fills the
+    // caller's list, and a new activation offers each field once.
+    void conditionDialog()
+    {
+        addHoldings();
+        addTitle(db(), "RK3", "O'Brien 100%", 1);
+        addCopy(db(), "RK3", barcode(6));
+        test::ScriptedInteraction ui;
+        QSqlQueryModel list;
+        TFormtsg_sjzx dialog(
+            CopyQueryRequest { kWriteoffQueryExcludeFields, "TSG_TSGC", &list }, db());
+        const int offered = dialog.dbcomboboxzd->count();
+        const int title = dialog.dbcomboboxzd->findText("正题名");
+        dialog.dbcomboboxzd->setCurrentIndex(title);
+        emit dialog.dbcomboboxzd->activated(title);
+        QCOMPARE(scalar(db(),
+                     "SELECT Ffrequence FROM fsysdata WHERE Ftable = 'TSG_TSGC' AND "
+                     "Ffield = 'TITLE'")
+                     .toInt(),
+            1);
+        dialog.dbcomboboxgx->setCurrentIndex(int(QueryRelation::Contains));
+        dialog.editstr->setText("100%");
+        dialog.addCondition();
+        dialog.PageControl1->setCurrentIndex(1);
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(list.record(0).value("TXMBH").toString(), barcode(6));
+        QVERIFY(ui.prompts().isEmpty());
+
+        dialog.reloadFields();
+        QCOMPARE(dialog.dbcomboboxzd->count(), offered);
+        QCOMPARE(dialog.dbcomboboxzd->itemText(0), "正题名");
+        dialog.reject();
+        QCOMPARE(list.rowCount(), 0);
+    }
+
+    // A use count at the limit renumbers the counts into a sequence without gaps.
+    void useCountsCompacted()
+    {
+        execSql(db(), "UPDATE fsysdata SET Ffrequence = '0' WHERE Ftable = 'TSG_TSGC'");
+        execSql(db(),
+            "UPDATE fsysdata SET Ffrequence = '7' WHERE Ftable = 'TSG_TSGC' AND Ffield IN "
+            "('TITLE', 'ISBN')");
+        execSql(db(),
+            "UPDATE fsysdata SET Ffrequence = '32767' WHERE Ftable = 'TSG_TSGC' AND "
+            "Ffield = 'DYZRZ'");
+        QVERIFY(compactQueryUseCounts(db(), "TSG_TSGC"));
+        auto count = [&](const char *f) {
+            return scalar(db(),
+                "SELECT Ffrequence FROM fsysdata WHERE Ftable = 'TSG_TSGC' AND "
+                "Ffield = ?",
+                { QString::fromLatin1(f) })
+                .toInt();
+        };
+        QCOMPARE(count("FLH"), 0);
+        QCOMPARE(count("TITLE"), 1);
+        QCOMPARE(count("ISBN"), 1);
+        QCOMPARE(count("DYZRZ"), 2);
+        QVERIFY(!compactQueryUseCounts(db(), "TSG_TSGC"));
+        countCopyQueryPick(db(), "TSG_TSGC", "FLH");
+        QCOMPARE(count("FLH"), 1);
+    }
+
+    void totalText_data()
+    {
+        QTest::addColumn<qint64>("fen");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "￥0.00";
+        QTest::newRow("12.5") << qint64(1250) << "￥12.50";
+        QTest::newRow("7") << qint64(700) << "￥7.00";
+        QTest::newRow("3.14") << qint64(314) << "￥3.14";
+    }
+    void totalText()
+    {
+        QFETCH(qint64, fen);
+        QFETCH(QString, text);
+        QCOMPARE(writtenOffTotalText(fen), text);
+    }
+
+    // The list of a date range holds only the copies written off in it, and its total is
+    // the sum of their prices rounded to the fen, printed under the price column.
+    void writtenOffListByDate()
+    {
+        addHoldings();
+        addTitle(db(), "RK3", "离散数学", 2.226);
+        addCopy(db(), "RK3", barcode(6), false, "0101", "2026-12-14");
+        addCopy(db(), "RK2", barcode(7), false, "0102", "2026-12-10");
+        addCopy(db(), "RK1", barcode(8), false, "0103", "2026-12-15");
+        const QDate from(2026, 12, 10), to(2026, 12, 14);
+        const WrittenOffStatement statement = writtenOffStatement(from, to);
+        QCOMPARE(column(db(), statement.sql, statement.values), QStringList({ "王五", "王五" }));
+        // 3.14159 and 2.226 are 3.14 and 2.23: 5.37, where cutting would give 5.36.
+        QCOMPARE(writtenOffTotalFen(db(), from, to), qint64(537));
+        QCOMPARE(writtenOffTotalFen(db(), QDate(2025, 1, 1), QDate(2025, 2, 1)), qint64(0));
+
+        TFormtsgtszxsz dialog(m_tree->state(), db());
+        dialog.setRange(from, to);
+        QCOMPARE(dialog.offered().size(), 8);
+        dialog.setPrintColumns({ { "TITLE", "正题名", 120 }, { "TXMBH", "登记号", 130 },
+            { "ZXDATE", "注销日期", 90 }, { "ZXNO", "注销号", 60 } });
+        const report::Document document = dialog.buildDocument();
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("list.pdf");
+        QVERIFY(writePdf(document, pdf));
+        QProcess tool;
+        tool.start("pdftotext", { "-layout", pdf, "-" });
+        QVERIFY(tool.waitForFinished(30000));
+        const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+        for (const QString &expected : { QStringLiteral("注销图书清单"), QStringLiteral("合计总价"),
+                 QStringLiteral("￥5.37"), barcode(6), barcode(7), QStringLiteral("2.23") })
+            QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
+        QVERIFY2(!text.contains(barcode(8)) && !text.contains(barcode(1)), qPrintable(text));
+    }
+
+    // The dialog shows the last number and refuses a range that reaches a used number.
+    void batchDialog()
+    {
+        test::ScriptedInteraction ui;
+        QStringList asked;
+        WriteoffBatchRequest request;
+        request.rowCount = 5;
+        request.numberMaxLength = 4;
+        request.usedNumber = [&](const QStringList &numbers) -> std::optional<QString> {
+            asked = numbers;
+            if (numbers.contains("0101"))
+                return QStringLiteral("0101");
+            return std::nullopt;
+        };
+        TFormtsgtszxpl dialog(request);
+        QTest::keyClicks(dialog.EditBIN, "0a09b8");
+        QCOMPARE(dialog.EditBIN->text(), "0098");
+        dialog.checkFirstNumber();
+        QCOMPARE(ui.texts(), QStringList { "  注销号0101已经用过，请重新输入！  " });
+        QVERIFY(!dialog.ButtonOK->isEnabled());
+        QCOMPARE(asked, QStringList({ "0098", "0099", "0100", "0101", "0102" }));
+
+        ui.clear();
+        dialog.EditBIN->setText("0001");
+        dialog.checkFirstNumber();
+        QCOMPARE(dialog.EditEND->text(), "0005");
+        QVERIFY(dialog.ButtonOK->isEnabled());
+        // Past the field's four digits the batch would not fit.
+        dialog.EditBIN->setText("9998");
+        dialog.checkFirstNumber();
+        QVERIFY(!dialog.ButtonOK->isEnabled());
+        QCOMPARE(ui.prompts().size(), 1);
+
+        ui.clear();
+        dialog.EditBIN->clear();
+        dialog.ButtonOK->setEnabled(true);
+        dialog.ButtonOK->click();
+        QCOMPARE(ui.texts(), QStringList { "  请输入注销批号!    " });
+        QVERIFY(!dialog.result().confirmed);
+        dialog.EditBIN->setText("0001");
+        dialog.EditRSN->setText("破损");
+        dialog.ButtonOK->click();
+        QVERIFY(dialog.result().confirmed);
+        QCOMPARE(dialog.result().firstNumber, "0001");
+        QCOMPARE(dialog.result().lastNumber, "0005");
+        QCOMPARE(dialog.result().reason, "破损");
+    }
+
+    // The window: the sort fills the list, a batch over the whole list asks with its count
+    // first, and the written-off copies move to the other tab.
+    void windowBatchWriteOff()
+    {
+        addHoldings();
+        execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
+        test::ScriptedInteraction ui;
+        TFormtsgtszx window;
+        window.show();
+        QVERIFY(!window.SpeedButtonzx->isEnabled());
+        QVERIFY(!window.SpeedButtonhf->isEnabled());
+        QVERIFY(!window.SpeedButtonPrint->isEnabled());
+
+        ui.onDialog([](QDialog &dialog) {
+            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
+            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
+            return int(QDialog::Accepted);
+        });
+        window.sort();
+        QCOMPARE(window.list()->rowCount(), 5);
+        QCOMPARE(window.shownBarcodes(),
+            QStringList({ barcode(1), barcode(2), barcode(3), barcode(4) }));
+        QVERIFY(window.SpeedButtonzx->isEnabled());
+
+        ui.answer(QMessageBox::Yes);
+        ui.onDialog([](QDialog &dialog) {
+            auto &batch = static_cast<TFormtsgtszxpl &>(dialog);
+            batch.EditBIN->setText("0001");
+            batch.checkFirstNumber();
+            batch.EditRSN->setText("破损");
+            batch.ButtonOK->click();
+            return int(QDialog::Accepted);
+        });
+        window.writeOffBatch();
+        QCOMPARE(ui.texts().first(), batchWriteoffQuestion(4));
+        QVERIFY(window.shownBarcodes().isEmpty());
+        window.TabControlgczx->setCurrentIndex(1);
+        QCOMPARE(window.shownBarcodes().size(), 5);
+        QVERIFY(window.SpeedButtonhf->isEnabled());
+        QVERIFY(window.SpeedButtonPrint->isEnabled());
+        QCOMPARE(column(db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '破损' ORDER BY TXMBH"),
+            QStringList({ "0001", "0002", "0003", "0004" }));
+        window.grab().save(QDir::temp().filePath("lectora_write_off_window.png"));
+    }
+};
+
+QTEST_MAIN(TestWriteOff)
+#include "tst_write_off.moc"

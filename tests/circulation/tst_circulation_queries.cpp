@@ -1,0 +1,296 @@
+#include "circulation/circulation_queries.h"
+#include "circulation/circulation_queries_dialogs.h"
+#include "circulation/circulation_queries_window.h"
+#include "circulation/computed_grid_model.h"
+#include "circulation/lent_copies_condition_dialog.h"
+
+#include "circulation_fixture.h"
+#include "platform/ini_file.h"
+#include "platform/report/document.h"
+#include "shell/list_print_dialog.h"
+#include "shell/query_builder_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+// Readers of the type "学生" (4 card years): 0000000001 with two open loans and a
+// returned one, 0000000002 issued on 29 February. Title RKT with five copies: two lent,
+// one written off.
+void makeLibrary(CirculationFixture &f)
+{
+    f.addType("学生", 4, 10);
+    f.addReader("0000000001", "张三", "学生", QDate(2000, 3, 15));
+    f.addReader("0000000002", "李四", "学生", QDate(2024, 2, 29));
+    execSql(f.db,
+        "INSERT INTO TSG_TSGC (SJHRK, TITLE, SSH, FBS, CBZ) VALUES "
+        "('RKT', '数据库原理', 'TP311/1', 3, '高等教育出版社')");
+    for (int i = 1; i <= 5; ++i)
+        execSql(f.db,
+            "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES, ZXNO, ZXDATE, ZXREASON) VALUES "
+            "('RKT', ?, ?, 0, ?, ?, ?)",
+            { i, QStringLiteral("T%1").arg(i), i == 5 ? QVariant("000001") : QVariant(),
+                i == 5 ? QVariant("2024-01-02") : QVariant(),
+                i == 5 ? QVariant("ab人为损坏") : QVariant() });
+    f.addLoan("0000000001", "T1", "TP311", f.workDate.addDays(-40), f.workDate.addDays(-10));
+    f.addLoan("0000000001", "T2", "TP311", f.workDate.addDays(-5), f.workDate.addDays(25));
+    const QString returned
+        = f.addLoan("0000000001", "T3", "TP311", f.workDate.addDays(-60), f.workDate.addDays(-30));
+    execSql(f.db, "UPDATE TSG_TSLT SET HSBJ = 1 WHERE LTSJH = ?", { returned });
+    execSql(f.db, "UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = 'T3'");
+}
+
+QString cell(QAbstractItemModel *model, int row, const QString &field)
+{
+    const auto *query = static_cast<QSqlQueryModel *>(model);
+    return model->index(row, query->record().indexOf(field)).data().toString();
+}
+
+// Answers a condition builder with a search without conditions.
+template <typename Builder> int searchAll(QDialog &d)
+{
+    auto &dialog = static_cast<Builder &>(d);
+    dialog.search();
+    dialog.accept();
+    return QDialog::Accepted;
+}
+
+} // namespace
+
+class TestCirculationQueries : public QObject
+{
+    Q_OBJECT
+private slots:
+    void computedCellsOfTheGrids();
+    void computedCellsAskOncePerBlock();
+    void readerLoansAndTitleCopies();
+    void readersTabThroughTheWindow();
+    void titlesAndLentCopiesTabs();
+};
+
+void TestCirculationQueries::computedCellsOfTheGrids()
+{
+    CirculationFixture f;
+    makeLibrary(f);
+    ComputedGridModel readers(f.db);
+    const BuiltStatement shown = withComputedColumns(
+        { "SELECT * FROM TSG_READER ORDER BY ZJNO", {} }, kReaderComputedColumns);
+    readers.setQuery(execScrollableSql(f.db, shown.sql));
+    QCOMPARE(readers.rowCount(), 2);
+    QCOMPARE(cell(&readers, 0, "JSZS"), QString("2"));
+    QCOMPARE(cell(&readers, 0, "SHRQ"), QString("2004-03-15"));
+    QCOMPARE(cell(&readers, 1, "JSZS"), QString("0"));
+    QCOMPARE(cell(&readers, 1, "SHRQ"), QString("2028-02-29"));
+    QCOMPARE(readers.index(0, readers.record().indexOf("JSZS")).data(Qt::TextAlignmentRole),
+        QVariant(Qt::AlignRight | Qt::AlignVCenter));
+
+    ComputedGridModel titles(f.db);
+    const BuiltStatement titleRows = withComputedColumns(
+        { "SELECT * FROM TSG_TSGC WHERE SJHRK = ?", { "RKT" } }, kTitleComputedColumns);
+    titles.setQuery(execScrollableSql(f.db, titleRows.sql, titleRows.values));
+    QCOMPARE(cell(&titles, 0, "GCSY"), QString("2"));
+
+    // A loan made elsewhere shows once the values are asked again.
+    f.addLoan("0000000002", "T4", "TP311", f.workDate, f.workDate.addDays(30));
+    QCOMPARE(cell(&titles, 0, "GCSY"), QString("2"));
+    titles.invalidate();
+    QCOMPARE(cell(&titles, 0, "GCSY"), QString("1"));
+}
+
+void TestCirculationQueries::computedCellsAskOncePerBlock()
+{
+    CirculationFixture f;
+    f.addType("学生", 4, 10);
+    for (int i = 0; i < 150; ++i)
+        f.addReader(
+            QStringLiteral("%1").arg(i, 10, 10, QChar('0')), "读者", "学生", QDate(2023, 1, 1));
+    ComputedGridModel readers(f.db);
+    readers.setQuery(execScrollableSql(
+        f.db, withComputedColumns({ "SELECT * FROM TSG_READER", {} }, kReaderComputedColumns).sql));
+    while (readers.canFetchMore())
+        readers.fetchMore();
+    QTableView grid;
+    grid.setModel(&readers);
+    grid.resize(600, 400);
+    grid.grab(); // paints the visible rows
+    const int afterPaint = readers.lookups();
+    QVERIFY2(afterPaint <= 3, qPrintable(QString::number(afterPaint)));
+    grid.grab();
+    QCOMPARE(readers.lookups(), afterPaint);
+    for (int r = 0; r < readers.rowCount(); ++r)
+        QCOMPARE(cell(&readers, r, "SHRQ"), QString("2027-01-01"));
+    // 150 rows: three blocks of loan counts and one read of the reader types.
+    QCOMPARE(readers.lookups(), 4);
+}
+
+void TestCirculationQueries::readerLoansAndTitleCopies()
+{
+    CirculationFixture f;
+    makeLibrary(f);
+
+    const BuiltStatement loans = readerLoansStatement("0000000001", f.workDate);
+    QSqlQuery rows = execSql(f.db, loans.sql, loans.values);
+    QStringList seen;
+    while (rows.next())
+        seen << rows.value("TXMBH").toString() + ":" + rows.value("CQBJ").toString();
+    QCOMPARE(seen, (QStringList { "T1:已超期", "T2:未超期" }));
+
+    // The copy list: every copy once though the title counts three; the reason is cut
+    // to six bytes without splitting a character.
+    QCOMPARE(fillTitleCopies(f.db, "RKT", "数据库原理", "TP311/1"), 5);
+    QSqlQueryModel copies;
+    copies.setQuery(execScrollableSql(f.db, titleCopiesStatement()));
+    QCOMPARE(copies.rowCount(), 5);
+    QStringList marks;
+    for (int r = 0; r < copies.rowCount(); ++r)
+        marks << copies.record(r).value("JCBJ").toString();
+    QCOMPARE(marks, (QStringList { "已借出", "已借出", "未借出", "未借出", "未借出" }));
+    QCOMPARE(copies.record(4).value("ZXREASON").toString(), QString("ab人为"));
+    QCOMPARE(copies.record(4).value("ZXNO").toString(), QString("000001"));
+    QCOMPARE(copies.record(0).value("SSH").toString(), QString("TP311/1"));
+    // Made anew each time.
+    QCOMPARE(fillTitleCopies(f.db, "RKT", "数据库原理", "TP311/1"), 5);
+    QCOMPARE(f.count("SELECT COUNT(*) FROM TSGTMP.tsg_ltcxsm"), 5);
+
+    QCOMPARE(findBorrower(f.db, "T1").READNAME, QString("张三"));
+    QVERIFY(!findBorrower(f.db, "T3").found);
+}
+
+void TestCirculationQueries::readersTabThroughTheWindow()
+{
+    CirculationFixture f;
+    makeLibrary(f);
+    ScriptedInteraction ui;
+    Tformtsgtsltcx window(f.state(), f.db);
+    window.resize(900, 500);
+
+    // Nothing to print or detail before a search.
+    window.print();
+    window.showDetail();
+    QVERIFY(ui.prompts().isEmpty());
+    QCOMPARE(window.Querydzk()
+                 ->headerData(window.Querydzk()->record().indexOf("JSZS"), Qt::Horizontal)
+                 .toString(),
+        QString("借书总数"));
+
+    ui.onDialog(searchAll<TFormtsgquery>);
+    window.search();
+    QVERIFY(window.isListOpen(Tformtsgtsltcx::Readers));
+    QCOMPARE(window.Querydzk()->rowCount(), 2);
+    const int first = cell(window.Querydzk(), 0, "ZJNO") == "0000000001" ? 0 : 1;
+    QCOMPARE(cell(window.Querydzk(), first, "JSZS"), QString("2"));
+    QCOMPARE(cell(window.Querydzk(), first, "SHRQ"), QString("2004-03-15"));
+    window.grab().save(QDir::tempPath() + "/lectora_circulation_queries.png");
+
+    // The printed list works out the computed columns row by row.
+    QStringList printed;
+    ui.onDialog([&](QDialog &d) {
+        auto &dialog = static_cast<TFormtsgtscxsz &>(d);
+        for (int i = 0; i < dialog.offered().size(); ++i)
+            dialog.setTick(i, true);
+        const report::Document document = dialog.buildDocument();
+        for (const report::DocItem &item : document.pages.at(0).items)
+            if (item.band == report::BandKind::Detail && item.kind == report::DocItem::Kind::Text)
+                printed << item.name + "=" + item.text;
+        return int(QDialog::Rejected);
+    });
+    window.print();
+    QVERIFY2(printed.contains("qrlabelJSZS=2"), qPrintable(printed.join(' ')));
+    QVERIFY(printed.contains("qrlabelSHRQ=2004-3-15"));
+    QVERIFY(printed.contains("qrlabelSHRQ=2028-2-29"));
+
+    // The reader's open loans, each with its mark.
+    window.DBGrid1->setCurrentIndex(window.Querydzk()->index(first, 0));
+    int loanRows = 0;
+    QString markTitle;
+    int width = 0;
+    ui.onDialog([&](QDialog &d) {
+        auto &dialog = static_cast<TFormltcxdzmx &>(d);
+        const QSqlRecord columns = dialog.model()->record();
+        loanRows = dialog.model()->rowCount();
+        markTitle = dialog.model()->headerData(columns.indexOf("CQBJ"), Qt::Horizontal).toString();
+        width = dialog.DBGrid1->columnWidth(0);
+        dialog.grab().save(QDir::tempPath() + "/lectora_reader_loans.png");
+        dialog.DBGrid1->setColumnWidth(0, 140);
+        return int(QDialog::Accepted);
+    });
+    window.showDetail();
+    QCOMPARE(loanRows, 2);
+    QCOMPARE(markTitle, QString("超期标记"));
+    QCOMPARE(width, 100);
+    const QString saved = IniFile(f.state().settingsFile()).readString("TSGTSLTCXDZMX", "LLNAME");
+    QVERIFY2(saved.startsWith("索书号~SSH;140^"), qPrintable(saved));
+
+    // Sorting is not offered on the lent copies; the panel follows the tab.
+    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::LentCopies);
+    QVERIFY(!window.SpeedButtonSetOrd->isEnabled());
+    QCOMPARE(window.StatusBar1[2]->text(), QString());
+    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::Readers);
+    QVERIFY(window.SpeedButtonSetOrd->isEnabled());
+}
+
+void TestCirculationQueries::titlesAndLentCopiesTabs()
+{
+    CirculationFixture f;
+    makeLibrary(f);
+    ScriptedInteraction ui;
+    Tformtsgtsltcx window(f.state(), f.db);
+    window.resize(900, 500);
+
+    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::Titles);
+    ui.onDialog(searchAll<TFormtsgquery>);
+    window.search();
+    QCOMPARE(window.Querytsgc()->rowCount(), 1);
+    QCOMPARE(cell(window.Querytsgc(), 0, "GCSY"), QString("2"));
+
+    // The copy list, and the borrower of a lent copy from it.
+    window.DBGrid2->setCurrentIndex(window.Querytsgc()->index(0, 0));
+    int copyRows = 0;
+    QStringList borrowers;
+    ui.onDialog([&](QDialog &d) {
+        auto &dialog = static_cast<TFormtsgltcxsmxxmx &>(d);
+        copyRows = dialog.model()->rowCount();
+        ui.onDialog([&](QDialog &borrower) {
+            auto &b = static_cast<Tformtsgltcxsmdz &>(borrower);
+            borrowers << b.DBEditZJNO->text() + ":" + b.DBEditREADNAME->text();
+            return int(QDialog::Accepted);
+        });
+        dialog.showBorrower(0);
+        dialog.showBorrower(3); // on the shelf: nothing
+        dialog.grab().save(QDir::tempPath() + "/lectora_title_copies.png");
+        return int(QDialog::Accepted);
+    });
+    window.showDetail();
+    QCOMPARE(copyRows, 5);
+    QCOMPARE(borrowers, QStringList { "0000000001:张三" });
+
+    // Lent copies: every copy out on loan, and the holder of the current one.
+    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::LentCopies);
+    ui.onDialog(searchAll<TFormtsgjcsjquery>);
+    window.search();
+    QCOMPARE(window.Querytslt()->rowCount(), 2);
+    const int column = window.Querytslt()->record().indexOf("TXMBH");
+    QCOMPARE(window.Querytslt()->headerData(column, Qt::Horizontal).toString(), QString("条形码"));
+    window.DBGrid3->setCurrentIndex(window.Querytslt()->index(0, 0));
+    QString holder;
+    ui.onDialog([&](QDialog &d) {
+        holder = static_cast<Tformtsgltcxsmdz &>(d).DBEditREADNAME->text();
+        d.grab().save(QDir::tempPath() + "/lectora_borrower.png");
+        return int(QDialog::Accepted);
+    });
+    window.showDetail();
+    QCOMPARE(holder, QString("张三"));
+    QVERIFY(ui.prompts().isEmpty());
+}
+
+QTEST_MAIN(TestCirculationQueries)
+#include "tst_circulation_queries.moc"

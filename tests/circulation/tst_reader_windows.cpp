@@ -1,0 +1,373 @@
+// Wiring of the readers' browse and edit windows: keys, field-leave checks, the popup
+// menu and the grid layouts they keep in the settings file.
+
+#include "circulation/departments_window.h"
+#include "circulation/reader_photos.h"
+#include "circulation/reader_registration_window.h"
+#include "circulation/reader_types_window.h"
+#include "circulation/recommendations_window.h"
+#include "platform/ini_file.h"
+#include "shell/app_state.h"
+
+#include "reader_fixture.h"
+#include "test_tree.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+void showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Fills a field and leaves it with Enter, as an operator does.
+void typeAndLeave(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->setText(text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QString llname(const AppState &state, const char *section)
+{
+    return IniFile(state.settingsFile())
+        .readString(QLatin1String(section), QStringLiteral("LLNAME"));
+}
+
+QList<int> shownWidths(const QTableView *grid)
+{
+    QList<int> widths;
+    for (int i = 0; i < grid->horizontalHeader()->count(); ++i)
+        if (!grid->isColumnHidden(i))
+            widths << grid->columnWidth(i);
+    return widths;
+}
+
+} // namespace
+
+class TestReaderWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void readerTypeFieldChecks();
+    void readerTypeKeysAndLayout();
+    void departmentCodeAndKeys();
+    void registrationMenuAndLayout();
+    void photoRemovalKeepsTheEditOpen();
+    void recommendationsKeysAndLayout();
+
+private:
+    QSqlDatabase db() { return m_tree->db(); }
+    std::unique_ptr<TestTree> m_tree;
+    std::unique_ptr<ScriptedInteraction> m_ui;
+};
+
+void TestReaderWindows::init()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+    m_tree->state().WorkDate = QDate(2026, 3, 9);
+    m_tree->state().CardNoLength = 10;
+    appState() = m_tree->state();
+    ensureLoanTables(db());
+    addType(db(), QStringLiteral("01"), QStringLiteral("学生"));
+    addType(db(), QStringLiteral("02"), QStringLiteral("教师"), kIcAll);
+    addDepartment(db(), QStringLiteral("0001"), QStringLiteral("物理系"), QStringLiteral("02"));
+    m_ui = std::make_unique<ScriptedInteraction>();
+}
+
+void TestReaderWindows::cleanup()
+{
+    m_ui.reset();
+    m_tree.reset();
+}
+
+void TestReaderWindows::readerTypeFieldChecks()
+{
+    Tformtsgltcs w;
+    showActive(w);
+    QTest::keyClick(&w, Qt::Key_Insert);
+    QVERIFY(w.isEditing());
+    QCOMPARE(w.DBComboBox1->currentText(), kIcNone);
+    QVERIFY(w.DBEditLXBH->hasFocus());
+
+    // The number is padded on leaving it; an empty name is refused on leaving it.
+    typeAndLeave(w.DBEditLXBH, QStringLiteral("7"));
+    QCOMPARE(w.DBEditLXBH->text(), QStringLiteral("07"));
+    QVERIFY(w.DBEdit1->hasFocus());
+    QTest::keyClick(w.DBEdit1, Qt::Key_Return);
+    QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("读者类型不能为空,按ESC取消！") });
+    QVERIFY(w.DBEdit1->hasFocus());
+    m_ui->clear();
+    typeAndLeave(w.DBEdit1, QStringLiteral("教师"));
+    QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("读者类型重复，请核实。按ESC取消！！") });
+    QVERIFY(w.DBEdit1->hasFocus());
+    m_ui->clear();
+    typeAndLeave(w.DBEdit1, QStringLiteral("研究生"));
+    QVERIFY(m_ui->texts().isEmpty());
+
+    // Class A typed once during an addition fills every class.
+    typeAndLeave(w.DBEdit3, QStringLiteral("10"));
+    typeAndLeave(w.counts[QStringLiteral("A")], QStringLiteral("5"));
+    typeAndLeave(w.days[QStringLiteral("A")], QStringLiteral("30"));
+    QCOMPARE(w.counts[QStringLiteral("KT")]->text(), QStringLiteral("5"));
+    QCOMPARE(w.days[QStringLiteral("Z")]->text(), QStringLiteral("30"));
+    w.counts[QStringLiteral("T")]->setText(QStringLiteral("3"));
+    QTest::mouseClick(w.frame.Buttonyes, Qt::LeftButton);
+    QVERIFY(!w.isEditing());
+    QCOMPARE(w.frame.StatusBar1->currentMessage(), QStringLiteral("写数据成功。"));
+    const ReaderTypeParams stored = readReaderType(db(), QStringLiteral("07"));
+    QCOMPARE(stored.LXMC, QStringLiteral("研究生"));
+    QCOMPARE(stored.counts.value(QStringLiteral("T")).toInt(), 3);
+    QCOMPARE(stored.days.value(QStringLiteral("KT")).toInt(), 30);
+    QCOMPARE(stored.LT_SYSDATE, QDate(2026, 3, 9));
+
+    // A change copies nothing, and its own unchanged name is no duplicate.
+    QTest::keyClick(&w, Qt::Key_F12);
+    QVERIFY(w.isEditing());
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("研究生"));
+    typeAndLeave(w.DBEdit1, QStringLiteral("研究生"));
+    typeAndLeave(w.days[QStringLiteral("A")], QStringLiteral("20"));
+    QCOMPARE(w.days[QStringLiteral("Z")]->text(), QStringLiteral("30"));
+    QVERIFY(m_ui->texts().isEmpty());
+    QTest::keyClick(w.DBEdit2, Qt::Key_Escape);
+    QVERIFY(!w.isEditing());
+    QCOMPARE(
+        readReaderType(db(), QStringLiteral("07")).days.value(QStringLiteral("A")).toInt(), 30);
+}
+
+void TestReaderWindows::readerTypeKeysAndLayout()
+{
+    Tformtsgltcs w;
+    showActive(w);
+    QVERIFY(llname(m_tree->state(), "TSGLTCS").isEmpty());
+    QTabWidget *pages = w.frame.PageControl1;
+    pages->setCurrentIndex(1);
+    QVERIFY(!w.frame.Buttonyes->isVisible());
+    const QList<int> widths = shownWidths(w.frame.DBGrid1);
+    QCOMPARE(widths.size(), 6 + 2 * 23);
+    QVERIFY(std::all_of(widths.begin(), widths.end(), [](int width) { return width == 100; }));
+    w.frame.DBGrid1->setColumnWidth(
+        w.controller()->model()->fieldIndex(QStringLiteral("LXMC")), 140);
+
+    // "增加" brings the edit page back, which keeps the layout; leaving it is refused
+    // while the edit is open.
+    QTest::keyClick(w.frame.DBGrid1, Qt::Key_Insert);
+    QVERIFY(w.isEditing());
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(w.frame.Buttonyes->isVisible());
+    QVERIFY(llname(m_tree->state(), "TSGLTCS").contains(QStringLiteral("读者类型~LXMC;140^")));
+    pages->setCurrentIndex(1);
+    QCOMPARE(pages->currentIndex(), 0);
+    QTest::keyClick(w.DBEdit1, Qt::Key_Delete); // typed, not the delete command
+    QVERIFY(w.isEditing());
+    QTest::keyClick(w.DBEdit1, Qt::Key_Escape);
+    QVERIFY(!w.isEditing());
+
+    // The saved widths come back in a new window.
+    Tformtsgltcs again;
+    again.frame.PageControl1->setCurrentIndex(1);
+    QCOMPARE(again.frame.DBGrid1->columnWidth(
+                 again.controller()->model()->fieldIndex(QStringLiteral("LXMC"))),
+        140);
+
+    // Deleting a type asks first, and a type readers use is kept.
+    addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
+        QStringLiteral("教师"), QStringLiteral("02"));
+    w.frame.PageControl1->setCurrentIndex(1);
+    QVERIFY(w.controller()->locate(QStringLiteral("LXBH"), QStringLiteral("02")));
+    m_ui->answer(QMessageBox::Yes);
+    QTest::keyClick(w.frame.DBGrid1, Qt::Key_Delete);
+    QCOMPARE(m_ui->texts(),
+        QStringList({ readerTypeDeleteQuestion(QStringLiteral("教师")),
+            QStringLiteral("已经有1个此类型的读者，不能删除此读者类型。") }));
+    QCOMPARE(readReaderType(db(), QStringLiteral("02")).LXMC, QStringLiteral("教师"));
+}
+
+void TestReaderWindows::departmentCodeAndKeys()
+{
+    Tformtsgdzbm w;
+    showActive(w);
+    // The grid never shows the default type.
+    QVERIFY(w.frame.DBGrid1->isColumnHidden(
+        w.controller()->model()->fieldIndex(QStringLiteral("LXBH"))));
+    QVERIFY(!w.frame.DBGrid1->isColumnHidden(
+        w.controller()->model()->fieldIndex(QStringLiteral("BMMC"))));
+
+    QTest::keyClick(&w, Qt::Key_Insert);
+    QVERIFY(w.isEditing());
+    typeAndLeave(w.DBEdit1, QStringLiteral("1"));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("0001"));
+    QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("部门编号重复，请核实！,按ESC取消") });
+    QVERIFY(w.DBEdit1->hasFocus());
+    m_ui->clear();
+    typeAndLeave(w.DBEdit1, QStringLiteral("12"));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("0012"));
+    QVERIFY(m_ui->texts().isEmpty());
+    // Insert, Delete and F12 do nothing while the edit is open.
+    for (Qt::Key key : { Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F12 })
+        QTest::keyClick(w.DBEdit2, key);
+    QVERIFY(w.isEditing());
+    QVERIFY(m_ui->texts().isEmpty());
+    typeAndLeave(w.DBEdit2, QStringLiteral("化学系"));
+    w.DBLookupComboBox1->setCurrentIndex(w.DBLookupComboBox1->findText(QStringLiteral("学生")));
+    QTest::mouseClick(w.frame.Buttonyes, Qt::LeftButton);
+    QVERIFY(!w.isEditing());
+    const Department stored = readDepartment(db(), QStringLiteral("0012"));
+    QCOMPARE(stored.BMMC, QStringLiteral("化学系"));
+    QCOMPARE(stored.LXBH, QStringLiteral("01"));
+    QCOMPARE(w.controller()->value(QStringLiteral("BMDH")).toString(), QStringLiteral("0012"));
+
+    // Editing without changing the code is no duplicate; the code list shows the type.
+    QTest::keyClick(&w, Qt::Key_F12);
+    QCOMPARE(w.DBLookupComboBox1->currentText(), QStringLiteral("学生"));
+    typeAndLeave(w.DBEdit1, QStringLiteral("0012"));
+    QVERIFY(m_ui->texts().isEmpty());
+    QTest::keyClick(w.DBEdit1, Qt::Key_Escape);
+    QVERIFY(!w.isEditing());
+}
+
+void TestReaderWindows::registrationMenuAndLayout()
+{
+    addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
+        QStringLiteral("教师"), QStringLiteral("02"));
+    TFormtsgdzdj w;
+    showActive(w);
+    QCOMPARE(w.DBEdit2->text(), QStringLiteral("张三"));
+    const QList<QAction *> actions = w.PopupMenuS->actions();
+    QStringList captions;
+    for (const QAction *a : actions)
+        captions << a->text();
+    QCOMPARE(captions, QStringList({ "增加", "修改", "删除", "查询", "打印", "帮助", "退出" }));
+
+    // The menu's "增加" starts an addition; while it is open the menu offers only help.
+    actions.at(0)->trigger();
+    QVERIFY(w.isEditing());
+    QCOMPARE(w.DBEdit4->text(), QStringLiteral("2026-03-09"));
+    emit w.PopupMenuS->aboutToShow();
+    QStringList enabled;
+    for (const QAction *a : actions)
+        if (a->isEnabled())
+            enabled << a->text();
+    QCOMPARE(enabled, QStringList { QStringLiteral("帮助") });
+    actions.at(2)->trigger(); // "删除" does nothing during an edit
+    QVERIFY(m_ui->texts().isEmpty());
+    typeAndLeave(w.DBEdit3, QStringLiteral("123"));
+    QCOMPARE(w.DBEdit3->text(), QStringLiteral("0000000123"));
+    QTest::keyClick(w.DBEdit3, Qt::Key_Escape);
+    QVERIFY(!w.isEditing());
+
+    // The grid layout is read on the browse page and kept when the edit page comes back.
+    w.frame.PageControl1->setCurrentIndex(1);
+    QCOMPARE(shownWidths(w.frame.DBGrid1), QList<int>(7, 100));
+    QCOMPARE(w.frame.DBGrid1->model()->headerData(
+                 w.controller()->model()->fieldIndex(QStringLiteral("ZJNO")), Qt::Horizontal),
+        QVariant(QStringLiteral("证件号码")));
+    w.frame.PageControl1->setCurrentIndex(0);
+    QCOMPARE(llname(m_tree->state(), "TSGDZDJ"),
+        QStringLiteral("部门名称~BMNAME;100^读者姓名~READNAME;100^证件号码~ZJNO;100^"
+                       "发证日期~SENDDATE;100^读者类型~READLX;100^有效证件号码~YXNO;100^"
+                       "押金~YJYJ;100^"));
+
+    // The menu's "删除" asks and deletes a reader who owes nothing.
+    m_ui->answer(QMessageBox::Yes);
+    emit w.PopupMenuS->aboutToShow();
+    actions.at(2)->trigger();
+    QCOMPARE(m_ui->texts(), QStringList { readerDeleteQuestion(QStringLiteral("张三")) });
+    QVERIFY(!readerExists(db(), QStringLiteral("0000000001")));
+    QVERIFY(!w.frame.SpeedButtondelet->isEnabled());
+}
+
+void TestReaderWindows::photoRemovalKeepsTheEditOpen()
+{
+    addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
+        QStringLiteral("教师"), QStringLiteral("02"));
+    QImage face(80, 113, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    execSql(db(), QStringLiteral("UPDATE TSG_READER SET ZP = ?"), { encodePhotoJpeg(face) });
+    TFormtsgdzdj w;
+    showActive(w);
+    QVERIFY(!w.Image1->pixmap().isNull());
+    QTest::keyClick(&w, Qt::Key_F12);
+    QVERIFY(w.isEditing());
+    w.DBEdit1->setText(QStringLiteral("110101"));
+    w.PopupMenu1->actions().at(0)->trigger(); // "删除照片"
+    QVERIFY(w.isEditing());
+    QVERIFY(w.Image1->pixmap().isNull());
+    QVERIFY(readReader(db(), QStringLiteral("0000000001")).ZP.isEmpty());
+    // The row was stored with what was typed so far; "取消" drops only later changes.
+    QTest::keyClick(w.DBEdit1, Qt::Key_Escape);
+    QCOMPARE(readReader(db(), QStringLiteral("0000000001")).YXNO, QStringLiteral("110101"));
+    QCOMPARE(w.DBEdit1->text(), QStringLiteral("110101"));
+}
+
+void TestReaderWindows::recommendationsKeysAndLayout()
+{
+    {
+        TFormtsgdzyy w;
+        showActive(w);
+        QVERIFY(!w.frame.SpeedButtondelet->isEnabled());
+        QVERIFY(!w.frame.SpeedButtonPrint->isEnabled());
+        QVERIFY(!w.frame.SpeedButtoncx->isEnabled());
+        QTest::keyClick(&w, Qt::Key_Insert);
+        QVERIFY(w.isEditing());
+        QVERIFY(!w.frame.SpeedButtonClose->isEnabled());
+        QCOMPARE(w.EditYYSJ->text(), QStringLiteral("2026-03-09"));
+        typeAndLeave(w.EditTITLE, QStringLiteral("数据库系统"));
+        typeAndLeave(w.EditCKJG, QStringLiteral("12.5"));
+        QTest::mouseClick(w.frame.Buttonyes, Qt::LeftButton);
+        QVERIFY(!w.isEditing());
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT CKJG FROM TSG_DZYY")).toDouble(), 12.5);
+        QVERIFY(w.frame.SpeedButtonPrint->isEnabled());
+        QCOMPARE(w.EditCKJG->text(), QStringLiteral("12.50"));
+
+        // "修改" keeps the date; deleting the last row leaves only "增加".
+        QTest::keyClick(&w, Qt::Key_F12);
+        QCOMPARE(w.EditYYSJ->text(), QStringLiteral("2026-03-09"));
+        QTest::keyClick(w.EditTITLE, Qt::Key_Escape);
+        m_ui->answer(QMessageBox::Yes);
+        QTest::keyClick(&w, Qt::Key_Delete);
+        QCOMPARE(m_ui->texts(),
+            QStringList { recommendationDeleteQuestion(QStringLiteral("数据库系统")) });
+        QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_DZYY")).toInt(), 0);
+        for (QToolButton *b : { w.frame.SpeedButtondelet, w.frame.SpeedButtonedit,
+                 w.frame.SpeedButtonPrint, w.frame.SpeedButtoncx })
+            QVERIFY(!b->isEnabled());
+        QVERIFY(w.frame.SpeedButtonadd->isEnabled());
+        w.frame.DBGrid1->setColumnWidth(
+            w.controller()->model()->fieldIndex(QStringLiteral("TITLE")), 150);
+        QCloseEvent close; // the window frees itself on a real close
+        QApplication::sendEvent(&w, &close);
+    }
+    // The layout written on closing is read when the window opens.
+    QVERIFY(llname(m_tree->state(), "TSGDZYY")
+                .startsWith(QStringLiteral("书名~TITLE;150^编者~ZRZ;60^")));
+    TFormtsgdzyy again;
+    QCOMPARE(again.frame.DBGrid1->columnWidth(
+                 again.controller()->model()->fieldIndex(QStringLiteral("TITLE"))),
+        150);
+}
+
+QTEST_MAIN(TestReaderWindows)
+#include "tst_reader_windows.moc"

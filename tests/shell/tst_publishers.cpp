@@ -1,0 +1,216 @@
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/issuing_units_window.h"
+#include "shell/publishers.h"
+#include "shell/publishers_window.h"
+#include "test_tree.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+void addUnit(QSqlDatabase db, const QString &code, const QString &name)
+{
+    execSql(db, QStringLiteral("INSERT INTO TSG_FXDW (DH, MC) VALUES (?, ?)"), { code, name });
+}
+
+QStringList printedColumn(QSqlQueryModel *model, const QString &field)
+{
+    QStringList values;
+    for (int r = 0; r < model->rowCount(); ++r)
+        values << model->record(r).value(field).toString();
+    return values;
+}
+
+void selectRowWith(QTableView *grid, int column, const QString &value)
+{
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, column).data().toString() == value)
+            grid->selectRow(r);
+}
+} // namespace
+
+class TestPublishers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lookupByPrefix()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        addPublisher(db,
+            { QStringLiteral("7-5321"), QStringLiteral("上海文艺出版社"), QStringLiteral("上海") });
+        addPublisher(
+            db, { QStringLiteral("7-X02"), QStringLiteral("某出版社"), QStringLiteral("北京") });
+        QCOMPARE(findPublisherByPrefix(db, QStringLiteral("7-5321"))->name,
+            QStringLiteral("上海文艺出版社"));
+        QCOMPARE(
+            findPublisherByPrefix(db, QStringLiteral(" 7-x02 "))->place, QStringLiteral("北京"));
+        QVERIFY(!findPublisherByPrefix(db, QStringLiteral("7-532")));
+        QVERIFY(!findPublisherByPrefix(db, QStringLiteral("7-5%")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+            addPublisher(db, { QStringLiteral("7-x02"), QStringLiteral("重"), QString() }));
+    }
+
+    void publisherWindowChecksBeforeSaving()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        addPublisher(db,
+            { QStringLiteral("7-5321"), QStringLiteral("上海文艺出版社"), QStringLiteral("上海") });
+        addPublisher(db,
+            { QStringLiteral("7-02"), QStringLiteral("人民文学出版社"), QStringLiteral("北京") });
+        ScriptedInteraction ui;
+        Tformtsgcbs window(db, tree.state());
+        QCOMPARE(window.PageControl1->currentIndex(), 0);
+        QVERIFY(!window.Panel3->isEnabled());
+
+        // An empty name and a taken prefix: both messages, nothing saved.
+        window.SpeedButtonadd->click();
+        QVERIFY(window.Panel3->isEnabled());
+        QVERIFY(!window.SpeedButtonprint->isEnabled());
+        window.DBEdit3->setText(QStringLiteral("7-02"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(),
+            QStringList({ QStringLiteral("ISBN号重复，请核实！"),
+                QStringLiteral("刊商名称为空，请核实！") }));
+        QVERIFY(window.controller()->isEditing());
+        window.Buttonno->click();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS")).toInt(), 2);
+        ui.clear();
+
+        // A row keeps its own prefix when edited; another row's is refused.
+        selectRowWith(window.DBGrid1,
+            window.controller()->model()->fieldIndex(QStringLiteral("ISBN")),
+            QStringLiteral("7-5321"));
+        window.SpeedButtonedit->click();
+        window.DBEdit2->setText(QStringLiteral("上海市"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(
+            findPublisherByPrefix(db, QStringLiteral("7-5321"))->place, QStringLiteral("上海市"));
+        window.SpeedButtonedit->click();
+        window.DBEdit3->setText(QStringLiteral("7-02"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("ISBN号重复，请核实！") });
+        window.Buttonno->click();
+        ui.clear();
+
+        // A new publisher is in the printed list at once.
+        window.SpeedButtonadd->click();
+        window.DBEdit1->setText(QStringLiteral("作家出版社"));
+        window.DBEdit3->setText(QStringLiteral("7-5063"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList());
+        QVERIFY(printedColumn(window.printQuery(), QStringLiteral("CBS"))
+                    .contains(QStringLiteral("作家出版社")));
+
+        // Deleting asks with the window's own question.
+        ui.answer(QMessageBox::Yes);
+        window.SpeedButtondel->click();
+        QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Question);
+        QVERIFY(ui.texts().constFirst().startsWith(QStringLiteral("确认删除部门\"")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS")).toInt(), 2);
+    }
+
+    void browsePageKeepsTheColumnWidths()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        ScriptedInteraction ui;
+        {
+            Tformtsgcbs window(tree.db(), tree.state());
+            window.PageControl1->setCurrentIndex(1);
+            QVERIFY(window.Buttonyes->isHidden());
+            const int cbs = window.controller()->model()->fieldIndex(QStringLiteral("CBS"));
+            QCOMPARE(window.DBGrid1->columnWidth(cbs), 100); // nothing saved yet
+            window.DBGrid1->setColumnWidth(cbs, 230);
+            window.PageControl1->setCurrentIndex(0);
+            QVERIFY(!window.Buttonyes->isHidden());
+        }
+        const QString saved = IniFile(tree.state().settingsFile())
+                                  .readString(QStringLiteral("TSGCBS"), QStringLiteral("LLNAME"));
+        QVERIFY2(saved.startsWith(QStringLiteral("出版社~CBS;230^")), qPrintable(saved));
+        Tformtsgcbs window(tree.db(), tree.state());
+        window.PageControl1->setCurrentIndex(1);
+        QCOMPARE(window.DBGrid1->columnWidth(
+                     window.controller()->model()->fieldIndex(QStringLiteral("CBS"))),
+            230);
+    }
+
+    void issuingUnitCodes()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        addUnit(db, QStringLiteral("001"), QStringLiteral("新华书店"));
+        addUnit(db, QStringLiteral("002"), QStringLiteral("图书进出口公司"));
+        ScriptedInteraction ui;
+        Tformtsgqkks window(db, tree.state());
+
+        // A code already used, with an empty name: both messages, then the code has focus.
+        window.SpeedButtonadd->click();
+        window.DBEdit4->setText(QStringLiteral("001"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(),
+            QStringList(
+                { QStringLiteral("名称为空，请核实！"), QStringLiteral("代号重复，请核实！") }));
+        window.Buttonno->click();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_FXDW")).toInt(), 2);
+        ui.clear();
+
+        // Modifying a unit without changing its code saves.
+        const int dh = window.controller()->model()->fieldIndex(QStringLiteral("DH"));
+        selectRowWith(window.DBGrid1, dh, QStringLiteral("002"));
+        window.SpeedButtonedit->click();
+        window.DBEdit3->setText(QStringLiteral("010-1234"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(scalar(db, QStringLiteral("SELECT TEL FROM TSG_FXDW WHERE DH = '002'")).toString(),
+            QStringLiteral("010-1234"));
+
+        // Changing it to another unit's code is refused by the unique code.
+        window.SpeedButtonedit->click();
+        window.DBEdit4->setText(QStringLiteral("001"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(),
+            QStringList { QStringLiteral("  代号重复以至系统写数据失败，请重新输入。") });
+        QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Warning);
+        QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("写数据失败。"));
+        QVERIFY(window.controller()->isEditing());
+        window.Buttonno->click();
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_FXDW WHERE DH = '001'")).toInt(),
+            1);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT MC FROM TSG_FXDW WHERE DH = '002'")).toString(),
+            QStringLiteral("图书进出口公司"));
+        ui.clear();
+
+        // A unit added is in the printed list.
+        window.SpeedButtonadd->click();
+        window.DBEdit1->setText(QStringLiteral("邮局"));
+        window.DBEdit4->setText(QStringLiteral("003"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(printedColumn(window.printQuery(), QStringLiteral("DH")),
+            QStringList({ QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003") }));
+    }
+};
+
+QTEST_MAIN(TestPublishers)
+#include "tst_publishers.moc"
