@@ -5,6 +5,7 @@
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/feature_window.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QHBoxLayout>
@@ -75,18 +76,23 @@ EditWindowFrame::EditWindowFrame(
     Buttonno->setObjectName(QStringLiteral("Buttonno"));
     for (QPushButton *b : { Buttonyes, Buttonno })
         b->setAutoDefault(false);
+    // The bottom row: the record navigator, and the two buttons when they sit under the
+    // pages (they belong to the edit page and are hidden with it).
+    auto *row = new QWidget(window);
+    auto *bottom = new QHBoxLayout(row);
+    bottom->setContentsMargins(0, 2, 0, 2);
+    m_navigatorRow = bottom;
+    bottom->addStretch();
     if (options.buttonsUnderPages) {
-        auto *row = new QWidget(window);
-        auto *buttons = new QHBoxLayout(row);
-        buttons->setContentsMargins(0, 2, 0, 2);
-        buttons->addStretch();
-        buttons->addWidget(Buttonno);
-        buttons->addWidget(Buttonyes);
-        window->body()->addWidget(row);
-        // The two buttons belong to the edit page and are hidden with it.
-        QObject::connect(PageControl1, &QTabWidget::currentChanged, row,
-            [this, row] { row->setVisible(PageControl1->currentWidget() == editPage); });
+        bottom->addWidget(Buttonno);
+        bottom->addWidget(Buttonyes);
+        QObject::connect(PageControl1, &QTabWidget::currentChanged, row, [this] {
+            const bool onEditPage = PageControl1->currentWidget() == editPage;
+            Buttonyes->setVisible(onEditPage);
+            Buttonno->setVisible(onEditPage);
+        });
     }
+    window->body()->addWidget(row);
     StatusBar1 = new QStatusBar(window);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -94,6 +100,10 @@ EditWindowFrame::EditWindowFrame(
 
     controller = new BrowseEditController(TDtsgData::instance().tsg(), table, window);
     controller->attachGrid(DBGrid1);
+    DBNavigator1 = new RecordNavigator(DBGrid1, window);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    m_navigatorRow->insertWidget(0, DBNavigator1);
+    controller->enableWhileBrowsing(DBNavigator1);
     controller->attachTabs(PageControl1, editPage, options.lockEditPage);
     controller->attachCommands(
         SpeedButtonadd, SpeedButtonedit, SpeedButtondelet, Buttonyes, Buttonno);

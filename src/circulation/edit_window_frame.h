@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -18,6 +19,7 @@ class QWidget;
 namespace lectora {
 
 class FeatureWindow;
+class RecordNavigator;
 
 // The grid columns of a table from the field dictionary, in dictionary order and titled
 // from it, without the row key and the fields in `except`; a column about as wide as a
@@ -68,12 +70,14 @@ struct EditWindowFrame
     QTabWidget *PageControl1 = nullptr;
     QWidget *editPage = nullptr;
     QTableView *DBGrid1 = nullptr;
+    RecordNavigator *DBNavigator1 = nullptr;
     QPushButton *Buttonyes = nullptr;
     QPushButton *Buttonno = nullptr;
     QStatusBar *StatusBar1 = nullptr;
 
 private:
     FeatureWindow *m_window;
+    QHBoxLayout *m_navigatorRow = nullptr;
 };
 
 } // namespace lectora

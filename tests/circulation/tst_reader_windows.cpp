@@ -8,6 +8,7 @@
 #include "circulation/recommendations_window.h"
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 
 #include "reader_fixture.h"
 #include "test_tree.h"
@@ -217,6 +218,7 @@ void TestReaderWindows::departmentCodeAndKeys()
 
     QTest::keyClick(&w, Qt::Key_Insert);
     QVERIFY(w.isEditing());
+    QVERIFY(!w.frame.DBNavigator1->isEnabled());
     typeAndLeave(w.DBEdit1, QStringLiteral("1"));
     QCOMPARE(w.DBEdit1->text(), QStringLiteral("0001"));
     QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("部门编号重复，请核实！,按ESC取消") });
@@ -246,6 +248,20 @@ void TestReaderWindows::departmentCodeAndKeys()
     QVERIFY(m_ui->texts().isEmpty());
     QTest::keyClick(w.DBEdit1, Qt::Key_Escape);
     QVERIFY(!w.isEditing());
+
+    // The navigator moves the record shown while browsing.
+    QVERIFY(w.frame.DBNavigator1->isEnabled());
+    QTest::mouseClick(w.frame.DBNavigator1->button(RecordNavigator::First), Qt::LeftButton);
+    const QString first
+        = w.controller()
+              ->model()
+              ->index(0, w.controller()->model()->fieldIndex(QStringLiteral("BMDH")))
+              .data()
+              .toString();
+    QCOMPARE(w.controller()->value(QStringLiteral("BMDH")).toString(), first);
+    QVERIFY(!w.frame.DBNavigator1->button(RecordNavigator::Prior)->isEnabled());
+    QTest::mouseClick(w.frame.DBNavigator1->button(RecordNavigator::Last), Qt::LeftButton);
+    QVERIFY(!w.frame.DBNavigator1->button(RecordNavigator::Next)->isEnabled());
 }
 
 void TestReaderWindows::registrationMenuAndLayout()
