@@ -289,18 +289,25 @@ void writeTitleRow(QSqlDatabase db, const QString &table, CatalogueRecord &recor
     }
 }
 
-CatalogueSaveOutcome saveCatalogueRecord(
-    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
+CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record)
 {
     CatalogueSaveOutcome outcome;
-    outcome.record = request.record;
-    const CatalogueCheck check = checkCatalogueRecord(request.record);
+    outcome.record = record;
+    const CatalogueCheck check = checkCatalogueRecord(record);
     if (!check.ok) {
         outcome.status = CatalogueSaveOutcome::Status::Refused;
         outcome.message = check.message;
         outcome.focusField = check.focusField;
-        return outcome;
     }
+    return outcome;
+}
+
+CatalogueSaveOutcome saveCatalogueRecord(
+    QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
+{
+    CatalogueSaveOutcome outcome = checkedSaveOutcome(request.record);
+    if (outcome.status == CatalogueSaveOutcome::Status::Refused)
+        return outcome;
     CatalogueRecord &record = outcome.record;
     const QString key = text(record, "SJHRK");
     record.insert(QStringLiteral("SSH"),

@@ -116,6 +116,8 @@ struct CatalogueSaveOutcome
     CatalogueRecord record; // as stored, with its call number
 };
 
+// The outcome a save starts from: the record, refused with the first failed field check.
+CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record);
 // Checks the record, forms its call number, registers its shelf number, stores it and
 // marks its new-book row, all in one transaction: nothing is stored unless all succeed.
 CatalogueSaveOutcome saveCatalogueRecord(

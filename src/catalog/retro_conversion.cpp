@@ -87,15 +87,9 @@ QString stagedCallNumber(
 CatalogueSaveOutcome saveStagedRecord(
     QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request)
 {
-    CatalogueSaveOutcome outcome;
-    outcome.record = request.record;
-    const CatalogueCheck check = checkCatalogueRecord(request.record);
-    if (!check.ok) {
-        outcome.status = CatalogueSaveOutcome::Status::Refused;
-        outcome.message = check.message;
-        outcome.focusField = check.focusField;
+    CatalogueSaveOutcome outcome = checkedSaveOutcome(request.record);
+    if (outcome.status == CatalogueSaveOutcome::Status::Refused)
         return outcome;
-    }
     CatalogueRecord &record = outcome.record;
     const QString key = text(record, "SJHRK");
     record.insert(QStringLiteral("SSH"),
