@@ -38,7 +38,9 @@ int main(int argc, char *argv[])
     try {
         QSqlDatabase db = openDatabaseFile(QStringLiteral("generate"), out, true);
         createLibraryDatabase(db, parser.value(QStringLiteral("table-password")));
-        generateSampleLibrary(db, SampleLibrarySize { parser.value(QStringLiteral("titles")).toInt() });
+        SampleLibrarySize size { parser.value(QStringLiteral("titles")).toInt() };
+        size.stagedRecords = size.titles / 25;
+        generateSampleLibrary(db, size);
     } catch (const DbError &e) {
         err << "lectora-generate: " << e.text() << "\n";
         return 1;

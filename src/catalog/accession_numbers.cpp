@@ -128,20 +128,40 @@ QStringList copyLocations(QSqlDatabase db)
     return names;
 }
 
-QList<CopyEntry> readCopies(QSqlDatabase db, const QString &titleKey)
+namespace {
+
+// The two kinds of copy list: a catalogued title's copies and a staged record's. They
+// share the accession numbers (TSG_TXMCK), so each checks the other's copies too.
+struct CopyTables
+{
+    QString copies; // the record's copy rows
+    QString records; // the table whose FBS counts them
+    QString others; // the other kind's copy rows, or empty when that table is missing
+};
+
+CopyTables catalogueTables(QSqlDatabase db)
+{
+    return { QStringLiteral("TSG_TXM"), QStringLiteral("TSG_TSGC"),
+        hasStagedCopies(db) ? QStringLiteral("TSG_YBTXM") : QString() };
+}
+
+CopyTables stagedTables()
+{
+    return { QStringLiteral("TSG_YBTXM"), QStringLiteral("TSG_SMYB"), QStringLiteral("TSG_TXM") };
+}
+
+QList<CopyEntry> readCopyList(QSqlDatabase db, const QString &sql, const QString &key)
 {
     QList<CopyEntry> copies;
-    QSqlQuery query = execSql(db,
-        QStringLiteral("SELECT TXMBH, CFD, JCYES FROM TSG_TXM WHERE SJHRK = ? ORDER BY XH, Mey"),
-        { titleKey });
+    QSqlQuery query = execSql(db, sql, { key });
     while (query.next())
         copies << CopyEntry { query.value(0).toString(), query.value(1).toString(),
             query.value(2).toInt() != 0 };
     return copies;
 }
 
-SaveCopiesOutcome saveCopies(
-    QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies)
+SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const QString &titleKey,
+    const QList<CopyEntry> &copies)
 {
     SaveCopiesOutcome outcome;
     if (copies.isEmpty())
@@ -161,28 +181,34 @@ SaveCopiesOutcome saveCopies(
         Transaction transaction(db);
 
         // A number belongs to one record: the check list says who holds it, and a copy
-        // row left behind without a check-list row still holds it.
-        QSqlQuery heldInList = prepared(db,
-            QStringLiteral(
-                "SELECT 1 FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1"));
-        QSqlQuery heldByCopy = prepared(db,
-            QStringLiteral(
-                "SELECT 1 FROM TSG_TXM WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1"));
+        // row of either kind left behind without a check-list row still holds it.
+        QList<QSqlQuery> holders;
+        QStringList holderStatements { QStringLiteral(
+            "SELECT 1 FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1") };
+        for (const QString &table : { tables.copies, tables.others })
+            if (!table.isEmpty())
+                holderStatements << QStringLiteral(
+                    "SELECT 1 FROM %1 WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1")
+                                        .arg(table);
+        for (const QString &sql : std::as_const(holderStatements))
+            holders << prepared(db, sql);
         for (const CopyEntry &copy : copies) {
-            run(heldInList, { copy.number, titleKey });
-            run(heldByCopy, { copy.number, titleKey });
-            if (heldInList.next() || heldByCopy.next()) {
-                outcome.status = SaveCopiesOutcome::Status::Duplicate;
-                outcome.message = kDuplicate;
-                return outcome;
+            for (QSqlQuery &holder : holders) {
+                run(holder, { copy.number, titleKey });
+                if (holder.next()) {
+                    outcome.status = SaveCopiesOutcome::Status::Duplicate;
+                    outcome.message = kDuplicate;
+                    return outcome;
+                }
             }
         }
-        heldInList.finish();
-        heldByCopy.finish();
+        for (QSqlQuery &holder : holders)
+            holder.finish();
 
         QSet<QString> stored;
-        QSqlQuery current = execSql(
-            db, QStringLiteral("SELECT TXMBH, JCYES FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
+        QSqlQuery current = execSql(db,
+            QStringLiteral("SELECT TXMBH, JCYES FROM %1 WHERE SJHRK = ?").arg(tables.copies),
+            { titleKey });
         QStringList dropped;
         while (current.next()) {
             const QString number = current.value(0).toString();
@@ -198,22 +224,34 @@ SaveCopiesOutcome saveCopies(
         }
         current.finish();
 
-        QSqlQuery drop
-            = prepared(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ? AND TXMBH = ?"));
+        QSqlQuery drop = prepared(db,
+            QStringLiteral("DELETE FROM %1 WHERE SJHRK = ? AND TXMBH = ?").arg(tables.copies));
         for (const QString &number : dropped)
             run(drop, { titleKey, number });
 
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
-        QSqlQuery check = prepared(
-            db, QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES (?, ?, ?)"));
-        QSqlQuery update = prepared(
-            db, QStringLiteral("UPDATE TSG_TXM SET XH = ?, CFD = ? WHERE SJHRK = ? AND TXMBH = ?"));
+        // A transferred record shares its key with its catalogue title: the numbers the
+        // other kind of copy holds under that key stay registered.
+        if (tables.others.isEmpty())
+            execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+        else
+            execSql(db,
+                QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND NOT EXISTS (SELECT 1 "
+                               "FROM %1 O WHERE O.SJHRK = TSG_TXMCK.SJHRK AND O.TXMBH = "
+                               "TSG_TXMCK.TXMBH)")
+                    .arg(tables.others),
+                { titleKey });
+        QSqlQuery check = prepared(db,
+            QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT ?, ?, ? WHERE NOT "
+                           "EXISTS (SELECT 1 FROM TSG_TXMCK WHERE SJHRK = ? AND TXMBH = ?)"));
+        QSqlQuery update = prepared(db,
+            QStringLiteral("UPDATE %1 SET XH = ?, CFD = ? WHERE SJHRK = ? AND TXMBH = ?")
+                .arg(tables.copies));
         QSqlQuery insert = prepared(db,
-            QStringLiteral(
-                "INSERT INTO TSG_TXM (CFD, SJHRK, XH, TXMBH, JCYES) VALUES (?, ?, ?, ?, ?)"));
+            QStringLiteral("INSERT INTO %1 (CFD, SJHRK, XH, TXMBH, JCYES) VALUES (?, ?, ?, ?, ?)")
+                .arg(tables.copies));
         for (int i = 0; i < copies.size(); ++i) {
             const CopyEntry &copy = copies.at(i);
-            run(check, { titleKey, i + 1, copy.number });
+            run(check, { titleKey, i + 1, copy.number, titleKey, copy.number });
             // The lent flag of a stored copy belongs to lending and returning.
             if (stored.contains(copy.number))
                 run(update, { i + 1, textValue(copy.location), titleKey, copy.number });
@@ -221,7 +259,7 @@ SaveCopiesOutcome saveCopies(
                 run(insert,
                     { textValue(copy.location), titleKey, i + 1, copy.number, copy.lent ? 1 : 0 });
         }
-        execSql(db, QStringLiteral("UPDATE TSG_TSGC SET FBS = ? WHERE SJHRK = ?"),
+        execSql(db, QStringLiteral("UPDATE %1 SET FBS = ? WHERE SJHRK = ?").arg(tables.records),
             { int(copies.size()), titleKey });
         transaction.commit();
     } catch (const DbError &error) {
@@ -233,6 +271,39 @@ SaveCopiesOutcome saveCopies(
     outcome.status = SaveCopiesOutcome::Status::Saved;
     outcome.copies = int(copies.size());
     return outcome;
+}
+
+} // namespace
+
+QList<CopyEntry> readCopies(QSqlDatabase db, const QString &titleKey)
+{
+    return readCopyList(db,
+        QStringLiteral("SELECT TXMBH, CFD, JCYES FROM TSG_TXM WHERE SJHRK = ? ORDER BY XH, Mey"),
+        titleKey);
+}
+
+SaveCopiesOutcome saveCopies(
+    QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies)
+{
+    return saveCopyList(db, catalogueTables(db), titleKey, copies);
+}
+
+QList<CopyEntry> readStagedCopies(QSqlDatabase db, const QString &recordKey)
+{
+    // Only the staged copies that have a number; a staged copy is never lent.
+    return readCopyList(db,
+        QStringLiteral("SELECT TXMBH, CFD, 0 FROM TSG_YBTXM WHERE SJHRK = ? AND "
+                       "IFNULL(TXMBH, '') <> '' ORDER BY XH, Mey"),
+        recordKey);
+}
+
+SaveCopiesOutcome saveStagedCopies(
+    QSqlDatabase db, const QString &recordKey, const QList<CopyEntry> &copies)
+{
+    QList<CopyEntry> unlent = copies;
+    for (CopyEntry &copy : unlent)
+        copy.lent = false;
+    return saveCopyList(db, stagedTables(), recordKey, unlent);
 }
 
 AccessionCheckOutcome checkAccessionNumber(

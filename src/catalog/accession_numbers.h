@@ -72,6 +72,12 @@ struct SaveCopiesOutcome
 SaveCopiesOutcome saveCopies(
     QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies);
 
+// The same for a staged record of the retrospective conversion: its copies in TSG_YBTXM
+// (never lent), its numbers in the shared TSG_TXMCK, its count FBS in TSG_SMYB.
+QList<CopyEntry> readStagedCopies(QSqlDatabase db, const QString &recordKey);
+SaveCopiesOutcome saveStagedCopies(
+    QSqlDatabase db, const QString &recordKey, const QList<CopyEntry> &copies);
+
 // The accession-number check: tells which record holds a number, or gives a number that
 // nobody holds back.
 struct AccessionCheckOutcome

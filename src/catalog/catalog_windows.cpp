@@ -3,6 +3,7 @@
 #include "catalog/barcode_making_window.h"
 #include "catalog/cataloguing_window.h"
 #include "catalog/class_table_window.h"
+#include "catalog/retro_conversion_window.h"
 #include "catalog/write_off_window.h"
 #include "platform/clock.h"
 #include "shell/app_state.h"
@@ -21,6 +22,9 @@ void registerWindows(WindowRegistry &registry)
     });
     registry.add(QStringLiteral("FORMTSGTSBM"), [](QWidget *parent) {
         return new TFormtsgtsbm(appState(), TDtsgData::instance().tsg(), Clock::current(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGSMYB"), [](QWidget *parent) {
+        return new TFormtsgsmyb(appState(), TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) { return new TFormtsgtszx(parent); });
 }

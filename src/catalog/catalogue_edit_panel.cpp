@@ -24,7 +24,6 @@ namespace {
 
 const QString kDateMask = QStringLiteral("9999-99-99;_");
 const QString kPages = QStringLiteral("页");
-const QString kPublisherNotStored = QStringLiteral("关键字重复，录入失败！");
 
 bool isDateField(const QString &field)
 {
@@ -170,7 +169,7 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
             DBEditkb);
     });
     connect(Button_KB, &QToolButton::clicked, this, [this] {
-        pick(QStringLiteral("KB"), QStringLiteral("开本"), QStringLiteral("KS"), false, DBEdit10);
+        pick(QStringLiteral("KB"), m_texts.sizePicker, QStringLiteral("KS"), false, DBEdit10);
     });
     connect(Button2, &QToolButton::clicked, this, [this] {
         pick(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"), QStringLiteral("ZPYZ"), true,
@@ -295,7 +294,7 @@ bool CatalogueEditPanel::isbnExit()
     if (isbn.trimmed().isEmpty())
         return true;
     const IsbnCheck check = checkIsbn(isbn);
-    if (!check.valid && !askYesNo(this, kIsbnWrongQuestion)) {
+    if (!check.valid && !askYesNo(this, m_texts.isbnWrongQuestion)) {
         DBEdit5->setFocus();
         return false;
     }
@@ -320,7 +319,7 @@ void CatalogueEditPanel::lookupPublisher(const QString &prefix)
     try {
         addPublisher(m_db, entered);
     } catch (const DbError &) {
-        showMessage(this, kPublisherNotStored, MessageIcon::Information);
+        showMessage(this, m_texts.publisherNotStored, MessageIcon::Information);
         return;
     }
     setText(QStringLiteral("CBZ"), entered.name);

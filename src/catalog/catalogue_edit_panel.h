@@ -14,6 +14,14 @@ namespace lectora {
 
 struct AppState;
 
+// Texts that differ between the windows sharing the edit page.
+struct CatalogueEditTexts
+{
+    QString sizePicker = QStringLiteral("开本"); // caption of the size picker
+    QString isbnWrongQuestion = kIsbnWrongQuestion;
+    QString publisherNotStored = QStringLiteral("关键字重复，录入失败！");
+};
+
 // The edit page of a catalogue record: its controls in tab order, Enter moving on, the
 // code-table pickers, the page-count rule and the ISBN check with the publisher lookup
 // on leaving the ISBN. It edits a copy of the record; the window that owns it decides
@@ -38,6 +46,7 @@ public:
     // False when the operator keeps a wrong ISBN out (the focus goes back to it).
     bool isbnExit();
     void lookupPublisher(const QString &prefix);
+    void setTexts(const CatalogueEditTexts &texts) { m_texts = texts; }
     // Leaving the pages: "页" is appended unless the text ends in it.
     void pagesExit();
 
@@ -97,6 +106,7 @@ private:
     QList<QWidget *> m_order;
     int m_placed = 0;
     bool m_checkingIsbn = false;
+    CatalogueEditTexts m_texts;
 };
 
 } // namespace lectora

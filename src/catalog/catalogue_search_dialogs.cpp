@@ -179,4 +179,18 @@ TFormtsbmxzxs1::TFormtsbmxzxs1(
     setObjectName(QStringLiteral("Formtsbmxzxs1"));
 }
 
+TformtsbmfindoneYB::TformtsbmfindoneYB(
+    QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns, QWidget *parent)
+    : TFormtsbmfindone(db, target, columns, parent)
+{
+    setObjectName(QStringLiteral("formtsbmfindoneYB"));
+}
+
+TformtsbmxzxsYB::TformtsbmxzxsYB(
+    QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns, QWidget *parent)
+    : TFormtsbmxzxs1(db, target, columns, parent)
+{
+    setObjectName(QStringLiteral("formtsbmxzxsYB"));
+}
+
 } // namespace lectora

@@ -90,4 +90,22 @@ public:
         QWidget *parent = nullptr);
 };
 
+// The twins of the retrospective conversion: the same searches, their results in that
+// window's result model.
+class TformtsbmfindoneYB : public TFormtsbmfindone
+{
+    Q_OBJECT
+public:
+    TformtsbmfindoneYB(QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns,
+        QWidget *parent = nullptr);
+};
+
+class TformtsbmxzxsYB : public TFormtsbmxzxs1
+{
+    Q_OBJECT
+public:
+    TformtsbmxzxsYB(QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns,
+        QWidget *parent = nullptr);
+};
+
 } // namespace lectora

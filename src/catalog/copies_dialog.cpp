@@ -35,6 +35,17 @@ CopyStore CopyStore::catalogue(QSqlDatabase db)
     return store;
 }
 
+CopyStore CopyStore::staged(QSqlDatabase db)
+{
+    CopyStore store;
+    store.lentFlags = false;
+    store.read = [db](const QString &key) { return readStagedCopies(db, key); };
+    store.save = [db](const QString &key, const QList<CopyEntry> &copies) {
+        return saveStagedCopies(db, key, copies);
+    };
+    return store;
+}
+
 TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const CopyStore &store,
     const QString &recordKey, RecordEditState editState, const QString &contentFile,
     QWidget *parent)
@@ -258,6 +269,23 @@ void TFormtsgtsbmtxm::BitBtn1Click()
     if (!m_store.lentFlags || m_editState == RecordEditState::Browsing)
         m_result.enterEditState = true;
     accept();
+}
+
+TFormtsgtsbmtxm1::TFormtsgtsbmtxm1(QSqlDatabase db, const AppState &state,
+    const QString &recordKey, RecordEditState editState, const QString &contentFile,
+    QWidget *parent)
+    : TFormtsgtsbmtxm(db, state, CopyStore::staged(db), recordKey, editState, contentFile, parent)
+{
+    setObjectName(QStringLiteral("Formtsgtsbmtxm1"));
+}
+
+CopiesDialogResult TFormtsgtsbmtxm1::run(QSqlDatabase db, const AppState &state,
+    const QString &recordKey, RecordEditState editState, const QString &contentFile,
+    QWidget *parent)
+{
+    TFormtsgtsbmtxm1 dialog(db, state, recordKey, editState, contentFile, parent);
+    Interaction::current().exec(dialog);
+    return dialog.result();
 }
 
 } // namespace lectora

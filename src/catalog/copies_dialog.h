@@ -30,6 +30,8 @@ struct CopyStore
 
     // TSG_TXM and TSG_TXMCK of catalogued titles, FBS of TSG_TSGC.
     static CopyStore catalogue(QSqlDatabase db);
+    // TSG_YBTXM and TSG_TXMCK of staged records, FBS of TSG_SMYB.
+    static CopyStore staged(QSqlDatabase db);
 };
 
 // The state of the record the dialog works on, as its window has it.
@@ -103,6 +105,19 @@ private:
     QStringList m_locations;
     QList<CopyEntry> m_entries;
     CopiesDialogResult m_result;
+};
+
+// "图书登记号" on a staged record of the retrospective conversion: its copies in the
+// staging table, no lent flags.
+class TFormtsgtsbmtxm1 : public TFormtsgtsbmtxm
+{
+    Q_OBJECT
+public:
+    TFormtsgtsbmtxm1(QSqlDatabase db, const AppState &state, const QString &recordKey,
+        RecordEditState editState, const QString &contentFile, QWidget *parent = nullptr);
+
+    static CopiesDialogResult run(QSqlDatabase db, const AppState &state, const QString &recordKey,
+        RecordEditState editState, const QString &contentFile, QWidget *parent);
 };
 
 } // namespace lectora

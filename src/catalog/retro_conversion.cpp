@@ -215,9 +215,9 @@ QStringList cataloguerNames(QSqlDatabase db)
     return names;
 }
 
-StagedRecordsStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)
+SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)
 {
-    StagedRecordsStatement statement { QStringLiteral("SELECT * FROM TSG_SMYB"), {} };
+    SearchStatement statement { QStringLiteral("SELECT * FROM TSG_SMYB"), {} };
     QStringList conditions;
     if (!cataloguer.isEmpty()) {
         conditions << QStringLiteral("BMR = ?");

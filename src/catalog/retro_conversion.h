@@ -89,12 +89,7 @@ TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool r
 QStringList cataloguerNames(QSqlDatabase db);
 
 // The staged records shown: all, or one cataloguer's, or only his untransferred ones.
-struct StagedRecordsStatement
-{
-    QString sql;
-    QVariantList values;
-};
-StagedRecordsStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly);
+SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly);
 
 struct CataloguerCount
 {

@@ -77,8 +77,12 @@ bool makeLibrary(const QString &dir, const QString &tablePassword, const QString
         createLibraryDatabase(db, tablePassword);
         execSql(db, QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = ?"),
                 { EncodePassword(adminPassword), kAdminCode });
-        if (sampleTitles > 0)
-            generateSampleLibrary(db, SampleLibrarySize { sampleTitles });
+        if (sampleTitles > 0) {
+            SampleLibrarySize size { sampleTitles };
+            // A retrospective conversion under way, for the staging window.
+            size.stagedRecords = sampleTitles / 25;
+            generateSampleLibrary(db, size);
+        }
         execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         execSql(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
     }

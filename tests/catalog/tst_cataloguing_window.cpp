@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 
+#include "copies_script.h"
 #include "test_tree.h"
 
 #include <QCheckBox>
@@ -101,30 +102,6 @@ void typeAndEnter(const QString &text)
     QVERIFY(focus);
     typeText(focus, text);
     QTest::keyClick(focus, Qt::Key_Return);
-}
-
-// Queues the copies dialog adding `typed` through its number dialog, then its "确定". A
-// single number keeps the adding loop going, which a cancelled number dialog ends.
-void scriptCopies(ScriptedInteraction &ui, const QString &typed)
-{
-    ui.onDialog([](QDialog &dialog) {
-        auto &copies = dynamic_cast<TFormtsgtsbmtxm &>(dialog);
-        copies.BitBtn3Click();
-        copies.BitBtn1Click();
-        return int(QDialog::Accepted);
-    });
-    ui.onDialog([typed](QDialog &dialog) {
-        auto &number = dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog);
-        number.Edit1->setText(typed);
-        number.BitBtn1Click();
-        return int(QDialog::Accepted);
-    });
-    if (!typed.contains(QLatin1Char('-'))) {
-        ui.onDialog([](QDialog &dialog) {
-            dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog).BitBtn2Click();
-            return int(QDialog::Rejected);
-        });
-    }
 }
 
 // Saves a picture of a dialog when LECTORA_SHOT_DIR names a folder.

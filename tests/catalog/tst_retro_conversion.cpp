@@ -275,7 +275,7 @@ private slots:
         counts.sort();
         QCOMPARE(counts, QStringList({ "张丽=2", "系统管理员=1" }));
 
-        const StagedRecordsStatement mine = stagedRecordsStatement("张丽", true);
+        const SearchStatement mine = stagedRecordsStatement("张丽", true);
         execSql(db(), "UPDATE TSG_SMYB SET XSZR = 1 WHERE SJHRK = 'K1'");
         QCOMPARE(column(db(), QString(mine.sql).replace("SELECT *", "SELECT SJHRK"), mine.values),
             QStringList({ "K2", "K3" }));

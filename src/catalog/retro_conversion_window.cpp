@@ -1,0 +1,253 @@
+#include "retro_conversion_window.h"
+
+#include "catalog/catalogue_edit_panel.h"
+#include "catalog/catalogue_search_dialogs.h"
+#include "catalog/retro_conversion.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : TitleRecordWindow(QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
+{
+    setHelpContext(91001);
+    SpeedButtonxz = addToolButton("选择新书", "SpeedButtonxz");
+    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc");
+    SpeedButtonadd = addToolButton("增加", "SpeedButtonadd", "增加(ALT+A)");
+    SpeedButtonedit = addToolButton("修改", "SpeedButtonedit");
+    SpeedButtondelet = addToolButton("删除", "SpeedButtondelet");
+    SpeedButton3 = addToolButton("过滤", "SpeedButton3", "过滤出选择编目人的记录");
+    SpeedButton4 = addToolButton("转库", "SpeedButton4");
+    SpeedButton5 = addToolButton("统计", "SpeedButton5", "帮助");
+    SpeedButton2 = addToolButton("检测", "SpeedButton2");
+    SpeedButtonPrint = addToolButton("打印", "SpeedButtonPrint");
+    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp");
+    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose");
+    SpeedButton3->setCheckable(true);
+
+    auto *cataloguer = new QWidget(this);
+    auto *cataloguerLayout = new QHBoxLayout(cataloguer);
+    cataloguerLayout->setContentsMargins(0, 0, 0, 0);
+    cataloguerLayout->addWidget(new QLabel(QStringLiteral("编目人"), cataloguer));
+    ComboBox2 = new QComboBox(cataloguer);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setMinimumContentsLength(8);
+    cataloguerLayout->addWidget(ComboBox2);
+    buildBody(cataloguer);
+    Panel3->setTexts({ QStringLiteral("尺寸"), QStringLiteral("ISBN号是新号，需要保存吗？  "),
+        QStringLiteral("  关键字重复，录入失败！  ") });
+
+    // The cataloguer box and the filter would change the rows under an open edit.
+    m_editLocked = { SpeedButtoncc, SpeedButtonadd, SpeedButtonClose, SpeedButtonPrint,
+        SpeedButtonedit, SpeedButtondelet, SpeedButtonxz, SpeedButton2, SpeedButton3,
+        SpeedButton4, SpeedButton5, ComboBox2 };
+
+    try {
+        m_cataloguers = cataloguerNames(m_db);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    ComboBox2->addItems(m_cataloguers);
+    // The operator is preselected, but the window starts with every staged record.
+    ComboBox2->setCurrentIndex(int(m_cataloguers.indexOf(m_state.OperatorName)));
+
+    connect(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton5Click);
+
+    start();
+    resize(980, 640);
+}
+
+SearchStatement TFormtsgsmyb::recordsStatement() const
+{
+    if (!m_filtered && !SpeedButton3->isChecked())
+        return stagedRecordsStatement({}, false);
+    const int index = ComboBox2->currentIndex();
+    const QString cataloguer
+        = index >= 0 && index < m_cataloguers.size() ? m_cataloguers.at(index) : QString();
+    return stagedRecordsStatement(cataloguer, SpeedButton3->isChecked());
+}
+
+void TFormtsgsmyb::ComboBox2Change(int index)
+{
+    if (isEditing() || index < 0)
+        return;
+    m_filtered = true;
+    reload();
+}
+
+void TFormtsgsmyb::SpeedButton3Click()
+{
+    if (isEditing())
+        return;
+    m_filtered = true;
+    reload();
+    UpdateContentButtons();
+}
+
+void TFormtsgsmyb::SpeedButton4Click()
+{
+    if (isEditing() || !SpeedButton4->isEnabled())
+        return;
+    const QString key = currentKey();
+    if (key.isEmpty())
+        return;
+    TransferOutcome outcome = transferStagedRecord(m_db, key, false);
+    if (outcome.status == TransferOutcome::Status::NeedsConfirmation) {
+        if (!askYesNo(this, outcome.message)) {
+            UpdateContentButtons();
+            return;
+        }
+        outcome = transferStagedRecord(m_db, key, true);
+    }
+    switch (outcome.status) {
+    case TransferOutcome::Status::Refused:
+        if (!outcome.message.isEmpty()) {
+            showMessage(this, outcome.message, MessageIcon::Information, kTransferDateTitle);
+            focusField(outcome.focusField);
+        }
+        break;
+    case TransferOutcome::Status::Failed:
+        showMessage(this, outcome.message, MessageIcon::Error);
+        break;
+    case TransferOutcome::Status::Transferred:
+        reload(key);
+        showMessage(this, outcome.message, MessageIcon::Information);
+        break;
+    case TransferOutcome::Status::NeedsConfirmation:
+        break;
+    }
+    UpdateContentButtons();
+}
+
+void TFormtsgsmyb::SpeedButton5Click()
+{
+    if (isEditing() || !SpeedButton5->isEnabled())
+        return;
+    TFormtsgsmybtj dialog(m_db, m_state.WorkDate, this);
+    Interaction::current().exec(dialog);
+}
+
+CatalogueRecord TFormtsgsmyb::addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
+{
+    return newStagedRecord(m_state, previous, copyPrevious);
+}
+
+CatalogueRecord TFormtsgsmyb::registerRecord(const QSqlRecord &registerRow) const
+{
+    return stagedRecordFromNewBook(m_state, registerRow);
+}
+
+CatalogueSearchResult TFormtsgsmyb::runSearch(bool newBook, const QList<GridColumn> &columns)
+{
+    return runSearchDialog<TformtsbmxzxsYB, TformtsbmfindoneYB>(newBook, columns);
+}
+
+CatalogueSaveOutcome TFormtsgsmyb::saveRecord(const CatalogueSaveRequest &request)
+{
+    return saveStagedRecord(m_db, m_state, request);
+}
+
+void TFormtsgsmyb::discardUnsaved(const QString &key)
+{
+    discardUnsavedStagedCopies(m_db, key);
+}
+
+bool TFormtsgsmyb::deleteRecord(const QString &key)
+{
+    if (deleteStagedRecord(m_db, key))
+        return true;
+    showMessage(this, kStagedDeleteFailed, MessageIcon::Information);
+    return false;
+}
+
+CopiesDialogResult TFormtsgsmyb::runCopies(
+    const QString &key, RecordEditState state, const QString &contentFile)
+{
+    return TFormtsgtsbmtxm1::run(m_db, m_state, key, state, contentFile, this);
+}
+
+QList<QWidget *> TFormtsgsmyb::contentControls() const
+{
+    return { SpeedButtondelet, SpeedButtonPrint, SpeedButton2, SpeedButton4, SpeedButton5,
+        ButtonTXM };
+}
+
+TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *parent)
+    : QDialog(parent)
+    , m_db(db)
+{
+    setObjectName(QStringLiteral("Formtsgsmybtj"));
+    setWindowTitle(QStringLiteral("统计"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setSizeGripEnabled(true);
+
+    DateTimePicker1 = new QDateEdit(workDate, this);
+    DateTimePicker2 = new QDateEdit(workDate, this);
+    for (QDateEdit *picker : { DateTimePicker1, DateTimePicker2 }) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    DBGrid1 = new QTableWidget(0, 2, this);
+    DBGrid1->setHorizontalHeaderLabels({ QStringLiteral("编目人"), QStringLiteral("工作量") });
+    DBGrid1->setColumnWidth(0, 123);
+    DBGrid1->setColumnWidth(1, 93);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    Button1 = new QPushButton(QStringLiteral("统计"), this);
+    Button2 = new QPushButton(QStringLiteral("关闭"), this);
+
+    auto *period = new QHBoxLayout;
+    period->addWidget(new QLabel(QStringLiteral("编目时间："), this));
+    period->addWidget(DateTimePicker1);
+    period->addWidget(new QLabel(QStringLiteral("——"), this));
+    period->addWidget(DateTimePicker2);
+    period->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(period);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+    resize(360, 320);
+
+    connect(Button1, &QPushButton::clicked, this, &TFormtsgsmybtj::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormtsgsmybtj::Button1Click()
+{
+    QList<CataloguerCount> counts;
+    try {
+        counts = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    DBGrid1->setRowCount(int(counts.size()));
+    for (int row = 0; row < counts.size(); ++row) {
+        DBGrid1->setItem(row, 0, new QTableWidgetItem(counts.at(row).cataloguer));
+        auto *records = new QTableWidgetItem(QString::number(counts.at(row).records));
+        records->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        DBGrid1->setItem(row, 1, records);
+    }
+}
+
+} // namespace lectora

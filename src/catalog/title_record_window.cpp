@@ -1,0 +1,520 @@
+#include "title_record_window.h"
+
+#include "catalog/accession_number_dialogs.h"
+#include "catalog/catalogue_edit_panel.h"
+#include "catalog/catalogue_print_dialog.h"
+#include "catalog/catalogue_search_dialogs.h"
+#include "catalog/cnmarc_template.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("TSGTSBM");
+const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kKey = QStringLiteral("SJHRK");
+
+// The new-book register's fields that its pick shows, as the title grid has them.
+const QStringList kNewBookFields { "ZPYZ", "YSJS", "WXLX", "TS_TXM", "TITLE", "KB", "ISBN", "DYZRZ",
+    "CBS", "CBRQ", "CBD", "BBBC", "FLH", "CBM", "FTITLE" };
+
+QShortcut *commandKey(QWidget *window, const QKeySequence &key)
+{
+    return new QShortcut(key, window, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+}
+
+} // namespace
+
+TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption,
+    const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(name, caption, parent)
+    , m_state(state)
+    , m_db(db)
+{
+    Querytsgc = new QSqlQueryModel(this);
+    Tabletsgc = new QSqlQueryModel(this);
+}
+
+QToolButton *TitleRecordWindow::addToolButton(
+    const char *caption, const char *name, const char *hint)
+{
+    QToolButton *button
+        = toolPanel()->addButton(QString::fromUtf8(caption), {}, QLatin1String(name));
+    if (hint)
+        button->setToolTip(QString::fromUtf8(hint));
+    return button;
+}
+
+void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
+{
+    toolPanel()->LayoutToolPanel(false);
+    SpeedButtonadd->setShortcut(Qt::ALT | Qt::Key_A);
+    connect(SpeedButtonxz, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonxzClick);
+    connect(SpeedButtoncc, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonccClick);
+    connect(SpeedButtonadd, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonaddClick);
+    connect(SpeedButtonedit, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtoneditClick);
+    connect(
+        SpeedButtondelet, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtondeletClick);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButton2Click);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    buildPages();
+    buildBottom(afterCheckBox);
+}
+
+void TitleRecordWindow::buildPages()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setTabPosition(QTabWidget::South);
+
+    Panel3 = new CatalogueEditPanel(m_state, m_db);
+    auto *editPage = new QScrollArea;
+    editPage->setWidget(Panel3);
+    editPage->setWidgetResizable(true);
+    editPage->setFrameShape(QFrame::NoFrame);
+    PageControl1->addTab(editPage, QStringLiteral("编辑"));
+    connect(Panel3, &CatalogueEditPanel::fieldEntered, this, [this](const QString &field) {
+        if (m_editing)
+            editFieldEntered(field);
+    });
+    connect(Panel3, &CatalogueEditPanel::fieldLeft, this, &TitleRecordWindow::fieldLeft);
+
+    DBGrid1 = new QTableView;
+    DBGrid1->setModel(Tabletsgc);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    installGridEnterRule(DBGrid1);
+    PageControl1->addTab(DBGrid1, QStringLiteral(" 浏览"));
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TitleRecordWindow::currentChanged);
+
+    // The edit page cannot be left while a record is edited.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_editing && index != 0)
+            PageControl1->setCurrentIndex(0);
+    });
+    body()->addWidget(PageControl1, 1);
+}
+
+void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
+{
+    auto *bottom = new QHBoxLayout;
+    CheckBox1 = new QCheckBox(QStringLiteral("复制前条记录"), this);
+    bottom->addWidget(CheckBox1);
+    bottom->addSpacing(20);
+    if (afterCheckBox) {
+        bottom->addWidget(afterCheckBox);
+        bottom->addSpacing(20);
+    }
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    bottom->addWidget(DBNavigator1);
+    bottom->addStretch();
+
+    ButtonTXM = new QPushButton(QStringLiteral("条  码"), this);
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    Buttonno = new QPushButton(QStringLiteral("取消"), this);
+    for (QPushButton *button : { ButtonTXM, Buttonyes, Buttonno }) {
+        button->setAutoDefault(false);
+        bottom->addWidget(button);
+    }
+    // Cancelling does not check the field being left.
+    Buttonno->setFocusPolicy(Qt::TabFocus);
+    // Esc presses the cancel button while it is enabled.
+    connect(commandKey(this, QKeySequence(Qt::Key_Escape)), &QShortcut::activated, this, [this] {
+        if (Buttonno->isEnabled())
+            Buttonno->click();
+    });
+    body()->addLayout(bottom);
+
+    const StatusPanels status = makeStatusPanels(this, 3);
+    StatusBar1 = status.bar;
+    m_statusPanels = status.panels;
+    body()->addWidget(StatusBar1);
+
+    connect(ButtonTXM, &QPushButton::clicked, this, &TitleRecordWindow::ButtonTXMClick);
+    connect(Buttonyes, &QPushButton::clicked, this, &TitleRecordWindow::ButtonyesClick);
+    connect(Buttonno, &QPushButton::clicked, this, &TitleRecordWindow::ButtonnoClick);
+
+    // While browsing, Insert, Delete, F12 and F2 run the commands of their buttons.
+    addCommandKey(Qt::Key_Insert, [this] { SpeedButtonaddClick(); });
+    addCommandKey(Qt::Key_Delete, [this] { SpeedButtondeletClick(); });
+    addCommandKey(Qt::Key_F12, [this] { SpeedButtoneditClick(); });
+    addCommandKey(Qt::Key_F2, [this] { SpeedButtonccClick(); });
+}
+
+void TitleRecordWindow::addCommandKey(
+    const QKeySequence &key, const std::function<void()> &command)
+{
+    connect(commandKey(this, key), &QShortcut::activated, this, command);
+}
+
+void TitleRecordWindow::start()
+{
+    reload();
+    setupGridColumns();
+    LeaveEditState();
+}
+
+void TitleRecordWindow::setupGridColumns()
+{
+    // One column per dictionary field of the catalogue, in the dictionary's order.
+    QSqlQuery fields = execSql(m_db,
+        QStringLiteral("SELECT Ffield, Fcname FROM fsysdata WHERE Ftable = ? ORDER BY KEY"),
+        { QStringLiteral("TSG_TSGC") });
+    const QStringList hidden { "XSZR", "SJHRK", "BMR", "MEY" };
+    m_columns.clear();
+    while (fields.next()) {
+        const QString field = fields.value(0).toString().trimmed();
+        if (!hidden.contains(field.toUpper()))
+            m_columns << GridColumn { field, fields.value(1).toString(), 100 };
+    }
+    applyGridColumns(DBGrid1, m_columns);
+    applyCaptionedColumnLayout(
+        IniFile(m_state.settingsFile()).readString(kSection, kLayoutKey), DBGrid1);
+}
+
+void TitleRecordWindow::reload(const QString &key)
+{
+    // A new statement resets the header; the operator's column layout is put back.
+    const QList<GridColumn> columns = gridColumns(DBGrid1);
+    const QString target = key.isEmpty() ? currentKey() : key;
+    const int oldRow = DBGrid1->currentIndex().row();
+    try {
+        const SearchStatement statement = recordsStatement();
+        Tabletsgc->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (Tabletsgc->canFetchMore())
+            Tabletsgc->fetchMore();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    if (!columns.isEmpty())
+        applyGridColumns(DBGrid1, columns);
+    const int money = Tabletsgc->record().indexOf(QStringLiteral("HDFS"));
+    if (money >= 0 && !DBGrid1->itemDelegateForColumn(money))
+        DBGrid1->setItemDelegateForColumn(money, new MoneyDelegate(DBGrid1));
+    if (!moveToKey(target) && Tabletsgc->rowCount() > 0)
+        DBGrid1->selectRow(std::clamp(oldRow, 0, Tabletsgc->rowCount() - 1));
+    currentChanged();
+}
+
+QString TitleRecordWindow::currentKey() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0 || row >= Tabletsgc->rowCount())
+        return {};
+    return Tabletsgc->record(row).value(kKey).toString();
+}
+
+bool TitleRecordWindow::moveToKey(const QString &key)
+{
+    if (key.isEmpty())
+        return false;
+    const int column = Tabletsgc->record().indexOf(kKey);
+    for (int row = 0; row < Tabletsgc->rowCount(); ++row) {
+        if (Tabletsgc->index(row, column).data().toString() == key) {
+            DBGrid1->selectRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+CatalogueRecord TitleRecordWindow::currentRecord() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0 || row >= Tabletsgc->rowCount())
+        return {};
+    return catalogRowFrom(Tabletsgc->record(row));
+}
+
+void TitleRecordWindow::currentChanged()
+{
+    if (m_editing)
+        return;
+    const CatalogueRecord record = currentRecord();
+    Panel3->setRecord(record);
+    recordShown(record);
+    UpdateContentButtons();
+}
+
+void TitleRecordWindow::UpdateContentButtons()
+{
+    if (m_editing)
+        return;
+    const bool rows = Tabletsgc->rowCount() > 0;
+    for (QWidget *control : contentControls())
+        control->setEnabled(rows);
+    SpeedButtonedit->setEnabled(rows && SpeedButtonadd->isEnabled());
+}
+
+void TitleRecordWindow::EnterEditState()
+{
+    m_editing = true;
+    for (QWidget *control : std::as_const(m_editLocked))
+        control->setEnabled(false);
+    DBNavigator1->setEnabled(false);
+    DBGrid1->setEnabled(false);
+    Panel3->setEnabled(true);
+    Buttonyes->setEnabled(true);
+    Buttonno->setEnabled(true);
+    // A new record gets its copies before its first save, also in an empty table.
+    ButtonTXM->setEnabled(true);
+    PageControl1->setCurrentIndex(0);
+    Panel3->DBEdit9->setFocus();
+}
+
+void TitleRecordWindow::LeaveEditState()
+{
+    m_editing = false;
+    for (QWidget *control : std::as_const(m_editLocked))
+        control->setEnabled(true);
+    DBNavigator1->setEnabled(true);
+    DBGrid1->setEnabled(true);
+    // The focus leaves the disabled edit page for the grid, where the browse keys work.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool focusInPanel
+        = focus && (Panel3->isAncestorOf(focus) || focus == Buttonyes || focus == Buttonno);
+    Panel3->setEnabled(false);
+    Buttonyes->setEnabled(false);
+    Buttonno->setEnabled(false);
+    if (!focus || focusInPanel) {
+        if (DBGrid1->isVisible())
+            DBGrid1->setFocus();
+        else
+            PageControl1->setFocus();
+    }
+    UpdateContentButtons();
+}
+
+void TitleRecordWindow::startEdit(const CatalogueRecord &record, bool isNew)
+{
+    m_isNew = isNew;
+    editStarting(record, isNew);
+    PageControl1->setCurrentIndex(0);
+    Panel3->setRecord(record);
+    EnterEditState();
+}
+
+void TitleRecordWindow::focusField(const QString &field)
+{
+    if (field == QLatin1String("FBS")) {
+        ButtonTXM->setFocus();
+        return;
+    }
+    if (QWidget *editor = Panel3->editorFor(field)) {
+        PageControl1->setCurrentIndex(0);
+        editor->setFocus();
+    }
+}
+
+void TitleRecordWindow::fieldLeft(const QString &field)
+{
+    if (!m_editing)
+        return;
+    if (field == QLatin1String("BMRQ")) {
+        ButtonTXM->setFocus();
+        return;
+    }
+    editFieldLeft(field);
+}
+
+void TitleRecordWindow::SpeedButtonaddClick()
+{
+    if (m_editing || !SpeedButtonadd->isEnabled())
+        return;
+    const bool copyPrevious = CheckBox1->isEnabled() && CheckBox1->isChecked();
+    startEdit(addedRecord(currentRecord(), copyPrevious), true);
+}
+
+void TitleRecordWindow::SpeedButtoneditClick()
+{
+    if (m_editing || !SpeedButtonedit->isEnabled() || currentKey().isEmpty())
+        return;
+    startEdit(currentRecord(), false);
+}
+
+bool TitleRecordWindow::ButtonyesClick()
+{
+    if (!m_editing)
+        return false;
+    CatalogueSaveRequest request;
+    request.record = Panel3->record();
+    request.markNewBook = m_registerMark;
+    request.adding = m_isNew;
+    const CatalogueSaveOutcome outcome = saveRecord(request);
+    switch (outcome.status) {
+    case CatalogueSaveOutcome::Status::Refused:
+        showMessage(this, outcome.message, MessageIcon::Information);
+        focusField(outcome.focusField);
+        return false;
+    case CatalogueSaveOutcome::Status::Failed:
+        showMessage(this, outcome.message, MessageIcon::Error);
+        return false;
+    case CatalogueSaveOutcome::Status::Saved:
+        break;
+    }
+    if (outcome.newBookMarked)
+        m_registerMark = false;
+    LeaveEditState();
+    reload(outcome.record.value(kKey).toString());
+    return true;
+}
+
+void TitleRecordWindow::ButtonnoClick()
+{
+    if (!m_editing)
+        return;
+    const QString key = Panel3->record().value(kKey).toString();
+    LeaveEditState();
+    // Copies entered for a record that was never stored go with it.
+    if (!key.isEmpty()) {
+        try {
+            discardUnsaved(key);
+        } catch (const DbError &error) {
+            showMessage(this, error.text(), MessageIcon::Error);
+        }
+    }
+    reload(currentKey());
+}
+
+void TitleRecordWindow::SpeedButtondeletClick()
+{
+    if (m_editing || !SpeedButtondelet->isEnabled() || currentKey().isEmpty())
+        return;
+    const QString key = currentKey();
+    const QString title = currentRecord().value(QStringLiteral("TITLE")).toString();
+    if (!askYesNo(this, deleteTitleQuestion(title)))
+        return;
+    reload(deleteRecord(key) ? QString() : key);
+}
+
+void TitleRecordWindow::takeSearchResult(bool newBook)
+{
+    Querytsgc->clear();
+    QList<GridColumn> columns = gridColumns(DBGrid1);
+    if (newBook) {
+        columns.erase(std::remove_if(columns.begin(), columns.end(),
+                          [](const GridColumn &column) {
+                              return !kNewBookFields.contains(column.field.toUpper());
+                          }),
+            columns.end());
+    }
+    const CatalogueSearchResult result = runSearch(newBook, columns);
+    if (!result.open)
+        return;
+
+    CatalogueRecord record;
+    if (result.foundNothing()) {
+        record = typedTitleRecord(m_state, result.typed);
+    } else if (newBook) {
+        record = registerRecord(*result.current);
+        // The register row becomes catalogued with the record's first save.
+        m_registerMark = true;
+    } else {
+        record = recordFromDuplicate(m_state, *result.current);
+    }
+    if (!newBook)
+        record.insert(QStringLiteral("ZD"), QStringLiteral("平装本"));
+    startEdit(record, true);
+}
+
+CatalogueSearchResult TitleRecordWindow::runSearchDialog(CatalogueSearchDialog &&dialog)
+{
+    Interaction::current().exec(dialog);
+    return dialog.result();
+}
+
+void TitleRecordWindow::SpeedButtonxzClick()
+{
+    if (m_editing || !SpeedButtonxz->isEnabled())
+        return;
+    takeSearchResult(true);
+}
+
+void TitleRecordWindow::SpeedButtonccClick()
+{
+    if (m_editing || !SpeedButtoncc->isEnabled())
+        return;
+    takeSearchResult(false);
+}
+
+void TitleRecordWindow::SpeedButton2Click()
+{
+    if (!SpeedButton2->isEnabled())
+        return;
+    TFormtsgtxmjc::run(m_db, m_state, this);
+}
+
+void TitleRecordWindow::SpeedButtonPrintClick()
+{
+    if (m_editing || !SpeedButtonPrint->isEnabled())
+        return;
+    TFormtsgtsbmsz::run(m_state, m_db, this);
+}
+
+void TitleRecordWindow::ButtonTXMClick()
+{
+    if (!ButtonTXM->isEnabled())
+        return;
+    const CatalogueRecord record = m_editing ? Panel3->record() : currentRecord();
+    const QString key = record.value(kKey).toString();
+    if (key.isEmpty())
+        return;
+    const RecordEditState state = !m_editing ? RecordEditState::Browsing
+        : m_isNew                            ? RecordEditState::Adding
+                                             : RecordEditState::Editing;
+    const CopiesDialogResult result
+        = runCopies(key, state, record.value(QStringLiteral("CONTFILE")).toString());
+    if (result.enterEditState && !m_editing)
+        startEdit(record, false);
+    if (result.saved)
+        Panel3->setText(QStringLiteral("FBS"), QString::number(result.copies));
+    if (result.contentFileChosen)
+        Panel3->setText(QStringLiteral("CONTFILE"), result.contentFile);
+}
+
+void TitleRecordWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_editing) {
+        event->ignore();
+        return;
+    }
+    IniFile(m_state.settingsFile())
+        .writeString(kSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+    FeatureWindow::closeEvent(event);
+}
+
+} // namespace lectora

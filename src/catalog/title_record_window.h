@@ -1,0 +1,160 @@
+#pragma once
+
+#include "catalog/catalogue_search_dialogs.h"
+#include "catalog/cataloguing.h"
+#include "catalog/copies_dialog.h"
+#include "shell/feature_window.h"
+#include "shell/grid_columns.h"
+
+#include <QList>
+#include <QSqlDatabase>
+
+#include <functional>
+
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSqlQueryModel;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace lectora {
+
+class CatalogueEditPanel;
+struct AppState;
+class RecordNavigator;
+
+// The body shared by the windows that edit title records on the catalogue's edit page —
+// the book cataloguing window over the catalogue and the retrospective conversion over
+// its staging table: the edit page and the browse grid, the bottom panel, the browsing
+// and editing states, add, edit, save, cancel, delete, the new-book pick and the
+// duplicate check, the copies and the grid layout kept in [TSGTSBM] LLNAME. A subclass
+// adds its tool buttons with addToolButton(), then calls buildBody() and start(); the
+// hooks below say what differs.
+class TitleRecordWindow : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    // Tool buttons both windows have.
+    QToolButton *SpeedButtonxz = nullptr; // 选择新书
+    QToolButton *SpeedButtoncc = nullptr; // 查重
+    QToolButton *SpeedButtonadd = nullptr;
+    QToolButton *SpeedButtonedit = nullptr;
+    QToolButton *SpeedButtondelet = nullptr;
+    QToolButton *SpeedButton2 = nullptr; // 检测
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    // Pages and bottom panel.
+    QTabWidget *PageControl1 = nullptr;
+    CatalogueEditPanel *Panel3 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // 复制前条记录
+    RecordNavigator *DBNavigator1 = nullptr;
+    QPushButton *ButtonTXM = nullptr; // 条  码
+    QPushButton *Buttonyes = nullptr; // 确定(&Y)
+    QPushButton *Buttonno = nullptr; // 取消
+    QStatusBar *StatusBar1 = nullptr;
+
+    // The window's records in key order, and the result of its searches.
+    QSqlQueryModel *Tabletsgc = nullptr;
+    QSqlQueryModel *Querytsgc = nullptr;
+
+    bool isEditing() const { return m_editing; }
+    // The key of the current record ("" with an empty table).
+    QString currentKey() const;
+    // Moves to the record with `key`; false when there is none.
+    bool moveToKey(const QString &key);
+    bool registerMark() const { return m_registerMark; }
+
+    void SpeedButtonxzClick(); // take a title from the new-book register
+    void SpeedButtonccClick(); // duplicate check
+    void SpeedButtonaddClick();
+    void SpeedButtoneditClick();
+    void SpeedButtondeletClick();
+    void SpeedButton2Click(); // accession-number check
+    void SpeedButtonPrintClick();
+    void ButtonTXMClick(); // copies
+    bool ButtonyesClick(); // save; false while the edit stays open
+    void ButtonnoClick(); // cancel
+
+protected:
+    TitleRecordWindow(const QString &name, const QString &caption, const AppState &state,
+        QSqlDatabase db, QWidget *parent);
+
+    QToolButton *addToolButton(const char *caption, const char *name, const char *hint = nullptr);
+    // Lays out the tool bar and connects the shared buttons; `afterCheckBox` goes into the
+    // bottom panel between "复制前条记录" and the navigator.
+    void buildBody(QWidget *afterCheckBox = nullptr);
+    // Reads the records, builds the grid columns and enters the browsing state.
+    void start();
+    // Reads the records again and moves to `key` (the current record when empty).
+    void reload(const QString &key = {});
+    // The record the grid shows now.
+    CatalogueRecord currentRecord() const;
+    void focusField(const QString &field);
+    void UpdateContentButtons();
+    // While browsing, `key` runs `command` (a no-op when its button is disabled).
+    void addCommandKey(const QKeySequence &key, const std::function<void()> &command);
+    // Runs the window's new-book or duplicate-check dialog over its result model.
+    template<typename NewBookDialog, typename DuplicateDialog>
+    CatalogueSearchResult runSearchDialog(bool newBook, const QList<GridColumn> &columns)
+    {
+        if (newBook)
+            return runSearchDialog(NewBookDialog(m_db, Querytsgc, columns, this));
+        return runSearchDialog(DuplicateDialog(m_db, Querytsgc, columns, this));
+    }
+
+    // --- What differs ----------------------------------------------------------------
+    // The statement of the window's records, ordered by key.
+    virtual SearchStatement recordsStatement() const = 0;
+    virtual CatalogueRecord addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
+        = 0;
+    virtual CatalogueRecord registerRecord(const QSqlRecord &registerRow) const = 0;
+    virtual CatalogueSearchResult runSearch(bool newBook, const QList<GridColumn> &columns) = 0;
+    virtual CatalogueSaveOutcome saveRecord(const CatalogueSaveRequest &request) = 0;
+    // Cancelling a record never stored takes the copies entered for it away.
+    virtual void discardUnsaved(const QString &key) = 0;
+    // Deletes the current record after the question; true when it is gone.
+    virtual bool deleteRecord(const QString &key) = 0;
+    virtual CopiesDialogResult runCopies(
+        const QString &key, RecordEditState state, const QString &contentFile)
+        = 0;
+    // Controls that need a current record.
+    virtual QList<QWidget *> contentControls() const = 0;
+    // The record shown while browsing changed.
+    virtual void recordShown(const CatalogueRecord &) { }
+    // An edit begins on `record`.
+    virtual void editStarting(const CatalogueRecord &, bool /*isNew*/) { }
+    virtual void editFieldEntered(const QString &) { }
+    virtual void editFieldLeft(const QString &) { }
+
+    void closeEvent(QCloseEvent *event) override;
+
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    QList<QWidget *> m_editLocked; // what an edit disables, besides the navigator and grid
+    QList<QLabel *> m_statusPanels;
+    bool m_isNew = false;
+
+private:
+    CatalogueSearchResult runSearchDialog(CatalogueSearchDialog &&dialog);
+    void buildPages();
+    void buildBottom(QWidget *afterCheckBox);
+    void setupGridColumns();
+    void currentChanged();
+    void EnterEditState();
+    void LeaveEditState();
+    void startEdit(const CatalogueRecord &record, bool isNew);
+    void takeSearchResult(bool newBook);
+    void fieldLeft(const QString &field);
+
+    QList<GridColumn> m_columns; // the grid's design columns
+    bool m_editing = false;
+    bool m_registerMark = false;
+};
+
+} // namespace lectora

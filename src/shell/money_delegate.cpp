@@ -1,0 +1,18 @@
+#include "money_delegate.h"
+
+namespace lectora {
+
+QString MoneyDelegate::displayText(const QVariant &value, const QLocale &) const
+{
+    if (value.isNull() || value.toString().isEmpty())
+        return {};
+    return QLocale(QLocale::English).toString(value.toDouble(), 'f', 2);
+}
+
+void MoneyDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+} // namespace lectora
