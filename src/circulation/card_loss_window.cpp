@@ -245,4 +245,9 @@ void Tformtsgdzgs::query()
     start(lost ? CardAction::Recovery : CardAction::Loss);
 }
 
+Tformtsgdzgs::~Tformtsgdzgs()
+{
+    disconnectChildSignals();
+}
+
 } // namespace lectora

@@ -20,6 +20,7 @@ class Tformtsgdzgs : public FeatureWindow
     Q_OBJECT
 public:
     explicit Tformtsgdzgs(QWidget *parent = nullptr);
+    ~Tformtsgdzgs() override;
 
     QToolButton *SpeedButtongs = nullptr;
     QToolButton *SpeedButtonhf = nullptr;

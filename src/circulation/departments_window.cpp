@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/app_state.h"
 #include "shell/data_module.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace lectora {
 
@@ -24,13 +24,12 @@ QSqlDatabase tsg()
 
 Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
-    , frame(this, QStringLiteral("TSG_DZBM"), EditWindowFrame::Options { .lockEditPage = false })
+    , frame(this, tsg(), appState(), QStringLiteral("TSG_DZBM"),
+          EditWindowFrame::Options { .lockEditPage = false })
 {
     setHelpContext(95003);
-    auto *pageLayout = new QVBoxLayout(frame.editPage);
-    Panel3 = new QWidget(frame.editPage);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto *form = new QFormLayout(Panel3);
+    QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
+    Panel3 = form->parentWidget();
     DBEdit1 = new QLineEdit(Panel3);
     DBEdit2 = new QLineEdit(Panel3);
     DBLookupComboBox1 = new QComboBox(Panel3);
@@ -39,12 +38,9 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     form->addRow(QStringLiteral("部门名称"), DBEdit2);
     form->addRow(QStringLiteral("默认读者类型"), DBLookupComboBox1);
     form->addRow(QStringLiteral("备注"), DBEdit3);
-    pageLayout->addWidget(Panel3);
-    pageLayout->addStretch();
     fillTypes();
 
     BrowseEditController *c = frame.controller;
-    c->enableWhileEditing(Panel3);
     c->bindField(DBEdit1, QStringLiteral("BMDH"));
     c->bindField(DBEdit2, QStringLiteral("BMMC"));
     c->bindCodeList(DBLookupComboBox1, QStringLiteral("LXBH"));

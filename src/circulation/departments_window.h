@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circulation/departments.h"
-#include "circulation/edit_window_frame.h"
+#include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
 class QComboBox;

@@ -512,4 +512,9 @@ void TFormtsgdzfk::print()
     Interaction::current().exec(dialog);
 }
 
+TFormtsgdzfk::~TFormtsgdzfk()
+{
+    disconnectChildSignals();
+}
+
 } // namespace lectora

@@ -36,6 +36,7 @@ class TFormtsgdzfk : public FeatureWindow
     Q_OBJECT
 public:
     explicit TFormtsgdzfk(QWidget *parent = nullptr);
+    ~TFormtsgdzfk() override;
 
     QToolButton *SpeedButtonadd = nullptr;
     QToolButton *SpeedButtonedit = nullptr;

@@ -252,7 +252,10 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     resize(560, 560);
 }
 
-Tformtsgdzjs::~Tformtsgdzjs() = default;
+Tformtsgdzjs::~Tformtsgdzjs()
+{
+    disconnectChildSignals();
+}
 
 void Tformtsgdzjs::keyPressEvent(QKeyEvent *event)
 {

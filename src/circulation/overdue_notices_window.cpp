@@ -200,6 +200,7 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
 
 TFormtsgjsch::~TFormtsgjsch()
 {
+    disconnectChildSignals();
     WritePubIniString(
         m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"), m_order.clause);
     WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"),

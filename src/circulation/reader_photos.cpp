@@ -1,5 +1,6 @@
 #include "circulation/reader_photos.h"
 
+#include "platform/database.h"
 #include "platform/paths.h"
 #include "shell/app_state.h"
 
@@ -112,6 +113,14 @@ QImage decodePhoto(const QByteArray &bytes)
     if (bytes.isEmpty())
         return {};
     return QImage::fromData(bytes, "JPG");
+}
+
+QByteArray readerPhoto(QSqlDatabase db, const QVariant &rowKey)
+{
+    if (rowKey.isNull())
+        return {};
+    return scalar(db, QStringLiteral("SELECT ZP FROM TSG_READER WHERE Mey = ?"), { rowKey })
+        .toByteArray();
 }
 
 ReaderSaveOutcome storeReaderPhoto(QSqlDatabase db, const AppState &state, Reader &reader,

@@ -54,6 +54,9 @@ QByteArray encodePhotoJpeg(const QImage &photo);
 // A stored photo decoded in memory; a null image for empty or broken bytes.
 QImage decodePhoto(const QByteArray &bytes);
 
+// The stored photo of the reader row whose key (Mey) is `rowKey`; empty for a null key.
+QByteArray readerPhoto(QSqlDatabase db, const QVariant &rowKey);
+
 // Stores `jpeg` as the reader's photo (empty removes it) through the same checks and
 // transaction as any other save of the reader. `originalCardNo` as for saveReader.
 ReaderSaveOutcome storeReaderPhoto(QSqlDatabase db, const AppState &state, Reader &reader,

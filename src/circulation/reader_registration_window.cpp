@@ -9,6 +9,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 
 #include <QApplication>
@@ -24,8 +25,6 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,19 +39,6 @@ QSqlDatabase tsg()
 {
     return TDtsgData::instance().tsg();
 }
-
-// The deposit in the grid: thousands separated, two decimals.
-class DepositDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &) const override
-    {
-        if (value.isNull() || value.toString().isEmpty())
-            return {};
-        return QLocale(QLocale::English).toString(value.toDouble(), 'f', 2);
-    }
-};
 
 QList<GridColumn> designColumns()
 {
@@ -69,7 +55,7 @@ QList<GridColumn> designColumns()
 
 TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzdj"), QStringLiteral("读者登记"), parent)
-    , frame(this, QStringLiteral("TSG_READER"),
+    , frame(this, tsg(), appState(), QStringLiteral("TSG_READER"),
           EditWindowFrame::Options { .query = true,
               .print = true,
               .buttonsUnderPages = false,
@@ -187,12 +173,13 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { PopupMenuS->popup(mapToGlobal(pos)); });
 
-    m_shownPage = frame.editPage;
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, &TFormtsgdzdj::pageChanged);
+    frame.keepGridLayoutByPage(QLatin1String(kSection), designColumns());
     frame.DBGrid1->setItemDelegateForColumn(
-        c->model()->fieldIndex(QStringLiteral("YJYJ")), new DepositDelegate(frame.DBGrid1));
+        c->model()->fieldIndex(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
 
     fillLists();
+    // The grid's rows leave the photos out; the photo box reads the current row's alone.
+    c->model()->setFieldsNotRead({ QStringLiteral("ZP") });
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZJNO")), Qt::AscendingOrder);
     c->select();
     applyGridColumns(frame.DBGrid1, designColumns());
@@ -251,20 +238,9 @@ void TFormtsgdzdj::newRowDefaults()
 void TFormtsgdzdj::showPhoto()
 {
     // Decoded in memory: no display file is written.
-    const QImage photo = decodePhoto(frame.controller->value(QStringLiteral("ZP")).toByteArray());
+    const QImage photo
+        = decodePhoto(readerPhoto(tsg(), frame.controller->value(QStringLiteral("Mey"))));
     Image1->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
-}
-
-void TFormtsgdzdj::pageChanged()
-{
-    QWidget *page = frame.PageControl1->currentWidget();
-    if (page == m_shownPage)
-        return;
-    m_shownPage = page;
-    if (page == frame.DBGrid1)
-        frame.restoreGridLayout(QLatin1String(kSection), designColumns(), 100);
-    else
-        frame.saveGridLayout(QLatin1String(kSection));
 }
 
 void TFormtsgdzdj::addReader()
@@ -320,7 +296,8 @@ Reader TFormtsgdzdj::editedReader() const
     r.ICTF = c->value(QStringLiteral("ICTF")).toBool();
     r.ICPASS = c->value(QStringLiteral("ICPASS")).toString();
     r.LOSEBJ = c->value(QStringLiteral("LOSEBJ")).toBool();
-    r.ZP = c->value(QStringLiteral("ZP")).toByteArray();
+    // The stored photo stays with the row; a new row has none yet.
+    r.ZP = readerPhoto(tsg(), c->value(QStringLiteral("Mey")));
     return r;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "circulation/edit_window_frame.h"
 #include "circulation/readers.h"
+#include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
 class QCheckBox;
@@ -57,13 +57,11 @@ private:
     void fillLists();
     void newRowDefaults();
     void showPhoto();
-    void pageChanged();
     Reader editedReader() const;
     BrowseEditController::WriteOutcome write();
     void storePhoto(const QByteArray &jpeg);
 
     QString m_original; // card number of the stored row being edited; empty for a new one
-    QWidget *m_shownPage = nullptr;
 };
 
 } // namespace lectora

@@ -11,7 +11,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -49,7 +48,7 @@ QString daysField(const QString &loanClass)
 
 Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgltcs"), QStringLiteral("流通参数设置"), parent)
-    , frame(this, QStringLiteral("TSG_LTCS"), EditWindowFrame::Options {})
+    , frame(this, tsg(), appState(), QStringLiteral("TSG_LTCS"), EditWindowFrame::Options {})
 {
     setHelpContext(95002);
     auto *editLayout = new QVBoxLayout(frame.editPage);
@@ -131,36 +130,20 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
             m_original.clear();
     });
     frame.onRemove([this] { deleteType(); });
-    m_shownPage = frame.editPage;
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, &Tformtsgltcs::pageChanged);
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("LXMC")), Qt::AscendingOrder);
     c->select();
     resize(760, 480);
-    applyGridColumns(frame.DBGrid1,
-        dictionaryGridColumns(tsg(), QStringLiteral("TSG_LTCS"),
-            { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16));
+    const QList<GridColumn> design = dictionaryGridColumns(tsg(), QStringLiteral("TSG_LTCS"),
+        { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16);
+    applyGridColumns(frame.DBGrid1, design);
+    frame.keepGridLayoutByPage(QLatin1String(kSection), design);
 }
 
 void Tformtsgltcs::activated()
 {
     FeatureWindow::activated();
     SystemDate->setText(appState().WorkDate.toString(Qt::ISODate));
-}
-
-void Tformtsgltcs::pageChanged()
-{
-    QWidget *page = frame.PageControl1->currentWidget();
-    if (page == m_shownPage)
-        return;
-    m_shownPage = page;
-    if (page == frame.DBGrid1)
-        frame.restoreGridLayout(QLatin1String(kSection),
-            dictionaryGridColumns(tsg(), QStringLiteral("TSG_LTCS"),
-                { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16),
-            100);
-    else
-        frame.saveGridLayout(QLatin1String(kSection));
 }
 
 void Tformtsgltcs::leaveName()

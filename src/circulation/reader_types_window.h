@@ -1,7 +1,7 @@
 #pragma once
 
-#include "circulation/edit_window_frame.h"
 #include "circulation/reader_types.h"
+#include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
 #include <QMap>
@@ -39,11 +39,9 @@ public:
 private:
     void leaveName();
     void leaveClassADays();
-    void pageChanged();
     BrowseEditController::WriteOutcome write();
 
     QString m_original; // number of the stored row being edited; empty for a new one
-    QWidget *m_shownPage = nullptr;
 };
 
 } // namespace lectora

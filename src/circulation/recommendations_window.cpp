@@ -16,7 +16,6 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace lectora {
 
@@ -28,7 +27,7 @@ constexpr auto kSection = "TSGDZYY";
 
 TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzyy"), QStringLiteral("读者推荐书目"), parent)
-    , frame(this, QStringLiteral("TSG_DZYY"),
+    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZYY"),
           EditWindowFrame::Options { .query = true,
               .print = true,
               .queryAndPrintNeedRows = true,
@@ -36,10 +35,8 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
               .confirmText = QStringLiteral("确定(&Y)") })
 {
     setHelpContext(94007);
-    auto *editLayout = new QVBoxLayout(frame.editPage);
-    Panel2 = new QWidget(frame.editPage);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto *form = new QFormLayout(Panel2);
+    QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel2"));
+    Panel2 = form->parentWidget();
     auto edit = [&](const QString &caption) {
         auto *e = new QLineEdit(Panel2);
         form->addRow(caption, e);
@@ -67,11 +64,8 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     buttons->addWidget(frame.Buttonyes);
     buttons->addWidget(frame.Buttonno);
     form->addRow(buttons);
-    editLayout->addWidget(Panel2);
-    editLayout->addStretch();
 
     BrowseEditController *c = frame.controller;
-    c->enableWhileEditing(Panel2);
     c->bindField(EditTITLE, QStringLiteral("TITLE"));
     c->bindField(EditZRZ, QStringLiteral("ZRZ"));
     c->bindField(EditCBZ, QStringLiteral("CBZ"));
@@ -82,7 +76,8 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     c->bindField(EditYYBZ, QStringLiteral("YYBZ"));
     c->setNewRowDefaults(
         [c] { c->setValue(QStringLiteral("YYSJ"), appState().WorkDate.toString(Qt::ISODate)); });
-    frame.onRemove([this] { deleteRecommendation(); });
+    frame.onRemoveAsking(
+        [c] { return recommendationDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryRecommendations(); });
     connect(
         frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzyy::printRecommendations);
@@ -104,15 +99,6 @@ void TFormtsgdzyy::closeEvent(QCloseEvent *event)
 {
     frame.saveGridLayout(QLatin1String(kSection));
     FeatureWindow::closeEvent(event);
-}
-
-void TFormtsgdzyy::deleteRecommendation()
-{
-    if (frame.controller->currentRow() < 0)
-        return;
-    const QString title = frame.controller->value(QStringLiteral("TITLE")).toString();
-    if (askYesNo(this, recommendationDeleteQuestion(title)))
-        frame.controller->remove();
 }
 
 void TFormtsgdzyy::queryRecommendations()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "circulation/edit_window_frame.h"
 #include "circulation/recommendations.h"
+#include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
 class QLineEdit;
@@ -19,7 +19,6 @@ public:
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }
 
-    void deleteRecommendation();
     void queryRecommendations();
     void printRecommendations();
     void pickLanguage();

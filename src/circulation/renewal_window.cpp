@@ -147,7 +147,10 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     resize(760, 420);
 }
 
-Tformtsgtsxj::~Tformtsgtsxj() = default;
+Tformtsgtsxj::~Tformtsgtsxj()
+{
+    disconnectChildSignals();
+}
 
 void Tformtsgtsxj::keyPressEvent(QKeyEvent *event)
 {

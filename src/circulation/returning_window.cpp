@@ -177,7 +177,10 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     resize(760, 460);
 }
 
-Tformtsgdzhs::~Tformtsgdzhs() = default;
+Tformtsgdzhs::~Tformtsgdzhs()
+{
+    disconnectChildSignals();
+}
 
 void Tformtsgdzhs::keyPressEvent(QKeyEvent *event)
 {

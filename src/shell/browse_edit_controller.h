@@ -29,6 +29,16 @@ class LibraryTableModel : public QSqlTableModel
 public:
     LibraryTableModel(QSqlDatabase db, QObject *parent = nullptr);
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Fields the model reads as NULL: large values (a photo) that a window reads for its
+    // current row only, so the rows do not carry them. The columns stay where they are.
+    void setFieldsNotRead(const QStringList &fields) { m_notRead = fields; }
+
+protected:
+    QString selectStatement() const override;
+
+private:
+    QStringList m_notRead;
 };
 
 // Limits a line edit to a number of GBK bytes, the unit of the dictionary's lengths.

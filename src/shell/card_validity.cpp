@@ -2,9 +2,18 @@
 
 namespace lectora {
 
-QDate cardValidUntil(const QDate &sendDate, int years)
+namespace {
+
+QDate expiryDate(const QDate &sendDate, int years)
 {
     return sendDate.isValid() ? sendDate.addYears(years) : QDate();
+}
+
+} // namespace
+
+QDate cardValidUntil(const QDate &sendDate, int years)
+{
+    return sendDate.isValid() ? sendDate.addDays(qint64(365) * years) : QDate();
 }
 
 bool isCardValid(const QDate &sendDate, int years, const QDate &workDate)
@@ -15,7 +24,7 @@ bool isCardValid(const QDate &sendDate, int years, const QDate &workDate)
 
 QString cardEndDateText(const QDate &sendDate, int years)
 {
-    const QDate until = cardValidUntil(sendDate, years);
+    const QDate until = expiryDate(sendDate, years);
     if (!until.isValid())
         return {};
     return QStringLiteral("%1-%2-%3").arg(until.year()).arg(until.month()).arg(until.day());
@@ -23,7 +32,7 @@ QString cardEndDateText(const QDate &sendDate, int years)
 
 QString cardEndDateIso(const QDate &sendDate, int years)
 {
-    const QDate until = cardValidUntil(sendDate, years);
+    const QDate until = expiryDate(sendDate, years);
     return until.isValid() ? until.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 

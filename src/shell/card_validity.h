@@ -5,15 +5,15 @@
 
 namespace lectora {
 
-// The last day a library card is valid: its issue date moved on by the card years of the
-// reader's type. A card issued on 29 February ends on 28 February of a common year, so
-// the end date is always a real date. Lending, the circulation queries and the printed
-// lists all use this one rule.
+// Lending accepts a card while its issue date plus the card years of the reader's type,
+// counted as 365 days each, is on or after the working date.
 QDate cardValidUntil(const QDate &sendDate, int years);
 bool isCardValid(const QDate &sendDate, int years, const QDate &workDate);
 
-// The end date as the printed lists show it ("2004-3-15") and as the grids show it
-// ("2004-03-15"); empty for a card without an issue date.
+// The expiry date as the readers' lists show it: the issue date's year moved on by the
+// card years, same month and day ("2004-3-15" printed, "2004-03-15" in the grids); a card
+// issued on 29 February ends on 28 February of a common year, so it is always a real
+// date. Empty for a card without an issue date.
 QString cardEndDateText(const QDate &sendDate, int years);
 QString cardEndDateIso(const QDate &sendDate, int years);
 

@@ -37,4 +37,10 @@ void FeatureWindow::activated()
         LogModuleActivity(windowTitle());
 }
 
+void FeatureWindow::disconnectChildSignals()
+{
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 } // namespace lectora

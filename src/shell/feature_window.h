@@ -36,6 +36,12 @@ public:
     // Called by the main window when the window becomes the active MDI child.
     virtual void activated();
 
+protected:
+    // A window torn down while one of its fields has the focus would otherwise run that
+    // field's leave check on its half-destroyed self; windows with such checks call this
+    // first in their destructors.
+    void disconnectChildSignals();
+
 private:
     ToolPanel *m_toolPanel = nullptr;
     QVBoxLayout *m_body = nullptr;

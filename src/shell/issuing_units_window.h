@@ -1,26 +1,30 @@
 #pragma once
 
-#include "paged_edit_window.h"
+#include "edit_window_frame.h"
+#include "feature_window.h"
 
 namespace lectora {
 
 // "发行单位": booksellers, suppliers and the units books are distributed to.
-class Tformtsgqkks : public PagedEditWindow
+class Tformtsgqkks : public FeatureWindow
 {
     Q_OBJECT
 public:
     explicit Tformtsgqkks(QWidget *parent = nullptr);
     Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
 
+    BrowseEditController *controller() const { return frame.controller; }
+
+    EditWindowFrame frame;
+    QWidget *Panel3 = nullptr;
     QLineEdit *DBEdit1 = nullptr; // MC
     QLineEdit *DBEdit2 = nullptr; // LXR
     QLineEdit *DBEdit3 = nullptr; // TEL
     QLineEdit *DBEdit4 = nullptr; // DH
     QLineEdit *DBEdit5 = nullptr; // DZ
 
-protected:
-    bool checkBeforePost() override;
-    QString deleteQuestion() const override;
+private:
+    bool checkBeforePost();
 };
 
 } // namespace lectora

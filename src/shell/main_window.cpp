@@ -16,6 +16,8 @@
 #include "wait_box.h"
 #include "window_registry.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -364,6 +366,17 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
     window->show();
     sub->show();
     sub->resize(wanted + sub->size() - window->size());
+    // The whole window stays within the work area, where the operator can reach its
+    // buttons: moved back from the edges, and made smaller only when it is larger.
+    const QRect area = m_mdi->viewport()->rect();
+    QRect frame = sub->geometry();
+    frame.setSize(frame.size().boundedTo(area.size()));
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    sub->setGeometry(frame);
     m_mdi->setActiveSubWindow(sub);
 }
 

@@ -1,30 +1,20 @@
 #include "publishers_window.h"
 
 #include "app_state.h"
-#include "browse_edit_controller.h"
 #include "data_module.h"
 #include "publishers.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
 
+#include <QFormLayout>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace lectora {
 
 namespace {
-PagedEditWindow::Options publisherOptions()
-{
-    PagedEditWindow::Options o;
-    o.table = QStringLiteral("TSG_D_CBS");
-    o.settingsSection = QStringLiteral("TSGCBS");
-    o.printSection = QStringLiteral("TSGCBS");
-    o.printTitle = QStringLiteral("出版社清单");
-    o.helpContext = 95006;
-    o.editKeys = true;
-    o.hideButtonsOnBrowse = true;
-    return o;
-}
+const QString kSection = QStringLiteral("TSGCBS");
 } // namespace
 
 Tformtsgcbs::Tformtsgcbs(QWidget *parent)
@@ -32,18 +22,40 @@ Tformtsgcbs::Tformtsgcbs(QWidget *parent)
 { }
 
 Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent)
-    : PagedEditWindow(QStringLiteral("Formtsgcbs"), QStringLiteral("出版社"), publisherOptions(),
-        db, state, parent)
+    : FeatureWindow(QStringLiteral("Formtsgcbs"), QStringLiteral("出版社"), parent)
+    , frame(
+          this, db, state, QStringLiteral("TSG_D_CBS"), EditWindowFrame::Options { .print = true })
 {
-    DBEdit1 = addField(QStringLiteral("DBEdit1"), QStringLiteral("出版社"), QStringLiteral("CBS"));
-    DBEdit2 = addField(QStringLiteral("DBEdit2"), QStringLiteral("出版地"), QStringLiteral("CBD"));
-    DBEdit3 = addField(QStringLiteral("DBEdit3"), QStringLiteral("ISBN号"), QStringLiteral("ISBN"));
-    setDesignColumns({ { QStringLiteral("CBS"), QStringLiteral("出版社"), 220 },
+    setHelpContext(95006);
+    QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
+    Panel3 = form->parentWidget();
+    DBEdit1 = frame.addLineField(
+        form, QStringLiteral("DBEdit1"), QStringLiteral("出版社"), QStringLiteral("CBS"));
+    DBEdit2 = frame.addLineField(
+        form, QStringLiteral("DBEdit2"), QStringLiteral("出版地"), QStringLiteral("CBD"));
+    DBEdit3 = frame.addLineField(
+        form, QStringLiteral("DBEdit3"), QStringLiteral("ISBN号"), QStringLiteral("ISBN"));
+    const QList<GridColumn> design { { QStringLiteral("CBS"), QStringLiteral("出版社"), 220 },
         { QStringLiteral("CBD"), QStringLiteral("出版地"), 100 },
-        { QStringLiteral("ISBN"), QStringLiteral("ISBN"), 100 } });
-    LibraryTableModel *model = controller()->model();
+        { QStringLiteral("ISBN"), QStringLiteral("ISBN"), 100 } };
+    frame.keepGridLayoutByPage(kSection, design);
+    // This register's own names for its delete and print buttons.
+    frame.SpeedButtondelet->setObjectName(QStringLiteral("SpeedButtondel"));
+    frame.SpeedButtonPrint->setObjectName(QStringLiteral("SpeedButtonprint"));
+    frame.controller->setPostCheck([this] { return checkBeforePost(); });
+    // The question's wording is the program's own, "部门" and all.
+    frame.onRemoveAsking([this] {
+        return QStringLiteral("确认删除部门\"")
+            + controller()->value(QStringLiteral("CBS")).toString() + QStringLiteral("\"记录吗?");
+    });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
+        [this] { frame.printGrid(kSection, QStringLiteral("出版社清单")); });
+
+    LibraryTableModel *model = frame.controller->model();
     model->setSort(model->fieldIndex(QStringLiteral("ISBN")), Qt::AscendingOrder);
-    finishSetup();
+    frame.controller->select();
+    applyGridColumns(frame.DBGrid1, design);
+    resize(560, 400);
 }
 
 bool Tformtsgcbs::checkBeforePost()
@@ -53,7 +65,7 @@ bool Tformtsgcbs::checkBeforePost()
         ? controller()->value(QStringLiteral("Mey")).toLongLong()
         : 0;
     try {
-        if (publisherPrefixTaken(database(), DBEdit3->text(), self)) {
+        if (publisherPrefixTaken(controller()->database(), DBEdit3->text(), self)) {
             showMessage(this, QStringLiteral("ISBN号重复，请核实！"), MessageIcon::Information);
             DBEdit3->setFocus();
             ok = false;
@@ -68,13 +80,6 @@ bool Tformtsgcbs::checkBeforePost()
         ok = false;
     }
     return ok;
-}
-
-QString Tformtsgcbs::deleteQuestion() const
-{
-    // The question's wording is the program's own, "部门" and all.
-    return QStringLiteral("确认删除部门\"") + controller()->value(QStringLiteral("CBS")).toString()
-        + QStringLiteral("\"记录吗?");
 }
 
 } // namespace lectora

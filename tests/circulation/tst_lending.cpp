@@ -148,7 +148,7 @@ void TestLending::walkThrough()
     f.addType(QStringLiteral("学生"), 2, 3, { { "K", { 1, 30 } }, { "KT", { 1, 14 } } });
     const QString card = QStringLiteral("0000000123");
     f.addReader(card, QStringLiteral("张三"), QStringLiteral("学生"),
-        f.workDate.addYears(-2).addDays(sentDaysAfterLimit), lost);
+        f.workDate.addDays(-2 * 365 + sentDaysAfterLimit), lost);
     int n = 0;
     for (const QString &flh : openLoanClasses) {
         const QString barcode = QStringLiteral("%1").arg(++n, 15, 10, QLatin1Char('0'));

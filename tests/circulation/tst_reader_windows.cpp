@@ -74,8 +74,10 @@ private slots:
     void readerTypeFieldChecks();
     void readerTypeKeysAndLayout();
     void departmentCodeAndKeys();
+    void enterOnConfirmMovesOn();
     void registrationMenuAndLayout();
     void photoRemovalKeepsTheEditOpen();
+    void registrationPhotoFollowsTheRow();
     void recommendationsKeysAndLayout();
 
 private:
@@ -264,6 +266,20 @@ void TestReaderWindows::departmentCodeAndKeys()
     QVERIFY(!w.frame.DBNavigator1->button(RecordNavigator::Next)->isEnabled());
 }
 
+void TestReaderWindows::enterOnConfirmMovesOn()
+{
+    Tformtsgdzbm w;
+    showActive(w);
+    QTest::keyClick(&w, Qt::Key_Insert);
+    typeAndLeave(w.DBEdit1, QStringLiteral("12"));
+    typeAndLeave(w.DBEdit2, QStringLiteral("化学系"));
+    w.frame.Buttonyes->setFocus();
+    QTest::keyClick(w.frame.Buttonyes, Qt::Key_Return);
+    QVERIFY(!w.frame.Buttonyes->hasFocus());
+    QVERIFY(w.isEditing());
+    QVERIFY(readDepartment(db(), QStringLiteral("0012")).BMDH.isEmpty());
+}
+
 void TestReaderWindows::registrationMenuAndLayout()
 {
     addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
@@ -336,6 +352,58 @@ void TestReaderWindows::photoRemovalKeepsTheEditOpen()
     QTest::keyClick(w.DBEdit1, Qt::Key_Escape);
     QCOMPARE(readReader(db(), QStringLiteral("0000000001")).YXNO, QStringLiteral("110101"));
     QCOMPARE(w.DBEdit1->text(), QStringLiteral("110101"));
+}
+
+void TestReaderWindows::registrationPhotoFollowsTheRow()
+{
+    const QList<QPair<QString, QColor>> readers { { QStringLiteral("0000000001"), Qt::red },
+        { QStringLiteral("0000000002"), Qt::blue }, { QStringLiteral("0000000003"), QColor() } };
+    for (const auto &[card, colour] : readers) {
+        addReader(db(), card, QStringLiteral("张三"), QStringLiteral("物理系"),
+            QStringLiteral("教师"), QStringLiteral("02"));
+        if (!colour.isValid())
+            continue;
+        QImage face(80, 113, QImage::Format_RGB32);
+        face.fill(colour);
+        execSql(db(), QStringLiteral("UPDATE TSG_READER SET ZP = ? WHERE ZJNO = ?"),
+            { encodePhotoJpeg(face), card });
+    }
+    TFormtsgdzdj w;
+    showActive(w);
+    // The grid's rows carry no photo; the photo box reads the current row's.
+    const QAbstractItemModel *rows = w.frame.DBGrid1->model();
+    const int zp = w.controller()->model()->fieldIndex(QStringLiteral("ZP"));
+    for (int row = 0; row < rows->rowCount(); ++row)
+        QVERIFY(rows->index(row, zp).data().isNull());
+    auto shown = [&w]() -> QColor {
+        const QImage photo = w.Image1->pixmap().toImage();
+        return photo.isNull() ? QColor() : photo.pixelColor(photo.rect().center());
+    };
+    auto near = [](const QColor &a, const QColor &b) {
+        return a.isValid() == b.isValid()
+            && (!a.isValid()
+                || (qAbs(a.red() - b.red()) < 30 && qAbs(a.green() - b.green()) < 30
+                    && qAbs(a.blue() - b.blue()) < 30));
+    };
+    QVERIFY(near(shown(), Qt::red));
+    RecordNavigator *navigator = w.frame.DBNavigator1;
+    QTest::mouseClick(navigator->button(RecordNavigator::Next), Qt::LeftButton);
+    QVERIFY(near(shown(), Qt::blue));
+    QTest::mouseClick(navigator->button(RecordNavigator::Last), Qt::LeftButton);
+    QVERIFY(near(shown(), QColor()));
+    QTest::mouseClick(navigator->button(RecordNavigator::Prior), Qt::LeftButton);
+    QCOMPARE(w.currentCard(), QStringLiteral("0000000002"));
+    QVERIFY(near(shown(), Qt::blue));
+
+    // A change of the reader keeps his stored photo.
+    QTest::keyClick(&w, Qt::Key_F12);
+    w.DBEdit1->setText(QStringLiteral("110101"));
+    QTest::mouseClick(w.frame.Buttonyes, Qt::LeftButton);
+    QVERIFY(!w.isEditing());
+    const Reader stored = readReader(db(), QStringLiteral("0000000002"));
+    QCOMPARE(stored.YXNO, QStringLiteral("110101"));
+    QVERIFY(near(decodePhoto(stored.ZP).pixelColor(40, 56), Qt::blue));
+    QVERIFY(near(shown(), Qt::blue));
 }
 
 void TestReaderWindows::recommendationsKeysAndLayout()
