@@ -525,6 +525,30 @@ void generateStagedRecords(QSqlDatabase db, QRandomGenerator &random, int staged
         }
     }
 }
+
+// The publishers of the sample ISBNs, so that cataloguing finds them by prefix, and a
+// few issuing units.
+void generatePublishers(QSqlDatabase db)
+{
+    QSqlQuery publisher
+        = prepare(db, QStringLiteral("INSERT INTO TSG_D_CBS (ISBN, CBS, CBD) VALUES (?, ?, ?)"));
+    for (const Publisher &p : kPublishers)
+        exec(publisher,
+            { QStringLiteral("7-") + QLatin1String(p.isbnPart), QString::fromUtf8(p.name),
+                QString::fromUtf8(p.place) });
+    QSqlQuery unit = prepare(
+        db, QStringLiteral("INSERT INTO TSG_FXDW (DH, MC, DZ, LXR, TEL) VALUES (?, ?, ?, ?, ?)"));
+    const char *const units[][5] = {
+        { "001", "新华书店北京发行所", "北京市西城区", "王平", "010-68001234" },
+        { "002", "中国图书进出口总公司", "北京市朝阳区", "李静", "010-65061234" },
+        { "003", "上海书城", "上海市黄浦区", "陈明", "021-63521234" },
+    };
+    for (const auto &u : units)
+        exec(unit,
+            { QString::fromUtf8(u[0]), QString::fromUtf8(u[1]), QString::fromUtf8(u[2]),
+                QString::fromUtf8(u[3]), QString::fromUtf8(u[4]) });
+}
+
 } // namespace
 
 void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
@@ -532,6 +556,7 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     QRandomGenerator random(size.seed);
     Transaction transaction(db);
     // Each subsystem adds the rows of its tables here as its tables arrive.
+    generatePublishers(db);
     generateCatalogue(db, random, qMax(0, size.titles));
     generateReaders(db, random, qMax(0, size.titles));
     generateLoans(db, random); // lends the readers and copies made above

@@ -3,6 +3,7 @@
 
 #include "platform/database.h"
 #include "platform/library_database.h"
+#include "shell/publishers.h"
 #include "sample_library.h"
 #include "test_tree.h"
 
@@ -465,6 +466,17 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM TSG_TSGC WHERE SSH <> FLH || '/' || PJH OR NOT TITLE "
                        "GLOB '*[^ -~]*'"),
             0);
+        // Cataloguing finds each title's publisher by its ISBN.
+        QSqlQuery titles = execSql(db(), "SELECT ISBN, CBZ, CBD FROM TSG_TSGC");
+        while (titles.next()) {
+            const IsbnCheck isbn = checkIsbn(titles.value(0).toString());
+            QVERIFY(isbn.valid);
+            const std::optional<Publisher> publisher
+                = findPublisherByPrefix(db(), isbn.publisherPrefix);
+            QVERIFY(publisher);
+            QCOMPARE(publisher->name, titles.value(1).toString());
+            QCOMPARE(publisher->place, titles.value(2).toString());
+        }
 
         // The shelf-number register is what the titles hold.
         const QString classNumber
