@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 #include "shell/data_module.h"
 #include "shell/tool_panel.h"
 
@@ -101,17 +102,10 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
     Buttonno->setObjectName(QStringLiteral("Buttonno"));
     Buttonno->setAutoDefault(true);
-    const QStringList arrows { QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
-        QStringLiteral(">|") };
-    for (int i = 0; i < arrows.size(); ++i) {
-        auto *nav = new QToolButton(Panel1);
-        nav->setText(arrows.at(i));
-        DBNavigator1 << nav;
-        buttons->addWidget(nav);
-        connect(nav, &QToolButton::clicked, this, [this, i] {
-            moveTo(i == 0 ? 0 : i == 1 ? m_row - 1 : i == 2 ? m_row + 1 : int(m_list.size()) - 1);
-        });
-    }
+    DBNavigator1 = new RecordNavigator(Panel1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    buttons->addWidget(DBNavigator1);
+    connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
     buttons->addStretch();
     buttons->addWidget(Buttonyes);
     buttons->addWidget(Buttonno);
@@ -190,8 +184,7 @@ void Tformtsgtsxj::byCopy()
     Panel3->setEnabled(true);
     Panel1->setEnabled(true);
     Buttonno->setEnabled(true);
-    for (QToolButton *nav : DBNavigator1)
-        nav->setEnabled(false);
+    DBNavigator1->setPosition(-1, 0);
     Editcch->setFocus();
     StatusBar1->showMessage(QStringLiteral("请输入续借书的条码号"));
     SpeedButtoncz->setEnabled(false);
@@ -311,8 +304,6 @@ void Tformtsgtsxj::checkCard()
     DBEdit3->setText(found.reader.READLX);
     DBEdit4->setText(found.reader.BMNAME);
     showPhoto(Image1, found.reader.ZP);
-    for (QToolButton *nav : DBNavigator1)
-        nav->setEnabled(true);
     Buttonno->setEnabled(true);
     Buttonyes->setEnabled(true);
     Buttonyes->setFocus();
@@ -340,6 +331,7 @@ void Tformtsgtsxj::moveTo(int row)
     if (m_list.isEmpty())
         return;
     m_row = qBound(0, row, int(m_list.size()) - 1);
+    DBNavigator1->setPosition(m_row, int(m_list.size()));
     const LoanRecord &loan = m_list.at(m_row);
     m_loan = loan;
     Editcch->setText(loan.TXMBH);
@@ -375,6 +367,7 @@ void Tformtsgtsxj::renew()
     Panel3->setEnabled(false);
     if (m_byReader) {
         m_list = openLoansOfReader(TDtsgData::instance().tsg(), MaskEditjsz->text());
+        DBNavigator1->setPosition(m_row, int(m_list.size()));
         showMessage(this, QStringLiteral("续借书成功！"), MessageIcon::Information);
     } else {
         Buttonyes->setEnabled(false);
@@ -390,6 +383,7 @@ void Tformtsgtsxj::reset()
     m_loan = {};
     m_list.clear();
     m_row = -1;
+    DBNavigator1->setPosition(-1, 0);
     m_checked.clear();
     for (QLineEdit *e : { Editcch, Editsm, MaskEditjsz, DBEdit5, DBEdit11, DBEdit7, DBEdit8,
              DBEdit9, DBEdit2, DBEdit3, DBEdit4 })

@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace lectora {
 
+class RecordNavigator;
+
 // "图书续借": renews open loans found by copy (barcode or title) or by reader.
 class Tformtsgtsxj : public FeatureWindow
 {
@@ -30,7 +32,7 @@ public:
     QWidget *Panel1 = nullptr;
     QPushButton *Buttonyes = nullptr;
     QPushButton *Buttonno = nullptr;
-    QList<QToolButton *> DBNavigator1;
+    RecordNavigator *DBNavigator1 = nullptr;
     QWidget *Panel3 = nullptr;
     QLineEdit *Editcch = nullptr;
     QLineEdit *DBEdit5 = nullptr;

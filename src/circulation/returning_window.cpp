@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 #include "shell/data_module.h"
 #include "shell/tool_panel.h"
 
@@ -121,18 +122,10 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
     Buttonno->setObjectName(QStringLiteral("Buttonno"));
     Buttonno->setAutoDefault(true);
-    const QStringList arrows { QStringLiteral("|<"), QStringLiteral("<"), QStringLiteral(">"),
-        QStringLiteral(">|") };
-    for (int i = 0; i < arrows.size(); ++i) {
-        auto *nav = new QToolButton(Panel1);
-        nav->setText(arrows.at(i));
-        DBNavigator1 << nav;
-        buttons->addWidget(nav);
-        connect(nav, &QToolButton::clicked, this, [this, i] {
-            const int last = int(m_list.size()) - 1;
-            moveTo(i == 0 ? 0 : i == 1 ? m_row - 1 : i == 2 ? m_row + 1 : last);
-        });
-    }
+    DBNavigator1 = new RecordNavigator(Panel1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    buttons->addWidget(DBNavigator1);
+    connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
     buttons->addStretch();
     buttons->addWidget(Buttonyes);
     buttons->addWidget(Buttonno);
@@ -214,8 +207,7 @@ void Tformtsgdzhs::byCopy()
     Editsm->clear();
     Editxyjs->clear();
     Image1->clear();
-    for (QToolButton *nav : DBNavigator1)
-        nav->setEnabled(false);
+    DBNavigator1->setPosition(-1, 0);
     Editcch->setFocus();
     StatusBar1->showMessage(QStringLiteral("请输入条码号或书名，按回车继续"));
 }
@@ -353,8 +345,6 @@ void Tformtsgdzhs::checkCard()
         }
         m_card = found.card;
         m_list = found.loans;
-        for (QToolButton *nav : DBNavigator1)
-            nav->setEnabled(true);
         moveTo(0);
         maskedit1->setEnabled(false);
     } catch (const DbError &e) {
@@ -383,6 +373,7 @@ void Tformtsgdzhs::moveTo(int row)
     if (m_list.isEmpty())
         return;
     m_row = qBound(0, row, int(m_list.size()) - 1);
+    DBNavigator1->setPosition(m_row, int(m_list.size()));
     show(m_service.lookupLoan(findLoan(TDtsgData::instance().tsg(), m_list.at(m_row).LTSJH)));
 }
 
@@ -410,6 +401,7 @@ void Tformtsgdzhs::returnLoan()
         m_list = openLoansOfReader(TDtsgData::instance().tsg(), m_card);
         Editxyjs->setText(QString::number(m_list.size()));
         if (m_list.isEmpty()) {
+            DBNavigator1->setPosition(-1, 0);
             clearLoan();
             Editcch->clear();
             Editsm->clear();
@@ -430,6 +422,7 @@ void Tformtsgdzhs::reset()
     clearLoan();
     m_list.clear();
     m_row = -1;
+    DBNavigator1->setPosition(-1, 0);
     m_checked.clear();
     Editcch->clear();
     Editsm->clear();

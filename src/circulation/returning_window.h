@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace lectora {
 
+class RecordNavigator;
+
 // "读者还书": the return counter, by copy (barcode or title) or by reader (card number,
 // then his open loans one after another).
 class Tformtsgdzhs : public FeatureWindow
@@ -49,7 +51,7 @@ public:
     QWidget *Panel1 = nullptr;
     QPushButton *Buttonyes = nullptr;
     QPushButton *Buttonno = nullptr;
-    QList<QToolButton *> DBNavigator1;
+    RecordNavigator *DBNavigator1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusDate = nullptr;
     QLabel *statusWork = nullptr;

@@ -9,9 +9,7 @@
 
 namespace lectora {
 
-RecordNavigator::RecordNavigator(QAbstractItemView *view, QWidget *parent)
-    : QWidget(parent)
-    , m_view(view)
+void RecordNavigator::buildButtons()
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -26,6 +24,27 @@ RecordNavigator::RecordNavigator(QAbstractItemView *view, QWidget *parent)
         m_buttons[i] = button;
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+RecordNavigator::RecordNavigator(QWidget *parent)
+    : QWidget(parent)
+{
+    buildButtons();
+    refresh();
+}
+
+void RecordNavigator::setPosition(int row, int count)
+{
+    m_listCount = qMax(0, count);
+    m_listRow = m_listCount == 0 ? -1 : qBound(-1, row, m_listCount - 1);
+    refresh();
+}
+
+RecordNavigator::RecordNavigator(QAbstractItemView *view, QWidget *parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    buildButtons();
     if (const QAbstractItemModel *model = view->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &RecordNavigator::refresh);
         connect(model, &QAbstractItemModel::layoutChanged, this, &RecordNavigator::refresh);
@@ -53,6 +72,17 @@ QList<int> RecordNavigator::shownRows() const
 
 bool RecordNavigator::go(Move move)
 {
+    if (!m_view) {
+        if (m_listCount == 0)
+            return false;
+        const int at = qMax(0, m_listRow);
+        const int row = move == First ? 0
+            : move == Prior           ? qMax(0, at - 1)
+            : move == Next            ? qMin(m_listCount - 1, at + 1)
+                                      : m_listCount - 1;
+        emit moveRequested(row);
+        return true;
+    }
     const QList<int> rows = shownRows();
     if (rows.isEmpty())
         return false;
@@ -79,13 +109,21 @@ bool RecordNavigator::go(Move move)
 
 void RecordNavigator::refresh()
 {
+    if (!m_view) {
+        enableButtons(m_listRow, m_listCount);
+        return;
+    }
     const QList<int> rows = shownRows();
-    const QModelIndex current = m_view ? m_view->currentIndex() : QModelIndex();
-    const int at = current.isValid() ? int(rows.indexOf(current.row())) : -1;
-    const bool any = !rows.isEmpty();
-    // Without a shown current row every move lands somewhere.
+    const QModelIndex current = m_view->currentIndex();
+    enableButtons(current.isValid() ? int(rows.indexOf(current.row())) : -1, int(rows.size()));
+}
+
+void RecordNavigator::enableButtons(int at, int count)
+{
+    const bool any = count > 0;
+    // Without a current row every move lands somewhere.
     const bool atFirst = at == 0;
-    const bool atLast = at >= 0 && at == int(rows.size()) - 1;
+    const bool atLast = at >= 0 && at == count - 1;
     m_buttons[First]->setEnabled(any && !atFirst);
     m_buttons[Prior]->setEnabled(any && !atFirst);
     m_buttons[Next]->setEnabled(any && !atLast);

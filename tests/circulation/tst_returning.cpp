@@ -4,10 +4,12 @@
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace lectora;
@@ -392,6 +394,16 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     QTest::keyClick(window.maskedit1, Qt::Key_Return);
     QCOMPARE(window.maskedit1->text(), kCard);
     QCOMPARE(window.Editxyjs->text(), QStringLiteral("2"));
+    // The navigator moves over the reader's loans.
+    RecordNavigator *navigator = window.DBNavigator1;
+    QVERIFY(!navigator->button(RecordNavigator::Prior)->isEnabled());
+    const QString first = window.Editcch->text();
+    QTest::mouseClick(navigator->button(RecordNavigator::Last), Qt::LeftButton);
+    QVERIFY(window.Editcch->text() != first);
+    QVERIFY(!navigator->button(RecordNavigator::Next)->isEnabled());
+    QTest::mouseClick(navigator->button(RecordNavigator::First), Qt::LeftButton);
+    QCOMPARE(window.Editcch->text(), first);
+    window.Buttonyes->setFocus();
     QVERIFY(window.Buttonyes->hasFocus());
     QTest::keyClick(window.Buttonyes, Qt::Key_Return);
     QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("还该书完毕，请继续... "));
@@ -400,6 +412,7 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     QTest::keyClick(window.Buttonyes, Qt::Key_Return);
     QCOMPARE(window.Editxyjs->text(), QStringLiteral("0"));
     QVERIFY(!window.Buttonyes->isEnabled());
+    QVERIFY(!navigator->button(RecordNavigator::First)->isEnabled());
     QCOMPARE(ui.texts(), QStringList(2, QStringLiteral(" 还该书完毕，请继续... ")));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 0);
 }
