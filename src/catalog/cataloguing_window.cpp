@@ -37,7 +37,8 @@ const QString kKey = QStringLiteral("SJHRK");
 
 TFormtsgtsbm::TFormtsgtsbm(
     const AppState &state, QSqlDatabase db, const Clock &clock, QWidget *parent)
-    : TitleRecordWindow(QStringLiteral("Formtsgtsbm"), QStringLiteral("图书编目"), state, db, parent)
+    : TitleRecordWindow(
+        QStringLiteral("Formtsgtsbm"), QStringLiteral("图书编目"), state, db, parent)
     , m_clock(clock)
 {
     setHelpContext(91002);
@@ -133,8 +134,7 @@ SearchStatement TFormtsgtsbm::recordsStatement() const
     return { QStringLiteral("SELECT * FROM TSG_TSGC ORDER BY SJHRK"), {} };
 }
 
-CatalogueRecord TFormtsgtsbm::addedRecord(
-    const CatalogueRecord &previous, bool copyPrevious) const
+CatalogueRecord TFormtsgtsbm::addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
 {
     return newTitleRecord(m_state, previous, copyPrevious);
 }

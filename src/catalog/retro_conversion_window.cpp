@@ -20,7 +20,8 @@
 namespace lectora {
 
 TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *parent)
-    : TitleRecordWindow(QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
+    : TitleRecordWindow(
+        QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
 {
     setHelpContext(91001);
     SpeedButtonxz = addToolButton("选择新书", "SpeedButtonxz");
@@ -51,8 +52,8 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
 
     // The cataloguer box and the filter would change the rows under an open edit.
     m_editLocked = { SpeedButtoncc, SpeedButtonadd, SpeedButtonClose, SpeedButtonPrint,
-        SpeedButtonedit, SpeedButtondelet, SpeedButtonxz, SpeedButton2, SpeedButton3,
-        SpeedButton4, SpeedButton5, ComboBox2 };
+        SpeedButtonedit, SpeedButtondelet, SpeedButtonxz, SpeedButton2, SpeedButton3, SpeedButton4,
+        SpeedButton5, ComboBox2 };
 
     try {
         m_cataloguers = cataloguerNames(m_db);

@@ -84,7 +84,8 @@ void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
     connect(
         SpeedButtondelet, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtondeletClick);
     connect(SpeedButton2, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButton2Click);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
+    connect(
+        SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     buildPages();
@@ -175,8 +176,7 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
     addCommandKey(Qt::Key_F2, [this] { SpeedButtonccClick(); });
 }
 
-void TitleRecordWindow::addCommandKey(
-    const QKeySequence &key, const std::function<void()> &command)
+void TitleRecordWindow::addCommandKey(const QKeySequence &key, const std::function<void()> &command)
 {
     connect(commandKey(this, key), &QShortcut::activated, this, command);
 }

@@ -100,7 +100,7 @@ protected:
     // While browsing, `key` runs `command` (a no-op when its button is disabled).
     void addCommandKey(const QKeySequence &key, const std::function<void()> &command);
     // Runs the window's new-book or duplicate-check dialog over its result model.
-    template<typename NewBookDialog, typename DuplicateDialog>
+    template <typename NewBookDialog, typename DuplicateDialog>
     CatalogueSearchResult runSearchDialog(bool newBook, const QList<GridColumn> &columns)
     {
         if (newBook)
@@ -111,8 +111,8 @@ protected:
     // --- What differs ----------------------------------------------------------------
     // The statement of the window's records, ordered by key.
     virtual SearchStatement recordsStatement() const = 0;
-    virtual CatalogueRecord addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
-        = 0;
+    virtual CatalogueRecord addedRecord(
+        const CatalogueRecord &previous, bool copyPrevious) const = 0;
     virtual CatalogueRecord registerRecord(const QSqlRecord &registerRow) const = 0;
     virtual CatalogueSearchResult runSearch(bool newBook, const QList<GridColumn> &columns) = 0;
     virtual CatalogueSaveOutcome saveRecord(const CatalogueSaveRequest &request) = 0;

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QCheckBox>
@@ -91,8 +92,7 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     buttons->addWidget(Buttonno);
     body()->addWidget(Panel2);
     body()->addLayout(buttons);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar1);
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

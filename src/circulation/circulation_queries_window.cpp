@@ -10,6 +10,7 @@
 #include "shell/app_state.h"
 #include "shell/list_print_dialog.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
@@ -24,6 +25,9 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace lectora {
 
@@ -135,14 +139,9 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
         connect(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
 
-    auto *statusBar = new QStatusBar(this);
-    statusBar->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar->setSizeGripEnabled(false);
-    for (QLabel *&panel : StatusBar1) {
-        panel = new QLabel(statusBar);
-        statusBar->addWidget(panel, 1);
-    }
-    layout()->addWidget(statusBar);
+    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
     resize(800, 500);
 
     auto read = [&](const QString &key) {

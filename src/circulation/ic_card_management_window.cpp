@@ -11,6 +11,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QHBoxLayout>
@@ -79,8 +80,7 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     panels->addWidget(TreeView1);
     panels->addWidget(DBGrid1, 1);
     body()->addLayout(panels);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar1);
 
     connect(SpeedButtoncsh, &QToolButton::clicked, this, &Tformtsgickgl::prepareCards);

@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QFormLayout>
@@ -202,8 +203,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     body()->addWidget(Panel4);
     body()->addWidget(Panel3);
     body()->addLayout(buttons);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar1);
 
     connect(SpeedButtonjs, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);

@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "shell/data_module.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QFormLayout>
@@ -82,7 +83,7 @@ Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
     DBGrid1->setModel(m_selection);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     body()->addWidget(PageControl1, 1);
-    StatusBar1 = new QStatusBar(this);
+    StatusBar1 = makeStatusPanels(this, 0).bar;
     body()->addWidget(StatusBar1);
 
     connect(SpeedButton2, &QToolButton::clicked, this, &Tformtsgdzzx::selectReaders);

@@ -4,8 +4,8 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/record_navigator.h"
 #include "shell/data_module.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QFormLayout>
@@ -115,8 +115,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     panels->addWidget(Panel4, 1);
     body()->addLayout(panels);
     body()->addWidget(Panel1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar1);
 
     connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);

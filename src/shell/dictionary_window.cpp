@@ -3,6 +3,7 @@
 #include "browse_edit_controller.h"
 #include "data_module.h"
 #include "grid_columns.h"
+#include "record_navigator.h"
 #include "tool_panel.h"
 
 #include "platform/database.h"
@@ -120,8 +121,7 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
     DBGridzd->setObjectName(QStringLiteral("DBGridzd"));
     DBGridzd->setAlternatingRowColors(true);
     body()->addWidget(DBGridzd, 1);
-    StatusBar = new QStatusBar(this);
-    StatusBar->setSizeGripEnabled(false);
+    StatusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar);
 
     m_controller

@@ -135,9 +135,7 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
         m_buttonsFollowPages = options.buttonsOnlyOnEditPage;
     }
     window->body()->addWidget(row);
-    StatusBar1 = new QStatusBar(window);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = makeStatusPanels(window, 0, QStringLiteral("StatusBar1")).bar;
     window->body()->addWidget(StatusBar1);
 
     controller->enableWhileBrowsing(DBNavigator1);
