@@ -151,8 +151,9 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
         button->setAutoDefault(false);
         bottom->addWidget(button);
     }
-    // Cancelling does not check the field being left.
+    // Cancelling does not check the field being left; Enter on it moves on.
     Buttonno->setFocusPolicy(Qt::TabFocus);
+    (new EnterMovesFocus(Buttonno))->watchButton(Buttonno);
     // Esc presses the cancel button while it is enabled.
     connect(commandKey(this, QKeySequence(Qt::Key_Escape)), &QShortcut::activated, this, [this] {
         if (Buttonno->isEnabled())

@@ -205,10 +205,17 @@ void EnterMovesFocus::watch(QWidget *control)
     control->installEventFilter(this);
 }
 
+void EnterMovesFocus::watchButton(QAbstractButton *button)
+{
+    m_buttons.insert(button);
+    button->installEventFilter(this);
+}
+
 bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !isEnterKey(event) || qobject_cast<QAbstractButton *>(widget))
+    if (!widget || !isEnterKey(event)
+        || (qobject_cast<QAbstractButton *>(widget) && !m_buttons.contains(widget)))
         return false;
     // An open drop-down list takes Enter as its choice.
     if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->view()->isVisible())

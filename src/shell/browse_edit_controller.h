@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlTableModel>
 #include <QString>
@@ -63,9 +64,15 @@ class EnterMovesFocus : public QObject
 public:
     explicit EnterMovesFocus(QObject *parent = nullptr);
     void watch(QWidget *control);
+    // A button that takes Enter as a move on too; it is pressed by a click, Space or its
+    // accelerator.
+    void watchButton(QAbstractButton *button);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QSet<const QObject *> m_buttons;
 };
 
 // Enter in a grid moves to the next shown column, and from the last one to the first

@@ -31,27 +31,6 @@ namespace {
 
 const QString kLayoutKey = QStringLiteral("LLNAME");
 
-// Enter on the confirm button moves on like in the fields; the button is pressed by a
-// click, Space or its accelerator.
-class EnterMovesOn : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(watched, &tab);
-        return true;
-    }
-};
-
 } // namespace
 
 QList<GridColumn> dictionaryGridColumns(
@@ -116,7 +95,8 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     Buttonno->setObjectName(QStringLiteral("Buttonno"));
     for (QPushButton *b : { Buttonyes, Buttonno })
         b->setAutoDefault(false);
-    Buttonyes->installEventFilter(new EnterMovesOn(Buttonyes));
+    // Enter on the confirm button moves on like in the fields.
+    (new EnterMovesFocus(Buttonyes))->watchButton(Buttonyes);
 
     controller = new BrowseEditController(db, table, window);
     controller->attachGrid(DBGrid1);

@@ -608,6 +608,11 @@ void TestCataloguingWindow::buttonsWithAnEmptyCatalogue()
     // Keys of the browse state do nothing while editing.
     QTest::keyClick(w->Panel3->DBEdit9, Qt::Key_F2);
     QVERIFY(m_ui->prompts().isEmpty());
+    // Enter on "取消" moves on; it does not cancel.
+    focusOn(w->Buttonno);
+    QTest::keyClick(w->Buttonno, Qt::Key_Return);
+    QVERIFY(w->isEditing());
+    QVERIFY(!w->Buttonno->hasFocus());
 
     const QString shot = qEnvironmentVariable("LECTORA_SHOT_DIR");
     if (!shot.isEmpty()) {
