@@ -97,8 +97,6 @@ TFormtsg_sjzx::TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, Q
                         .centredTitles = false,
                         .pickOnActivation = true },
         QueryRequest { .dictTable = request.CopyQueryDictTable,
-            .fromTable = {},
-            .orderClause = {},
             .excludeFields = request.CopyQueryExcludeFields },
         request.CopyQueryTarget, db, parent)
 {

@@ -13,10 +13,10 @@ namespace lectora {
 // What a caller of the query builder hands over.
 struct QueryRequest
 {
-    QString dictTable; // the fsysdata table whose fields are offered
-    QString fromTable; // the table the rows are selected from
-    QString orderClause; // put after the conditions; empty or "ORDER BY ..."
-    QString excludeFields; // fields not offered, each followed by "^"
+    QString dictTable {}; // the fsysdata table whose fields are offered
+    QString fromTable {}; // the table the rows are selected from
+    QString orderClause {}; // put after the conditions; empty or "ORDER BY ..."
+    QString excludeFields {}; // fields not offered, each followed by "^"
 };
 
 // A field offered by the query builder, with the use count of the dictionary.
