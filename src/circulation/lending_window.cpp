@@ -395,7 +395,7 @@ void Tformtsgdzjs::showCopy(const LendingCopy &copy)
     DBEdit5->setText(copy.copy.SSH);
     DBEdit8->setText(copy.copy.FLH);
     DBEdit9->setText(QString::number(copy.copy.FBS));
-    DBEdit6->setText(copy.copy.DYZRZ);
+    DBEdit6->setText(copy.copy.CBZ);
     DBEdit11->setText(copy.lendDate.toString(Qt::ISODate));
     DBEdit7->setText(copy.dueDate.toString(Qt::ISODate));
 }

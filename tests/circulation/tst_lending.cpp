@@ -376,6 +376,8 @@ void TestLending::scannerAtTheCounter()
     QCOMPARE(window.Editcch->text(), QStringLiteral("000000000000777"));
     QVERIFY(window.Buttonyes->hasFocus());
     QCOMPARE(window.DBEdit7->text(), QStringLiteral("2024-04-04"));
+    // "出版者" shows the publisher, not the first author.
+    QCOMPARE(window.DBEdit6->text(), QStringLiteral("高等教育出版社"));
     QTest::keyClick(window.Buttonyes, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("借书成功！") });
     QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("借阅成功: 数据库原理"));
