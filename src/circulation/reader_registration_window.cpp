@@ -85,6 +85,8 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     form->addRow(QStringLiteral("押金"), DBEdit5);
     frame.Buttonyes->setParent(Panel1);
     frame.Buttonno->setParent(Panel1);
+    // Enter on either button moves on, as in the fields.
+    (new EnterMovesFocus(frame.Buttonno))->watchButton(frame.Buttonno);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(frame.Buttonyes);
     buttons->addWidget(frame.Buttonno);

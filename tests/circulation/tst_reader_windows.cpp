@@ -278,6 +278,16 @@ void TestReaderWindows::enterOnConfirmMovesOn()
     QVERIFY(!w.frame.Buttonyes->hasFocus());
     QVERIFY(w.isEditing());
     QVERIFY(readDepartment(db(), QStringLiteral("0012")).BMDH.isEmpty());
+
+    // In the registration window "取消" takes Enter as a move on too.
+    TFormtsgdzdj registration;
+    showActive(registration);
+    QTest::keyClick(&registration, Qt::Key_Insert);
+    QVERIFY(registration.isEditing());
+    registration.frame.Buttonno->setFocus();
+    QTest::keyClick(registration.frame.Buttonno, Qt::Key_Return);
+    QVERIFY(registration.isEditing());
+    QVERIFY(!registration.frame.Buttonno->hasFocus());
 }
 
 void TestReaderWindows::registrationMenuAndLayout()
