@@ -5,6 +5,7 @@
 #include "circulation/lending.h"
 #include "circulation/loan_class.h"
 #include "circulation/returning.h"
+#include "peak_memory.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/library_database.h"
@@ -20,7 +21,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <sys/resource.h>
 
 using namespace lectora;
 
@@ -154,13 +154,6 @@ Figures figuresOf(QList<double> ms)
         return {};
     return { ms.at(ms.size() / 2),
         ms.at(std::min<qsizetype>(ms.size() - 1, qsizetype(ms.size() * 0.99))) };
-}
-
-long peakKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace

@@ -17,11 +17,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({ QStringLiteral("out"), QStringLiteral("Database file to make."), QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Number of titles."), QStringLiteral("n"),
-                       QStringLiteral("200") });
-    parser.addOption({ QStringLiteral("table-password"), QStringLiteral("Table password of the library."),
-                       QStringLiteral("p"), QStringLiteral("bench") });
+    parser.addOption({ QStringLiteral("out"), QStringLiteral("Database file to make."),
+        QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Number of titles."),
+        QStringLiteral("n"), QStringLiteral("200") });
+    parser.addOption(
+        { QStringLiteral("table-password"), QStringLiteral("Table password of the library."),
+            QStringLiteral("p"), QStringLiteral("bench") });
     parser.process(app);
     QTextStream err(stderr);
     const QString out = parser.value(QStringLiteral("out"));

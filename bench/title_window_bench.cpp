@@ -5,6 +5,7 @@
 // reused), then opens each window offscreen and prints one JSON line per figure.
 #include "catalog/cataloguing_window.h"
 #include "catalog/retro_conversion_window.h"
+#include "peak_memory.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
@@ -20,20 +21,8 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <sys/resource.h>
 
 using namespace lectora;
-
-namespace {
-
-long peakKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -120,12 +120,7 @@ AccessionInput parseAccessionInput(
 
 QStringList copyLocations(QSqlDatabase db)
 {
-    QStringList names;
-    QSqlQuery query
-        = execSql(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
-    while (query.next())
-        names << query.value(0).toString();
-    return names;
+    return stringColumn(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
 }
 
 namespace {
@@ -224,8 +219,8 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
         }
         current.finish();
 
-        QSqlQuery drop = prepared(db,
-            QStringLiteral("DELETE FROM %1 WHERE SJHRK = ? AND TXMBH = ?").arg(tables.copies));
+        QSqlQuery drop = prepared(
+            db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ? AND TXMBH = ?").arg(tables.copies));
         for (const QString &number : dropped)
             run(drop, { titleKey, number });
 

@@ -207,12 +207,8 @@ TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool r
 
 QStringList cataloguerNames(QSqlDatabase db)
 {
-    QStringList names;
-    QSqlQuery q
-        = execSql(db, QStringLiteral("SELECT MENUCODE FROM tsgyh WHERE BJ = '1' ORDER BY Mey"));
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
+    return stringColumn(
+        db, QStringLiteral("SELECT MENUCODE FROM tsgyh WHERE BJ = '1' ORDER BY Mey"));
 }
 
 SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)

@@ -56,13 +56,12 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
         SpeedButton5, ComboBox2 };
 
     try {
-        m_cataloguers = cataloguerNames(m_db);
+        ComboBox2->addItems(cataloguerNames(m_db));
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    ComboBox2->addItems(m_cataloguers);
     // The operator is preselected, but the window starts with every staged record.
-    ComboBox2->setCurrentIndex(int(m_cataloguers.indexOf(m_state.OperatorName)));
+    ComboBox2->setCurrentIndex(ComboBox2->findText(m_state.OperatorName));
 
     connect(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
     connect(SpeedButton3, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton3Click);
@@ -77,10 +76,7 @@ SearchStatement TFormtsgsmyb::recordsStatement() const
 {
     if (!m_filtered && !SpeedButton3->isChecked())
         return stagedRecordsStatement({}, false);
-    const int index = ComboBox2->currentIndex();
-    const QString cataloguer
-        = index >= 0 && index < m_cataloguers.size() ? m_cataloguers.at(index) : QString();
-    return stagedRecordsStatement(cataloguer, SpeedButton3->isChecked());
+    return stagedRecordsStatement(ComboBox2->currentText(), SpeedButton3->isChecked());
 }
 
 void TFormtsgsmyb::ComboBox2Change(int index)

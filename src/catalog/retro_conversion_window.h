@@ -46,7 +46,6 @@ protected:
     QList<QWidget *> contentControls() const override;
 
 private:
-    QStringList m_cataloguers; // parallel to the cataloguer box
     bool m_filtered = false; // a cataloguer was chosen
 };
 

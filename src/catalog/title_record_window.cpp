@@ -196,13 +196,13 @@ void TitleRecordWindow::setupGridColumns()
         QStringLiteral("SELECT Ffield, Fcname FROM fsysdata WHERE Ftable = ? ORDER BY KEY"),
         { QStringLiteral("TSG_TSGC") });
     const QStringList hidden { "XSZR", "SJHRK", "BMR", "MEY" };
-    m_columns.clear();
+    QList<GridColumn> columns;
     while (fields.next()) {
         const QString field = fields.value(0).toString().trimmed();
         if (!hidden.contains(field.toUpper()))
-            m_columns << GridColumn { field, fields.value(1).toString(), 100 };
+            columns << GridColumn { field, fields.value(1).toString(), 100 };
     }
-    applyGridColumns(DBGrid1, m_columns);
+    applyGridColumns(DBGrid1, columns);
     applyCaptionedColumnLayout(
         IniFile(m_state.settingsFile()).readString(kSection, kLayoutKey), DBGrid1);
 }

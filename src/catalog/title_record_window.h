@@ -152,7 +152,6 @@ private:
     void takeSearchResult(bool newBook);
     void fieldLeft(const QString &field);
 
-    QList<GridColumn> m_columns; // the grid's design columns
     bool m_editing = false;
     bool m_registerMark = false;
 };

@@ -101,10 +101,7 @@ std::optional<QString> usedWriteoffNumber(
             sql += QStringLiteral(" AND TXMBH <> ?");
             values << exceptBarcode;
         }
-        QSqlQuery q = execSql(db, sql, values);
-        QStringList used;
-        while (q.next())
-            used << q.value(0).toString();
+        const QStringList used = stringColumn(db, sql, values);
         // The first in the batch's own order, so the operator hears of the earliest.
         for (const QString &n : chunk)
             if (used.contains(n.trimmed().toUpper()))

@@ -88,11 +88,7 @@ bool readerExists(QSqlDatabase db, const QString &cardNo)
 
 QStringList readerCardNumbers(QSqlDatabase db)
 {
-    QSqlQuery q = execSql(db, QStringLiteral("SELECT ZJNO FROM TSG_READER ORDER BY ZJNO"));
-    QStringList list;
-    while (q.next())
-        list << q.value(0).toString();
-    return list;
+    return stringColumn(db, QStringLiteral("SELECT ZJNO FROM TSG_READER ORDER BY ZJNO"));
 }
 
 TypeChoice departmentDefaultType(QSqlDatabase db, const QString &departmentName)

@@ -29,14 +29,12 @@ DbError::DbError(int engineCode, QString text)
     : m_engineCode(engineCode)
     , m_text(std::move(text))
     , m_what(m_text.toUtf8())
-{
-}
+{ }
 
 DbError::DbError(const QSqlError &error)
-    : DbError(engineCodeOf(error),
-              error.databaseText().isEmpty() ? error.text() : error.databaseText())
-{
-}
+    : DbError(
+        engineCodeOf(error), error.databaseText().isEmpty() ? error.text() : error.databaseText())
+{ }
 
 int engineCodeOf(const QSqlError &error)
 {
@@ -90,7 +88,7 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         throw DbError(EngineError::NotFound, QStringLiteral("%1: no such file").arg(fileName));
     if (!info.dir().exists())
         throw DbError(EngineError::NotFound,
-                      QStringLiteral("%1: no such directory").arg(info.absolutePath()));
+            QStringLiteral("%1: no such directory").arg(info.absolutePath()));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(fileName);
@@ -169,6 +167,15 @@ QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
     return query.next() ? query.value(0) : QVariant();
 }
 
+QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QStringList texts;
+    QSqlQuery query = execSql(db, sql, values);
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
+}
+
 QVariant textValue(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
@@ -194,8 +201,7 @@ void dropTable(QSqlDatabase db, const QString &table)
 
 qint64 tableSize(QSqlDatabase db, const QString &table)
 {
-    const QVariant size = scalar(
-        db,
+    const QVariant size = scalar(db,
         QStringLiteral("SELECT SUM(pgsize) FROM dbstat WHERE name = ? COLLATE NOCASE "
                        "OR name IN (SELECT name FROM sqlite_master WHERE type = 'index' "
                        "AND tbl_name = ? COLLATE NOCASE)"),

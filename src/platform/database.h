@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <exception>
@@ -52,8 +53,7 @@ QString activityLogFile(const QString &pubDir);
 // Opens (creating when `create`) an SQLite file under `connectionName`, with WAL,
 // synchronous NORMAL, a busy timeout and foreign keys off. Throws DbError; a file that
 // does not exist and may not be created is 10024, a damaged one 8961.
-QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName,
-                              bool create);
+QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName, bool create);
 // Closes and removes the connection (no-op when absent).
 void closeDatabase(const QString &connectionName);
 
@@ -67,11 +67,14 @@ QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &value
 QSqlQuery execScrollableSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+// The first column of every row, as text.
+QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
 // What a library table stores for a text: empty text is NULL, as the old engine kept it.
 QVariant textValue(const QString &text);
 
-bool tableExists(QSqlDatabase db, const QString &table, const QString &schema = QStringLiteral("main"));
+bool tableExists(
+    QSqlDatabase db, const QString &table, const QString &schema = QStringLiteral("main"));
 void dropTable(QSqlDatabase db, const QString &table);
 // Bytes the table (with its indexes) takes in the database file.
 qint64 tableSize(QSqlDatabase db, const QString &table);

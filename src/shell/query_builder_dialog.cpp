@@ -312,12 +312,10 @@ void TFormtsgquery::showConditionLines(int current)
 
 BuiltStatement TFormtsgquery::buildStatement(const QStringList &allowedFields)
 {
-    QStringList allowed = allowedFields;
     // The order may also name fields of the result table that are not offered.
-    QSqlQuery names = execSql(m_db, QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ?"),
-        { m_request.fromTable });
-    while (names.next())
-        allowed << names.value(0).toString();
+    const QStringList allowed = allowedFields
+        + stringColumn(m_db, QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ?"),
+            { m_request.fromTable });
     return buildQueryStatement(
         m_db, m_request.fromTable, m_conditions.conditions(), m_request.orderClause, allowed);
 }

@@ -3,8 +3,8 @@
 
 #include "platform/database.h"
 #include "platform/library_database.h"
-#include "shell/publishers.h"
 #include "sample_library.h"
+#include "shell/publishers.h"
 #include "test_tree.h"
 
 #include <QSqlRecord>
@@ -24,23 +24,14 @@ void addRegisterRow(
         { key, title, catalogued });
 }
 
-QStringList column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QStringList result;
-    QSqlQuery q = execSql(db, sql, values);
-    while (q.next())
-        result << q.value(0).toString();
-    return result;
-}
-
 // Everything a save may touch, to compare before and after.
 QStringList snapshot(QSqlDatabase db)
 {
-    return column(db,
+    return stringColumn(db,
                "SELECT SJHRK || '|' || IFNULL(TITLE,'') || '|' || IFNULL(SSH,'') FROM TSG_TSGC "
                "ORDER BY SJHRK")
-        + column(db, "SELECT FLH || '|' || XH || '|' || ZCBZ FROM TSG_ZCHK ORDER BY FLH, XH")
-        + column(db, "SELECT SJHRK || '|' || IFNULL(BMYN,'') FROM TSG_TSDJ ORDER BY SJHRK");
+        + stringColumn(db, "SELECT FLH || '|' || XH || '|' || ZCBZ FROM TSG_ZCHK ORDER BY FLH, XH")
+        + stringColumn(db, "SELECT SJHRK || '|' || IFNULL(BMYN,'') FROM TSG_TSDJ ORDER BY SJHRK");
 }
 
 QSqlRecord firstRow(QSqlDatabase db, const SearchStatement &statement)
@@ -227,7 +218,8 @@ private slots:
                 { r[0], QString::fromUtf8(r[1]), textValue(QString::fromUtf8(r[2])),
                     textValue(r[3]) });
         SearchStatement statement = duplicateCheckStatement({ titleText, author, isbn, {} });
-        QCOMPARE(column(db(), statement.sql.replace("SELECT *", "SELECT TITLE"), statement.values),
+        QCOMPARE(
+            stringColumn(db(), statement.sql.replace("SELECT *", "SELECT TITLE"), statement.values),
             found);
     }
 
@@ -238,7 +230,7 @@ private slots:
         addRegisterRow(db(), "RKOLD", "数据结构", 1);
         const auto offered = [this] {
             SearchStatement s = newBookStatement({});
-            return column(db(), s.sql.replace("SELECT *", "SELECT SJHRK"), s.values);
+            return stringColumn(db(), s.sql.replace("SELECT *", "SELECT SJHRK"), s.values);
         };
         QCOMPARE(offered(), (QStringList { "RKNEW1", "RKNEW2" }));
         const SearchStatement byTitle = newBookStatement({ "网络", "谢", "121", "" });
@@ -266,7 +258,7 @@ private slots:
         QCOMPARE(saved.status, CatalogueSaveOutcome::Status::Saved);
         QVERIFY(saved.newBookMarked);
         QCOMPARE(offered(), QStringList { "RKNEW2" });
-        QCOMPARE(column(db(),
+        QCOMPARE(stringColumn(db(),
                      "SELECT SSH || '|' || BMR || '|' || XSZR || '|' || HDFS FROM TSG_TSGC WHERE "
                      "SJHRK = 'RKNEW1'"),
             QStringList { "TP393/1|系统管理员|1|39.8" });
@@ -279,7 +271,7 @@ private slots:
         const CatalogueSaveOutcome refused = saveCatalogueRecord(db(), state(), again);
         QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Failed);
         QCOMPARE(refused.message, kTitleKeyTaken);
-        QCOMPARE(column(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKNEW1'"),
+        QCOMPARE(stringColumn(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKNEW1'"),
             QStringList { "计算机网络" });
     }
 
@@ -328,8 +320,9 @@ private slots:
         const CatalogueSaveOutcome outcome = saveCatalogueRecord(
             db(), state(), { edited, ShelfRegistration { "TP311", "1" }, false });
         QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Saved);
-        QCOMPARE(column(db(), "SELECT FLH || '|' || XH FROM TSG_ZCHK"), QStringList { "TP312|1" });
-        QCOMPARE(column(db(), "SELECT SSH FROM TSG_TSGC"), QStringList { "TP312/1/2" });
+        QCOMPARE(
+            stringColumn(db(), "SELECT FLH || '|' || XH FROM TSG_ZCHK"), QStringList { "TP312|1" });
+        QCOMPARE(stringColumn(db(), "SELECT SSH FROM TSG_TSGC"), QStringList { "TP312/1/2" });
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 1);
     }
 
@@ -494,7 +487,7 @@ private slots:
         // Waiting new books are offered; those already catalogued are not.
         SearchStatement waiting = newBookStatement({});
         const QStringList offered
-            = column(db(), waiting.sql.replace("SELECT *", "SELECT SJHRK"), waiting.values);
+            = stringColumn(db(), waiting.sql.replace("SELECT *", "SELECT SJHRK"), waiting.values);
         QVERIFY(offered.size() >= 3);
         QCOMPARE(count("SELECT COUNT(*) FROM TSG_TSDJ D JOIN TSG_TSGC C ON C.SJHRK = D.SJHRK WHERE "
                        "IFNULL(D.BMYN, 0) = 0"),
@@ -511,7 +504,7 @@ private slots:
             generateSampleLibrary(again, SampleLibrarySize { 150, 7 });
             const char *sql
                 = "SELECT SJHRK || TITLE || ISBN || FLH || FBS FROM TSG_TSGC ORDER BY Mey";
-            QCOMPARE(column(again, sql), column(db(), sql));
+            QCOMPARE(stringColumn(again, sql), stringColumn(db(), sql));
         }
         closeDatabase(QStringLiteral("again"));
     }

@@ -12,15 +12,6 @@ using namespace lectora;
 
 namespace {
 
-QStringList column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QStringList result;
-    QSqlQuery q = execSql(db, sql, values);
-    while (q.next())
-        result << q.value(0).toString();
-    return result;
-}
-
 QString barcode(int n)
 {
     return QString::number(n).rightJustified(15, u'0');
@@ -174,7 +165,7 @@ private slots:
         QCOMPARE(catalogued.value("FBS").toInt(), 2);
         staged.finish();
         catalogued.finish();
-        QCOMPARE(column(db(),
+        QCOMPARE(stringColumn(db(),
                      "SELECT XH || '|' || TXMBH || '|' || CFD FROM TSG_TXM WHERE SJHRK = ? "
                      "ORDER BY XH",
                      { key }),
@@ -229,8 +220,8 @@ private slots:
         QVERIFY(deleteStagedRecord(db(), key));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 0);
-        QCOMPARE(column(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });
-        QCOMPARE(column(db(), "SELECT TXMBH FROM TSG_TXM WHERE SJHRK = ?", { key }),
+        QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });
+        QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXM WHERE SJHRK = ?", { key }),
             QStringList { barcode(1) });
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC WHERE SJHRK = ?", { key }).toInt(), 1);
     }
@@ -247,8 +238,8 @@ private slots:
             { barcode(2) });
         discardUnsavedStagedCopies(db(), saved);
         discardUnsavedStagedCopies(db(), "RKNEVER");
-        QCOMPARE(column(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });
-        QCOMPARE(column(db(), "SELECT TXMBH FROM TSG_YBTXM"), QStringList { barcode(1) });
+        QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });
+        QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_YBTXM"), QStringList { barcode(1) });
     }
 
     // The count of a period: records with a title catalogued in it, per operator.
@@ -277,7 +268,8 @@ private slots:
 
         const SearchStatement mine = stagedRecordsStatement("张丽", true);
         execSql(db(), "UPDATE TSG_SMYB SET XSZR = 1 WHERE SJHRK = 'K1'");
-        QCOMPARE(column(db(), QString(mine.sql).replace("SELECT *", "SELECT SJHRK"), mine.values),
+        QCOMPARE(
+            stringColumn(db(), QString(mine.sql).replace("SELECT *", "SELECT SJHRK"), mine.values),
             QStringList({ "K2", "K3" }));
     }
 

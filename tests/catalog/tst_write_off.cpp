@@ -43,18 +43,9 @@ void addCopy(QSqlDatabase db, const QString &key, const QString &barcode, bool l
         { key, barcode, lent ? 1 : 0, textValue(number), textValue(date) });
 }
 
-QStringList column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QStringList result;
-    QSqlQuery q = execSql(db, sql, values);
-    while (q.next())
-        result << q.value(0).toString();
-    return result;
-}
-
 QStringList writeoffFields(QSqlDatabase db)
 {
-    return column(db,
+    return stringColumn(db,
         QStringLiteral("SELECT TXMBH || '|' || IFNULL(ZXNO,'') || '|' || IFNULL(ZXDATE,'') || '|' "
                        "|| IFNULL(ZXREASON,'') FROM TSG_TXM ORDER BY TXMBH"));
 }
@@ -169,8 +160,8 @@ private slots:
             "0009", m_day, "内容陈旧", 20);
         QCOMPARE(outcome.status, WriteoffOutcome::Status::Done);
         QCOMPARE(outcome.copies, 3);
-        QCOMPARE(
-            column(db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '内容陈旧' ORDER BY TXMBH"),
+        QCOMPARE(stringColumn(
+                     db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '内容陈旧' ORDER BY TXMBH"),
             QStringList({ "0009", "0010", "0011" }));
 
         outcome = restoreCopies(db(), { barcode(1), barcode(2), barcode(4) });
@@ -187,7 +178,7 @@ private slots:
         const auto sql = writeoffSortStatement(db(), "txmbh");
         QVERIFY(sql);
         QVERIFY(sql->endsWith("ORDER BY B.TXMBH"));
-        QCOMPARE(column(db(), *sql).size(), 5);
+        QCOMPARE(stringColumn(db(), *sql).size(), 5);
     }
 
     // Typed values are bound, never spliced, and an "or" does not loosen the join.
@@ -215,16 +206,16 @@ private slots:
             "O'Brien 100%");
         BuiltStatement statement = copyQueryStatement(db(), conditions.conditions(), allowed);
         QVERIFY(!statement.sql.contains("Brien"));
-        QCOMPARE(column(db(), statement.sql.replace("A.*,B.*", "B.TXMBH"), statement.values),
+        QCOMPARE(stringColumn(db(), statement.sql.replace("A.*,B.*", "B.TXMBH"), statement.values),
             QStringList { barcode(6) });
 
         conditions.add(
             Connective::Or, field("TITLE"), QueryRelation::Equal, ValuePage::Str, "编译原理");
         statement = copyQueryStatement(db(), conditions.conditions(), allowed);
-        QCOMPARE(column(db(), statement.sql.replace("A.*,B.*", "B.TXMBH") + " ORDER BY 1",
+        QCOMPARE(stringColumn(db(), statement.sql.replace("A.*,B.*", "B.TXMBH") + " ORDER BY 1",
                      statement.values),
             QStringList({ barcode(4), barcode(5), barcode(6) }));
-        QCOMPARE(column(db(), copyQueryStatement(db(), {}, allowed).sql).size(), 6);
+        QCOMPARE(stringColumn(db(), copyQueryStatement(db(), {}, allowed).sql).size(), 6);
 
         QVERIFY_THROWS_EXCEPTION(QueryBuildError,
             copyQueryStatement(db(),
@@ -323,7 +314,8 @@ private slots:
         addCopy(db(), "RK1", barcode(8), false, "0103", "2026-12-15");
         const QDate from(2026, 12, 10), to(2026, 12, 14);
         const WrittenOffStatement statement = writtenOffStatement(from, to);
-        QCOMPARE(column(db(), statement.sql, statement.values), QStringList({ "王五", "王五" }));
+        QCOMPARE(
+            stringColumn(db(), statement.sql, statement.values), QStringList({ "王五", "王五" }));
         // 3.14159 and 2.226 are 3.14 and 2.23: 5.37, where cutting would give 5.36.
         QCOMPARE(writtenOffTotalFen(db(), from, to), qint64(537));
         QCOMPARE(writtenOffTotalFen(db(), QDate(2025, 1, 1), QDate(2025, 2, 1)), qint64(0));
@@ -437,7 +429,8 @@ private slots:
         QCOMPARE(window.shownBarcodes().size(), 5);
         QVERIFY(window.SpeedButtonhf->isEnabled());
         QVERIFY(window.SpeedButtonPrint->isEnabled());
-        QCOMPARE(column(db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '破损' ORDER BY TXMBH"),
+        QCOMPARE(
+            stringColumn(db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '破损' ORDER BY TXMBH"),
             QStringList({ "0001", "0002", "0003", "0004" }));
         window.grab().save(QDir::temp().filePath("lectora_write_off_window.png"));
     }
