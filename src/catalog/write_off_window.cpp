@@ -171,7 +171,7 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
         enter->watch(e);
 
-    auto popUp = [this](QToolButton *button, QMenu *menu, int less) {
+    auto popUp = [](QToolButton *button, QMenu *menu, int less) {
         // Below the button, moved left by its place on the tool bar less a margin.
         const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
         menu->popup(at);
