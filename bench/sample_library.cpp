@@ -548,6 +548,144 @@ void generatePublishers(QSqlDatabase db)
                 QString::fromUtf8(u[3]), QString::fromUtf8(u[4]) });
 }
 
+// Periodicals: subscriptions of this year, most of them transferred into the arrival
+// register with the issues received so far; two thirds of the titles catalogued (many
+// through the pre-catalogue) with the bound volumes of earlier years.
+void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
+{
+    struct SamplePeriodical
+    {
+        const char *title;
+        const char *responsible;
+        const char *issn;
+        const char *cn;
+        const char *frequency;
+        int issuesPerYear;
+        const char *classNumber;
+        double price;
+    };
+    static const SamplePeriodical kPeriodicals[] = {
+        { "读者", "读者杂志社", "1005-1805", "CN62-1118/Z", "半月刊", 24, "Z228", 5.0 },
+        { "中国图书馆学报", "中国图书馆学会", "1001-8867", "CN11-2746/G2", "双月刊", 6, "G25",
+            30.0 },
+        { "计算机学报", "中国计算机学会", "0254-4164", "CN11-1826/TP", "月刊", 12, "TP3", 40.0 },
+        { "物理学报", "中国物理学会", "1000-3290", "CN11-1958/O4", "半月刊", 24, "O4", 45.0 },
+        { "历史研究", "中国社会科学院", "0459-1909", "CN11-1213/K", "双月刊", 6, "K0", 38.0 },
+        { "经济研究", "中国社会科学院经济研究所", "0577-9154", "CN11-1081/F", "月刊", 12, "F0",
+            35.0 },
+        { "人民日报", "人民日报社", "", "CN11-0065", "日报", 365, "D6", 1.2 },
+        { "文史知识", "中华书局", "1002-9869", "CN11-1315/K", "月刊", 12, "K2", 12.0 },
+        { "数学学报", "中国数学会", "0583-1431", "CN11-2038/O1", "双月刊", 6, "O1", 50.0 },
+        { "中华医学杂志", "中华医学会", "0376-2491", "CN11-2137/R", "周刊", 52, "R", 20.0 },
+        { "小说月报", "百花文艺出版社", "1006-1002", "CN12-1031/I", "月刊", 12, "I247", 15.0 },
+        { "城市规划", "中国城市规划学会", "1002-1329", "CN11-2378/TU", "季刊", 4, "TU98", 60.0 },
+    };
+    const int count = qMax(5, titles / 20);
+    const int year = 2026;
+    const quint64 keyBase = 0x2000000000ULL + random.bounded(1 << 20) * 4096ULL;
+    auto key = [keyBase](int kind, int n) {
+        return QString::number(keyBase + quint64(kind) * 0x10000000ULL + quint64(n), 36)
+            .toUpper()
+            .right(10)
+            .rightJustified(10, u'0');
+    };
+    QSqlQuery order = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_QKZD (CGSJH, TITLE, ISSN, CN, YFDH, QKLX, ZRZ, ZPYZ, DGDJ, DGZJ, "
+            "DJCS, YDRQ, QZDQ, CGFS, BJB, FLH, ZKBJ) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, 'chi', ?, ?, ?, ?, ?, '邮局订购', ?, ?, ?)"));
+    QSqlQuery arrival = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_QKDL (DJSJH, CGSJH, DGYEAR, TITLE, ISSN, CN, YFDH, QKLX, ZRZ, "
+            "ZPYZ, BJB, DGDJ, DGZJ, FLH, YDRQ, ZKBJ) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'chi', ?, ?, ?, ?, ?, 0)"));
+    QSqlQuery issue = prepare(db,
+        QStringLiteral("INSERT INTO TSG_QKFQ (FQSJH, DJSJH, ZQH, QH, JH, CBSJ, FBS, DGDJ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString described = QStringLiteral(
+        "(RKSJH, SKH, TITLE, ZRZ, CN, ISSN, YFDH, QKLX, FLH, PJH, HDCS, BMRQ, XGSJ, CGSJH, BJB, "
+        "DGYEAR%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)");
+    QSqlQuery catalogued = prepare(
+        db, QStringLiteral("INSERT INTO TSG_QKBM ") + described.arg(QString(), QString()));
+    QSqlQuery preCatalogued = prepare(db,
+        QStringLiteral("INSERT INTO TSG_QKYB ")
+            + described.arg(QStringLiteral(", XKZR"), QStringLiteral(", ?")));
+    QSqlQuery volume = prepare(db,
+        QStringLiteral("INSERT INTO TSG_QKBIND (BINDBH, RKSJH, HDXH, NF, JH, QH, QQH, DGDJ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    QHash<QString, int> shelfNumbers;
+    qint64 volumeNumber = 900000000000000;
+    for (int i = 0; i < count; ++i) {
+        const SamplePeriodical &p = kPeriodicals[i % std::size(kPeriodicals)];
+        // Past the list, further titles are series of the same periodicals.
+        const QString title = QString::fromUtf8(p.title)
+            + (i < int(std::size(kPeriodicals))
+                    ? QString()
+                    : QStringLiteral("（%1辑）").arg(i / int(std::size(kPeriodicals)) + 1));
+        const QString orderKey = key(0, i);
+        const QDate ordered(year - 1, 10 + random.bounded(3), 1 + random.bounded(28));
+        const qint64 priceFen = qRound64(p.price * 100);
+        const double annual = double(priceFen * p.issuesPerYear) / 100.0;
+        const bool transferred = random.bounded(8) != 0;
+        const QString postal
+            = QStringLiteral("%1-%2").arg(2 + random.bounded(80)).arg(10 + random.bounded(900));
+        const QString office = QString::fromUtf8(p.responsible) + QStringLiteral("编辑部");
+        exec(order,
+            { orderKey, title, textValue(QString::fromUtf8(p.issn)), QString::fromUtf8(p.cn),
+                postal, QString::fromUtf8(p.frequency), QString::fromUtf8(p.responsible), p.price,
+                annual, 1 + random.bounded(3), ordered.toString(Qt::ISODate),
+                QStringLiteral("%1年1月-12月").arg(year), office, QString::fromUtf8(p.classNumber),
+                transferred ? 1 : 0 });
+        if (!transferred)
+            continue;
+        const QString arrivalKey = QStringLiteral("DL") + key(1, i);
+        exec(arrival,
+            { arrivalKey, orderKey, year, title, textValue(QString::fromUtf8(p.issn)),
+                QString::fromUtf8(p.cn), postal, QString::fromUtf8(p.frequency),
+                QString::fromUtf8(p.responsible), office, p.price, annual,
+                QString::fromUtf8(p.classNumber), ordered.toString(Qt::ISODate) });
+        // The issues of this year up to the end of November, a few missing.
+        const int received = qMin(p.issuesPerYear * 11 / 12, 60);
+        for (int n = 1; n <= received; ++n) {
+            if (random.bounded(15) == 0)
+                continue;
+            const QDate published = QDate(year, 1, 1).addDays((n - 1) * 365 / p.issuesPerYear);
+            exec(issue,
+                { key(2, i * 400 + n), arrivalKey,
+                    QString::number((year - 1990) * p.issuesPerYear + n), QString::number(n),
+                    QString::number(year - 1990), published.toString(Qt::ISODate),
+                    1 + random.bounded(2), p.price });
+        }
+        if (random.bounded(3) == 0)
+            continue;
+        const QString titleKey = QStringLiteral("RK") + key(3, i);
+        const QString classNumber = QString::fromUtf8(p.classNumber);
+        const int pjh = ++shelfNumbers[classNumber];
+        const QString callNumber = classNumber + QLatin1Char('/') + QString::number(pjh);
+        const QDate describedOn(year, 1 + random.bounded(3), 1 + random.bounded(28));
+        const int volumes = 1 + random.bounded(4);
+        const QVariantList row { titleKey, callNumber, title, QString::fromUtf8(p.responsible),
+            QString::fromUtf8(p.cn), textValue(QString::fromUtf8(p.issn)), postal,
+            QString::fromUtf8(p.frequency), classNumber, QString::number(pjh), volumes,
+            describedOn.toString(Qt::ISODate), describedOn.toString(Qt::ISODate), orderKey, office,
+            year };
+        // Most titles went through the pre-catalogue under the same key.
+        if (random.bounded(3) != 0)
+            exec(preCatalogued, row + QVariantList { 1 });
+        exec(catalogued, row);
+        for (int v = 1; v <= volumes; ++v) {
+            const int boundYear = year - volumes + v - 1;
+            const int perVolume = qMax(1, p.issuesPerYear / 2);
+            exec(volume,
+                { QString::number(++volumeNumber).rightJustified(15, u'0'), titleKey, v,
+                    QString::number(boundYear), QString::number(boundYear - 1990),
+                    QStringLiteral("1-%1").arg(perVolume),
+                    random.bounded(6) == 0 ? QVariant(QStringLiteral("3")) : QVariant(),
+                    double(priceFen * perVolume) / 100.0 });
+        }
+    }
+}
+
 } // namespace
 
 void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
@@ -564,6 +702,8 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     generateWriteOffs(db, later); // copies not lent
     if (size.stagedRecords > 0)
         generateStagedRecords(db, later, size.stagedRecords);
+    QRandomGenerator periodicalRandom(size.seed ^ 0x0F1E2D3Cu);
+    generatePeriodicals(db, periodicalRandom, qMax(0, size.titles));
     transaction.commit();
 }
 

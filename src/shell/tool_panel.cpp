@@ -127,6 +127,13 @@ QToolButton *ToolPanel::addButton(
     return button;
 }
 
+void ToolPanel::moveButton(QToolButton *button, int index)
+{
+    const qsizetype from = m_buttons.indexOf(button);
+    if (from >= 0)
+        m_buttons.move(from, std::clamp<qsizetype>(index, 0, m_buttons.size() - 1));
+}
+
 void ToolPanel::LayoutToolPanel(bool small)
 {
     m_buttonHeight = small ? 30 : 40;

@@ -19,6 +19,9 @@ public:
     // Adds a command button (caption under its icon) and returns it.
     QToolButton *addButton(
         const QString &caption, const QIcon &icon = {}, const QString &objectName = {});
+    // Moves a command button to place `index` (0-based) of the row; lay the panel out
+    // again afterwards.
+    void moveButton(QToolButton *button, int index);
     QList<QToolButton *> buttons() const { return m_buttons; }
     QToolButton *leftArrow() const { return m_left; }
     QToolButton *rightArrow() const { return m_right; }

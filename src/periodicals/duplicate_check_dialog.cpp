@@ -1,0 +1,115 @@
+#include "duplicate_check_dialog.h"
+
+#include "periodical_tables.h"
+
+#include "periodical_fields.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/edit_window_frame.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lectora::periodicals {
+
+TFormqkzdfindone::TFormqkzdfindone(SubscriptionService &service, QSqlDatabase db, QWidget *parent)
+    : QDialog(parent)
+    , m_service(service)
+{
+    setObjectName(QStringLiteral("Formqkzdfindone"));
+    setWindowTitle(QStringLiteral("查重"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    QGridLayout *boxes
+        = makeSearchBoxes(this, QStringLiteral("刊名："), Edittitle, Editzrz, Editissn);
+    top->addLayout(boxes, 1);
+    auto *source = new QGroupBox(QStringLiteral("查重库"), this);
+    auto *sourceLayout = new QVBoxLayout(source);
+    RadioHoldings = new QRadioButton(QStringLiteral("馆藏库"), source);
+    RadioSubscriptions = new QRadioButton(QStringLiteral("征订库"), source);
+    sourceLayout->addWidget(RadioHoldings);
+    sourceLayout->addWidget(RadioSubscriptions);
+    // Shows where the rows came from; the operator does not choose it.
+    source->setAttribute(Qt::WA_TransparentForMouseEvents);
+    source->setFocusPolicy(Qt::NoFocus);
+    RadioHoldings->setFocusPolicy(Qt::NoFocus);
+    RadioSubscriptions->setFocusPolicy(Qt::NoFocus);
+    top->addWidget(source);
+    auto *buttons = new QVBoxLayout;
+    Buttoncc = new QPushButton(QStringLiteral("查重(&C)"), this);
+    Buttonclear = new QPushButton(QStringLiteral("清除(&D)"), this);
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    Buttonno = new QPushButton(QStringLiteral("取消"), this);
+    for (QPushButton *b : { Buttoncc, Buttonclear, Buttonyes, Buttonno }) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    top->addLayout(buttons);
+    layout->addLayout(top);
+
+    result = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(result);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(DBGrid1, 1);
+    installGridEnterRule(DBGrid1);
+    auto *enter = new EnterMovesFocus(this);
+    for (QWidget *w : { Edittitle, Editzrz, Editissn })
+        enter->watch(w);
+
+    // The columns of the catalogue's dictionary rows, whichever table answered.
+    m_columns = dictionaryGridColumns(
+        db, kCatalogue, { QStringLiteral("RKSJH"), QStringLiteral("CGSJH") }, 760);
+    result->setQuery(execScrollableSql(db, QStringLiteral("SELECT * FROM TSG_QKBM WHERE 0")));
+    applyGridColumns(DBGrid1, m_columns);
+
+    connect(Buttoncc, &QPushButton::clicked, this, &TFormqkzdfindone::search);
+    connect(Buttonclear, &QPushButton::clicked, this, [this] {
+        Edittitle->clear();
+        Editzrz->clear();
+        Editissn->clear();
+    });
+    connect(Buttonyes, &QPushButton::clicked, this, &TFormqkzdfindone::accept);
+    connect(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormqkzdfindone::accept);
+    resize(780, 460);
+}
+
+void TFormqkzdfindone::search()
+{
+    try {
+        const DuplicateSource source = m_service.findDuplicates(
+            Edittitle->text(), Editzrz->text(), Editissn->text(), result);
+        (source == DuplicateSource::Holdings ? RadioHoldings : RadioSubscriptions)
+            ->setChecked(true);
+        applyGridColumns(DBGrid1, m_columns);
+        if (result->rowCount() > 0)
+            DBGrid1->selectRow(0);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+}
+
+void TFormqkzdfindone::accept()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (result->rowCount() > 0)
+        m_chosen = result->record(current.isValid() ? current.row() : 0);
+    QDialog::accept();
+}
+
+} // namespace lectora::periodicals

@@ -1,0 +1,364 @@
+#include "periodical_catalogue_window.h"
+
+#include "periodical_fields.h"
+#include "periodical_tables.h"
+#include "title_picker_dialog.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/money_delegate.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora::periodicals {
+
+namespace {
+
+// Both windows keep their grid layout here.
+const QString kLayoutSection = QStringLiteral("TSGQKBM");
+
+} // namespace
+
+TFormtsgqkbm::TFormtsgqkbm(
+    CatalogueKind kind, QSqlDatabase db, const AppState &state, QWidget *parent)
+    : FeatureWindow(catalogueTexts(kind).formName, catalogueTexts(kind).caption, parent)
+    , frame(this, db, state, catalogueTexts(kind).table,
+          EditWindowFrame::Options { .query = true,
+              .print = true,
+              .editKeys = false,
+              .confirmText = QStringLiteral("确定(&Y)") })
+    , m_db(db)
+    , m_state(state)
+    , m_service(db, state, kind)
+    , m_volumes(new QSqlQueryModel(this))
+{
+    const CatalogueTexts &texts = catalogueTexts(kind);
+    const bool pre = kind == CatalogueKind::PreCatalogue;
+    setHelpContext(texts.helpContext);
+    BrowseEditController *c = frame.controller;
+    c->setEditKeys(false, true);
+
+    ToolPanel *tools = toolPanel();
+    SpeedButtonxz = tools->addButton(QStringLiteral("选择期刊"),
+        style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("SpeedButtonxz"));
+    SpeedButtonxz->setToolTip(QStringLiteral("从登到库/编目选择期刊"));
+    tools->moveButton(SpeedButtonxz, 0);
+    if (pre) {
+        SpeedButtonzk = tools->addButton(QStringLiteral("转库"),
+            style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("SpeedButtonzk"));
+        tools->moveButton(SpeedButtonzk, 4);
+    } else {
+        frame.SpeedButtonadd->hide();
+    }
+    tools->LayoutToolPanel(false);
+
+    auto *page = new QVBoxLayout(frame.editPage);
+    auto *panel = new QWidget(frame.editPage);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *grid = new QGridLayout(panel);
+    page->addWidget(panel);
+    page->addStretch();
+    auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
+        edit = new QLineEdit(panel);
+        edit->setObjectName(QLatin1String(name));
+        c->bindField(edit, QLatin1String(field));
+        return edit;
+    };
+    addGridField(grid, 0, 0, QStringLiteral("题名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
+    addGridField(grid, 0, 2, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
+    addGridField(
+        grid, 1, 0, QStringLiteral("副题名"), line(DBEditFTITLE, "DBEditFTITLE", "FTITLE"), 2);
+    addGridField(grid, 1, 2, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
+    addGridField(grid, 2, 0, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
+    addGridField(grid, 2, 1, QStringLiteral("邮发代号"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
+    DBComboBoxQKLX = makeFrequencyList(panel);
+    DBComboBoxQKLX->setObjectName(QStringLiteral("DBComboBoxQKLX"));
+    c->bindField(DBComboBoxQKLX, QStringLiteral("QKLX"));
+    addGridField(grid, 2, 2, QStringLiteral("出版频率"), DBComboBoxQKLX);
+    addGridField(grid, 3, 0, QStringLiteral("版本"), line(DBEditBBBC, "DBEditBBBC", "BBBC"));
+    addGridField(grid, 3, 1, QStringLiteral("尺寸"), line(DBEditKB, "DBEditKB", "KB"));
+    addGridField(grid, 3, 2, QStringLiteral("文献总数"), line(DBEditWXZS, "DBEditWXZS", "WXZS"));
+    addGridField(grid, 4, 0, QStringLiteral("创刊年"), line(DBEditCKN, "DBEditCKN", "CKN"));
+    addGridField(grid, 4, 1, QStringLiteral("停刊年"), line(DBEditTKN, "DBEditTKN", "TKN"));
+    addGridField(grid, 4, 2, QStringLiteral("分类号"), line(DBEditFLH, "DBEditFLH", "FLH"));
+    addGridField(grid, 5, 0, QStringLiteral("排架号"), line(DBEditPJH, "DBEditPJH", "PJH"));
+    addGridField(grid, 5, 1, QStringLiteral("索刊号"), line(DBEditSKH, "DBEditSKH", "SKH"));
+    addGridField(grid, 5, 2, QStringLiteral("合订册数"), line(DBEditHDCS, "DBEditHDCS", "HDCS"));
+    addGridField(grid, 6, 0, QStringLiteral("编目日期"), line(DBEditBMRQ, "DBEditBMRQ", "BMRQ"));
+    DBEditBMRQ->setInputMask(QStringLiteral("9999-99-99;_"));
+    DBMemoFZ = new QPlainTextEdit(panel);
+    DBMemoFZ->setObjectName(QStringLiteral("DBMemoFZ"));
+    DBMemoFZ->setMaximumHeight(60);
+    c->bindField(DBMemoFZ, QStringLiteral("FZ"));
+    addGridField(grid, 7, 0, QStringLiteral("附注"), DBMemoFZ, 3);
+    // The call number is made on saving and the volume count by the volume register.
+    DBEditSKH->setReadOnly(true);
+    DBEditHDCS->setReadOnly(true);
+    DBEditSKH->setFocusPolicy(Qt::NoFocus);
+    DBEditHDCS->setFocusPolicy(Qt::NoFocus);
+    c->enableWhileEditing(panel);
+    keepUpperCase(DBEditCN);
+    keepUpperCase(DBEditFLH);
+    filterIssnKeys(DBEditISSN);
+    prefixCnOnLeave(c, DBEditCN);
+    enterFocuses(DBMemoFZ, frame.Buttonyes);
+
+    // The bound volumes of the current title below the pages.
+    GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
+    auto *volumesLayout = new QVBoxLayout(GroupBox1);
+    DBGrid2 = new QTableView(GroupBox1);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setModel(m_volumes);
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    volumesLayout->addWidget(DBGrid2);
+    placeBelowPages(this, frame.PageControl1, GroupBox1, 3);
+
+    c->setPostCheck([this] { return checkBeforePost(); });
+    c->setRowWriter(QStringLiteral("RKSJH"), [this] { return writeTitle(); });
+    c->enableWhileBrowsing(SpeedButtonxz);
+    c->enableWhileBrowsing(frame.SpeedButtonPrint, true);
+    if (SpeedButtonzk)
+        c->enableWhileBrowsing(SpeedButtonzk, true);
+    // "增加" and "修改" fill their own values; "增加" also saves an open row first.
+    QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
+    QObject::disconnect(frame.SpeedButtonedit, &QToolButton::clicked, c, nullptr);
+    connect(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkbm::addTitle);
+    connect(frame.SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgqkbm::editTitle);
+    if (pre) {
+        // Stays usable while a row is open.
+        c->attachCommands(nullptr, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.Buttonyes,
+            frame.Buttonno);
+        connect(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkbm::transferToCatalogue);
+    }
+    connect(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkbm::pickTitle);
+    frame.onRemove([this] { deleteTitle(); });
+    frame.onQuery([this] { queryTitles(); });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
+        [this, &texts] { frame.printGrid(objectName(), texts.printTitle); });
+
+    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
+    try {
+        c->select();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    m_columns = dictionaryGridColumns(db, texts.table,
+        { QStringLiteral("RKSJH"), QStringLiteral("XGSJ"), QStringLiteral("ZRZDW"),
+            QStringLiteral("CGSJH") },
+        740);
+    applyGridColumns(frame.DBGrid1, m_columns);
+    frame.keepGridLayoutByPage(kLayoutSection, m_columns);
+    connect(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgqkbm::showVolumes);
+    connect(c, &BrowseEditController::stateChanged, this, &TFormtsgqkbm::showVolumes);
+    if (c->hasRows())
+        frame.DBGrid1->selectRow(0);
+    showVolumes();
+    resize(760, 600);
+}
+
+TFormtsgqkbm::~TFormtsgqkbm()
+{
+    disconnectChildSignals();
+}
+
+void TFormtsgqkbm::showVolumes()
+{
+    const QString key = controller()->value(QStringLiteral("RKSJH")).toString();
+    try {
+        m_volumes->setQuery(execScrollableSql(m_db,
+            QStringLiteral("SELECT * FROM TSG_QKBIND WHERE RKSJH = ? ORDER BY HDXH"), { key }));
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    applyGridColumns(DBGrid2,
+        { { QStringLiteral("HDXH"), QStringLiteral("合订序号"), 70 },
+            { QStringLiteral("NF"), QStringLiteral("年份"), 60 },
+            { QStringLiteral("JH"), QStringLiteral("卷"), 60 },
+            { QStringLiteral("QH"), QStringLiteral("期"), 100 },
+            { QStringLiteral("QQH"), QStringLiteral("缺期"), 100 },
+            { QStringLiteral("DGDJ"), QStringLiteral("价格"), 80 },
+            { QStringLiteral("BINDBH"), catalogueTexts(kind()).volumeKeyCaption, 130 } });
+    if (kind() == CatalogueKind::Catalogue)
+        DBGrid2->setItemDelegateForColumn(
+            m_volumes->record().indexOf(QStringLiteral("DGDJ")), new MoneyDelegate(DBGrid2));
+}
+
+void TFormtsgqkbm::startRow(const QVariantMap &values)
+{
+    BrowseEditController *c = controller();
+    frame.PageControl1->setCurrentWidget(frame.editPage);
+    if (!c->add())
+        return;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        c->setValue(it.key(), it.value());
+    DBEditTITLE->setFocus();
+}
+
+void TFormtsgqkbm::pickTitle()
+{
+    if (controller()->isEditing())
+        return;
+    frame.PageControl1->setCurrentWidget(frame.editPage);
+    TFormqkbmxzxs1 picker(m_service,
+        gridColumns(frame.DBGrid1).isEmpty() ? m_columns : gridColumns(frame.DBGrid1), this);
+    if (Interaction::current().exec(picker) != QDialog::Accepted || !picker.searched())
+        return;
+    QVariantMap values;
+    if (!picker.chosen().isEmpty()) {
+        const QSqlRecord arrival = picker.chosen();
+        bool described = false;
+        try {
+            described = m_service.alreadyDescribed(
+                arrival.value(QStringLiteral("CGSJH")), arrival.value(QStringLiteral("DGYEAR")));
+        } catch (const DbError &error) {
+            showMessage(this, error.text(), MessageIcon::Error);
+            return;
+        }
+        if (described && !askYesNo(this, kAlreadyDescribedQuestion))
+            return;
+        values = m_service.rowFromArrival(arrival);
+    }
+    const QVariantMap defaults = m_service.newRowDefaults(false);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        values.insert(it.key(), it.value());
+    startRow(values);
+}
+
+void TFormtsgqkbm::addTitle()
+{
+    if (kind() != CatalogueKind::PreCatalogue)
+        return;
+    if (controller()->isEditing() && !controller()->post())
+        return;
+    startRow(m_service.newRowDefaults(true));
+}
+
+void TFormtsgqkbm::editTitle()
+{
+    BrowseEditController *c = controller();
+    frame.PageControl1->setCurrentWidget(frame.editPage);
+    if (c->edit())
+        c->setValue(QStringLiteral("XGSJ"), m_state.WorkDate.toString(Qt::ISODate));
+}
+
+bool TFormtsgqkbm::checkBeforePost()
+{
+    const QVariantMap row { { QStringLiteral("TITLE"), DBEditTITLE->text() },
+        { QStringLiteral("ZRZ"), DBEditZRZ->text() }, { QStringLiteral("FLH"), DBEditFLH->text() },
+        { QStringLiteral("PJH"), DBEditPJH->text() } };
+    const TitleCheck check = m_service.checkTitle(row);
+    if (check.ok())
+        return true;
+    showMessage(this, check.message, MessageIcon::Information);
+    QLineEdit *field = check.field == TitleField::Title ? DBEditTITLE
+        : check.field == TitleField::Responsible        ? DBEditZRZ
+        : check.field == TitleField::ClassNumber        ? DBEditFLH
+                                                        : DBEditPJH;
+    field->setFocus();
+    return false;
+}
+
+BrowseEditController::WriteOutcome TFormtsgqkbm::writeTitle()
+{
+    BrowseEditController *c = controller();
+    QVariantMap row;
+    const QSqlRecord record = c->model()->record();
+    for (int i = 0; i < record.count(); ++i)
+        if (record.fieldName(i).compare(QLatin1String("Mey"), Qt::CaseInsensitive) != 0)
+            row.insert(record.fieldName(i), c->value(record.fieldName(i)));
+    BrowseEditController::WriteOutcome out;
+    out.key = row.value(QStringLiteral("RKSJH"));
+    try {
+        m_service.saveTitle(row, c->state() == BrowseEditController::State::Insert);
+        out.ok = true;
+        out.statusText = QStringLiteral("写数据成功");
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        out.statusText = QStringLiteral("写数据失败");
+    }
+    return out;
+}
+
+void TFormtsgqkbm::deleteTitle()
+{
+    BrowseEditController *c = controller();
+    if (c->currentRow() < 0)
+        return;
+    if (!askYesNo(
+            this, catalogueDeleteQuestion(kind(), c->value(QStringLiteral("TITLE")).toString())))
+        return;
+    const int row = c->currentRow();
+    try {
+        m_service.deleteTitle(c->value(QStringLiteral("RKSJH")).toString());
+    } catch (const DbError &) {
+        // Rolled back: the title and its volumes stay.
+        frame.StatusBar1->showMessage(QStringLiteral("写数据失败"));
+    }
+    c->select();
+    if (c->hasRows())
+        frame.DBGrid1->selectRow(qMin(row, c->model()->rowCount() - 1));
+    showVolumes();
+}
+
+void TFormtsgqkbm::transferToCatalogue()
+{
+    BrowseEditController *c = controller();
+    if (kind() != CatalogueKind::PreCatalogue || c->isEditing() || c->currentRow() < 0)
+        return;
+    const QString key = c->value(QStringLiteral("RKSJH")).toString();
+    bool confirmed = false;
+    if (c->value(QStringLiteral("XKZR")).toInt() != 0) {
+        if (!askYesNo(this, retransferQuestion(c->value(QStringLiteral("TITLE")).toString())))
+            return;
+        confirmed = true;
+    }
+    try {
+        const CatalogueTransfer out = m_service.transferToCatalogue(key, confirmed);
+        if (!out.check.ok()) {
+            showMessage(this, out.check.message, MessageIcon::Information);
+            return;
+        }
+        if (out.ok)
+            showMessage(this, kTransferredToCatalogue, MessageIcon::Information);
+    } catch (const DbError &) {
+        showMessage(this, kTransferToCatalogueFailed, MessageIcon::Question);
+    }
+    c->reselect(QStringLiteral("RKSJH"), key);
+    showVolumes();
+}
+
+void TFormtsgqkbm::queryTitles()
+{
+    const CatalogueTexts &texts = catalogueTexts(kind());
+    QSqlQueryModel result;
+    TFormtsgquery dialog(QueryRequest { texts.table, texts.queryFromTable, {},
+                             QStringLiteral("^BBBC^BJB^BMRQ^CGSJH^CKN^DGYEAR^FLH^FZ^HDCS^KB^QKLX^"
+                                            "QKTXM^RKSJH^TKN^WXZS^XGSJ^ZRZDW^") },
+        &result, this);
+    Interaction::current().exec(dialog);
+    if (result.rowCount() == 0)
+        return;
+    controller()->locate(QStringLiteral("RKSJH"), result.record(0).value(QStringLiteral("RKSJH")));
+}
+
+} // namespace lectora::periodicals

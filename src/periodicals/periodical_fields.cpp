@@ -1,0 +1,206 @@
+#include "periodical_fields.h"
+
+#include "periodical_tables.h"
+
+#include "platform/ini_file.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/feature_window.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora::periodicals {
+
+namespace {
+
+class IssnKeyFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString typed = key->text();
+        // Keys without text (arrows, Backspace, Enter) and shortcuts pass.
+        if (typed.size() != 1 || !typed.at(0).isPrint()
+            || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        return !issnAccepts(static_cast<QLineEdit *>(watched)->text(), typed.at(0));
+    }
+};
+
+class EnterTarget : public QObject
+{
+public:
+    EnterTarget(QWidget *from, QWidget *to)
+        : QObject(from)
+        , m_to(to)
+    { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        m_to->setFocus();
+        return true;
+    }
+
+private:
+    QWidget *m_to;
+};
+
+} // namespace
+
+void enterFocuses(QWidget *from, QWidget *to)
+{
+    from->installEventFilter(new EnterTarget(from, to));
+}
+
+QComboBox *makeFrequencyList(QWidget *parent)
+{
+    auto *list = new QComboBox(parent);
+    list->addItem(QString());
+    list->addItems(periodicalFrequencies());
+    return list;
+}
+
+void keepUpperCase(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int cursor = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(cursor);
+    });
+}
+
+void filterIssnKeys(QLineEdit *edit)
+{
+    edit->installEventFilter(new IssnKeyFilter(edit));
+    keepUpperCase(edit);
+}
+
+void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit)
+{
+    controller->onFieldLeft(edit, [edit] { edit->setText(withCnPrefix(edit->text())); });
+}
+
+void addGridField(
+    QGridLayout *grid, int row, int column, const QString &caption, QWidget *field, int columnSpan)
+{
+    auto *label = new QLabel(caption, grid->parentWidget());
+    label->setBuddy(field);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(label, row, column * 2);
+    grid->addWidget(field, row, column * 2 + 1, 1, columnSpan * 2 - 1);
+}
+
+QWidget *withPickerButton(QLineEdit *field, QToolButton *&button, const QString &buttonName)
+{
+    auto *box = new QWidget(field->parentWidget());
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(field);
+    button = new QToolButton(box);
+    button->setObjectName(buttonName);
+    button->setText(QStringLiteral("..."));
+    button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(button);
+    return box;
+}
+
+void placeBelowPages(FeatureWindow *window, QTabWidget *pages, QWidget *below, int pagesStretch)
+{
+    auto *splitter = new QSplitter(Qt::Vertical, window);
+    window->body()->removeWidget(pages);
+    splitter->addWidget(pages);
+    splitter->addWidget(below);
+    splitter->setStretchFactor(0, pagesStretch);
+    splitter->setStretchFactor(1, 1);
+    window->body()->insertWidget(0, splitter, 1);
+}
+
+QGridLayout *makeSearchBoxes(QWidget *parent, const QString &firstCaption, QLineEdit *&first,
+    QLineEdit *&responsible, QLineEdit *&issn)
+{
+    auto *boxes = new QGridLayout;
+    int row = 0;
+    for (auto [caption, edit] : { std::pair { firstCaption, &first },
+             std::pair { QStringLiteral("责任者："), &responsible },
+             std::pair { QStringLiteral("ISSN："), &issn } }) {
+        *edit = new QLineEdit(parent);
+        boxes->addWidget(new QLabel(caption, parent), row, 0);
+        boxes->addWidget(*edit, row++, 1);
+    }
+    return boxes;
+}
+
+void restoreColumnLayout(const AppState &state, const QString &section, QTableView *grid,
+    QSqlDatabase db, const QString &table, const QList<GridColumn> &design)
+{
+    applyGridColumns(grid, design);
+    SetupGridColumns(IniFile(state.settingsFile()).readString(section, QStringLiteral("LLNAME")),
+        grid, GridDictionary::load(db, table));
+}
+
+void saveColumnLayout(const AppState &state, const QString &section, const QTableView *grid)
+{
+    IniFile(state.settingsFile())
+        .writeString(section, QStringLiteral("LLNAME"), currentColumnLayout(grid));
+}
+
+AnnualPriceRule::AnnualPriceRule(BrowseEditController *controller, QLineEdit *unitPrice,
+    QLineEdit *annualPrice, QComboBox *frequency)
+    : QObject(controller)
+    , m_unit(unitPrice)
+    , m_annual(annualPrice)
+    , m_frequency(frequency)
+    , m_controller(controller)
+{
+    connect(controller, &BrowseEditController::stateChanged, this, [this] { m_typed = false; });
+    if (annualPrice)
+        connect(annualPrice, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    controller->onFieldLeft(unitPrice, [this] {
+        m_typed = false;
+        recompute();
+    });
+    connect(frequency, &QComboBox::activated, this, [this] {
+        if (!m_typed)
+            recompute();
+    });
+}
+
+void AnnualPriceRule::recompute()
+{
+    if (!m_controller->isEditing() || m_unit->text().trimmed().isEmpty())
+        return;
+    const std::optional<qint64> unit = parseMoneyText(m_unit->text());
+    const QString annual = QString::number(
+        double(annualPriceFen(unit.value_or(0), m_frequency->currentText())) / 100.0, 'f', 2);
+    if (m_annual)
+        m_annual->setText(annual);
+    else
+        m_controller->setValue(QStringLiteral("DGZJ"), annual.toDouble());
+}
+
+} // namespace lectora::periodicals

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+
+#include "shell/grid_columns.h"
+
+#include <QSqlDatabase>
+
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QTableView;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace lectora {
+class BrowseEditController;
+class FeatureWindow;
+struct AppState;
+}
+
+namespace lectora::periodicals {
+
+// The frequency drop-down: the ten frequencies after an empty entry for none; no free
+// text.
+QComboBox *makeFrequencyList(QWidget *parent);
+
+// Typed letters become capitals (ISSN, unified serial number, class number).
+void keepUpperCase(QLineEdit *edit);
+// The ISSN field takes only digits, "-" and, from the 12th character on, "X".
+void filterIssnKeys(QLineEdit *edit);
+// Leaving the unified serial number puts "CN" in front of a text without it.
+void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit);
+
+// Enter in `from` moves the focus to `to` instead of the next control.
+void enterFocuses(QWidget *from, QWidget *to);
+
+// Adds a captioned field at (`row`, pair `column`) of a form laid out as label / field
+// pairs side by side.
+void addGridField(QGridLayout *grid, int row, int column, const QString &caption, QWidget *field,
+    int columnSpan = 1);
+
+// A field with its "..." picker button beside it, in one box for a form.
+QWidget *withPickerButton(QLineEdit *field, QToolButton *&button, const QString &buttonName);
+
+// Puts `below` under the window's pages, with a splitter between them.
+void placeBelowPages(FeatureWindow *window, QTabWidget *pages, QWidget *below, int pagesStretch);
+
+// The three search boxes of the title searches: `first` (title), responsible party and
+// ISSN, in a grid the caller places.
+QGridLayout *makeSearchBoxes(QWidget *parent, const QString &firstCaption, QLineEdit *&first,
+    QLineEdit *&responsible, QLineEdit *&issn);
+
+// The grid layout a window keeps under "LLNAME" of its section as field, ";", width, "^":
+// the design columns, replaced by the saved ones when there are any.
+void restoreColumnLayout(const AppState &state, const QString &section, QTableView *grid,
+    QSqlDatabase db, const QString &table, const QList<GridColumn> &design);
+void saveColumnLayout(const AppState &state, const QString &section, const QTableView *grid);
+
+// The annual price of the edited row: set from the unit price times the issues a year of
+// the chosen frequency when the operator leaves a unit price that is not empty, and again
+// when the frequency changes, unless the operator typed the annual price himself.
+class AnnualPriceRule : public QObject
+{
+    Q_OBJECT
+public:
+    AnnualPriceRule(BrowseEditController *controller, QLineEdit *unitPrice, QLineEdit *annualPrice,
+        QComboBox *frequency);
+
+private:
+    void recompute();
+
+    QLineEdit *m_unit;
+    QLineEdit *m_annual;
+    QComboBox *m_frequency;
+    BrowseEditController *m_controller;
+    bool m_typed = false;
+};
+
+} // namespace lectora::periodicals

@@ -1,0 +1,140 @@
+#include "periodical_tables.h"
+
+#include "platform/database.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlField>
+
+#include <cmath>
+
+namespace lectora::periodicals {
+
+namespace {
+
+struct Frequency
+{
+    const char *name;
+    int issues;
+};
+
+constexpr Frequency kFrequencies[]
+    = { { "周刊", 52 }, { "半月刊", 24 }, { "月刊", 12 }, { "双月刊", 6 }, { "季刊", 4 },
+          { "日报", 365 }, { "周报", 52 }, { "旬报", 36 }, { "半月报", 24 }, { "月报", 12 } };
+
+} // namespace
+
+QStringList periodicalFrequencies()
+{
+    QStringList names;
+    for (const Frequency &f : kFrequencies)
+        names << QString::fromUtf8(f.name);
+    return names;
+}
+
+int issuesPerYear(const QString &frequency)
+{
+    for (const Frequency &f : kFrequencies)
+        if (frequency == QString::fromUtf8(f.name))
+            return f.issues;
+    return 0;
+}
+
+qint64 annualPriceFen(qint64 unitPriceFen, const QString &frequency)
+{
+    return unitPriceFen * issuesPerYear(frequency);
+}
+
+qint64 moneyFen(const QVariant &value)
+{
+    return value.isNull() ? 0 : std::llround(value.toDouble() * 100.0);
+}
+
+QVariant moneyValue(qint64 fen)
+{
+    return double(fen) / 100.0;
+}
+
+std::optional<qint64> parseMoneyText(const QString &text)
+{
+    bool ok = false;
+    const double amount = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(amount))
+        return std::nullopt;
+    return std::llround(amount * 100.0);
+}
+
+QString withCnPrefix(const QString &text)
+{
+    return text.startsWith(QLatin1String("CN")) ? text : QStringLiteral("CN") + text;
+}
+
+bool issnAccepts(const QString &text, QChar ch)
+{
+    if (ch.isDigit() || ch == QLatin1Char('-'))
+        return true;
+    return (ch == QLatin1Char('X') || ch == QLatin1Char('x')) && text.size() >= 12;
+}
+
+bool isCopyCount(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n >= 1;
+}
+
+QString newArrivalKey()
+{
+    return QStringLiteral("DL") + NewRecordKey();
+}
+
+QString newCatalogueKey()
+{
+    return QStringLiteral("RK") + NewRecordKey();
+}
+
+QStringList tableFields(QSqlDatabase db, const QString &table)
+{
+    QStringList fields;
+    const QSqlRecord record = db.record(table);
+    for (int i = 0; i < record.count(); ++i)
+        if (record.fieldName(i).compare(QLatin1String("Mey"), Qt::CaseInsensitive) != 0)
+            fields << record.fieldName(i).toUpper();
+    return fields;
+}
+
+void insertRow(QSqlDatabase db, const QString &table, const QVariantMap &row)
+{
+    const QStringList known = tableFields(db, table);
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (!known.contains(it.key().toUpper()))
+            continue;
+        names << it.key().toUpper();
+        marks << QStringLiteral("?");
+        const QVariant &v = it.value();
+        values << (v.typeId() == QMetaType::QString ? textValue(v.toString()) : v);
+    }
+    // The table name is one of ours, the field names the table's own.
+    execSql(db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        values);
+}
+
+QVariantMap sameNamedFields(
+    QSqlDatabase db, const QString &table, const QSqlRecord &record, const QStringList &only)
+{
+    const QStringList known = tableFields(db, table);
+    QVariantMap row;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i).toUpper();
+        if (!known.contains(name) || (!only.isEmpty() && !only.contains(name)))
+            continue;
+        row.insert(name, record.value(i));
+    }
+    return row;
+}
+
+} // namespace lectora::periodicals

@@ -1,0 +1,31 @@
+#include "periodicals_windows.h"
+
+#include "checkin_window.h"
+#include "periodical_catalogue_window.h"
+#include "subscription_window.h"
+
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/window_registry.h"
+
+namespace lectora::periodicals {
+
+void registerWindows(WindowRegistry &registry)
+{
+    registry.add(QStringLiteral("FORMTSGQKZD"), [](QWidget *parent) {
+        return new TFormtsgqkzd(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGQKDJ"), [](QWidget *parent) {
+        return new TFormtsgqkdj(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGQKYB"), [](QWidget *parent) {
+        return new TFormtsgqkbm(
+            CatalogueKind::PreCatalogue, TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGQKBM"), [](QWidget *parent) {
+        return new TFormtsgqkbm(
+            CatalogueKind::Catalogue, TDtsgData::instance().tsg(), appState(), parent);
+    });
+}
+
+} // namespace lectora::periodicals

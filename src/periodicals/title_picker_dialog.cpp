@@ -1,0 +1,103 @@
+#include "title_picker_dialog.h"
+
+#include "periodical_fields.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/browse_edit_controller.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lectora::periodicals {
+
+TFormqkbmxzxs1::TFormqkbmxzxs1(
+    const PeriodicalCatalogueService &service, const QList<GridColumn> &columns, QWidget *parent)
+    : QDialog(parent)
+    , m_service(service)
+    , m_columns(columns)
+{
+    setObjectName(QStringLiteral("Formqkbmxzxs1"));
+    setWindowTitle(QStringLiteral("选择新刊"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    QGridLayout *boxes
+        = makeSearchBoxes(this, QStringLiteral("题名："), Edittitle, Editzrz, Editissn);
+    top->addLayout(boxes, 1);
+    auto *buttons = new QGridLayout;
+    Buttonxz = new QPushButton(QStringLiteral("选择(&C)"), this);
+    Buttonclear = new QPushButton(QStringLiteral("清除(&D)"), this);
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    Buttonno = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(Buttonxz, 0, 0);
+    buttons->addWidget(Buttonclear, 0, 1);
+    buttons->addWidget(Buttonyes, 1, 0);
+    buttons->addWidget(Buttonno, 1, 1);
+    for (QPushButton *b : { Buttonxz, Buttonclear, Buttonyes, Buttonno })
+        b->setAutoDefault(false);
+    top->addLayout(buttons);
+    layout->addLayout(top);
+    TitlePickQuery = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(TitlePickQuery);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(DBGrid1, 1);
+    auto *enter = new EnterMovesFocus(this);
+    for (QWidget *w : { Edittitle, Editzrz, Editissn })
+        enter->watch(w);
+    for (QPushButton *b : { Buttonxz, Buttonclear })
+        enter->watchButton(b);
+
+    connect(Buttonxz, &QPushButton::clicked, this, &TFormqkbmxzxs1::search);
+    connect(Buttonclear, &QPushButton::clicked, this, [this] {
+        Edittitle->clear();
+        Editzrz->clear();
+        Editissn->clear();
+    });
+    connect(Buttonyes, &QPushButton::clicked, this, &TFormqkbmxzxs1::accept);
+    connect(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormqkbmxzxs1::accept);
+    resize(720, 420);
+}
+
+void TFormqkbmxzxs1::search()
+{
+    try {
+        m_service.searchArrivals(
+            Edittitle->text(), Editzrz->text(), Editissn->text(), TitlePickQuery);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    m_searched = true;
+    // A column about as wide as the grid is narrowed so the others stay in sight.
+    QList<GridColumn> columns = m_columns;
+    const int width = DBGrid1->viewport()->width();
+    for (GridColumn &column : columns)
+        if (column.width > width - 5)
+            column.width = width - 50;
+    applyGridColumns(DBGrid1, columns);
+    if (TitlePickQuery->rowCount() > 0)
+        DBGrid1->selectRow(0);
+}
+
+void TFormqkbmxzxs1::accept()
+{
+    if (!m_searched)
+        return QDialog::reject();
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (TitlePickQuery->rowCount() > 0)
+        m_chosen = TitlePickQuery->record(current.isValid() ? current.row() : 0);
+    QDialog::accept();
+}
+
+} // namespace lectora::periodicals

@@ -1,0 +1,194 @@
+#include "periodicals/checkin_window.h"
+#include "periodicals/issue_dialogs.h"
+#include "periodicals/periodical_catalogue_window.h"
+#include "periodicals/subscription_window.h"
+#include "periodicals/title_picker_dialog.h"
+#include "platform/database.h"
+#include "shell/tool_panel.h"
+#include "test_tree.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::periodicals;
+using namespace lectora::test;
+
+namespace {
+
+int count(QSqlDatabase db, const QString &sql)
+{
+    return scalar(db, sql).toInt();
+}
+
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->clear();
+    // Key clicks for what a keyboard types here; Chinese comes through the input method.
+    if (QString::fromLatin1(text.toLatin1()) == text)
+        QTest::keyClicks(edit, text);
+    else
+        edit->setText(text);
+}
+
+} // namespace
+
+// The windows run their rules: a subscription made, priced and transferred, its issues
+// checked in through the two dialogs, the title pre-catalogued and transferred, and the
+// catalogued title shown by the cataloguing window.
+class TestPeriodicalWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deskFromMenuToCatalogue()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+
+        auto *orders = new TFormtsgqkzd(db, tree.state());
+        orders->show();
+        orders->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(orders));
+        QVERIFY(!orders->SpeedButtonzk->isEnabled());
+        QCOMPARE(orders->toolPanel()->buttons().first()->text(), QStringLiteral("查重"));
+        orders->addSubscription();
+        QVERIFY(orders->controller()->isEditing());
+        type(orders->DBEditTITLE, QStringLiteral("读者"));
+        orders->DBComboBoxQKLX->setCurrentText(QStringLiteral("双月刊"));
+        type(orders->DBEditDGDJ, QStringLiteral("3"));
+        type(orders->DBEditCN, QStringLiteral("62-1118"));
+        type(orders->DBEditZRZ, QStringLiteral("读者杂志社")); // leaving the serial number
+        QCOMPARE(orders->DBEditCN->text(), QStringLiteral("CN62-1118"));
+        QCOMPARE(orders->DBEditDGZJ->text(), QStringLiteral("18.00"));
+        // A new frequency prices the year again, unless the operator typed the price.
+        orders->DBComboBoxQKLX->setCurrentText(QStringLiteral("月刊"));
+        emit orders->DBComboBoxQKLX->activated(orders->DBComboBoxQKLX->currentIndex());
+        QCOMPARE(orders->DBEditDGZJ->text(), QStringLiteral("36.00"));
+        type(orders->DBEditDGZJ, QStringLiteral("30"));
+        emit orders->DBComboBoxQKLX->activated(orders->DBComboBoxQKLX->currentIndex());
+        QCOMPARE(orders->DBEditDGZJ->text(), QStringLiteral("30"));
+        type(orders->DBEditDJCS, QStringLiteral("0"));
+        orders->frame.Buttonyes->click();
+        QCOMPARE(script.texts().last(), kBadCopyCount);
+        type(orders->DBEditDJCS, QStringLiteral("2"));
+        orders->frame.Buttonyes->click();
+        QVERIFY(!orders->controller()->isEditing());
+        QCOMPARE(
+            count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKZD WHERE DGZJ = 30 AND DJCS = 2")),
+            1);
+
+        script.answer(QMessageBox::Yes);
+        orders->SpeedButtonzk->click();
+        QCOMPARE(script.prompts().last().text, kTransferred);
+        QCOMPARE(script.prompts().last().icon, MessageIcon::Information);
+        script.answer(QMessageBox::Yes);
+        orders->SpeedButtonzk->click();
+        QCOMPARE(script.prompts().last().text, kAlreadyTransferred);
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKDL")), 1);
+        orders->close();
+
+        // Check-in: the issue list adds an issue through the issue dialog; a dialog left
+        // without "确定" saves nothing.
+        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        checkin->show();
+        checkin->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(checkin));
+        QVERIFY(checkin->SpeedButtondj->isEnabled());
+        script.onDialog([&](QDialog &d) {
+            auto &list = static_cast<TFormqkdjzd &>(d);
+            [&] { QVERIFY2(!list.SpeedButtonedit->isEnabled(), "no issue to change yet"); }();
+            script.onDialog([](QDialog &issue) {
+                auto &dialog = static_cast<TFormqkdjdlg &>(issue);
+                [&] { QCOMPARE(dialog.DBEditDGDJ->text(), QStringLiteral("3.00")); }();
+                dialog.DBEditQH->setText(QStringLiteral("1"));
+                dialog.Buttonyes->click();
+                [&] { QCOMPARE(dialog.result(), int(QDialog::Rejected)); }(); // no copies yet
+                dialog.DBEditFBS->setText(QStringLiteral("2"));
+                dialog.Buttonyes->click();
+                return dialog.result();
+            });
+            list.SpeedButtonadd->click();
+            script.onDialog([](QDialog &issue) {
+                static_cast<TFormqkdjdlg &>(issue).DBEditQH->setText(QStringLiteral("2"));
+                return int(QDialog::Rejected);
+            });
+            list.SpeedButtonadd->click();
+            [&] { QVERIFY(list.SpeedButtondelet->isEnabled()); }();
+            return int(QDialog::Accepted);
+        });
+        checkin->SpeedButtondj->click();
+        QVERIFY(script.texts().contains(QStringLiteral("  复本数为空！    ")));
+        QCOMPARE(
+            count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKFQ WHERE QH = '1' AND FBS = 2")),
+            1);
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKFQ")), 1);
+        QCOMPARE(checkin->DBGrid2->model()->rowCount(), 1);
+        checkin->close();
+
+        // Pre-cataloguing picks the arrival record and transfers the finished title.
+        auto *pre = new TFormtsgqkbm(CatalogueKind::PreCatalogue, db, tree.state());
+        pre->show();
+        pre->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pre));
+        QCOMPARE(pre->objectName(), QStringLiteral("Formtsgqkyb"));
+        script.onDialog([](QDialog &d) {
+            auto &picker = static_cast<TFormqkbmxzxs1 &>(d);
+            picker.Edittitle->setText(QStringLiteral("读"));
+            picker.Buttonxz->click();
+            [&] { QCOMPARE(picker.TitlePickQuery->rowCount(), 1); }();
+            picker.Buttonyes->click();
+            return picker.result();
+        });
+        pre->SpeedButtonxz->click();
+        QVERIFY(pre->controller()->isEditing());
+        QCOMPARE(pre->DBEditTITLE->text(), QStringLiteral("读者"));
+        pre->frame.Buttonyes->click();
+        QCOMPARE(script.texts().last(),
+            QStringLiteral("  期刊预编时期刊的期刊分类号不能为空， 请输入！  "));
+        type(pre->DBEditFLH, QStringLiteral("z228"));
+        type(pre->DBEditPJH, QStringLiteral("7"));
+        pre->frame.Buttonyes->click();
+        QVERIFY(!pre->controller()->isEditing());
+        QCOMPARE(scalar(db, QStringLiteral("SELECT SKH FROM TSG_QKYB")).toString(),
+            QStringLiteral("Z228/7"));
+        pre->SpeedButtonzk->click();
+        QCOMPARE(script.prompts().last().text, kTransferredToCatalogue);
+        QCOMPARE(script.prompts().last().icon, MessageIcon::Information);
+        // The arrival record was described for its year already: picking it again asks.
+        script.onDialog([](QDialog &d) {
+            auto &picker = static_cast<TFormqkbmxzxs1 &>(d);
+            picker.Buttonxz->click();
+            picker.Buttonyes->click();
+            return picker.result();
+        });
+        script.answer(QMessageBox::No);
+        pre->SpeedButtonxz->click();
+        QCOMPARE(script.texts().last(), kAlreadyDescribedQuestion);
+        QVERIFY(!pre->controller()->isEditing());
+        pre->close();
+
+        auto *catalogue = new TFormtsgqkbm(CatalogueKind::Catalogue, db, tree.state());
+        catalogue->show();
+        catalogue->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(catalogue));
+        QVERIFY(catalogue->frame.SpeedButtonadd->isHidden());
+        QCOMPARE(catalogue->controller()->model()->rowCount(), 1);
+        QCOMPARE(catalogue->controller()->value(QStringLiteral("SKH")).toString(),
+            QStringLiteral("Z228/7"));
+        catalogue->close();
+        // The closed windows let go of the database before the tree goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(TestPeriodicalWindows)
+#include "tst_periodical_windows.moc"
