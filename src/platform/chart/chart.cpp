@@ -195,7 +195,8 @@ void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizon
             continue;
         const QColor color = chart.colorOf(i);
         if (chart.view3D) {
-            const qreal d = qMin(depth, front.width() * 0.6);
+            // Shallow enough that a bar's top never covers the next one.
+            const qreal d = qMin(depth, (horizontal ? front.height() : front.width()) * 0.5);
             const QPointF o(d, -d);
             drawPolygon(p,
                 { front.topLeft(), front.topLeft() + o, front.topRight() + o, front.topRight() },
@@ -208,7 +209,8 @@ void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizon
         p.setBrush(color);
         p.drawRect(front);
         if (horizontal)
-            drawMark(p, QPointF(front.right() + off.x(), front.center().y()),
+            drawMark(p,
+                QPointF(front.right() + qMin(off.x(), front.height() * 0.5), front.center().y()),
                 valueText(chart.points[i].value), Qt::AlignRight);
         else
             drawMark(p, QPointF(front.center().x(), front.top() + off.y() - 2),
