@@ -3,6 +3,7 @@
 #include "statistics/statistics_window.h"
 #include "test_tree.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
