@@ -30,7 +30,7 @@ int pixelsOf(const QImage &image, const QColor &color)
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == color;
+            n += image.pixel(x, y) == color.rgb();
     return n;
 }
 
@@ -147,9 +147,10 @@ void TestChart::metafileReadByWmf2svg()
         // their colours.
         QVERIFY2(text.contains(QStringLiteral("TP 40.5")), qPrintable(text.left(2000)));
         QVERIFY(text.contains(QStringLiteral("polygon")) || text.contains(QStringLiteral("path")));
+        // The reader names the colours it knows.
         const QString first
-            = kind == SeriesKind::Area ? QStringLiteral("#0000ff") : QStringLiteral("#ff0000");
-        QVERIFY2(text.contains(first, Qt::CaseInsensitive), qPrintable(first));
+            = kind == SeriesKind::Area ? QStringLiteral("fill:blue") : QStringLiteral("fill:red");
+        QVERIFY2(text.contains(first), qPrintable(first));
     }
 }
 

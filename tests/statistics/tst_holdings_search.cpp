@@ -118,6 +118,7 @@ void TestHoldingsSearch::conditions()
     QFETCH(bool, exact);
     QFETCH(QStringList, found);
     test::TestTree tree;
+    tree.openAsSuperUser();
     fill(tree.db());
     const HoldingsConditions c { boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], exact };
     QCOMPARE(titlesOf(tree.db(), c), found);
@@ -140,6 +141,7 @@ void TestHoldingsSearch::barcodePadding()
 void TestHoldingsSearch::copyListBindsItsKey()
 {
     test::TestTree tree;
+    tree.openAsSuperUser();
     fill(tree.db());
     TFormtsgTSCX_TXM dialog;
     dialog.showCopies(tree.db(), QStringLiteral("RK1"));
@@ -154,6 +156,7 @@ void TestHoldingsSearch::copyListBindsItsKey()
 void TestHoldingsSearch::windowSearchesAndShows()
 {
     test::TestTree tree;
+    tree.openAsSuperUser();
     test::ScriptedInteraction ui;
     fill(tree.db());
     HoldingsSearchMemory memory;

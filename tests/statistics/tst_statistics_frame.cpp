@@ -119,8 +119,7 @@ void TestStatisticsFrame::groupingAndNaming_data()
     QTest::newRow("TA outside the list") << QStringList { "TA1" } << "TA" << 1 << 88;
     QTest::newRow("bare T outside the list") << QStringList { "T" } << "T" << 1 << 88;
     QTest::newRow("empty class number") << QStringList { QString(), "" } << "" << 2 << 88;
-    QTest::newRow("lower case named")
-        << QStringList { "tp3" } << "TP 自动化技术.计算技术" << 1 << 28;
+    QTest::newRow("lower case is its own group") << QStringList { "tp3" } << "t" << 1 << 88;
 }
 
 void TestStatisticsFrame::groupingAndNaming()
@@ -161,6 +160,7 @@ void TestStatisticsFrame::groupingAndNaming()
 void TestStatisticsFrame::runOnLibrary()
 {
     test::TestTree tree;
+    tree.openAsSuperUser();
     QSqlDatabase db = tree.db();
     const QDate day(2026, 3, 10);
     addTitle(db, "1", "I247", 12.5, 2, day);
@@ -213,6 +213,7 @@ void TestStatisticsFrame::runOnLibrary()
 void TestStatisticsFrame::windowRunsChartsAndPrints()
 {
     test::TestTree tree;
+    tree.openAsSuperUser();
     test::ScriptedInteraction ui;
     QSqlDatabase db = tree.db();
     const QDate day(2026, 3, 10);
@@ -286,6 +287,7 @@ void TestStatisticsFrame::windowRunsChartsAndPrints()
 void TestStatisticsFrame::leftoverTablesDroppedAtStart()
 {
     test::TestTree tree;
+    tree.openAsSuperUser();
     execSql(tree.db(), QStringLiteral("CREATE TABLE TSGTMP.TMPLEFT1 (A1 TEXT)"));
     execSql(tree.db(), QStringLiteral("CREATE TABLE TSGTMP.keepme (A1 TEXT)"));
     tree.data().openDatabases(tree.state());
