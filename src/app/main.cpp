@@ -9,6 +9,7 @@
 #include "catalog/catalog_windows.h"
 #include "circulation/circulation_windows.h"
 #include "periodicals/periodicals_windows.h"
+#include "statistics/statistics_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
     catalog::registerWindows(registry);
     circulation::registerWindows(registry);
     periodicals::registerWindows(registry);
+    statistics::registerWindows(registry);
 
     TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();

@@ -54,6 +54,20 @@ QString WidgetInteraction::openFile(QWidget *parent, const QString &caption, con
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+QString Interaction::saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
+                                const QString &filter, QString *chosenFilter)
+{
+    if (chosenFilter)
+        *chosenFilter = filter.section(QStringLiteral(";;"), 0, 0);
+    return saveFile(parent, caption, dir, filter);
+}
+
+QString WidgetInteraction::saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter, QString *chosenFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, chosenFilter);
+}
+
 QString WidgetInteraction::saveFile(QWidget *parent, const QString &caption, const QString &dir,
                                     const QString &filter)
 {

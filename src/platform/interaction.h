@@ -30,6 +30,10 @@ public:
                              const QString &filter) = 0;
     // Runs `dialog` modally; returns QDialog::Accepted or QDialog::Rejected.
     virtual int exec(QDialog &dialog) = 0;
+    // A save dialog that also tells which entry of `filter` the operator chose; unless
+    // overridden, it asks saveFile() and reports the first entry.
+    virtual QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
+                               const QString &filter, QString *chosenFilter);
 
     static Interaction &current();
     // Installs `interaction` (not owned); nullptr restores the program's own.
@@ -48,6 +52,8 @@ public:
     QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
                      const QString &filter) override;
     int exec(QDialog &dialog) override;
+    QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
+                       const QString &filter, QString *chosenFilter) override;
 };
 
 // Shorthands for the common cases, titled "Vantry科技" unless a title is given.

@@ -14,6 +14,23 @@
 
 namespace lectora {
 
+namespace {
+
+// Work tables ("TMP" + key) belong to the window that made them and go when it closes; a
+// window still open when the program ended leaves its table behind, so whatever is
+// left is dropped when the work database is opened, before any window makes a new one.
+void dropLeftoverWorkTables(QSqlDatabase tmp)
+{
+    const QStringList tables = stringColumn(tmp,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'TMP%'"));
+    for (const QString &table : tables)
+        execSql(tmp,
+            QStringLiteral("DROP TABLE \"%1\"")
+                .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+}
+
+} // namespace
+
 TDtsgData::~TDtsgData()
 {
     closeActivityLog();
@@ -55,6 +72,7 @@ void TDtsgData::openDatabases(const AppState &state)
     if (state.DataDir.isEmpty())
         throw DbError(EngineError::NotFound, QStringLiteral("no data directory"));
     QSqlDatabase tmp = openDatabaseFile(kTsgTmp, tsgTmpFile(state.TempDir), true);
+    dropLeftoverWorkTables(tmp);
     QSqlDatabase db = openDatabaseFile(kTsg, tsgFile(state.DataDir), false);
     const QString password = readTablePassword(state.PubDir);
     if (!tablePasswordMatches(db, password)) {

@@ -14,4 +14,19 @@ public:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
+// A number in a grid by a display picture (",0" for counts, ",0.00" for amounts),
+// right-aligned; an empty value stays empty.
+class NumberDelegate : public MoneyDelegate
+{
+public:
+    NumberDelegate(QString picture, QObject *parent)
+        : MoneyDelegate(parent)
+        , m_picture(std::move(picture))
+    { }
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+
+private:
+    QString m_picture;
+};
+
 } // namespace lectora

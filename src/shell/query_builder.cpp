@@ -32,18 +32,6 @@ QString comparison(QueryRelation relation)
     return QStringLiteral("=");
 }
 
-// "%" and "_" typed by the operator are characters to find, not wildcards.
-QString escapedForLike(const QString &text)
-{
-    QString out;
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += ch;
-    }
-    return out;
-}
-
 QVariant numberValue(const QString &typed)
 {
     const QString text = typed.trimmed();
@@ -58,6 +46,17 @@ QVariant numberValue(const QString &typed)
 }
 
 } // namespace
+
+QString escapedForLike(const QString &text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out;
+}
 
 const QStringList &queryRelationCaptions()
 {

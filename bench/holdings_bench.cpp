@@ -1,0 +1,183 @@
+// The holdings search and a count by class on a large library, each beside the same
+// statement run by the sqlite3 shell on the same file (the floor):
+//   holdings_bench [--db FILE] [--titles N] [--copies N] [--rounds N]
+// Builds the sample library in FILE (a temporary file by default; an existing FILE is
+// reused), tops the copies up to --copies, and prints one JSON line per figure.
+#include "peak_memory.h"
+#include "platform/database.h"
+#include "platform/library_database.h"
+#include "sample_library.h"
+#include "statistics/holdings_search.h"
+#include "statistics/statistics_frame.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace lectora;
+
+namespace {
+
+double median(QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms.at(ms.size() / 2);
+}
+
+// The statement with its values written in, for the shell.
+QString inlined(const BuiltStatement &s)
+{
+    QString sql = s.sql;
+    for (const QVariant &v : s.values) {
+        const int at = int(sql.indexOf(QLatin1Char('?')));
+        const QString literal = v.typeId() == QMetaType::Int ? v.toString()
+                                                             : QLatin1Char('\'')
+                + v.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        sql.replace(at, 1, literal);
+    }
+    return sql;
+}
+
+double shellMs(const QString &sqlite3, const QString &file, const QString &sql)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(sqlite3, { QStringLiteral("-readonly"), file, sql + QLatin1Char(';') });
+    p.waitForFinished(-1);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({ QStringLiteral("db"), QStringLiteral("Library file (made when missing)."),
+        QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
+        QStringLiteral("200000") });
+    parser.addOption({ QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("n"),
+        QStringLiteral("1000000") });
+    parser.addOption({ QStringLiteral("rounds"), QStringLiteral("Runs of each statement."),
+        QStringLiteral("n"), QStringLiteral("5") });
+    parser.process(app);
+    const int titles = parser.value(QStringLiteral("titles")).toInt();
+    const int copies = parser.value(QStringLiteral("copies")).toInt();
+    const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    QString file = parser.value(QStringLiteral("db"));
+    if (file.isEmpty())
+        file = dir.filePath(QStringLiteral("tsg.sqlite"));
+    try {
+        const bool exists = QFile::exists(file);
+        QSqlDatabase db = openDatabaseFile(kTsg, file, true);
+        if (!exists) {
+            createLibraryDatabase(db, QStringLiteral("bench"));
+            generateSampleLibrary(db, SampleLibrarySize { titles });
+            // More copies of the same titles, up to the size asked for.
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) "
+                               "SELECT SJHRK, XH + 10, 'B' || printf('%014d', rowid), 0 FROM "
+                               "TSG_TXM LIMIT MAX(0, ? - (SELECT COUNT(*) FROM TSG_TXM))"),
+                { copies });
+        }
+        attachDatabase(db, dir.filePath(QStringLiteral("tsgtmp.sqlite")), kTsgTmp);
+        const int copyCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toInt();
+        const QString someIsbn = scalar(db,
+            QStringLiteral("SELECT ISBN FROM TSG_TSGC WHERE ISBN IS NOT NULL "
+                           "ORDER BY rowid LIMIT 1 OFFSET 1000"))
+                                     .toString();
+        const QString someCall = scalar(db,
+            QStringLiteral("SELECT SSH FROM TSG_TSGC WHERE SSH IS NOT NULL ORDER BY rowid LIMIT 1 "
+                           "OFFSET 2000"))
+                                     .toString();
+
+        auto measure = [&](const QString &name, const BuiltStatement &statement,
+                           const std::function<int()> &ours) {
+            QList<double> oursMs, floorMs;
+            int rows = 0;
+            for (int r = 0; r < rounds; ++r) {
+                QElapsedTimer t;
+                t.start();
+                rows = ours();
+                oursMs << double(t.nsecsElapsed()) / 1e6;
+                if (!sqlite3.isEmpty())
+                    floorMs << shellMs(sqlite3, file, inlined(statement));
+            }
+            out << QStringLiteral("{\"name\":\"%1\",\"titles\":%2,\"copies\":%3,\"rows\":%4,"
+                                  "\"median_ms\":%5,\"sqlite3_median_ms\":%6,\"peak_kb\":%7}\n")
+                       .arg(name)
+                       .arg(titles)
+                       .arg(copyCount)
+                       .arg(rows)
+                       .arg(median(oursMs), 0, 'f', 1)
+                       .arg(floorMs.isEmpty() ? -1.0 : median(floorMs), 0, 'f', 1)
+                       .arg(peakKb());
+            out.flush();
+        };
+        auto stepAll = [&](const BuiltStatement &s) {
+            return [&db, s] {
+                QSqlQuery q = execSql(db, s.sql, s.values);
+                int n = 0;
+                while (q.next()) {
+                    q.value(QStringLiteral("SYS"));
+                    ++n;
+                }
+                return n;
+            };
+        };
+
+        HoldingsConditions contains;
+        contains.title = QStringLiteral("数据");
+        contains.exact = false;
+        const BuiltStatement containsSearch
+            = holdingsSearchStatement(*holdingsCondition(contains), {});
+        measure(QStringLiteral("holdings_title_contains"), containsSearch, stepAll(containsSearch));
+
+        HoldingsConditions byNumbers;
+        byNumbers.isbn = someIsbn;
+        const BuiltStatement isbnSearch
+            = holdingsSearchStatement(*holdingsCondition(byNumbers), {});
+        measure(QStringLiteral("holdings_isbn"), isbnSearch, stepAll(isbnSearch));
+        HoldingsConditions byCall;
+        byCall.callNumber = someCall;
+        const BuiltStatement callSearch = holdingsSearchStatement(*holdingsCondition(byCall), {});
+        measure(QStringLiteral("holdings_call_number"), callSearch, stepAll(callSearch));
+
+        StatFrameConfig config;
+        config.source = [](const std::optional<StatPeriod> &) {
+            return BuiltStatement { QStringLiteral("SELECT FLH, HDFS, SUM(FBS) AS CS FROM TSG_TSGC "
+                                                   "GROUP BY FLH, HDFS ORDER BY FLH"),
+                {} };
+        };
+        config.accumulate = [](StatGroup &g, const QSqlRecord &row) {
+            const qint64 cs = row.value(QStringLiteral("CS")).toLongLong();
+            g.n[0] += statFen(row.value(QStringLiteral("HDFS"))) * cs;
+            g.n[1] += 1;
+            g.n[2] += cs;
+        };
+        config.measureKinds.money[0] = true;
+        StatResultTable table(db, config.resultColumns);
+        measure(QStringLiteral("holdings_count_by_class"), config.source({}),
+            [&] { return int(runStatistic(db, config, std::nullopt, table).size()); });
+    } catch (const DbError &error) {
+        out << "error: " << error.text() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "platform/chart/chart_view.h"
+
+#include "platform/chart/wmf_writer.h"
+#include "platform/interaction.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace lectora::chart {
+
+namespace {
+
+const QString kSaveFilter = QStringLiteral("bmp (*.bmp);;wmf (*.wmf)");
+
+bool endsWithFormat(const QString &name, const QString &ext)
+{
+    return name.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QIcon seriesIcon(SeriesKind kind)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    switch (kind) {
+    case SeriesKind::Pie:
+        p.setBrush(QColor(255, 0, 0));
+        p.drawPie(QRectF(2, 2, 20, 20), 90 * 16, 120 * 16);
+        p.setBrush(QColor(0, 160, 0));
+        p.drawPie(QRectF(2, 2, 20, 20), 210 * 16, 100 * 16);
+        p.setBrush(QColor(255, 230, 0));
+        p.drawPie(QRectF(2, 2, 20, 20), 310 * 16, 140 * 16);
+        break;
+    case SeriesKind::Bar:
+        p.setBrush(QColor(0, 160, 0));
+        p.drawRect(QRectF(3, 12, 5, 10));
+        p.drawRect(QRectF(10, 4, 5, 18));
+        p.drawRect(QRectF(17, 9, 5, 13));
+        break;
+    case SeriesKind::HorizontalBar:
+        p.setBrush(QColor(255, 230, 0));
+        p.drawRect(QRectF(2, 3, 12, 5));
+        p.drawRect(QRectF(2, 10, 20, 5));
+        p.drawRect(QRectF(2, 17, 15, 5));
+        break;
+    case SeriesKind::Area:
+        p.setBrush(QColor(0, 0, 255));
+        p.drawPolygon(QPolygonF({ QPointF(2, 22), QPointF(2, 14), QPointF(8, 6), QPointF(14, 12),
+            QPointF(22, 4), QPointF(22, 22) }));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QImage chartImage(const Chart &chart, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintChart(painter, QRectF(QPointF(0, 0), size), chart);
+    return image;
+}
+
+QByteArray chartMetafile(const Chart &chart, const QSize &size)
+{
+    WmfPaintDevice device(size);
+    {
+        QPainter painter(&device);
+        paintChart(painter, QRectF(QPointF(0, 0), size), chart);
+    }
+    return device.data();
+}
+
+QString chartFileName(const QString &typed, const QString &chosenFilter)
+{
+    if (endsWithFormat(typed, QStringLiteral("bmp"))
+        || endsWithFormat(typed, QStringLiteral("wmf")))
+        return typed;
+    const bool metafile = chosenFilter.startsWith(QLatin1String("wmf"), Qt::CaseInsensitive);
+    return typed + (metafile ? QStringLiteral(".wmf") : QStringLiteral(".bmp"));
+}
+
+bool saveChart(const Chart &chart, const QSize &size, const QString &fileName, QString *errorText)
+{
+    if (endsWithFormat(fileName, QStringLiteral("wmf"))) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(chartMetafile(chart, size)) < 0 || !file.flush()) {
+            if (errorText)
+                *errorText = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    QImageWriter writer(fileName, "bmp");
+    if (!writer.write(chartImage(chart, size))) {
+        if (errorText)
+            *errorText = writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool printChart(QPrinter &printer, const Chart &chart, const QSize &size,
+    QPageLayout::Orientation orientation, bool stretched)
+{
+    const QPageLayout::Orientation before = printer.pageLayout().orientation();
+    printer.setPageOrientation(orientation);
+    bool ok = false;
+    {
+        QPainter painter;
+        if (painter.begin(&printer)) {
+            const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+            const QRectF target(QPointF(0, 0), page.size());
+            qreal sx = target.width() / size.width();
+            qreal sy = target.height() / size.height();
+            if (!stretched)
+                sx = sy = qMin(sx, sy);
+            painter.translate((target.width() - size.width() * sx) / 2,
+                (target.height() - size.height() * sy) / 2);
+            painter.scale(sx, sy);
+            paintChart(painter, QRectF(QPointF(0, 0), size), chart);
+            ok = painter.end();
+        }
+    }
+    printer.setPageOrientation(before);
+    return ok;
+}
+
+ChartView::ChartView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Chart1"));
+    setMinimumSize(200, 150);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu *printMenu = m_menu->addMenu(QStringLiteral("打印"));
+    m_landscape = printMenu->addAction(QStringLiteral("横向"));
+    m_portrait = printMenu->addAction(QStringLiteral("纵向"));
+    m_saveAs = m_menu->addAction(QStringLiteral("另存为..."));
+    m_copy = m_menu->addAction(QStringLiteral("复制"));
+    m_copy->setToolTip(QStringLiteral("复制到剪贴板"));
+    m_copy->setStatusTip(m_copy->toolTip());
+    QMenu *scale = m_menu->addMenu(QStringLiteral("比例"));
+    scale->setToolTipsVisible(true);
+    for (int step : zoomSteps()) {
+        QAction *item = scale->addAction(QStringLiteral("%1%").arg(step));
+        item->setToolTip(QString::number(step));
+        item->setStatusTip(item->toolTip());
+        connect(item, &QAction::triggered, this, [this, item] { ScaleItemClick(item); });
+        m_scales << item;
+    }
+    connect(m_landscape, &QAction::triggered, this, [this] { print(QPageLayout::Landscape); });
+    connect(m_portrait, &QAction::triggered, this, [this] { print(QPageLayout::Portrait); });
+    connect(m_saveAs, &QAction::triggered, this, &ChartView::saveAs);
+    connect(m_copy, &QAction::triggered, this, &ChartView::copyToClipboard);
+}
+
+ChartView::~ChartView() = default;
+
+void ChartView::setChart(const Chart &chart)
+{
+    m_chart = chart;
+    update();
+}
+
+void ChartView::clearPoints()
+{
+    setPoints({});
+}
+
+void ChartView::setPoints(const QList<ChartPoint> &points)
+{
+    m_chart.points = points;
+    update();
+}
+
+void ChartView::setKind(SeriesKind kind)
+{
+    m_chart.kind = kind;
+    update();
+}
+
+void ChartView::setView3D(bool on)
+{
+    m_chart.view3D = on;
+    update();
+}
+
+void ChartView::setZoomPercent(int percent)
+{
+    m_chart.zoomPercent = qBound(20, percent, 200);
+    update();
+}
+
+void ChartView::setLegendStyle(LegendStyle style)
+{
+    m_chart.legend = style;
+    update();
+}
+
+void ChartView::print(QPageLayout::Orientation orientation)
+{
+    if (!m_printer) {
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            showMessage(this, QStringLiteral("系统没有安装打印机！"), MessageIcon::Error);
+            return;
+        }
+        if (!m_ownPrinter)
+            m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    }
+    QPrinter *printer = m_printer ? m_printer : m_ownPrinter.get();
+    if (!printChart(*printer, m_chart, size(), orientation, m_stretched))
+        showMessage(this, QStringLiteral("打印失败！"), MessageIcon::Error);
+}
+
+void ChartView::saveAs()
+{
+    QString chosen;
+    const QString typed = Interaction::current().saveFileAs(
+        this, QStringLiteral("另存为"), {}, kSaveFilter, &chosen);
+    if (typed.isEmpty())
+        return;
+    QString error;
+    if (!saveChart(m_chart, size(), chartFileName(typed, chosen), &error))
+        showMessage(this, error, MessageIcon::Error);
+}
+
+void ChartView::copyToClipboard()
+{
+    QGuiApplication::clipboard()->setImage(chartImage(m_chart, size()));
+}
+
+void ChartView::ScaleItemClick(QAction *item)
+{
+    setZoomPercent(zoomFromHint(item->toolTip()));
+}
+
+void ChartView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintChart(painter, QRectF(rect()), m_chart);
+}
+
+void ChartView::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_menu->popup(event->globalPos());
+}
+
+} // namespace lectora::chart

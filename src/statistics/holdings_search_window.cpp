@@ -1,0 +1,368 @@
+#include "statistics/holdings_search_window.h"
+
+#include "catalog/cnmarc_template.h"
+#include "catalog/marc_record_view.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/computed_columns.h"
+#include "shell/list_print_dialog.h"
+#include "shell/money_delegate.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
+#include "shell/settings.h"
+#include "shell/sort_dialog.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+#include "statistics/holdings_search.h"
+#include "statistics/holdings_search_dialogs.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("Formtsgtscx");
+const QString kTable = QStringLiteral("TSG_TSGC");
+const QString kShelfColumn = QStringLiteral("SYS");
+constexpr int kHelpContext = 93001;
+
+const char *const kDesignFields[] = { "DGRQ", "FLH", "PJH", "JS", "TITLE", "BLTITLE", "FTITLE",
+    "DYZRZ", "QTZRZ", "BBBC", "KB", "CBD", "CBZ", "CBRQ", "YJCS", "SSH", "TB", "FJ", "CBM", "CBBZ",
+    "BMRQ", "FLMC", "ISBN", "HDFS", "FBS", "SYS" };
+
+// The record form: label and field, in reading order.
+const std::pair<const char *, const char *> kRecordBoxes[]
+    = { { "到馆日期", "DGRQ" }, { "分类号", "FLH" }, { "排架号", "PJH" }, { "卷册号", "JS" },
+          { "正题名", "TITLE" }, { "并列题名", "BLTITLE" }, { "副题名", "FTITLE" },
+          { "第一责任者", "DYZRZ" }, { "主题词", "ZTC" }, { "其他责任者", "QTZRZ" },
+          { "版本版次", "BBBC" }, { "尺寸", "KB" }, { "出版地", "CBD" }, { "出版者", "CBZ" },
+          { "出版时间", "CBRQ" }, { "页数", "YJCS" }, { "图表", "TB" }, { "附件", "FJ" },
+          { "丛编名", "CBM" }, { "价格", "HDFS" }, { "装订", "ZD" }, { "丛编编者", "CBBZ" },
+          { "编目时间", "BMRQ" }, { "复本数", "FBS" }, { "附注", "FLMC" }, { "ISBN", "ISBN" } };
+
+} // namespace
+
+TFormtsgtscx::TFormtsgtscx(
+    const AppState &state, QSqlDatabase db, HoldingsSearchMemory &memory, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgtscx"), QStringLiteral("馆藏图书检索"), parent)
+    , m_state(state)
+    , m_db(db)
+    , m_memory(memory)
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonSearch
+        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButton1"));
+    SpeedButtonQuery
+        = tools->addButton(QStringLiteral("组合查询"), {}, QStringLiteral("SpeedButton2"));
+    SpeedButtonCopies
+        = tools->addButton(QStringLiteral("复本明细"), {}, QStringLiteral("SpeedButton3"));
+    SpeedButtonCopies->setToolTip(QStringLiteral("条形码"));
+    SpeedButtonOrder = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButton4"));
+    SpeedButtonOrder->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonPrint = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButton5"));
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButton6"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButton7"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgtscx::search);
+    connect(SpeedButtonQuery, &QToolButton::clicked, this, &TFormtsgtscx::combinedQuery);
+    connect(SpeedButtonCopies, &QToolButton::clicked, this, &TFormtsgtscx::showCopies);
+    connect(SpeedButtonOrder, &QToolButton::clicked, this, &TFormtsgtscx::setOrder);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtscx::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &TFormtsgtscx::search },
+             std::pair { Qt::Key_F4, &TFormtsgtscx::combinedQuery },
+             std::pair { Qt::Key_F8, &TFormtsgtscx::showCopies },
+             std::pair { Qt::Key_F5, &TFormtsgtscx::setOrder } }) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    }
+
+    m_model = new QSqlQueryModel(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+    DBGrid1 = new QTableView(PageControl1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setModel(m_model);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏  览"));
+
+    auto *recordPage = new QScrollArea(PageControl1);
+    recordPage->setWidgetResizable(true);
+    auto *recordBody = new QWidget(recordPage);
+    auto *grid = new QGridLayout(recordBody);
+    int n = 0;
+    for (const auto &[label, field] : kRecordBoxes) {
+        auto *box = new QLineEdit(recordBody);
+        box->setReadOnly(true);
+        box->setObjectName(QStringLiteral("DBEdit") + QLatin1String(field));
+        grid->addWidget(new QLabel(QString::fromUtf8(label), recordBody), n / 2, (n % 2) * 2);
+        grid->addWidget(box, n / 2, (n % 2) * 2 + 1);
+        m_boxes << std::pair { QString::fromLatin1(field), box };
+        ++n;
+    }
+    EditShelf = new QLineEdit(recordBody);
+    EditShelf->setObjectName(QStringLiteral("Editsys"));
+    EditShelf->setReadOnly(true);
+    EditShelf->setAlignment(Qt::AlignRight);
+    grid->addWidget(new QLabel(QStringLiteral("剩余数"), recordBody), n / 2, (n % 2) * 2);
+    grid->addWidget(EditShelf, n / 2, (n % 2) * 2 + 1);
+    grid->setRowStretch(n / 2 + 1, 1);
+    recordPage->setWidget(recordBody);
+    PageControl1->addTab(recordPage, QStringLiteral("全  屏"));
+
+    ScrollBoxMarc = new QScrollArea(PageControl1);
+    ScrollBoxMarc->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBoxMarc->setBackgroundRole(QPalette::Base);
+    PageControl1->addTab(ScrollBoxMarc, QStringLiteral("机读格式"));
+    body()->addWidget(PageControl1, 1);
+
+    Navigator = new RecordNavigator(DBGrid1, this);
+    auto *navigatorRow = new QHBoxLayout;
+    navigatorRow->addStretch(1);
+    navigatorRow->addWidget(Navigator);
+    body()->addLayout(navigatorRow);
+
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(860, 560);
+
+    m_order = SortOrder { ReadPubIniString(state.PubDir, kSettingsFileName, kSection,
+                              QStringLiteral("OrderLine")),
+        ReadPubIniString(state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText")) };
+    StatusBar1[3]->setText(m_order.text);
+    BuildMarcTemplate(m_marcTags, m_marcSubfields);
+
+    QList<GridColumn> design;
+    for (const char *f : kDesignFields)
+        design << GridColumn { QLatin1String(f), QLatin1String(f),
+            f == QLatin1String("JS") ? 71 : 80 };
+    const IniFile ini(state.settingsFile());
+    m_columns = layoutGridColumns(ini.readString(kSection, QStringLiteral("LLNAME")), design,
+        GridDictionary::load(db, kTable), width() - 30);
+    for (GridColumn &c : m_columns)
+        if (c.field.compare(kShelfColumn, Qt::CaseInsensitive) == 0)
+            c.title = QStringLiteral("剩余数");
+    showEmptyList();
+
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgtscx::currentChanged);
+}
+
+TFormtsgtscx::~TFormtsgtscx()
+{
+    IniFile ini(m_state.settingsFile());
+    ini.writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    WritePubIniString(
+        m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"), m_order.clause);
+    WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"),
+        StatusBar1[3]->text());
+}
+
+QLineEdit *TFormtsgtscx::recordBox(const QString &field) const
+{
+    for (const auto &[name, box] : m_boxes)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return box;
+    return field.compare(kShelfColumn, Qt::CaseInsensitive) == 0 ? EditShelf : nullptr;
+}
+
+void TFormtsgtscx::showEmptyList()
+{
+    const BuiltStatement empty = emptyHoldingsStatement();
+    m_model->setQuery(execScrollableSql(m_db, empty.sql));
+    applyGridColumns(DBGrid1, m_columns);
+    m_open = false;
+}
+
+void TFormtsgtscx::open(const BuiltStatement &statement, int row)
+{
+    const QList<GridColumn> shown = gridColumns(DBGrid1);
+    if (!shown.isEmpty())
+        m_columns = shown;
+    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
+        QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
+    try {
+        m_model->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (m_model->canFetchMore() && m_model->rowCount() <= row)
+            m_model->fetchMore();
+    } catch (const DbError &error) {
+        wait.reset();
+        showMessage(this, error.text(), MessageIcon::Error);
+        showEmptyList();
+        return;
+    }
+    m_statement = statement;
+    m_open = true;
+    applyGridColumns(DBGrid1, m_columns);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QString field = m_model->record().fieldName(c);
+        if (field.compare(QLatin1String("HDFS"), Qt::CaseInsensitive) == 0)
+            DBGrid1->setItemDelegateForColumn(c, new MoneyDelegate(DBGrid1));
+        else if (field.compare(kShelfColumn, Qt::CaseInsensitive) == 0)
+            DBGrid1->setItemDelegateForColumn(c, new NumberDelegate(QStringLiteral("0"), DBGrid1));
+    }
+    if (m_model->rowCount() > 0)
+        DBGrid1->setCurrentIndex(m_model->index(qMin(row, m_model->rowCount() - 1), 0));
+    afterSearch();
+}
+
+void TFormtsgtscx::afterSearch()
+{
+    // Counted apart, so a large find is not read whole to tell its size.
+    int count = m_model->rowCount();
+    if (m_model->canFetchMore() && m_statement) {
+        try {
+            count = scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(m_statement->sql),
+                m_statement->values)
+                        .toInt();
+        } catch (const DbError &) { }
+    }
+    StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(count));
+    currentChanged();
+}
+
+void TFormtsgtscx::search()
+{
+    TFormtscx1 dialog(m_state.BarcodeLength, this);
+    if (Interaction::current().exec(dialog) == QDialog::Accepted) {
+        // Confirming with every box empty does nothing, and keeps the last condition.
+        const std::optional<BuiltStatement> condition = holdingsCondition(dialog.conditions());
+        if (!condition)
+            return;
+        m_memory.condition = condition;
+    }
+    if (!m_memory.condition)
+        return;
+    open(holdingsSearchStatement(*m_memory.condition, m_order.clause));
+}
+
+void TFormtsgtscx::combinedQuery()
+{
+    QueryRequest request;
+    request.dictTable = kTable;
+    request.fromTable = kTable;
+    request.orderClause = m_order.clause;
+    request.excludeFields = QStringLiteral("^SJHRK^XSZR^");
+    const QList<GridColumn> shown = gridColumns(DBGrid1);
+    if (!shown.isEmpty())
+        m_columns = shown;
+    DBGrid1->setEnabled(false);
+    const std::optional<BuiltStatement> statement = runQueryBuilder(this, request, m_model);
+    DBGrid1->setEnabled(true);
+    if (!statement) {
+        showEmptyList();
+        currentChanged();
+        return;
+    }
+    open(holdingsOfStatement(*statement));
+}
+
+void TFormtsgtscx::currentChanged()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (!m_open || !current.isValid()) {
+        for (const auto &[field, box] : m_boxes)
+            box->clear();
+        EditShelf->clear();
+        return;
+    }
+    const QSqlRecord record = m_model->record(current.row());
+    const CatalogRow row = catalogRowFrom(record);
+    for (const auto &[field, box] : m_boxes)
+        box->setText(catalogText(row, field));
+    try {
+        // Live: copies lent in other windows meanwhile are not on the shelf.
+        const int shelf
+            = ComputedColumns(m_db).copiesOnShelf(record.value(QStringLiteral("SJHRK")));
+        EditShelf->setText(QStringLiteral("%1").arg(shelf, 5));
+    } catch (const DbError &) {
+        EditShelf->clear();
+    }
+    ShowMarcRecord(row, m_marcTags, m_marcSubfields, ScrollBoxMarc, Clock::current().nowLocal());
+}
+
+void TFormtsgtscx::activated()
+{
+    FeatureWindow::activated();
+    // The shelf counts of the list follow lendings made in other windows.
+    if (m_open && m_statement)
+        open(*m_statement, qMax(0, DBGrid1->currentIndex().row()));
+}
+
+void TFormtsgtscx::showCopies()
+{
+    if (!m_open || m_model->rowCount() == 0 || !DBGrid1->currentIndex().isValid()) {
+        showMessage(this, QStringLiteral("当前无记录，请先选择记录"), MessageIcon::Error);
+        return;
+    }
+    const QString sjhrk
+        = m_model->record(DBGrid1->currentIndex().row()).value(QStringLiteral("SJHRK")).toString();
+    TFormtsgTSCX_TXM dialog(this);
+    try {
+        dialog.showCopies(m_db, sjhrk);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgtscx::setOrder()
+{
+    SortRequest request;
+    request.table = kTable;
+    request.gridFields = gridFieldNames(DBGrid1);
+    request.current = SortOrder { m_order.clause, StatusBar1[3]->text() };
+    const SortOrder order = runSortDialog(this, request);
+    // The new order takes effect at the next search.
+    if (order.text != StatusBar1[3]->text()) {
+        m_order = order;
+        StatusBar1[3]->setText(order.text);
+    }
+}
+
+void TFormtsgtscx::print()
+{
+    if (!m_open || m_model->rowCount() == 0) {
+        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
+        return;
+    }
+    ListPrintParams params;
+    params.ListPrintTable = kTable;
+    params.ListPrintKey = QStringLiteral("TSGTSCX");
+    params.ListPrintTitle = QStringLiteral("图书目录");
+    params.ListPrintQuery = m_model;
+    params.ListPrintGrid = DBGrid1;
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+} // namespace lectora

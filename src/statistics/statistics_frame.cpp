@@ -1,0 +1,99 @@
+#include "statistics/statistics_frame.h"
+
+#include "platform/database.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlRecord>
+
+namespace lectora {
+
+BuiltStatement classCodeStatement(const QString &select, const QString &field, const QString &code,
+    const QString &extra, const QVariantList &extraValues)
+{
+    BuiltStatement s;
+    s.sql = select + QStringLiteral(" WHERE SUBSTR(%1, 1, ?) = ?").arg(field) + extra;
+    s.values = { int(code.size()), code };
+    s.values << extraValues;
+    return s;
+}
+
+StatResultTable::StatResultTable(QSqlDatabase db, QString columns)
+    : m_db(db)
+    , m_name(QStringLiteral("TMP") + NewRecordKey())
+    , m_columns(std::move(columns))
+{
+    create();
+}
+
+StatResultTable::~StatResultTable()
+{
+    try {
+        drop();
+    } catch (const DbError &) {
+        // A table that cannot be dropped now is dropped at the next start.
+    }
+}
+
+void StatResultTable::create()
+{
+    execSql(m_db, QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(), m_columns));
+}
+
+void StatResultTable::drop()
+{
+    if (m_db.isOpen() && tableExists(m_db, m_name, QStringLiteral("TSGTMP")))
+        execSql(m_db, QStringLiteral("DROP TABLE %1").arg(qualifiedName()));
+}
+
+void StatResultTable::refill(const QList<StatResultRow> &rows)
+{
+    Transaction transaction(m_db);
+    if (tableExists(m_db, m_name, QStringLiteral("TSGTMP")))
+        execSql(m_db, QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
+    else
+        create();
+    const QString insert
+        = QStringLiteral("INSERT INTO %1 (A1, A2, N1, N2, N3, N4) VALUES (?, ?, ?, ?, ?, ?)")
+              .arg(qualifiedName());
+    for (const StatResultRow &row : rows)
+        execSql(
+            m_db, insert, { textValue(row.A1), textValue(row.A2), row.N1, row.N2, row.N3, row.N4 });
+    transaction.commit();
+}
+
+QList<StatResultRow> runStatistic(QSqlDatabase db, const StatFrameConfig &config,
+    const std::optional<StatPeriod> &period, StatResultTable &table)
+{
+    QList<StatGroup> groups;
+    if (config.groups) {
+        groups = config.groups(db, period);
+    } else {
+        const BuiltStatement source = config.source(period);
+        QSqlQuery q = execSql(db, source.sql, source.values);
+        StatGrouper grouper(config.classField, config.accumulate, config.groupCode);
+        while (q.next())
+            grouper.add(q.record());
+        groups = grouper.groups();
+    }
+    const QList<StatResultRow> rows = nameStatRows(groups, config.classList, config.measureKinds);
+    table.refill(rows);
+    return rows;
+}
+
+QList<chart::ChartPoint> statChartPoints(
+    const QList<StatResultRow> &rows, const QString &column, bool fullLabels)
+{
+    QList<chart::ChartPoint> points;
+    for (const StatResultRow &row : rows) {
+        if (row.A1 == kStatTotalCaption)
+            continue;
+        const QVariant &value = column.compare(QLatin1String("N1"), Qt::CaseInsensitive) == 0
+            ? row.N1
+            : column.compare(QLatin1String("N2"), Qt::CaseInsensitive) == 0 ? row.N2
+                                                                            : row.N3;
+        points << chart::ChartPoint { fullLabels ? row.A1 : row.A1.left(2), value.toDouble(), {} };
+    }
+    return points;
+}
+
+} // namespace lectora

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/chart/chart.h"
+#include "shell/grid_columns.h"
+#include "shell/query_builder.h"
+#include "statistics/class_grouping.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace lectora {
+
+// The date range of a run, both days included.
+struct StatPeriod
+{
+    QDate from;
+    QDate to;
+};
+
+// A measure of the result: its column ("N1" to "N3"), its label and display picture.
+struct StatMeasure
+{
+    QString column;
+    QString label;
+    QString format; // ",0.00" for amounts, ",0" for counts
+};
+
+// An item of the chart's combo: its caption and the result column it draws.
+struct StatChartItem
+{
+    QString caption;
+    QString column;
+};
+
+// What one statistic puts on the frame. Everything a statistics window differs in is
+// here; the window itself is the frame's.
+struct StatFrameConfig
+{
+    QString formName; // object name; its upper case is the menu key
+    QString caption;
+    int helpContext = 0;
+    QString periodLabel; // the label of the date range; empty when there is none
+    QString waitText;
+
+    // The source rows of a run, ordered by their class number, and how a row adds to its
+    // group.
+    std::function<BuiltStatement(const std::optional<StatPeriod> &period)> source;
+    QString classField = QStringLiteral("FLH");
+    StatGrouper::Accumulate accumulate;
+    StatGrouper::CodeOf groupCode = statGroupCode;
+    // A statistic that counts in passes of its own gives its groups here instead.
+    std::function<QList<StatGroup>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
+        groups;
+    QStringList classList = StatClassList();
+    StatMeasureKinds measureKinds;
+    // The column list of the result table.
+    QString resultColumns
+        = QStringLiteral("A1 CHAR(22),A2 CHAR(22),N1 MONEY,N2 INTEGER,N3 INTEGER,N4 INTEGER");
+    QList<StatMeasure> measures; // shown after "统计项目", in this order
+
+    QList<StatChartItem> chartItems;
+    chart::LegendStyle legend = chart::LegendStyle::Labels;
+    bool chartFullLabels = false; // points labelled with all of A1, not its class code
+    bool chartStretchedOnPrint = false;
+    QString chartMessage; // shown when the chart tab is opened before a run
+
+    // The class tab: the source rows of one class code.
+    std::function<BuiltStatement(const QString &code, const std::optional<StatPeriod> &period)>
+        classRows;
+    QString listTable; // the table the class tab lists (printing, dictionary captions)
+    QList<GridColumn> listColumns; // design columns of the class-tab grid
+    QString settingsSection; // where the class-tab grid layout is kept
+
+    QString printKey; // "1" and "2" are added for the result and the class tab
+    QString resultTitle;
+    QString listTitle;
+};
+
+// The condition of class-tab rows: `field` begins with `code` (by its length), bound.
+// The whole statement is `select` + " WHERE " + that condition + `extra`.
+BuiltStatement classCodeStatement(const QString &select, const QString &field, const QString &code,
+    const QString &extra = {}, const QVariantList &extraValues = {});
+
+// The result table of one statistics window: "TMP" + a new record key in the work
+// database, made when the window opens and dropped when it closes.
+class StatResultTable
+{
+public:
+    StatResultTable(QSqlDatabase db, QString columns);
+    ~StatResultTable();
+    StatResultTable(const StatResultTable &) = delete;
+    StatResultTable &operator=(const StatResultTable &) = delete;
+
+    QString name() const { return m_name; }
+    // The name as a statement on "TSG" names it.
+    QString qualifiedName() const { return QStringLiteral("TSGTMP.") + m_name; }
+    // Empties the table (making it again when it is gone) and writes `rows`, in one
+    // transaction.
+    void refill(const QList<StatResultRow> &rows);
+    void drop();
+
+private:
+    void create();
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_columns;
+};
+
+// A run: the source grouped by class, named and ordered by the class list, with the
+// total last, written into `table`. Throws DbError.
+QList<StatResultRow> runStatistic(QSqlDatabase db, const StatFrameConfig &config,
+    const std::optional<StatPeriod> &period, StatResultTable &table);
+
+// The chart points of the result rows (all but the total) for one result column: the
+// value (empty counts 0), labelled with the first two characters of A1 (all of it when
+// `fullLabels`).
+QList<chart::ChartPoint> statChartPoints(
+    const QList<StatResultRow> &rows, const QString &column, bool fullLabels = false);
+
+} // namespace lectora

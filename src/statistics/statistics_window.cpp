@@ -1,0 +1,355 @@
+#include "statistics/statistics_window.h"
+
+#include "platform/chart/chart_view.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/list_print_dialog.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace lectora {
+
+namespace {
+
+const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kNoPrintRows = QStringLiteral("当前无打印记录，请先选择打印记录");
+const QString kPrintTitle = QStringLiteral("提示框");
+
+QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setModel(model);
+    return grid;
+}
+
+// Enter in the first date moves on to the second.
+class EnterToNext : public QObject
+{
+public:
+    EnterToNext(QWidget *from, QWidget *to)
+        : QObject(from)
+        , m_to(to)
+    {
+        from->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_to->setFocus();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_to;
+};
+
+} // namespace
+
+StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state, QSqlDatabase db,
+    QWidget *parent, const QList<StatExtraCommand> &extraCommands)
+    : FeatureWindow(config.formName, config.caption, parent)
+    , m_config(std::move(config))
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(m_config.helpContext);
+    m_table = std::make_unique<StatResultTable>(db, m_config.resultColumns);
+
+    ToolPanel *tools = toolPanel();
+    SpeedButtonTj = tools->addButton(QStringLiteral("统计"), {}, QStringLiteral("SpeedButtonTj"));
+    for (const StatExtraCommand &command : extraCommands) {
+        QToolButton *button = tools->addButton(command.caption);
+        button->setToolTip(command.hint);
+        connect(button, &QToolButton::clicked, this, [run = command.run] { run(); });
+    }
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonTj, &QToolButton::clicked, this, &StatisticsWindow::runStatistic);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &StatisticsWindow::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+
+    PanelDate = new QWidget(this);
+    PanelDate->setObjectName(QStringLiteral("PanelDate"));
+    auto *dates = new QHBoxLayout(PanelDate);
+    dates->setContentsMargins(6, 2, 6, 2);
+    LabelPeriod = new QLabel(m_config.periodLabel, PanelDate);
+    // Both ends of the range start at today.
+    DateFrom = new QDateEdit(QDate::currentDate(), PanelDate);
+    DateTo = new QDateEdit(QDate::currentDate(), PanelDate);
+    for (QDateEdit *edit : { DateFrom, DateTo }) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+    }
+    DateFrom->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTo->setObjectName(QStringLiteral("DateTimePicker2"));
+    new EnterToNext(DateFrom, DateTo);
+    LabelChartItem = new QLabel(QStringLiteral("统计图项目"), PanelDate);
+    ComboChartItem = new QComboBox(PanelDate);
+    ComboChartItem->setObjectName(QStringLiteral("ComboBox1"));
+    ComboChartItem->setMinimumWidth(120);
+    dates->addWidget(LabelPeriod);
+    dates->addWidget(DateFrom);
+    dates->addWidget(new QLabel(QStringLiteral("—"), PanelDate));
+    dates->addWidget(DateTo);
+    dates->addStretch(1);
+    dates->addWidget(LabelChartItem);
+    dates->addWidget(ComboChartItem);
+    const bool hasPeriod = !m_config.periodLabel.isEmpty();
+    for (QWidget *w : PanelDate->findChildren<QWidget *>())
+        if (w != LabelChartItem && w != ComboChartItem)
+            w->setVisible(hasPeriod);
+    LabelChartItem->hide();
+    ComboChartItem->hide();
+    PanelDate->setVisible(hasPeriod);
+    body()->addWidget(PanelDate);
+
+    m_result = new QSqlQueryModel(this);
+    m_list = new QSqlQueryModel(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    DBGridResult = makeGrid(PageControl1, "DBGrid1", m_result);
+    PageControl1->addTab(DBGridResult, QStringLiteral("统计结果"));
+
+    auto *splitter = new QSplitter(PageControl1);
+    TreeClasses = new QTreeWidget(splitter);
+    TreeClasses->setObjectName(QStringLiteral("TreeView1"));
+    TreeClasses->setHeaderHidden(true);
+    for (const QString &caption : m_config.classList)
+        TreeClasses->addTopLevelItem(new QTreeWidgetItem(TreeClasses, { caption }));
+    DBGridList = makeGrid(splitter, "DBGrid2", m_list);
+    splitter->addWidget(TreeClasses);
+    splitter->addWidget(DBGridList);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ 200, 600 });
+    PageControl1->addTab(splitter, QStringLiteral("分类查询"));
+
+    auto *chartPage = new QWidget(PageControl1);
+    auto *chartLayout = new QHBoxLayout(chartPage);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    Chart1 = new chart::ChartView(chartPage);
+    Chart1->setLegendStyle(m_config.legend);
+    Chart1->setStretchedOnPrint(m_config.chartStretchedOnPrint);
+    chartLayout->addWidget(Chart1, 1);
+    auto *seriesPanel = new QWidget(chartPage);
+    auto *seriesLayout = new QVBoxLayout(seriesPanel);
+    const chart::SeriesKind kinds[4] = { chart::SeriesKind::Pie, chart::SeriesKind::Bar,
+        chart::SeriesKind::HorizontalBar, chart::SeriesKind::Area };
+    const char *hints[4] = { "饼图", "柱状图", "横向柱状图", "面积图" };
+    for (int i = 0; i < 4; ++i) {
+        SeriesButtons[i] = new QToolButton(seriesPanel);
+        SeriesButtons[i]->setIcon(chart::seriesIcon(kinds[i]));
+        SeriesButtons[i]->setIconSize(QSize(32, 32));
+        SeriesButtons[i]->setToolTip(QString::fromUtf8(hints[i]));
+        SeriesButtons[i]->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        seriesLayout->addWidget(SeriesButtons[i]);
+        connect(SeriesButtons[i], &QToolButton::clicked, this,
+            [this, kind = kinds[i]] { Chart1->setKind(kind); });
+    }
+    CheckBox3D = new QCheckBox(QStringLiteral("3D显示"), seriesPanel);
+    CheckBox3D->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox3D->setChecked(true);
+    seriesLayout->addWidget(CheckBox3D);
+    seriesLayout->addStretch(1);
+    connect(CheckBox3D, &QCheckBox::toggled, Chart1, &chart::ChartView::setView3D);
+    chartLayout->addWidget(seriesPanel);
+    PageControl1->addTab(chartPage, QStringLiteral("统计图"));
+    body()->addWidget(PageControl1, 1);
+
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(820, 560);
+
+    const IniFile ini(state.settingsFile());
+    m_listColumns = layoutGridColumns(ini.readString(m_config.settingsSection, kLayoutKey),
+        m_config.listColumns, GridDictionary::load(db, m_config.listTable), 600);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
+    connect(TreeClasses, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem *item) { showClass(item); });
+    connect(ComboChartItem, &QComboBox::activated, this, &StatisticsWindow::showChartItem);
+}
+
+StatisticsWindow::~StatisticsWindow()
+{
+    if (m_listOpen) {
+        IniFile ini(m_state.settingsFile());
+        ini.writeString(m_config.settingsSection, kLayoutKey, currentColumnLayout(DBGridList));
+    }
+    // The models let go of the result table before it is dropped.
+    m_result->clear();
+    m_list->clear();
+}
+
+std::optional<StatPeriod> StatisticsWindow::period() const
+{
+    if (m_config.periodLabel.isEmpty())
+        return std::nullopt;
+    return StatPeriod { DateFrom->date(), DateTo->date() };
+}
+
+void StatisticsWindow::runStatistic()
+{
+    PageControl1->setCurrentIndex(Result);
+    std::unique_ptr<TFormPuwait> wait(
+        ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.waitText, m_state.PubDir));
+    m_result->clear();
+    m_hasRun = false;
+    try {
+        m_rows = lectora::runStatistic(m_db, m_config, period(), *m_table);
+        QString columns = QStringLiteral("A1");
+        for (const StatMeasure &m : m_config.measures)
+            columns += QStringLiteral(", ") + m.column;
+        m_result->setQuery(execScrollableSql(m_db,
+            QStringLiteral("SELECT %1, N4 FROM %2 ORDER BY N4, rowid")
+                .arg(columns, m_table->qualifiedName())));
+    } catch (const DbError &error) {
+        wait.reset();
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    m_result->setHeaderData(0, Qt::Horizontal, QStringLiteral("统计项目"));
+    for (int i = 0; i < m_config.measures.size(); ++i) {
+        m_result->setHeaderData(i + 1, Qt::Horizontal, m_config.measures[i].label);
+        DBGridResult->setItemDelegateForColumn(
+            i + 1, new NumberDelegate(m_config.measures[i].format, DBGridResult));
+    }
+    DBGridResult->setColumnHidden(int(m_config.measures.size()) + 1, true);
+    DBGridResult->setColumnWidth(0, 180);
+    m_hasRun = true;
+}
+
+void StatisticsWindow::showClass(QTreeWidgetItem *node)
+{
+    if (!node || !m_config.classRows)
+        return;
+    const QString code = node->text(0).left(2).trimmed();
+    const BuiltStatement rows = m_config.classRows(code, period());
+    try {
+        m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
+        while (m_list->canFetchMore())
+            m_list->fetchMore();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    m_listOpen = true;
+    applyListColumns();
+    StatusBar1[3]->setText(QStringLiteral("记录数:%1").arg(m_list->rowCount()));
+}
+
+void StatisticsWindow::applyListColumns()
+{
+    const QList<GridColumn> shown = gridColumns(DBGridList);
+    applyGridColumns(DBGridList, m_listColumns.isEmpty() ? shown : m_listColumns);
+    narrowWideColumns(DBGridList);
+}
+
+void StatisticsWindow::narrowWideColumns(QTableView *grid)
+{
+    const int width = grid->viewport()->width();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c) && grid->columnWidth(c) >= width)
+            grid->setColumnWidth(c, qMax(40, width - 50));
+}
+
+void StatisticsWindow::tabChanged(int index)
+{
+    const bool chartShown = index == Chart;
+    LabelChartItem->setVisible(chartShown);
+    ComboChartItem->setVisible(chartShown);
+    PanelDate->setVisible(!m_config.periodLabel.isEmpty() || chartShown);
+    if (!chartShown)
+        return;
+    ComboChartItem->clear();
+    Chart1->clearPoints();
+    if (!m_hasRun) {
+        Interaction::current().message(this, QStringLiteral("提示"), m_config.chartMessage,
+            MessageIcon::None, QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    for (const StatChartItem &item : m_config.chartItems)
+        ComboChartItem->addItem(item.caption);
+    ComboChartItem->setCurrentIndex(0);
+    showChartItem(0);
+}
+
+void StatisticsWindow::showChartItem(int index)
+{
+    if (index < 0 || index >= m_config.chartItems.size())
+        return;
+    Chart1->setPoints(
+        statChartPoints(m_rows, m_config.chartItems[index].column, m_config.chartFullLabels));
+    Chart1->setKind(chart::SeriesKind::Pie);
+}
+
+void StatisticsWindow::print()
+{
+    ListPrintParams params;
+    if (PageControl1->currentIndex() == Result) {
+        if (!m_hasRun || m_result->rowCount() == 0) {
+            showMessage(this, kNoPrintRows, MessageIcon::Error, kPrintTitle);
+            return;
+        }
+        params.ListPrintTable = m_table->name();
+        params.ListPrintKey = m_config.printKey + QStringLiteral("1");
+        params.ListPrintQuery = m_result;
+        params.ListPrintGrid = DBGridResult;
+        params.ListPrintTitle = m_config.resultTitle;
+    } else if (PageControl1->currentIndex() == Classes) {
+        if (!m_listOpen || m_list->rowCount() == 0) {
+            showMessage(this, kNoPrintRows, MessageIcon::Error, kPrintTitle);
+            return;
+        }
+        params.ListPrintTable = m_config.listTable;
+        params.ListPrintKey = m_config.printKey + QStringLiteral("2");
+        params.ListPrintQuery = m_list;
+        params.ListPrintGrid = DBGridList;
+        params.ListPrintTitle = m_config.listTitle;
+    } else {
+        return; // the chart prints from its own menu
+    }
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+} // namespace lectora

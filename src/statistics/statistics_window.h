@@ -1,0 +1,100 @@
+#pragma once
+
+#include "shell/feature_window.h"
+#include "statistics/statistics_frame.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lectora {
+
+struct AppState;
+namespace chart {
+class ChartView;
+}
+
+// A command a statistic adds to the frame's tool bar, after "统计".
+struct StatExtraCommand
+{
+    QString caption;
+    QString hint;
+    std::function<void()> run;
+};
+
+// The window every statistic is built on: a date range (where the statistic has one),
+// "统计" filling the result table by class, the result grid, the class tree with the
+// source rows of a class, the chart of a result column, and printing of the tab shown.
+// A statistic only configures it.
+class StatisticsWindow : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    enum Tab { Result = 0, Classes = 1, Chart = 2 };
+
+    StatisticsWindow(StatFrameConfig config, const AppState &state, QSqlDatabase db,
+        QWidget *parent = nullptr, const QList<StatExtraCommand> &extraCommands = {});
+    ~StatisticsWindow() override;
+
+    const StatFrameConfig &config() const { return m_config; }
+    QString resultTableName() const { return m_table->name(); }
+    bool hasRun() const { return m_hasRun; }
+    const QList<StatResultRow> &resultRows() const { return m_rows; }
+    std::optional<StatPeriod> period() const;
+
+    QToolButton *SpeedButtonTj = nullptr;
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QWidget *PanelDate = nullptr;
+    QLabel *LabelPeriod = nullptr;
+    QDateEdit *DateFrom = nullptr;
+    QDateEdit *DateTo = nullptr;
+    QLabel *LabelChartItem = nullptr;
+    QComboBox *ComboChartItem = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QTableView *DBGridResult = nullptr;
+    QTreeWidget *TreeClasses = nullptr;
+    QTableView *DBGridList = nullptr;
+    chart::ChartView *Chart1 = nullptr;
+    QToolButton *SeriesButtons[4] = {}; // pie, bar, horizontal bar, area
+    QCheckBox *CheckBox3D = nullptr;
+    QLabel *StatusBar1[4] = {};
+
+    QSqlQueryModel *resultModel() const { return m_result; }
+    QSqlQueryModel *listModel() const { return m_list; }
+
+    void runStatistic(); // "统计"
+    void print(); // "打印"
+    void showClass(QTreeWidgetItem *node); // a click on the class tree
+    void showChartItem(int index);
+
+private:
+    void tabChanged(int index);
+    void applyListColumns();
+    void narrowWideColumns(QTableView *grid);
+
+    StatFrameConfig m_config;
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    std::unique_ptr<StatResultTable> m_table;
+    QSqlQueryModel *m_result = nullptr;
+    QSqlQueryModel *m_list = nullptr;
+    QList<GridColumn> m_listColumns;
+    QList<StatResultRow> m_rows;
+    bool m_hasRun = false;
+    bool m_listOpen = false;
+};
+
+} // namespace lectora

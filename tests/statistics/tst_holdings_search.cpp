@@ -1,0 +1,223 @@
+#include "platform/database.h"
+#include "statistics/holdings_search.h"
+#include "statistics/holdings_search_dialogs.h"
+#include "statistics/holdings_search_window.h"
+#include "test_tree.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+void addTitle(QSqlDatabase db, const QString &key, const QString &title, const QString &author,
+    const QString &ssh)
+{
+    execSql(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ, ISBN, SSH, FLH, BMRQ, HDFS, FBS) "
+            "VALUES (?, ?, ?, ?, ?, ?, '2026-01-05', 1234.5, 3)"),
+        { key, title, author, QStringLiteral("7-") + key, ssh, ssh.left(2) });
+}
+
+void addCopy(QSqlDatabase db, const QString &key, const QString &barcode, bool lent,
+    const QVariant &writeOff)
+{
+    execSql(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES, ZXNO) VALUES (?, 1, ?, ?, ?)"),
+        { key, barcode, lent ? 1 : 0, writeOff });
+}
+
+// A small library: three titles; the first has three copies (one lent, one written off)
+// and one with an empty write-off number, which is not written off.
+void fill(QSqlDatabase db)
+{
+    addTitle(db, "RK1", "数据库原理", "王珊", "TP311/1");
+    addTitle(db, "RK2", "数据结构", "严蔚敏", "TP311/2");
+    addTitle(db, "RK3", "O'Brien 50% off", "O'Brien", "I712/3");
+    addCopy(db, "RK1", "000000000000001", false, QVariant());
+    addCopy(db, "RK1", "000000000000002", true, QVariant());
+    addCopy(db, "RK1", "000000000000003", false, QStringLiteral("ZX1"));
+    addCopy(db, "RK1", "000000000000004", false, QStringLiteral(""));
+    addCopy(db, "RK2", "000000000000123", false, QVariant());
+}
+
+QStringList titlesOf(QSqlDatabase db, const HoldingsConditions &c)
+{
+    const std::optional<BuiltStatement> condition = holdingsCondition(c);
+    if (!condition)
+        return { QStringLiteral("<none>") };
+    const BuiltStatement s = holdingsSearchStatement(*condition, QStringLiteral("ORDER BY SJHRK"));
+    QSqlQuery q = execSql(db, s.sql, s.values);
+    QStringList keys;
+    while (q.next())
+        keys << q.value("SJHRK").toString() + QLatin1Char(':') + q.value("SYS").toString();
+    return keys;
+}
+
+} // namespace
+
+class TestHoldingsSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void conditions_data();
+    void conditions();
+    void barcodePadding();
+    void copyListBindsItsKey();
+    void windowSearchesAndShows();
+};
+
+void TestHoldingsSearch::conditions_data()
+{
+    QTest::addColumn<QStringList>("boxes"); // title, author, isbn, call number, barcode
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<QStringList>("found"); // key:copies on the shelf
+
+    QTest::newRow("all boxes empty")
+        << QStringList { "", "", "", "", "" } << true << QStringList { "<none>" };
+    QTest::newRow("exact title and author")
+        << QStringList { "数据库原理", "王珊", "", "", "" } << true << QStringList { "RK1:2" };
+    QTest::newRow("exact title, other author")
+        << QStringList { "数据库原理", "严蔚敏", "", "", "" } << true << QStringList {};
+    QTest::newRow("exact title is whole")
+        << QStringList { "数据", "", "", "", "" } << true << QStringList {};
+    QTest::newRow("fuzzy one character")
+        << QStringList { "数", "", "", "", "" } << false << QStringList { "RK1:2", "RK2:1" };
+    QTest::newRow("exact call number")
+        << QStringList { "", "", "", "TP311/2", "" } << true << QStringList { "RK2:1" };
+    QTest::newRow("exact ISBN") << QStringList { "", "", "7-RK3", "", "" } << true
+                                << QStringList { "RK3:0" };
+    QTest::newRow("exact barcode")
+        << QStringList { "", "", "", "", "000000000000002" } << true << QStringList { "RK1:2" };
+    QTest::newRow("unknown barcode")
+        << QStringList { "", "", "", "", "000000000000999" } << true << QStringList {};
+    QTest::newRow("fuzzy barcode")
+        << QStringList { "", "", "", "", "12" } << false << QStringList { "RK2:1" };
+    QTest::newRow("quote is text")
+        << QStringList { "", "O'Brien", "", "", "" } << true << QStringList { "RK3:0" };
+    QTest::newRow("percent is text")
+        << QStringList { "50%", "", "", "", "" } << false << QStringList { "RK3:0" };
+    QTest::newRow("percent finds no other")
+        << QStringList { "%", "", "", "", "" } << false << QStringList { "RK3:0" };
+    QTest::newRow("no injection") << QStringList { "x' OR '1'='1", "", "", "", "" } << false
+                                  << QStringList {};
+}
+
+void TestHoldingsSearch::conditions()
+{
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, exact);
+    QFETCH(QStringList, found);
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    fill(tree.db());
+    const HoldingsConditions c { boxes[0], boxes[1], boxes[2], boxes[3], boxes[4], exact };
+    QCOMPARE(titlesOf(tree.db(), c), found);
+}
+
+void TestHoldingsSearch::barcodePadding()
+{
+    QCOMPARE(padHoldingsBarcode(QStringLiteral("123"), 15), QStringLiteral("000000000000123"));
+    QCOMPARE(padHoldingsBarcode(QStringLiteral("123"), 3), QStringLiteral("123"));
+    QCOMPARE(padHoldingsBarcode(QStringLiteral("1"), 30).size(), 21); // at most 20 zeros
+
+    // The dialog pads in exact mode, not in fuzzy mode.
+    TFormtscx1 dialog(15);
+    dialog.Edittxm->setText(QStringLiteral("123"));
+    QCOMPARE(dialog.conditions().barcode, QStringLiteral("000000000000123"));
+    dialog.RadioFuzzy->setChecked(true);
+    QCOMPARE(dialog.conditions().barcode, QStringLiteral("123"));
+}
+
+void TestHoldingsSearch::copyListBindsItsKey()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    fill(tree.db());
+    TFormtsgTSCX_TXM dialog;
+    dialog.showCopies(tree.db(), QStringLiteral("RK1"));
+    QCOMPARE(dialog.model()->rowCount(), 4);
+    QCOMPARE(dialog.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("借出否"));
+    QCOMPARE(dialog.model()->index(0, 2).data().toString(), QStringLiteral("未借出"));
+    QCOMPARE(dialog.model()->index(1, 2).data().toString(), QStringLiteral(" 已借"));
+    dialog.showCopies(tree.db(), QStringLiteral("x' OR '1'='1"));
+    QCOMPARE(dialog.model()->rowCount(), 0);
+}
+
+void TestHoldingsSearch::windowSearchesAndShows()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fill(tree.db());
+    HoldingsSearchMemory memory;
+    {
+        TFormtsgtscx window(tree.state(), tree.db(), memory);
+        window.resize(900, 600);
+        window.show();
+        QCOMPARE(window.browseModel()->rowCount(), 0);
+
+        // Cancelled before any confirmed search: nothing.
+        ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+        window.search();
+        QVERIFY(!window.isOpen());
+
+        // Nothing to list or print yet.
+        window.showCopies();
+        window.print();
+        QCOMPARE(ui.texts(),
+            (QStringList { "当前无记录，请先选择记录", "当前无打印记录，请先选择打印记录" }));
+        ui.clear();
+
+        ui.onDialog([](QDialog &d) {
+            auto &dialog = static_cast<TFormtscx1 &>(d);
+            dialog.Editsm->setText(QStringLiteral("数"));
+            dialog.RadioFuzzy->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+        window.search();
+        QVERIFY(window.isOpen());
+        QCOMPARE(window.browseModel()->rowCount(), 2);
+        QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("共有记录2条"));
+        QCOMPARE(window.EditShelf->text(), QStringLiteral("    2"));
+        QCOMPARE(window.recordBox("TITLE")->text(), QStringLiteral("数据库原理"));
+        QVERIFY(window.ScrollBoxMarc->widget());
+        QVERIFY(!window.ScrollBoxMarc->widget()->findChildren<QLabel *>().isEmpty());
+
+        // The copy list of the current title.
+        int copies = -1;
+        ui.onDialog([&](QDialog &d) {
+            copies = static_cast<TFormtsgTSCX_TXM &>(d).model()->rowCount();
+            return int(QDialog::Rejected);
+        });
+        window.showCopies();
+        QCOMPARE(copies, 4);
+
+        window.DBGrid1->setCurrentIndex(window.browseModel()->index(1, 0));
+        QCOMPARE(window.EditShelf->text(), QStringLiteral("    1"));
+        if (!qEnvironmentVariableIsEmpty("LECTORA_SHOTS")) {
+            window.grab().save(qEnvironmentVariable("LECTORA_SHOTS") + "/holdings_browse.png");
+            window.PageControl1->setCurrentIndex(TFormtsgtscx::Marc);
+            window.grab().save(qEnvironmentVariable("LECTORA_SHOTS") + "/holdings_marc.png");
+            window.PageControl1->setCurrentIndex(TFormtsgtscx::Record);
+            window.grab().save(qEnvironmentVariable("LECTORA_SHOTS") + "/holdings_record.png");
+        }
+    }
+    // A new window repeats the last confirmed search when its dialog is cancelled.
+    TFormtsgtscx again(tree.state(), tree.db(), memory);
+    ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    again.search();
+    QCOMPARE(again.browseModel()->rowCount(), 2);
+}
+
+QTEST_MAIN(TestHoldingsSearch)
+#include "tst_holdings_search.moc"
