@@ -83,7 +83,7 @@ ReadBack readSet(const QString &folder)
     const QByteArray manifest = inflateAll(readFile(folder + "/disk1"), &clean);
     if (!clean || !manifest.endsWith("\r\n"))
         return back;
-    for (const QByteArray &line : manifest.chopped(2).split('\n')) {
+    for (const QByteArray &line : manifest.chopped(1).split('\n')) {
         if (!line.endsWith('\r'))
             return {};
         back.lines << fromGbk(line.chopped(1));
