@@ -373,11 +373,16 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
     VolumeWriting writing;
     writing.freeBytes = m_freeBytes;
     writing.status = [wait](const QString &text) { setWaitText(wait, text); };
-    writing.askNextDisk = [this] {
-        return Interaction::current().message(this, kMessageTitle,
-                   QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"), MessageIcon::Warning,
-                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+    writing.askNextDisk = [this, wait] {
+        // The wait box stays on top; it must not cover the prompt's buttons.
+        wait->hide();
+        const bool next
+            = Interaction::current().message(this, kMessageTitle,
+                  QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"), MessageIcon::Warning,
+                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
             == QMessageBox::Ok;
+        wait->show();
+        return next;
     };
     try {
         writeVolumes(folder, compressedManifest, stream, manifest.COMPSIZE, network, writing);
@@ -525,14 +530,22 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
         const QString text = checkFirstVolume(m_setFolder, manifest);
         if (text.isEmpty())
             break;
-        if (!askYesNo(this, text + QStringLiteral("\r重新选择数据盘吗？")))
+        wait->hide();
+        const bool again = askYesNo(this, text + QStringLiteral("\r重新选择数据盘吗？"));
+        wait->show();
+        if (!again)
             return false;
     }
     m_set = manifest;
 
     VolumeReading reading;
     reading.status = [wait](const QString &text) { setWaitText(wait, text); };
-    reading.nextVolume = [this](int volume) { return nextRestoreVolume(volume, m_setFolder); };
+    reading.nextVolume = [this, wait](int volume) {
+        wait->hide();
+        const QString folder = nextRestoreVolume(volume, m_setFolder);
+        wait->show();
+        return folder;
+    };
     const QStringList paths = readVolumes(m_setFolder, manifest, workDir, reading);
     setWaitText(wait, QStringLiteral("正在展开数据文件.请稍侯..."));
 
