@@ -10,6 +10,7 @@
 #include "circulation/circulation_windows.h"
 #include "periodicals/periodicals_windows.h"
 #include "statistics/statistics_windows.h"
+#include "maintenance/maintenance_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     circulation::registerWindows(registry);
     periodicals::registerWindows(registry);
     statistics::registerWindows(registry);
+    maintenance::registerWindows(registry);
 
     TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();

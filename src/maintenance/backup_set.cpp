@@ -1,0 +1,500 @@
+#include "maintenance/backup_set.h"
+
+#include "platform/gbk.h"
+#include "shell/shared_routines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace lectora::maintenance {
+
+namespace {
+constexpr int kBlock = 1 << 16;
+const QByteArray kCrLf("\r\n");
+
+QByteArray entry(const QString &key, const QString &value)
+{
+    return toGbk(key + QLatin1Char('=') + value) + kCrLf;
+}
+
+// A number of the manifest: decimal digits within the format's range, else -1.
+qint64 sizeValue(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok && value >= 0 && value <= kMaxSetBytes ? value : -1;
+}
+
+void syncFile(QFile &file)
+{
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        throw BackupError { QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()) };
+}
+
+void syncFolder(const QString &folder)
+{
+    // The new names must reach the disk too, before the operator takes it out.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString inFolder(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(name);
+}
+} // namespace
+
+QByteArray BackupManifest::text() const
+{
+    QByteArray out = toGbk(QStringLiteral("[TSGBACK]")) + kCrLf;
+    out += entry(QStringLiteral("CZY"), CZY);
+    out += entry(QStringLiteral("BACKUPTIME"), BACKUPTIME);
+    for (int k = 0; k < files.size(); ++k) {
+        const BackupFileEntry &f = files.at(k);
+        // The reader splits at commas; a description keeps its own as full-width ones.
+        QString description = f.description;
+        description.replace(QLatin1Char(','), QStringLiteral("，"));
+        out += entry(QStringLiteral("FILE%1").arg(k + 1),
+            f.name + QLatin1Char(',') + description + QLatin1Char(',') + QString::number(f.length));
+    }
+    out += entry(QStringLiteral("FILECOUNT"), QString::number(FILECOUNT));
+    out += entry(QStringLiteral("TOTALSIZE"), QString::number(TOTALSIZE));
+    out += entry(QStringLiteral("COMPSIZE"), QString::number(COMPSIZE));
+    return out;
+}
+
+BackupManifest BackupManifest::parse(const QByteArray &text)
+{
+    QHash<QString, QString> values;
+    bool inSection = false;
+    for (QString line : fromGbk(text).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line.compare(QLatin1String("[TSGBACK]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toUpper();
+        if (!values.contains(key))
+            values.insert(key, line.mid(eq + 1).trimmed());
+    }
+    BackupManifest m;
+    m.CZY = values.value(QStringLiteral("CZY"));
+    m.BACKUPTIME = values.value(QStringLiteral("BACKUPTIME"));
+    for (int k = 1; values.contains(QStringLiteral("FILE%1").arg(k)); ++k) {
+        const QString value = values.value(QStringLiteral("FILE%1").arg(k));
+        const int first = value.indexOf(QLatin1Char(','));
+        const int second = first < 0 ? -1 : value.indexOf(QLatin1Char(','), first + 1);
+        BackupFileEntry f;
+        f.name = first < 0 ? value : value.left(first);
+        f.description = first < 0 ? QString()
+            : second < 0          ? value.mid(first + 1)
+                                  : value.mid(first + 1, second - first - 1);
+        f.length = second < 0 ? -1 : sizeValue(value.mid(second + 1));
+        m.files << f;
+    }
+    m.FILECOUNT = sizeValue(values.value(QStringLiteral("FILECOUNT")));
+    m.TOTALSIZE = sizeValue(values.value(QStringLiteral("TOTALSIZE")));
+    m.COMPSIZE = sizeValue(values.value(QStringLiteral("COMPSIZE")));
+    return m;
+}
+
+bool CheckBackupTime(const BackupManifest &manifest)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)-(\\d+)-(\\d+) "));
+    const QRegularExpressionMatch match = pattern.match(manifest.BACKUPTIME);
+    if (!match.hasMatch())
+        return false;
+    for (int i = 1; i <= 3; ++i)
+        if (match.captured(i).toLongLong() <= 0)
+            return false;
+    return true;
+}
+
+bool CheckSameBackupSet(const BackupManifest &first, const BackupManifest &other)
+{
+    return !other.BACKUPTIME.isEmpty() && other.FILECOUNT == first.FILECOUNT
+        && other.TOTALSIZE == first.TOTALSIZE && other.COMPSIZE == first.COMPSIZE;
+}
+
+void checkManifestConsistent(const BackupManifest &manifest)
+{
+    static const QRegularExpression plainName(
+        QStringLiteral("^[A-Za-z0-9_]+\\.DB$"), QRegularExpression::CaseInsensitiveOption);
+    if (manifest.FILECOUNT < 0 || manifest.TOTALSIZE < 0 || manifest.COMPSIZE <= 0)
+        throw BackupError { QStringLiteral("sizes missing or beyond the format") };
+    if (manifest.FILECOUNT != manifest.files.size())
+        throw BackupError { QStringLiteral("FILECOUNT does not match the FILE entries") };
+    qint64 total = 0;
+    for (const BackupFileEntry &f : manifest.files) {
+        if (!plainName.match(f.name).hasMatch())
+            throw BackupError { QStringLiteral("not a table file name: %1").arg(f.name) };
+        if (f.length < 0)
+            throw BackupError { QStringLiteral("no length for %1").arg(f.name) };
+        total += f.length;
+    }
+    if (total != manifest.TOTALSIZE)
+        throw BackupError { QStringLiteral("the file lengths do not add up to TOTALSIZE") };
+}
+
+QByteArray compressBytes(const QByteArray &bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+            reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uLong>(bytes.size()), 1)
+        != Z_OK)
+        throw BackupError { QStringLiteral("compression failed") };
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+QByteArray expandBytes(const QByteArray &stream, qint64 limit)
+{
+    z_stream z {};
+    if (inflateInit(&z) != Z_OK)
+        throw BackupError { QStringLiteral("zlib") };
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    QByteArray out;
+    char buffer[4096];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+        if (out.size() > limit)
+            rc = Z_BUF_ERROR;
+    }
+    const bool clean = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    if (!clean)
+        throw BackupError { QStringLiteral("damaged compressed data") };
+    return out;
+}
+
+QString manifestFileName(int volume)
+{
+    return QStringLiteral("disk%1").arg(volume);
+}
+
+QString sliceFileName(int volume)
+{
+    return QStringLiteral("TRBACK%1.TSB").arg(volume);
+}
+
+QString findFileCaseBlind(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return dir.filePath(name);
+    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+BackupManifest readVolumeManifest(const QString &folder, int volume)
+{
+    QFile file(findFileCaseBlind(folder, manifestFileName(volume)));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw BackupError { QStringLiteral("no manifest") };
+    // A manifest is a few lines per file; anything far larger is not one.
+    if (file.size() > (1 << 20))
+        throw BackupError { QStringLiteral("manifest too large") };
+    return BackupManifest::parse(expandBytes(file.readAll()));
+}
+
+qint64 compressFiles(const QStringList &sources, const QString &target)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+    z_stream z {};
+    if (deflateInit(&z, 1) != Z_OK)
+        throw BackupError { QStringLiteral("zlib") };
+    QByteArray in(kBlock, Qt::Uninitialized);
+    QByteArray buffer(kBlock, Qt::Uninitialized);
+    auto pump = [&](int flush) {
+        int rc;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            rc = deflate(&z, flush);
+            const qint64 made = buffer.size() - z.avail_out;
+            if (made > 0 && out.write(buffer.constData(), made) != made) {
+                deflateEnd(&z);
+                throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+            }
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    for (const QString &source : sources) {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            deflateEnd(&z);
+            throw BackupError { QStringLiteral("%1: %2").arg(source, file.errorString()) };
+        }
+        qint64 got;
+        while ((got = file.read(in.data(), in.size())) > 0) {
+            z.next_in = reinterpret_cast<Bytef *>(in.data());
+            z.avail_in = static_cast<uInt>(got);
+            pump(Z_NO_FLUSH);
+        }
+        if (got < 0) {
+            deflateEnd(&z);
+            throw BackupError { QStringLiteral("%1: %2").arg(source, file.errorString()) };
+        }
+    }
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    pump(Z_FINISH);
+    deflateEnd(&z);
+    if (!out.flush())
+        throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+    return out.size();
+}
+
+void writeFileSynced(const QString &fileName, const QByteArray &data)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        throw BackupError { QStringLiteral("%1: %2").arg(fileName, file.errorString()) };
+    syncFile(file);
+}
+
+void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const QString &target)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
+        throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+    QByteArray buffer(kBlock, Qt::Uninitialized);
+    while (count > 0) {
+        const qint64 got = in.read(buffer.data(), std::min<qint64>(count, buffer.size()));
+        if (got <= 0)
+            throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
+        if (out.write(buffer.constData(), got) != got)
+            throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+        count -= got;
+    }
+    syncFile(out);
+}
+
+FreeSpaceProbe diskFreeProbe()
+{
+    return [](const QString &folder) { return DiskFreeBytes(folder); };
+}
+
+bool isNetworkFolder(const QString &folder)
+{
+    if (folder.startsWith(QLatin1String("//")) || folder.startsWith(QLatin1String("\\\\")))
+        return true;
+    const QByteArray type = QStorageInfo(folder).fileSystemType().toLower();
+    for (const char *network :
+        { "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "fuse.sshfs", "sshfs", "davfs", "afs" })
+        if (type == network)
+            return true;
+    return false;
+}
+
+qint64 usableBytes(qint64 freeBytes)
+{
+    return freeBytes - 2048;
+}
+
+int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
+    const QString &streamFile, qint64 compSize, bool network, const VolumeWriting &writing)
+{
+    auto status = [&](const QString &text) {
+        if (writing.status)
+            writing.status(text);
+    };
+    if (network || compSize < usableBytes(writing.freeBytes(folder))) {
+        status(QStringLiteral("正在备份...请稍侯..."));
+        writeFileSynced(inFolder(folder, manifestFileName(1)), compressedManifest);
+        writeSliceSynced(streamFile, 0, compSize, inFolder(folder, sliceFileName(1)));
+        syncFolder(folder);
+        return 1;
+    }
+    qint64 offset = 0;
+    int volume = 1;
+    for (;;) {
+        status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
+        writeFileSynced(inFolder(folder, manifestFileName(volume)), compressedManifest);
+        // Measured after the manifest is on the disk; whole blocks only, as the file
+        // system hands them out.
+        qint64 room = usableBytes(writing.freeBytes(folder));
+        const qint64 block = QStorageInfo(folder).blockSize();
+        if (block > 0 && room > block)
+            room -= room % block;
+        const qint64 count = std::min(compSize - offset, room);
+        if (count <= 0)
+            throw BackupError { QStringLiteral("no room on the disk") };
+        writeSliceSynced(streamFile, offset, count, inFolder(folder, sliceFileName(volume)));
+        syncFolder(folder);
+        offset += count;
+        const qint64 remaining = compSize - offset;
+        if (remaining <= 0)
+            return volume;
+        status(QStringLiteral("换盘 ..."));
+        qint64 usable = usableBytes(writing.freeBytes(folder));
+        while (usable < remaining && usable < 1048576) {
+            if (!writing.askNextDisk())
+                throw BackupError { QStringLiteral("the backup was given up at a disk change") };
+            usable = usableBytes(writing.freeBytes(folder));
+        }
+        ++volume;
+    }
+}
+
+struct SetExpander::Private
+{
+    Private()
+    {
+        if (inflateInit(&z) != Z_OK)
+            throw BackupError { QStringLiteral("zlib") };
+    }
+    ~Private() { inflateEnd(&z); }
+
+    z_stream z {};
+    QFile out;
+    int index = -1;
+    qint64 left = 0;
+};
+
+SetExpander::SetExpander(const BackupManifest &manifest, const QString &targetDir)
+    : m_manifest(manifest)
+{
+    checkManifestConsistent(manifest);
+    for (const BackupFileEntry &f : manifest.files)
+        m_paths << inFolder(targetDir, f.name.toUpper());
+    d = std::make_unique<Private>();
+    openNext();
+}
+
+SetExpander::~SetExpander() = default;
+
+void SetExpander::openNext()
+{
+    // Files of length 0 are made at once, in order.
+    while (d->left == 0 && d->index + 1 < m_paths.size()) {
+        d->out.close();
+        ++d->index;
+        d->out.setFileName(m_paths.at(d->index));
+        if (!d->out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw BackupError { QStringLiteral("%1: %2").arg(
+                d->out.fileName(), d->out.errorString()) };
+        d->left = m_manifest.files.at(d->index).length;
+    }
+}
+
+void SetExpander::write(const char *data, qint64 size)
+{
+    while (size > 0) {
+        if (d->left == 0)
+            throw BackupError { QStringLiteral("the data is longer than TOTALSIZE") };
+        const qint64 part = std::min(size, d->left);
+        if (d->out.write(data, part) != part)
+            throw BackupError { QStringLiteral("%1: %2").arg(
+                d->out.fileName(), d->out.errorString()) };
+        d->left -= part;
+        data += part;
+        size -= part;
+        m_produced += part;
+        openNext();
+    }
+}
+
+void SetExpander::feed(const char *data, qint64 size)
+{
+    if (m_consumed + size > m_manifest.COMPSIZE)
+        throw BackupError { QStringLiteral("the volumes hold more than COMPSIZE") };
+    if (m_ended && size > 0)
+        throw BackupError { QStringLiteral("data after the end of the stream") };
+    m_consumed += size;
+    QByteArray buffer(kBlock, Qt::Uninitialized);
+    d->z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    d->z.avail_in = static_cast<uInt>(size);
+    while (d->z.avail_in > 0 && !m_ended) {
+        d->z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        d->z.avail_out = static_cast<uInt>(buffer.size());
+        const int rc = inflate(&d->z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            throw BackupError { QStringLiteral("damaged compressed data") };
+        write(buffer.constData(), buffer.size() - d->z.avail_out);
+        if (rc == Z_STREAM_END)
+            m_ended = true;
+    }
+    if (m_ended && d->z.avail_in > 0)
+        throw BackupError { QStringLiteral("data after the end of the stream") };
+}
+
+void SetExpander::finish()
+{
+    // Whatever inflate still holds comes out before the end is judged.
+    if (!m_ended && m_consumed == m_manifest.COMPSIZE) {
+        QByteArray buffer(kBlock, Qt::Uninitialized);
+        for (;;) {
+            d->z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            d->z.avail_out = static_cast<uInt>(buffer.size());
+            const int rc = inflate(&d->z, Z_NO_FLUSH);
+            write(buffer.constData(), buffer.size() - d->z.avail_out);
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                break;
+            }
+            if (rc != Z_OK || d->z.avail_out != 0)
+                break;
+        }
+    }
+    if (d->out.isOpen() && !d->out.flush())
+        throw BackupError { d->out.errorString() };
+    d->out.close();
+    if (!m_ended || m_consumed != m_manifest.COMPSIZE || m_produced != m_manifest.TOTALSIZE)
+        throw BackupError { QStringLiteral("the stream does not end where the manifest says") };
+}
+
+QStringList readVolumes(const QString &folder, const BackupManifest &manifest,
+    const QString &targetDir, const VolumeReading &reading)
+{
+    SetExpander expander(manifest, targetDir);
+    QString volumeFolder = folder;
+    QByteArray buffer(4096, Qt::Uninitialized);
+    for (int volume = 1;; ++volume) {
+        if (reading.status)
+            reading.status(QStringLiteral("正在装入#%1号盘数据.,请稍侯...").arg(volume));
+        QFile slice(findFileCaseBlind(volumeFolder, sliceFileName(volume)));
+        if (slice.fileName().isEmpty() || !slice.open(QIODevice::ReadOnly))
+            throw BackupError { QStringLiteral("volume %1 cannot be read").arg(volume) };
+        qint64 got;
+        while ((got = slice.read(buffer.data(), buffer.size())) > 0)
+            expander.feed(buffer.constData(), got);
+        if (got < 0)
+            throw BackupError { slice.errorString() };
+        if (expander.consumed() >= manifest.COMPSIZE)
+            break;
+        if (reading.status)
+            reading.status(QStringLiteral("换#%1号盘...").arg(volume + 1));
+        volumeFolder = reading.nextVolume ? reading.nextVolume(volume + 1) : QString();
+        if (volumeFolder.isEmpty())
+            throw BackupError { QStringLiteral("the restore was given up at a disk change") };
+    }
+    expander.finish();
+    return expander.files();
+}
+
+} // namespace lectora::maintenance

@@ -1,0 +1,586 @@
+#include "maintenance/backup_window.h"
+
+#include "maintenance/data_reorganisation_window.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/record_navigator.h"
+#include "shell/shared_routines.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QTableView>
+#include <QToolButton>
+
+namespace lectora {
+
+using namespace maintenance;
+
+namespace {
+constexpr int kHelpContext = 95009;
+const QString kFilter = QStringLiteral("系统备份文件 (TRBACK1.TSB)");
+const QColor kChosenColour(128, 255, 255);
+
+QString grouped(qint64 value)
+{
+    return QLocale(QLocale::English).toString(value);
+}
+
+QLineEdit *infoBox(QWidget *parent, const QString &name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+void setWaitText(TFormPuwait *wait, const QString &text)
+{
+    if (!wait)
+        return;
+    wait->PanelMessage->setText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
+
+QString shortenedPath(const QString &path)
+{
+    if (path.size() < 28)
+        return path;
+    const int first = path.indexOf(QLatin1Char('/'));
+    const int second = first < 0 ? -1 : path.indexOf(QLatin1Char('/'), first + 1);
+    if (second < 0)
+        return path;
+    return path.left(second + 1) + QStringLiteral(".../") + QFileInfo(path).fileName();
+}
+
+Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgxtbf"), QStringLiteral("数据备份"), parent)
+    , m_state(state)
+    , m_db(std::move(db))
+    , m_freeBytes(diskFreeProbe())
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonbf = tools->addButton(QStringLiteral("备份"),
+        QIcon::fromTheme(QStringLiteral("document-save")), QStringLiteral("SpeedButtonbf"));
+    SpeedButtonbf->setToolTip(QStringLiteral("按空格键或双击鼠标左键选择文件备份"));
+    SpeedButtonaz = tools->addButton(QStringLiteral("恢复"),
+        QIcon::fromTheme(QStringLiteral("document-revert")), QStringLiteral("SpeedButtonaz"));
+    SpeedButtonxx = tools->addButton(QStringLiteral("信息"),
+        QIcon::fromTheme(QStringLiteral("dialog-information")), QStringLiteral("SpeedButtonxx"));
+    SpeedButtonxx->setCheckable(true);
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->installEventFilter(this);
+    m_model = new QStandardItemModel(0, 2, this);
+    m_model->setHorizontalHeaderLabels({ QStringLiteral("文件名"), QStringLiteral("长度") });
+    DBGrid1->setModel(m_model);
+    DBGrid1->setColumnWidth(0, 220);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    auto *info = new QWidget(this);
+    auto *form = new QFormLayout(info);
+    Editczy = infoBox(info, QStringLiteral("Editczy"));
+    Editsj = infoBox(info, QStringLiteral("Editsj"));
+    Editgs = infoBox(info, QStringLiteral("Editgs"));
+    Editcd = infoBox(info, QStringLiteral("Editcd"));
+    Editys = infoBox(info, QStringLiteral("Editys"));
+    form->addRow(QStringLiteral("操作人员:"), Editczy);
+    form->addRow(QStringLiteral("备份时间:"), Editsj);
+    form->addRow(QStringLiteral("文件个数:"), Editgs);
+    form->addRow(QStringLiteral("文件总长度:"), Editcd);
+    form->addRow(QStringLiteral("压缩后文件长度:"), Editys);
+    for (QLineEdit *edit : { Editgs, Editcd, Editys })
+        edit->setAlignment(Qt::AlignRight);
+    auto *row = new QHBoxLayout;
+    row->addWidget(DBGrid1, 3);
+    row->addWidget(info, 2, Qt::AlignTop);
+    body()->addLayout(row, 1);
+    const lectora::StatusPanels panels = makeStatusPanels(this, 3);
+    StatusBar1 = panels.bar;
+    StatusPanels = panels.panels;
+    layout()->addWidget(StatusBar1);
+
+    connect(SpeedButtonbf, &QToolButton::clicked, this, [this] { SpeedButtonbfClick(); });
+    connect(SpeedButtonaz, &QToolButton::clicked, this, [this] { SpeedButtonazClick(); });
+    connect(SpeedButtonxx, &QToolButton::clicked, this, &Tformtsgxtbf::SpeedButtonxxClick);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
+    connect(DBGrid1, &QTableView::doubleClicked, this,
+        [this](const QModelIndex &index) { toggleChosen(index.row()); });
+
+    try {
+        const QList<BackupTable> tables = backupTables(m_db);
+        for (const BackupTable &t : tables)
+            m_backupList << ListRow { t.table, t.description, tableSize(m_db, t.table), false };
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    qint64 sum = 0;
+    for (const ListRow &r : m_backupList)
+        sum += r.WJLEN;
+    StatusPanels.at(0)->setText(
+        QStringLiteral("共 %1 个文件  %2 字节").arg(m_backupList.size()).arg(grouped(sum)));
+    StatusPanels.at(1)->setText(QStringLiteral("按空格键或双击鼠标左键选择文件"));
+    showBackupList();
+    tools->LayoutToolPanel(false);
+    resize(720, 460);
+}
+
+Tformtsgxtbf::~Tformtsgxtbf() = default;
+
+QString Tformtsgxtbf::safetyCopyFile(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("tsg.sqlite.before-restore");
+}
+
+void Tformtsgxtbf::fillModel(const QList<ListRow> &rows)
+{
+    m_model->removeRows(0, m_model->rowCount());
+    for (const ListRow &r : rows) {
+        auto *name = new QStandardItem(r.WJNAME);
+        auto *length = new QStandardItem(grouped(r.WJLEN));
+        length->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (r.XZBJ) {
+            name->setBackground(kChosenColour);
+            length->setBackground(kChosenColour);
+        }
+        m_model->appendRow({ name, length });
+    }
+}
+
+void Tformtsgxtbf::showBackupList()
+{
+    const int current = DBGrid1->currentIndex().row();
+    fillModel(m_backupList);
+    DBGrid1->setCurrentIndex(m_model->index(std::max(current, 0), 0));
+}
+
+void Tformtsgxtbf::showRestoreList()
+{
+    fillModel(m_restoreList);
+    DBGrid1->setCurrentIndex(m_model->index(0, 0));
+}
+
+int Tformtsgxtbf::chosenCount() const
+{
+    int count = 0;
+    for (const ListRow &r : m_backupList)
+        count += r.XZBJ ? 1 : 0;
+    return count;
+}
+
+void Tformtsgxtbf::showChosenStatus()
+{
+    qint64 sum = 0;
+    for (const ListRow &r : m_backupList)
+        sum += r.XZBJ ? r.WJLEN : 0;
+    StatusPanels.at(1)->setText(
+        QStringLiteral("选中 %1 个文件  %2 字节").arg(chosenCount()).arg(grouped(sum)));
+}
+
+void Tformtsgxtbf::toggleChosen(int row)
+{
+    if (m_informationMode || row < 0 || row >= m_backupList.size())
+        return;
+    m_backupList[row].XZBJ = !m_backupList[row].XZBJ;
+    const QColor colour = m_backupList[row].XZBJ ? kChosenColour : QColor();
+    for (int column = 0; column < 2; ++column)
+        m_model->item(row, column)->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
+    showChosenStatus();
+}
+
+bool Tformtsgxtbf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !m_informationMode) {
+        const int row = DBGrid1->currentIndex().row();
+        toggleChosen(row);
+        if (row + 1 < m_model->rowCount())
+            DBGrid1->setCurrentIndex(m_model->index(row + 1, 0));
+        return true;
+    }
+    return FeatureWindow::eventFilter(watched, event);
+}
+
+void Tformtsgxtbf::clearInformation()
+{
+    for (QLineEdit *edit : { Editczy, Editsj, Editgs, Editcd, Editys })
+        edit->clear();
+}
+
+QString Tformtsgxtbf::newWorkDir() const
+{
+    const QString dir = m_state.TempDir + QStringLiteral("S") + RightStr(NewRecordKey(), 7);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/');
+}
+
+void Tformtsgxtbf::SpeedButtonbfClick()
+{
+    if (m_informationMode) {
+        showMessage(this, QStringLiteral("显示信息状态，不能备份！"), MessageIcon::Error);
+        return;
+    }
+    if (chosenCount() == 0) {
+        showMessage(this, QStringLiteral("未选择文件，按空格键或双击鼠标左键选择要备份文件"),
+            MessageIcon::Error);
+        return;
+    }
+    TFormPuwait *wait = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
+    const QString workDir = newWorkDir();
+    bool ok = false;
+    try {
+        ok = runBackup(wait, workDir);
+    } catch (const DbError &error) {
+        delete wait;
+        wait = nullptr;
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    QDir(workDir).removeRecursively();
+    delete wait;
+    if (!ok)
+        showMessage(this, QStringLiteral("备份失败！"), MessageIcon::Error);
+    for (ListRow &r : m_backupList)
+        r.XZBJ = false;
+    showBackupList();
+    StatusPanels.at(1)->clear();
+    clearInformation();
+}
+
+// True on success, or when it ended with its own message; false for "备份失败！".
+bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
+{
+    auto closeWait = [&wait] {
+        delete wait;
+        wait = nullptr;
+    };
+    QList<BackupTable> chosen;
+    for (const ListRow &r : m_backupList)
+        if (r.XZBJ)
+            chosen << BackupTable { r.WJDH, r.WJNAME };
+    const QList<TableFile> files = writeTableFiles(
+        tsgFile(m_state.DataDir), chosen, workDir, [wait](const QString &description) {
+            setWaitText(wait, QStringLiteral("正在收集数据..") + description);
+        });
+    if (files.isEmpty()) {
+        closeWait();
+        showMessage(this, QStringLiteral("没有可备份的文件！"), MessageIcon::Error);
+        return true;
+    }
+
+    BackupManifest manifest;
+    manifest.CZY = m_state.OperatorCode + QLatin1Char('-') + m_state.OperatorName;
+    manifest.BACKUPTIME = m_state.WorkDate.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+        + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    QStringList paths;
+    for (const TableFile &f : files) {
+        manifest.files << BackupFileEntry { f.table.toUpper() + QStringLiteral(".DB"),
+            f.description, f.length };
+        manifest.TOTALSIZE += f.length;
+        paths << f.path;
+    }
+    manifest.FILECOUNT = manifest.files.size();
+    Editczy->setText(manifest.CZY);
+    Editsj->setText(manifest.BACKUPTIME);
+    Editgs->setText(QString::number(manifest.FILECOUNT));
+    Editcd->setText(grouped(manifest.TOTALSIZE));
+    const QString tooLarge = QStringLiteral("备份数据超过 2,147,483,647 字节，不能备份！");
+    if (manifest.TOTALSIZE > kMaxSetBytes) {
+        closeWait();
+        showMessage(this, tooLarge, MessageIcon::Error);
+        return true;
+    }
+    // The compressed stream must fit beside the files in the work folder.
+    const qint64 needed = manifest.TOTALSIZE + manifest.TOTALSIZE / 1000 + (1 << 16);
+    const qint64 tempFree = DiskFreeBytes(workDir);
+    if (tempFree >= 0 && tempFree < needed) {
+        closeWait();
+        showMessage(this,
+            QStringLiteral("临时目录空间不足 %1 字节，不能压缩备份数据！").arg(grouped(needed)),
+            MessageIcon::Error);
+        return true;
+    }
+    setWaitText(wait, QStringLiteral("正在压缩数据...."));
+    const QString stream = workDir + QStringLiteral("stream.tmp");
+    try {
+        manifest.COMPSIZE = compressFiles(paths, stream);
+    } catch (const BackupError &error) {
+        closeWait();
+        showMessage(this, error.text, MessageIcon::Error);
+        return true;
+    }
+    if (manifest.COMPSIZE > kMaxSetBytes) {
+        closeWait();
+        showMessage(this, tooLarge, MessageIcon::Error);
+        return true;
+    }
+    for (const QString &path : paths)
+        QFile::remove(path);
+    Editys->setText(grouped(manifest.COMPSIZE));
+    const QByteArray compressedManifest = compressBytes(manifest.text());
+    wait->hide();
+
+    QString folder;
+    bool network = false;
+    for (;;) {
+        const QString chosenFile = Interaction::current().saveFile(
+            this, QStringLiteral(" 择备份目标盘...."), QStringLiteral("TRBACK1.TSB"), kFilter);
+        QString refusal;
+        if (chosenFile.isEmpty()) {
+            refusal = QStringLiteral("未选择目标盘!");
+        } else {
+            folder = QFileInfo(chosenFile).absolutePath();
+            network = isNetworkFolder(folder);
+            const qint64 free = m_freeBytes(folder);
+            if (!network && usableBytes(free) < manifest.COMPSIZE && usableBytes(free) < 1048576)
+                refusal = QStorageInfo(folder).rootPath()
+                    + QStringLiteral("盘空间\"%1\"小于\"1050624\"字节!").arg(free);
+        }
+        if (refusal.isEmpty())
+            break;
+        if (!askYesNo(this, refusal + QStringLiteral("\r重新选择目标盘吗？")))
+            return false;
+    }
+
+    wait->show();
+    VolumeWriting writing;
+    writing.freeBytes = m_freeBytes;
+    writing.status = [wait](const QString &text) { setWaitText(wait, text); };
+    writing.askNextDisk = [this, wait] {
+        // The wait box stays on top; it must not cover the prompt's buttons.
+        wait->hide();
+        const bool next
+            = Interaction::current().message(this, kMessageTitle,
+                  QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"), MessageIcon::Warning,
+                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+            == QMessageBox::Ok;
+        wait->show();
+        return next;
+    };
+    try {
+        writeVolumes(folder, compressedManifest, stream, manifest.COMPSIZE, network, writing);
+    } catch (const BackupError &) {
+        return false;
+    }
+    return true;
+}
+
+QString Tformtsgxtbf::checkFirstVolume(const QString &folder, BackupManifest &manifest) const
+{
+    if (findFileCaseBlind(folder, manifestFileName(1)).isEmpty()
+        || findFileCaseBlind(folder, sliceFileName(1)).isEmpty())
+        return QStringLiteral("不是系统备份#1号盘!");
+    try {
+        manifest = readVolumeManifest(folder, 1);
+        if (!CheckBackupTime(manifest))
+            return QStringLiteral("源文件错误!");
+        checkManifestConsistent(manifest);
+    } catch (const BackupError &) {
+        return QStringLiteral("源文件错误!");
+    }
+    return {};
+}
+
+bool Tformtsgxtbf::ChooseBackupSet()
+{
+    BackupManifest manifest;
+    QString folder;
+    for (;;) {
+        const QString file = Interaction::current().openFile(
+            this, QStringLiteral("选择数据备份#1号盘"), QStringLiteral("TRBACK1.TSB"), kFilter);
+        if (file.isEmpty())
+            return false;
+        folder = QFileInfo(file).absolutePath();
+        const QString text = checkFirstVolume(folder, manifest);
+        if (text.isEmpty())
+            break;
+        if (!askYesNo(this, text + QStringLiteral("\r重新选择数据盘吗？")))
+            return false;
+    }
+    m_set = manifest;
+    m_setFolder = folder;
+    Editczy->setText(manifest.CZY);
+    Editsj->setText(manifest.BACKUPTIME);
+    Editgs->setText(QString::number(manifest.FILECOUNT));
+    Editcd->setText(grouped(manifest.TOTALSIZE));
+    Editys->setText(grouped(manifest.COMPSIZE));
+    StatusPanels.at(1)->clear();
+    m_restoreList.clear();
+    for (const BackupFileEntry &f : manifest.files)
+        m_restoreList << ListRow { f.name, f.description, f.length, false };
+    m_informationMode = true;
+    SpeedButtonxx->setChecked(true);
+    showRestoreList();
+    return true;
+}
+
+void Tformtsgxtbf::endInformationMode()
+{
+    SpeedButtonxx->setChecked(false);
+    m_informationMode = false;
+    showBackupList();
+    showChosenStatus();
+    clearInformation();
+}
+
+void Tformtsgxtbf::SpeedButtonxxClick(bool down)
+{
+    if (down) {
+        if (!ChooseBackupSet())
+            SpeedButtonxx->setChecked(false);
+        return;
+    }
+    endInformationMode();
+}
+
+QString Tformtsgxtbf::nextRestoreVolume(int volume, const QString &folder)
+{
+    QString prefix = QStringLiteral("插入#%1号盘,").arg(volume);
+    for (;;) {
+        const auto answer = Interaction::current().message(this, kMessageTitle,
+            prefix + QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止安装!!"),
+            MessageIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (answer != QMessageBox::Ok)
+            return {};
+        if (findFileCaseBlind(folder, manifestFileName(volume)).isEmpty()
+            || findFileCaseBlind(folder, sliceFileName(volume)).isEmpty()) {
+            prefix = QStringLiteral("不是系统备份#%1号盘!").arg(volume);
+            continue;
+        }
+        bool same = false;
+        try {
+            same = CheckSameBackupSet(m_set, readVolumeManifest(folder, volume));
+        } catch (const BackupError &) { }
+        if (same)
+            return folder;
+        prefix = QStringLiteral("原文件错误");
+    }
+}
+
+void Tformtsgxtbf::SpeedButtonazClick()
+{
+    if (!m_informationMode && !ChooseBackupSet())
+        return;
+    if (!askYesNo(this, QStringLiteral("确实恢复当前选择的备份数据?"))) {
+        endInformationMode();
+        return;
+    }
+    TFormPuwait *wait = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
+    const QString workDir = newWorkDir();
+    bool ok = false;
+    try {
+        ok = runRestore(wait, workDir);
+    } catch (const BackupError &) {
+        ok = false;
+    } catch (const DbError &) {
+        ok = false;
+    }
+    QDir(workDir).removeRecursively();
+    delete wait;
+    if (ok) {
+        showMessage(this,
+            QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统表维护\"!"),
+            MessageIcon::Information);
+        auto *reorganisation = new Tformtsgbwh(m_db);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea()) {
+            reorganisation->setParent(this, Qt::Window);
+            QMdiSubWindow *frame = sub->mdiArea()->addSubWindow(reorganisation);
+            frame->show();
+        } else {
+            reorganisation->setParent(this, Qt::Window);
+            reorganisation->show();
+        }
+    } else {
+        showMessage(this, QStringLiteral("恢复数据失败！"), MessageIcon::Error);
+    }
+    endInformationMode();
+}
+
+bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
+{
+    BackupManifest manifest;
+    for (;;) {
+        const QString text = checkFirstVolume(m_setFolder, manifest);
+        if (text.isEmpty())
+            break;
+        wait->hide();
+        const bool again = askYesNo(this, text + QStringLiteral("\r重新选择数据盘吗？"));
+        wait->show();
+        if (!again)
+            return false;
+    }
+    m_set = manifest;
+
+    VolumeReading reading;
+    reading.status = [wait](const QString &text) { setWaitText(wait, text); };
+    reading.nextVolume = [this, wait](int volume) {
+        wait->hide();
+        const QString folder = nextRestoreVolume(volume, m_setFolder);
+        wait->show();
+        return folder;
+    };
+    const QStringList paths = readVolumes(m_setFolder, manifest, workDir, reading);
+    setWaitText(wait, QStringLiteral("正在展开数据文件.请稍侯..."));
+
+    // Only the library's own tables come back, each from a sound file of that one table.
+    const QList<BackupTable> tables = backupTables(m_db);
+    QList<TableFile> files;
+    for (int i = 0; i < manifest.files.size(); ++i) {
+        const QString name = manifest.files.at(i).name;
+        const QString table = name.left(name.size() - 3);
+        QString known;
+        for (const BackupTable &t : tables)
+            if (t.table.compare(table, Qt::CaseInsensitive) == 0)
+                known = t.table;
+        if (known.isEmpty() || !isSoundTableFile(paths.at(i), known))
+            return false;
+        files << TableFile { known, manifest.files.at(i).description, paths.at(i),
+            manifest.files.at(i).length };
+    }
+    QList<TableFile> chosen;
+    for (const TableFile &file : files) {
+        const QString target = m_state.DataDir + file.table.toUpper() + QStringLiteral(".DB");
+        if (tableExists(m_db, file.table)) {
+            wait->hide();
+            const bool replace = askYesNo(this, QStringLiteral("覆盖目标文件\"%1\"?").arg(target));
+            wait->show();
+            if (!replace)
+                continue;
+        }
+        chosen << file;
+    }
+    setWaitText(
+        wait, QStringLiteral("正在装入\"%1\"..").arg(shortenedPath(tsgFile(m_state.DataDir))));
+    restoreTableFiles(tsgFile(m_state.DataDir), chosen, workDir + QStringLiteral("staging.sqlite"),
+        safetyCopyFile(m_state.DataDir));
+    return true;
+}
+
+} // namespace lectora

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "maintenance/backup_set.h"
+#include "maintenance/table_files.h"
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+
+class QLabel;
+class QLineEdit;
+class QStandardItemModel;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+
+namespace lectora {
+
+struct AppState;
+class TFormPuwait;
+
+// "数据备份": backs chosen library tables up into a set of compressed volumes, shows the
+// manifest of a set and restores a set into the library.
+class Tformtsgxtbf : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~Tformtsgxtbf() override;
+
+    QToolButton *SpeedButtonbf = nullptr;
+    QToolButton *SpeedButtonaz = nullptr;
+    QToolButton *SpeedButtonxx = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QLineEdit *Editczy = nullptr;
+    QLineEdit *Editsj = nullptr;
+    QLineEdit *Editgs = nullptr;
+    QLineEdit *Editcd = nullptr;
+    QLineEdit *Editys = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QList<QLabel *> StatusPanels;
+
+    // The free space of a target folder; tests stand in a small disk.
+    void setFreeSpaceProbe(maintenance::FreeSpaceProbe probe) { m_freeBytes = std::move(probe); }
+
+    void toggleChosen(int row);
+    void SpeedButtonbfClick(); // "备份"
+    void SpeedButtonazClick(); // "恢复"
+    void SpeedButtonxxClick(bool down); // "信息"
+    bool ChooseBackupSet();
+
+    bool informationMode() const { return m_informationMode; }
+    int chosenCount() const;
+    // Where a restore keeps the library as it was before.
+    static QString safetyCopyFile(const QString &dataDir);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct ListRow
+    {
+        QString WJDH;
+        QString WJNAME;
+        qint64 WJLEN = 0;
+        bool XZBJ = false;
+    };
+    void showBackupList();
+    void showRestoreList();
+    void fillModel(const QList<ListRow> &rows);
+    void showChosenStatus();
+    void clearInformation();
+    void endInformationMode();
+    QString checkFirstVolume(const QString &folder, maintenance::BackupManifest &manifest) const;
+    QString nextRestoreVolume(int volume, const QString &folder);
+    bool runBackup(TFormPuwait *&wait, const QString &workDir);
+    bool runRestore(TFormPuwait *wait, const QString &workDir);
+    QString newWorkDir() const;
+
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    QList<ListRow> m_backupList;
+    QList<ListRow> m_restoreList;
+    QStandardItemModel *m_model = nullptr;
+    bool m_informationMode = false;
+    maintenance::BackupManifest m_set;
+    QString m_setFolder;
+    maintenance::FreeSpaceProbe m_freeBytes;
+};
+
+// A long path shortened for the wait box: up to its second "/", "...", and the name.
+QString shortenedPath(const QString &path);
+
+} // namespace lectora

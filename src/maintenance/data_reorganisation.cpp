@@ -1,0 +1,105 @@
+#include "maintenance/data_reorganisation.h"
+
+#include "maintenance/table_rebuild.h"
+#include "platform/database.h"
+#include "platform/dictionary.h"
+#include "platform/library_database.h"
+
+#include <QSqlQuery>
+
+namespace lectora::maintenance {
+
+namespace {
+// The dictionary's own tables and the old operators' table are never rebuilt; the
+// activity log and the lock live outside the library database.
+bool neverRebuilt(const QString &table)
+{
+    for (const char *name : { "FSYSDATA", "FSYSINDE", "LSYH" })
+        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return livesOutsideLibraryDatabase(table);
+}
+} // namespace
+
+DataReorganisation::DataReorganisation(QSqlDatabase db)
+    : m_db(std::move(db))
+{ }
+
+QString DataReorganisation::frameLine(const QString &text)
+{
+    const QString dashes(15, QLatin1Char('-'));
+    return dashes + text + dashes;
+}
+
+void DataReorganisation::line(const QString &text)
+{
+    m_log << text;
+    if (m_changed)
+        m_changed(m_log);
+}
+
+void DataReorganisation::appendToLastLine(const QString &text)
+{
+    if (m_log.isEmpty())
+        m_log << QString();
+    m_log.last() += text;
+    if (m_changed)
+        m_changed(m_log);
+}
+
+bool DataReorganisation::run()
+{
+    m_log.clear();
+    line(frameLine(QStringLiteral("正在整理")));
+    bool ok = true;
+
+    struct Listed
+    {
+        QString table;
+        QString caption;
+    };
+    QList<Listed> listed;
+    Dictionary dictionary;
+    try {
+        QSqlQuery rows = execSql(m_db,
+            QStringLiteral("SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' "
+                           "ORDER BY UPPER(ftable)"));
+        while (rows.next())
+            listed << Listed { rows.value(QStringLiteral("ftable")).toString().trimmed(),
+                rows.value(QStringLiteral("fcname")).toString() };
+        dictionary = Dictionary::fromDatabase(m_db);
+    } catch (const DbError &) {
+        ok = false;
+    }
+
+    for (const Listed &entry : listed) {
+        const QString &table = entry.table;
+        if (table.isEmpty() || neverRebuilt(table))
+            continue;
+        line(QStringLiteral("  ") + entry.caption + QStringLiteral(" ..."));
+        const TableDef *def = dictionary.table(table);
+        if (!def || def->fields.isEmpty()) {
+            line(QStringLiteral("  ") + table + QStringLiteral(" 缺数据字典!"));
+            ok = false;
+            continue;
+        }
+        // The dictionary's spelling names the rebuilt table.
+        TableDef named = *def;
+        named.table = table;
+        try {
+            Transaction transaction(m_db);
+            rebuildTable(m_db, named, copyList(named, columnNames(m_db, table)));
+            transaction.commit();
+            appendToLastLine(QStringLiteral(" OK!"));
+        } catch (const DbError &error) {
+            ok = false;
+            line(QStringLiteral("  ") + table
+                + (error.engineCode() == EngineError::Locked ? QStringLiteral(" 正在使用!")
+                                                             : QStringLiteral(" 索引无效!")));
+        }
+    }
+    line(frameLine(QStringLiteral("整理完毕")));
+    return ok;
+}
+
+} // namespace lectora::maintenance

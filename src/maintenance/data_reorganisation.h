@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace lectora::maintenance {
+
+// Rebuilds every library table the dictionary lists from its field and index rows,
+// keeping its rows. Each table is rebuilt in a transaction of its own: a table that
+// cannot be rebuilt keeps its old rows and shape, and the run goes on with the next.
+class DataReorganisation
+{
+public:
+    explicit DataReorganisation(QSqlDatabase db);
+
+    // Called after every change of the log, with the whole log.
+    void setLogChanged(std::function<void(const QStringList &)> changed)
+    {
+        m_changed = std::move(changed);
+    }
+
+    // Runs over every table; true when every table was rebuilt.
+    bool run();
+
+    QStringList log() const { return m_log; }
+
+    // The log's frame lines.
+    static QString frameLine(const QString &text);
+
+private:
+    void line(const QString &text);
+    void appendToLastLine(const QString &text);
+
+    QSqlDatabase m_db;
+    QStringList m_log;
+    std::function<void(const QStringList &)> m_changed;
+};
+
+} // namespace lectora::maintenance

@@ -1,0 +1,88 @@
+#include "maintenance/data_reorganisation_window.h"
+
+#include "maintenance/data_reorganisation.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 95008;
+}
+
+void closeFeatureWindow(QWidget *window)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        sub->close();
+    else
+        window->close();
+}
+
+Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgbwh"), QStringLiteral("整理数据"), parent)
+    , m_db(std::move(db))
+{
+    setHelpContext(kHelpContext);
+    toolPanel()->hide();
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    Animate1 = new WaitAnimation(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setBuiltIn(WaitAnimationKind::FindComputer);
+    Animate1->setFixedSize(80, 60);
+    Animate1->hide();
+
+    BitBtnOk = new QPushButton(QStringLiteral("确定"), this);
+    BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
+    BitBtnClose = new QPushButton(QStringLiteral("关闭"), this);
+    BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
+    BitBtnHelp = new QPushButton(QStringLiteral("帮助"), this);
+    BitBtnHelp->setObjectName(QStringLiteral("BitBtnHelp"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Animate1);
+    buttons->addStretch();
+    buttons->addWidget(BitBtnOk);
+    buttons->addWidget(BitBtnClose);
+    buttons->addWidget(BitBtnHelp);
+    body()->addWidget(Memo1, 1);
+    body()->addLayout(buttons);
+
+    connect(BitBtnOk, &QPushButton::clicked, this, &Tformtsgbwh::BitBtnOkClick);
+    connect(BitBtnClose, &QPushButton::clicked, this, [this] { closeFeatureWindow(this); });
+    connect(BitBtnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
+    resize(460, 360);
+}
+
+void Tformtsgbwh::BitBtnOkClick()
+{
+    BitBtnOk->setEnabled(false);
+    Animate1->show();
+    maintenance::DataReorganisation reorganisation(m_db);
+    reorganisation.setLogChanged([this](const QStringList &log) {
+        Memo1->setPlainText(log.join(QLatin1Char('\n')));
+        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+        // The work runs in the one thread; the log and the animation move between tables.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    const bool ok = reorganisation.run();
+    Animate1->hide();
+    BitBtnOk->setEnabled(true);
+    BitBtnClose->setFocus();
+    if (ok)
+        closeFeatureWindow(this);
+}
+
+} // namespace lectora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace lectora {
+
+class WaitAnimation;
+
+// "整理数据": rebuilds the library tables from the data dictionary with a running log.
+class Tformtsgbwh : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    explicit Tformtsgbwh(QSqlDatabase db, QWidget *parent = nullptr);
+
+    QPlainTextEdit *Memo1 = nullptr;
+    WaitAnimation *Animate1 = nullptr;
+    QPushButton *BitBtnOk = nullptr;
+    QPushButton *BitBtnClose = nullptr;
+    QPushButton *BitBtnHelp = nullptr;
+
+    // "确定": runs the reorganisation; the window closes itself when every table was
+    // rebuilt and stays open with its log otherwise.
+    void BitBtnOkClick();
+
+private:
+    QSqlDatabase m_db;
+};
+
+// Closes a feature window together with the MDI frame that holds it.
+void closeFeatureWindow(QWidget *window);
+
+} // namespace lectora

@@ -1,0 +1,20 @@
+#include "maintenance/maintenance_windows.h"
+
+#include "maintenance/backup_window.h"
+#include "maintenance/data_reorganisation_window.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/window_registry.h"
+
+namespace lectora::maintenance {
+
+void registerWindows(WindowRegistry &registry)
+{
+    registry.add(QStringLiteral("FORMTSGBWH"),
+        [](QWidget *parent) { return new Tformtsgbwh(TDtsgData::instance().tsg(), parent); });
+    registry.add(QStringLiteral("FORMTSGXTBF"), [](QWidget *parent) {
+        return new Tformtsgxtbf(appState(), TDtsgData::instance().tsg(), parent);
+    });
+}
+
+} // namespace lectora::maintenance

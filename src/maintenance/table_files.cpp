@@ -1,0 +1,276 @@
+#include "maintenance/table_files.h"
+
+#include "maintenance/table_rebuild.h"
+#include "platform/database.h"
+#include "platform/dictionary.h"
+#include "platform/library_database.h"
+#include "shell/shared_routines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace lectora::maintenance {
+
+namespace {
+
+const BackupTable kFixedTables[] = {
+    { QStringLiteral("TSG_TSZD"), QStringLiteral("图书征订") },
+    { QStringLiteral("TSG_TSDJ"), QStringLiteral("新图书登记") },
+    { QStringLiteral("TSG_TSJF"), QStringLiteral("图书经费记帐库") },
+    { QStringLiteral("TSG_TSGC"), QStringLiteral("馆藏图书") },
+    { QStringLiteral("TSG_TXM"), QStringLiteral("图书财产登记库") },
+    { QStringLiteral("TSG_DMB"), QStringLiteral("代码表") },
+    { QStringLiteral("TSG_LTCS"), QStringLiteral("流通参数设置") },
+    { QStringLiteral("TSG_DZBM"), QStringLiteral("读者部门库") },
+    { QStringLiteral("TSG_READER"), QStringLiteral("读者档案库") },
+    { QStringLiteral("TSG_TSLT"), QStringLiteral("流通信息库") },
+    { QStringLiteral("TSG_QKZTC"), QStringLiteral("期刊主题词") },
+    { QStringLiteral("TSG_QKBM"), QStringLiteral("期刊编目库") },
+    { QStringLiteral("TSG_QKBIND"), QStringLiteral("期刊装订") },
+    { QStringLiteral("TSG_QKDL"), QStringLiteral("期刊登到库") },
+    { QStringLiteral("TSG_QKZD"), QStringLiteral("期刊征订") },
+    { QStringLiteral("TSG_D_CBS"), QStringLiteral("出版社") },
+    { QStringLiteral("TSG_YBTXM"), QStringLiteral("预编目财产登记库") },
+    { QStringLiteral("TSG_SMYB"), QStringLiteral("书目预编") },
+    { QStringLiteral("TSG_DZYY"), QStringLiteral("读者预约") },
+    { QStringLiteral("TSG_FXDW"), QStringLiteral("图书发行单位") },
+    { QStringLiteral("TSG_QKFQ"), QStringLiteral("新刊分期") },
+};
+
+// Not library data: the dictionary, the operators and their rights, the log and the lock.
+bool isSystemTable(const QString &table)
+{
+    for (const char *name : { "FSYSDATA", "FSYSINDE", "TSGYH", "LSYH" })
+        if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return livesOutsideLibraryDatabase(table);
+}
+
+// A connection of its own, closed and removed when the guard ends.
+class OwnConnection
+{
+public:
+    explicit OwnConnection(const QString &prefix)
+        : m_name(prefix + NewRecordKey())
+    { }
+    ~OwnConnection() { closeDatabase(m_name); }
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// The column part of a table's CREATE statement in `schema` of `db`: everything from the
+// first "(" on. The schema is the program's own.
+QString columnPart(QSqlDatabase db, const QString &schema, const QString &table)
+{
+    const QString sql = scalar(db,
+        QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ? "
+                       "COLLATE NOCASE")
+            .arg(schema),
+        { table })
+                            .toString();
+    const int open = sql.indexOf(QLatin1Char('('));
+    if (open < 0)
+        throw DbError(EngineError::NotFound, QStringLiteral("no such table: %1").arg(table));
+    return sql.mid(open);
+}
+
+// Table files and the work database are plain single files: no write-ahead log beside.
+QSqlDatabase openSingleFile(const QString &connection, const QString &file)
+{
+    QSqlDatabase db = openDatabaseFile(connection, file, true);
+    execSql(db, QStringLiteral("PRAGMA journal_mode=OFF"));
+    execSql(db, QStringLiteral("PRAGMA synchronous=OFF"));
+    return db;
+}
+
+} // namespace
+
+QList<BackupTable> backupTables(QSqlDatabase db)
+{
+    QList<BackupTable> tables;
+    for (const BackupTable &t : kFixedTables)
+        tables << t;
+    const Dictionary dictionary = Dictionary::fromDatabase(db);
+    QSqlQuery rows = execSql(db,
+        QStringLiteral("SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' "
+                       "ORDER BY UPPER(ftable)"));
+    while (rows.next()) {
+        const QString table = rows.value(QStringLiteral("ftable")).toString().trimmed();
+        if (table.isEmpty() || isSystemTable(table))
+            continue;
+        bool listed = false;
+        for (const BackupTable &t : tables)
+            listed = listed || t.table.compare(table, Qt::CaseInsensitive) == 0;
+        // Every library table has its key Mey; work tables have none.
+        const TableDef *def = dictionary.table(table);
+        if (listed || !def || !def->field(QStringLiteral("Mey")) || !tableExists(db, table))
+            continue;
+        tables << BackupTable { table, rows.value(QStringLiteral("fcname")).toString() };
+    }
+    return tables;
+}
+
+QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupTable> &tables,
+    const QString &dir, const std::function<void(const QString &)> &progress)
+{
+    const QString snapshot = QDir(dir).filePath(QStringLiteral("snapshot.sqlite"));
+    QFile::remove(snapshot);
+    QList<TableFile> files;
+    {
+        OwnConnection read(QStringLiteral("lectora-backup-read-"));
+        QSqlDatabase db = openDatabaseFile(read.name(), libraryFile, false);
+        execSql(db, QStringLiteral("ATTACH DATABASE ? AS snap"), { snapshot });
+        execSql(db, QStringLiteral("PRAGMA snap.journal_mode=OFF"));
+        execSql(db, QStringLiteral("PRAGMA snap.synchronous=OFF"));
+        // One transaction reads every table: the files show the library at one moment.
+        Transaction transaction(db);
+        for (const BackupTable &t : tables) {
+            if (!tableExists(db, t.table))
+                continue;
+            if (progress)
+                progress(t.description);
+            execSql(db,
+                QStringLiteral("CREATE TABLE snap.%1 %2")
+                    .arg(quotedName(t.table), columnPart(db, QStringLiteral("main"), t.table)));
+            execSql(db,
+                QStringLiteral("INSERT INTO snap.%1 SELECT * FROM main.%1")
+                    .arg(quotedName(t.table)));
+            files << TableFile { t.table, t.description, {}, 0 };
+        }
+        transaction.commit();
+        execSql(db, QStringLiteral("DETACH DATABASE snap"));
+    }
+    for (TableFile &file : files) {
+        file.path = QDir(dir).filePath(file.table.toUpper() + QStringLiteral(".DB"));
+        QFile::remove(file.path);
+        {
+            OwnConnection write(QStringLiteral("lectora-backup-file-"));
+            QSqlDatabase db = openSingleFile(write.name(), file.path);
+            execSql(db, QStringLiteral("ATTACH DATABASE ? AS snap"), { snapshot });
+            execSql(db,
+                QStringLiteral("CREATE TABLE main.%1 %2")
+                    .arg(quotedName(file.table),
+                        columnPart(db, QStringLiteral("snap"), file.table)));
+            execSql(db,
+                QStringLiteral("INSERT INTO main.%1 SELECT * FROM snap.%1")
+                    .arg(quotedName(file.table)));
+            execSql(db, QStringLiteral("DETACH DATABASE snap"));
+        }
+        file.length = QFileInfo(file.path).size();
+    }
+    QFile::remove(snapshot);
+    return files;
+}
+
+bool isSoundTableFile(const QString &path, const QString &table)
+{
+    OwnConnection check(QStringLiteral("lectora-restore-check-"));
+    try {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), check.name());
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!QFileInfo(path).isFile() || !db.open())
+            return false;
+        execSql(db, QStringLiteral("PRAGMA trusted_schema=OFF"));
+        int tables = 0;
+        QSqlQuery objects = execSql(db, QStringLiteral("SELECT type, name FROM sqlite_master"));
+        while (objects.next()) {
+            const QString type = objects.value(QStringLiteral("type")).toString();
+            const QString name = objects.value(QStringLiteral("name")).toString();
+            if (type == QLatin1String("table") && name == QLatin1String("sqlite_sequence"))
+                continue;
+            if (type != QLatin1String("table") || name.compare(table, Qt::CaseInsensitive) != 0)
+                return false;
+            ++tables;
+        }
+        if (tables != 1)
+            return false;
+        objects = QSqlQuery();
+        if (scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+            return false;
+        QSqlQuery columns
+            = execSql(db, QStringLiteral("SELECT hidden FROM pragma_table_xinfo(?)"), { table });
+        while (columns.next())
+            if (columns.value(QStringLiteral("hidden")).toInt() != 0)
+                return false;
+        // A table without row ids cannot be read back in its order.
+        execSql(db, QStringLiteral("SELECT rowid FROM %1 LIMIT 1").arg(quotedName(table)));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
+    const QString &stagingFile, const QString &safetyCopy)
+{
+    // A connection of its own: statements the program's windows keep open on theirs
+    // neither block the replacement nor see half of it.
+    OwnConnection own(QStringLiteral("lectora-restore-"));
+    QSqlDatabase db = openDatabaseFile(own.name(), libraryFile, false);
+    const Dictionary dictionary = Dictionary::fromDatabase(db);
+    QList<TableDef> defs;
+    for (const TableFile &file : files) {
+        const TableDef *def = dictionary.table(file.table);
+        if (!def || def->fields.isEmpty() || isSystemTable(file.table))
+            throw DbError(EngineError::NotFound,
+                QStringLiteral("not a library table of the dictionary: %1").arg(file.table));
+        TableDef named = *def;
+        named.table = def->table;
+        defs << named;
+    }
+
+    // The files are gathered in a work database first, so every row is read and in
+    // place before the library is touched.
+    QFile::remove(stagingFile);
+    {
+        OwnConnection stage(QStringLiteral("lectora-restore-stage-"));
+        QSqlDatabase staging = openSingleFile(stage.name(), stagingFile);
+        execSql(staging, QStringLiteral("PRAGMA trusted_schema=OFF"));
+        for (int i = 0; i < files.size(); ++i) {
+            execSql(staging, QStringLiteral("ATTACH DATABASE ? AS src"), { files.at(i).path });
+            // Without indexes: the library's own are made when the rows go in.
+            TableDef bare = defs.at(i);
+            bare.indexes.clear();
+            try {
+                rebuildTable(staging, bare,
+                    copyList(
+                        defs.at(i), columnNames(staging, files.at(i).table, QStringLiteral("src"))),
+                    QStringLiteral("src"), files.at(i).table);
+            } catch (...) {
+                execSql(staging, QStringLiteral("DETACH DATABASE src"));
+                throw;
+            }
+            execSql(staging, QStringLiteral("DETACH DATABASE src"));
+        }
+    }
+
+    // The library as it was, kept beside it.
+    const QString fresh = safetyCopy + QStringLiteral(".new");
+    QFile::remove(fresh);
+    execSql(db, QStringLiteral("VACUUM main INTO ?"), { fresh });
+    QFile::remove(safetyCopy);
+    if (!QFile::rename(fresh, safetyCopy))
+        throw DbError(EngineError::General, QStringLiteral("cannot keep %1").arg(safetyCopy));
+
+    execSql(db, QStringLiteral("ATTACH DATABASE ? AS RST"), { stagingFile });
+    try {
+        Transaction transaction(db);
+        for (const TableDef &def : defs)
+            rebuildTable(db, def, copyList(def, columnNames(db, def.table, QStringLiteral("RST"))),
+                QStringLiteral("RST"), def.table);
+        transaction.commit();
+    } catch (...) {
+        execSql(db, QStringLiteral("DETACH DATABASE RST"));
+        throw;
+    }
+    execSql(db, QStringLiteral("DETACH DATABASE RST"));
+    QFile::remove(stagingFile);
+}
+
+} // namespace lectora::maintenance

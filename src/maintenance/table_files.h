@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace lectora::maintenance {
+
+// A library table offered for backup.
+struct BackupTable
+{
+    QString table;
+    QString description;
+};
+
+// The tables offered for backup: the fixed list in its order, then every other table of
+// the library the dictionary lists, by name. The dictionary, the operators and their
+// rights, the activity log, the lock and work tables are not library data.
+QList<BackupTable> backupTables(QSqlDatabase db);
+
+// A table written as a backup's table file: a self-contained SQLite file "<T>.DB" that
+// holds that one table.
+struct TableFile
+{
+    QString table;
+    QString description;
+    QString path;
+    qint64 length = 0;
+};
+
+// Writes each of `tables` that exists in the library database file `libraryFile` as a
+// table file in `dir`. All tables are read in one read transaction, so the files are one
+// consistent picture of the library. `progress` hears each table's description. Tables
+// that do not exist are left out. Throws DbError.
+QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupTable> &tables,
+    const QString &dir, const std::function<void(const QString &)> &progress = {});
+
+// True when `path` is a sound SQLite file holding the one table `table` and nothing else
+// that could run or change anything (no index, view, trigger or computed column).
+bool isSoundTableFile(const QString &path, const QString &table);
+
+// Puts the rows of sound table files into the library database file in one transaction: each table
+// is made anew from the library's dictionary and filled with the columns the dictionary
+// and the file share. `stagingFile` (in the work folder) gathers the files first;
+// `safetyCopy` receives a copy of the library database before anything is replaced.
+// On any error nothing is replaced; throws DbError.
+void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
+    const QString &stagingFile, const QString &safetyCopy);
+
+} // namespace lectora::maintenance

@@ -1,0 +1,95 @@
+#include "maintenance/table_rebuild.h"
+
+#include "platform/database.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace lectora::maintenance {
+
+bool isKnownFieldType(const QString &type)
+{
+    static const QStringList known { QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("N"),
+        QStringLiteral("I"), QStringLiteral("S"), QStringLiteral("D"), QStringLiteral("M"),
+        QStringLiteral("L"), QStringLiteral("$"), QStringLiteral("B"), QStringLiteral("G"),
+        QStringLiteral("T"), QStringLiteral("+") };
+    return known.contains(type.toUpper());
+}
+
+TableDef rebuiltDefinition(const TableDef &def)
+{
+    TableDef made = def;
+    made.fields.clear();
+    for (const FieldDef &field : def.fields)
+        if (isKnownFieldType(field.type))
+            made.fields << field;
+    return made;
+}
+
+QString quotedName(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QStringList columnNames(QSqlDatabase db, const QString &table, const QString &schema)
+{
+    QStringList names;
+    QSqlQuery info = execSql(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"),
+        { table, schema.isEmpty() ? QStringLiteral("main") : schema });
+    while (info.next())
+        names << info.value(QStringLiteral("name")).toString().toUpper();
+    return names;
+}
+
+QStringList copyList(const TableDef &def, const QStringList &sourceColumns)
+{
+    QStringList columns;
+    for (const FieldDef &field : def.fields)
+        if (sourceColumns.contains(field.field.toUpper()))
+            columns << field.field;
+    return columns;
+}
+
+void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
+    const QString &sourceSchema, const QString &sourceTable)
+{
+    QString oldName;
+    if (tableExists(db, def.table)) {
+        // The old table steps aside under a work name until its rows are copied; its
+        // indexes go first, so that the new table's indexes can take their names.
+        oldName = QStringLiteral("S") + RightStr(NewRecordKey(), 7);
+        const QStringList indexes = stringColumn(db,
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                           "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+            { def.table });
+        for (const QString &index : indexes)
+            execSql(db, QStringLiteral("DROP INDEX %1").arg(quotedName(index)));
+        execSql(db,
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                .arg(quotedName(def.table), quotedName(oldName)));
+    }
+    createTable(db, rebuiltDefinition(def));
+
+    QString source;
+    if (!sourceTable.isEmpty())
+        source = (sourceSchema.isEmpty() ? QString() : sourceSchema + QLatin1Char('.'))
+            + quotedName(sourceTable);
+    else if (!oldName.isEmpty())
+        source = quotedName(oldName);
+    if (!source.isEmpty() && !columns.isEmpty()) {
+        QStringList quoted;
+        for (const QString &column : columns)
+            quoted << quotedName(column);
+        const QString list = quoted.join(QLatin1Char(','));
+        execSql(db,
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                .arg(quotedName(def.table), list, source));
+    }
+    if (!oldName.isEmpty())
+        execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(oldName)));
+}
+
+} // namespace lectora::maintenance

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/dictionary.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace lectora::maintenance {
+
+// True for the dictionary type codes that make a column; a field of any other code is
+// left out of a rebuilt table.
+bool isKnownFieldType(const QString &type);
+
+// The table `def` describes, as a rebuild makes it: the dictionary's fields in their
+// order, without those of an unknown type, with the dictionary's indexes. The same
+// routine makes the tables of a new installation, so a rebuilt table equals a new one.
+TableDef rebuiltDefinition(const TableDef &def);
+
+// Upper-cased column names of `table` in `schema` of `db`; empty when it does not exist.
+QStringList columnNames(QSqlDatabase db, const QString &table, const QString &schema = {});
+
+// The fields of `def` (as the dictionary writes them) that `sourceColumns` (upper-cased)
+// also holds: the columns a rebuild copies. A field of an unknown type is kept, so
+// copying it fails rather than dropping its data in silence.
+QStringList copyList(const TableDef &def, const QStringList &sourceColumns);
+
+// Replaces `def.table` of `db` by a table built from `def` and fills it with the rows of
+// `source` (a table name, optionally "schema.table"; the old table itself when empty),
+// copying `columns`. Runs inside the caller's transaction; throws DbError. Rows keep
+// their order and their key Mey.
+void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
+    const QString &sourceSchema = {}, const QString &sourceTable = {});
+
+// "name" quoted for SQL.
+QString quotedName(const QString &name);
+
+} // namespace lectora::maintenance

@@ -1,0 +1,591 @@
+#include "maintenance/backup_set.h"
+#include "maintenance/backup_window.h"
+#include "maintenance/data_reorganisation_window.h"
+#include "maintenance/table_files.h"
+#include "maintenance_fixture.h"
+#include "platform/gbk.h"
+#include "sample_library.h"
+#include "test_tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <zlib.h>
+
+using namespace lectora;
+using namespace lectora::test;
+using namespace lectora::maintenance;
+
+namespace {
+
+// The format read back without any of our code: zlib itself and the manifest's lines.
+QByteArray inflateAll(const QByteArray &stream, bool *clean)
+{
+    z_stream z {};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    QByteArray out;
+    char buffer[1 << 15];
+    int rc;
+    do {
+        z.next_out = reinterpret_cast<Bytef *>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+    } while (rc == Z_OK);
+    *clean = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return out;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray deflateLevel1(const QByteArray &bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+        reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uLong>(bytes.size()), 1);
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+struct ReadBack
+{
+    QStringList lines; // manifest lines without their CR LF
+    QMap<QString, QString> values;
+    QList<QByteArray> files;
+    int volumes = 0;
+};
+
+// Reads a set in `folder` the way an outside tool would.
+ReadBack readSet(const QString &folder)
+{
+    ReadBack back;
+    bool clean = false;
+    const QByteArray manifest = inflateAll(readFile(folder + "/disk1"), &clean);
+    if (!clean || !manifest.endsWith("\r\n"))
+        return back;
+    for (const QByteArray &line : manifest.chopped(1).split('\n')) {
+        if (!line.endsWith('\r'))
+            return {};
+        back.lines << fromGbk(line.chopped(1));
+        const int eq = back.lines.last().indexOf('=');
+        if (eq > 0)
+            back.values.insert(back.lines.last().left(eq), back.lines.last().mid(eq + 1));
+    }
+    QByteArray joined;
+    for (int n = 1; QFile::exists(folder + QStringLiteral("/TRBACK%1.TSB").arg(n)); ++n) {
+        if (readFile(folder + QStringLiteral("/disk%1").arg(n)) != readFile(folder + "/disk1"))
+            return {};
+        joined += readFile(folder + QStringLiteral("/TRBACK%1.TSB").arg(n));
+        back.volumes = n;
+    }
+    if (joined.size() != back.values.value("COMPSIZE").toLongLong())
+        return {};
+    const QByteArray data = inflateAll(joined, &clean);
+    if (!clean || data.size() != back.values.value("TOTALSIZE").toLongLong())
+        return {};
+    qint64 offset = 0;
+    for (int k = 1; k <= back.values.value("FILECOUNT").toInt(); ++k) {
+        const qint64 length
+            = back.values.value(QStringLiteral("FILE%1").arg(k)).section(',', 2).toLongLong();
+        back.files << data.mid(offset, length);
+        offset += length;
+    }
+    return back;
+}
+
+// Opens bytes of a table file as an SQLite database of its own.
+QList<QStringList> tableFileRows(const QByteArray &bytes, const QString &table, QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(table + ".check");
+    writeFile(path, bytes);
+    QList<QStringList> rows;
+    {
+        QSqlDatabase db = openDatabaseFile("tablefile-check", path, false);
+        rows = dumpTable(db, table);
+    }
+    closeDatabase("tablefile-check");
+    return rows;
+}
+
+void chooseAll(Tformtsgxtbf &window, const QStringList &tables = {})
+{
+    auto *model = window.DBGrid1->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (tables.isEmpty() || tables.contains(model->index(row, 0).data().toString()))
+            window.toggleChosen(row);
+}
+
+const QStringList kPhotoTables { "TSG_READER" };
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void manifestText()
+    {
+        BackupManifest m;
+        m.CZY = "SYS-系统管理员";
+        m.BACKUPTIME = "2026-12-14 09:05:07";
+        m.files << BackupFileEntry { "TSG_TSGC.DB", "馆藏图书", 8192 }
+                << BackupFileEntry { "TSG_TXM.DB", "图书,财产", 4096 };
+        m.FILECOUNT = 2;
+        m.TOTALSIZE = 12288;
+        m.COMPSIZE = 777;
+        const QByteArray expected = toGbk("[TSGBACK]\r\nCZY=SYS-系统管理员\r\n"
+                                          "BACKUPTIME=2026-12-14 09:05:07\r\n"
+                                          "FILE1=TSG_TSGC.DB,馆藏图书,8192\r\n"
+                                          "FILE2=TSG_TXM.DB,图书，财产,4096\r\n"
+                                          "FILECOUNT=2\r\nTOTALSIZE=12288\r\nCOMPSIZE=777\r\n");
+        QCOMPARE(m.text(), expected);
+        const BackupManifest back = BackupManifest::parse(expected);
+        QCOMPARE(back.CZY, m.CZY);
+        QCOMPARE(back.files.size(), 2);
+        QCOMPARE(back.files.at(1).description, QStringLiteral("图书，财产"));
+        QCOMPARE(back.files.at(1).length, 4096);
+        QCOMPARE(back.COMPSIZE, 777);
+        checkManifestConsistent(back);
+        QCOMPARE(expandBytes(compressBytes(expected)), expected);
+        // Level 1, as the format asks: the zlib header says "fastest".
+        QCOMPARE(static_cast<unsigned char>(compressBytes(expected).at(1)), 0x01);
+    }
+
+    void backupTimeAndSameSet_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("as written") << "2026-12-14 09:05:07" << true;
+        QTest::newRow("short numbers") << "2026-1-4 9:5:7" << true;
+        QTest::newRow("month zero") << "2026-00-14 09:05:07" << false;
+        QTest::newRow("no blank") << "2026-12-14" << false;
+        QTest::newRow("slashes") << "2026/12/14 09:05:07" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void backupTimeAndSameSet()
+    {
+        QFETCH(QString, time);
+        QFETCH(bool, valid);
+        BackupManifest m;
+        m.BACKUPTIME = time;
+        QCOMPARE(CheckBackupTime(m), valid);
+        BackupManifest first;
+        first.FILECOUNT = 1;
+        first.TOTALSIZE = 10;
+        first.COMPSIZE = 9;
+        BackupManifest later = first;
+        later.BACKUPTIME = time;
+        QCOMPARE(CheckSameBackupSet(first, later), !time.isEmpty());
+        later.COMPSIZE = 8;
+        QVERIFY(!CheckSameBackupSet(first, later));
+    }
+
+    void unsoundManifestsAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("sound") << "TSG_TXM.DB" << qint64(100) << qint64(1);
+        QTest::newRow("a path") << "../TSG_TXM.DB" << qint64(100) << qint64(1);
+        QTest::newRow("an absolute path") << "/etc/TSG_TXM.DB" << qint64(100) << qint64(1);
+        QTest::newRow("lengths not adding up") << "TSG_TXM.DB" << qint64(99) << qint64(1);
+        QTest::newRow("count wrong") << "TSG_TXM.DB" << qint64(100) << qint64(2);
+    }
+
+    void unsoundManifestsAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, length);
+        QFETCH(qint64, count);
+        BackupManifest m;
+        m.files << BackupFileEntry { name, "x", length };
+        m.FILECOUNT = count;
+        m.TOTALSIZE = 100;
+        m.COMPSIZE = 50;
+        const BackupManifest back = BackupManifest::parse(m.text());
+        bool refused = false;
+        try {
+            checkManifestConsistent(back);
+        } catch (const BackupError &) {
+            refused = true;
+        }
+        QCOMPARE(refused, QString(QTest::currentDataTag()) != "sound");
+    }
+
+    void multiVolumeSetReadsBackAndRestores()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        // Photos of noise do not compress: the set needs three disks of 1.1 MB.
+        for (int i = 0; i < 4; ++i) {
+            QByteArray photo(600 * 1024, '\0');
+            QRandomGenerator generator(i + 1);
+            generator.fillRange(reinterpret_cast<quint32 *>(photo.data()), photo.size() / 4);
+            execSql(tree.db(), "INSERT INTO TSG_READER (ZJNO, READNAME, ZP) VALUES (?, ?, ?)",
+                { QString::number(i), QStringLiteral("读者%1").arg(i), photo });
+        }
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+        QTemporaryDir work;
+        QTemporaryDir disk;
+        QTemporaryDir shelf; // where the full disks go
+        const QList<TableFile> files = writeTableFiles(tsgFile(tree.state().DataDir),
+            { { "TSG_READER", "读者档案库" }, { "TSG_DMB", "代码表" }, { "TSG_QKZD", "期刊征订" } },
+            work.path());
+        QCOMPARE(files.size(), 2); // the periodical table does not exist yet
+        BackupManifest m;
+        m.CZY = "SYS-系统管理员";
+        m.BACKUPTIME = "2026-12-14 10:00:00";
+        for (const TableFile &f : files) {
+            m.files << BackupFileEntry { f.table + ".DB", f.description, f.length };
+            m.TOTALSIZE += f.length;
+        }
+        m.FILECOUNT = m.files.size();
+        m.COMPSIZE = compressFiles({ files.at(0).path, files.at(1).path }, work.filePath("stream"));
+
+        const qint64 capacity = 1100 * 1024;
+        auto used = [&disk] {
+            qint64 sum = 0;
+            for (const QFileInfo &info : QDir(disk.path()).entryInfoList(QDir::Files))
+                sum += info.size();
+            return sum;
+        };
+        int changes = 0;
+        VolumeWriting writing;
+        writing.freeBytes = [&](const QString &) { return capacity - used(); };
+        writing.askNextDisk = [&] {
+            ++changes;
+            for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+                QFile::rename(disk.filePath(name), shelf.filePath(name));
+            return true;
+        };
+        const int volumes = writeVolumes(disk.path(), compressBytes(m.text()),
+            work.filePath("stream"), m.COMPSIZE, false, writing);
+        QCOMPARE(volumes, 3);
+        QCOMPARE(changes, 2);
+        for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+            QFile::rename(disk.filePath(name), shelf.filePath(name));
+        QCOMPARE(QDir(shelf.path()).entryList(QDir::Files, QDir::Name),
+            QStringList(
+                { "TRBACK1.TSB", "TRBACK2.TSB", "TRBACK3.TSB", "disk1", "disk2", "disk3" }));
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(QFileInfo(shelf.filePath(QStringLiteral("TRBACK%1.TSB").arg(n))).size()
+                <= capacity - 2048);
+
+        const ReadBack back = readSet(shelf.path());
+        QCOMPARE(back.volumes, 3);
+        QCOMPARE(back.lines.value(0), QStringLiteral("[TSGBACK]"));
+        QCOMPARE(back.lines.value(1), QStringLiteral("CZY=SYS-系统管理员"));
+        QCOMPARE(back.lines.value(2), QStringLiteral("BACKUPTIME=2026-12-14 10:00:00"));
+        QCOMPARE(back.lines.value(3),
+            QStringLiteral("FILE1=TSG_READER.DB,读者档案库,%1").arg(files.at(0).length));
+        QCOMPARE(back.lines.value(5), QStringLiteral("FILECOUNT=2"));
+        QCOMPARE(back.lines.size(), 8);
+        QTemporaryDir check;
+        QCOMPARE(tableFileRows(back.files.at(0), "TSG_READER", check), before);
+        QCOMPARE(
+            tableFileRows(back.files.at(1), "TSG_DMB", check), dumpTable(tree.db(), "TSG_DMB"));
+
+        // Our own reader asks for the later disks and gets the same files.
+        QTemporaryDir expanded;
+        QList<int> asked;
+        VolumeReading reading;
+        reading.nextVolume = [&](int n) {
+            asked << n;
+            return shelf.path();
+        };
+        const QStringList paths = readVolumes(shelf.path(), m, expanded.path(), reading);
+        QCOMPARE(asked, QList<int>({ 2, 3 }));
+        QCOMPARE(readFile(paths.at(0)), back.files.at(0));
+        QVERIFY(isSoundTableFile(paths.at(0), "TSG_READER"));
+        QVERIFY(!isSoundTableFile(paths.at(0), "TSG_DMB"));
+    }
+
+    void damagedStreamsAreRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("truncated slice") << "truncate";
+        QTest::newRow("bytes after the stream") << "append";
+        QTest::newRow("flipped byte") << "flip";
+        QTest::newRow("length one longer") << "longer";
+    }
+
+    void damagedStreamsAreRefused()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        QByteArray data(50000, 'a');
+        for (int i = 0; i < data.size(); ++i)
+            data[i] = char('a' + (i * 7919 % 26));
+        QByteArray stream = deflateLevel1(data);
+        BackupManifest m;
+        m.BACKUPTIME = "2026-12-14 10:00:00";
+        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
+        m.FILECOUNT = 1;
+        m.TOTALSIZE = data.size();
+        m.COMPSIZE = stream.size();
+        if (damage == "truncate")
+            stream.chop(10);
+        else if (damage == "append")
+            stream.append("xx");
+        else if (damage == "flip")
+            stream[stream.size() / 2] = char(stream.at(stream.size() / 2) ^ 0x55);
+        else {
+            m.files[0].length += 1;
+            m.TOTALSIZE += 1;
+        }
+        if (damage != "append")
+            m.COMPSIZE = stream.size();
+        writeFile(dir.filePath("TRBACK1.TSB"), stream);
+        QDir().mkpath(dir.filePath("out"));
+        bool refused = false;
+        try {
+            readVolumes(dir.path(), m, dir.filePath("out"), VolumeReading {});
+        } catch (const BackupError &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+    }
+
+    void backupWindowWritesOneVolumeThatRestoresIntoAnEmptyLibrary()
+    {
+        QTemporaryDir target;
+        QMap<QString, QList<QStringList>> before;
+        QStringList backedUp;
+        {
+            TestTree tree;
+            tree.openAsSuperUser();
+            generateSampleLibrary(tree.db(), SampleLibrarySize { 40, 11, 6 });
+            QVERIFY(
+                scalar(tree.db(), "SELECT COUNT(*) FROM TSG_READER WHERE ZP IS NOT NULL").toInt()
+                > 0);
+            ScriptedInteraction ui;
+            Tformtsgxtbf window(tree.state(), tree.db());
+            chooseAll(window);
+            QCOMPARE(window.chosenCount(), window.DBGrid1->model()->rowCount());
+            for (int row = 0; row < window.DBGrid1->model()->rowCount(); ++row) {
+                const QString table = backupTables(tree.db()).at(row).table;
+                if (tableExists(tree.db(), table))
+                    backedUp << table.toUpper();
+            }
+            before = dumpTables(tree.db(), backedUp);
+            ui.fileAnswer(target.filePath("TRBACK1.TSB"));
+            window.SpeedButtonbfClick();
+            QCOMPARE(ui.texts(), QStringList());
+            QCOMPARE(window.chosenCount(), 0);
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
+                QStringList({ "TRBACK1.TSB", "disk1" }));
+        }
+        QVERIFY(backedUp.contains("TSG_TSLT") && backedUp.contains("TSG_DZFK")
+            && backedUp.contains("TSG_LMB") && !backedUp.contains("TSGYH")
+            && !backedUp.contains("FSYSDATA"));
+
+        const ReadBack back = readSet(target.path());
+        QCOMPARE(back.values.value("FILECOUNT").toInt(), backedUp.size());
+        QCOMPARE(back.values.value("CZY"), QStringLiteral("SYS-系统管理员"));
+        QVERIFY(back.values.value("FILE1").startsWith(QStringLiteral("TSG_TSDJ.DB,新图书登记,")));
+
+        TestTree fresh;
+        fresh.openAsSuperUser();
+        const QStringList existing = libraryTables(fresh.db());
+        ScriptedInteraction ui;
+        Tformtsgxtbf window(fresh.state(), fresh.db());
+        ui.fileAnswer(target.filePath("trback1.tsb"));
+        ui.answer(QMessageBox::Yes); // restore?
+        for (const QString &table : backedUp)
+            if (existing.contains(table, Qt::CaseInsensitive))
+                ui.answer(QMessageBox::Yes); // replace each table
+        window.SpeedButtonazClick();
+        const QStringList texts = ui.texts();
+        QCOMPARE(texts.first(), QStringLiteral("确实恢复当前选择的备份数据?"));
+        QVERIFY(texts.contains(
+            QStringLiteral("覆盖目标文件\"%1TSG_READER.DB\"?").arg(fresh.state().DataDir)));
+        QCOMPARE(texts.last(),
+            QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统表维护\"!"));
+        QCOMPARE(dumpTables(fresh.db(), backedUp), before);
+        QVERIFY(!window.informationMode());
+        QVERIFY(QFile::exists(Tformtsgxtbf::safetyCopyFile(fresh.state().DataDir)));
+        QVERIFY(window.findChild<Tformtsgbwh *>() != nullptr);
+    }
+
+    void refusedSetsLeaveTheLibraryUntouched_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("prompts");
+        QTest::newRow("truncated slice")
+            << "truncate"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+        QTest::newRow("name with ../")
+            << "path" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
+        QTest::newRow("foreign manifest")
+            << "foreign" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
+        QTest::newRow("no first volume")
+            << "nodisk" << QStringList { "不是系统备份#1号盘!\r重新选择数据盘吗？" };
+        QTest::newRow("table file not a database")
+            << "notdb" << QStringList { "确实恢复当前选择的备份数据?", "恢复数据失败！" };
+        QTest::newRow("missing second volume")
+            << "missing2"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+        QTest::newRow("second volume of another set")
+            << "other2"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "原文件错误请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+        QTest::newRow("failure while replacing")
+            << "dupkey"
+            << QStringList { "确实恢复当前选择的备份数据?", "覆盖目标文件", "覆盖目标文件",
+                   "恢复数据失败！" };
+    }
+
+    void refusedSetsLeaveTheLibraryUntouched()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, prompts);
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 15, 13, 0 });
+        if (damage == "dupkey") {
+            // The set holds readers of one name; the library's dictionary now wants names
+            // unique, so the second table fails after the first was replaced.
+            execSql(tree.db(), "UPDATE TSG_READER SET READNAME = '同名'");
+            execSql(
+                tree.db(), "UPDATE fsysinde SET findex1 = '!READNAME' WHERE ftable = 'TSG_READER'");
+        }
+        QTemporaryDir work;
+        QTemporaryDir set;
+        // A set of two tables, written with our writer and then damaged.
+        const QList<TableFile> files = writeTableFiles(tsgFile(tree.state().DataDir),
+            { { "TSG_DZBM", "读者部门库" }, { "TSG_READER", "读者档案库" } }, work.path());
+        BackupManifest m;
+        m.CZY = "SYS-x";
+        m.BACKUPTIME = "2026-12-14 10:00:00";
+        QByteArray data;
+        for (const TableFile &f : files) {
+            QByteArray bytes = readFile(f.path);
+            if (damage == "notdb" && f.table == "TSG_READER")
+                bytes.fill('x');
+            m.files << BackupFileEntry { f.table + ".DB", f.description, bytes.size() };
+            data += bytes;
+        }
+        m.FILECOUNT = 2;
+        m.TOTALSIZE = data.size();
+        QByteArray stream = deflateLevel1(data);
+        m.COMPSIZE = stream.size();
+        if (damage == "path")
+            m.files[0].name = "../TSG_DZBM.DB";
+        QByteArray manifest = deflateLevel1(m.text());
+        if (damage == "foreign")
+            manifest = QByteArray("PK\x03\x04 not a manifest at all");
+        if (damage == "truncate")
+            stream.chop(5);
+        if (damage == "missing2" || damage == "other2") {
+            writeFile(set.filePath("DISK1"), manifest);
+            writeFile(set.filePath("TRBACK1.TSB"), stream.left(stream.size() / 2));
+            if (damage == "other2") {
+                BackupManifest other = m;
+                other.COMPSIZE += 1;
+                writeFile(set.filePath("disk2"), deflateLevel1(other.text()));
+                writeFile(set.filePath("TRBACK2.TSB"), stream.mid(stream.size() / 2));
+            }
+        } else if (damage != "nodisk") {
+            writeFile(set.filePath("disk1"), manifest);
+            writeFile(set.filePath("TRBACK1.TSB"), stream);
+        } else {
+            writeFile(set.filePath("TRBACK1.TSB"), stream);
+        }
+
+        const QStringList tables = libraryTables(tree.db());
+        const auto before = dumpTables(tree.db(), tables);
+        ScriptedInteraction ui;
+        Tformtsgxtbf window(tree.state(), tree.db());
+        ui.fileAnswer(set.filePath("TRBACK1.TSB"));
+        if (prompts.first().startsWith(QStringLiteral("确实")))
+            ui.answer(QMessageBox::Yes);
+        else
+            ui.answer(QMessageBox::No);
+        if (damage == "missing2" || damage == "other2" || damage == "truncate") {
+            ui.answer(QMessageBox::Ok);
+            ui.answer(QMessageBox::Cancel);
+        }
+        if (damage == "dupkey") {
+            ui.answer(QMessageBox::Yes);
+            ui.answer(QMessageBox::Yes);
+        }
+        window.SpeedButtonazClick();
+        const QStringList texts = ui.texts();
+        QCOMPARE(texts.size(), prompts.size());
+        for (int i = 0; i < prompts.size(); ++i)
+            QVERIFY2(texts.at(i).startsWith(prompts.at(i)), qPrintable(texts.at(i)));
+        QCOMPARE(dumpTables(tree.db(), tables), before);
+        QCOMPARE(libraryTables(tree.db()), tables);
+        QVERIFY(!window.informationMode());
+        QCOMPARE(QDir(tree.state().TempDir).entryList({ "S*" }, QDir::Dirs), QStringList());
+    }
+
+    void backupRefusals()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QTemporaryDir target;
+        ScriptedInteraction ui;
+        Tformtsgxtbf window(tree.state(), tree.db());
+        window.SpeedButtonbfClick();
+        QCOMPARE(
+            ui.texts().last(), QStringLiteral("未选择文件，按空格键或双击鼠标左键选择要备份文件"));
+
+        // Only tables that do not exist: nothing to back up.
+        chooseAll(window, { "期刊征订", "期刊装订" });
+        QCOMPARE(window.chosenCount(), 2);
+        window.SpeedButtonbfClick();
+        QCOMPARE(ui.texts().last(), QStringLiteral("没有可备份的文件！"));
+        QCOMPARE(window.chosenCount(), 0);
+
+        // A disk with too little room is refused; giving up fails the backup.
+        chooseAll(window, { "代码表" });
+        window.setFreeSpaceProbe([](const QString &) { return qint64(2100); });
+        ui.fileAnswer(target.filePath("TRBACK1.TSB"));
+        ui.answer(QMessageBox::No);
+        window.SpeedButtonbfClick();
+        const QStringList texts = ui.texts();
+        QVERIFY(texts.at(texts.size() - 2)
+                    .endsWith(
+                        QStringLiteral("盘空间\"2100\"小于\"1050624\"字节!\r重新选择目标盘吗？")));
+        QCOMPARE(texts.last(), QStringLiteral("备份失败！"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+
+        // In information mode nothing is backed up.
+        writeFile(target.filePath("x"), "");
+        ui.fileAnswer(QString());
+        window.SpeedButtonxx->click();
+        QVERIFY(!window.informationMode());
+        QVERIFY(!window.SpeedButtonxx->isChecked());
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"

@@ -1,0 +1,179 @@
+#include "maintenance/data_reorganisation.h"
+#include "maintenance/data_reorganisation_window.h"
+#include "maintenance_fixture.h"
+#include "sample_library.h"
+#include "test_tree.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+using maintenance::DataReorganisation;
+
+class TestReorganisation : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList indexesOf(QSqlDatabase db, const QString &table)
+    {
+        return stringColumn(db,
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+            "AND sql IS NOT NULL ORDER BY name",
+            { table });
+    }
+
+private slots:
+    void rebuildsEveryTableKeepingItsRows()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 7, 0 });
+        const QStringList tables = libraryTables(tree.db());
+        const auto before = dumpTables(tree.db(), tables);
+        execSql(tree.db(), "DROP INDEX \"TSG_TXM_Index2\"");
+
+        DataReorganisation reorganisation(tree.db());
+        QVERIFY(reorganisation.run());
+        const QStringList log = reorganisation.log();
+        QCOMPARE(log.first(), QStringLiteral("---------------正在整理---------------"));
+        QCOMPARE(log.last(), QStringLiteral("---------------整理完毕---------------"));
+        QVERIFY(log.contains(QStringLiteral("  图书条码 ... OK!")));
+        QVERIFY(log.contains(QStringLiteral("  读者 ... OK!")));
+        QVERIFY(!log.join('\n').contains(QStringLiteral("字段字典")));
+        QCOMPARE(dumpTables(tree.db(), tables), before);
+        // The lost index is back.
+        QVERIFY(indexesOf(tree.db(), "TSG_TXM").contains("TSG_TXM_Index2"));
+        // New rows still take keys after the old ones.
+        execSql(tree.db(), "INSERT INTO TSG_DZBM (BMDH, BMMC) VALUES ('ZZ', '新部门')");
+        QVERIFY(scalar(tree.db(), "SELECT MAX(Mey) FROM TSG_DZBM").toInt()
+            > before.value("TSG_DZBM").size());
+    }
+
+    void dictionaryThatGainedAndLostAFieldKeepsTheRows()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 20, 3, 0 });
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+        QVERIFY(!before.isEmpty());
+        execSql(tree.db(), "DELETE FROM fsysdata WHERE Ftable = 'TSG_READER' AND Ffield = 'YXNO'");
+        execSql(tree.db(),
+            "INSERT INTO fsysdata (KEY, Fsystem, Ftable, Ffield, Ftype, Flength, Fdec, Fcname) "
+            "VALUES (99999, 'TSG', 'TSG_READER', 'DHHM', 'A', 20, 0, '电话')");
+
+        DataReorganisation reorganisation(tree.db());
+        QVERIFY(reorganisation.run());
+        const auto after = dumpTable(tree.db(), "TSG_READER");
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            QStringList expected;
+            for (const QString &cell : before.at(i))
+                if (!cell.startsWith("YXNO="))
+                    expected << cell;
+            expected << "DHHM=<null>";
+            QCOMPARE(after.at(i), expected);
+        }
+    }
+
+    void missingTableIsMadeEmpty()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        dropTable(tree.db(), "TSG_DZYY");
+        DataReorganisation reorganisation(tree.db());
+        QVERIFY(reorganisation.run());
+        QVERIFY(tableExists(tree.db(), "TSG_DZYY"));
+        QCOMPARE(scalar(tree.db(), "SELECT COUNT(*) FROM TSG_DZYY").toInt(), 0);
+    }
+
+    void failedTableKeepsItsRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("field of an unknown type holding data")
+            << "UPDATE fsysdata SET Ftype = 'X' WHERE Ftable = 'TSG_TSGC' AND Ffield = 'TITLE'"
+            << "TSG_TSGC"
+            << "  TSG_TSGC 索引无效!";
+        QTest::newRow("unique index over duplicate rows")
+            << "UPDATE fsysinde SET findex1 = '!LXMC' WHERE ftable = 'TSG_LTCS'"
+            << "TSG_LTCS"
+            << "  TSG_LTCS 索引无效!";
+        QTest::newRow("table without dictionary rows")
+            << "DELETE FROM fsysdata WHERE Ftable = 'TSG_DZBM'"
+            << "TSG_DZBM"
+            << "  TSG_DZBM 缺数据字典!";
+    }
+
+    void failedTableKeepsItsRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, table);
+        QFETCH(QString, line);
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 20, 5, 0 });
+        execSql(
+            tree.db(), "INSERT INTO TSG_LTCS (LXBH, LXMC) SELECT 'X' || LXBH, LXMC FROM TSG_LTCS");
+        const auto before = dumpTable(tree.db(), table);
+        const QStringList indexes = indexesOf(tree.db(), table);
+        QVERIFY(!before.isEmpty());
+        execSql(tree.db(), change);
+
+        DataReorganisation reorganisation(tree.db());
+        QVERIFY(!reorganisation.run());
+        QVERIFY2(reorganisation.log().contains(line), qPrintable(reorganisation.log().join('\n')));
+        QCOMPARE(dumpTable(tree.db(), table), before);
+        QCOMPARE(indexesOf(tree.db(), table), indexes);
+        // The others were rebuilt all the same.
+        QVERIFY(reorganisation.log().contains(QStringLiteral("  读者 ... OK!")));
+    }
+
+    void tableInUseIsLeftAlone()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 10, 5, 0 });
+        const auto before = dumpTable(tree.db(), "TSG_TSGC");
+        QSqlQuery reading(tree.db());
+        QVERIFY(reading.exec("SELECT * FROM TSG_TSGC"));
+        QVERIFY(reading.next());
+        DataReorganisation reorganisation(tree.db());
+        QVERIFY(!reorganisation.run());
+        QVERIFY(reorganisation.log().contains(QStringLiteral("  TSG_TSGC 正在使用!")));
+        reading = QSqlQuery();
+        QCOMPARE(dumpTable(tree.db(), "TSG_TSGC"), before);
+    }
+
+    void windowClosesAfterASuccessAndStaysAfterAFailure()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        for (bool fail : { false, true }) {
+            if (fail)
+                execSql(tree.db(), "DELETE FROM fsysdata WHERE Ftable = 'TSG_DZBM'");
+            QPointer<Tformtsgbwh> window = new Tformtsgbwh(tree.db());
+            window->show();
+            QVERIFY(window->Memo1->toPlainText().isEmpty());
+            QTest::mouseClick(window->BitBtnOk, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!fail) {
+                QVERIFY(window.isNull());
+                continue;
+            }
+            QVERIFY(!window.isNull());
+            QVERIFY(
+                window->Memo1->toPlainText().contains(QStringLiteral("  TSG_DZBM 缺数据字典!")));
+            QVERIFY(
+                window->Memo1->toPlainText().endsWith(QStringLiteral("整理完毕---------------")));
+            delete window;
+        }
+    }
+};
+
+QTEST_MAIN(TestReorganisation)
+#include "tst_reorganisation.moc"
