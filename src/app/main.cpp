@@ -8,6 +8,7 @@
 #include "shell/window_registry.h"
 #include "catalog/catalog_windows.h"
 #include "circulation/circulation_windows.h"
+#include "printing/printing_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     shell::registerWindows(registry);
     catalog::registerWindows(registry);
     circulation::registerWindows(registry);
+    printing::registerWindows(registry);
 
     TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();
