@@ -6,7 +6,10 @@
 #include "printing_fixture.h"
 #include "test_tree.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
