@@ -4,13 +4,13 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "printing/accession_register.h"
+#include "printing/selection_window.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/shared_routines.h"
-#include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -60,7 +60,7 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
 
     auto *range = new QHBoxLayout;
     auto *enter = new EnterMovesFocus(this);
@@ -171,15 +171,7 @@ void TFormtsgdlhdy::search()
 
 void TFormtsgdlhdy::setOrder()
 {
-    SortRequest request;
-    request.table = QStringLiteral("TSG_TSGC");
-    request.gridFields = gridFieldNames(DBGrid1);
-    request.current = SortOrder { m_order.clause, StatusBar1[3]->text() };
-    const SortOrder order = runSortDialog(this, request);
-    if (order.text != StatusBar1[3]->text()) {
-        m_order = order;
-        StatusBar1[3]->setText(order.text);
-    }
+    chooseCatalogueOrder(this, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void TFormtsgdlhdy::print()

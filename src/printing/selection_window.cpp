@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -82,7 +83,7 @@ SelectionWindow::SelectionWindow(
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
     for (const auto &[key, button] :
         { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
         auto *action = new QAction(this);
@@ -123,8 +124,11 @@ SelectionWindow::SelectionWindow(
         ini.readString(setup.formName, kOrderTextKey) };
     StatusBar1[3]->setText(m_order.text);
     showEmptySelection();
-    SetupGridColumns(
-        ini.readString(setup.formName, kLayoutKey), DBGrid1, GridDictionary::load(db, kCatalogue));
+    // The grid is not laid out before the window shows: its columns are sized against
+    // the window.
+    applyGridColumns(DBGrid1,
+        layoutGridColumns(ini.readString(setup.formName, kLayoutKey), designColumns(),
+            GridDictionary::load(db, kCatalogue), qMax(DBGrid1->width(), width() - 30)));
 }
 
 SelectionWindow::~SelectionWindow()
@@ -216,17 +220,30 @@ void SelectionWindow::combinedSearch()
     showCount();
 }
 
-void SelectionWindow::setOrder()
+void closeFeatureWindow(QWidget *window)
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
+}
+
+void chooseCatalogueOrder(QWidget *parent, QTableView *grid, SortOrder &order, QLabel *panel)
 {
     SortRequest request;
     request.table = kCatalogue;
-    request.gridFields = gridFieldNames(DBGrid1);
-    request.current = SortOrder { m_order.clause, StatusBar1[3]->text() };
-    const SortOrder order = runSortDialog(this, request);
-    if (order.text != StatusBar1[3]->text()) {
-        m_order = order;
-        StatusBar1[3]->setText(order.text);
+    request.gridFields = gridFieldNames(grid);
+    request.current = SortOrder { order.clause, panel->text() };
+    const SortOrder chosen = runSortDialog(parent, request);
+    if (chosen.text != panel->text()) {
+        order = chosen;
+        panel->setText(chosen.text);
     }
+}
+
+void SelectionWindow::setOrder()
+{
+    chooseCatalogueOrder(this, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void SelectionWindow::print()
