@@ -11,6 +11,7 @@
 #include "periodicals/periodicals_windows.h"
 #include "statistics/statistics_windows.h"
 #include "maintenance/maintenance_windows.h"
+#include "printing/printing_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
     periodicals::registerWindows(registry);
     statistics::registerWindows(registry);
     maintenance::registerWindows(registry);
+    printing::registerWindows(registry);
 
     TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();

@@ -1,0 +1,192 @@
+#include "printing/accession_register_window.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "printing/accession_register.h"
+#include "printing/selection_window.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/list_print_dialog.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/shared_routines.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+namespace lectora::printing {
+
+namespace {
+const QString kSection = QStringLiteral("Formtsgdlhdy");
+const QString kLayoutKey = QStringLiteral("LLNAME");
+} // namespace
+
+TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(kSection, QStringLiteral("个别财产登记打印"), parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(92013);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonFind
+        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonFind"));
+    SpeedButtonFind->setToolTip(QStringLiteral("检索财产登记号"));
+    SpeedButtonSetOrd
+        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonFind, &QToolButton::clicked, this, &TFormtsgdlhdy::search);
+    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
+
+    auto *range = new QHBoxLayout;
+    auto *enter = new EnterMovesFocus(this);
+    auto field = [&](const char *name, const QString &caption) {
+        auto *edit = new QLineEdit(QStringLiteral("1"), this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMaxLength(state.BarcodeLength);
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { padField(edit); });
+        enter->watch(edit);
+        range->addWidget(new QLabel(caption, this));
+        range->addWidget(edit);
+        return edit;
+    };
+    Edit1 = field("Edit1", QStringLiteral("条码号从："));
+    Edit2 = field("Edit2", QStringLiteral("到："));
+    range->addStretch();
+    body()->addLayout(range);
+
+    m_list = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setModel(m_list);
+    body()->addWidget(DBGrid1, 1);
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(800, 500);
+
+    const IniFile ini(state.settingsFile());
+    m_order = SortOrder { ini.readString(kSection, QStringLiteral("OrderLine")),
+        ini.readString(kSection, QStringLiteral("OrderText")) };
+    StatusBar1[3]->setText(m_order.text);
+    QList<GridColumn> design;
+    for (const QString &field : accessionRegisterColumns())
+        design << GridColumn { field, field, 80 };
+    m_columns = layoutGridColumns(ini.readString(kSection, kLayoutKey), design,
+        GridDictionary::load(db, QStringLiteral("TSG_TSGC")), qMax(DBGrid1->width(), width() - 30));
+    for (GridColumn &column : m_columns) {
+        if (column.field.compare(QLatin1String("TXMBH"), Qt::CaseInsensitive) == 0)
+            column.title = QStringLiteral("条形码");
+        else if (column.field.compare(QLatin1String("CFD"), Qt::CaseInsensitive) == 0)
+            column.title = QStringLiteral("馆藏地");
+    }
+    showEmptyList();
+}
+
+TFormtsgdlhdy::~TFormtsgdlhdy()
+{
+    disconnectChildSignals();
+    IniFile ini(m_state.settingsFile());
+    ini.writeString(kSection, kLayoutKey, currentColumnLayout(DBGrid1));
+    ini.writeString(kSection, QStringLiteral("OrderLine"), m_order.clause);
+    ini.writeString(kSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
+}
+
+void TFormtsgdlhdy::padField(QLineEdit *edit)
+{
+    const QString typed = edit->text().trimmed();
+    if (!typed.isEmpty())
+        edit->setText(PadNumber(typed, m_state.BarcodeLength));
+}
+
+void TFormtsgdlhdy::showEmptyList()
+{
+    const BuiltStatement empty = accessionRegisterStatement({}, {}, {});
+    m_list->setQuery(execScrollableSql(m_db, empty.sql + QStringLiteral(" LIMIT 0"), empty.values));
+    applyGridColumns(DBGrid1, m_columns);
+    m_open = false;
+}
+
+void TFormtsgdlhdy::search()
+{
+    padField(Edit1);
+    padField(Edit2);
+    if (Edit1->text() > Edit2->text()) {
+        const QString first = Edit2->text();
+        Edit2->setText(Edit1->text());
+        Edit1->setText(first);
+    }
+    const QList<GridColumn> shown = gridColumns(DBGrid1);
+    if (!shown.isEmpty())
+        m_columns = shown;
+    std::unique_ptr<TFormPuwait> wait(
+        ShowWaitBox({}, QStringLiteral("正在查找数据，请稍候..."), m_state.PubDir));
+    const BuiltStatement statement
+        = accessionRegisterStatement(Edit1->text(), Edit2->text(), m_order.clause);
+    try {
+        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (m_list->canFetchMore())
+            m_list->fetchMore();
+    } catch (const DbError &error) {
+        wait.reset();
+        showMessage(this, error.text(), MessageIcon::Error);
+        showEmptyList();
+        return;
+    }
+    applyGridColumns(DBGrid1, m_columns);
+    const int price = m_list->record().indexOf(QStringLiteral("HDFS"));
+    if (price >= 0 && !DBGrid1->itemDelegateForColumn(price))
+        DBGrid1->setItemDelegateForColumn(price, new MoneyDelegate(DBGrid1));
+    m_open = true;
+    StatusBar1[2]->setText(QStringLiteral("记录数:") + QString::number(m_list->rowCount()));
+}
+
+void TFormtsgdlhdy::setOrder()
+{
+    chooseCatalogueOrder(this, DBGrid1, m_order, StatusBar1[3]);
+}
+
+void TFormtsgdlhdy::print()
+{
+    if (!m_open || m_list->rowCount() == 0) {
+        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
+        return;
+    }
+    ListPrintParams params;
+    params.ListPrintTable = QStringLiteral("TSG_TSGC");
+    params.ListPrintKey = kSection;
+    params.ListPrintQuery = m_list;
+    params.ListPrintGrid = DBGrid1;
+    params.ListPrintTitle = QStringLiteral("个别财产登记打印");
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+} // namespace lectora::printing

@@ -1,0 +1,195 @@
+#include "printing/card_batch.h"
+
+#include "platform/database.h"
+#include "platform/dictionary.h"
+#include "shell/shared_routines.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace lectora::printing {
+
+CardBatchTable::CardBatchTable(QSqlDatabase db, const QSqlRecord &columns, const QString &dictTable)
+    : m_db(db)
+    , m_name(QStringLiteral("Tb") + NewRecordKey())
+{
+    const Dictionary dictionary = Dictionary::fromDatabase(db);
+    const TableDef *source = dictionary.table(dictTable);
+    TableDef work;
+    work.table = m_name;
+    for (int i = 0; i < columns.count(); ++i) {
+        const QString field = columns.fieldName(i);
+        if (field.isEmpty() || m_columns.contains(field, Qt::CaseInsensitive))
+            continue;
+        FieldDef def;
+        if (const FieldDef *known = source ? source->field(field) : nullptr)
+            def = *known;
+        else
+            def.type = QStringLiteral("A");
+        def.field = field;
+        // The work table takes copies, so the source's key is a plain number here.
+        if (def.type == QLatin1String("+"))
+            def.type = QStringLiteral("I");
+        work.fields << def;
+        m_columns << field;
+    }
+    createTable(db, work, kTsgTmp);
+}
+
+CardBatchTable::~CardBatchTable()
+{
+    try {
+        execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualifiedName()));
+    } catch (const DbError &) {
+        // The work database is emptied at the next start anyway.
+    }
+}
+
+QString CardBatchTable::qualifiedName() const
+{
+    return kTsgTmp + QStringLiteral(".\"") + m_name + QLatin1Char('"');
+}
+
+void CardBatchTable::clear()
+{
+    execSql(m_db, QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
+}
+
+void CardBatchTable::append(const QSqlRecord &row)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const QString &column : m_columns) {
+        const int index = row.indexOf(column);
+        if (index < 0)
+            continue;
+        names << QLatin1Char('"') + column + QLatin1Char('"');
+        marks << QStringLiteral("?");
+        values << row.value(index);
+    }
+    execSql(m_db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(qualifiedName(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        values);
+}
+
+int CardBatchTable::rowCount() const
+{
+    return scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(qualifiedName())).toInt();
+}
+
+namespace {
+
+bool wholeNumber(const QString &text, int *value)
+{
+    bool ok = false;
+    *value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+CardRangeOutcome resolveCardRange(
+    CardRangeKind kind, const QString &current, const QString &span, int recordCount)
+{
+    CardRangeOutcome outcome;
+    if (kind == CardRangeKind::All) {
+        outcome.start = 1;
+        outcome.end = recordCount;
+    } else if (kind == CardRangeKind::Current) {
+        if (!wholeNumber(current, &outcome.start)) {
+            outcome.message = kRangeNotNumberMessage;
+            return outcome;
+        }
+        outcome.end = outcome.start;
+    } else {
+        const QString text = span.trimmed();
+        if (text.isEmpty()) {
+            outcome.message = kRangeEmptyMessage;
+            return outcome;
+        }
+        const qsizetype dash = text.indexOf(QLatin1Char('-'));
+        if (dash < 0 || !wholeNumber(text.left(dash), &outcome.start)
+            || !wholeNumber(text.mid(dash + 1), &outcome.end)) {
+            outcome.message = kRangeNotNumberMessage;
+            return outcome;
+        }
+        if (outcome.end < outcome.start)
+            std::swap(outcome.start, outcome.end);
+    }
+    outcome.start = qMax(1, outcome.start);
+    // An end beyond the selection would only repeat its last record.
+    outcome.end = qMin(outcome.end, recordCount);
+    if (outcome.start > outcome.end) {
+        outcome.message = kRangeBeyondMessage;
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+int cardProgress(int i, int start, int end)
+{
+    if (start == end)
+        return 100;
+    const int value = int(std::lround(double(i - start) / double(end - start) * 100.0));
+    return value == 100 ? 100 : value + 1;
+}
+
+int CardBatchDriver::run(int start, int end) const
+{
+    while (selection->canFetchMore())
+        selection->fetchMore();
+    end = qMin(end, selection->rowCount());
+    int batches = 0;
+    int inBatch = 0;
+    for (int i = start; i <= end; ++i) {
+        if (progress)
+            progress(cardProgress(i, start, end));
+        if (inBatch == 0)
+            table->clear();
+        table->append(selection->record(i - 1));
+        ++inBatch;
+        if (inBatch >= batchSize || i == end) {
+            const report::Document document = layoutBatch(*table);
+            ++batches;
+            inBatch = 0;
+            if (output && !output(document))
+                break;
+        }
+        QCoreApplication::processEvents();
+        if (stopRequested && stopRequested()) {
+            if (progress)
+                progress(0);
+            break;
+        }
+    }
+    return batches;
+}
+
+QList<CardText> bookCardTexts(const CardBatchTable &table, BookCardKind kind)
+{
+    QSqlQuery rows = execSql(
+        table.db(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table.qualifiedName()));
+    QSqlQuery copies(table.db());
+    copies.prepare(QStringLiteral("SELECT TXMBH FROM TSG_TXM WHERE SJHRK = ? ORDER BY TXMBH"));
+    QList<CardText> texts;
+    while (rows.next()) {
+        const CardFields record(rows.record());
+        copies.bindValue(0, record.value(QStringLiteral("SJHRK")));
+        if (!copies.exec())
+            throw DbError(copies.lastError());
+        QStringList barcodes;
+        while (copies.next())
+            barcodes << copies.value(QStringLiteral("TXMBH")).toString();
+        texts << bookCardText(kind, record, barcodes);
+    }
+    return texts;
+}
+
+} // namespace lectora::printing

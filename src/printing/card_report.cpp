@@ -1,0 +1,147 @@
+#include "printing/card_report.h"
+
+namespace lectora::printing {
+
+namespace {
+
+// The cards name a Song face; the installed Chinese face stands in for it.
+QFont songFont(int pixels)
+{
+    QFont font = report::Report::defaultFont();
+    font.setPixelSize(pixels);
+    return font;
+}
+
+constexpr int kCornerColumns = 4;
+
+QString lineColumn(int row)
+{
+    return QStringLiteral("L") + QString::number(row);
+}
+QString holdingsColumn(int row)
+{
+    return QStringLiteral("H") + QString::number(row);
+}
+QString cornerColumn(int index)
+{
+    return QStringLiteral("C") + QString::number(index + 1);
+}
+
+} // namespace
+
+CardForm bookCardForm(BookCardKind kind)
+{
+    CardForm form;
+    switch (kind) {
+    case BookCardKind::General:
+        form.name = QStringLiteral("TFormtsgdytsk2");
+        form.paperMm = { 129, 78.05 };
+        form.marginsMm = { 5, 5, 5, 1 };
+        form.bandHeight = 262;
+        form.cornerTops = { 19, 39, 59 };
+        form.cornerFont = songFont(12);
+        form.lineFont = form.cornerFont;
+        break;
+    case BookCardKind::Title:
+        form.name = QStringLiteral("TFormtsgdytsk3");
+        form.paperMm = { 129.12, 73.82 };
+        form.marginsMm = { 5, 5, 5, 5 };
+        form.bandHeight = 238;
+        form.cornerTops = { 20, 40, 60, 80 };
+        form.cornerFont = songFont(15);
+        form.lineFont = songFont(14);
+        form.lineWidth = 800;
+        break;
+    case BookCardKind::Author:
+        form.name = QStringLiteral("TFormtsgdytsk4");
+        form.paperMm = { 129.91, 73.82 };
+        form.marginsMm = { 5, 5, 5, 5 };
+        form.bandHeight = 234;
+        form.newPagePerCard = false;
+        form.cornerLeft = 25;
+        form.cornerTops = { 20, 40, 60, 80 };
+        form.cornerFont = songFont(15);
+        form.lineFont = form.cornerFont;
+        form.lineWidth = 800;
+        break;
+    }
+    return form;
+}
+
+report::TableRows cardRows(const QList<CardText> &records)
+{
+    QStringList columns { QStringLiteral("RECORD"), QStringLiteral("CARD"), QStringLiteral("ZCP") };
+    for (int i = 0; i < kCornerColumns; ++i)
+        columns << cornerColumn(i);
+    for (int r = 1; r <= kLinesPerCard; ++r)
+        columns << lineColumn(r) << holdingsColumn(r);
+    report::TableRows rows(columns);
+    for (qsizetype record = 0; record < records.size(); ++record) {
+        const CardText &text = records.at(record);
+        const int cards = text.cardCount();
+        for (int card = 1; card <= cards; ++card) {
+            QVariantList row { int(record), card, card < cards ? kContinuationText : QString() };
+            for (int i = 0; i < kCornerColumns; ++i)
+                row << text.corner.value(i);
+            for (const CardLine &line : text.linesOfCard(card)) {
+                const bool holdings = line.kind == CardLineKind::Holdings;
+                row << (holdings ? QString() : line.text) << (holdings ? line.text : QString());
+            }
+            rows.addRow(row);
+        }
+    }
+    return rows;
+}
+
+report::Report cardReport(const CardForm &form, const CardPageChoice &page)
+{
+    report::Report report;
+    report.page.paperMm = form.paperMm;
+    report.page.marginsMm = form.marginsMm;
+    report::applyPaperChoice(report.page, page.paperIndex, page.customMm);
+    report.page.marginsMm.setTop(page.topMarginMm);
+    report.page.marginsMm.setLeft(page.leftMarginMm);
+    report.page.orientation = page.orientation;
+    report.printIfEmpty = false;
+    report.font = form.lineFont;
+
+    report::Band &band = report.detail;
+    band.height = qMax<qreal>(1, form.bandHeight + page.spacing);
+    band.newPageBefore = form.newPagePerCard;
+    band.font = form.lineFont;
+    for (qsizetype i = 0; i < form.cornerTops.size() && i < kCornerColumns; ++i) {
+        report::Element corner = report::Element::dataField(
+            QRectF(form.cornerLeft, form.cornerTops.at(i), 10, 16), cornerColumn(int(i)));
+        corner.name = QStringLiteral("corner") + QString::number(i + 1);
+        corner.font = form.cornerFont;
+        corner.autoSize = true;
+        band.add(corner);
+    }
+    // Fixed-size lines that clip what does not fit, as the card's pool of labels.
+    const qreal holdingsLeft = report::mmToUnits(page.leftMarginMm) + form.holdingsIndent;
+    for (int r = 1; r <= kLinesPerCard; ++r) {
+        const qreal top = form.lineStep * r;
+        report::Element text = report::Element::dataField(
+            QRectF(form.textLeft, top, form.lineWidth, form.lineHeight), lineColumn(r));
+        text.name = QStringLiteral("line") + QString::number(r);
+        band.add(text);
+        report::Element holdings = report::Element::dataField(
+            QRectF(holdingsLeft, top, form.lineWidth, form.lineHeight), holdingsColumn(r));
+        holdings.name = QStringLiteral("holdings") + QString::number(r);
+        band.add(holdings);
+    }
+    report::Element more = report::Element::dataField(
+        QRectF(form.continuationAt, QSizeF(80, 20)), QStringLiteral("ZCP"));
+    more.name = QStringLiteral("continuation");
+    more.font = form.cornerFont;
+    band.add(more);
+    return report;
+}
+
+report::Document layoutCards(
+    const CardForm &form, const CardPageChoice &page, const QList<CardText> &records)
+{
+    return report::layout(cardReport(form, page), cardRows(records));
+}
+
+} // namespace lectora::printing

@@ -1,0 +1,128 @@
+#include "printing/page_settings_box.h"
+
+#include "platform/ini_file.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+
+namespace lectora::printing {
+
+namespace {
+const QString kTop = QStringLiteral("PAGENUMBER");
+const QString kLeft = QStringLiteral("PAGELEFT");
+const QString kPaper = QStringLiteral("PAGEINDEX");
+const QString kWidth = QStringLiteral("PAGEWIDTH");
+const QString kHeight = QStringLiteral("PAGEHEIGTH");
+const QString kOrientation = QStringLiteral("ORIENTATION");
+} // namespace
+
+LabelPageSettings LabelPageSettings::read(const IniFile &ini, const QString &section)
+{
+    LabelPageSettings s;
+    s.page.rowsPerPage = ini.readString(section, kTop, s.page.rowsPerPage);
+    s.page.leftMargin = ini.readString(section, kLeft, s.page.leftMargin);
+    s.page.paperIndex = ini.readInteger(section, kPaper, s.page.paperIndex);
+    s.page.paperWidth = ini.readString(section, kWidth, s.page.paperWidth);
+    s.page.paperHeight = ini.readString(section, kHeight, s.page.paperHeight);
+    s.orientation = ini.readInteger(section, kOrientation, 0);
+    return s;
+}
+
+void LabelPageSettings::write(IniFile &ini, const QString &section) const
+{
+    ini.writeString(section, kTop, page.rowsPerPage);
+    ini.writeString(section, kLeft, page.leftMargin);
+    ini.writeInteger(section, kPaper, page.paperIndex);
+    ini.writeString(section, kWidth, page.paperWidth);
+    ini.writeString(section, kHeight, page.paperHeight);
+    ini.writeInteger(section, kOrientation, orientation);
+}
+
+report::Orientation LabelPageSettings::orientationValue() const
+{
+    return orientation == 1 ? report::Orientation::Landscape : report::Orientation::Portrait;
+}
+
+void LabelPageSettings::apply(report::PageSetup &setup) const
+{
+    report::applyPaperChoice(setup, page.paperIndex, customPaperMm());
+    setup.marginsMm.setTop(topMarginValue());
+    setup.marginsMm.setLeft(leftMarginValue());
+    setup.orientation = orientationValue();
+}
+
+PageSettingsBox::PageSettingsBox(QWidget *parent)
+    : QGroupBox(QStringLiteral("纸张"), parent)
+{
+    auto *form = new QFormLayout(this);
+    auto spin = [&](const char *name, const QString &label) {
+        auto *box = new QSpinBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(1, 100);
+        box->setSuffix(QStringLiteral(" mm"));
+        form->addRow(label, box);
+        return box;
+    };
+    MaskEditTop = spin("MaskEditTop", QStringLiteral("顶距"));
+    MaskEditLeft = spin("MaskEditLeft", QStringLiteral("左边距"));
+    ComboBoxPaper = new QComboBox(this);
+    ComboBoxPaper->setObjectName(QStringLiteral("ComboBoxPaper"));
+    ComboBoxPaper->addItems(printPaperCaptions());
+    form->addRow(ComboBoxPaper);
+    auto size = [&](const char *name, const QString &label) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMaxLength(4);
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        form->addRow(label, edit);
+        return edit;
+    };
+    EditWidth = size("EditWidth", QStringLiteral("宽度:"));
+    EditHeight = size("EditHeight", QStringLiteral("高度:"));
+    auto *turn = new QGroupBox(QStringLiteral("打印方向"), this);
+    auto *turnRow = new QHBoxLayout(turn);
+    RadioPortrait = new QRadioButton(QStringLiteral("  纵 向"), turn);
+    RadioLandscape = new QRadioButton(QStringLiteral("  横 向"), turn);
+    turnRow->addWidget(RadioPortrait);
+    turnRow->addWidget(RadioLandscape);
+    form->addRow(turn);
+    connect(ComboBoxPaper, &QComboBox::currentIndexChanged, this, &PageSettingsBox::paperChanged);
+}
+
+void PageSettingsBox::paperChanged(int index)
+{
+    EditWidth->setEnabled(isCustomPaper(index));
+    EditHeight->setEnabled(isCustomPaper(index));
+}
+
+void PageSettingsBox::showSettings(const LabelPageSettings &settings)
+{
+    MaskEditTop->setValue(settings.topMarginValue());
+    MaskEditLeft->setValue(settings.leftMarginValue());
+    ComboBoxPaper->setCurrentIndex(
+        qBound(0, settings.page.paperIndex, int(ComboBoxPaper->count()) - 1));
+    paperChanged(ComboBoxPaper->currentIndex());
+    EditWidth->setText(settings.page.paperWidth);
+    EditHeight->setText(settings.page.paperHeight);
+    (settings.orientation == 1 ? RadioLandscape : RadioPortrait)->setChecked(true);
+}
+
+LabelPageSettings PageSettingsBox::settings() const
+{
+    LabelPageSettings s;
+    s.page.rowsPerPage = QString::number(MaskEditTop->value());
+    s.page.leftMargin = QString::number(MaskEditLeft->value());
+    s.page.paperIndex = ComboBoxPaper->currentIndex();
+    s.page.paperWidth = EditWidth->text();
+    s.page.paperHeight = EditHeight->text();
+    s.orientation = RadioLandscape->isChecked() ? 1 : 0;
+    return s;
+}
+
+} // namespace lectora::printing

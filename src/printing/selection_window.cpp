@@ -1,0 +1,259 @@
+#include "printing/selection_window.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/grid_columns.h"
+#include "shell/money_delegate.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
+#include "shell/settings.h"
+#include "shell/sort_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+namespace lectora::printing {
+
+namespace {
+
+const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kOrderLineKey = QStringLiteral("OrderLine");
+const QString kOrderTextKey = QStringLiteral("OrderText");
+const QString kCatalogue = QStringLiteral("TSG_TSGC");
+
+// The condition of each window's search dialog, kept for the whole run (a map, so a
+// reference to one stays valid as others are added).
+SelectionCondition &keptCondition(const QString &dialogName)
+{
+    static std::map<QString, SelectionCondition> conditions;
+    return conditions[dialogName];
+}
+
+QList<GridColumn> designColumns()
+{
+    QList<GridColumn> columns;
+    for (const QString &field : selectionColumns())
+        columns << GridColumn { field, field, 80 };
+    return columns;
+}
+
+} // namespace
+
+SelectionWindow::SelectionWindow(
+    const SelectionWindowSetup &setup, const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(setup.formName, setup.caption, parent)
+    , m_setup(setup)
+    , m_state(state)
+    , m_db(db)
+    , m_kept(keptCondition(setup.searchDialogName))
+{
+    setHelpContext(setup.helpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonFind
+        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonFind"));
+    SpeedButtonQuery
+        = tools->addButton(QStringLiteral("组合查询"), {}, QStringLiteral("SpeedButtonQuery"));
+    SpeedButtonSetOrd
+        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonFind, &QToolButton::clicked, this, &SelectionWindow::search);
+    connect(SpeedButtonQuery, &QToolButton::clicked, this, &SelectionWindow::combinedSearch);
+    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
+    for (const auto &[key, button] :
+        { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, button, [b = button] {
+            if (b->isEnabled())
+                b->click();
+        });
+        addAction(action);
+    }
+
+    m_selection = new QSqlQueryModel(this);
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *page = new QWidget(pages);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    DBGrid1 = new QTableView(page);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setModel(m_selection);
+    DBNavigator1 = new RecordNavigator(DBGrid1, page);
+    pageLayout->addWidget(DBNavigator1);
+    pageLayout->addWidget(DBGrid1, 1);
+    pages->addTab(page, QStringLiteral("浏  览"));
+    body()->addWidget(pages, 1);
+
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(800, 500);
+
+    const IniFile ini(state.settingsFile());
+    m_order = SortOrder { ini.readString(setup.formName, kOrderLineKey),
+        ini.readString(setup.formName, kOrderTextKey) };
+    StatusBar1[3]->setText(m_order.text);
+    showEmptySelection();
+    // The grid is not laid out before the window shows: its columns are sized against
+    // the window.
+    applyGridColumns(DBGrid1,
+        layoutGridColumns(ini.readString(setup.formName, kLayoutKey), designColumns(),
+            GridDictionary::load(db, kCatalogue), qMax(DBGrid1->width(), width() - 30)));
+}
+
+SelectionWindow::~SelectionWindow()
+{
+    IniFile ini(m_state.settingsFile());
+    ini.writeString(m_setup.formName, kLayoutKey, currentColumnLayout(DBGrid1));
+    ini.writeString(m_setup.formName, kOrderLineKey, m_order.clause);
+    ini.writeString(m_setup.formName, kOrderTextKey, StatusBar1[3]->text());
+}
+
+void SelectionWindow::showEmptySelection()
+{
+    m_selection->setQuery(
+        execScrollableSql(m_db, selectionStatement({}, QString()) + QStringLiteral(" WHERE 0")));
+    m_open = false;
+    m_statement = {};
+}
+
+void SelectionWindow::showSelection(const BuiltStatement &statement)
+{
+    const QList<GridColumn> columns = gridColumns(DBGrid1);
+    try {
+        m_selection->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (m_selection->canFetchMore())
+            m_selection->fetchMore();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        showEmptySelection();
+        applyGridColumns(DBGrid1, columns);
+        return;
+    }
+    applyGridColumns(DBGrid1, columns.isEmpty() ? designColumns() : columns);
+    if (m_setup.moneyColumn) {
+        const int price = m_selection->record().indexOf(QStringLiteral("HDFS"));
+        if (price >= 0 && !DBGrid1->itemDelegateForColumn(price))
+            DBGrid1->setItemDelegateForColumn(price, new MoneyDelegate(DBGrid1));
+    }
+    m_statement = statement;
+    m_open = true;
+    showCount();
+}
+
+void SelectionWindow::showCount()
+{
+    StatusBar1[2]->setText(QStringLiteral("共有记录") + QString::number(m_selection->rowCount())
+        + QStringLiteral("条"));
+}
+
+void SelectionWindow::search()
+{
+    HoldingsSearchDialog dialog(m_setup.searchDialogName, m_state.BarcodeLength, m_kept, this);
+    Interaction::current().exec(dialog);
+    if (m_kept.isEmpty()) {
+        if (!m_setup.noConditionText.isEmpty())
+            StatusBar1[2]->setText(m_setup.noConditionText);
+        return;
+    }
+    QString order = m_setup.simpleOrder;
+    if (m_setup.simpleUsesSavedOrder && !m_order.clause.isEmpty()) {
+        // A kept order goes into the statement only when it names catalogue fields.
+        QStringList fields;
+        for (const SortField &field : sortFieldsOf(m_db, kCatalogue))
+            fields << field.field;
+        if (isAcceptedOrderClause(m_order.clause, fields))
+            order = m_order.clause;
+    }
+    showSelection(BuiltStatement { printing::selectionStatement(m_kept, order), m_kept.values });
+}
+
+void SelectionWindow::combinedSearch()
+{
+    QueryRequest request;
+    request.dictTable = kCatalogue;
+    request.fromTable = kCatalogue;
+    request.excludeFields = m_setup.queryExcludeFields;
+    request.orderClause = m_setup.builderUsesSavedOrder ? m_order.clause : QString();
+    const QList<GridColumn> columns = gridColumns(DBGrid1);
+    const std::optional<BuiltStatement> statement = runQueryBuilder(this, request, m_selection);
+    if (!statement) {
+        showEmptySelection();
+        applyGridColumns(DBGrid1, columns);
+        return;
+    }
+    m_statement = *statement;
+    m_open = true;
+    while (m_selection->canFetchMore())
+        m_selection->fetchMore();
+    applyGridColumns(DBGrid1, columns);
+    showCount();
+}
+
+void closeFeatureWindow(QWidget *window)
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
+}
+
+void chooseCatalogueOrder(QWidget *parent, QTableView *grid, SortOrder &order, QLabel *panel)
+{
+    SortRequest request;
+    request.table = kCatalogue;
+    request.gridFields = gridFieldNames(grid);
+    request.current = SortOrder { order.clause, panel->text() };
+    const SortOrder chosen = runSortDialog(parent, request);
+    if (chosen.text != panel->text()) {
+        order = chosen;
+        panel->setText(chosen.text);
+    }
+}
+
+void SelectionWindow::setOrder()
+{
+    chooseCatalogueOrder(this, DBGrid1, m_order, StatusBar1[3]);
+}
+
+void SelectionWindow::print()
+{
+    if (!m_open || m_selection->rowCount() == 0) {
+        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error,
+            m_setup.refusalTitle);
+        return;
+    }
+    printSelection();
+}
+
+} // namespace lectora::printing

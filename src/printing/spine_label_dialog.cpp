@@ -1,0 +1,117 @@
+#include "printing/spine_label_dialog.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace lectora::printing {
+
+namespace {
+const QString kSection = QStringLiteral("Formtsgbqdysz");
+}
+
+TFormtsgbqdysz::TFormtsgbqdysz(
+    const AppState &state, QSqlDatabase db, const BuiltStatement &selection, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_db(db)
+    , m_selection(selection)
+{
+    setObjectName(QStringLiteral("Formtsgbqdysz"));
+    setWindowTitle(QStringLiteral("打印设置"));
+    PageBox = new PageSettingsBox(this);
+    auto *labels = new QGroupBox(QStringLiteral("书标"), this);
+    auto *form = new QFormLayout(labels);
+    auto spin = [&](const char *name, const QString &caption, int value) {
+        auto *box = new QSpinBox(labels);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(0, 100);
+        box->setValue(value);
+        box->setSuffix(QStringLiteral(" mm"));
+        form->addRow(caption, box);
+        return box;
+    };
+    SpinWidth = spin("SpinWidth", QStringLiteral("宽度"), 38);
+    SpinHeight = spin("SpinHeight", QStringLiteral("高度"), 22);
+    CheckBoxCopies = new QCheckBox(QStringLiteral("复本数"), labels);
+    CheckBoxCopies->setObjectName(QStringLiteral("CheckBoxCopies"));
+    CheckBoxCopies->setToolTip(QStringLiteral("打印复本数"));
+    form->addRow(CheckBoxCopies);
+
+    ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
+    ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
+    ButtonClose = new QPushButton(QStringLiteral("关闭"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : { ButtonPreview, ButtonPrint, ButtonClose }) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    connect(ButtonPreview, &QPushButton::clicked, this, &TFormtsgbqdysz::previewLabels);
+    connect(ButtonPrint, &QPushButton::clicked, this, &TFormtsgbqdysz::printLabels);
+    connect(ButtonClose, &QPushButton::clicked, this, &TFormtsgbqdysz::closeAndSave);
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(PageBox);
+    columns->addWidget(labels);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addLayout(buttons);
+    PageBox->showSettings(LabelPageSettings::read(IniFile(state.settingsFile()), kSection));
+}
+
+SpineLabelRequest TFormtsgbqdysz::request() const
+{
+    SpineLabelRequest request;
+    request.labelWidthMm = SpinWidth->value();
+    request.labelHeightMm = SpinHeight->value();
+    request.copyNumbers = CheckBoxCopies->isChecked();
+    request.page = PageBox->settings();
+    return request;
+}
+
+bool TFormtsgbqdysz::build(report::Document *document)
+{
+    try {
+        *document = buildSpineLabels(m_db, m_selection, request());
+        return true;
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    } catch (const report::ReportError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    return false;
+}
+
+void TFormtsgbqdysz::previewLabels()
+{
+    if (m_preview.raiseIfOpen())
+        return;
+    report::Document document;
+    if (build(&document))
+        m_preview.open(this, document);
+}
+
+void TFormtsgbqdysz::printLabels()
+{
+    report::Document document;
+    if (build(&document))
+        printReport(this, document);
+}
+
+void TFormtsgbqdysz::closeAndSave()
+{
+    IniFile ini(m_state.settingsFile());
+    PageBox->settings().write(ini, kSection);
+    accept();
+}
+
+} // namespace lectora::printing

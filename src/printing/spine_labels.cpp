@@ -1,0 +1,96 @@
+#include "printing/spine_labels.h"
+
+#include "platform/database.h"
+
+namespace lectora::printing {
+
+namespace {
+
+QString column(const char *name, int k)
+{
+    return QLatin1String(name) + QString::number(k);
+}
+
+} // namespace
+
+BuiltStatement spineLabelStatement(const BuiltStatement &selection)
+{
+    // The selection is restricted by its own statement and values, never by editing its
+    // text, so what was found is exactly what is labelled.
+    return { QStringLiteral("SELECT A.SJHRK, A.SSH, A.FLH, A.PJH, A.JS, B.XH "
+                            "FROM TSG_TSGC A JOIN TSG_TXM B ON B.SJHRK = A.SJHRK "
+                            "WHERE A.SJHRK IN (SELECT SJHRK FROM (")
+            + selection.sql + QStringLiteral(")) ORDER BY A.SSH, A.SJHRK, B.XH"),
+        selection.values };
+}
+
+QString spineLabelVolumeLine(const QString &volume, const QString &copy)
+{
+    if (!volume.isEmpty() && !copy.isEmpty())
+        return QLatin1Char('(') + volume + QLatin1Char('/') + copy + QLatin1Char(')');
+    if (!volume.isEmpty() || !copy.isEmpty())
+        return QLatin1Char('(') + volume + copy + QLatin1Char(')');
+    return {};
+}
+
+report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers)
+{
+    QStringList columns;
+    for (int k = 1; k <= kLabelsPerRow; ++k)
+        columns << column("FLH", k) << column("PJH", k) << column("VOL", k);
+    report::TableRows rows(columns);
+    QVariantList row;
+    while (copies.next()) {
+        row << copies.value(QStringLiteral("FLH")).toString()
+            << copies.value(QStringLiteral("PJH")).toString()
+            << spineLabelVolumeLine(copies.value(QStringLiteral("JS")).toString(),
+                   copyNumbers ? copies.value(QStringLiteral("XH")).toString() : QString());
+        if (row.size() == columns.size()) {
+            rows.addRow(row);
+            row.clear();
+        }
+    }
+    if (!row.isEmpty()) {
+        while (row.size() < columns.size())
+            row << QString();
+        rows.addRow(row);
+    }
+    return rows;
+}
+
+report::Report spineLabelReport(const SpineLabelRequest &request)
+{
+    report::Report report;
+    report.page.paperMm = { 210, 297 };
+    report.page.marginsMm = { 5, 10, 5, 10 };
+    request.page.apply(report.page);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    report.font = report::withChineseFallback(font);
+    report.printIfEmpty = false;
+    report.pageHeader.height = 11;
+    report.detail.height = report::mmToUnits(request.labelHeightMm);
+    const qreal width = report::mmToUnits(request.labelWidthMm);
+    for (int k = 1; k <= kLabelsPerRow; ++k) {
+        const qreal left = (k - 1) * width;
+        int line = 0;
+        for (const auto &[name, top] :
+            { std::pair { "FLH", 13 }, std::pair { "PJH", 40 }, std::pair { "VOL", 64 } }) {
+            report::Element label = report::Element::dataField(
+                QRectF(left, top, width, 17), column(name, k), Qt::AlignHCenter | Qt::AlignTop);
+            label.name = QStringLiteral("label%1_%2").arg(k).arg(++line);
+            report.detail.add(label);
+        }
+    }
+    return report;
+}
+
+report::Document buildSpineLabels(
+    QSqlDatabase db, const BuiltStatement &selection, const SpineLabelRequest &request)
+{
+    const BuiltStatement statement = spineLabelStatement(selection);
+    QSqlQuery copies = execSql(db, statement.sql, statement.values);
+    return report::layout(spineLabelReport(request), spineLabelRows(copies, request.copyNumbers));
+}
+
+} // namespace lectora::printing

@@ -1,0 +1,43 @@
+#pragma once
+
+// Spine labels: one label per copy of the chosen catalogue records, six to a row, each
+// with the class number, the shelf number and, in brackets, the volume number and
+// optionally the copy number.
+
+#include "platform/report/report.h"
+#include "printing/page_settings_box.h"
+#include "shell/query_builder.h"
+
+#include <QSqlDatabase>
+
+namespace lectora::printing {
+
+constexpr int kLabelsPerRow = 6;
+
+struct SpineLabelRequest
+{
+    double labelWidthMm = 38;
+    double labelHeightMm = 22;
+    bool copyNumbers = false; // "复本数": the copy number in the third line
+    LabelPageSettings page;
+};
+
+// The copies of the records `selection` selects, one row per copy with SJHRK, SSH, FLH,
+// PJH, JS and XH, ordered by SSH, record key and XH. The selection's statement is used
+// as a whole, with its own bound values.
+BuiltStatement spineLabelStatement(const BuiltStatement &selection);
+
+// The third line of a label: "(JS/XH)", "(XH)", "(JS)" or nothing.
+QString spineLabelVolumeLine(const QString &volume, const QString &copy);
+
+// The labels of the copies in rows of six: columns FLH1..6, PJH1..6 and VOL1..6.
+report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers);
+
+// The label sheet: A4 by default, one row of labels per detail band.
+report::Report spineLabelReport(const SpineLabelRequest &request);
+
+// Reads the copies and lays the sheet out. Throws DbError.
+report::Document buildSpineLabels(
+    QSqlDatabase db, const BuiltStatement &selection, const SpineLabelRequest &request);
+
+} // namespace lectora::printing

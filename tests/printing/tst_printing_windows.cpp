@@ -1,0 +1,336 @@
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "printing/accession_register.h"
+#include "printing/accession_register_window.h"
+#include "printing/book_catalogue_window.h"
+#include "printing/card_printing_window.h"
+#include "printing/holdings_search.h"
+#include "printing/spine_labels.h"
+#include "printing_fixture.h"
+#include "test_tree.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+using namespace lectora;
+using namespace lectora::printing;
+using lectora::test::ScriptedInteraction;
+using lectora::test::TestTree;
+
+namespace {
+
+QStringList column(QSqlQueryModel *model, const QString &field)
+{
+    QStringList values;
+    for (int row = 0; row < model->rowCount(); ++row)
+        values << model->record(row).value(field).toString();
+    return values;
+}
+
+// Answers the holdings search dialog with a title, or gives up.
+void searchFor(ScriptedInteraction &interaction, const QString &title, bool confirm = true)
+{
+    interaction.onDialog([=](QDialog &dialog) {
+        auto &search = dynamic_cast<HoldingsSearchDialog &>(dialog);
+        search.Editsm->setText(title);
+        if (!confirm)
+            return int(QDialog::Rejected);
+        search.confirm();
+        return int(QDialog::Accepted);
+    });
+}
+
+} // namespace
+
+class TestPrintingWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void holdingsCondition_data();
+    void holdingsCondition();
+    void cardWindowSearches();
+    void printingNothingIsRefused();
+    void catalogueUsesOnlyAValidSavedOrder();
+    void spineLabelsFollowTheSelection();
+    void spineLabelSheet();
+    void accessionRegister_data();
+    void accessionRegister();
+    void accessionWindowSwapsAndPads();
+
+private:
+    QSqlDatabase db() const { return m_tree->db(); }
+    std::unique_ptr<TestTree> m_tree;
+};
+
+void TestPrintingWindows::init()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+    m_tree->state().BarcodeLength = 6;
+    test::addPrintingTitle(db(), QStringLiteral("RK1"), QStringLiteral("数据结构"),
+        QStringLiteral("TP311/1"), { QStringLiteral("000001"), QStringLiteral("000002") });
+    test::addPrintingTitle(db(), QStringLiteral("RK2"), QStringLiteral("O'Brien的书"),
+        QStringLiteral("I561/2"), { QStringLiteral("000003") }, QStringLiteral("2"));
+    test::addPrintingTitle(db(), QStringLiteral("RK3"), QStringLiteral("算法导论"),
+        QStringLiteral("TP301/3"),
+        { QStringLiteral("000025"), QStringLiteral("000026"), QStringLiteral("000027"),
+            QStringLiteral("000028"), QStringLiteral("000029"), QStringLiteral("000030"),
+            QStringLiteral("000031"), QStringLiteral("000032") });
+}
+
+void TestPrintingWindows::cleanup()
+{
+    m_tree.reset();
+}
+
+void TestPrintingWindows::holdingsCondition_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("contains");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("exact title") << "数据结构"
+                                 << "" << false << QStringList { "RK1" };
+    QTest::newRow("exact title is not a part") << "数据"
+                                               << "" << false << QStringList {};
+    QTest::newRow("title contains") << "数据"
+                                    << "" << true << QStringList { "RK1" };
+    QTest::newRow("quote is a value") << "O'Brien的书"
+                                      << "" << false << QStringList { "RK2" };
+    QTest::newRow("percent is no wildcard") << "%"
+                                            << "" << true << QStringList {};
+    QTest::newRow("exact barcode") << ""
+                                   << "000003" << false << QStringList { "RK2" };
+    QTest::newRow("unknown barcode selects nothing") << ""
+                                                     << "000099" << false << QStringList {};
+    QTest::newRow("barcode contains finds every holder")
+        << ""
+        << "00002" << true << QStringList { "RK1", "RK3" };
+    QTest::newRow("barcode fragment no copy has selects nothing")
+        << ""
+        << "777" << true << QStringList {};
+    QTest::newRow("title and barcode together") << "算法导论"
+                                                << "000026" << false << QStringList { "RK3" };
+}
+
+void TestPrintingWindows::holdingsCondition()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, barcode);
+    QFETCH(bool, contains);
+    QFETCH(QStringList, keys);
+    HoldingsSearch search;
+    search.title = title;
+    search.barcode = barcode;
+    search.contains = contains;
+    const SelectionCondition condition = holdingsSearchCondition(search);
+    QVERIFY(!condition.isEmpty());
+    QCOMPARE(stringColumn(db(),
+                 QStringLiteral("SELECT SJHRK FROM (%1)")
+                     .arg(selectionStatement(condition, QStringLiteral("ORDER BY SSH DESC"))),
+                 condition.values),
+        keys);
+}
+
+void TestPrintingWindows::cardWindowSearches()
+{
+    ScriptedInteraction interaction;
+    TFormtsgdytsk window(m_tree->state(), db());
+    QCOMPARE(window.objectName(), QStringLiteral("Formtsgdytsk"));
+    QVERIFY(!window.isSelectionOpen());
+
+    searchFor(interaction, QStringLiteral("算法导论"));
+    window.search();
+    QVERIFY(window.isSelectionOpen());
+    QCOMPARE(
+        column(window.Queryty1(), QStringLiteral("SJHRK")), QStringList { QStringLiteral("RK3") });
+    QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("共有记录1条"));
+
+    // Giving up repeats the last confirmed search.
+    searchFor(interaction, QStringLiteral("数据结构"), false);
+    window.search();
+    QCOMPARE(
+        column(window.Queryty1(), QStringLiteral("SJHRK")), QStringList { QStringLiteral("RK3") });
+
+    // Nothing typed: the grid stays, the status bar says why.
+    searchFor(interaction, QString());
+    window.search();
+    QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("没有给定检索条件"));
+    QCOMPARE(window.Queryty1()->rowCount(), 1);
+    QVERIFY(interaction.prompts().isEmpty());
+}
+
+void TestPrintingWindows::printingNothingIsRefused()
+{
+    ScriptedInteraction interaction;
+    {
+        TFormtsgdytsk cards(m_tree->state(), db());
+        cards.print();
+    }
+    {
+        TFormtsgdlhdy register_(m_tree->state(), db());
+        register_.print();
+    }
+    QCOMPARE(
+        interaction.texts(), QStringList(2, QStringLiteral("当前无打印记录，请先选择打印记录")));
+    for (const ScriptedInteraction::Prompt &prompt : interaction.prompts()) {
+        QCOMPARE(prompt.icon, MessageIcon::Error);
+        QCOMPARE(prompt.title, QStringLiteral("Vantry科技"));
+    }
+}
+
+void TestPrintingWindows::catalogueUsesOnlyAValidSavedOrder()
+{
+    ScriptedInteraction interaction;
+    IniFile ini(m_tree->state().settingsFile());
+    const QString section = QStringLiteral("formtsgdytsml");
+    ini.writeString(section, QStringLiteral("OrderLine"), QStringLiteral("ORDER BY TITLE DESC"));
+    {
+        Tformtsgdytsml window(m_tree->state(), db());
+        interaction.onDialog([](QDialog &dialog) {
+            auto &search = dynamic_cast<HoldingsSearchDialog &>(dialog);
+            search.Editzz->setText(QStringLiteral("张三"));
+            search.confirm();
+            return int(QDialog::Accepted);
+        });
+        window.search();
+        QCOMPARE(column(window.Queryty1(), QStringLiteral("SJHRK")),
+            (QStringList { QStringLiteral("RK3"), QStringLiteral("RK1"), QStringLiteral("RK2") }));
+    }
+    // A kept order that is not made of dictionary fields is not put into the statement.
+    ini.writeString(section, QStringLiteral("OrderLine"),
+        QStringLiteral("ORDER BY (SELECT 1); DROP TABLE TSG_TXM"));
+    Tformtsgdytsml window(m_tree->state(), db());
+    interaction.onDialog([](QDialog &dialog) {
+        dynamic_cast<HoldingsSearchDialog &>(dialog).reject();
+        return int(QDialog::Rejected);
+    });
+    window.search(); // the kept condition of the last search
+    QCOMPARE(column(window.Queryty1(), QStringLiteral("SSH")),
+        (QStringList {
+            QStringLiteral("I561/2"), QStringLiteral("TP301/3"), QStringLiteral("TP311/1") }));
+    QVERIFY(tableExists(db(), QStringLiteral("TSG_TXM")));
+}
+
+void TestPrintingWindows::spineLabelsFollowTheSelection()
+{
+    // The selection's own values restrict the labels: a quote in the title is a value and
+    // letter case is kept.
+    HoldingsSearch search;
+    search.title = QStringLiteral("O'Brien的书");
+    const SelectionCondition condition = holdingsSearchCondition(search);
+    const BuiltStatement selection { selectionStatement(condition, {}), condition.values };
+    SpineLabelRequest request;
+    request.copyNumbers = true;
+    const report::Document sheet = buildSpineLabels(db(), selection, request);
+    QCOMPARE(sheet.pageCount(), 1);
+    QStringList texts;
+    for (const report::DocItem &item : sheet.pages.at(0).items)
+        if (item.name.startsWith(QLatin1String("label1_")))
+            texts << item.text;
+    QCOMPARE(texts,
+        (QStringList { QStringLiteral("TP311"), QStringLiteral("2"), QStringLiteral("(2/1)") }));
+
+    // A selection of every record labels every copy.
+    const BuiltStatement all { QStringLiteral("SELECT * FROM TSG_TSGC"), {} };
+    QSqlQuery copies = execSql(db(), spineLabelStatement(all).sql);
+    const report::TableRows rows = spineLabelRows(copies, false);
+    QCOMPARE(rows.rowCount(), 2); // 11 copies: six, then five
+    QCOMPARE(rows.value(1, rows.columnIndex(QStringLiteral("VOL6"))).toString(), QString());
+    QCOMPARE(
+        rows.value(0, rows.columnIndex(QStringLiteral("PJH1"))).toString(), QStringLiteral("2"));
+    QCOMPARE(
+        rows.value(0, rows.columnIndex(QStringLiteral("VOL1"))).toString(), QStringLiteral("(2)"));
+}
+
+void TestPrintingWindows::spineLabelSheet()
+{
+    SpineLabelRequest request;
+    request.labelWidthMm = 40;
+    request.labelHeightMm = 25;
+    request.page.page.paperIndex = report::Paper::Default;
+    const report::Report sheet = spineLabelReport(request);
+    QCOMPARE(sheet.page.paperMm, QSizeF(210, 297));
+    QCOMPARE(sheet.detail.height, report::mmToUnits(25));
+    QCOMPARE(sheet.detail.elements.size(), 18);
+    const report::Element &sixthTop = sheet.detail.elements.at(15);
+    QCOMPARE(sixthTop.rect, QRectF(5 * report::mmToUnits(40), 13, report::mmToUnits(40), 17));
+    QCOMPARE(sixthTop.alignment, Qt::AlignHCenter | Qt::AlignTop);
+    QCOMPARE(sheet.detail.elements.at(17).rect.top(), 64.0);
+}
+
+void TestPrintingWindows::accessionRegister_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("barcodes");
+    QTest::newRow("range in barcode order") << "000002"
+                                            << "000025"
+                                            << "" << QStringList { "000002", "000003", "000025" };
+    QTest::newRow("reversed ends") << "000025"
+                                   << "000002"
+                                   << "" << QStringList { "000002", "000003", "000025" };
+    QTest::newRow("one barcode") << "000003"
+                                 << "000003"
+                                 << "" << QStringList { "000003" };
+    QTest::newRow("kept order") << "000001"
+                                << "000003"
+                                << "ORDER BY TITLE DESC, TXMBH"
+                                << QStringList { "000001", "000002", "000003" };
+    QTest::newRow("order of no register column ignored")
+        << "000001"
+        << "000003"
+        << "ORDER BY BMRQ DESC" << QStringList { "000001", "000002", "000003" };
+    QTest::newRow("copy without a title row") << "000900"
+                                              << "000900"
+                                              << "" << QStringList { "000900" };
+}
+
+void TestPrintingWindows::accessionRegister()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, order);
+    QFETCH(QStringList, barcodes);
+    execSql(db(),
+        QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH) VALUES ('RKX', '1', '000900')"));
+    const BuiltStatement statement = accessionRegisterStatement(first, last, order);
+    QSqlQuery rows = execSql(db(), statement.sql, statement.values);
+    QStringList found;
+    while (rows.next()) {
+        found << rows.value(QStringLiteral("TXMBH")).toString();
+        QCOMPARE(rows.record().count(), int(accessionRegisterColumns().size()));
+    }
+    QCOMPARE(found, barcodes);
+}
+
+void TestPrintingWindows::accessionWindowSwapsAndPads()
+{
+    TFormtsgdlhdy window(m_tree->state(), db());
+    QCOMPARE(window.Query1()->rowCount(), 0);
+    window.Edit1->setText(QStringLiteral("25"));
+    window.Edit2->setText(QStringLiteral("3"));
+    window.search();
+    QCOMPARE(window.Edit1->text(), QStringLiteral("000003"));
+    QCOMPARE(window.Edit2->text(), QStringLiteral("000025"));
+    QCOMPARE(column(window.Query1(), QStringLiteral("TXMBH")),
+        (QStringList { QStringLiteral("000003"), QStringLiteral("000025") }));
+    QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("记录数:2"));
+    const QSqlRecord header = window.Query1()->record();
+    QCOMPARE(window.Query1()
+                 ->headerData(header.indexOf(QStringLiteral("TXMBH")), Qt::Horizontal)
+                 .toString(),
+        QStringLiteral("条形码"));
+}
+
+QTEST_MAIN(TestPrintingWindows)
+#include "tst_printing_windows.moc"
