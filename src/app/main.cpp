@@ -1,3 +1,6 @@
+#include "acquisition/acquisition_windows.h"
+#include "catalog/catalog_windows.h"
+#include "circulation/circulation_windows.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
@@ -6,8 +9,6 @@
 #include "shell/settings.h"
 #include "shell/splash_window.h"
 #include "shell/window_registry.h"
-#include "catalog/catalog_windows.h"
-#include "circulation/circulation_windows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     shell::registerWindows(registry);
     catalog::registerWindows(registry);
     circulation::registerWindows(registry);
+    acquisition::registerWindows(registry);
 
     TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();
