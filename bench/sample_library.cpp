@@ -527,6 +527,75 @@ void generateStagedRecords(QSqlDatabase db, QRandomGenerator &random, int staged
 
 // The publishers of the sample ISBNs, so that cataloguing finds them by prefix, and a
 // few issuing units.
+// Book orders from the issuing units: most still open, some accepted into the new-book
+// register where they wait for cataloguing; and purchase vouchers of books and
+// periodicals.
+void generateAcquisitions(QSqlDatabase db, QRandomGenerator &random, int titles)
+{
+    const QStringList units
+        = stringColumn(db, QStringLiteral("SELECT MC FROM TSG_FXDW ORDER BY DH"));
+    const QDate lastDay(2026, 12, 14);
+    QSqlQuery order = prepare(db,
+        QStringLiteral("INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, ISBN, CBS, CBD, CBRQ, KB, YSJS, "
+                       "YDJG, FBS, WXLX, ZPYZ, FLH, DGH, ZDRY, FXDW, YDRQ, ZDH, SDSL, DGRQ, ZKYF) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '普通图书', 'chi', ?, ?, "
+                       "'系统管理员', ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery newBook = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TSDJ (SJHRK, SJH, TITLE, DYZRZ, ISBN, CBS, CBD, CBRQ, KB, "
+            "YSJS, WXLX, FLH, YDJG, FBS, SDSL, DGRQ, ZDH, DGH, FXDW, BMYN, ZKYN) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '普通图书', ?, ?, ?, ?, ?, ?, ?, ?, 0, "
+            "0)"));
+    const int orders = qMax(6, titles / 8);
+    for (int i = 0; i < orders; ++i) {
+        const SampleTitle t = sampleTitle(random);
+        const QString sjh = QStringLiteral("ZD%1").arg(i + 1, 8, 10, QLatin1Char('0'));
+        const QDate ordered = lastDay.addDays(-random.bounded(90));
+        const int copies = 1 + random.bounded(5);
+        const QString unit = units.isEmpty() ? QString() : units.at(i % units.size());
+        const QString orderNo = QStringLiteral("DG%1").arg(2026000 + i);
+        // One order in three has arrived and been accepted.
+        const bool accepted = i % 3 == 0;
+        const QDate arrived = ordered.addDays(7 + random.bounded(21));
+        const int arrivedCopies = accepted ? qMax(1, copies - random.bounded(2)) : 0;
+        const QString zdh = accepted ? QString::number(1000 + i) : QString();
+        exec(order,
+            { sjh, t.title, t.author, t.isbn, QString::fromUtf8(t.publisher->name),
+                QString::fromUtf8(t.publisher->place), t.year, t.size, t.pages, t.price, copies,
+                t.classNumber, orderNo, unit, ordered.toString(Qt::ISODate), textValue(zdh),
+                accepted ? QVariant(arrivedCopies) : QVariant(),
+                accepted ? QVariant(arrived.toString(Qt::ISODate)) : QVariant(),
+                accepted ? 1 : 0 });
+        if (accepted)
+            exec(newBook,
+                { QStringLiteral("RKA%1").arg(i + 1, 8, 10, QLatin1Char('0')), sjh, t.title,
+                    t.author, t.isbn, QString::fromUtf8(t.publisher->name),
+                    QString::fromUtf8(t.publisher->place), t.year, t.size, t.pages, t.classNumber,
+                    t.price, copies, arrivedCopies, arrived.toString(Qt::ISODate), zdh, orderNo,
+                    unit });
+    }
+
+    QSqlQuery voucher = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_TSJF (SJH, SJLB, ZKDJNO, JZDATE, FPNO, PJRQ, LYSOURCE, FBS, "
+            "QKCS, CGJE, FKFS) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const char *const payments[] = { "现金", "支票", "银行转账" };
+    const int vouchers = qMax(4, titles / 10);
+    for (int i = 0; i < vouchers; ++i) {
+        const bool periodicals = i % 3 == 2;
+        const QDate day = lastDay.addDays(-random.bounded(180));
+        const int copies = 5 + random.bounded(60);
+        const qint64 fen = qint64(copies) * (1500 + random.bounded(6000));
+        exec(voucher,
+            { QStringLiteral("JF%1").arg(i + 1, 8, 10, QLatin1Char('0')),
+                periodicals ? QStringLiteral("1") : QStringLiteral("0"),
+                QString::number(1000 + i * 3), day.toString(Qt::ISODate),
+                QStringLiteral("F%1").arg(88000 + i), day.addDays(-2).toString(Qt::ISODate),
+                units.isEmpty() ? QString() : units.at(i % units.size()).left(10), copies,
+                1 + copies / 3, double(fen) / 100.0, QString::fromUtf8(pick(random, payments)) });
+    }
+}
+
 void generatePublishers(QSqlDatabase db)
 {
     QSqlQuery publisher
@@ -704,6 +773,8 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
         generateStagedRecords(db, later, size.stagedRecords);
     QRandomGenerator periodicalRandom(size.seed ^ 0x0F1E2D3Cu);
     generatePeriodicals(db, periodicalRandom, qMax(0, size.titles));
+    QRandomGenerator acquisitions(size.seed ^ 0x0A0A0A0Au);
+    generateAcquisitions(db, acquisitions, qMax(0, size.titles));
     transaction.commit();
 }
 

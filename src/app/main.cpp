@@ -1,3 +1,6 @@
+#include "acquisition/acquisition_windows.h"
+#include "catalog/catalog_windows.h"
+#include "circulation/circulation_windows.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
@@ -58,6 +61,7 @@ int main(int argc, char *argv[])
     statistics::registerWindows(registry);
     maintenance::registerWindows(registry);
     printing::registerWindows(registry);
+    acquisition::registerWindows(registry);
 
     TFormtsgmain mainWindow(state, data, registry);
     mainWindow.showMaximized();

@@ -616,7 +616,17 @@ void BrowseEditController::setRowWriter(
 
 bool BrowseEditController::writeWithWriter()
 {
-    const WriteOutcome out = m_writer();
+    WriteOutcome out;
+    try {
+        out = m_writer();
+    } catch (const DbError &error) {
+        // A writer's engine error is told like a failed post; the edit stays open.
+        m_lastEngineCode = error.engineCode();
+        m_lastEngineText = error.text();
+        emit statusText(m_messages.failed);
+        reportFailure();
+        return false;
+    }
     if (!out.statusText.isEmpty())
         emit statusText(out.statusText);
     if (!out.ok)

@@ -176,7 +176,8 @@ public:
     // same transaction by a service): post() hands the edited row, read with value(),
     // to `writer` instead of submitting the model, then reads the table again and goes
     // to the row whose `keyField` equals the returned key. A writer reports its own
-    // refusals; a refused write keeps the edit open.
+    // refusals; a refused write keeps the edit open, and so does an engine error it
+    // throws (DbError), which is told with the messages of a failed post.
     void setRowWriter(const QString &keyField, std::function<WriteOutcome()> writer);
 
     // Goes to the row whose `field` equals `value`; false when there is none.

@@ -255,6 +255,14 @@ int PrintSettingsDialog::gridWidth() const
     return qMax(DBGriddysz->width(), DBGriddysz->minimumWidth());
 }
 
+void PrintSettingsDialog::tickAll(bool ticked)
+{
+    const QSignalBlocker blocker(CheckListBoxzd);
+    for (int i = 0; i < CheckListBoxzd->count(); ++i)
+        setTick(i, ticked);
+    syncColumnsWithTicks();
+}
+
 void PrintSettingsDialog::tickPrintedColumns()
 {
     const QList<PrintColumn> columns = printColumns();

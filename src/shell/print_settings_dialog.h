@@ -90,6 +90,8 @@ protected:
 
     // Follows the ticks: drops unticked columns, appends newly ticked ones.
     void syncColumnsWithTicks();
+    // Ticks or unticks every offered column ("全选", "清除"), then follows the ticks.
+    void tickAll(bool ticked);
     // Shows a report error to the operator; false when `run` threw.
     bool runReporting(const std::function<void()> &run);
 

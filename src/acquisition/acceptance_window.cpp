@@ -1,0 +1,279 @@
+#include "acquisition/acceptance_window.h"
+
+#include "acquisition/acceptance.h"
+#include "acquisition/list_print_dialog.h"
+#include "acquisition/order_dialogs.h"
+#include "acquisition/order_fields_panel.h"
+#include "acquisition/orders.h"
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/code_table_picker.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("TSGXSDJ");
+const QString kExcluded
+    = QStringLiteral("^BBBC^BMYN^CBD^CBRQ^DGRQ^FLH^KB^SDSL^SJH^SJHRK^WXLX^YDJG^YSJS^ZDH^");
+
+} // namespace
+
+TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgxsdj"), QStringLiteral("新书验收"), parent)
+    , frame(this, db, state, QStringLiteral("TSG_TSZD"),
+          EditWindowFrame::Options { .query = true,
+              .print = true,
+              .buttonsOnlyOnEditPage = false,
+              .confirmText = QStringLiteral("验收(&Y)") })
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(90002);
+    BrowseEditController *c = frame.controller;
+    PostMessages messages = PostMessages::standard(
+        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
+    messages.failed = kTransferFailed;
+    c->setMessages(messages);
+
+    // No order is deleted here; the register keeps what was accepted.
+    frame.SpeedButtondelet->hide();
+    SpeedButtonll = toolPanel()->addButton(QStringLiteral("浏览"),
+        style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonll"));
+    toolPanel()->LayoutToolPanel(false);
+    c->enableWhileBrowsing(SpeedButtonll);
+
+    Panel1 = new OrderFieldsPanel(
+        {
+            { QStringLiteral("正题名"), "TITLE" },
+            { QStringLiteral("副题名"), "FTITLE" },
+            { QStringLiteral("责任者"), "DYZRZ" },
+            { QStringLiteral("ISBN号"), "ISBN", true },
+            { QStringLiteral("出版者"), "CBS", false, 0, true },
+            { QStringLiteral("出版地"), "CBD" },
+            { QStringLiteral("出版时间"), "CBRQ" },
+            { QStringLiteral("尺寸"), "KB" },
+            { QStringLiteral("页数"), "YSJS" },
+            { QStringLiteral("价格"), "YDJG" },
+            { QStringLiteral("实到册数"), "SDSL" },
+            { QStringLiteral("版本版次"), "BBBC" },
+            { QStringLiteral("文献类型"), "WXLX", false, 0, true },
+            { QStringLiteral("到馆时间"), "DGRQ" },
+            { QStringLiteral("总括登记号"), "ZDH" },
+            { QStringLiteral("丛编名"), "CBM" },
+            { QStringLiteral("丛编编者"), "CBBZ" },
+            { QStringLiteral("分类号"), "FLH", true },
+            { QStringLiteral("订购号"), "DGH" },
+            { QStringLiteral("征订人"), "ZDRY" },
+        },
+        2, c, frame.editPage);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    DBComboBoxFXDW = Panel1->addUnitList(db);
+    auto *page = new QVBoxLayout(frame.editPage);
+    page->addWidget(Panel1);
+    page->addStretch();
+
+    // The tabs: the order being accepted, and the register rows accepted so far. The
+    // order list itself is reached with the navigator, the query and "浏览".
+    frame.PageControl1->setTabText(0, QStringLiteral("未验收订单"));
+    frame.PageControl1->removeTab(frame.PageControl1->indexOf(frame.DBGrid1));
+    frame.DBGrid1->setParent(this);
+    frame.DBGrid1->hide();
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    Tabletsdj = new QSqlQueryModel(this);
+    DBGrid2 = new QTableView(TabSheet2);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid2->setModel(Tabletsdj);
+    DBNavigator2 = new RecordNavigator(DBGrid2, TabSheet2);
+    auto *registerPage = new QVBoxLayout(TabSheet2);
+    registerPage->addWidget(DBGrid2, 1);
+    registerPage->addWidget(DBNavigator2);
+    frame.PageControl1->addTab(TabSheet2, QStringLiteral("已验收新书"));
+    refreshRegister();
+
+    auto showTab = [this] {
+        const bool orders = !onRegisterTab();
+        frame.Buttonyes->setVisible(orders);
+        frame.Buttonno->setVisible(orders);
+        frame.SpeedButtonadd->setVisible(orders);
+        frame.SpeedButtonedit->setVisible(orders);
+        frame.DBNavigator1->setVisible(orders);
+        toolPanel()->LayoutToolPanel(false);
+    };
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, showTab);
+    // The status text of a failed transfer stands until the order list moves.
+    connect(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
+        [this] { frame.StatusBar1->clearMessage(); });
+
+    c->setNewRowDefaults([this] {
+        const AcquisitionRecord arrival = newArrival(m_state);
+        for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
+            frame.controller->setValue(it.key(), it.value());
+    });
+    connect(c, &BrowseEditController::stateChanged, this, [this](auto s) {
+        if (s == BrowseEditController::State::Edit
+            && frame.controller->value("DGRQ").toString().isEmpty()) {
+            frame.controller->setValue("DGRQ", m_state.WorkDate.toString(Qt::ISODate));
+            frame.controller->mapper()->revert();
+        }
+    });
+    c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
+
+    Panel1->wirePublisherPicker(db, QStringLiteral("CBD"));
+    Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
+        QStringLiteral("WXLX"), false, [] { return QStringLiteral("BBBC"); });
+    connect(SpeedButtonll, &QToolButton::clicked, this, &TFormtsgxsdj::browse);
+    frame.onQuery([this] { query(); });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
+
+    c->model()->setFilter(QStringLiteral("IFNULL(ZKYF, 0) = 0"));
+    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("SJH")), Qt::AscendingOrder);
+    c->select();
+    frame.PageControl1->setCurrentWidget(TabSheet2);
+    showTab();
+    resize(900, 560);
+}
+
+TFormtsgxsdj::~TFormtsgxsdj()
+{
+    disconnectChildSignals();
+}
+
+bool TFormtsgxsdj::onRegisterTab() const
+{
+    return frame.PageControl1->currentWidget() == TabSheet2;
+}
+
+void TFormtsgxsdj::refreshRegister()
+{
+    const int row = DBGrid2->currentIndex().row();
+    Tabletsdj->setQuery(
+        execScrollableSql(m_db, QStringLiteral("SELECT * FROM TSG_TSDJ ORDER BY SJHRK")));
+    while (Tabletsdj->canFetchMore())
+        Tabletsdj->fetchMore();
+    QList<GridColumn> columns = registerBrowseColumns();
+    columns << GridColumn { QStringLiteral("FLH"), QStringLiteral("分类号"), 100 }
+            << GridColumn { QStringLiteral("FXDW"), QStringLiteral("发行单位"), 120 }
+            << GridColumn { QStringLiteral("DGH"), QStringLiteral("订购号"), 100 };
+    applyGridColumns(DBGrid2, columns);
+    DBGrid2->setItemDelegateForColumn(
+        Tabletsdj->record().indexOf(QStringLiteral("YDJG")), new MoneyDelegate(DBGrid2));
+    if (Tabletsdj->rowCount() > 0)
+        DBGrid2->selectRow(qBound(0, row, Tabletsdj->rowCount() - 1));
+}
+
+BrowseEditController::WriteOutcome TFormtsgxsdj::write()
+{
+    frame.PageControl1->setCurrentWidget(frame.editPage);
+    const BrowseEditController *c = frame.controller;
+    AcquisitionRecord order;
+    for (const QString &field : orderFields())
+        order.insert(field, c->value(field));
+    const EntryCheck check = checkAcceptance(order);
+    if (!check.ok) {
+        showMessage(this, check.message, MessageIcon::Information);
+        Panel1->focusField(check.focusField);
+        return {};
+    }
+    if (arrivedExceedsOrdered(order)
+        && !askYesNo(this, arrivedExceedsQuestion(order), MessageIcon::Question)) {
+        Panel1->focusField("SDSL");
+        return {};
+    }
+    if (!askYesNo(this, transferQuestion(order), MessageIcon::Question)) {
+        // Keeps what was typed without a transfer.
+        order.insert("ZKYF", 0);
+        saveOrder(m_db, order);
+        return { true, order.value("SJH"), {} };
+    }
+    const QString key = acceptOrder(m_db, order);
+    refreshRegister();
+    for (int row = 0; row < Tabletsdj->rowCount(); ++row)
+        if (Tabletsdj->record(row).value(QStringLiteral("SJHRK")).toString() == key)
+            DBGrid2->selectRow(row);
+    return { true, order.value("SJH"), QStringLiteral("写数据成功。") };
+}
+
+void TFormtsgxsdj::browse()
+{
+    const bool registerRows = onRegisterTab();
+    QSqlQueryModel *rows = registerRows ? Tabletsdj : nullptr;
+    QSqlQueryModel orders;
+    if (!registerRows) {
+        orders.setQuery(execScrollableSql(
+            m_db, QStringLiteral("SELECT * FROM TSG_TSZD WHERE IFNULL(ZKYF, 0) = 0 ORDER BY SJH")));
+        while (orders.canFetchMore())
+            orders.fetchMore();
+        rows = &orders;
+    }
+    ListBrowseDialog dialog(QStringLiteral("formtsdjll"), QStringLiteral("图书登记浏览"), rows,
+        registerBrowseColumns(), m_state.settingsFile(), kSection,
+        registerRows ? QStringLiteral("LLNAME2") : QStringLiteral("LLNAME1"), this);
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgxsdj::query()
+{
+    try {
+        QSqlQueryModel target;
+        if (onRegisterTab()) {
+            const QueryRequest request { .dictTable = QStringLiteral("TSG_TSDJ"),
+                .fromTable = QStringLiteral("TSG_TSDJ"),
+                .excludeFields = kExcluded };
+            if (!runQueryBuilder(this, request, &target) || target.rowCount() == 0)
+                return;
+            const QString key = target.record(0).value(QStringLiteral("SJHRK")).toString();
+            for (int row = 0; row < Tabletsdj->rowCount(); ++row)
+                if (Tabletsdj->record(row).value(QStringLiteral("SJHRK")).toString() == key)
+                    DBGrid2->selectRow(row);
+            return;
+        }
+        const QueryRequest request { .dictTable = QStringLiteral("TSG_TSZD"),
+            .fromTable = QStringLiteral("TSG_TSZD"),
+            .excludeFields = kExcluded };
+        TFormtsgXSDJquery1 dialog(request, &target, m_db, m_state.PubDir, this);
+        Interaction::current().exec(dialog);
+        if (!dialog.isOpen() || target.rowCount() == 0)
+            return;
+        frame.controller->locate(
+            QStringLiteral("SJH"), target.record(0).value(QStringLiteral("SJH")));
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+}
+
+void TFormtsgxsdj::printList()
+{
+    try {
+        TFormtsgxsdjsz dialog(m_state, m_db, frame.controller->value("ZDH").toString(), this);
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+}
+
+} // namespace lectora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/edit_window_frame.h"
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+
+class QComboBox;
+class QSqlQueryModel;
+class QTableView;
+
+namespace lectora {
+
+struct AppState;
+class OrderFieldsPanel;
+class RecordNavigator;
+
+// "新书验收": completes delivered orders (or arrivals without an order) and transfers
+// them into the new-book register, from which cataloguing takes them.
+class TFormtsgxsdj : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~TFormtsgxsdj() override;
+
+    void browse();
+    void query();
+    void printList();
+    // Reads the register again.
+    void refreshRegister();
+
+    EditWindowFrame frame;
+    OrderFieldsPanel *Panel1 = nullptr;
+    QComboBox *DBComboBoxFXDW = nullptr;
+    QWidget *TabSheet2 = nullptr; // "已验收新书"
+    QTableView *DBGrid2 = nullptr; // the register rows
+    RecordNavigator *DBNavigator2 = nullptr;
+    QSqlQueryModel *Tabletsdj = nullptr;
+    QToolButton *SpeedButtonll = nullptr; // 浏览
+
+private:
+    BrowseEditController::WriteOutcome write();
+    bool onRegisterTab() const;
+
+    const AppState &m_state;
+    QSqlDatabase m_db;
+};
+
+} // namespace lectora

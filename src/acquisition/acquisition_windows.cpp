@@ -1,0 +1,25 @@
+#include "acquisition/acquisition_windows.h"
+
+#include "acquisition/acceptance_window.h"
+#include "acquisition/book_ordering_window.h"
+#include "acquisition/purchase_accounting_window.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/window_registry.h"
+
+namespace lectora::acquisition {
+
+void registerWindows(WindowRegistry &registry)
+{
+    registry.add(QStringLiteral("FORMTSGTSZD"), [](QWidget *parent) {
+        return new TFormtsgtszd(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGXSDJ"), [](QWidget *parent) {
+        return new TFormtsgxsdj(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGCGJZ"), [](QWidget *parent) {
+        return new Tformtsgcgjz(appState(), TDtsgData::instance().tsg(), parent);
+    });
+}
+
+} // namespace lectora::acquisition

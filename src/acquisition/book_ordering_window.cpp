@@ -1,0 +1,280 @@
+#include "acquisition/book_ordering_window.h"
+
+#include "acquisition/list_print_dialog.h"
+#include "acquisition/order_dialogs.h"
+#include "acquisition/order_fields_panel.h"
+#include "acquisition/orders.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/code_table_picker.h"
+#include "shell/grid_columns.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("Formtsgtszd");
+const QString kLayoutKey = QStringLiteral("LLNAME");
+
+// The acceptance flag as the grid shows it.
+class AcceptedDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return value.toInt() != 0 ? QStringLiteral("已验收") : QStringLiteral("未验收");
+    }
+};
+
+const QStringList kDefaultColumns { "TITLE", "FTITLE", "DYZRZ", "CBM", "CBBZ", "ISBN", "CBS", "CBD",
+    "CBRQ", "KB", "BBBC", "WXLX", "ZPYZ", "YDRQ", "YDJG", "ZDH", "YSJS", "FBS", "SDSL", "DGRQ",
+    "ZKYF", "FLH", "DGH" };
+
+const QStringList kDuplicateColumns { "ZPYZ", "YSJS", "WXLX", "TITLE", "KB", "ISBN", "DYZRZ", "CBS",
+    "CBRQ", "CBD", "BBBC", "CBM", "FTITLE" };
+
+} // namespace
+
+TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgtszd"), QStringLiteral("图书征订"), parent)
+    , frame(this, db, state, QStringLiteral("TSG_TSZD"),
+          EditWindowFrame::Options { .print = true, .confirmText = QStringLiteral("确认(&Y)") })
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(90001);
+    BrowseEditController *c = frame.controller;
+    c->setMessages(PostMessages::standard(
+        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
+
+    SpeedButtoncc = toolPanel()->addButton(QStringLiteral("查重"),
+        style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("SpeedButtoncc"));
+    toolPanel()->LayoutToolPanel(false);
+    c->enableWhileBrowsing(SpeedButtoncc);
+
+    Panel1 = new OrderFieldsPanel(
+        {
+            { QStringLiteral("正题名"), "TITLE" },
+            { QStringLiteral("副题名"), "FTITLE" },
+            { QStringLiteral("责任者"), "DYZRZ" },
+            { QStringLiteral("ISBN号"), "ISBN", true, 13 },
+            { QStringLiteral("出版者"), "CBS", false, 0, true },
+            { QStringLiteral("出版地"), "CBD" },
+            { QStringLiteral("预版时间"), "CBRQ" },
+            { QStringLiteral("尺寸"), "KB" },
+            { QStringLiteral("页数"), "YSJS" },
+            { QStringLiteral("预订价格"), "YDJG" },
+            { QStringLiteral("预订册数"), "FBS", false, 12 },
+            { QStringLiteral("版本版次"), "BBBC" },
+            { QStringLiteral("文献类型"), "WXLX", false, 0, true },
+            { QStringLiteral("作品语种"), "ZPYZ", false, 0, true },
+            { QStringLiteral("预订日期"), "YDRQ" },
+            { QStringLiteral("丛编名"), "CBM" },
+            { QStringLiteral("丛编编者"), "CBBZ" },
+            { QStringLiteral("分类号"), "FLH", true },
+            { QStringLiteral("订购号"), "DGH" },
+            { QStringLiteral("征订人"), "ZDRY" },
+        },
+        2, c, frame.editPage);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    DBComboBoxFXDW = Panel1->addUnitList(db);
+
+    // What the acceptance fills in, shown but never edited here.
+    auto *strip = new QWidget(frame.editPage);
+    strip->setObjectName(QStringLiteral("Panel2"));
+    auto *stripRow = new QHBoxLayout(strip);
+    auto stripField = [&](const QString &label, const QString &field, QLineEdit *&edit) {
+        edit = new QLineEdit(strip);
+        edit->setObjectName(QStringLiteral("DBEdit") + field);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        c->mapper()->addMapping(edit, c->model()->fieldIndex(field));
+        stripRow->addWidget(new QLabel(label, strip));
+        stripRow->addWidget(edit);
+    };
+    stripField(QStringLiteral("总括登记号"), QStringLiteral("ZDH"), DBEditZDH);
+    stripField(QStringLiteral("实到数量"), QStringLiteral("SDSL"), DBEditSDSL);
+    stripField(QStringLiteral("到馆日期"), QStringLiteral("DGRQ"), DBEditDGRQ);
+    DBCheckBoxZKYF = new QCheckBox(QStringLiteral("已验收"), strip);
+    DBCheckBoxZKYF->setObjectName(QStringLiteral("DBCheckBoxZKYF"));
+    DBCheckBoxZKYF->setEnabled(false);
+    stripRow->addWidget(DBCheckBoxZKYF);
+    stripRow->addStretch();
+    connect(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
+        [this] { DBCheckBoxZKYF->setChecked(frame.controller->value("ZKYF").toInt() != 0); });
+
+    auto *page = new QVBoxLayout(frame.editPage);
+    page->addWidget(Panel1);
+    page->addWidget(strip);
+    page->addStretch();
+
+    CheckBoxCopy = new QCheckBox(QStringLiteral("复制前条记录"), this);
+    CheckBoxCopy->setObjectName(QStringLiteral("CheckBoxCopy"));
+    frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
+
+    // Enter in 征订人 goes to 确认.
+    connect(Panel1->edit("ZDRY"), &QLineEdit::returnPressed, frame.Buttonyes,
+        [this] { frame.Buttonyes->setFocus(); });
+
+    c->setNewRowDefaults([this] { newRowDefaults(); });
+    c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
+    frame.onRemove([this] { remove(); });
+    // An accepted order is changed only when the operator says so.
+    connect(c, &BrowseEditController::stateChanged, this, [this](auto s) {
+        if (s != BrowseEditController::State::Edit)
+            return;
+        const QString question = orderEditQuestion(m_db, frame.controller->value("SJH").toString());
+        if (!question.isEmpty() && !askYesNo(this, question, MessageIcon::Question))
+            frame.controller->cancel();
+    });
+
+    Panel1->wirePublisherPicker(db, QStringLiteral("CBD"));
+    Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
+        QStringLiteral("WXLX"), false, [] { return QStringLiteral("WXLX"); });
+    Panel1->wireCodePicker(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"),
+        QStringLiteral("ZPYZ"), true, [] { return QStringLiteral("ZPYZ"); });
+    connect(SpeedButtoncc, &QToolButton::clicked, this, [this] {
+        if (!frame.controller->isEditing())
+            checkDuplicates();
+    });
+    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    f2->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f2, &QShortcut::activated, this, [this] {
+        if (SpeedButtoncc->isEnabled())
+            SpeedButtoncc->click();
+    });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszd::printList);
+
+    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("YDRQ")), Qt::AscendingOrder);
+    c->select();
+    frame.DBGrid1->setItemDelegateForColumn(
+        c->model()->fieldIndex(QStringLiteral("ZKYF")), new AcceptedDelegate(frame.DBGrid1));
+    for (const char *money : { "YDJG" })
+        frame.DBGrid1->setItemDelegateForColumn(
+            c->model()->fieldIndex(QLatin1String(money)), new MoneyDelegate(frame.DBGrid1));
+    QList<GridColumn> design;
+    for (const QString &field : kDefaultColumns)
+        design << GridColumn { field, field, 80 };
+    const GridDictionary dict = GridDictionary::load(db, QStringLiteral("TSG_TSZD"));
+    applyGridColumns(frame.DBGrid1,
+        layoutGridColumns(
+            IniFile(state.settingsFile()).readString(kSection, kLayoutKey), design, dict, 900));
+    frame.PageControl1->setCurrentWidget(frame.DBGrid1);
+    resize(900, 560);
+}
+
+TFormtsgtszd::~TFormtsgtszd()
+{
+    disconnectChildSignals();
+}
+
+void TFormtsgtszd::closeEvent(QCloseEvent *event)
+{
+    IniFile(m_state.settingsFile())
+        .writeString(kSection, kLayoutKey, currentColumnLayout(frame.DBGrid1));
+    FeatureWindow::closeEvent(event);
+}
+
+void TFormtsgtszd::newRowDefaults()
+{
+    BrowseEditController *c = frame.controller;
+    AcquisitionRecord order;
+    if (m_found) {
+        order = orderFromFound(m_state, *m_found);
+    } else {
+        AcquisitionRecord previous;
+        const int row = frame.DBGrid1->currentIndex().row();
+        if (row >= 0 && row < c->model()->rowCount() - 1) {
+            const QSqlRecord r = c->model()->record(row);
+            for (const QString &field : orderCopiedFields())
+                previous.insert(field, r.value(field));
+        }
+        order = newOrder(m_state, previous, CheckBoxCopy->isChecked());
+    }
+    for (auto it = order.cbegin(); it != order.cend(); ++it)
+        c->setValue(it.key(), it.value());
+}
+
+BrowseEditController::WriteOutcome TFormtsgtszd::write()
+{
+    const BrowseEditController *c = frame.controller;
+    AcquisitionRecord order;
+    for (const QString &field : orderFields())
+        order.insert(field, c->value(field));
+    const EntryCheck check = checkOrder(order);
+    if (!check.ok) {
+        showMessage(this, check.message, MessageIcon::Information);
+        Panel1->focusField(check.focusField);
+        return {};
+    }
+    saveOrder(m_db, order);
+    return { true, order.value("SJH"), {} };
+}
+
+void TFormtsgtszd::remove()
+{
+    BrowseEditController *c = frame.controller;
+    if (c->currentRow() < 0)
+        return;
+    const QString sjh = c->value("SJH").toString();
+    if (!askYesNo(this, orderDeleteQuestion(m_db, sjh), MessageIcon::Question))
+        return;
+    try {
+        deleteOrder(m_db, sjh);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    c->reselect(QStringLiteral("SJH"), QVariant());
+}
+
+void TFormtsgtszd::checkDuplicates()
+{
+    QList<GridColumn> columns;
+    for (const GridColumn &c : gridColumns(frame.DBGrid1))
+        if (kDuplicateColumns.contains(c.field, Qt::CaseInsensitive))
+            columns << c;
+    TFormtszdfindone dialog(m_db, columns, this);
+    Interaction::current().exec(dialog);
+    if (!dialog.resultOpen())
+        return;
+    m_found = dialog.currentFound();
+    frame.controller->add();
+    m_found.reset();
+    frame.controller->mapper()->revert();
+    Panel1->focusField("TITLE");
+}
+
+void TFormtsgtszd::printList()
+{
+    try {
+        TFormtsgtszdsz dialog(m_state, m_db, this);
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+}
+
+} // namespace lectora

@@ -1,0 +1,43 @@
+#pragma once
+
+// The checks the acquisition windows make on typed numbers and money, and the outcome
+// of a check as the windows show it.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace lectora {
+
+// A row of an acquisition table as the edit fields hold it, by field name.
+using AcquisitionRecord = QVariantMap;
+
+struct EntryCheck
+{
+    bool ok = true;
+    QString message; // shown with an information icon
+    QString focusField; // the field the focus goes to
+};
+
+inline EntryCheck entryRefused(const QString &message, const QString &field)
+{
+    return { false, message, field };
+}
+
+// A field left empty: no value, or only blanks.
+bool isBlank(const QVariant &value);
+
+// A typed count of copies or titles: a whole number (blanks and grouping commas
+// ignored); nothing for text that is no whole number.
+std::optional<qint64> wholeNumber(const QVariant &value);
+
+// A typed amount in fen, rounded to the nearest fen; nothing for text that is no number.
+std::optional<qint64> moneyFen(const QVariant &value);
+// What a money field stores for an amount in fen.
+QVariant moneyField(qint64 fen);
+// An amount in fen as the lists show it ("39.80").
+QString amountText(qint64 fen);
+
+} // namespace lectora

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QToolButton;
+
+namespace lectora {
+
+class BrowseEditController;
+
+// One edit field of an order panel.
+struct OrderFieldSpec
+{
+    QString label;
+    QString field;
+    bool upperCase = false;
+    int maxLength = 0; // characters, beyond the dictionary's bytes
+    bool picker = false; // a "..." button beside it
+};
+
+// The edit panel of an order, shared by the ordering and acceptance windows: labelled
+// fields in `columns` columns, bound to the controller, enabled only while editing.
+class OrderFieldsPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    OrderFieldsPanel(const QList<OrderFieldSpec> &fields, int columns,
+        BrowseEditController *controller, QWidget *parent = nullptr);
+
+    QLineEdit *edit(const QString &field) const { return m_edits.value(field.toUpper()); }
+    QToolButton *pickerButton(const QString &field) const
+    {
+        return m_pickers.value(field.toUpper());
+    }
+    // Puts the focus on the field's editor.
+    void focusField(const QString &field) const;
+
+    // The issuing unit (FXDW) as a list of the units' names that takes other text too,
+    // in the next row of the first column.
+    QComboBox *addUnitList(QSqlDatabase db);
+    QComboBox *unitList() const { return m_units; }
+    // The "..." of the publisher (CBS): a chosen publisher fills CBS and CBD; the focus
+    // then goes to `focusAfter`.
+    void wirePublisherPicker(QSqlDatabase db, const QString &focusAfter);
+    // The "..." of a code-table field: the chosen name (or code) of `category` goes into
+    // the field; the focus then goes to `focusAfter`.
+    void wireCodePicker(const QString &field, const QString &caption, const QString &category,
+        bool code, std::function<QString()> focusAfter);
+    QGridLayout *grid() const { return m_grid; }
+
+private:
+    void setValues(const QList<std::pair<QString, QString>> &values);
+
+    BrowseEditController *m_controller;
+    QGridLayout *m_grid;
+    QComboBox *m_units = nullptr;
+    QHash<QString, QLineEdit *> m_edits;
+    QHash<QString, QToolButton *> m_pickers;
+};
+
+} // namespace lectora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "acquisition/vouchers.h"
+#include "shell/edit_window_frame.h"
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+
+class QLabel;
+class QTabBar;
+
+namespace lectora {
+
+struct AppState;
+class OrderFieldsPanel;
+
+// "书刊采购记帐": the purchase vouchers of books and of periodicals, one kind per tab.
+class Tformtsgcgjz : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~Tformtsgcgjz() override;
+
+    VoucherKind kind() const;
+    // Shows the vouchers of `kind`; refused while a voucher is being edited.
+    bool showKind(VoucherKind kind);
+    void browse();
+
+    EditWindowFrame frame;
+    QTabBar *PageControl2 = nullptr; // "图书" / "期刊"
+    OrderFieldsPanel *Panel1 = nullptr;
+    QLabel *LabelFBS = nullptr;
+    QToolButton *SpeedButtonll = nullptr; // 浏览
+
+private:
+    BrowseEditController::WriteOutcome write();
+
+    const AppState &m_state;
+    QSqlDatabase m_db;
+    VoucherKind m_kind = VoucherKind::Books;
+};
+
+// The fund browse dialog's columns; on periodicals the sixth is the purchase address.
+QList<GridColumn> voucherBrowseColumns(VoucherKind kind);
+
+} // namespace lectora

@@ -1,0 +1,114 @@
+#include "acquisition/vouchers.h"
+
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+namespace lectora {
+
+QString voucherKindCode(VoucherKind kind)
+{
+    return kind == VoucherKind::Books ? QStringLiteral("0") : QStringLiteral("1");
+}
+
+const QStringList &voucherFields()
+{
+    static const QStringList fields { "SJH", "SJLB", "ZKDJNO", "JZDATE", "FPNO", "PJRQ", "ZPH",
+        "LYSOURCE", "FBS", "QKCS", "CGJE", "FKFS", "JZMEMO" };
+    return fields;
+}
+
+AcquisitionRecord newVoucher(const AppState &state, VoucherKind kind)
+{
+    AcquisitionRecord voucher;
+    voucher.insert("SJH", NewRecordKey());
+    voucher.insert("SJLB", voucherKindCode(kind));
+    voucher.insert("JZDATE", state.WorkDate.toString(Qt::ISODate));
+    return voucher;
+}
+
+EntryCheck checkVoucher(VoucherKind kind, const AcquisitionRecord &voucher)
+{
+    const bool books = kind == VoucherKind::Books;
+    if (isBlank(voucher.value("FPNO")))
+        return entryRefused(QStringLiteral("票据号不能为空"), "FPNO");
+    if (isBlank(voucher.value("FBS")))
+        return entryRefused(
+            books ? QStringLiteral("  图书册数不能为空!   ") : QStringLiteral("期刊册数不能为空"),
+            "FBS");
+    if (isBlank(voucher.value("CGJE")))
+        return entryRefused(
+            books ? QStringLiteral("  采购金额不能为空!   ") : QStringLiteral("采购金额不能为空"),
+            "CGJE");
+    const auto copies = wholeNumber(voucher.value("FBS"));
+    if (!copies || *copies < 1)
+        return entryRefused(books ? QStringLiteral("图书册数必须是不小于1的整数!")
+                                  : QStringLiteral("期刊册数必须是不小于1的整数!"),
+            "FBS");
+    const auto amount = moneyFen(voucher.value("CGJE"));
+    if (!amount || *amount < 0)
+        return entryRefused(QStringLiteral("采购金额必须是不小于0的数!"), "CGJE");
+    if (!isBlank(voucher.value("QKCS"))) {
+        const auto titles = wholeNumber(voucher.value("QKCS"));
+        if (!titles || *titles < 0)
+            return entryRefused(QStringLiteral("种数必须是不小于0的整数!"), "QKCS");
+    }
+    return {};
+}
+
+void saveVoucher(QSqlDatabase db, VoucherKind kind, const AcquisitionRecord &voucher)
+{
+    QVariantList values;
+    for (const QString &field : voucherFields()) {
+        const QVariant value = voucher.value(field);
+        if (field == QLatin1String("SJLB"))
+            values << voucherKindCode(kind);
+        else if (field == QLatin1String("CGJE"))
+            values << (moneyFen(value) ? moneyField(*moneyFen(value)) : QVariant());
+        else if (field == QLatin1String("FBS") || field == QLatin1String("QKCS"))
+            values << (wholeNumber(value) ? QVariant(*wholeNumber(value)) : QVariant());
+        else if (field == QLatin1String("ZKDJNO"))
+            values << textValue(value.toString().trimmed().toUpper());
+        else
+            values << textValue(value.toString());
+    }
+    {
+        const QString sjh = voucher.value("SJH").toString();
+        Transaction transaction(db);
+        const bool exists
+            = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSJF WHERE SJH = ?"), { sjh })
+                  .toInt()
+            > 0;
+        if (exists) {
+            QStringList sets;
+            for (const QString &field : voucherFields())
+                sets << field + QStringLiteral(" = ?");
+            values << sjh;
+            execSql(db,
+                QStringLiteral("UPDATE TSG_TSJF SET ") + sets.join(QStringLiteral(", "))
+                    + QStringLiteral(" WHERE SJH = ?"),
+                values);
+        } else {
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_TSJF (")
+                    + voucherFields().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
+                    + QStringList(voucherFields().size(), QStringLiteral("?"))
+                          .join(QStringLiteral(", "))
+                    + QLatin1Char(')'),
+                values);
+        }
+        transaction.commit();
+    }
+}
+
+QString voucherDeleteQuestion(const QString &voucherNumber)
+{
+    return QStringLiteral("确认删除\"票据号为") + voucherNumber + QStringLiteral("记录\"吗?");
+}
+
+void deleteVoucher(QSqlDatabase db, const QString &sjh)
+{
+    execSql(db, QStringLiteral("DELETE FROM TSG_TSJF WHERE SJH = ?"), { sjh });
+}
+
+} // namespace lectora
