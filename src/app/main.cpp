@@ -3,6 +3,7 @@
 #include "shell/data_module.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
+#include "shell/program_icon.h"
 #include "shell/settings.h"
 #include "shell/splash_window.h"
 #include "shell/window_registry.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
+    QApplication::setWindowIcon(programIcon());
 
     AppState &state = appState();
     TDtsgData &data = TDtsgData::instance();
