@@ -209,11 +209,12 @@ void applyGridColumns(QTableView *grid, const QList<GridColumn> &columns)
 
 void SetupGridColumns(const QString &spec, QTableView *grid, const GridDictionary &dict)
 {
-    // A window sets its grid up before it is shown, when the grid still has Qt's default
-    // width of 100 pixels; the columns are then sized for the width it usually opens at.
+    // A window sets its grid up before it is shown, when a grid nobody sized still has
+    // Qt's default width of 100 pixels; the columns are then sized for the width it
+    // usually opens at.
     constexpr int kUnshownGridWidth = 640;
-    const int width
-        = grid->isVisible() ? grid->width() : std::max(grid->width(), kUnshownGridWidth);
+    const bool sized = grid->isVisible() || grid->testAttribute(Qt::WA_Resized);
+    const int width = sized ? grid->width() : std::max(grid->width(), kUnshownGridWidth);
     applyGridColumns(grid, layoutGridColumns(spec, gridColumns(grid), dict, width));
 }
 
