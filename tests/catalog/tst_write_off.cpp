@@ -349,7 +349,7 @@ private slots:
     {
         addHoldings();
         TFormtsgtszxsz dialog(m_tree->state(), db());
-        for (const QString &caption : { "索书号", "正题名", "第一责任者", "登记号", "注销日期" }) {
+        for (const char *caption : { "索书号", "正题名", "第一责任者", "登记号", "注销日期" }) {
             const auto found = dialog.CheckListBoxzd->findItems(caption, Qt::MatchExactly);
             QVERIFY2(found.size() == 1, qPrintable(caption));
             dialog.setTick(dialog.CheckListBoxzd->row(found.first()), true);
