@@ -6,6 +6,7 @@
 #include "shell/data_module.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
+#include "shell/program_icon.h"
 #include "shell/settings.h"
 #include "shell/splash_window.h"
 #include "shell/window_registry.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslator);
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
+    QApplication::setWindowIcon(programIcon());
 
     AppState &state = appState();
     TDtsgData &data = TDtsgData::instance();

@@ -183,6 +183,15 @@ void Tformtsgtmgl::buildControls()
         DataSourcetmgl->addMapping(DBTexttxm, txm, "text");
     auto *currentLayout = new QVBoxLayout(current);
     currentLayout->addWidget(white);
+    LabelBarcodeProblem = new QLabel(current);
+    LabelBarcodeProblem->setObjectName(QStringLiteral("LabelBarcodeProblem"));
+    LabelBarcodeProblem->setWordWrap(true);
+    LabelBarcodeProblem->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelBarcodeProblem->setMaximumWidth(260);
+    LabelBarcodeProblem->hide();
+    currentLayout->addWidget(LabelBarcodeProblem);
+    connect(DataSourcetmgl, &QDataWidgetMapper::currentIndexChanged, this,
+        &Tformtsgtmgl::showBarcodeProblem);
 
     // The settings.
     auto *params = new QGroupBox(QStringLiteral("条码参数"), this);
@@ -269,6 +278,22 @@ void Tformtsgtmgl::applySettings()
         panel->setMinimumSize(PrintBarcode->geometry().right() + 10,
             (s.printCode ? DBTexttxm->geometry().bottom() : PrintBarcode->geometry().bottom())
                 + 10);
+    showBarcodeProblem();
+}
+
+void Tformtsgtmgl::showBarcodeProblem()
+{
+    // An empty box would leave the operator guessing (Interleaved 2 of 5, the default,
+    // cannot draw the letters of the default "TSG" prefix).
+    const QString code = PrintBarcode->text();
+    const bool drawable
+        = code.isEmpty() || PrintBarcode->ownLayout().outcome != BarcodeOutcome::Invalid;
+    if (!drawable)
+        LabelBarcodeProblem->setText(
+            QStringLiteral("“%1”不能用“%2”画出（这种条码只能表示其规定的字符或位数）。"
+                           "请换一种条码标准（如 Code 39 或 Code 128），或制作不带字母前缀的条码。")
+                .arg(code, ComboBoxbz->currentText()));
+    LabelBarcodeProblem->setVisible(!drawable);
 }
 
 int Tformtsgtmgl::currentRow() const
@@ -282,6 +307,7 @@ void Tformtsgtmgl::setCurrentRow(int row)
         DataSourcetmgl->setCurrentIndex(-1);
         PrintBarcode->setFieldText(QString());
         DBTexttxm->clear();
+        showBarcodeProblem();
         return;
     }
     row = std::clamp(row, 0, Tabletmgl->rowCount() - 1);

@@ -46,6 +46,8 @@ public:
     QTableView *DBGridtm = nullptr;
     TPrintBarcode *PrintBarcode = nullptr;
     QLabel *DBTexttxm = nullptr;
+    // Why the current code cannot be drawn in the chosen symbology; hidden when it can.
+    QLabel *LabelBarcodeProblem = nullptr;
     QComboBox *ComboBoxbz = nullptr;
     QSpinBox *MaskEditgd = nullptr;
     QSpinBox *MaskEditkd = nullptr;
@@ -66,6 +68,7 @@ public:
     void setSettings(const BarcodeMakingSettings &settings);
     // "保存": applies the setting controls to the barcode control.
     void applySettings();
+    void showBarcodeProblem();
 
     int currentRow() const;
     void setCurrentRow(int row);

@@ -117,6 +117,10 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request)
     spec.component = BarcodeComponent::Printable;
     const BarcodePainter painter
         = [spec](QPainter &p, const QRect &deviceRect, const QString &text) {
+              // The slots after a sheet's last code stay blank in every symbology (some
+              // would otherwise draw a code of zeros or a guard pattern).
+              if (text.trimmed().isEmpty())
+                  return;
               BarcodeSpec s = spec;
               s.text = text;
               paintBarcode(p, QRectF(deviceRect), s);

@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
+#include "shell/field_validators.h"
 #include "shell/grid_columns.h"
 #include "shell/publishers.h"
 
@@ -158,6 +159,8 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
             && it.key() != QLatin1String("FBS"))
             edit->setValidator(new GbkLengthValidator(field->length, edit));
     }
+    // A price with letters in it would otherwise be saved as no price at all.
+    DBEdit18->setValidator(newMoneyValidator(DBEdit18));
 
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *editor : std::as_const(m_order))

@@ -133,6 +133,9 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     SetupGridColumns(IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")),
         DBGridlmb, GridDictionary::load(db, QStringLiteral("TSG_LMB")));
 
+    splitter->setSizes({ 260, 540 });
+    resize(820, 560);
+
     connect(TreeViewlmb->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &index) { selectNode(m_tree->model()->itemFromIndex(index)); });
     connect(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -178,13 +178,4 @@ BuiltStatement TFormtsg_sjzx::buildStatement(const QStringList &allowedFields)
     return copyQueryStatement(m_db, conditions().conditions(), allowedFields);
 }
 
-void TFormtsg_sjzx::showResultColumns()
-{
-    // Columns wider than the grid are brought down to two thirds of it.
-    const int gridWidth = DBGridcxjg->viewport()->width();
-    for (int c = 0; c < m_target->columnCount(); ++c)
-        if (DBGridcxjg->columnWidth(c) > gridWidth - 5)
-            DBGridcxjg->setColumnWidth(c, gridWidth / 3 * 2);
-}
-
 } // namespace lectora

@@ -61,7 +61,6 @@ protected:
     void pickField(int index) override;
     TypedValue typedValue() const override;
     BuiltStatement buildStatement(const QStringList &allowedFields) override;
-    void showResultColumns() override;
     void storeUseCounts() override { } // every pick is stored at once
 
 private:

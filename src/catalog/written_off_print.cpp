@@ -234,4 +234,9 @@ void TFormtsgtszxsz::exportRows()
     });
 }
 
+qreal TFormtsgtszxsz::extraTableWidth() const
+{
+    return kTableEndGap;
+}
+
 } // namespace lectora

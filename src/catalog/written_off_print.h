@@ -47,6 +47,7 @@ protected:
     void print() override;
     void closeAndSave() override;
     void exportRows() override;
+    qreal extraTableWidth() const override;
 
 private:
     void tickAll(bool ticked);

@@ -8,6 +8,7 @@
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
+#include "shell/field_validators.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -137,6 +138,9 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     DBEditYHRQ = field(QStringLiteral("应还日期"), "DBEditYHRQ", 4, 1, true);
     DBEditCQTS = field(QStringLiteral("超期时间(天)"), "DBEditCQTS", 5, 0, false);
     DBEditFKJE = field(QStringLiteral("超期金额"), "DBEditFKJE", 5, 1, false);
+    // Letters in the days or the amount would be saved as a different value.
+    DBEditCQTS->setValidator(newDigitsValidator(DBEditCQTS));
+    DBEditFKJE->setValidator(newMoneyValidator(DBEditFKJE));
     DBEditFKRQ = field(QStringLiteral("记载日期"), "DBEditFKRQ", 6, 0, true);
     DBEditFKYY = field(QStringLiteral("备    注"), "DBEditFKYY", 6, 1, false);
     Image1 = new QLabel(Panel2);
@@ -319,8 +323,8 @@ void TFormtsgdzfk::readEdits()
     m_row.DZXM = DBEditDZXM->text();
     m_row.TITLE = DBEditTITLE->text();
     m_row.CQTS = DBEditCQTS->text().toInt();
-    if (const auto fen = parseMoneyFen(DBEditFKJE->text()))
-        m_row.FKJE = *fen;
+    // The fields take only digits (and the amount one point), so an empty one is 0.
+    m_row.FKJE = parseMoneyFen(DBEditFKJE->text()).value_or(0);
     m_row.FKYY = DBEditFKYY->text();
 }
 

@@ -281,7 +281,7 @@ CardReader::CardReader(const AppState &state)
     m_port = settings.readInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), 0);
     m_type = settings.readInteger(
         QStringLiteral("tsgcs"), QStringLiteral("dkqcj"), ReaderTypes::Icbala);
-    m_areaCodes = acceptedAreaCodes(state.PubDir);
+    m_pubDir = state.PubDir;
     m_handle = OpenReader(m_port, kReaderBaud, m_type);
 }
 
@@ -293,7 +293,12 @@ CardReader::~CardReader()
 
 QString CardReader::readCard(QWidget *parent) const
 {
-    return ReadCardChecked(m_handle, m_type, m_areaCodes, parent);
+    return ReadCardChecked(m_handle, m_type, areaCodes(), parent);
+}
+
+QString CardReader::areaCodes() const
+{
+    return acceptedAreaCodes(m_pubDir);
 }
 
 IcCardLookup CardReader::lookUpReader(QSqlDatabase db, QWidget *parent) const

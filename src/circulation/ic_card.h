@@ -53,7 +53,8 @@ struct IcCardLookup
 };
 
 // The reader a window opens when it is created and closes when it closes: port and type
-// from the settings file, the accepted issue codes from the card codes.
+// from the settings file. The accepted issue codes are read from the card codes at each
+// reading, so codes changed in another window hold at once.
 class CardReader
 {
 public:
@@ -66,7 +67,7 @@ public:
     int handle() const { return m_handle; }
     int port() const { return m_port; }
     int type() const { return m_type; }
-    QString areaCodes() const { return m_areaCodes; }
+    QString areaCodes() const;
     // ReadCardChecked with this reader.
     QString readCard(QWidget *parent) const;
     // Reads the card and finds the reader who holds it.
@@ -76,7 +77,7 @@ private:
     int m_port = 0;
     int m_type = ReaderTypes::Icbala;
     int m_handle = -1;
-    QString m_areaCodes;
+    QString m_pubDir;
 };
 
 // The reader whose IC card number (ICPASS) is `cardNumber`, compared case-blind.

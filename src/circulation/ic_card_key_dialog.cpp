@@ -19,8 +19,6 @@ QLineEdit *codeBox(QWidget *parent, const QString &name, const QString &mask, co
     edit->setObjectName(name);
     edit->setInputMask(mask);
     edit->setText(value.isEmpty() ? QStringLiteral("0") : value);
-    // The codes are secrets of the library: never shown in the clear.
-    edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
 } // namespace
@@ -37,6 +35,9 @@ TFormcshdlg::TFormcshdlg(const QString &pubDir, QWidget *parent)
         = codeBox(this, QStringLiteral("MaskEdit1"), QStringLiteral("99999999;_"), codes.FXDM);
     MaskEdit2
         = codeBox(this, QStringLiteral("MaskEdit2"), QStringLiteral("99999999;_"), codes.FHMY);
+    // The card key is the library's secret; the two other codes are printed on the cards'
+    // packing and typed from it.
+    MaskEdit2->setEchoMode(QLineEdit::Password);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("出厂密码"), Edit1);
     form->addRow(QStringLiteral("发行代码"), MaskEdit1);

@@ -221,6 +221,9 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
         checkReader();
     });
     connect(Editjszh, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
+    // Tab ends a card too, even when no other field can take the focus (the copy panel
+    // is disabled until a reader is accepted), which would leave the field unchecked.
+    Editjszh->installEventFilter(this);
     connect(Editcch, &QLineEdit::returnPressed, this, [this] {
         Panel3->setEnabled(true);
         if (Editcch->text().isEmpty())
@@ -272,6 +275,16 @@ void Tformtsgdzjs::keyPressEvent(QKeyEvent *event)
         return;
     }
     FeatureWindow::keyPressEvent(event);
+}
+
+bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Editjszh && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            checkReader();
+    }
+    return FeatureWindow::eventFilter(watched, event);
 }
 
 void Tformtsgdzjs::startReader()

@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -139,6 +141,22 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
         if (v >= 1)
             setFrameSize(QSize(m_view.frame.width(), v));
     });
+    // Ctrl + arrow moves whatever control has the focus: the radio buttons and the spin
+    // boxes would otherwise take the arrows for themselves.
+    const struct
+    {
+        Qt::Key key;
+        int dx, dy;
+    } moves[] = { { Qt::Key_Left, -1, 0 }, { Qt::Key_Right, 1, 0 }, { Qt::Key_Up, 0, -1 },
+        { Qt::Key_Down, 0, 1 } };
+    for (const auto &move : moves) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | move.key), this);
+        connect(shortcut, &QShortcut::activated, this,
+            [this, dx = move.dx, dy = move.dy] { moveBy(dx, dy); });
+    }
+    // The frame (or the picture) follows a drag with the mouse.
+    ScrollBox1->installEventFilter(this);
+    ScrollBox1->setCursor(Qt::SizeAllCursor);
     refresh();
 }
 
@@ -215,6 +233,41 @@ void TFormnewzbgl::confirm()
         return;
     }
     accept();
+}
+
+bool TFormnewzbgl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ScrollBox1)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        m_view.moveFrame = FrameMode->isChecked();
+        m_view.viewSize = ScrollBox1->size();
+        m_dragFrom = mouse->position().toPoint();
+        m_dragStart = m_view.moveFrame ? m_view.frame.topLeft() : m_view.picturePos;
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_dragFrom) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            dragCrop(m_view, m_dragStart, mouse->position().toPoint() - *m_dragFrom);
+            refresh();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragFrom) {
+            m_dragFrom.reset();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormnewzbgl::keyPressEvent(QKeyEvent *event)

@@ -6,6 +6,8 @@
 #include <QPen>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -75,6 +77,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choosePicture();
@@ -86,6 +89,9 @@ private:
     QImage m_preview;
     CropView m_view;
     QByteArray m_photo;
+    // A drag in progress: where the mouse went down and what it moves from.
+    std::optional<QPoint> m_dragFrom;
+    QPoint m_dragStart;
 };
 
 } // namespace lectora

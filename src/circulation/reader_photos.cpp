@@ -10,6 +10,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace lectora {
 
 QString photoFolder(const AppState &state)
@@ -52,6 +54,24 @@ void moveCrop(CropView &view, int dx, int dy)
     else
         view.picturePos += delta;
     keepCropInView(view);
+}
+
+void dragCrop(CropView &view, const QPoint &start, const QPoint &delta)
+{
+    const QPoint to = start + delta;
+    if (view.moveFrame) {
+        QRect room(QPoint(0, 0), view.viewSize);
+        if (!view.pictureSize.isEmpty())
+            room &= QRect(view.picturePos, view.pictureSize);
+        const int maxX = std::max(room.left(), room.right() + 1 - view.frame.width());
+        const int maxY = std::max(room.top(), room.bottom() + 1 - view.frame.height());
+        view.frame.moveTopLeft(
+            QPoint(std::clamp(to.x(), room.left(), maxX), std::clamp(to.y(), room.top(), maxY)));
+    } else {
+        const int minX = std::min(0, view.viewSize.width() - view.pictureSize.width());
+        const int minY = std::min(0, view.viewSize.height() - view.pictureSize.height());
+        view.picturePos = QPoint(std::clamp(to.x(), minX, 0), std::clamp(to.y(), minY, 0));
+    }
 }
 
 void keepCropInView(CropView &v)

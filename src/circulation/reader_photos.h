@@ -47,6 +47,10 @@ QImage cropPhoto(const QImage &picture, const CropView &view);
 // then keeps both in view.
 void moveCrop(CropView &view, int dx, int dy);
 void keepCropInView(CropView &view);
+// A drag with the mouse: the frame (or the picture) moves to `start` + `delta`, the frame
+// staying within the area and the picture, the picture never leaving a gap at its top
+// or left.
+void dragCrop(CropView &view, const QPoint &start, const QPoint &delta);
 
 // The photo as stored: a baseline JFIF JPEG, 24-bit colour, quality 90, encoded in memory.
 // Empty when encoding fails.

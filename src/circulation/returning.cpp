@@ -209,6 +209,7 @@ ReturnOutcome ReturningService::returnLoan(
                                 : QStringLiteral(" 还该书完毕，请继续... ");
     showMessage(parent, done, MessageIcon::Information);
     outcome.done = true;
+    outcome.openLoanCount = openLoanCount(m_db, loan.ZJNO);
     outcome.status = byCopy ? done : QStringLiteral("还该书完毕，请继续... ");
     return outcome;
 }

@@ -50,6 +50,7 @@ struct ReturnOutcome
 {
     bool done = false; // the loan was closed
     QString status;
+    int openLoanCount = 0; // the reader's open loans after a done return
 };
 
 // The return counter's rules: finding open loans, what they cost, and closing a loan

@@ -4,8 +4,8 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/record_navigator.h"
 #include "shell/data_module.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QFormLayout>
@@ -141,8 +141,10 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     statusDate->setFixedWidth(150);
     statusWork = new QLabel(StatusBar1);
     statusWork->setMinimumWidth(50);
-    StatusBar1->addWidget(statusDate);
-    StatusBar1->addWidget(statusWork);
+    // Permanent panels: a status message is drawn over the status bar's ordinary
+    // panels, so those would be hidden or overlapped by every message.
+    StatusBar1->addPermanentWidget(statusWork);
+    StatusBar1->addPermanentWidget(statusDate);
     layout()->addWidget(StatusBar1);
 
     connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
@@ -390,6 +392,7 @@ void Tformtsgdzhs::returnLoan()
                 return;
             Buttonyes->setEnabled(false);
             clearLoan();
+            Editxyjs->setText(QString::number(outcome.openLoanCount));
             m_checked.clear();
             Editcch->clear();
             maskedit1->clear();

@@ -1,4 +1,5 @@
 #include "browse_edit_controller.h"
+#include "field_validators.h"
 
 #include "platform/database.h"
 #include "platform/gbk.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataWidgetMapper>
-#include <QDoubleValidator>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -426,12 +426,8 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     m_mapper->addMapping(editor, column);
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
         line->setValidator(new GbkLengthValidator(fieldLength(field), line));
-    else if (line && m_dictionary.value(field.toUpper()).first == QLatin1String("$")) {
-        auto *money = new QDoubleValidator(-1e12, 1e12, 2, line);
-        money->setNotation(QDoubleValidator::StandardNotation);
-        money->setLocale(QLocale::c());
-        line->setValidator(money);
-    }
+    else if (line && m_dictionary.value(field.toUpper()).first == QLatin1String("$"))
+        line->setValidator(newMoneyValidator(line));
     m_enter->watch(editor);
     editor->installEventFilter(this);
     m_editors << editor;
@@ -584,6 +580,13 @@ bool BrowseEditController::post()
         return false;
     if (m_postCheck && !m_postCheck())
         return false;
+    if (m_state == State::Edit && editedRowIsGone()) {
+        // Deleted in another window since this one read it: saving would write nothing.
+        showMessage(m_window, kMsgEditedRowGone, MessageIcon::Warning);
+        select();
+        emit statusText(m_messages.failed);
+        return false;
+    }
     m_mapper->submit();
     if (m_writer)
         return writeWithWriter();
@@ -605,6 +608,29 @@ bool BrowseEditController::post()
     selectRowByKey(key);
     emit statusText(m_messages.saved);
     return true;
+}
+
+bool BrowseEditController::editedRowIsGone() const
+{
+    const QSqlIndex primary = m_model->primaryKey();
+    if (primary.count() == 0 || m_editRow < 0)
+        return false;
+    const QString keyField = primary.fieldName(0);
+    const QVariant key = m_model->data(m_model->index(m_editRow, m_model->fieldIndex(keyField)));
+    if (key.isNull())
+        return false;
+    const QSqlDriver *driver = m_db.driver();
+    try {
+        return !scalar(m_db,
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                .arg(driver->escapeIdentifier(m_table, QSqlDriver::TableName),
+                    driver->escapeIdentifier(keyField, QSqlDriver::FieldName)),
+            { key })
+                    .isValid();
+    } catch (const DbError &) {
+        // The save itself then meets the engine's error and reports it.
+        return false;
+    }
 }
 
 void BrowseEditController::setRowWriter(

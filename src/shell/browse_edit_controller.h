@@ -94,6 +94,9 @@ struct PostMessages
     static PostMessages standard(const QString &duplicate, const QString &required);
 };
 
+inline const QString kMsgEditedRowGone
+    = QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。");
+
 // The shared mechanism of the browse and edit windows: a grid over one table, edit
 // fields bound through a widget mapper, and the browse / insert / edit states with their
 // commands. A window builds its controls, binds them here and calls add(), edit(),
@@ -212,6 +215,8 @@ private:
     void setState(State state);
     void updateCommands();
     bool submitInTransaction();
+    // True when the row being edited no longer exists in the table.
+    bool editedRowIsGone() const;
     bool writeWithWriter();
     void focusFirstEditor();
     void reportFailure();

@@ -45,8 +45,11 @@ TFormtsgxtzd1::TFormtsgxtzd1(
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    for (QPushButton *b : { BitBtn1, BitBtn2 })
-        b->setAutoDefault(false);
+    // Enter moves from the code to the name to "确定", and presses the button it is on.
+    BitBtn2->setAutoDefault(false);
+    auto *enter = new EnterMovesFocus(this);
+    enter->watch(Edit1);
+    enter->watch(Edit3);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("代码："), Edit1);

@@ -5,6 +5,8 @@
 #include "help_pages.h"
 #include "tool_panel.h"
 
+#include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 namespace lectora {
@@ -35,6 +37,16 @@ void FeatureWindow::activated()
 {
     if (m_logsActivity)
         LogModuleActivity(windowTitle());
+}
+
+void FeatureWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // A close the frame started comes back here; closing the frame again is then a no-op.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
 }
 
 void FeatureWindow::disconnectChildSignals()

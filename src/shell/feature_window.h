@@ -37,6 +37,10 @@ public:
     virtual void activated();
 
 protected:
+    // Closing the form inside an MDI child would leave the child's frame behind, empty
+    // and still titled, so every accepted close also closes that frame.
+    void closeEvent(QCloseEvent *event) override;
+
     // A window torn down while one of its fields has the focus would otherwise run that
     // field's leave check on its half-destroyed self; windows with such checks call this
     // first in their destructors.

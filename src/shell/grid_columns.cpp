@@ -209,7 +209,13 @@ void applyGridColumns(QTableView *grid, const QList<GridColumn> &columns)
 
 void SetupGridColumns(const QString &spec, QTableView *grid, const GridDictionary &dict)
 {
-    applyGridColumns(grid, layoutGridColumns(spec, gridColumns(grid), dict, grid->width()));
+    // A window sets its grid up before it is shown, when a grid nobody sized still has
+    // Qt's default width of 100 pixels; the columns are then sized for the width it
+    // usually opens at.
+    constexpr int kUnshownGridWidth = 640;
+    const bool sized = grid->isVisible() || grid->testAttribute(Qt::WA_Resized);
+    const int width = sized ? grid->width() : std::max(grid->width(), kUnshownGridWidth);
+    applyGridColumns(grid, layoutGridColumns(spec, gridColumns(grid), dict, width));
 }
 
 void SetGridCaptions(const QString &spec, QTableView *grid, const GridDictionary &dict)

@@ -1,8 +1,10 @@
 #include "help_pages.h"
 
 #include "app_state.h"
+#include "platform/interaction.h"
 #include "platform/office_export.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace lectora {
@@ -22,16 +24,23 @@ QString helpContextFile(const AppState &state, int context)
 
 void ShowHelpContents(const AppState &state)
 {
-    if (!state.HelpFile.isEmpty())
-        openDocument(state.HelpFile);
+    // Without a program for web pages the help would do nothing at all: say why, and
+    // where the pages are, so they can be opened by hand.
+    if (state.HelpFile.isEmpty())
+        showMessage(nullptr, kMsgNoHelpPages, MessageIcon::Information);
+    else if (!openDocument(state.HelpFile))
+        showMessage(nullptr, kMsgNoHelpBrowser.arg(QDir::toNativeSeparators(state.HelpFile)),
+            MessageIcon::Information);
 }
 
 void ShowHelpContext(const AppState &state, int context)
 {
     const QString page = helpContextFile(state, context);
-    if (!page.isEmpty() && QFileInfo::exists(page))
-        openDocument(page);
-    else
+    if (!page.isEmpty() && QFileInfo::exists(page)) {
+        if (!openDocument(page))
+            showMessage(nullptr, kMsgNoHelpBrowser.arg(QDir::toNativeSeparators(page)),
+                MessageIcon::Information);
+    } else
         ShowHelpContents(state);
 }
 

@@ -108,7 +108,7 @@ int fieldDisplayWidth(const QString &typeCode, int length)
     const QString code = typeCode.trimmed().toUpper();
     switch (listColumnTypeOfCode(code)) {
     case ListColumnType::Text:
-        return length > 0 ? length : 20;
+        return length > 0 ? std::min(length, kListTextDisplayWidth) : kListTextDisplayWidth;
     case ListColumnType::Date:
     case ListColumnType::Time:
     case ListColumnType::Float:
@@ -134,7 +134,7 @@ int ListFieldTypes::displayWidthOf(const QString &field, const QSqlRecord &recor
         return fieldDisplayWidth(it.value(), m_lengths.value(key));
     switch (typeOf(field, record)) {
     case ListColumnType::Text:
-        return 20;
+        return kListTextDisplayWidth;
     case ListColumnType::SmallInt:
         return 6;
     case ListColumnType::Integer:
@@ -187,6 +187,30 @@ QFont fontOfSize(int points)
 
 } // namespace
 
+PageSetup listReportPage(const ListReportRequest &request)
+{
+    PageSetup page;
+    page.paperMm = QSizeF(182, 257);
+    applyPaperChoice(page, request.paperIndex, request.customPaperMm);
+    page.orientation = request.orientation;
+    page.marginsMm = QMarginsF(qMax(0, request.leftMarginMm), 10, 10, 10);
+    return page;
+}
+
+qreal listReportBandWidth(const PageSetup &page)
+{
+    return page.pageSizeUnits().width() - mmToUnits(page.marginsMm.left())
+        - mmToUnits(page.marginsMm.right());
+}
+
+qreal listTableWidth(const QList<int> &columnWidths)
+{
+    qreal width = 0;
+    for (int w : columnWidths)
+        width += w + G::columnGap;
+    return width;
+}
+
 Report buildListReport(
     const ListReportStyle &style, const ListReportRequest &request, const ComputedColumns *computed)
 {
@@ -195,10 +219,7 @@ Report buildListReport(
     r.printLastPageFooter = true;
     r.printIfEmpty = true;
     r.rowsPerPage = qMax(1, request.rowsPerPage);
-    r.page.paperMm = QSizeF(182, 257);
-    applyPaperChoice(r.page, request.paperIndex, request.customPaperMm);
-    r.page.orientation = request.orientation;
-    r.page.marginsMm = QMarginsF(qMax(0, request.leftMarginMm), 10, 10, 10);
+    r.page = listReportPage(request);
 
     Band &header = r.pageHeader;
     Band &detail = r.detail;
@@ -288,8 +309,7 @@ Report buildListReport(
         summary.add(Element::vrule(x, -1, G::cellHeight + 2));
     }
 
-    const qreal bandWidth = r.page.pageSizeUnits().width() - mmToUnits(r.page.marginsMm.left())
-        - mmToUnits(r.page.marginsMm.right());
+    const qreal bandWidth = listReportBandWidth(r.page);
     Element title = Element::label(QRectF(0, 10, x > 0 ? x : bandWidth, 40), request.title,
         Qt::AlignHCenter | Qt::AlignVCenter);
     title.name = QStringLiteral("qrlabelTitle");

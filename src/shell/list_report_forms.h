@@ -40,9 +40,12 @@ ListColumnType listColumnTypeOfCode(const QString &typeCode);
 // The type of a column a query gave, judged from its value type.
 ListColumnType listColumnTypeOfMetaType(int metaTypeId);
 
-// The display width in characters a data-aware grid gives a field of dictionary type
-// `typeCode`: a text field's length, fixed widths for the other types.
+// The display width in characters of a field of dictionary type `typeCode` in the lists:
+// a text field's length up to kListTextDisplayWidth, fixed widths for the other types.
 int fieldDisplayWidth(const QString &typeCode, int length);
+// Long texts (titles, notes, publishers) show their start in a list; at their full length
+// one such column would take a whole page and push the others off it.
+constexpr int kListTextDisplayWidth = 14;
 
 // The field types the printed columns take: the dictionary's codes of the printed
 // table's fields first, then of any table with a field of that name, then what the
@@ -54,8 +57,7 @@ public:
     void addCode(const QString &field, const QString &typeCode);
 
     ListColumnType typeOf(const QString &field, const QSqlRecord &record = {}) const;
-    // The display width in characters a data-aware grid gives the field: a text field's
-    // length, fixed widths for the other types.
+    // The display width in characters of the field in a list (see fieldDisplayWidth).
     int displayWidthOf(const QString &field, const QSqlRecord &record = {}) const;
 
 private:
@@ -134,6 +136,12 @@ struct TFormtsbmbb
 {
     static ListReportStyle style();
 };
+
+// The page a list report is printed on, and the width its bands have on that page.
+report::PageSetup listReportPage(const ListReportRequest &request);
+qreal listReportBandWidth(const report::PageSetup &page);
+// The width the table of columns of these widths takes in a list report.
+qreal listTableWidth(const QList<int> &columnWidths);
 
 // Geometry of the bands, shared by the templates.
 namespace ListReportGeometry {

@@ -28,9 +28,11 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinterInfo>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -77,7 +79,11 @@ TFormtsgmain::TFormtsgmain(
     background.setColorAt(1, QColor(0x1c, 0x3a, 0x5c));
     m_mdi->setBackground(background);
     setCentralWidget(m_mdi);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (isDesk(sub) && !m_deskAsked) {
+            keepDeskBehind(sub);
+            return;
+        }
         if (auto *feature = sub ? qobject_cast<FeatureWindow *>(sub->widget()) : nullptr)
             feature->activated();
     });
@@ -282,6 +288,7 @@ void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
     }
     if (key == kDeskKey) {
         if (!item || item->isChecked()) {
+            const QScopedValueRollback asked(m_deskAsked, true);
             if (!BringChildToFront(kDeskKey))
                 openDesk();
         } else if (QMdiSubWindow *desk = findSubWindow(kDeskKey)) {
@@ -375,7 +382,8 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
         frame.moveRight(area.right());
     if (frame.bottom() > area.bottom())
         frame.moveBottom(area.bottom());
-    frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+    frame.moveTopLeft(
+        QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
     sub->setGeometry(frame);
     m_mdi->setActiveSubWindow(sub);
 }
@@ -422,8 +430,44 @@ bool TFormtsgmain::BringChildToFront(const QString &key)
     return true;
 }
 
+bool TFormtsgmain::isDesk(const QMdiSubWindow *sub) const
+{
+    return sub && sub->widget() && sub->widget()->objectName().toUpper() == kDeskKey;
+}
+
+void TFormtsgmain::keepDeskBehind(QMdiSubWindow *desk)
+{
+    // The map fills the whole client area: activated by a passing focus change (a field
+    // disabled after a save, a dialog closing, a window closing), it would cover every
+    // open window. It goes back behind them, and the window used last stays in front.
+    QMdiSubWindow *previous = nullptr;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        if (sub != desk && sub->isVisible() && !sub->isMinimized() && sub->widget())
+            previous = sub;
+    }
+    if (!previous)
+        return;
+    desk->lower();
+    QTimer::singleShot(0, previous, [this, previous] {
+        if (m_mdi->activeSubWindow() != previous && previous->isVisible())
+            m_mdi->setActiveSubWindow(previous);
+    });
+}
+
+bool TFormtsgmain::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the map is the operator asking for it.
+    if (event->type() == QEvent::MouseButtonPress
+        && isDesk(qobject_cast<QMdiSubWindow *>(watched))) {
+        m_deskAsked = true;
+        QTimer::singleShot(0, this, [this] { m_deskAsked = false; });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TFormtsgmain::openDesk()
 {
+    const QScopedValueRollback asked(m_deskAsked, true);
     if (BringChildToFront(kDeskKey))
         return;
     QSet<QString> granted;
@@ -432,6 +476,7 @@ void TFormtsgmain::openDesk()
     } catch (const DbError &) { }
     auto *desk = new TFormTsgDesk(this, m_state, granted);
     QMdiSubWindow *sub = m_mdi->addSubWindow(desk);
+    sub->installEventFilter(this);
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
 }

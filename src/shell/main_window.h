@@ -71,6 +71,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<MenuNode> &nodes);
@@ -80,6 +81,8 @@ private:
     QMdiSubWindow *findSubWindow(const QString &key) const;
     void createFeatureWindow(const QString &key);
     void closeChildrenExceptDesk();
+    bool isDesk(const QMdiSubWindow *sub) const;
+    void keepDeskBehind(QMdiSubWindow *desk);
     void warnWhenNoPrinter();
 
     AppState &m_state;
@@ -88,6 +91,9 @@ private:
     LoginRunner m_loginRunner;
     QMdiArea *m_mdi = nullptr;
     QLabel *m_panels[5] = {};
+    // The operator asked for the map (menu, tool button or a click on it): it may come to
+    // the front; at any other activation it stays behind the feature windows.
+    bool m_deskAsked = false;
 };
 
 // The working date as the status bar shows it: "2001 年 3 月 5 日".

@@ -130,6 +130,14 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     DBGriddysz->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGriddysz->verticalHeader()->hide();
 
+    // Columns past the page's edge would be cut without a word: say so while choosing.
+    LabelWidthWarning = new QLabel(this);
+    LabelWidthWarning->setObjectName(QStringLiteral("LabelWidthWarning"));
+    LabelWidthWarning->setWordWrap(true);
+    LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // Room for the note is kept, so the dialog's controls never move or shrink for it.
+    LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
+
     m_extraRow = new QHBoxLayout;
 
     auto *buttons = new QHBoxLayout;
@@ -150,6 +158,7 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(DBGriddysz);
+    layout->addWidget(LabelWidthWarning);
     layout->addLayout(m_extraRow);
     layout->addLayout(buttons);
 
@@ -158,6 +167,14 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
             syncColumnsWithTicks();
     });
     connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::paperChanged);
+    connect(DBGriddysz->horizontalHeader(), &QHeaderView::sectionResized, this,
+        &PrintSettingsDialog::updateWidthWarning);
+    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this,
+        &PrintSettingsDialog::updateWidthWarning);
+    connect(RadioLandscape, &QRadioButton::toggled, this, &PrintSettingsDialog::updateWidthWarning);
+    connect(MaskEditzbj, &QSpinBox::valueChanged, this, &PrintSettingsDialog::updateWidthWarning);
+    for (QLineEdit *size : { MaskEditkd, MaskEditgd })
+        connect(size, &QLineEdit::textChanged, this, &PrintSettingsDialog::updateWidthWarning);
     connect(ButtonAll, &QPushButton::clicked, this, [this] { selectAll(); });
     connect(ButtonClear, &QPushButton::clicked, this, [this] { clearAll(); });
     connect(ButtonPreview, &QPushButton::clicked, this, [this] { preview(); });
@@ -221,6 +238,7 @@ void PrintSettingsDialog::setPrintColumns(const QList<PrintColumn> &columns)
         DBGriddysz->setHorizontalHeaderItem(i, item);
         DBGriddysz->setColumnWidth(i, columns.at(i).width);
     }
+    updateWidthWarning();
 }
 
 PrintPageSettings PrintSettingsDialog::settingsFromControls() const
@@ -261,6 +279,30 @@ void PrintSettingsDialog::tickAll(bool ticked)
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
         setTick(i, ticked);
     syncColumnsWithTicks();
+}
+
+QString PrintSettingsDialog::widthWarning() const
+{
+    const QList<PrintColumn> columns = printColumns();
+    if (columns.isEmpty())
+        return {};
+    QList<int> widths;
+    for (const PrintColumn &c : columns)
+        widths << c.width;
+    const qreal table = listTableWidth(widths) + extraTableWidth();
+    const qreal band = listReportBandWidth(
+        listReportPage(listReportRequest(settingsFromControls(), {}, {}, {})));
+    if (table <= band)
+        return {};
+    const auto mm = [](qreal units) { return QString::number(qRound(units * 25.4 / 96)); };
+    return QStringLiteral("所选各列共宽 %1 毫米，超出纸张可打印的 %2 毫米，右边的列打印不出来。"
+                          "请去掉一些列、调窄列宽，或改用横向或更宽的纸张。")
+        .arg(mm(table), mm(band));
+}
+
+void PrintSettingsDialog::updateWidthWarning()
+{
+    LabelWidthWarning->setText(widthWarning());
 }
 
 void PrintSettingsDialog::tickPrintedColumns()

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
@@ -57,6 +58,10 @@ public:
     // Tick each printed column's title in the check list.
     void tickPrintedColumns();
 
+    // The note shown under the print-column grid when the printed columns are wider than
+    // the page, or empty when they fit.
+    QString widthWarning() const;
+
     QListWidget *CheckListBoxzd = nullptr;
     QPushButton *ButtonAll = nullptr; // "全选"
     QPushButton *ButtonClear = nullptr; // "清除"
@@ -74,6 +79,7 @@ public:
     QPushButton *ButtonPrint = nullptr; // "打印"
     QPushButton *ButtonClose = nullptr; // "关闭"
     QPushButton *ButtonExport = nullptr; // "导出"
+    QLabel *LabelWidthWarning = nullptr;
 
 protected:
     // A row above the buttons where a dialog puts controls of its own.
@@ -92,6 +98,10 @@ protected:
     void syncColumnsWithTicks();
     // Ticks or unticks every offered column ("全选", "清除"), then follows the ticks.
     void tickAll(bool ticked);
+    // What the report prints right of the chosen columns (a fixed column of its own).
+    virtual qreal extraTableWidth() const { return 0; }
+    void updateWidthWarning();
+
     // Shows a report error to the operator; false when `run` threw.
     bool runReporting(const std::function<void()> &run);
 

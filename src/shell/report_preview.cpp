@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -251,6 +252,11 @@ void TFormPupreview::SpeedButtonWidthClick()
     setZoom(zoomToFitWidth(m_document.page.pageSizeUnits(), viewportSize()));
 }
 
+void TFormPupreview::showWholeWidth()
+{
+    setZoom(std::min(100, zoomToFitWidth(m_document.page.pageSizeUnits(), viewportSize())));
+}
+
 void TFormPupreview::SpeedButtonSameClick()
 {
     setZoom(100);
@@ -301,6 +307,9 @@ TFormPupreview *PreviewHandle::open(QWidget *owner, const report::Document &docu
     auto *preview = new TFormPupreview(owner);
     preview->setDocument(document);
     preview->showMaximized();
+    // Opened at the full page width once the window has its size (a window manager may
+    // give it later than show), never enlarged past the actual size.
+    QTimer::singleShot(0, preview, &TFormPupreview::showWholeWidth);
     m_window = preview;
     return preview;
 }

@@ -45,6 +45,8 @@ public:
     int pageCount() const { return m_document.pageCount(); }
     int zoom() const { return m_zoom; }
     void setZoom(int zoom); // through the zoom box, so it is kept within 10 to 300
+    // The zoom at which the page's whole width shows, at most the actual size.
+    void showWholeWidth();
 
     // Tool bar.
     void SpeedButtonWidthClick();

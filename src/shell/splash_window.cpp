@@ -1,6 +1,7 @@
 #include "splash_window.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
@@ -15,6 +16,19 @@ TForminitsg::TForminitsg(QWidget *parent)
     setEnabled(false);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+bool TForminitsg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow()) {
+            qApp->removeEventFilter(this);
+            hide();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForminitsg::paintEvent(QPaintEvent *)
@@ -27,9 +41,9 @@ void TForminitsg::paintEvent(QPaintEvent *)
     p.fillRect(rect(), sky);
 
     // A row of books on a shelf.
-    const QColor spines[] = { QColor(0xe8, 0x6a, 0x33), QColor(0xf2, 0xc1, 0x4e),
-                              QColor(0x7c, 0xb8, 0x5f), QColor(0xf6, 0xf1, 0xe6),
-                              QColor(0xc0, 0x39, 0x2b), QColor(0x4a, 0x90, 0xc2) };
+    const QColor spines[]
+        = { QColor(0xe8, 0x6a, 0x33), QColor(0xf2, 0xc1, 0x4e), QColor(0x7c, 0xb8, 0x5f),
+              QColor(0xf6, 0xf1, 0xe6), QColor(0xc0, 0x39, 0x2b), QColor(0x4a, 0x90, 0xc2) };
     int x = 36;
     for (int i = 0; i < 6; ++i) {
         const int h = 58 + (i * 13) % 22;
@@ -47,7 +61,7 @@ void TForminitsg::paintEvent(QPaintEvent *)
     f.setBold(true);
     p.setFont(f);
     p.drawText(QRectF(160, 50, 170, 70), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-               QStringLiteral("图书馆管理\n信息系统"));
+        QStringLiteral("图书馆管理\n信息系统"));
     f.setPixelSize(12);
     f.setBold(false);
     p.setFont(f);

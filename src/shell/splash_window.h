@@ -4,7 +4,8 @@
 
 namespace lectora {
 
-// The start-up picture shown while the login runs.
+// The start-up picture shown while the program starts. It stays on top, so it steps aside
+// as soon as any other window (the login, a start-up message) shows, which it would hide.
 class TForminitsg : public QWidget
 {
     Q_OBJECT
@@ -13,6 +14,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace lectora

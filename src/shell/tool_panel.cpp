@@ -1,5 +1,6 @@
 #include "shell/tool_panel.h"
 
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -15,6 +16,43 @@ constexpr int kOutOfSight = -100;
 int buttonWidth(bool small)
 {
     return small ? 35 : 50;
+}
+
+// The picture of a command whose window gave none, or whose themed icon this desktop
+// lacks: every tool bar shows pictures, chosen by what the command does.
+QIcon commandIcon(const QWidget *panel, const QString &caption)
+{
+    static const struct
+    {
+        const char *word;
+        QStyle::StandardPixmap pixmap;
+    } pictures[] = {
+        { "增加", QStyle::SP_FileIcon },
+        { "新增", QStyle::SP_FileIcon },
+        { "修改", QStyle::SP_FileDialogDetailedView },
+        { "编辑", QStyle::SP_FileDialogDetailedView },
+        { "删除", QStyle::SP_TrashIcon },
+        { "查", QStyle::SP_FileDialogInfoView },
+        { "定位", QStyle::SP_FileDialogInfoView },
+        { "打印", QStyle::SP_FileDialogContentsView },
+        { "帮助", QStyle::SP_DialogHelpButton },
+        { "退出", QStyle::SP_DialogCloseButton },
+        { "关闭", QStyle::SP_DialogCloseButton },
+        { "保存", QStyle::SP_DialogSaveButton },
+        { "确定", QStyle::SP_DialogApplyButton },
+        { "取消", QStyle::SP_DialogCancelButton },
+        { "导入", QStyle::SP_DialogOpenButton },
+        { "导出", QStyle::SP_DialogSaveButton },
+        { "刷新", QStyle::SP_BrowserReload },
+    };
+    QStyle::StandardPixmap pixmap = QStyle::SP_FileDialogListView;
+    for (const auto &p : pictures) {
+        if (caption.contains(QString::fromUtf8(p.word))) {
+            pixmap = p.pixmap;
+            break;
+        }
+    }
+    return panel->style()->standardIcon(pixmap);
 }
 
 } // namespace
@@ -114,7 +152,9 @@ QToolButton *ToolPanel::addButton(
     auto *button = new QToolButton(this);
     button->setObjectName(objectName);
     button->setText(caption);
-    button->setIcon(icon);
+    // A themed icon the desktop's theme lacks has no sizes.
+    button->setIcon(
+        icon.isNull() || icon.availableSizes().isEmpty() ? commandIcon(this, caption) : icon);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus); // like a speed button: the focus stays in the form

@@ -1,11 +1,13 @@
 #include "catalog/catalogue_print_dialog.h"
 
+#include "page_fit.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "test_tree.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -117,9 +119,28 @@ private slots:
         tick(dialog, { "正题名", "复本数", "金额" });
         const QList<PrintColumn> columns = dialog.printColumns();
         QCOMPARE(columnFields(dialog), (QStringList { "TITLE", "FBS", "JINE" }));
-        QCOMPARE(columns.at(0).width, dialog.gridWidth() - 50); // 200 characters is too wide
+        QCOMPARE(columns.at(0).width, 8 * kListTextDisplayWidth); // a title shows its start
         QCOMPARE(columns.at(1).width, 8 * 11); // an integer field's display width
         QCOMPARE(columns.at(2).width, 120);
+    }
+
+    // The columns a cataloguer ticks for a list of new titles print whole on the default
+    // B5 portrait page; ticking them all says in the dialog that they are too wide.
+    void usualColumnsFitTheDefaultPaper()
+    {
+        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        dialog.setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        tick(dialog, { "正题名", "第一责任者", "出版者", "ISBN", "价格" });
+        const report::Document document = dialog.buildDocument();
+        QVERIFY2(test::fitsPageWidth(document),
+            qPrintable(QString::number(test::printedRightEdge(document))));
+        QVERIFY(dialog.widthWarning().isEmpty());
+        QVERIFY(dialog.LabelWidthWarning->text().isEmpty());
+
+        dialog.ButtonAll->click();
+        QVERIFY(!test::fitsPageWidth(dialog.buildDocument()));
+        QVERIFY(dialog.widthWarning().contains(QStringLiteral("右边的列打印不出来")));
+        QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
     }
 
     void rowsAndTotalsByDateRange_data()

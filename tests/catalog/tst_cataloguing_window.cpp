@@ -211,6 +211,11 @@ void TestCataloguingWindow::addTitleThroughTheKeys()
     QTest::keyClicks(panel->DBEdit13, QStringLiteral("420"));
     QTest::keyClick(panel->DBEdit13, Qt::Key_Return);
     QCOMPARE(panel->text("YJCS"), QStringLiteral("420页"));
+    // A price keeps its digits and one point: letters never reach the record.
+    panel->DBEdit18->clear();
+    QTest::keyClicks(panel->DBEdit18, QStringLiteral("abc25.5x0."));
+    QCOMPARE(panel->text("HDFS"), QStringLiteral("25.50"));
+    QCOMPARE(panel->record().value("HDFS").toDouble(), 25.5);
 
     // Without copies the save is refused and the focus goes to the copies button.
     QVERIFY(!w->ButtonyesClick());

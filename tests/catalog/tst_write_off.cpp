@@ -4,6 +4,7 @@
 #include "catalog/write_off_window.h"
 #include "catalog/written_off_print.h"
 
+#include "page_fit.h"
 #include "platform/database.h"
 #include "platform/report/document.h"
 #include "shell/app_state.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -339,6 +341,24 @@ private slots:
                  QStringLiteral("￥5.37"), barcode(6), barcode(7), QStringLiteral("2.23") })
             QVERIFY2(text.contains(expected), qPrintable(expected + "\n" + text));
         QVERIFY2(!text.contains(barcode(8)) && !text.contains(barcode(1)), qPrintable(text));
+    }
+
+    // A usual choice of columns, at the widths ticking gives them, prints whole on the
+    // default page, the price column after them included.
+    void writtenOffListFitsTheDefaultPaper()
+    {
+        addHoldings();
+        TFormtsgtszxsz dialog(m_tree->state(), db());
+        for (const char *caption : { "索书号", "正题名", "第一责任者", "登记号", "注销日期" }) {
+            const auto found = dialog.CheckListBoxzd->findItems(caption, Qt::MatchExactly);
+            QVERIFY2(found.size() == 1, qPrintable(caption));
+            dialog.setTick(dialog.CheckListBoxzd->row(found.first()), true);
+        }
+        QCOMPARE(dialog.printColumns().size(), 5);
+        const report::Document document = dialog.buildDocument();
+        QVERIFY2(test::fitsPageWidth(document),
+            qPrintable(QString::number(test::printedRightEdge(document))));
+        QVERIFY(dialog.widthWarning().isEmpty());
     }
 
     // The dialog shows the last number and refuses a range that reaches a used number.

@@ -289,6 +289,11 @@ void TestFines::counterRegistersFinesByKeys()
     QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("10"));
     QCOMPARE(window.DBEditFKJE->text(), moneyText(100));
     QCOMPARE(window.DBEditFKYY->text(), QStringLiteral("借阅超期"));
+    // Letters in the days or the amount are refused as they are typed, never saved as 0.
+    QTest::keyClicks(window.DBEditCQTS, QStringLiteral("x"));
+    QTest::keyClicks(window.DBEditFKJE, QStringLiteral("abc"));
+    QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("10"));
+    QCOMPARE(window.DBEditFKJE->text(), moneyText(100));
     QVERIFY(window.Buttonyes->isEnabled());
     confirm();
     const LoanRecord loan = findLoan(f.db, key);

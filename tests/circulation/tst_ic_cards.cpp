@@ -113,6 +113,7 @@ private slots:
     void waitForCardPrompt();
     void cardNumberHeldByAnotherReader();
     void returnAndRenewByCard();
+    void codesChangedElsewhereHoldAtOnce();
     void readingACard();
     void codesLiveInTheirOwnFile();
     void lendingCounterListsUnpaidFees();
@@ -443,6 +444,29 @@ void TestIcCards::returnAndRenewByCard()
     QVERIFY(lending.Editjszh->text().isEmpty());
 }
 
+// A counter opened while the issue code was another one reads the codes when it reads a
+// card, so the codes set in the card management window hold without reopening it.
+void TestIcCards::codesChangedElsewhereHoldAtOnce()
+{
+    IcFixture f(ReaderTypes::Icbala);
+    IcFixture::insertBlankCard();
+    f.prepare(ReaderTypes::Icbala, 5);
+    execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005'"));
+    writeIcCardCodes(f.state().PubDir, { kFactory, QStringLiteral("87654321"), kKey });
+    appState() = f.state();
+    ScriptedInteraction ui;
+    Tformtsgdzjs lending;
+    lending.SpeedButtonicjs->click();
+    QVERIFY(!ui.texts().isEmpty());
+    QVERIFY(lending.Editjszh->text().isEmpty());
+
+    ui.clear();
+    writeIcCardCodes(f.state().PubDir, { kFactory, kIssue, kKey });
+    lending.SpeedButtonicjs->click();
+    QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
+    QCOMPARE(lending.Editjszh->text(), kReaderCard);
+}
+
 void TestIcCards::readingACard()
 {
     IcFixture f(ReaderTypes::Syic);
@@ -494,8 +518,10 @@ void TestIcCards::codesLiveInTheirOwnFile()
     QCOMPARE(acceptedAreaCodes(pub), QStringLiteral("0"));
 
     TFormcshdlg dialog(pub);
-    for (QLineEdit *edit : { dialog.Edit1, dialog.MaskEdit1, dialog.MaskEdit2 })
-        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    // Only the key is masked; the two codes are typed from the cards' packing.
+    QCOMPARE(dialog.MaskEdit2->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.Edit1->echoMode(), QLineEdit::Normal);
+    QCOMPARE(dialog.MaskEdit1->echoMode(), QLineEdit::Normal);
     QCOMPARE(dialog.MaskEdit1->text(), QStringLiteral("0"));
     dialog.Edit1->clear();
     QTest::keyClicks(dialog.Edit1, QStringLiteral("a1b2c3d4"));

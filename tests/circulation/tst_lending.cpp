@@ -12,6 +12,16 @@
 using namespace lectora;
 using namespace lectora::test;
 
+namespace {
+// The counter's reader: 张三, card 0000000123, a student who may borrow.
+void addStudent(CirculationFixture &f)
+{
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(
+        QStringLiteral("0000000123"), QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+}
+} // namespace
+
 class TestLending : public QObject
 {
     Q_OBJECT
@@ -28,6 +38,7 @@ private slots:
     void lossAndRecovery();
     void titlePickTakesTextAsTyped();
     void scannerAtTheCounter();
+    void tabAfterARefusedCardChecksTheNext();
 };
 
 void TestLending::loanClass_data()
@@ -356,9 +367,7 @@ void TestLending::scannerAtTheCounter()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(
-        QStringLiteral("0000000123"), QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    addStudent(f);
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
     appState() = f.state();
     Tformtsgdzjs window;
@@ -384,6 +393,31 @@ void TestLending::scannerAtTheCounter()
     QCOMPARE(window.Editjsbs->text(), QStringLiteral("1"));
     QVERIFY(f.copyLent(QStringLiteral("000000000000777")));
     QVERIFY(window.Editcch->hasFocus());
+}
+
+// A card ended with Tab is checked when the field is left; after a refused one the next
+// card typed and ended with Tab is checked too.
+void TestLending::tabAfterARefusedCardChecksTheNext()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    addStudent(f);
+    appState() = f.state();
+    Tformtsgdzjs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClicks(window.Editjszh, QStringLiteral("999"));
+    QTest::keyClick(window.Editjszh, Qt::Key_Tab);
+    QCOMPARE(ui.texts().size(), 1);
+    QVERIFY(window.Editjszh->text().isEmpty());
+    QTRY_VERIFY(window.Editjszh->hasFocus());
+
+    QTest::keyClicks(window.Editjszh, QStringLiteral("123"));
+    QTest::keyClick(window.Editjszh, Qt::Key_Tab);
+    QCOMPARE(window.Editjszh->text(), QStringLiteral("0000000123"));
+    QCOMPARE(window.DBEdit1->text(), QStringLiteral("张三"));
+    QCOMPARE(ui.texts().size(), 1);
 }
 
 QTEST_MAIN(TestLending)

@@ -2,7 +2,9 @@
 #include "circulation/overdue_notices_window.h"
 
 #include "circulation_fixture.h"
+#include "page_fit.h"
 #include "platform/ini_file.h"
+#include "shell/list_print_dialog.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
 
@@ -217,6 +219,23 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     QCOMPARE(window.QueryWReturn()->rowCount(), 2);
     QCOMPARE(window.StatusBar1[2]->text(), QString("共有记录2条"));
     QVERIFY(ui.prompts().isEmpty());
+
+    // The notice's usual columns, the due date among them, print whole on its paper.
+    bool fits = false;
+    ui.onDialog([&fits](QDialog &d) {
+        auto &dialog = static_cast<TFormtsgtscxsz &>(d);
+        for (const char *caption : { "借书证号", "读者姓名", "条码号", "书名", "应还日期" }) {
+            const auto found
+                = dialog.CheckListBoxzd->findItems(QString::fromUtf8(caption), Qt::MatchExactly);
+            if (found.size() == 1)
+                dialog.setTick(dialog.CheckListBoxzd->row(found.first()), true);
+        }
+        fits = dialog.printColumns().size() == 5 && test::fitsPageWidth(dialog.buildDocument())
+            && dialog.widthWarning().isEmpty();
+        return int(QDialog::Rejected);
+    });
+    window.print();
+    QVERIFY(fits);
 
     window.grab().save(QDir::tempPath() + "/lectora_overdue_notices.png");
 }

@@ -351,6 +351,7 @@ void TestReturning::scannerReturnsByCopy()
     QCOMPARE(window.DBEditname->text(), QStringLiteral("张三"));
     QCOMPARE(window.DBEditcq->text(), QStringLiteral("10"));
     QCOMPARE(window.DBEdityfk->text(), moneyText(100));
+    QCOMPARE(window.Editxyjs->text(), QStringLiteral("1"));
     QVERIFY(window.Buttonyes->hasFocus());
     QVERIFY(ui.texts().isEmpty());
 
@@ -367,6 +368,8 @@ void TestReturning::scannerReturnsByCopy()
         QStringLiteral("0"));
     QVERIFY(window.Editcch->text().isEmpty());
     QVERIFY(window.Editcch->hasFocus());
+    // The reader's count follows the return, as it does by reader.
+    QCOMPARE(window.Editxyjs->text(), QStringLiteral("0"));
 }
 
 // By reader: F11 and the card number show his first open loan; each return moves on to

@@ -95,6 +95,7 @@ private slots:
     void cleanup();
     void addPostAndStates();
     void editCancelKeepsRow();
+    void editOfARowDeletedElsewhere();
     void enterMovesAndWidthsCountGbkBytes();
     void engineErrors_data();
     void engineErrors();
@@ -170,6 +171,26 @@ void TestBrowseEdit::editCancelKeepsRow()
     QCOMPARE(
         count(m_tree->db(), QStringLiteral("LB = 'KS' AND DM = ? AND MC = '改过的'"), { dm }), 1);
     QCOMPARE(w.controller->value(QStringLiteral("DM")).toString(), dm);
+}
+
+// Another window deleted the row while this one had it open: the save says so and the
+// list shows the table as it is, instead of a failure with no reason or a silent no-op.
+void TestBrowseEdit::editOfARowDeletedElsewhere()
+{
+    EditWindow w(m_tree->db());
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
+    const int before = w.controller->model()->rowCount();
+    w.grid->selectRow(1);
+    const QString dm = w.controller->value(QStringLiteral("DM")).toString();
+    QVERIFY(w.controller->edit());
+    execSql(m_tree->db(), QStringLiteral("DELETE FROM TSG_DMB WHERE LB = 'KS' AND DM = ?"), { dm });
+    w.mc->setText(QStringLiteral("改过的"));
+    QVERIFY(!w.controller->post());
+    QCOMPARE(m_ui->texts(), QStringList { kMsgEditedRowGone });
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
+    QCOMPARE(w.controller->model()->rowCount(), before - 1);
+    QCOMPARE(count(m_tree->db(), QStringLiteral("MC = '改过的'")), 0);
 }
 
 void TestBrowseEdit::enterMovesAndWidthsCountGbkBytes()

@@ -2,6 +2,7 @@
 #include "shell/grid_print_dialog.h"
 #include "shell/list_print_dialog.h"
 
+#include "page_fit.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
@@ -11,6 +12,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 
 using namespace lectora;
 using namespace lectora::report;
+using lectora::test::fitsPageWidth;
 
 Q_DECLARE_METATYPE(QList<PrintColumn>)
 
@@ -125,6 +128,7 @@ private slots:
 
     void gridDialogSavesOnPreview();
     void gridDialogAllAndClear();
+    void gridDialogColumnsFitThePage();
     void gridDialogMissingField();
 
     void rangeSelection_data();
@@ -256,7 +260,8 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         dialog.setTick(2, true);
         dialog.setTick(0, true);
         QCOMPARE(columnFields(dialog), (QStringList { "DJ", "FIXTM" }));
-        QCOMPARE(dialog.printColumns().at(1).width, 8 * 40);
+        // 40 characters of text show their first kListTextDisplayWidth.
+        QCOMPARE(dialog.printColumns().at(1).width, 8 * kListTextDisplayWidth);
         dialog.setTick(2, false);
         QCOMPARE(columnFields(dialog), QStringList { "FIXTM" });
         // "清除" then ticking the last column of the grid.
@@ -416,7 +421,7 @@ void TestListPrint::gridDialogSavesOnPreview()
         QVERIFY(!ini.sectionExists("TSGCBS"));
         dialog.ButtonPreview->click();
         // Kept at once, without the title.
-        QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"), QStringLiteral("FIXTM;320^FBS;88^"));
+        QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"), QStringLiteral("FIXTM;112^FBS;88^"));
         QVERIFY(!ini.valueExists("TSGCBS", "RPTTITLE"));
         TFormPupreview *preview = dialog.findChild<TFormPupreview *>();
         QVERIFY(preview);
@@ -453,6 +458,29 @@ void TestListPrint::gridDialogAllAndClear()
     IniFile ini(m_tree->state().settingsFile());
     QVERIFY(ini.valueExists("TSGCBS", "FIELDNAME"));
     QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"), QString());
+}
+
+// The publishers' list with every column ticked prints whole on its default paper; a
+// column widened past the page is told in the dialog, and landscape paper takes it.
+void TestListPrint::gridDialogColumnsFitThePage()
+{
+    QSqlQueryModel model;
+    model.setQuery("SELECT ISBN, CBS, CBD FROM TSG_D_CBS", m_tree->db());
+    QTableView grid;
+    grid.setModel(&model);
+    TFormtsgltcxsz dialog({ "TSGCBS", &grid, &model, "出版社清单" }, m_tree->state(), m_tree->db());
+    dialog.ButtonAll->click();
+    QCOMPARE(columnFields(dialog), (QStringList { "ISBN", "CBS", "CBD" }));
+    QVERIFY(fitsPageWidth(dialog.buildDocument()));
+    QVERIFY(dialog.widthWarning().isEmpty());
+
+    dialog.DBGriddysz->setColumnWidth(1, 600);
+    QVERIFY(!fitsPageWidth(dialog.buildDocument()));
+    QVERIFY(dialog.widthWarning().contains("超出纸张可打印的 162 毫米"));
+    QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
+    dialog.RadioLandscape->setChecked(true);
+    QVERIFY(fitsPageWidth(dialog.buildDocument()));
+    QVERIFY(dialog.LabelWidthWarning->text().isEmpty());
 }
 
 void TestListPrint::gridDialogMissingField()

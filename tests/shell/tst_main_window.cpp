@@ -208,6 +208,51 @@ private slots:
         QVERIFY(promptTexts(f.ui).isEmpty());
     }
 
+    void closingTheFormClosesItsFrame()
+    {
+        // "退出" closes the form itself; its frame must go with it, so the next click
+        // opens exactly one window again.
+        Fixture f;
+        auto w = f.makeWindow();
+        w->dispatch(kTsbm);
+        QWidget *form = w->FindChildForm(kTsbm);
+        QVERIFY(form);
+        QVERIFY(form->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        w->dispatch(kTsbm);
+        QCOMPARE(f.made.value(kTsbm), 2);
+        QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+        QVERIFY(w->mdiArea()->subWindowList().first()->isVisible());
+    }
+
+    void mapStaysBehindUnlessAsked()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        w->openDesk();
+        w->dispatch(kTsbm);
+        w->dispatch(kDzjs);
+        auto *desk = qobject_cast<QMdiSubWindow *>(
+            w->FindChildForm(QStringLiteral("FORMTSGDESK"))->parentWidget());
+        QVERIFY(desk);
+        QMdiSubWindow *last = w->mdiArea()->activeSubWindow();
+        QCOMPARE(last->widget()->objectName(), QStringLiteral("Formtsgdzjs"));
+
+        // A focus change that lands on the map (a disabled field, a closed dialog).
+        w->mdiArea()->setActiveSubWindow(desk);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->mdiArea()->activeSubWindow(), last);
+        QCOMPARE(w->mdiArea()->subWindowList(QMdiArea::StackingOrder).first(), desk);
+
+        // Asked for through the menu, it comes to the front.
+        w->deskItem()->trigger(); // unchecks: closes it
+        w->deskItem()->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->mdiArea()->activeSubWindow()->widget()->objectName().toUpper(),
+            QStringLiteral("FORMTSGDESK"));
+    }
+
     void keysWithoutWindowDoNothing_data()
     {
         QTest::addColumn<QString>("key");
