@@ -169,12 +169,10 @@ int parseOnly(const QString &file)
         if (!in.open(QIODevice::ReadOnly))
             return 1;
         parsed = 0;
-        MarcLineReader reader(in);
-        QByteArrayView line;
-        while (reader.next(line)) {
-            if (line.isEmpty())
-                continue;
-            if (marcToCatalogColumns(Iso2709View(line)))
+        MarcRecordReader reader(in);
+        QByteArrayView record;
+        while (reader.next(record)) {
+            if (!marcToCatalogColumns(Iso2709View(record)).isEmpty())
                 ++parsed;
         }
         best = qMin(best, seconds(timer));
@@ -265,30 +263,41 @@ int main(int argc, char *argv[])
             = timeYaz({ QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"),
                           QStringLiteral("line"), plain },
                 yazRawCpu);
-        report(QStringLiteral("marc_parse"), parsed, parseSeconds,
-            QStringLiteral(
-                ",\"yaz_utf8_seconds\":%1,\"ratio_vs_yaz_utf8\":%2,\"yaz_raw_seconds\":%3,"
-                "\"ratio_vs_yaz_raw\":%4,\"cpu_seconds\":%5,\"yaz_utf8_cpu_seconds\":%6,"
-                "\"cpu_ratio_vs_yaz_utf8\":%7,\"yaz_raw_cpu_seconds\":%8,\"cpu_ratio_vs_yaz_raw\":%"
-                "9")
-                .arg(yazSeconds, 0, 'f', 3)
-                .arg(yazSeconds / parseSeconds, 0, 'f', 2)
-                .arg(yazRawSeconds, 0, 'f', 3)
-                .arg(yazRawSeconds / parseSeconds, 0, 'f', 2)
-                .arg(parseCpu, 0, 'f', 3)
-                .arg(yazCpu, 0, 'f', 3)
-                .arg(yazCpu / parseCpu, 0, 'f', 2)
-                .arg(yazRawCpu, 0, 'f', 3)
-                .arg(yazRawCpu / parseCpu, 0, 'f', 2));
+        const QString parseFigures = QStringLiteral(
+            ",\"yaz_utf8_seconds\":%1,\"ratio_vs_yaz_utf8\":%2,\"yaz_raw_seconds\":%3,"
+            "\"ratio_vs_yaz_raw\":%4,\"cpu_seconds\":%5,\"yaz_utf8_cpu_seconds\":%6,"
+            "\"cpu_ratio_vs_yaz_utf8\":%7,\"yaz_raw_cpu_seconds\":%8,\"cpu_ratio_vs_yaz_raw\":%"
+            "9")
+                                         .arg(yazSeconds, 0, 'f', 3)
+                                         .arg(yazSeconds / parseSeconds, 0, 'f', 2)
+                                         .arg(yazRawSeconds, 0, 'f', 3)
+                                         .arg(yazRawSeconds / parseSeconds, 0, 'f', 2)
+                                         .arg(parseCpu, 0, 'f', 3)
+                                         .arg(yazCpu, 0, 'f', 3)
+                                         .arg(yazCpu / parseCpu, 0, 'f', 2)
+                                         .arg(yazRawCpu, 0, 'f', 3)
+                                         .arg(yazRawCpu / parseCpu, 0, 'f', 2);
 
-        // Import into an empty catalogue, one transaction.
+        // Import into an empty catalogue as the menu runs it: the real clock (each new
+        // record key waits for its own tick), the status text and the waiting events
+        // before every record.
         execSql(db, QStringLiteral("DELETE FROM TSG_TSGC"));
         AppState state;
         state.OperatorName = QStringLiteral("系统管理员");
         state.WorkDate = QDate(2026, 12, 14);
+        QString status;
         timer.restart();
-        const MarcImportResult imported = importMarcFile(db, file, state, clock);
+        const MarcImportResult imported
+            = importMarcFile(db, file, state, Clock::current(), [&status](int record) {
+                  status = marcImportStatusText(record);
+                  QCoreApplication::processEvents();
+              });
         const double importSeconds = seconds(timer);
+        // The parse figure with the import's own rate beside it.
+        report(QStringLiteral("marc_parse"), parsed, parseSeconds,
+            QStringLiteral(",\"import_records_per_second\":%1")
+                    .arg(imported.imported / importSeconds, 0, 'f', 0)
+                + parseFigures);
 
         // The same rows inserted bare, for the bound the import is held to.
         execSql(db, QStringLiteral("DELETE FROM TSG_TSGC"));
@@ -296,7 +305,7 @@ int main(int argc, char *argv[])
         rows.reserve(parsed);
         for (const QByteArray &line : bytes.split('\n')) {
             if (line.size() > 1)
-                rows << *marcToCatalogColumns(readIso2709(line.chopped(1)));
+                rows << marcToCatalogColumns(readIso2709(line.chopped(1)));
         }
         timer.restart();
         {

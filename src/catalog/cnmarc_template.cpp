@@ -253,7 +253,7 @@ QString leftBytes(const QString &text, int bytes)
 // The import mapping over any record form: `find(tag)` gives the last field of the tag
 // or nothing; `has` and `text` read its subfields.
 template <typename Find, typename Has, typename Text>
-std::optional<CatalogRow> mapColumns(Find find, Has has, Text text)
+CatalogRow mapColumns(Find find, Has has, Text text)
 {
     CatalogRow row;
     for (const FieldMapping &mapping : importMappings()) {
@@ -265,10 +265,9 @@ std::optional<CatalogRow> mapColumns(Find find, Has has, Text text)
                 row.insert(m.field, text(*field, m.code));
     }
     if (const auto f010 = find("010"); f010 && has(*f010, 'd')) {
-        const std::optional<double> price = marcPrice(text(*f010, 'd'));
-        if (!price)
-            return std::nullopt;
-        row.insert(QStringLiteral("HDFS"), *price);
+        // A price without a digit leaves the price empty.
+        if (const std::optional<double> price = marcPrice(text(*f010, 'd')))
+            row.insert(QStringLiteral("HDFS"), *price);
     }
     if (const auto f101 = find("101"); f101 && has(*f101, 'a'))
         row.insert(QStringLiteral("ZPYZ"), leftBytes(text(*f101, 'a'), 3));
@@ -277,14 +276,14 @@ std::optional<CatalogRow> mapColumns(Find find, Has has, Text text)
 
 } // namespace
 
-std::optional<CatalogRow> marcToCatalogColumns(const MarcRecord &record)
+CatalogRow marcToCatalogColumns(const MarcRecord &record)
 {
     return mapColumns([&](const char *tag) { return record.field(QLatin1String(tag)); },
         [](const MarcField &f, char code) { return f.hasSubfield(QLatin1Char(code)); },
         [](const MarcField &f, char code) { return f.subfieldText(QLatin1Char(code)); });
 }
 
-std::optional<CatalogRow> marcToCatalogColumns(const Iso2709View &record)
+CatalogRow marcToCatalogColumns(const Iso2709View &record)
 {
     return mapColumns(
         [&](const char *tag) -> std::optional<QByteArrayView> {

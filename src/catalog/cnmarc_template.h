@@ -33,11 +33,12 @@ inline const QString kMarcFixedControlNumber = QStringLiteral("0100$$$$$$");
 // The exchange record of a catalogue row; `now` (local time) stamps field 005.
 MarcRecord catalogRecordToMarc(const CatalogRow &row, const QDateTime &now);
 
-// The columns an exchange record fills (each mapped subfield that occurs), or nothing
-// when a price subfield holds no digit.
-std::optional<CatalogRow> marcToCatalogColumns(const MarcRecord &record);
+// The columns an exchange record fills (each mapped subfield that occurs). A price that
+// cannot be read as an amount (no digit in it) leaves the price empty; the rest of the
+// record still counts.
+CatalogRow marcToCatalogColumns(const MarcRecord &record);
 // The same, read straight from the bytes of a record (the import's way).
-std::optional<CatalogRow> marcToCatalogColumns(const Iso2709View &record);
+CatalogRow marcToCatalogColumns(const Iso2709View &record);
 
 // The price of an exchange record as an amount: the digits and points of the trimmed
 // text, in order, up to two digits after the point. Nothing without a digit.

@@ -55,7 +55,7 @@ std::optional<MarcImportResult> runMarcImport(QWidget *parent, QSqlDatabase db,
     } catch (const MarcFileError &e) {
         failure = e.text();
     } catch (const DbError &e) {
-        failure = e.text();
+        failure = marcImportRolledBackMessage(e.text());
     }
     // The completion notice comes also after a failure, the failure's own text after it.
     showMessage(parent, marcImportDoneMessage(result), MessageIcon::Information);

@@ -95,10 +95,16 @@ QString fitted(const QString &text, int width)
     return gbkLeft(text, width);
 }
 
+// The operator's message of a file that failed: what, which file, and the system's why.
+QString fileFailure(const QString &what, const QFile &file)
+{
+    return QStringLiteral("%1 %2（%3）").arg(what, file.fileName(), file.errorString());
+}
+
 void writeAll(QFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throw MarcFileError(file.errorString());
+        throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
 }
 
 } // namespace
@@ -129,7 +135,7 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw MarcFileError(file.errorString());
+        throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
 
     MarcExportResult result;
     auto writeRow = [&](const QSqlRecord &sqlRecord) {
@@ -175,15 +181,23 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
 QString marcImportDoneMessage(const MarcImportResult &result)
 {
     QString text = QStringLiteral("数据转换完毕!  ");
-    if (!result.malformedLines.isEmpty())
-        text += QStringLiteral("\n有 %1 行不是完整的CMARC记录，已跳过。")
-                    .arg(result.malformedLines.size());
+    if (!result.malformedRecords.isEmpty())
+        text += QStringLiteral("\n有 %1 条不是完整的CMARC记录，已跳过。")
+                    .arg(result.malformedRecords.size());
+    if (result.serials > 0)
+        text += QStringLiteral("\n有 %1 条期刊记录，未导入。").arg(result.serials);
     return text;
 }
 
-QString marcImportStatusText(int line)
+QString marcImportStatusText(int record)
 {
-    return QStringLiteral("正在转换第 ") + QString::number(line) + QStringLiteral("条");
+    return QStringLiteral("正在转换第 ") + QString::number(record) + QStringLiteral("条");
+}
+
+QString marcImportRolledBackMessage(const QString &engineText)
+{
+    return QStringLiteral("导入因数据库错误中止，整个文件的记录都已撤消，没有导入任何记录。\n")
+        + engineText;
 }
 
 MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const AppState &state,
@@ -191,7 +205,7 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw MarcFileError(file.errorString());
+        throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
     const QHash<QString, int> widths = catalogWidths(db);
     const QStringList &columns = importColumns();
     QStringList marks;
@@ -208,33 +222,25 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         throw DbError(insert.lastError());
     const QString workDate = sqlDate(state.WorkDate);
 
-    MarcLineReader reader(file);
-    QByteArrayView line;
-    while (reader.next(line)) {
-        ++result.lines;
+    MarcRecordReader reader(file);
+    QByteArrayView bytes;
+    while (reader.next(bytes)) {
+        ++result.records;
         if (progress)
-            progress(result.lines);
-        if (line.isEmpty())
-            continue;
+            progress(result.records);
 
         std::optional<Iso2709View> record;
         try {
-            record.emplace(line);
+            record.emplace(bytes);
         } catch (const MarcError &) {
-            result.malformedLines << result.lines;
+            result.malformedRecords << result.records;
             continue;
         }
         if (record->leader().at(7) == 's') {
             ++result.serials;
             continue;
         }
-        const std::optional<CatalogRow> mapped = marcToCatalogColumns(*record);
-        if (!mapped) {
-            result.malformedLines << result.lines;
-            continue;
-        }
-
-        CatalogRow row = *mapped;
+        CatalogRow row = marcToCatalogColumns(*record);
         row.insert(QStringLiteral("SJHRK"), NewRecordKey(clock));
         row.insert(QStringLiteral("BMR"), state.OperatorName);
         row.insert(QStringLiteral("XSZR"), false);
@@ -255,7 +261,7 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         ++result.imported;
     }
     if (reader.failed())
-        throw MarcFileError(file.errorString());
+        throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
     transaction.commit();
     return result;
 }

@@ -47,21 +47,27 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
 
 struct MarcImportResult
 {
-    int lines = 0; // lines read (empty lines not counted)
+    int records = 0; // records read, counted from 1 in the file
     int imported = 0;
     int serials = 0; // records of serials, passed over
-    QList<int> malformedLines; // too short, bad directory, or a price without digits
+    QList<int> malformedRecords; // too short, or a directory that does not fit the data
 };
 
-// The completion notice: "数据转换完毕!  ", and the number of skipped lines when any.
+// The completion notice: "数据转换完毕!  ", and the number of records passed over when
+// any (damaged ones, serials).
 QString marcImportDoneMessage(const MarcImportResult &result);
-// The status text while line `line` is converted.
-QString marcImportStatusText(int line);
+// The status text while record `record` is converted.
+QString marcImportStatusText(int record);
+// What the operator is told after an engine failure ended an import: nothing of the
+// file was kept.
+QString marcImportRolledBackMessage(const QString &engineText);
 
 // Reads an exchange file into new catalogue records (key without prefix, cataloguer,
 // arrival and cataloguing date from `state`), all in one transaction: a database
-// failure keeps nothing of the file. Malformed lines are skipped and counted. `progress`
-// runs before each line with its number. Throws MarcFileError or DbError.
+// failure keeps nothing of the file. Records are read by their terminators, with or
+// without line ends between them. Malformed records are skipped and counted.
+// `progress` runs before each record with its number. Throws MarcFileError (its text
+// names the file) or DbError.
 MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const AppState &state,
     const Clock &clock, const std::function<void(int)> &progress = {});
 

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <vector>
 
 namespace lectora {
@@ -117,41 +118,78 @@ QString valueText(QByteArrayView bytes)
 
 } // namespace
 
-MarcLineReader::MarcLineReader(QIODevice &device)
+MarcRecordReader::MarcRecordReader(QIODevice &device)
     : m_device(device)
 { }
 
-bool MarcLineReader::next(QByteArrayView &line)
+bool MarcRecordReader::fill()
 {
     // Chunks keep the working memory small and warm, whatever the size of the file.
     constexpr qsizetype chunk = 1 << 20;
-    for (;;) {
-        const qsizetype end = QByteArrayView(m_buffer).indexOf('\n', m_pos);
-        if (end >= 0 || (m_eof && m_pos < m_buffer.size())) {
-            const qsizetype stop = end >= 0 ? end : m_buffer.size();
-            line = QByteArrayView(m_buffer).sliced(m_pos, stop - m_pos);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            m_pos = end >= 0 ? end + 1 : m_buffer.size();
-            return true;
-        }
-        if (m_eof)
-            return false;
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-        const qsizetype kept = m_buffer.size();
-        m_buffer.resize(kept + chunk);
-        const qint64 n = m_device.read(m_buffer.data() + kept, chunk);
-        if (n < 0) {
-            m_failed = true;
-            m_eof = true;
-            m_buffer.resize(kept);
-            return false;
-        }
-        m_buffer.resize(kept + n);
-        if (n == 0)
-            m_eof = true;
+    if (m_eof)
+        return false;
+    m_buffer.remove(0, m_pos);
+    m_pos = 0;
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + chunk);
+    const qint64 n = m_device.read(m_buffer.data() + kept, chunk);
+    m_buffer.resize(kept + std::max<qint64>(n, 0));
+    if (n <= 0) {
+        m_failed = n < 0;
+        m_eof = true;
+        return false;
     }
+    return true;
+}
+
+bool MarcRecordReader::next(QByteArrayView &record)
+{
+    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    for (;;) {
+        while (m_pos < m_buffer.size() && isLineEnd(m_buffer.at(m_pos)))
+            ++m_pos;
+        if (m_pos < m_buffer.size())
+            break;
+        if (!fill())
+            return false;
+    }
+    qsizetype scanned = m_pos;
+    qsizetype end = -1;
+    bool terminated = false;
+    for (;;) {
+        const char *data = m_buffer.constData();
+        for (qsizetype i = scanned; i < m_buffer.size(); ++i) {
+            const char c = data[i];
+            if (c == RecordTerminator || c == '\n' || c == '\r') {
+                end = i;
+                terminated = c == RecordTerminator;
+                break;
+            }
+        }
+        if (end >= 0)
+            break;
+        scanned = m_buffer.size() - m_pos; // the buffer moves when it is filled
+        if (!fill()) {
+            end = m_buffer.size();
+            break;
+        }
+        scanned += m_pos;
+    }
+    qsizetype stop = terminated ? end + 1 : end;
+    if (!terminated) {
+        // No terminator before the line end: records written straight one after the
+        // other without their terminators are told apart by the leader's length (which
+        // counts the missing terminator) and the next leader's digits.
+        const QByteArrayView unit = QByteArrayView(m_buffer).sliced(m_pos, stop - m_pos);
+        if (unit.size() > LeaderLength && allDigits(unit.first(5))) {
+            const qsizetype next = toInt(unit.first(5)) - 1;
+            if (next > LeaderLength && next + 5 <= unit.size() && allDigits(unit.sliced(next, 5)))
+                stop = m_pos + next;
+        }
+    }
+    record = QByteArrayView(m_buffer).sliced(m_pos, stop - m_pos);
+    m_pos = stop;
+    return true;
 }
 
 int marcTextLength(const QString &text)

@@ -57,17 +57,24 @@ private:
 // than the leader or a directory that does not describe the data.
 MarcRecord readIso2709(QByteArrayView bytes);
 
-// Reads the lines of an exchange file in chunks, without their line ends (LF or CR LF);
-// a line is valid until the next call.
-class MarcLineReader
+// Reads the records of an exchange file in chunks. A record ends at its record
+// terminator, so files written without line ends (as most other systems write ISO 2709)
+// read as well as ours with one record a line. A line end (LF, CR LF or CR alone) also
+// ends a record that lacks its terminator, and so does the length its leader gives when
+// another record follows straight on. Line ends between records are passed over. A
+// record is valid until the next call.
+class MarcRecordReader
 {
 public:
-    explicit MarcLineReader(QIODevice &device);
+    explicit MarcRecordReader(QIODevice &device);
     // False at the end of the file or on a read error (`failed()` tells).
-    bool next(QByteArrayView &line);
+    bool next(QByteArrayView &record);
     bool failed() const { return m_failed; }
 
 private:
+    // Reads more of the file; false at its end or on an error.
+    bool fill();
+
     QIODevice &m_device;
     QByteArray m_buffer;
     qsizetype m_pos = 0;

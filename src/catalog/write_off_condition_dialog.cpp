@@ -129,19 +129,22 @@ bool TFormtsg_sjzx::event(QEvent *event)
 void TFormtsg_sjzx::reloadFields()
 {
     QList<QueryField> fields;
+    QList<bool> hasRow;
     try {
         compactQueryUseCounts(m_db, m_request.dictTable);
         fields = loadQueryFields(m_db, m_request.dictTable, m_request.excludeFields);
+        for (const QueryField &f : std::as_const(fields))
+            hasRow << scalar(m_db,
+                QStringLiteral("SELECT 1 FROM fsysdata WHERE Fsystem = 'TSG' AND Ftable = ? "
+                               "AND Ffield = ?"),
+                { m_request.dictTable, f.field })
+                          .isValid();
     } catch (const DbError &) {
-        return; // the list stays as it was; a search still works
+        // Runs on every activation, so it tells nothing (a message box would activate
+        // the dialog again): the list stays as it was and a search still works.
+        return;
     }
-    m_hasRow.clear();
-    for (const QueryField &f : std::as_const(fields))
-        m_hasRow << scalar(m_db,
-            QStringLiteral("SELECT 1 FROM fsysdata WHERE Fsystem = 'TSG' AND Ftable = ? "
-                           "AND Ffield = ?"),
-            { m_request.dictTable, f.field })
-                        .isValid();
+    m_hasRow = hasRow;
     offerFields(fields);
 }
 

@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "circulation/returning.h"
 #include "platform/database.h"
+#include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
@@ -285,14 +286,17 @@ void TFormtsgdzfk::reload(const QString &selectKey)
 
 void TFormtsgdzfk::currentRowChanged()
 {
-    if (m_editing)
-        return;
-    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
-    m_row = row >= 0
-        ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
-        : FineRow();
-    showRow();
-    SpeedButtonedit->setEnabled(row >= 0 && m_row.PAYED != QLatin1String("1"));
+    // An engine failure (a busy database) is told; the window stays usable.
+    guardEngine(this, [&] {
+        if (m_editing)
+            return;
+        const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
+        m_row = row >= 0
+            ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
+            : FineRow();
+        showRow();
+        SpeedButtonedit->setEnabled(row >= 0 && m_row.PAYED != QLatin1String("1"));
+    });
 }
 
 void TFormtsgdzfk::showRow()
@@ -347,14 +351,17 @@ void TFormtsgdzfk::setEditing(bool editing)
 
 void TFormtsgdzfk::addRow()
 {
-    PageControl1->setCurrentIndex(0);
-    m_row = m_service.newRow();
-    m_lastCard.clear();
-    m_lastBarcode.clear();
-    showRow();
-    setEditing(true);
-    Buttonyes->setEnabled(false);
-    DBEditZJNO->setFocus();
+    // An engine failure (a busy database) is told; the window stays usable.
+    guardEngine(this, [&] {
+        PageControl1->setCurrentIndex(0);
+        m_row = m_service.newRow();
+        m_lastCard.clear();
+        m_lastBarcode.clear();
+        showRow();
+        setEditing(true);
+        Buttonyes->setEnabled(false);
+        DBEditZJNO->setFocus();
+    });
 }
 
 void TFormtsgdzfk::editRow()
@@ -376,7 +383,8 @@ void TFormtsgdzfk::deleteRow()
     if (!askYesNo(
             this, QStringLiteral("  确认删除这条记录吗记录吗?  "), MessageIcon::Question, false))
         return;
-    m_service.deleteRow(m_row.SJHFK);
+    if (!guardEngine(this, [&] { m_service.deleteRow(m_row.SJHFK); }))
+        return;
     reload();
     setEditing(false);
     if (m_model->rowCount() == 0)
@@ -385,72 +393,84 @@ void TFormtsgdzfk::deleteRow()
 
 void TFormtsgdzfk::leaveCard()
 {
-    const QString typed = DBEditZJNO->text().trimmed();
-    if (!m_editing || typed.isEmpty() || typed == m_lastCard)
-        return;
-    const auto fill = m_service.fillReader(m_row, typed);
-    m_lastCard = fill.card;
-    DBEditZJNO->setText(fill.card);
-    if (fill.found) {
-        DBEditDZXM->setText(m_row.DZXM);
-        DBEditBMNAME->setText(fill.reader.BMNAME);
-        showPhoto(Image1, fill.reader.ZP);
-        return;
-    }
-    if (askYesNo(this,
-            QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
-            MessageIcon::Question, false))
-        DBEditZJNO->setFocus();
-    else
-        Buttonno->setFocus();
+    // An engine failure (a busy database) is told; the window stays usable.
+    guardEngine(this, [&] {
+        const QString typed = DBEditZJNO->text().trimmed();
+        if (!m_editing || typed.isEmpty() || typed == m_lastCard)
+            return;
+        const auto fill = m_service.fillReader(m_row, typed);
+        m_lastCard = fill.card;
+        DBEditZJNO->setText(fill.card);
+        if (fill.found) {
+            DBEditDZXM->setText(m_row.DZXM);
+            DBEditBMNAME->setText(fill.reader.BMNAME);
+            showPhoto(Image1, fill.reader.ZP);
+            return;
+        }
+        if (askYesNo(this,
+                QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
+                MessageIcon::Question, false))
+            DBEditZJNO->setFocus();
+        else
+            Buttonno->setFocus();
+    });
 }
 
 void TFormtsgdzfk::leaveBarcode()
 {
-    const QString typed = DBEditTXMBH->text().trimmed();
-    if (!m_editing || typed.isEmpty() || typed == m_lastBarcode)
-        return;
-    m_row.DZXM = DBEditDZXM->text();
-    const auto fill = m_service.fillCopy(m_row, typed);
-    m_lastBarcode = fill.barcode;
-    showRow();
-    if (!fill.loanFound) {
-        if (askYesNo(this, fill.question, MessageIcon::Information, false))
-            DBEditTXMBH->setFocus();
-        else
-            Buttonno->setFocus();
-        return;
-    }
-    computeFine();
+    // An engine failure (a busy database) is told; the window stays usable.
+    guardEngine(this, [&] {
+        const QString typed = DBEditTXMBH->text().trimmed();
+        if (!m_editing || typed.isEmpty() || typed == m_lastBarcode)
+            return;
+        m_row.DZXM = DBEditDZXM->text();
+        const auto fill = m_service.fillCopy(m_row, typed);
+        m_lastBarcode = fill.barcode;
+        showRow();
+        if (!fill.loanFound) {
+            if (askYesNo(this, fill.question, MessageIcon::Information, false))
+                DBEditTXMBH->setFocus();
+            else
+                Buttonno->setFocus();
+            return;
+        }
+        computeFine();
+    });
 }
 
 void TFormtsgdzfk::computeFine()
 {
-    statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
-    Buttonyes->setEnabled(false);
-    QString message;
-    const bool overdue = m_service.computeFine(m_row, &message);
-    statusPanels[2]->clear();
-    showRow();
-    if (overdue)
-        Buttonyes->setEnabled(true);
-    else
-        showMessage(this, message, MessageIcon::Information);
+    // An engine failure (a busy database) is told; the window stays usable.
+    guardEngine(this, [&] {
+        statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
+        Buttonyes->setEnabled(false);
+        QString message;
+        const bool overdue = m_service.computeFine(m_row, &message);
+        statusPanels[2]->clear();
+        showRow();
+        if (overdue)
+            Buttonyes->setEnabled(true);
+        else
+            showMessage(this, message, MessageIcon::Information);
+    });
 }
 
 void TFormtsgdzfk::pick(const QString &title, const QString &name)
 {
-    TFormtsgdzfkxzts dialog(m_service.openLoans(title, name), this);
-    if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosenRow() < 0)
-        return;
-    const QList<FinePick> loans = m_service.openLoans(title, name);
-    if (dialog.chosenRow() >= loans.size())
-        return;
-    m_row.DZXM = DBEditDZXM->text();
-    m_service.applyPick(m_row, loans.at(dialog.chosenRow()));
-    m_lastCard = m_row.ZJNO;
-    m_lastBarcode = m_row.TXMBH;
-    computeFine();
+    // An engine failure (a busy database) is told; the window stays usable.
+    guardEngine(this, [&] {
+        TFormtsgdzfkxzts dialog(m_service.openLoans(title, name), this);
+        if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosenRow() < 0)
+            return;
+        const QList<FinePick> loans = m_service.openLoans(title, name);
+        if (dialog.chosenRow() >= loans.size())
+            return;
+        m_row.DZXM = DBEditDZXM->text();
+        m_service.applyPick(m_row, loans.at(dialog.chosenRow()));
+        m_lastCard = m_row.ZJNO;
+        m_lastBarcode = m_row.TXMBH;
+        computeFine();
+    });
 }
 
 void TFormtsgdzfk::leaveName()

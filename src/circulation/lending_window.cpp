@@ -3,6 +3,7 @@
 #include "circulation/ic_card_counter.h"
 
 #include "platform/database.h"
+#include "platform/engine_guard.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
@@ -488,7 +489,8 @@ void Tformtsgdzjs::checkTitle()
         Buttonno->setEnabled(true);
         return;
     }
-    m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH);
+    if (!guardEngine(this, [&] { m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH); }))
+        return;
     if (!m_copy.ok) {
         refuseCopy(m_copy.message, Edittstm);
         return;

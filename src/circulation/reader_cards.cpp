@@ -3,10 +3,10 @@
 #include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
+#include "platform/safe_file.h"
 #include "shell/app_state.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlRecord>
 #include <QStringDecoder>
 
@@ -150,11 +150,7 @@ QString readReaderNotice(const AppState &state)
 
 bool writeReaderNotice(const AppState &state, const QString &text)
 {
-    QSaveFile file(readerNoticeFile(state));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return replaceFileContents(readerNoticeFile(state), text.toUtf8());
 }
 
 Report buildReaderListReport(const PrintPageSettings &settings, const QList<PrintColumn> &columns)

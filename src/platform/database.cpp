@@ -1,10 +1,17 @@
 #include "database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lectora {
 
@@ -23,6 +30,28 @@ QHash<QString, int> &transactionDepths()
     static QHash<QString, int> depths;
     return depths;
 }
+// A new database file is made before the engine opens it, so it never exists with
+// wider rights than it should: operators' password hashes and readers' records are in
+// it. Owner and group read it; the group writes it too when the folder is the group's
+// (a group-writable folder is an installation shared by several operators' accounts).
+// The engine gives its -wal and -shm files the same rights.
+bool createPrivateFile(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat folder
+    {
+    };
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const bool shared = ::stat(dir.constData(), &folder) == 0 && (folder.st_mode & S_IWGRP);
+    const mode_t mode = shared ? 0660 : 0640;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return errno == EEXIST;
+    const bool ok = ::fchmod(fd, mode) == 0; // whatever the umask left
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 DbError::DbError(int engineCode, QString text)
@@ -90,10 +119,13 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         throw DbError(EngineError::NotFound,
             QStringLiteral("%1: no such directory").arg(info.absolutePath()));
 
+    if (create && !info.exists() && !createPrivateFile(fileName))
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(fileName);
-    db.setConnectOptions(create ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
-                                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
         const DbError error(db.lastError());
         db = QSqlDatabase();
@@ -113,6 +145,21 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         throw;
     }
     return db;
+}
+
+QString databaseFileMessage(const QString &fileName, const DbError &error)
+{
+    switch (error.engineCode()) {
+    case EngineError::Corrupt:
+        return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
+            .arg(fileName);
+    case EngineError::NotFound:
+        return QStringLiteral("找不到数据库文件 %1 或其所在的文件夹。").arg(fileName);
+    case EngineError::Locked:
+        return QStringLiteral("数据库文件 %1 正被其他程序占用，请稍后再试。").arg(fileName);
+    default:
+        return QStringLiteral("不能打开数据库文件 %1（%2）。").arg(fileName, error.text());
+    }
 }
 
 void closeDatabase(const QString &connectionName)

@@ -54,6 +54,10 @@ QString activityLogFile(const QString &pubDir);
 // synchronous NORMAL, a busy timeout and foreign keys off. Throws DbError; a file that
 // does not exist and may not be created is 10024, a damaged one 8961.
 QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName, bool create);
+// What the operator is told when a database file fails: a Chinese message that names the
+// file and says what is wrong with it (the engine's own text only where nothing better
+// is known).
+QString databaseFileMessage(const QString &fileName, const DbError &error);
 // Closes and removes the connection (no-op when absent).
 void closeDatabase(const QString &connectionName);
 

@@ -1,9 +1,9 @@
 #include "platform/ini_file.h"
 
 #include "platform/gbk.h"
+#include "platform/safe_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -21,15 +21,23 @@ struct IniText
     QStringList lines;
     QString eol = QStringLiteral("\n");
     bool bom = false;
+    // False when the file exists but could not be read: writing it back would wipe it.
+    bool complete = true;
 };
 
 IniText load(const QString &fileName)
 {
     IniText text;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        text.complete = !file.exists();
         return text;
+    }
     QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        text.complete = false;
+        return text;
+    }
     if (bytes.startsWith(kUtf8Bom)) {
         text.bom = true;
         bytes.remove(0, kUtf8Bom.size());
@@ -54,16 +62,12 @@ IniText load(const QString &fileName)
 
 bool save(const QString &fileName, const IniText &text)
 {
+    if (!text.complete)
+        return false;
     QString content;
     for (const QString &line : text.lines)
         content += line + text.eol;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (text.bom)
-        file.write(kUtf8Bom);
-    file.write(content.toUtf8());
-    return file.commit();
+    return replaceFileContents(fileName, (text.bom ? kUtf8Bom : QByteArray()) + content.toUtf8());
 }
 
 bool sectionHeader(const QString &line, QString *name)

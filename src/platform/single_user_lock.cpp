@@ -25,10 +25,10 @@ SingleUserLock::Outcome SingleUserLock::acquire(const QString &dataDir, QString 
     release();
     const QByteArray path = QFile::encodeName(lockFile(dataDir));
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == EISDIR || errno == EACCES)) {
-        // Something unusable sits where the lock file belongs: make it anew.
-        ::unlink(path.constData());
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES) {
+        // The file belongs to another account, which may hold it this very moment:
+        // never remove it. flock() needs no write access, so lock it as it stands.
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
         if (errorText)

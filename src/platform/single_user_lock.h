@@ -6,7 +6,8 @@ namespace lectora {
 
 // One running copy per data directory: an exclusive lock on "Fsysusers.lock" in the
 // data directory, held until released or until the process ends (the kernel frees it
-// after a crash too). A missing or damaged lock file is simply made anew.
+// after a crash too). A missing lock file is made; one this account may not write is
+// locked read-only, so a copy running under another account is still seen.
 class SingleUserLock
 {
 public:

@@ -1,9 +1,9 @@
 #include "table_password.h"
 
 #include "database.h"
+#include "safe_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <sodium.h>
 
@@ -18,8 +18,7 @@ QByteArray hashWithSalt(const QByteArray &salt, const QString &password)
     QByteArray out(crypto_generichash_BYTES, Qt::Uninitialized);
     const QByteArray input = salt + password.toUtf8();
     crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), out.size(),
-                       reinterpret_cast<const unsigned char *>(input.constData()), input.size(),
-                       nullptr, 0);
+        reinterpret_cast<const unsigned char *>(input.constData()), input.size(), nullptr, 0);
     return out;
 }
 
@@ -45,14 +44,9 @@ QString readTablePassword(const QString &pubDir)
 
 bool writeTablePassword(const QString &pubDir, const QString &password)
 {
-    QSaveFile file(tablePasswordFile(pubDir));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(password.toUtf8() + '\n');
-    if (!file.commit())
-        return false;
-    return QFile::setPermissions(tablePasswordFile(pubDir), QFile::ReadOwner | QFile::WriteOwner);
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    return replaceFileContents(tablePasswordFile(pubDir), password.toUtf8() + '\n', ownerOnly)
+        && QFile::setPermissions(tablePasswordFile(pubDir), ownerOnly);
 }
 
 QString newTablePassword()
@@ -68,11 +62,12 @@ void storeTablePasswordHash(QSqlDatabase db, const QString &password)
     ensureSodium();
     QByteArray salt(16, Qt::Uninitialized);
     randombytes_buf(salt.data(), salt.size());
-    execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS lectora_meta (name TEXT PRIMARY KEY, "
-                               "value TEXT)"));
+    execSql(db,
+        QStringLiteral("CREATE TABLE IF NOT EXISTS lectora_meta (name TEXT PRIMARY KEY, "
+                       "value TEXT)"));
     execSql(db, QStringLiteral("INSERT OR REPLACE INTO lectora_meta (name, value) VALUES (?, ?)"),
-            { kHashKey,
-              QString::fromLatin1(salt.toHex() + '$' + hashWithSalt(salt, password).toHex()) });
+        { kHashKey,
+            QString::fromLatin1(salt.toHex() + '$' + hashWithSalt(salt, password).toHex()) });
 }
 
 bool tablePasswordMatches(QSqlDatabase db, const QString &password)
@@ -80,9 +75,9 @@ bool tablePasswordMatches(QSqlDatabase db, const QString &password)
     ensureSodium();
     if (!tableExists(db, kMetaTable))
         return true;
-    const QString stored = scalar(db, QStringLiteral("SELECT value FROM lectora_meta WHERE name = ?"),
-                                  { kHashKey })
-                               .toString();
+    const QString stored
+        = scalar(db, QStringLiteral("SELECT value FROM lectora_meta WHERE name = ?"), { kHashKey })
+              .toString();
     if (stored.isEmpty())
         return true;
     const QStringList parts = stored.split(QLatin1Char('$'));

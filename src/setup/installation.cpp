@@ -64,7 +64,7 @@ void writeDefaultSettings(const QString &file)
 
 // Makes one library database with the super user's password; false when it existed.
 bool makeLibrary(const QString &dir, const QString &tablePassword, const QString &adminPassword,
-                 int sampleTitles)
+    int sampleTitles)
 {
     const QString file = tsgFile(dir);
     if (QFileInfo::exists(file))
@@ -76,7 +76,7 @@ bool makeLibrary(const QString &dir, const QString &tablePassword, const QString
         QSqlDatabase db = openDatabaseFile(connection, partial, true);
         createLibraryDatabase(db, tablePassword);
         execSql(db, QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = ?"),
-                { EncodePassword(adminPassword), kAdminCode });
+            { EncodePassword(adminPassword), kAdminCode });
         if (sampleTitles > 0) {
             SampleLibrarySize size { sampleTitles };
             // A retrospective conversion under way, for the staging window.
@@ -95,6 +95,29 @@ bool makeLibrary(const QString &dir, const QString &tablePassword, const QString
         throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(file));
     return true;
 }
+// The first existing library of the tree that the table password would not open (its
+// file name), or empty. A new password would lock the operators out of their data.
+QString libraryRefusingPassword(const QString &rootPath, const QString &tablePassword)
+{
+    const QString connection = QStringLiteral("lectorasetup-check");
+    for (const char *sub : { "userDB/", "SAMPDATA/" }) {
+        const QString file = tsgFile(rootPath + QLatin1String(sub));
+        if (!QFileInfo::exists(file))
+            continue;
+        bool matches = true;
+        try {
+            matches
+                = tablePasswordMatches(openDatabaseFile(connection, file, false), tablePassword);
+        } catch (const DbError &) {
+            // A damaged library is kept as it is; repairing it is not the installer's job.
+        }
+        closeDatabase(connection);
+        if (!matches)
+            return file;
+    }
+    return {};
+}
+
 } // namespace
 
 InstallResult installTree(const InstallOptions &options)
@@ -111,16 +134,15 @@ InstallResult installTree(const InstallOptions &options)
 
     // Programs: lectora and the card-reader libraries beside the installer.
     const QDir from(options.programDir);
-    const QStringList programs = from.entryList({ QStringLiteral("lectora"),
-                                                  QStringLiteral("lib*.so*") },
-                                                QDir::Files);
+    const QStringList programs
+        = from.entryList({ QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
     for (const QString &name : programs) {
         if (!copyFileReplacing(from.filePath(name), rootPath + QStringLiteral("BIN/") + name)) {
             result.error = QStringLiteral("cannot install %1").arg(name);
             return result;
         }
-        QFile::setPermissions(rootPath + QStringLiteral("BIN/") + name,
-                              QFile::permissions(from.filePath(name)));
+        QFile::setPermissions(
+            rootPath + QStringLiteral("BIN/") + name, QFile::permissions(from.filePath(name)));
     }
 
     QDirIterator help(QStringLiteral(":/data/help"), QDir::Files);
@@ -128,8 +150,8 @@ InstallResult installTree(const InstallOptions &options)
         const QString source = help.next();
         const QString target = rootPath + QStringLiteral("help/") + help.fileName();
         copyFileReplacing(source, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                          | QFile::ReadOther);
+        QFile::setPermissions(
+            target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
 
     const QString pubDir = rootPath + QStringLiteral("syspub/");
@@ -138,6 +160,17 @@ InstallResult installTree(const InstallOptions &options)
         writeDefaultSettings(settings);
 
     QString tablePassword = readTablePassword(pubDir);
+    const QString refused = libraryRefusingPassword(rootPath, tablePassword);
+    if (!refused.isEmpty()) {
+        result.error = tablePassword.isEmpty()
+            ? QStringLiteral("%1 is missing, but the library %2 was made with a table password: "
+                             "restore the file from a backup; nothing was changed")
+                  .arg(tablePasswordFile(pubDir), refused)
+            : QStringLiteral("%1 does not hold the table password of the library %2: restore "
+                             "the right file from a backup; nothing was changed")
+                  .arg(tablePasswordFile(pubDir), refused);
+        return result;
+    }
     if (tablePassword.isEmpty()) {
         tablePassword = newTablePassword();
         if (!writeTablePassword(pubDir, tablePassword)) {
@@ -146,14 +179,14 @@ InstallResult installTree(const InstallOptions &options)
         }
     }
 
-    const QString password = options.adminPassword.isEmpty() ? randomPassword()
-                                                             : options.adminPassword.left(6);
+    const QString password
+        = options.adminPassword.isEmpty() ? randomPassword() : options.adminPassword.left(6);
     result.adminCode = kAdminCode;
     try {
-        const bool madeMain = makeLibrary(rootPath + QStringLiteral("userDB/"), tablePassword,
-                                          password, 0);
-        const bool madeSample = makeLibrary(rootPath + QStringLiteral("SAMPDATA/"), tablePassword,
-                                            password, options.sampleTitles);
+        const bool madeMain
+            = makeLibrary(rootPath + QStringLiteral("userDB/"), tablePassword, password, 0);
+        const bool madeSample = makeLibrary(
+            rootPath + QStringLiteral("SAMPDATA/"), tablePassword, password, options.sampleTitles);
         if (madeMain || madeSample)
             result.adminPassword = password;
         if (!madeMain)

@@ -33,9 +33,17 @@ void dropLeftoverWorkTables(QSqlDatabase tmp)
 
 TDtsgData::~TDtsgData()
 {
+    // After shutdown() the engine's registry may already be gone: touch it no more.
+    if (m_connected)
+        shutdown();
+    m_lock.release();
+}
+
+void TDtsgData::shutdown()
+{
     closeActivityLog();
     closeDatabases();
-    m_lock.release();
+    m_connected = false;
 }
 
 TDtsgData &TDtsgData::instance()
@@ -51,7 +59,8 @@ void TDtsgData::deriveDirectories(AppState &state, const QString &programDir)
     state.DataDir = dirs.DataDir;
     state.TempDir = dirs.TempDir;
     state.PubDir = dirs.PubDir;
-    state.HelpFile = dirs.HelpDir.isEmpty() ? QString() : dirs.HelpDir + QStringLiteral("index.html");
+    state.HelpFile
+        = dirs.HelpDir.isEmpty() ? QString() : dirs.HelpDir + QStringLiteral("index.html");
     state.WorkDate = Clock::current().today();
 }
 
@@ -70,17 +79,44 @@ void TDtsgData::openDatabases(const AppState &state)
 {
     closeDatabases();
     if (state.DataDir.isEmpty())
-        throw DbError(EngineError::NotFound, QStringLiteral("no data directory"));
-    QSqlDatabase tmp = openDatabaseFile(kTsgTmp, tsgTmpFile(state.TempDir), true);
-    dropLeftoverWorkTables(tmp);
-    QSqlDatabase db = openDatabaseFile(kTsg, tsgFile(state.DataDir), false);
-    const QString password = readTablePassword(state.PubDir);
-    if (!tablePasswordMatches(db, password)) {
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("未找到数据目录（程序须在安装目录的 BIN 文件夹中）。"));
+    m_connected = true;
+    const QString scratch = tsgTmpFile(state.TempDir);
+    const QString library = tsgFile(state.DataDir);
+    try {
+        try {
+            openDatabaseFile(kTsgTmp, scratch, true);
+        } catch (const DbError &error) {
+            if (error.engineCode() != EngineError::Corrupt)
+                throw;
+            // Only this program's scratch tables live there: start it afresh.
+            for (const QString &suffix :
+                { QString(), QStringLiteral("-wal"), QStringLiteral("-shm") })
+                QFile::remove(scratch + suffix);
+            openDatabaseFile(kTsgTmp, scratch, true);
+        }
+    } catch (const DbError &error) {
+        throw DbError(error.engineCode(), databaseFileMessage(scratch, error));
+    }
+    dropLeftoverWorkTables(QSqlDatabase::database(kTsgTmp, false));
+    QSqlDatabase db;
+    bool passwordMatches = false;
+    try {
+        db = openDatabaseFile(kTsg, library, false);
+        passwordMatches = tablePasswordMatches(db, readTablePassword(state.PubDir));
+        if (passwordMatches)
+            attachDatabase(db, scratch, kTsgTmp);
+    } catch (const DbError &error) {
+        closeDatabases();
+        throw DbError(error.engineCode(), databaseFileMessage(library, error));
+    }
+    if (!passwordMatches) {
         closeDatabases();
         throw DbError(EngineError::General,
-                      QStringLiteral("%1: the table password does not match").arg(db.databaseName()));
+            QStringLiteral("数据库文件 %1 的表口令与本安装的口令文件 %2 不符，不能打开。")
+                .arg(library, tablePasswordFile(state.PubDir)));
     }
-    attachDatabase(db, tsgTmpFile(state.TempDir), kTsgTmp);
 }
 
 void TDtsgData::closeDatabases()
@@ -102,19 +138,21 @@ QSqlDatabase TDtsgData::tsgTmp() const
 void TDtsgData::openActivityLog(const QString &pubDir)
 {
     closeActivityLog();
+    m_connected = true;
     const QString file = activityLogFile(pubDir);
-    QSqlDatabase db = openDatabaseFile(kTsgLogin, file, true);
     try {
+        QSqlDatabase db = openDatabaseFile(kTsgLogin, file, true);
         if (!tableExists(db, QStringLiteral("TSGLOGIN"))) {
             const Dictionary dictionary = Dictionary::shipped();
             const TableDef *def = dictionary.table(QStringLiteral("TSGLOGIN"));
             if (!def)
-                throw DbError(EngineError::NotFound, QStringLiteral("TSGLOGIN is not in the dictionary"));
+                throw DbError(
+                    EngineError::NotFound, QStringLiteral("TSGLOGIN is not in the dictionary"));
             createTable(db, *def);
         }
-    } catch (...) {
+    } catch (const DbError &error) {
         closeDatabase(kTsgLogin);
-        throw;
+        throw DbError(error.engineCode(), databaseFileMessage(file, error));
     }
     m_logOpen = true;
 }
@@ -139,17 +177,19 @@ void LogModuleActivity(const AppState &state, TDtsgData &data, const QString &ca
     const QString workDate = state.WorkDate.toString(QStringLiteral("yyyy-MM-dd"));
     const QString shortCaption = gbkLeft(caption, 20);
     Transaction transaction(db);
-    const QVariant key = scalar(db, QStringLiteral("SELECT Key FROM TSGLOGIN WHERE B0 = '00' AND "
-                                                   "B1 = ? COLLATE NOCASE ORDER BY Key LIMIT 1"),
-                                { state.OperatorCode });
+    const QVariant key = scalar(db,
+        QStringLiteral("SELECT Key FROM TSGLOGIN WHERE B0 = '00' AND "
+                       "B1 = ? COLLATE NOCASE ORDER BY Key LIMIT 1"),
+        { state.OperatorCode });
     if (key.isValid()) {
         execSql(db, QStringLiteral("UPDATE TSGLOGIN SET B4 = ?, B5 = ?, B50 = ? WHERE Key = ?"),
-                { textValue(shortCaption), workDate, now, key });
+            { textValue(shortCaption), workDate, now, key });
     } else {
-        execSql(db, QStringLiteral("INSERT INTO TSGLOGIN (B0, B1, B3, B30, B4, B5, B50) "
-                                   "VALUES ('00', ?, ?, ?, ?, ?, ?)"),
-                { textValue(state.OperatorCode), workDate, now, textValue(shortCaption), workDate,
-                  now });
+        execSql(db,
+            QStringLiteral("INSERT INTO TSGLOGIN (B0, B1, B3, B30, B4, B5, B50) "
+                           "VALUES ('00', ?, ?, ?, ?, ?, ?)"),
+            { textValue(state.OperatorCode), workDate, now, textValue(shortCaption), workDate,
+                now });
     }
     transaction.commit();
 }

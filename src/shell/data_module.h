@@ -29,8 +29,14 @@ public:
 
     // Opens "TSG" on DataDir and "TSGTMP" on TempDir (made when missing), after closing
     // both. Checks the table password. Throws DbError.
+    // A library that cannot be opened is told in a message that names its file; a
+    // damaged work database holds no library data and is made anew.
     void openDatabases(const AppState &state);
     void closeDatabases();
+    // Closes every connection while the engine is still there; the lock stays held until
+    // the module itself goes, at the very end of the process. The program calls it
+    // before main() returns: the module outlives the engine's connection registry.
+    void shutdown();
     QSqlDatabase tsg() const;
     QSqlDatabase tsgTmp() const;
 
@@ -48,6 +54,7 @@ public:
 private:
     SingleUserLock m_lock;
     bool m_logOpen = false;
+    bool m_connected = false; // some connection was made and not yet shut down
 };
 
 // Records that the logged-in operator activated the window with this caption.

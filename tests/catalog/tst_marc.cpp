@@ -158,6 +158,8 @@ private slots:
     void exportThenImport();
     void importForeignFile();
     void importIsOneTransaction();
+    void importReadsOtherSystemsLayouts_data();
+    void importReadsOtherSystemsLayouts();
 };
 
 void TestMarc::writerIsReadByYaz_data()
@@ -415,7 +417,7 @@ void TestMarc::exportThenImport()
     execSql(db, "DELETE FROM TSG_TSGC");
     const MarcImportResult result = importMarcFile(db, file, tree.state(), clock);
     QCOMPARE(result.imported, 3);
-    QVERIFY(result.malformedLines.isEmpty());
+    QVERIFY(result.malformedRecords.isEmpty());
 
     QSqlQuery q = execSql(db, "SELECT * FROM TSG_TSGC WHERE ISBN IS NOT NULL");
     QVERIFY(q.next());
@@ -502,10 +504,8 @@ void TestMarc::importForeignFile()
             "1 \x1F"
             "aX" } });
     // The record model and the in-place reader map a record alike.
-    QCOMPARE(marcToCatalogColumns(readIso2709(book)).value(),
-        marcToCatalogColumns(Iso2709View(book)).value());
-    QCOMPARE(marcToCatalogColumns(readIso2709(second)).value(),
-        marcToCatalogColumns(Iso2709View(second)).value());
+    QCOMPARE(marcToCatalogColumns(readIso2709(book)), marcToCatalogColumns(Iso2709View(book)));
+    QCOMPARE(marcToCatalogColumns(readIso2709(second)), marcToCatalogColumns(Iso2709View(second)));
     QByteArray badDirectory = book;
     badDirectory.replace(24 + 3, 4, "9999");
 
@@ -517,12 +517,14 @@ void TestMarc::importForeignFile()
     QList<int> seen;
     const MarcImportResult result = importMarcFile(
         db, dir.filePath("in.iso"), tree.state(), clock, [&](int line) { seen << line; });
-    QCOMPARE(result.imported, 2);
+    QCOMPARE(result.imported, 3); // the record whose price has no digit with no price
     QCOMPARE(result.serials, 1);
-    QCOMPARE(result.malformedLines, (QList<int> { 2, 4, 5 }));
-    QCOMPARE(seen, (QList<int> { 1, 2, 3, 4, 5, 6, 7 }));
+    QCOMPARE(result.malformedRecords, (QList<int> { 2, 4 }));
+    QCOMPARE(seen, (QList<int> { 1, 2, 3, 4, 5, 6 })); // empty lines are no records
     QVERIFY(marcImportDoneMessage(result).startsWith(QStringLiteral("数据转换完毕!  ")));
-    QVERIFY(marcImportDoneMessage(result).contains(QStringLiteral(" 3 ")));
+    QVERIFY(marcImportDoneMessage(result).contains(QStringLiteral(" 2 ")));
+    QVERIFY(marcImportDoneMessage(result).contains(QStringLiteral(" 1 ")));
+    QVERIFY(scalar(db, "SELECT HDFS FROM TSG_TSGC WHERE TITLE = 'X'").isNull());
 
     QSqlQuery q = execSql(db,
         "SELECT TITLE, DYZRZ, ISBN, HDFS, ZPYZ, ZTC, FLH, PJH, JS, FBS FROM TSG_TSGC "
@@ -569,6 +571,40 @@ void TestMarc::importIsOneTransaction()
 
     QVERIFY_THROWS_EXCEPTION(
         MarcFileError, importMarcFile(db, dir.filePath("missing.mrc"), tree.state(), clock));
+}
+
+void TestMarc::importReadsOtherSystemsLayouts_data()
+{
+    QList<QByteArray> r;
+    for (const char *title : { "A", "B", "C" })
+        r << foreignRecord({ { "200",
+            QByteArray("1 \x1F"
+                       "a")
+                + title } });
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("no line ends") << r[0] + r[1] + r[2];
+    QTest::newRow("CR alone") << r[0] + "\r" + r[1] + "\r" + r[2] + "\r";
+    QTest::newRow("LF, last without") << r[0] + "\n" + r[1] + "\n" + r[2];
+    QTest::newRow("no terminators, by leader length")
+        << r[0].chopped(1) + r[1].chopped(1) + r[2].chopped(1) + "\r\n";
+}
+
+// Files from other systems: every record is read, whatever stands between them.
+void TestMarc::importReadsOtherSystemsLayouts()
+{
+    QFETCH(QByteArray, file);
+    TestTree tree;
+    tree.openAsSuperUser();
+    FixedClock clock(kNowUtc);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("in.iso"), file);
+    const MarcImportResult result
+        = importMarcFile(tree.db(), dir.filePath("in.iso"), tree.state(), clock);
+    QCOMPARE(result.records, 3);
+    QCOMPARE(result.imported, 3);
+    QVERIFY(result.malformedRecords.isEmpty());
+    QCOMPARE(stringColumn(tree.db(), "SELECT TITLE FROM TSG_TSGC ORDER BY Mey"),
+        (QStringList { "A", "B", "C" }));
 }
 
 QTEST_GUILESS_MAIN(TestMarc)

@@ -156,7 +156,7 @@ void TestMarcWindows::cancelledAndFailedCommands()
     QCOMPARE(ui.prompts().size(), 2);
     QCOMPARE(ui.prompts().at(0).text, QStringLiteral("数据转换完毕!  "));
     QCOMPARE(ui.prompts().at(1).icon, MessageIcon::Error);
-    QVERIFY(!ui.prompts().at(1).text.isEmpty());
+    QVERIFY(ui.prompts().at(1).text.contains(dir.filePath("missing.mrc")));
 
     // A file that cannot be written: the system's text, as an error.
     ui.clear();
@@ -164,6 +164,19 @@ void TestMarcWindows::cancelledAndFailedCommands()
     QVERIFY(!runMarcExport(nullptr, db, {}, clock));
     QCOMPARE(ui.prompts().size(), 1);
     QCOMPARE(ui.prompts().first().icon, MessageIcon::Error);
+    QVERIFY(ui.prompts().first().text.contains(dir.filePath("no/such/dir/out.mrc")));
+
+    // An engine failure ends the import: the operator learns that nothing was kept.
+    execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE) VALUES ('RK1', 'T')");
+    ui.fileAnswer(dir.filePath("one.mrc"));
+    QVERIFY(runMarcExport(nullptr, db, {}, clock));
+    execSql(
+        db, "CREATE TRIGGER refuse BEFORE INSERT ON TSG_TSGC BEGIN SELECT RAISE(ABORT, 'x'); END");
+    ui.clear();
+    ui.fileAnswer(dir.filePath("one.mrc"));
+    QVERIFY(!runMarcImport(nullptr, db, tree.state(), clock, nullptr));
+    QCOMPARE(ui.prompts().size(), 2);
+    QVERIFY(ui.prompts().at(1).text.contains(QStringLiteral("整个文件的记录都已撤消")));
 }
 
 QTEST_MAIN(TestMarcWindows)

@@ -38,6 +38,7 @@ private slots:
     void runningTotalPerCard();
     void pickListTakesTextAsTyped();
     void counterRegistersFinesByKeys();
+    void deleteOnBusyDatabaseIsTold();
     void gridLayout_data();
     void gridLayout();
 };
@@ -324,6 +325,37 @@ void TestFines::counterRegistersFinesByKeys()
     QVERIFY(!window.Panel2->isEnabled());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 1);
+}
+
+// Another program holding the database makes the delete fail: the operator is told the
+// engine's message and the window (and the program) carry on.
+void TestFines::deleteOnBusyDatabaseIsTold()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    execSql(f.db,
+        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, TITLE, FKRQ, FKJE, PAYED) "
+                       "VALUES ('FK1', ?, '张三', ?, '数据库原理', ?, 1.0, '0')"),
+        { kCard, kBarcode, dateToField(f.workDate) });
+    appState() = f.state();
+    TFormtsgdzfk window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.SpeedButtondelet->isEnabled());
+
+    execSql(f.db, QStringLiteral("PRAGMA busy_timeout = 50"));
+    QSqlDatabase other = openDatabaseFile(QStringLiteral("other"), f.db.databaseName(), false);
+    execSql(other, QStringLiteral("BEGIN IMMEDIATE"));
+    ui.answer(QMessageBox::Yes);
+    QTest::mouseClick(window.SpeedButtondelet, Qt::LeftButton);
+    QCOMPARE(ui.prompts().size(), 2);
+    QCOMPARE(ui.prompts().last().icon, MessageIcon::Error);
+    QVERIFY(ui.prompts().last().text.contains(QStringLiteral("locked")));
+    execSql(other, QStringLiteral("ROLLBACK"));
+    other = QSqlDatabase();
+    closeDatabase(QStringLiteral("other"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 1);
+    QVERIFY(window.isVisible());
 }
 
 void TestFines::gridLayout_data()

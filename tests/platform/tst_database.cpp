@@ -73,6 +73,26 @@ private slots:
         }
     }
 
+    void newFilesAreNotWorldReadable()
+    {
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::WriteGroup | QFile::ExeGroup));
+        const QFileDevice::Permissions ownerAndGroup = QFile::ReadOwner | QFile::WriteOwner
+            | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup;
+        for (const QString &folder : { m_dir.path(), shared.path() }) {
+            const QString file = folder + QStringLiteral("/perm.sqlite");
+            QSqlDatabase db = openDatabaseFile(QStringLiteral("t"), file, true);
+            execSql(db, QStringLiteral("CREATE TABLE a (k TEXT)"));
+            const QFileDevice::Permissions expected
+                = folder == shared.path() ? ownerAndGroup | QFile::WriteGroup : ownerAndGroup;
+            QCOMPARE(QFile::permissions(file), expected);
+            QCOMPARE(QFile::permissions(file + QStringLiteral("-wal")), expected);
+            closeDatabase(QStringLiteral("t"));
+        }
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         QSqlDatabase db = open();

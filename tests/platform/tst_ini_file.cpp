@@ -1,9 +1,15 @@
 #include "platform/ini_file.h"
+#include "platform/table_password.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace lectora;
 
@@ -37,6 +43,7 @@ private slots:
     void gbkFileIsRead();
     void writeKeepsCommentsAndOrder();
     void failedWriteIsReported();
+    void fullDiskKeepsTheOldFile();
 
 private:
     QTemporaryDir m_dir;
@@ -172,6 +179,38 @@ void TestIniFile::failedWriteIsReported()
     IniFile ini(m_dir.filePath(QStringLiteral("missing/folder/x.ini")));
     QVERIFY(!ini.writeString("s", "k", "v"));
     QCOMPARE(ini.readString("s", "k", "def"), QString("def"));
+}
+
+void TestIniFile::fullDiskKeepsTheOldFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QString disk = m_dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    QCOMPARE(QProcess::execute(
+                 QStringLiteral("mount"), { "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk }),
+        0);
+    const auto unmount
+        = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), { disk }); });
+
+    const QString fileName = disk + QStringLiteral("/tsgcshcs.ini");
+    IniFile ini(fileName);
+    QVERIFY(ini.writeString("tsgcs", "TSGMC", QString::fromUtf8("示范图书馆")));
+    QVERIFY(writeTablePassword(disk + QLatin1Char('/'), QStringLiteral("secret")));
+    const QByteArray settings = readBytes(fileName);
+    const QByteArray password = readBytes(disk + QStringLiteral("/tablepass"));
+
+    QFile filler(disk + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) { }
+    filler.close();
+
+    QVERIFY(!ini.writeString("tsgcs", "TXMLEN", QStringLiteral("15")));
+    QCOMPARE(readBytes(fileName), settings);
+    QVERIFY(!writeTablePassword(disk + QLatin1Char('/'), QStringLiteral("other")));
+    QCOMPARE(readBytes(disk + QStringLiteral("/tablepass")), password);
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary left
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

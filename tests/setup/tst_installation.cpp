@@ -28,7 +28,8 @@ private slots:
         QCOMPARE(result.adminCode, QStringLiteral("SYS"));
         QCOMPARE(result.adminPassword, QStringLiteral("demo"));
         for (const char *sub : { "BIN", "userDB", "SAMPDATA", "syspub", "temp", "photo", "help" })
-            QVERIFY2(QFileInfo(options.target + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
+            QVERIFY2(
+                QFileInfo(options.target + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
         const QString pub = options.target + QStringLiteral("/syspub/");
         QVERIFY(QFileInfo::exists(pub + QStringLiteral("tsgcshcs.ini")));
         QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/help/index.html")));
@@ -41,11 +42,12 @@ private slots:
             if (sample)
                 IniFile(pub + QStringLiteral("tsgcshcs.ini"))
                     .writeBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), true);
-            const LoginPreparation prep = PrepareLogin(state, data, options.target + QStringLiteral("/BIN/"));
+            const LoginPreparation prep
+                = PrepareLogin(state, data, options.target + QStringLiteral("/BIN/"));
             QVERIFY(!prep.endProgram);
             QCOMPARE(state.SampleDataMode, sample);
             QVERIFY(CheckLogin(data.tsg(), state, prep.operators.first().display(),
-                               QStringLiteral("demo"), QDate(2026, 1, 5))
+                QStringLiteral("demo"), QDate(2026, 1, 5))
                         .ok);
             QVERIFY(state.IsSuperUser);
         }
@@ -56,6 +58,18 @@ private slots:
         QVERIFY(again.ok);
         QVERIFY(again.adminPassword.isEmpty());
         QCOMPARE(readTablePassword(pub), tablePassword);
+
+        // Installing again after the password file was lost, or with another one, would
+        // lock the operators out of their library: refused, and nothing is changed.
+        QVERIFY(QFile::rename(pub + QStringLiteral("tablepass"), pub + QStringLiteral("saved")));
+        const InstallResult lost = installTree(options);
+        QVERIFY(!lost.ok);
+        QVERIFY(lost.error.contains(pub + QStringLiteral("tablepass")));
+        QVERIFY(lost.error.contains(options.target + QStringLiteral("/userDB/tsg.sqlite")));
+        QVERIFY(!QFileInfo::exists(pub + QStringLiteral("tablepass")));
+        QVERIFY(writeTablePassword(pub, QStringLiteral("another")));
+        QVERIFY(!installTree(options).ok);
+        QCOMPARE(readTablePassword(pub), QStringLiteral("another"));
     }
 };
 

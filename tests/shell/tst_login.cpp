@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -23,15 +25,15 @@ namespace {
 void setPassword(QSqlDatabase db, const QString &code, const QString &stored)
 {
     execSql(db, QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = ?"),
-            { stored, code });
+        { stored, code });
 }
 
 void addOperator(QSqlDatabase db, const QString &code, const QString &name, const QString &stored)
 {
     execSql(db,
-            QStringLiteral("INSERT INTO tsgyh (BJ, USERNAME, BM, HASSUB, USEBJ, MENUCODE) "
-                           "VALUES ('1', ?, ?, 0, 0, ?)"),
-            { code, stored, name });
+        QStringLiteral("INSERT INTO tsgyh (BJ, USERNAME, BM, HASSUB, USEBJ, MENUCODE) "
+                       "VALUES ('1', ?, ?, 0, 0, ?)"),
+        { code, stored, name });
 }
 } // namespace
 
@@ -54,7 +56,8 @@ private slots:
         QStringList shown;
         for (const OperatorEntry &op : prep.operators)
             shown << op.display();
-        QCOMPARE(shown, QStringList({ QStringLiteral("A1 张三"), QStringLiteral("SYS 系统管理员") }));
+        QCOMPARE(
+            shown, QStringList({ QStringLiteral("A1 张三"), QStringLiteral("SYS 系统管理员") }));
         QVERIFY(tree.data().lock().isHeld());
         QVERIFY(tree.data().activityLogOpen());
     }
@@ -66,15 +69,37 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("no operator chosen") << "hash:" << "" << "" << kMsgBadUser;
-        QTest::newRow("empty password of a new operator") << "hash:" << "A1 张三" << "" << "";
-        QTest::newRow("wrong password") << "hash:ab" << "A1 张三" << "ac" << kMsgBadPassword;
-        QTest::newRow("right password") << "hash:ab" << "A1 张三" << "ab" << "";
-        QTest::newRow("trailing blanks do not count") << "hash:ab" << "A1 张三" << "ab  " << "";
-        QTest::newRow("other case") << "hash:ab" << "A1 张三" << "AB" << kMsgBadPassword;
-        QTest::newRow("old scrambled form") << "legacy:pw12" << "A1 张三" << "pw12" << "";
-        QTest::newRow("old form, wrong") << "legacy:pw12" << "A1 张三" << "pw13" << kMsgBadPassword;
-        QTest::newRow("old form, empty field") << "" << "A1 张三" << "x" << kMsgBadPassword;
+        QTest::newRow("no operator chosen") << "hash:"
+                                            << ""
+                                            << "" << kMsgBadUser;
+        QTest::newRow("empty password of a new operator") << "hash:"
+                                                          << "A1 张三"
+                                                          << ""
+                                                          << "";
+        QTest::newRow("wrong password") << "hash:ab"
+                                        << "A1 张三"
+                                        << "ac" << kMsgBadPassword;
+        QTest::newRow("right password") << "hash:ab"
+                                        << "A1 张三"
+                                        << "ab"
+                                        << "";
+        QTest::newRow("trailing blanks do not count") << "hash:ab"
+                                                      << "A1 张三"
+                                                      << "ab  "
+                                                      << "";
+        QTest::newRow("other case") << "hash:ab"
+                                    << "A1 张三"
+                                    << "AB" << kMsgBadPassword;
+        QTest::newRow("old scrambled form") << "legacy:pw12"
+                                            << "A1 张三"
+                                            << "pw12"
+                                            << "";
+        QTest::newRow("old form, wrong") << "legacy:pw12"
+                                         << "A1 张三"
+                                         << "pw13" << kMsgBadPassword;
+        QTest::newRow("old form, empty field") << ""
+                                               << "A1 张三"
+                                               << "x" << kMsgBadPassword;
     }
 
     void checkLogin()
@@ -106,8 +131,9 @@ private slots:
             QCOMPARE(state.WorkDate, picked);
             QVERIFY(!state.IsSuperUser);
             // An old scrambled password is replaced by its hash, which still matches.
-            const QString now = scalar(tree.db(), QStringLiteral("SELECT BM FROM tsgyh WHERE "
-                                                                 "USERNAME = 'A1'"))
+            const QString now = scalar(tree.db(),
+                QStringLiteral("SELECT BM FROM tsgyh WHERE "
+                               "USERNAME = 'A1'"))
                                     .toString();
             QVERIFY(isHashedPassword(now));
             QVERIFY(PasswordMatches(now, typed));
@@ -154,9 +180,10 @@ private slots:
             programDir = tree.root() + QStringLiteral("PROGRAM/");
         if (kind == QLatin1String("notable") || kind == QLatin1String("noaccount")) {
             tree.openAsSuperUser();
-            execSql(tree.db(), kind == QLatin1String("notable")
-                                   ? QStringLiteral("DROP TABLE tsgyh")
-                                   : QStringLiteral("DELETE FROM tsgyh WHERE BJ = '1'"));
+            execSql(tree.db(),
+                kind == QLatin1String("notable")
+                    ? QStringLiteral("DROP TABLE tsgyh")
+                    : QStringLiteral("DELETE FROM tsgyh WHERE BJ = '1'"));
             tree.data().closeDatabases();
         }
         const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), programDir);
@@ -186,7 +213,8 @@ private slots:
 
         // Sample-data mode takes the lock in SAMPDATA, so it is not refused.
         tree.makeLibraryDatabase(true);
-        IniFile(tree.state().settingsFile()).writeBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), true);
+        IniFile(tree.state().settingsFile())
+            .writeBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), true);
         const LoginPreparation sample = PrepareLogin(tree.state(), tree.data(), tree.programDir());
         QVERIFY(!sample.endProgram);
         QVERIFY(tree.state().SampleDataMode);
@@ -195,6 +223,46 @@ private slots:
 
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(10000));
+    }
+
+    void lockIsSeenAcrossAccounts()
+    {
+        QTemporaryDir dir;
+        const QString dataDir = dir.path() + QLatin1Char('/');
+        // A data folder the operators' accounts share.
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        SingleUserLock lock;
+        QCOMPARE(lock.acquire(dataDir), SingleUserLock::Outcome::Held);
+        const QByteArray file = QFile::encodeName(SingleUserLock::lockFile(dataDir));
+        // The other account may not write this account's lock file (root writes anything,
+        // so the child then runs as nobody).
+        QVERIFY(::chmod(file.constData(), 0444) == 0);
+        struct stat before
+        {
+        };
+        QVERIFY(::stat(file.constData(), &before) == 0);
+
+        const auto tryLock = [&] {
+            QProcess other;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LECTORA_HOLD_LOCK"), dataDir);
+            env.insert(QStringLiteral("LECTORA_LOCK_AS_OTHER"), QStringLiteral("1"));
+            other.setProcessEnvironment(env);
+            other.start(QCoreApplication::applicationFilePath(), {});
+            other.waitForReadyRead(10000);
+            const QByteArray answer = other.readLine().trimmed();
+            other.closeWriteChannel();
+            other.waitForFinished(10000);
+            return answer;
+        };
+        QCOMPARE(tryLock(), QByteArray("busy"));
+        struct stat after
+        {
+        };
+        QVERIFY(::stat(file.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino); // the held file was not replaced
+        lock.release();
+        QCOMPARE(tryLock(), QByteArray("held"));
     }
 
     void deletedLockFileIsMadeAnew()
@@ -226,7 +294,7 @@ private slots:
         LogModuleActivity(state, tree.data(), longCaption);
 
         QSqlQuery q = execSql(tree.data().activityLog(),
-                              QStringLiteral("SELECT B0, B1, B3, B30, B4, B5, B50 FROM TSGLOGIN"));
+            QStringLiteral("SELECT B0, B1, B3, B30, B4, B5, B50 FROM TSGLOGIN"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("00"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("A1"));
@@ -258,13 +326,17 @@ int main(int argc, char *argv[])
 {
     // Run as a second copy that holds the lock until its input closes.
     if (qEnvironmentVariableIsSet("LECTORA_HOLD_LOCK")) {
+        if (qEnvironmentVariableIsSet("LECTORA_LOCK_AS_OTHER") && ::geteuid() == 0
+            && ::setuid(65534) != 0)
+            return 1;
         SingleUserLock lock;
-        const bool held = lock.acquire(qEnvironmentVariable("LECTORA_HOLD_LOCK"))
-            == SingleUserLock::Outcome::Held;
-        std::printf(held ? "held\n" : "failed\n");
+        const SingleUserLock::Outcome outcome
+            = lock.acquire(qEnvironmentVariable("LECTORA_HOLD_LOCK"));
+        std::printf(outcome == SingleUserLock::Outcome::Held      ? "held\n"
+                : outcome == SingleUserLock::Outcome::HeldByOther ? "busy\n"
+                                                                  : "failed\n");
         std::fflush(stdout);
-        while (std::getchar() != EOF) {
-        }
+        while (std::getchar() != EOF) { }
         return 0;
     }
     QApplication app(argc, argv);

@@ -1,0 +1,95 @@
+#include "shell/startup.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/login_window.h"
+#include "shell/main_window.h"
+#include "shell/program_icon.h"
+#include "shell/splash_window.h"
+#include "shell/window_registry.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QTranslator>
+
+#include <exception>
+
+namespace lectora {
+
+LectoraApplication::LectoraApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{ }
+
+bool LectoraApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError &error) {
+        reportUncaughtFailure(error.text());
+    } catch (const std::exception &error) {
+        reportUncaughtFailure(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        reportUncaughtFailure(QStringLiteral("未知错误"));
+    }
+    return false;
+}
+
+void reportUncaughtFailure(const QString &what)
+{
+    qCritical("lectora: failure in an event handler: %s", qUtf8Printable(what));
+    // A failure while the last one is being shown is only logged, never stacked up.
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
+    showMessage(nullptr, QStringLiteral("操作未能完成：") + what, MessageIcon::Error);
+}
+
+int RunLectora(
+    const QString &programDir, const std::function<void(WindowRegistry &)> &registerWindows)
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+    QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
+    QApplication::setWindowIcon(programIcon());
+
+    AppState &state = appState();
+    TDtsgData &data = TDtsgData::instance();
+    // The module is a static that outlives the engine's connection registry; its
+    // connections must be gone before main() returns, on every way out.
+    const auto closeConnections = qScopeGuard([&data] { data.shutdown(); });
+
+    const QString createError = data.DtsgDataCreate(state, programDir);
+    if (!createError.isEmpty() && !state.RootDir.isEmpty())
+        showMessage(nullptr, createError, MessageIcon::Error, QApplication::applicationName());
+
+    auto *splash = new TForminitsg;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    const bool loggedIn = RunLogin(state, data, programDir);
+    delete splash;
+    if (!loggedIn)
+        return 0;
+
+    // Every subsystem maps its menu keys to its windows; a key nobody registered opens
+    // nothing.
+    WindowRegistry registry;
+    registerWindows(registry);
+
+    TFormtsgmain mainWindow(state, data, registry);
+    mainWindow.showMaximized();
+    if (state.ShowDesk)
+        mainWindow.openDesk();
+    return QApplication::exec();
+}
+
+} // namespace lectora

@@ -1,0 +1,159 @@
+#include "platform/database.h"
+#include "platform/single_user_lock.h"
+#include "platform/table_password.h"
+#include "shell/login.h"
+#include "shell/login_window.h"
+#include "shell/main_window.h"
+#include "shell/passwords.h"
+#include "shell/startup.h"
+#include "shell/window_registry.h"
+#include "test_tree.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+void writeGarbage(const QString &file)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+}
+
+struct ProgramRun
+{
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString prompts; // what the run told the operator, one text a line
+};
+
+// Runs the program's start-up and quit in a fresh process of this test, as `lectora`
+// does, and waits for its end.
+ProgramRun runProgram(const QString &programDir)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LECTORA_RUN_PROGRAM"), programDir);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    ProgramRun run;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return run;
+    }
+    run.status = child.exitStatus();
+    run.exitCode = child.exitCode();
+    run.prompts = QString::fromUtf8(child.readAllStandardOutput());
+    return run;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every way out of the program ends with a clean exit status: after the operator
+    // quits, after the refusal of a second copy and after a failed start.
+    void programEndsCleanly()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        execSql(tree.db(),
+            QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = 'SYS'"),
+            { EncodePassword(QStringLiteral("pw")) });
+        tree.data().closeDatabases();
+        const ProgramRun quit = runProgram(tree.programDir());
+        QCOMPARE(quit.status, QProcess::NormalExit);
+        QCOMPARE(quit.exitCode, 0);
+        QVERIFY2(quit.prompts.contains(QStringLiteral("是否退出")), qPrintable(quit.prompts));
+
+        SingleUserLock other;
+        QCOMPARE(other.acquire(tree.state().DataDir), SingleUserLock::Outcome::Held);
+        const ProgramRun refused = runProgram(tree.programDir());
+        QCOMPARE(refused.status, QProcess::NormalExit);
+        QCOMPARE(refused.exitCode, 0);
+        QCOMPARE(refused.prompts.trimmed(), kMsgLockedByOther.trimmed());
+        other.release();
+
+        TestTree empty(false);
+        const ProgramRun failed = runProgram(empty.programDir());
+        QCOMPARE(failed.status, QProcess::NormalExit);
+        QCOMPARE(failed.exitCode, 0);
+        QVERIFY2(failed.prompts.contains(kMsgMissingFiles), qPrintable(failed.prompts));
+    }
+
+    // Start-up failures name the file in the operator's language; a damaged work
+    // database is simply made anew.
+    void startupFailuresNameTheFile()
+    {
+        TestTree tree;
+        const QString library = tsgFile(tree.state().DataDir);
+        const QString scratch = tsgTmpFile(tree.state().TempDir);
+        TDtsgData data;
+
+        writeGarbage(scratch);
+        QCOMPARE(data.DtsgDataCreate(tree.state(), tree.programDir()), QString());
+        QVERIFY(tableExists(data.tsg(), QStringLiteral("TSGYH")));
+        execSql(data.tsg(), QStringLiteral("CREATE TABLE TSGTMP.T1 (A TEXT)"));
+        data.closeDatabases();
+
+        QVERIFY(writeTablePassword(tree.state().PubDir, QStringLiteral("another")));
+        QString text = data.DtsgDataCreate(tree.state(), tree.programDir());
+        QVERIFY2(text.contains(library) && text.contains(QStringLiteral("表口令"))
+                && text.contains(tablePasswordFile(tree.state().PubDir)),
+            qPrintable(text));
+
+        QVERIFY(QFile::remove(library));
+        writeGarbage(library);
+        text = data.DtsgDataCreate(tree.state(), tree.programDir());
+        QVERIFY2(
+            text.contains(library) && text.contains(QStringLiteral("已损坏")), qPrintable(text));
+        QVERIFY(!data.tsg().isOpen());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Run as the program: start, log the super user in, quit.
+    if (qEnvironmentVariableIsSet("LECTORA_RUN_PROGRAM")) {
+        LectoraApplication app(argc, argv);
+        ScriptedInteraction ui;
+        ui.answer(QMessageBox::Yes); // "no printer" when there is none, or the quit question
+        ui.answer(QMessageBox::Yes);
+        ui.onDialog([](QDialog &dialog) {
+            auto &login = static_cast<TFormtsgdl &>(dialog);
+            login.Editkl->setText(QStringLiteral("pw"));
+            login.BitBtnok->click();
+            return dialog.result();
+        });
+        QTimer::singleShot(500, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *main = qobject_cast<TFormtsgmain *>(w))
+                    main->close();
+            QCoreApplication::quit();
+        });
+        const int status = RunLectora(qEnvironmentVariable("LECTORA_RUN_PROGRAM"),
+            [](WindowRegistry &registry) { shell::registerWindows(registry); });
+        for (const QString &text : ui.texts())
+            std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+        return status;
+    }
+    QApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
