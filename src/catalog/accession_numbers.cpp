@@ -150,8 +150,9 @@ QList<CopyEntry> readCopyList(QSqlDatabase db, const QString &sql, const QString
     QList<CopyEntry> copies;
     QSqlQuery query = execSql(db, sql, { key });
     while (query.next())
-        copies << CopyEntry { query.value(0).toString(), query.value(1).toString(),
-            query.value(2).toInt() != 0 };
+        copies << CopyEntry { query.value(QStringLiteral("TXMBH")).toString(),
+            query.value(QStringLiteral("CFD")).toString(),
+            query.value(QStringLiteral("JCYES")).toInt() != 0 };
     return copies;
 }
 
@@ -206,11 +207,11 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
             { titleKey });
         QStringList dropped;
         while (current.next()) {
-            const QString number = current.value(0).toString();
+            const QString number = current.value(QStringLiteral("TXMBH")).toString();
             stored.insert(number);
             if (listed.contains(number))
                 continue;
-            if (current.value(1).toInt() != 0) {
+            if (current.value(QStringLiteral("JCYES")).toInt() != 0) {
                 outcome.status = SaveCopiesOutcome::Status::LentCopyRemoved;
                 outcome.message = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(number);
                 return outcome;
@@ -287,7 +288,7 @@ QList<CopyEntry> readStagedCopies(QSqlDatabase db, const QString &recordKey)
 {
     // Only the staged copies that have a number; a staged copy is never lent.
     return readCopyList(db,
-        QStringLiteral("SELECT TXMBH, CFD, 0 FROM TSG_YBTXM WHERE SJHRK = ? AND "
+        QStringLiteral("SELECT TXMBH, CFD, 0 AS JCYES FROM TSG_YBTXM WHERE SJHRK = ? AND "
                        "IFNULL(TXMBH, '') <> '' ORDER BY XH, Mey"),
         recordKey);
 }
@@ -331,8 +332,9 @@ AccessionCheckOutcome checkAccessionNumber(
         if (found) {
             outcome.status = AccessionCheckOutcome::Status::InUse;
             outcome.message = QStringLiteral("登记号") + outcome.number + QStringLiteral(",被“")
-                + holder.value(0).toString() + QStringLiteral("”使用（索书号为")
-                + holder.value(1).toString() + QStringLiteral("），请修改其登记号，然后重新检测！");
+                + holder.value(QStringLiteral("TITLE")).toString()
+                + QStringLiteral("”使用（索书号为") + holder.value(QStringLiteral("SSH")).toString()
+                + QStringLiteral("），请修改其登记号，然后重新检测！");
             return outcome;
         }
         holder.finish();

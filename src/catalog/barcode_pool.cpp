@@ -4,6 +4,7 @@
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/shared_routines.h"
 
 #include <QFile>
@@ -118,8 +119,8 @@ LastRow lastRow(QSqlDatabase db)
     LastRow row;
     if (q.next()) {
         row.exists = true;
-        row.batch = q.value(0).toString();
-        row.code = q.value(1).toString();
+        row.batch = q.value(QStringLiteral("PH")).toString();
+        row.code = q.value(QStringLiteral("TXM")).toString();
     }
     return row;
 }
@@ -131,17 +132,12 @@ QString nextBatchAfter(const QString &batch)
     return decimal::addOne(batch);
 }
 
-QString isoDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 void appendRow(QSqlQuery &insert, const QString &batch, const QString &code, const QDate &workDate)
 {
     insert.bindValue(0, NewRecordKey());
     insert.bindValue(1, textValue(batch));
     insert.bindValue(2, textValue(code));
-    insert.bindValue(3, isoDate(workDate));
+    insert.bindValue(3, dateText(workDate));
     if (!insert.exec())
         throw DbError(insert.lastError());
 }

@@ -111,7 +111,7 @@ TFormtsgtmglr::TFormtsgtmglr(
     try {
         QSqlQuery q = execSql(db, QStringLiteral("select distinct ph from TSGTMGL order by ph"));
         while (q.next())
-            ComboBoxph->addItem(q.value(0).toString());
+            ComboBoxph->addItem(q.value(QStringLiteral("ph")).toString());
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }

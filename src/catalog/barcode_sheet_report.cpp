@@ -85,7 +85,7 @@ QStringList sheetCodes(QSqlDatabase db, const BarcodeSheetRequest &request)
     }
     }
     while (q.next())
-        codes << q.value(0).toString();
+        codes << q.value(QStringLiteral("TXM")).toString();
     return codes;
 }
 

@@ -3,6 +3,7 @@
 #include "catalog/publisher_entry_dialog.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
 #include "shell/field_validators.h"
@@ -31,18 +32,11 @@ bool isDateField(const QString &field)
     return field == QLatin1String("DGRQ") || field == QLatin1String("BMRQ");
 }
 
-QString moneyText(const QVariant &value)
+// A stored date as shown; a malformed one is shown as it stands, so it can be mended.
+QString shownDate(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
-        return {};
-    return QString::number(value.toDouble(), 'f', 2);
-}
-
-QString dateText(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate().toString(Qt::ISODate);
-    return value.toString().left(10);
+    const QDate date = dateFromField(value);
+    return date.isValid() ? dateText(date) : value.toString().left(10);
 }
 
 QLineEdit *lineEdit(QWidget *parent)
@@ -247,9 +241,9 @@ void CatalogueEditPanel::setRecord(const CatalogueRecord &record)
         const QVariant value = m_base.value(it.key());
         QString shown;
         if (it.key() == QLatin1String("HDFS"))
-            shown = moneyText(value);
+            shown = moneyFieldText(value);
         else if (isDateField(it.key()))
-            shown = value.isNull() ? QString() : dateText(value);
+            shown = value.isNull() ? QString() : shownDate(value);
         else
             shown = value.isNull() ? QString() : value.toString();
         setText(it.key(), shown);
@@ -263,16 +257,15 @@ CatalogueRecord CatalogueEditPanel::record() const
         const QString shown = text(it.key());
         QVariant value;
         if (it.key() == QLatin1String("HDFS")) {
-            bool ok = false;
-            const double amount = shown.trimmed().toDouble(&ok);
-            value = ok ? QVariant(amount) : QVariant();
+            const auto fen = parseMoneyFen(shown);
+            value = fen ? fenToField(*fen) : QVariant();
         } else if (it.key() == QLatin1String("FBS")) {
             bool ok = false;
             const int copies = shown.trimmed().toInt(&ok);
             value = ok ? QVariant(copies) : QVariant();
         } else if (isDateField(it.key())) {
-            const QDate date = QDate::fromString(shown, Qt::ISODate);
-            value = date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
+            const QDate date = dateFromText(shown);
+            value = date.isValid() ? dateToField(date) : QVariant();
         } else {
             value = shown;
         }

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 
@@ -56,7 +57,7 @@ TFormtsgtsbmsz::TFormtsgtsbmsz(const AppState &state, QSqlDatabase db, QWidget *
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     DateTimePicker2->setToolTip(QStringLiteral("结束日期"));
     for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setDisplayFormat(kDateFormat);
         edit->setCalendarPopup(true);
     }
     extraRow()->addWidget(new QLabel(QStringLiteral("编目时间："), this));
@@ -141,9 +142,8 @@ QSqlQuery TFormtsgtsbmsz::selectRows() const
     const QString sql = QStringLiteral("SELECT %1 FROM TSG_TSGC WHERE BMRQ BETWEEN ? AND ? "
                                        "ORDER BY rowid")
                             .arg(names.join(QStringLiteral(", ")));
-    return execSql(m_db, sql,
-        { DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")),
-            DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd")) });
+    return execSql(
+        m_db, sql, { dateText(DateTimePicker1->date()), dateText(DateTimePicker2->date()) });
 }
 
 ListReportRequest TFormtsgtsbmsz::reportRequest() const

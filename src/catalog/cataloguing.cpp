@@ -2,12 +2,11 @@
 
 #include "catalog/accession_numbers.h"
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
 #include <QSqlField>
-
-#include <cmath>
 
 namespace lectora {
 
@@ -22,7 +21,7 @@ QString text(const CatalogueRecord &record, const char *field)
 
 QString workDateText(const AppState &state)
 {
-    return state.WorkDate.toString(Qt::ISODate);
+    return dateText(state.WorkDate);
 }
 
 void copyFields(CatalogueRecord &record, const QSqlRecord &row,
@@ -229,15 +228,13 @@ QVariant storedValue(const QString &field, const QVariant &value)
     if (!value.isValid() || value.isNull())
         return QVariant(QMetaType(QMetaType::QString));
     if (field.compare(QLatin1String("HDFS"), Qt::CaseInsensitive) == 0) {
-        if (value.toString().trimmed().isEmpty())
-            return QVariant(QMetaType(QMetaType::Double));
-        return double(std::llround(value.toDouble() * 100.0)) / 100.0;
+        return moneyField(value);
     }
     switch (value.typeId()) {
     case QMetaType::QString:
         return textValue(value.toString());
     case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
+        return dateText(value.toDate());
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
     default:
@@ -378,20 +375,22 @@ DeleteTitleOutcome deleteCatalogueRecord(
             QStringLiteral("SELECT TITLE, FLH, DYZRZ, PJH FROM TSG_TSGC WHERE SJHRK = ?"),
             { titleKey });
         const bool found = title.next();
-        const QString name = found ? title.value(0).toString() : QString();
+        const QString name = found ? title.value(QStringLiteral("TITLE")).toString() : QString();
         const ShelfRegistration held { shelfNumberingKey(state.ShelfNoMode,
-                                           title.value(1).toString(), title.value(2).toString()),
-            shelfNumberPart(title.value(3).toString()) };
+                                           title.value(QStringLiteral("FLH")).toString(),
+                                           title.value(QStringLiteral("DYZRZ")).toString()),
+            shelfNumberPart(title.value(QStringLiteral("PJH")).toString()) };
         title.finish();
 
         QSqlQuery copies = execSql(db,
             QStringLiteral("SELECT TXMBH, JCYES FROM TSG_TXM WHERE SJHRK = ? ORDER BY Mey"),
             { titleKey });
         while (copies.next()) {
-            if (copies.value(1).toInt() != 0) {
+            if (copies.value(QStringLiteral("JCYES")).toInt() != 0) {
                 outcome.status = DeleteTitleOutcome::Status::Lent;
                 outcome.message = QStringLiteral("  图书《") + name + QStringLiteral("》")
-                    + copies.value(0).toString() + QStringLiteral("已经借出， 不能删除！  ");
+                    + copies.value(QStringLiteral("TXMBH")).toString()
+                    + QStringLiteral("已经借出， 不能删除！  ");
                 return outcome;
             }
         }
@@ -417,8 +416,8 @@ LocateTarget locateByBarcode(
     const QString barcode = padAccessionNumber(state, typed);
     QSqlQuery copy = execSql(
         db, QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
-    if (copy.next() && !copy.value(0).toString().isEmpty())
-        return { QStringLiteral("SJHRK"), copy.value(0).toString() };
+    if (copy.next() && !copy.value(QStringLiteral("SJHRK")).toString().isEmpty())
+        return { QStringLiteral("SJHRK"), copy.value(QStringLiteral("SJHRK")).toString() };
     return { callerField, barcode };
 }
 

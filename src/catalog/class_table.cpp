@@ -17,8 +17,9 @@ QList<ClassRow> readRows(QSqlQuery &q)
 {
     QList<ClassRow> rows;
     while (q.next())
-        rows << ClassRow { q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(),
-            q.value(3).toString() };
+        rows << ClassRow { q.value(QStringLiteral("LMBH")).toString(),
+            q.value(QStringLiteral("LMMC")).toString(), q.value(QStringLiteral("LMNL")).toInt(),
+            q.value(QStringLiteral("PLMH")).toString() };
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalog/marc_iso2709.h"
 #include "platform/gbk.h"
+#include "platform/money_dates.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -58,9 +59,8 @@ QString text(const QVariant &value)
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
-        return value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+        return dateText(dateFromField(value));
     default:
         return value.toString();
     }
@@ -156,9 +156,7 @@ MarcRecord catalogRecordToMarc(const CatalogRow &row, const QDateTime &now)
     f010.add('a', QStringLiteral("ISBN"));
     f010.add('b', QStringLiteral("ZD"));
     if (!isNull(row, QStringLiteral("HDFS")))
-        f010.addText('d',
-            QStringLiteral("￥")
-                + QString::number(row.value(QStringLiteral("HDFS")).toDouble(), 'f', 2));
+        f010.addText('d', QStringLiteral("￥") + moneyFieldText(row.value(QStringLiteral("HDFS"))));
     if (catalogText(row, QStringLiteral("ISBN")).isEmpty())
         f010.addAlways('z', QString());
     appendWhenFilled(record, "010", "  ", f010);
@@ -310,8 +308,7 @@ MarcDisplay buildMarcDisplay(const CatalogRow &row, const QStringList &tags,
     };
 
     addLine(48, QStringLiteral("001"), controlNumber(row));
-    QDate catalogued = QDate::fromString(
-        catalogText(row, QStringLiteral("BMRQ")).left(10), QStringLiteral("yyyy-MM-dd"));
+    QDate catalogued = dateFromField(catalogText(row, QStringLiteral("BMRQ")));
     if (!catalogued.isValid())
         catalogued = now.date();
     addLine(72, QStringLiteral("005"),

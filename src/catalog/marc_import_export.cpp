@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -79,11 +80,6 @@ QHash<QString, int> catalogWidths(QSqlDatabase db)
             if (f.type == QLatin1String("A") && f.length > 0)
                 widths.insert(f.field.toUpper(), f.length);
     return widths;
-}
-
-QString sqlDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // The value cut to `width` GBK bytes (0: no width), never inside a character.
@@ -220,7 +216,7 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
             QStringLiteral("INSERT INTO TSG_TSGC (%1) VALUES (%2)")
                 .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
         throw DbError(insert.lastError());
-    const QString workDate = sqlDate(state.WorkDate);
+    const QString workDate = dateText(state.WorkDate);
 
     MarcRecordReader reader(file);
     QByteArrayView bytes;

@@ -1,6 +1,7 @@
 #include "catalog/retro_conversion.h"
 
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 
 #include <QSqlField>
@@ -64,7 +65,7 @@ CatalogueRecord newStagedRecord(
     const AppState &state, const CatalogueRecord &previous, bool copyPrevious)
 {
     CatalogueRecord record = newTitleRecord(state, previous, copyPrevious);
-    record.insert(QStringLiteral("DGRQ"), state.WorkDate.toString(Qt::ISODate));
+    record.insert(QStringLiteral("DGRQ"), dateText(state.WorkDate));
     return record;
 }
 
@@ -152,15 +153,16 @@ TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool r
     TransferOutcome outcome;
     try {
         QSqlQuery staged = execSql(db,
-            QStringLiteral("SELECT BMRQ, DGRQ, IFNULL(XSZR, 0) FROM TSG_SMYB WHERE SJHRK = ?"),
+            QStringLiteral(
+                "SELECT BMRQ, DGRQ, IFNULL(XSZR, 0) AS XSZR FROM TSG_SMYB WHERE SJHRK = ?"),
             { key });
         if (!staged.next()) {
             outcome.status = TransferOutcome::Status::Refused;
             return outcome;
         }
-        const QString cataloguedOn = staged.value(0).toString().trimmed();
-        const QString arrivedOn = staged.value(1).toString().trimmed();
-        const bool transferred = staged.value(2).toInt() != 0;
+        const QString cataloguedOn = staged.value(QStringLiteral("BMRQ")).toString().trimmed();
+        const QString arrivedOn = staged.value(QStringLiteral("DGRQ")).toString().trimmed();
+        const bool transferred = staged.value(QStringLiteral("XSZR")).toInt() != 0;
         staged.finish();
         if (cataloguedOn.isEmpty())
             return { TransferOutcome::Status::Refused, kTransferNoCataloguingDate,
@@ -168,8 +170,7 @@ TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool r
         if (arrivedOn.isEmpty())
             return { TransferOutcome::Status::Refused, kTransferNoArrivalDate,
                 QStringLiteral("DGRQ"), 0 };
-        if (!QDate::fromString(cataloguedOn, Qt::ISODate).isValid()
-            || !QDate::fromString(arrivedOn, Qt::ISODate).isValid())
+        if (!dateFromText(cataloguedOn).isValid() || !dateFromText(arrivedOn).isValid())
             return { TransferOutcome::Status::Refused, {}, {}, 0 };
 
         const bool catalogued
@@ -233,7 +234,7 @@ QList<CataloguerCount> countByCataloguer(QSqlDatabase db, const QDate &from, con
     QList<CataloguerCount> counts;
     if (names.isEmpty())
         return counts;
-    QVariantList values { from.toString(Qt::ISODate), to.toString(Qt::ISODate) };
+    QVariantList values { dateText(from), dateText(to) };
     for (const QString &name : names)
         values << name;
     QSqlQuery q = execSql(db,
@@ -243,9 +244,9 @@ QList<CataloguerCount> countByCataloguer(QSqlDatabase db, const QDate &from, con
             + QStringLiteral(") group by BMR"),
         values);
     while (q.next()) {
-        const int records = q.value(1).toInt();
+        const int records = q.value(QStringLiteral("GS")).toInt();
         if (records > 0)
-            counts << CataloguerCount { q.value(0).toString(), records };
+            counts << CataloguerCount { q.value(QStringLiteral("BMR")).toString(), records };
     }
     return counts;
 }

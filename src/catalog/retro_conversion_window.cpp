@@ -5,6 +5,7 @@
 #include "catalog/retro_conversion.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 
 #include <QComboBox>
@@ -197,7 +198,7 @@ TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *
     DateTimePicker2 = new QDateEdit(workDate, this);
     for (QDateEdit *picker : { DateTimePicker1, DateTimePicker2 }) {
         picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        picker->setDisplayFormat(kDateFormat);
     }
     DBGrid1 = new QTableWidget(0, 2, this);
     DBGrid1->setHorizontalHeaderLabels({ QStringLiteral("编目人"), QStringLiteral("工作量") });

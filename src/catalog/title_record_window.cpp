@@ -198,9 +198,9 @@ void TitleRecordWindow::setupGridColumns()
     const QStringList hidden { "XSZR", "SJHRK", "BMR", "MEY" };
     QList<GridColumn> columns;
     while (fields.next()) {
-        const QString field = fields.value(0).toString().trimmed();
+        const QString field = fields.value(QStringLiteral("Ffield")).toString().trimmed();
         if (!hidden.contains(field.toUpper()))
-            columns << GridColumn { field, fields.value(1).toString(), 100 };
+            columns << GridColumn { field, fields.value(QStringLiteral("Fcname")).toString(), 100 };
     }
     applyGridColumns(DBGrid1, columns);
     applyCaptionedColumnLayout(

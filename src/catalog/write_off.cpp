@@ -2,23 +2,17 @@
 
 #include "platform/database.h"
 #include "platform/dictionary.h"
+#include "platform/money_dates.h"
 #include "shell/shared_routines.h"
 
 #include <QSqlError>
 #include <QSqlQueryModel>
-
-#include <cmath>
 
 namespace lectora {
 
 namespace {
 
 constexpr int kInChunk = 400; // bound values per IN list, well below the engine's limit
-
-QString dateText(const QDate &date)
-{
-    return date.toString(Qt::ISODate);
-}
 
 struct CopyState
 {
@@ -28,11 +22,12 @@ struct CopyState
 
 CopyState copyState(QSqlDatabase db, const QString &barcode)
 {
-    QSqlQuery q = execSql(
-        db, QStringLiteral("SELECT IFNULL(JCYES, 0) FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT IFNULL(JCYES, 0) AS JCYES FROM TSG_TXM WHERE TXMBH = ?"),
+        { barcode });
     if (!q.next())
         return {};
-    return { true, q.value(0).toInt() != 0 };
+    return { true, q.value(QStringLiteral("JCYES")).toInt() != 0 };
 }
 
 void setWriteoffFields(QSqlDatabase db, const QString &barcode, const QVariant &number,
@@ -271,16 +266,13 @@ qint64 writtenOffTotalFen(QSqlDatabase db, const QDate &from, const QDate &to)
     QSqlQuery q = execSql(db, statement.sql, statement.values);
     qint64 fen = 0;
     while (q.next())
-        fen += std::llround(q.value(QStringLiteral("HDFS")).toDouble() * 100.0);
+        fen += fenFromField(q.value(QStringLiteral("HDFS")));
     return fen;
 }
 
 QString writtenOffTotalText(qint64 fen)
 {
-    const QString sign = fen < 0 ? QStringLiteral("-") : QString();
-    const qint64 magnitude = fen < 0 ? -fen : fen;
-    return QStringLiteral("￥") + sign + QString::number(magnitude / 100) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("￥") + moneyText(fen);
 }
 
 } // namespace lectora

@@ -66,7 +66,7 @@ bool compactQueryUseCounts(QSqlDatabase db, const QString &dictTable)
                 .arg(count),
             { dictTable });
         while (q.next())
-            values << q.value(0).toLongLong();
+            values << q.value(QStringLiteral("C")).toLongLong();
     }
     Transaction transaction(db);
     qlonglong running = 0;

@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/data_module.h"
@@ -394,15 +395,15 @@ void TFormtsgtszx::writeOffCurrent()
     showCurrent();
     TabControlgczx->setEnabled(false);
     setEditing(true);
-    DBEditzxrq->setText(appState().WorkDate.toString(Qt::ISODate));
+    DBEditzxrq->setText(dateText(appState().WorkDate));
     DBEditzxh->setFocus();
 }
 
 void TFormtsgtszx::save()
 {
     PageControlqpll->setCurrentIndex(kEditPage);
-    const WriteoffEntry entry { DBEditzxh->text(),
-        QDate::fromString(DBEditzxrq->text().trimmed(), Qt::ISODate), DBEditzxyy->text() };
+    const WriteoffEntry entry { DBEditzxh->text(), dateFromText(DBEditzxrq->text().trimmed()),
+        DBEditzxyy->text() };
     const WriteoffOutcome outcome = writeOffCopy(tsg(), DBEdittxmbh->text(), entry);
     if (outcome.status != WriteoffOutcome::Status::Done) {
         tellFailure(outcome);

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
+#include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 
@@ -46,10 +47,12 @@ QList<OfferedColumn> writtenOffOfferedColumns(QSqlDatabase db)
                        "('SSH', 'ISBN', 'TITLE', 'DYZRZ', 'ZXNO', 'ZXDATE', 'ZXREASON', 'TXMBH') "
                        "ORDER BY KEY"));
     while (q.next()) {
-        const QString caption = q.value(1).toString();
-        offered << OfferedColumn { q.value(0).toString(),
-            caption.isEmpty() ? q.value(0).toString() : caption,
-            fieldDisplayWidth(q.value(2).toString(), q.value(3).toInt()), true };
+        const QString caption = q.value(QStringLiteral("Fcname")).toString();
+        offered << OfferedColumn { q.value(QStringLiteral("Ffield")).toString(),
+            caption.isEmpty() ? q.value(QStringLiteral("Ffield")).toString() : caption,
+            fieldDisplayWidth(q.value(QStringLiteral("Ftype")).toString(),
+                q.value(QStringLiteral("Flength")).toInt()),
+            true };
     }
     return offered;
 }
@@ -128,7 +131,7 @@ TFormtsgtszxsz::TFormtsgtszxsz(const AppState &state, QSqlDatabase db, QWidget *
     DateTimePicker2 = new QDateEdit(this);
     DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
     for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setDisplayFormat(kDateFormat);
         edit->setCalendarPopup(true);
     }
     extraRow()->addWidget(new QLabel(QStringLiteral("注销日期"), this));

@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/query_builder_dialog.h"
@@ -141,7 +142,7 @@ void Tformtsgdzgs::showReader(const ReaderRecord *reader)
 {
     DBEdit1->setText(reader ? reader->READNAME : QString());
     DBEdit2->setText(reader ? reader->READLX : QString());
-    DBEdit3->setText(reader ? reader->SENDDATE.toString(Qt::ISODate) : QString());
+    DBEdit3->setText(reader ? dateText(reader->SENDDATE) : QString());
     DBEdit4->setText(reader ? reader->BMNAME : QString());
     DBEdit5->setText(reader ? reader->YXNO : QString());
     // Checked while the card is in use, as the flag box has always shown it.

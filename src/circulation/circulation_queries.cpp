@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/money_dates.h"
 
 #include <QSqlQuery>
 
@@ -48,7 +49,7 @@ BuiltStatement readerLoansStatement(const QString &card, const QDate &workDate)
     return { QStringLiteral("SELECT SSH, TXMBH, TITLE, JSDATE, YHDATE, CASE WHEN YHDATE >= ? "
                             "THEN '未超期' ELSE '已超期' END AS CQBJ FROM TSG_TSLT WHERE ZJNO = ? "
                             "AND IFNULL(HSBJ, 0) = 0 ORDER BY Mey"),
-        { workDate.toString(QStringLiteral("yyyy-MM-dd")), card } };
+        { dateText(workDate), card } };
 }
 
 int fillTitleCopies(
@@ -68,13 +69,16 @@ int fillTitleCopies(
         { titleKey });
     int rows = 0;
     while (copies.next()) {
-        const bool lent = copies.value(4).toInt() != 0;
+        const bool lent = copies.value(QStringLiteral("JCYES")).toInt() != 0;
         execSql(db,
             QStringLiteral("INSERT INTO TSGTMP.tsg_ltcxsm (ZXDATE, SSH, ZXNO, ZXREASON, TITLE, "
                            "JCBJ, TXMBH) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            { copies.value(1), textValue(callNo), copies.value(2),
-                textValue(gbkLeft(copies.value(3).toString(), kReasonBytes)), textValue(title),
-                lent ? QStringLiteral("已借出") : QStringLiteral("未借出"), copies.value(0) });
+            { copies.value(QStringLiteral("ZXDATE")), textValue(callNo),
+                copies.value(QStringLiteral("ZXNO")),
+                textValue(
+                    gbkLeft(copies.value(QStringLiteral("ZXREASON")).toString(), kReasonBytes)),
+                textValue(title), lent ? QStringLiteral("已借出") : QStringLiteral("未借出"),
+                copies.value(QStringLiteral("TXMBH")) });
         ++rows;
     }
     transaction.commit();

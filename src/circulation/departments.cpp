@@ -16,8 +16,9 @@ QList<Department> selectDepartments(
         values);
     QList<Department> list;
     while (q.next())
-        list << Department { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString() };
+        list << Department { q.value(QStringLiteral("BMDH")).toString(),
+            q.value(QStringLiteral("BMMC")).toString(), q.value(QStringLiteral("LXBH")).toString(),
+            q.value(QStringLiteral("BZ")).toString() };
     return list;
 }
 

@@ -70,7 +70,8 @@ void Tformtsgdzbm::fillTypes()
     QSqlQuery types
         = execSql(tsg(), QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
     while (types.next())
-        DBLookupComboBox1->addItem(types.value(1).toString(), types.value(0).toString());
+        DBLookupComboBox1->addItem(types.value(QStringLiteral("LXMC")).toString(),
+            types.value(QStringLiteral("LXBH")).toString());
 }
 
 void Tformtsgdzbm::leaveCode()

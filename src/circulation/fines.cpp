@@ -53,23 +53,23 @@ FineRow FinesService::loadRow(const QString &sjhfk) const
     if (!q.next())
         return row;
     row.isNew = false;
-    row.SJHFK = q.value(0).toString();
-    row.BMNM = q.value(1).toString();
-    row.ZJNO = q.value(2).toString();
-    row.DZXM = q.value(3).toString();
-    row.TXMBH = q.value(4).toString();
-    row.TITLE = q.value(5).toString();
-    row.DYZRZ = q.value(6).toString();
-    row.CBZ = q.value(7).toString();
-    row.hasPrice = !q.value(8).isNull();
-    row.HDFS = fenFromField(q.value(8));
-    row.JSRQ = dateFromField(q.value(9));
-    row.YHRQ = dateFromField(q.value(10));
-    row.FKRQ = dateFromField(q.value(11));
-    row.CQTS = q.value(12).toInt();
-    row.FKJE = fenFromField(q.value(13));
-    row.FKYY = q.value(14).toString();
-    row.PAYED = q.value(15).toString();
+    row.SJHFK = q.value(QStringLiteral("SJHFK")).toString();
+    row.BMNM = q.value(QStringLiteral("BMNM")).toString();
+    row.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
+    row.DZXM = q.value(QStringLiteral("DZXM")).toString();
+    row.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
+    row.TITLE = q.value(QStringLiteral("TITLE")).toString();
+    row.DYZRZ = q.value(QStringLiteral("DYZRZ")).toString();
+    row.CBZ = q.value(QStringLiteral("CBZ")).toString();
+    row.hasPrice = !q.value(QStringLiteral("HDFS")).isNull();
+    row.HDFS = fenFromField(q.value(QStringLiteral("HDFS")));
+    row.JSRQ = dateFromField(q.value(QStringLiteral("JSRQ")));
+    row.YHRQ = dateFromField(q.value(QStringLiteral("YHRQ")));
+    row.FKRQ = dateFromField(q.value(QStringLiteral("FKRQ")));
+    row.CQTS = q.value(QStringLiteral("CQTS")).toInt();
+    row.FKJE = fenFromField(q.value(QStringLiteral("FKJE")));
+    row.FKYY = q.value(QStringLiteral("FKYY")).toString();
+    row.PAYED = q.value(QStringLiteral("PAYED")).toString();
     return row;
 }
 
@@ -111,8 +111,8 @@ FinesService::LoanFill FinesService::fillCopy(FineRow &row, const QString &typed
         return fill;
     }
     fill.loanFound = true;
-    row.JSRQ = dateFromField(q.value(0));
-    row.YHRQ = dateFromField(q.value(1));
+    row.JSRQ = dateFromField(q.value(QStringLiteral("JSDATE")));
+    row.YHRQ = dateFromField(q.value(QStringLiteral("YHDATE")));
     return fill;
 }
 
@@ -141,9 +141,14 @@ QList<FinePick> FinesService::openLoans(const QString &titleText, const QString 
             .arg(byTitle ? QStringLiteral("L.TITLE") : QStringLiteral("R.READNAME")),
         { likeEscaped(byTitle ? titleText : readerText) + QLatin1Char('%') });
     while (q.next())
-        picks << FinePick { q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
-            q.value(6).toString(), dateFromField(q.value(7)), dateFromField(q.value(8)) };
+        picks << FinePick { q.value(QStringLiteral("TXMBH")).toString(),
+            q.value(QStringLiteral("TITLE")).toString(), q.value(QStringLiteral("SSH")).toString(),
+            q.value(QStringLiteral("ZJNO")).toString(),
+            q.value(QStringLiteral("READNAME")).toString(),
+            q.value(QStringLiteral("READLX")).toString(),
+            q.value(QStringLiteral("BMNAME")).toString(),
+            dateFromField(q.value(QStringLiteral("JSDATE"))),
+            dateFromField(q.value(QStringLiteral("YHDATE"))) };
     return picks;
 }
 
@@ -174,7 +179,8 @@ QString FinesService::save(FineRow &row, bool *ok) const
                 QStringLiteral("SELECT LTSJH FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? "
                                "AND IFNULL(HSBJ, 0) = 0"),
                 { row.ZJNO, row.TXMBH });
-            return q.next() ? findLoan(m_db, q.value(0).toString()) : LoanRecord();
+            return q.next() ? findLoan(m_db, q.value(QStringLiteral("LTSJH")).toString())
+                            : LoanRecord();
         }();
         if (loan.found) {
             execSql(m_db,

@@ -6,6 +6,7 @@
 #include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
@@ -44,11 +45,6 @@ qint64 fineRateOrThrow(const AppState &state)
         throw DbError(
             EngineError::General, QStringLiteral("CQFK is not a valid floating point value"));
     return *rate;
-}
-
-QString dateText(const QDate &date)
-{
-    return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 } // namespace
 

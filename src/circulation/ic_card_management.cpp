@@ -122,7 +122,8 @@ IcIssueOutcome issueIcCard(QSqlDatabase db, const QString &readerCard, const QSt
                        "AND ZJNO <> ? ORDER BY Mey"),
         { cardNumber, readerCard });
     if (holder.next()) {
-        outcome.message = QStringLiteral("该卡已发行给读者“") + holder.value(0).toString()
+        outcome.message = QStringLiteral("该卡已发行给读者“")
+            + holder.value(QStringLiteral("READNAME")).toString()
             + QStringLiteral("”，请换一张卡！");
         return outcome;
     }

@@ -19,21 +19,21 @@ LoanRecord loanFrom(const QSqlQuery &q)
 {
     LoanRecord loan;
     loan.found = true;
-    loan.LTSJH = q.value(0).toString();
-    loan.ZJNO = q.value(1).toString();
-    loan.READNAME = q.value(2).toString();
-    loan.READLX = q.value(3).toString();
-    loan.BMNAME = q.value(4).toString();
-    loan.TXMBH = q.value(5).toString();
-    loan.TITLE = q.value(6).toString();
-    loan.SSH = q.value(7).toString();
-    loan.TSFLH = q.value(8).toString();
-    loan.JSDATE = dateFromField(q.value(9));
-    loan.YHDATE = dateFromField(q.value(10));
-    loan.HSDATE = dateFromField(q.value(11));
-    loan.HSBJ = q.value(12).toInt() != 0;
-    loan.CQTS = q.value(13).toInt();
-    loan.FKJE = fenFromField(q.value(14));
+    loan.LTSJH = q.value(QStringLiteral("LTSJH")).toString();
+    loan.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
+    loan.READNAME = q.value(QStringLiteral("READNAME")).toString();
+    loan.READLX = q.value(QStringLiteral("READLX")).toString();
+    loan.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
+    loan.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
+    loan.TITLE = q.value(QStringLiteral("TITLE")).toString();
+    loan.SSH = q.value(QStringLiteral("SSH")).toString();
+    loan.TSFLH = q.value(QStringLiteral("TSFLH")).toString();
+    loan.JSDATE = dateFromField(q.value(QStringLiteral("JSDATE")));
+    loan.YHDATE = dateFromField(q.value(QStringLiteral("YHDATE")));
+    loan.HSDATE = dateFromField(q.value(QStringLiteral("HSDATE")));
+    loan.HSBJ = q.value(QStringLiteral("HSBJ")).toInt() != 0;
+    loan.CQTS = q.value(QStringLiteral("CQTS")).toInt();
+    loan.FKJE = fenFromField(q.value(QStringLiteral("FKJE")));
     return loan;
 }
 
@@ -45,37 +45,6 @@ bool hasLetters(const QString &text)
     return false;
 }
 } // namespace
-
-QDate dateFromField(const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
-QVariant dateToField(const QDate &date)
-{
-    if (!date.isValid())
-        return QVariant(QMetaType::fromType<QString>());
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-qint64 fenFromField(const QVariant &value)
-{
-    return value.isNull() ? 0 : qRound64(value.toDouble() * 100.0);
-}
-
-QVariant fenToField(qint64 fen)
-{
-    return double(fen) / 100.0;
-}
-
-QString moneyText(qint64 fen)
-{
-    return QString::number(double(fen) / 100.0, 'f', 2);
-}
 
 QString likeEscaped(const QString &text)
 {
@@ -96,16 +65,16 @@ ReaderRecord findReader(QSqlDatabase db, const QString &card)
     if (!q.next())
         return reader;
     reader.found = true;
-    reader.ZJNO = q.value(0).toString();
-    reader.READNAME = q.value(1).toString();
-    reader.BMNAME = q.value(2).toString();
-    reader.LXBH = q.value(3).toString();
-    reader.READLX = q.value(4).toString();
-    reader.SENDDATE = dateFromField(q.value(5));
-    reader.YXNO = q.value(6).toString();
-    reader.ICPASS = q.value(7).toString();
-    reader.LOSEBJ = q.value(8).toInt() != 0;
-    reader.ZP = q.value(9).toByteArray();
+    reader.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
+    reader.READNAME = q.value(QStringLiteral("READNAME")).toString();
+    reader.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
+    reader.LXBH = q.value(QStringLiteral("LXBH")).toString();
+    reader.READLX = q.value(QStringLiteral("READLX")).toString();
+    reader.SENDDATE = dateFromField(q.value(QStringLiteral("SENDDATE")));
+    reader.YXNO = q.value(QStringLiteral("YXNO")).toString();
+    reader.ICPASS = q.value(QStringLiteral("ICPASS")).toString();
+    reader.LOSEBJ = q.value(QStringLiteral("LOSEBJ")).toInt() != 0;
+    reader.ZP = q.value(QStringLiteral("ZP")).toByteArray();
     return reader;
 }
 
@@ -213,17 +182,17 @@ CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
     if (!q.next())
         return copy;
     copy.found = true;
-    copy.TXMBH = q.value(0).toString();
-    copy.SJHRK = q.value(1).toString();
-    copy.JCYES = q.value(2).toInt() != 0;
-    copy.ZXNO = q.value(3).toString();
-    copy.TITLE = q.value(4).toString();
-    copy.SSH = q.value(5).toString();
-    copy.FLH = q.value(6).toString();
-    copy.DYZRZ = q.value(7).toString();
-    copy.CBZ = q.value(8).toString();
-    copy.HDFS = fenFromField(q.value(9));
-    copy.FBS = q.value(10).toInt();
+    copy.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
+    copy.SJHRK = q.value(QStringLiteral("SJHRK")).toString();
+    copy.JCYES = q.value(QStringLiteral("JCYES")).toInt() != 0;
+    copy.ZXNO = q.value(QStringLiteral("ZXNO")).toString();
+    copy.TITLE = q.value(QStringLiteral("TITLE")).toString();
+    copy.SSH = q.value(QStringLiteral("SSH")).toString();
+    copy.FLH = q.value(QStringLiteral("FLH")).toString();
+    copy.DYZRZ = q.value(QStringLiteral("DYZRZ")).toString();
+    copy.CBZ = q.value(QStringLiteral("CBZ")).toString();
+    copy.HDFS = fenFromField(q.value(QStringLiteral("HDFS")));
+    copy.FBS = q.value(QStringLiteral("FBS")).toInt();
     return copy;
 }
 
@@ -322,7 +291,9 @@ QList<TitlePick> LendingService::titlePicks(const QString &text) const
                        "AND A.TITLE LIKE ? ESCAPE '\\' AND IFNULL(B.ZXNO, '') = ''"),
         { QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
     while (q.next())
-        picks << TitlePick { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+        picks << TitlePick { q.value(QStringLiteral("TITLE")).toString(),
+            q.value(QStringLiteral("DYZRZ")).toString(),
+            q.value(QStringLiteral("TXMBH")).toString() };
     return picks;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/money_dates.h"
 #include "shell/card_validity.h"
 
 #include <QByteArray>
@@ -16,13 +17,6 @@ inline const QString kClassLimitReached
     = QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！");
 
 struct AppState;
-
-// Dates are stored as "YYYY-MM-DD" text; money as yuan rounded to the fen.
-QDate dateFromField(const QVariant &value);
-QVariant dateToField(const QDate &date);
-qint64 fenFromField(const QVariant &value);
-QVariant fenToField(qint64 fen);
-QString moneyText(qint64 fen);
 
 // A reader row, photo included (shown from memory).
 struct ReaderRecord

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/engine_guard.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/record_navigator.h"
@@ -234,7 +235,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
     connect(Editcch, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.trimmed().size() == appState().BarcodeLength) {
-            DBEdit11->setText(appState().WorkDate.toString(Qt::ISODate));
+            DBEdit11->setText(dateText(appState().WorkDate));
             DBEdit7->clear();
         }
     });
@@ -410,8 +411,8 @@ void Tformtsgdzjs::showCopy(const LendingCopy &copy)
     DBEdit8->setText(copy.copy.FLH);
     DBEdit9->setText(QString::number(copy.copy.FBS));
     DBEdit6->setText(copy.copy.CBZ);
-    DBEdit11->setText(copy.lendDate.toString(Qt::ISODate));
-    DBEdit7->setText(copy.dueDate.toString(Qt::ISODate));
+    DBEdit11->setText(dateText(copy.lendDate));
+    DBEdit7->setText(dateText(copy.dueDate));
 }
 
 void Tformtsgdzjs::clearCopy()
@@ -565,8 +566,8 @@ void Tformtsgdzjs::listLoans()
         return;
     QList<QStringList> rows;
     for (const LoanRecord &l : openLoansOfReader(TDtsgData::instance().tsg(), m_reader.card))
-        rows << QStringList { l.TXMBH, l.SSH, l.TITLE, l.JSDATE.toString(Qt::ISODate),
-            l.YHDATE.toString(Qt::ISODate), l.TSFLH };
+        rows << QStringList { l.TXMBH, l.SSH, l.TITLE, dateText(l.JSDATE), dateText(l.YHDATE),
+            l.TSFLH };
     CirculationListDialog list(QStringLiteral("Formtsgdzjsxx"), QStringLiteral("借书信息"),
         rowsModel({ QStringLiteral("条码号"), QStringLiteral("索书号"), QStringLiteral("书名"),
                       QStringLiteral("借书日期"), QStringLiteral("应还日期"),

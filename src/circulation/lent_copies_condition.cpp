@@ -75,7 +75,7 @@ bool renumberUseCounts(QSqlDatabase db, const QString &dictTable)
                        "fsysdata WHERE Ftable = ? ORDER BY N"),
         { dictTable });
     while (rows.next())
-        counts << rows.value(0).toInt();
+        counts << rows.value(QStringLiteral("N")).toInt();
     rows.finish();
     bool changed = false;
     int running = 0;

@@ -1,5 +1,7 @@
 #include "circulation/overdue_notices.h"
 
+#include "platform/money_dates.h"
+
 #include "circulation/lending.h"
 #include "shell/shared_routines.h"
 #include "shell/sort_order.h"
@@ -24,7 +26,7 @@ BuiltStatement overdueNoticeStatement(QSqlDatabase db, const QDate &dueDate,
     statement.sql = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE IFNULL(HSBJ, 0) = 0 AND "
                                    "YHDATE <= ?")
                         .arg(overdueNoticeColumns().join(QStringLiteral(", ")));
-    statement.values << dueDate.toString(QStringLiteral("yyyy-MM-dd"));
+    statement.values << dateText(dueDate);
 
     const QList<QPair<QString, QString>> typed {
         { QStringLiteral("TITLE"), conditions.TITLE },

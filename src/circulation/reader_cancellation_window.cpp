@@ -4,6 +4,7 @@
 #include "circulation/readers.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/data_module.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
@@ -165,7 +166,7 @@ void Tformtsgdzzx::showCurrent()
     FieldBMNAME->setText(r.BMNAME);
     FieldREADNAME->setText(r.READNAME);
     FieldZJNO->setText(r.ZJNO);
-    FieldSENDDATE->setText(r.SENDDATE.toString(Qt::ISODate));
+    FieldSENDDATE->setText(dateText(r.SENDDATE));
     FieldREADLX->setText(r.READLX);
     FieldICTF->setText(
         r.ZJNO.isEmpty() ? QString() : (r.ICTF ? QStringLiteral("是") : QStringLiteral("否")));

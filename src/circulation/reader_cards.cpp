@@ -121,12 +121,14 @@ QList<OfferedColumn> printableReaderFields(QSqlDatabase db)
             "ORDER BY Fsystem, Ftable, Ffield"));
     QList<OfferedColumn> list;
     while (q.next()) {
-        const QString field = q.value(0).toString();
+        const QString field = q.value(QStringLiteral("Ffield")).toString();
         const QString upper = field.toUpper();
         if (upper == QLatin1String("ICPASS") || upper == QLatin1String("ZP")
-            || upper == QLatin1String("LOSEBJ") || q.value(2).toString() == QLatin1String("+"))
+            || upper == QLatin1String("LOSEBJ")
+            || q.value(QStringLiteral("Ftype")).toString() == QLatin1String("+"))
             continue;
-        list << OfferedColumn { field, q.value(1).toString(), types.displayWidthOf(field), true };
+        list << OfferedColumn { field, q.value(QStringLiteral("Fcname")).toString(),
+            types.displayWidthOf(field), true };
     }
     return list;
 }

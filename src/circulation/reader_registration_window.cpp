@@ -7,7 +7,9 @@
 #include "circulation/reader_types.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/button_menu.h"
 #include "shell/data_module.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
@@ -152,28 +154,12 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
             action->setEnabled(isEditing());
         PopupMenu1->popup(Image1->mapToGlobal(pos));
     });
-    PopupMenuS = new QMenu(this);
-    PopupMenuS->setObjectName(QStringLiteral("PopupMenuS"));
+    QList<ButtonMenuItem> items;
     for (QToolButton *button :
         { frame.SpeedButtonadd, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.SpeedButtoncx,
-            frame.SpeedButtonPrint, frame.SpeedButtonHelp, frame.SpeedButtonClose }) {
-        QAction *action = PopupMenuS->addAction(button->text());
-        connect(action, &QAction::triggered, button, [button] {
-            if (button->isEnabled())
-                button->click();
-        });
-    }
-    connect(PopupMenuS, &QMenu::aboutToShow, this, [this] {
-        const QList<QToolButton *> buttons { frame.SpeedButtonadd, frame.SpeedButtonedit,
-            frame.SpeedButtondelet, frame.SpeedButtoncx, frame.SpeedButtonPrint,
-            frame.SpeedButtonHelp, frame.SpeedButtonClose };
-        const QList<QAction *> actions = PopupMenuS->actions();
-        for (int i = 0; i < actions.size(); ++i)
-            actions.at(i)->setEnabled(buttons.at(i)->isEnabled());
-    });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &pos) { PopupMenuS->popup(mapToGlobal(pos)); });
+            frame.SpeedButtonPrint, frame.SpeedButtonHelp, frame.SpeedButtonClose })
+        items.append({ button, button->objectName() });
+    PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
 
     frame.keepGridLayoutByPage(QLatin1String(kSection), designColumns());
     frame.DBGrid1->setItemDelegateForColumn(
@@ -200,7 +186,8 @@ void TFormtsgdzdj::fillLists()
     DBComboBox1->addItem(QString());
     QSqlQuery q = execSql(tsg(), QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
     while (q.next())
-        DBComboBox1->addItem(q.value(0).toString(), q.value(1).toString());
+        DBComboBox1->addItem(
+            q.value(QStringLiteral("LXMC")).toString(), q.value(QStringLiteral("LXBH")).toString());
 }
 
 QString TFormtsgdzdj::currentCard() const
@@ -229,7 +216,7 @@ void TFormtsgdzdj::newRowDefaults()
     c->setValue(QStringLiteral("BMNAME"), r.BMNAME);
     c->setValue(QStringLiteral("READNAME"), r.READNAME);
     c->setValue(QStringLiteral("ZJNO"), r.ZJNO);
-    c->setValue(QStringLiteral("SENDDATE"), r.SENDDATE.toString(Qt::ISODate));
+    c->setValue(QStringLiteral("SENDDATE"), dateText(r.SENDDATE));
     c->setValue(QStringLiteral("LXBH"), r.LXBH);
     c->setValue(QStringLiteral("READLX"), r.READLX);
     c->setValue(QStringLiteral("YXNO"), r.YXNO);
@@ -292,7 +279,7 @@ Reader TFormtsgdzdj::editedReader() const
     r.BMNAME = c->value(QStringLiteral("BMNAME")).toString();
     r.LXBH = c->value(QStringLiteral("LXBH")).toString();
     r.READLX = c->value(QStringLiteral("READLX")).toString();
-    r.SENDDATE = QDate::fromString(c->value(QStringLiteral("SENDDATE")).toString(), Qt::ISODate);
+    r.SENDDATE = dateFromText(c->value(QStringLiteral("SENDDATE")).toString());
     r.YXNO = c->value(QStringLiteral("YXNO")).toString().trimmed();
     r.YJYJ = c->value(QStringLiteral("YJYJ"));
     r.ICTF = c->value(QStringLiteral("ICTF")).toBool();

@@ -1,6 +1,7 @@
 #include "circulation/reader_types.h"
 
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 
 #include <QSqlRecord>
@@ -42,7 +43,7 @@ ReaderTypeParams typeFromRecord(const QSqlRecord &r)
     t.LT_LIMT = r.value(QStringLiteral("LT_LIMT"));
     t.LT_SUM = r.value(QStringLiteral("LT_SUM"));
     t.LT_ICTF = r.value(QStringLiteral("LT_ICTF")).toString();
-    t.LT_SYSDATE = QDate::fromString(r.value(QStringLiteral("LT_SYSDATE")).toString(), Qt::ISODate);
+    t.LT_SYSDATE = dateFromText(r.value(QStringLiteral("LT_SYSDATE")).toString());
     for (const QString &c : readerTypeClasses()) {
         t.counts.insert(c, r.value(countField(c)));
         t.days.insert(c, r.value(daysField(c)));
@@ -156,7 +157,7 @@ ReaderTypeSaveOutcome saveReaderType(
         QStringList fields { "LXBH", "LXMC", "LT_LIMT", "LT_SUM", "LT_ICTF", "LT_SYSDATE" };
         QVariantList values { textValue(type.LXBH), textValue(type.LXMC),
             storedNumber(type.LT_LIMT), storedNumber(type.LT_SUM), textValue(type.LT_ICTF),
-            type.LT_SYSDATE.toString(Qt::ISODate) };
+            dateText(type.LT_SYSDATE) };
         for (const QString &c : readerTypeClasses()) {
             fields << countField(c) << daysField(c);
             values << storedNumber(type.counts.value(c)) << storedNumber(type.days.value(c));

@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 
@@ -143,7 +144,7 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
 void Tformtsgltcs::activated()
 {
     FeatureWindow::activated();
-    SystemDate->setText(appState().WorkDate.toString(Qt::ISODate));
+    SystemDate->setText(dateText(appState().WorkDate));
 }
 
 void Tformtsgltcs::leaveName()

@@ -1,12 +1,11 @@
 #include "circulation/readers.h"
 
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
 #include <QSqlRecord>
-
-#include <cmath>
 
 namespace lectora {
 
@@ -18,26 +17,19 @@ const QString kReaderFields = QStringLiteral(
 Reader readerFromQuery(const QSqlQuery &q)
 {
     Reader r;
-    r.ZJNO = q.value(0).toString();
-    r.READNAME = q.value(1).toString();
-    r.BMNAME = q.value(2).toString();
-    r.LXBH = q.value(3).toString();
-    r.READLX = q.value(4).toString();
-    r.SENDDATE = QDate::fromString(q.value(5).toString(), Qt::ISODate);
-    r.YXNO = q.value(6).toString();
-    r.YJYJ = q.value(7);
-    r.ICTF = q.value(8).toInt() != 0;
-    r.ICPASS = q.value(9).toString();
-    r.LOSEBJ = q.value(10).toInt() != 0;
-    r.ZP = q.value(11).toByteArray();
+    r.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
+    r.READNAME = q.value(QStringLiteral("READNAME")).toString();
+    r.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
+    r.LXBH = q.value(QStringLiteral("LXBH")).toString();
+    r.READLX = q.value(QStringLiteral("READLX")).toString();
+    r.SENDDATE = dateFromField(q.value(QStringLiteral("SENDDATE")));
+    r.YXNO = q.value(QStringLiteral("YXNO")).toString();
+    r.YJYJ = q.value(QStringLiteral("YJYJ"));
+    r.ICTF = q.value(QStringLiteral("ICTF")).toInt() != 0;
+    r.ICPASS = q.value(QStringLiteral("ICPASS")).toString();
+    r.LOSEBJ = q.value(QStringLiteral("LOSEBJ")).toInt() != 0;
+    r.ZP = q.value(QStringLiteral("ZP")).toByteArray();
     return r;
-}
-
-QVariant money(const QVariant &value)
-{
-    if (value.isNull() || value.toString().trimmed().isEmpty())
-        return QVariant();
-    return double(std::llround(value.toDouble() * 100)) / 100.0;
 }
 
 int count(QSqlDatabase db, const QString &sql, const QVariantList &values)
@@ -100,7 +92,8 @@ TypeChoice departmentDefaultType(QSqlDatabase db, const QString &departmentName)
         { departmentName });
     if (!q.next())
         return {};
-    return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+    return { q.value(QStringLiteral("LXBH")).toString(), q.value(QStringLiteral("LXMC")).toString(),
+        q.value(QStringLiteral("LT_ICTF")).toString() };
 }
 
 TypeChoice readerTypeChoice(QSqlDatabase db, const QString &typeName)
@@ -109,7 +102,8 @@ TypeChoice readerTypeChoice(QSqlDatabase db, const QString &typeName)
         QStringLiteral("SELECT LXBH, LXMC, LT_ICTF FROM TSG_LTCS WHERE LXMC = ?"), { typeName });
     if (!q.next())
         return {};
-    return { q.value(0).toString(), q.value(1).toString(), q.value(2).toString() };
+    return { q.value(QStringLiteral("LXBH")).toString(), q.value(QStringLiteral("LXMC")).toString(),
+        q.value(QStringLiteral("LT_ICTF")).toString() };
 }
 
 bool asksToKeepIcCard(const Reader &reader, bool existing)
@@ -155,9 +149,8 @@ ReaderSaveOutcome saveReader(
         }
 
         const QVariantList values { r.ZJNO, textValue(r.READNAME), textValue(r.BMNAME),
-            textValue(r.LXBH), textValue(r.READLX),
-            r.SENDDATE.isValid() ? QVariant(r.SENDDATE.toString(Qt::ISODate)) : QVariant(),
-            textValue(r.YXNO), money(r.YJYJ), int(r.ICTF), textValue(r.ICPASS), int(r.LOSEBJ),
+            textValue(r.LXBH), textValue(r.READLX), dateToField(r.SENDDATE), textValue(r.YXNO),
+            moneyField(r.YJYJ), int(r.ICTF), textValue(r.ICPASS), int(r.LOSEBJ),
             r.ZP.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.ZP) };
         Transaction tx(db);
         if (originalCardNo.isEmpty()) {

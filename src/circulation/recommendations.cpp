@@ -1,9 +1,8 @@
 #include "circulation/recommendations.h"
 
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
-
-#include <cmath>
 
 namespace lectora {
 
@@ -19,15 +18,15 @@ QList<Recommendation> selectRecommendations(
     QList<Recommendation> list;
     while (q.next()) {
         Recommendation r;
-        r.row = q.value(0).toLongLong();
-        r.TITLE = q.value(1).toString();
-        r.ZRZ = q.value(2).toString();
-        r.CBZ = q.value(3).toString();
-        r.BBBC = q.value(4).toString();
-        r.ZPYZ = q.value(5).toString();
-        r.CKJG = q.value(6);
-        r.YYBZ = q.value(7).toString();
-        r.YYSJ = QDate::fromString(q.value(8).toString(), Qt::ISODate);
+        r.row = q.value(QStringLiteral("Mey")).toLongLong();
+        r.TITLE = q.value(QStringLiteral("TITLE")).toString();
+        r.ZRZ = q.value(QStringLiteral("ZRZ")).toString();
+        r.CBZ = q.value(QStringLiteral("CBZ")).toString();
+        r.BBBC = q.value(QStringLiteral("BBBC")).toString();
+        r.ZPYZ = q.value(QStringLiteral("ZPYZ")).toString();
+        r.CKJG = q.value(QStringLiteral("CKJG"));
+        r.YYBZ = q.value(QStringLiteral("YYBZ")).toString();
+        r.YYSJ = dateFromField(q.value(QStringLiteral("YYSJ")));
         list << r;
     }
     return list;
@@ -51,18 +50,15 @@ QList<Recommendation> recommendationsBetween(QSqlDatabase db, const QDate &from,
 {
     return selectRecommendations(db,
         QStringLiteral("WHERE YYSJ >= ? AND YYSJ <= ? ORDER BY YYSJ, TITLE"),
-        { from.toString(Qt::ISODate), to.toString(Qt::ISODate) });
+        { dateText(from), dateText(to) });
 }
 
 RecommendationSaveOutcome saveRecommendation(QSqlDatabase db, Recommendation &r)
 {
     RecommendationSaveOutcome out;
-    const QVariant price = r.CKJG.isNull() || r.CKJG.toString().trimmed().isEmpty()
-        ? QVariant()
-        : QVariant(double(std::llround(r.CKJG.toDouble() * 100)) / 100.0);
+    const QVariant price = moneyField(r.CKJG);
     const QVariantList values { textValue(r.TITLE), textValue(r.ZRZ), textValue(r.CBZ),
-        textValue(r.BBBC), textValue(r.ZPYZ), price, textValue(r.YYBZ),
-        r.YYSJ.isValid() ? QVariant(r.YYSJ.toString(Qt::ISODate)) : QVariant() };
+        textValue(r.BBBC), textValue(r.ZPYZ), price, textValue(r.YYBZ), dateToField(r.YYSJ) };
     try {
         if (r.row == 0) {
             QSqlQuery q = execSql(db,

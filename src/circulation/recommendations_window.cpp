@@ -1,6 +1,7 @@
 #include "circulation/recommendations_window.h"
 
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
 #include "shell/data_module.h"
@@ -75,7 +76,7 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     c->bindField(EditYYSJ, QStringLiteral("YYSJ"));
     c->bindField(EditYYBZ, QStringLiteral("YYBZ"));
     c->setNewRowDefaults(
-        [c] { c->setValue(QStringLiteral("YYSJ"), appState().WorkDate.toString(Qt::ISODate)); });
+        [c] { c->setValue(QStringLiteral("YYSJ"), dateText(appState().WorkDate)); });
     frame.onRemoveAsking(
         [c] { return recommendationDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryRecommendations(); });

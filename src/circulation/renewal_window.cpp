@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/record_navigator.h"
@@ -197,8 +198,8 @@ void Tformtsgtsxj::show(const LoanRecord &loan, const ReaderRecord &reader)
     m_checked = loan.TXMBH;
     Editsm->setText(loan.TITLE);
     DBEdit5->setText(loan.SSH);
-    DBEdit11->setText(loan.JSDATE.toString(Qt::ISODate));
-    DBEdit7->setText(loan.YHDATE.toString(Qt::ISODate));
+    DBEdit11->setText(dateText(loan.JSDATE));
+    DBEdit7->setText(dateText(loan.YHDATE));
     DBEdit8->clear();
     DBEdit9->clear();
     MaskEditjsz->setText(reader.ZJNO);
@@ -257,8 +258,8 @@ void Tformtsgtsxj::checkTitle()
             QStringLiteral("还书日期") });
         for (int r = 0; r < loans.size(); ++r) {
             const LoanRecord &l = loans.at(r);
-            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH,
-                l.JSDATE.toString(Qt::ISODate), l.HSDATE.toString(Qt::ISODate) };
+            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
+                dateText(l.HSDATE) };
             for (int c = 0; c < cells.size(); ++c)
                 model->setItem(r, c, new QStandardItem(cells.at(c)));
         }
@@ -336,8 +337,8 @@ void Tformtsgtsxj::moveTo(int row)
     Editcch->setText(loan.TXMBH);
     Editsm->setText(loan.TITLE);
     DBEdit5->setText(loan.SSH);
-    DBEdit11->setText(loan.JSDATE.toString(Qt::ISODate));
-    DBEdit7->setText(loan.YHDATE.toString(Qt::ISODate));
+    DBEdit11->setText(dateText(loan.JSDATE));
+    DBEdit7->setText(dateText(loan.YHDATE));
     DBEdit8->clear();
     DBEdit9->clear();
 }
@@ -359,10 +360,10 @@ void Tformtsgtsxj::renew()
         refuseOverdue(outcome.message);
         return;
     }
-    DBEdit11->setText(outcome.loan.JSDATE.toString(Qt::ISODate));
-    DBEdit7->setText(outcome.loan.HSDATE.toString(Qt::ISODate));
-    DBEdit8->setText(outcome.newLendDate.toString(Qt::ISODate));
-    DBEdit9->setText(outcome.newDueDate.toString(Qt::ISODate));
+    DBEdit11->setText(dateText(outcome.loan.JSDATE));
+    DBEdit7->setText(dateText(outcome.loan.HSDATE));
+    DBEdit8->setText(dateText(outcome.newLendDate));
+    DBEdit9->setText(dateText(outcome.newDueDate));
     Panel3->setEnabled(false);
     if (m_byReader) {
         m_list = openLoansOfReader(TDtsgData::instance().tsg(), MaskEditjsz->text());

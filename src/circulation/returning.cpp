@@ -6,19 +6,9 @@
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace lectora {
-
-std::optional<qint64> parseMoneyFen(const QString &text)
-{
-    static const QRegularExpression decimal(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-    if (!decimal.match(text).hasMatch())
-        return std::nullopt;
-    return qRound64(text.trimmed().toDouble() * 100.0);
-}
 
 std::optional<qint64> readFineRate(const AppState &state)
 {

@@ -19,8 +19,6 @@ struct AppState;
 // a value that is no decimal number (empty included) gives nothing, and the window
 // that needs it does not open.
 std::optional<qint64> readFineRate(const AppState &state);
-// A money text as fen ("0.1" gives 10); nothing when it is no decimal number.
-std::optional<qint64> parseMoneyFen(const QString &text);
 
 // What a loan costs when it is returned on the working date.
 struct Charge

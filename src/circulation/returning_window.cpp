@@ -3,7 +3,9 @@
 #include "circulation/lending_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/button_menu.h"
 #include "shell/data_module.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -137,7 +139,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     body()->addWidget(Panel1);
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
-    statusDate = new QLabel(state.WorkDate.toString(Qt::ISODate), StatusBar1);
+    statusDate = new QLabel(dateText(state.WorkDate), StatusBar1);
     statusDate->setFixedWidth(150);
     statusWork = new QLabel(StatusBar1);
     statusWork->setMinimumWidth(50);
@@ -163,6 +165,13 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     connect(Editsm, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
     connect(maskedit1, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
     connect(maskedit1, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
+
+    PopupMenu1 = addButtonMenu(this, QStringLiteral("PopupMenu1"),
+        { { SpeedButtoncz, QStringLiteral("NCZ"), QKeySequence(Qt::Key_F11) },
+            { SpeedButtonhs, QStringLiteral("NCS"), QKeySequence(Qt::Key_F12) },
+            { SpeedButton1, QStringLiteral("NIC") }, {},
+            { SpeedButtonHelp, QStringLiteral("NHELP"), QKeySequence(Qt::Key_F1) },
+            { SpeedButtonClose, QStringLiteral("NEXIT") } });
 
     Panel1->setEnabled(false);
     Panel3->setEnabled(false);
@@ -241,8 +250,8 @@ void Tformtsgdzhs::show(const ReturnLoan &loan)
     statusWork->setText(QStringLiteral("正在计算费用，请稍候......"));
     DBEditssh->setText(loan.loan.SSH);
     DBEditcb->setText(loan.CBZ);
-    DBEditjsrq->setText(loan.loan.JSDATE.toString(Qt::ISODate));
-    DBEdithsrq->setText(loan.loan.HSDATE.toString(Qt::ISODate));
+    DBEditjsrq->setText(dateText(loan.loan.JSDATE));
+    DBEdithsrq->setText(dateText(loan.loan.HSDATE));
     DBEditcq->setText(QString::number(loan.charge.days));
     DBEdityfk->setText(moneyText(loan.charge.amount));
     DBEdit2->setText(moneyText(loan.HDFS));
@@ -297,8 +306,8 @@ void Tformtsgdzhs::checkTitle()
             QStringLiteral("还书日期") });
         for (int r = 0; r < loans.size(); ++r) {
             const LoanRecord &l = loans.at(r);
-            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH,
-                l.JSDATE.toString(Qt::ISODate), l.HSDATE.toString(Qt::ISODate) };
+            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
+                dateText(l.HSDATE) };
             for (int c = 0; c < cells.size(); ++c)
                 model->setItem(r, c, new QStandardItem(cells.at(c)));
         }

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
@@ -55,6 +56,7 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     QLabel *statusDate = nullptr;
     QLabel *statusWork = nullptr;
+    QMenu *PopupMenu1 = nullptr;
 
     void byCopy(); // "查书"
     void byReader(); // "查证"

@@ -82,10 +82,11 @@ Dictionary Dictionary::fromDatabase(QSqlDatabase db)
                            "ORDER BY rowid"));
     while (tables.next()) {
         TableDef def;
-        def.table = tables.value(0).toString();
-        def.caption = tables.value(1).toString();
-        for (int i = 2; i < 12; ++i) {
-            const QString index = tables.value(i).toString().trimmed();
+        def.table = tables.value(QStringLiteral("ftable")).toString();
+        def.caption = tables.value(QStringLiteral("fcname")).toString();
+        for (int i = 1; i <= 10; ++i) {
+            const QString index
+                = tables.value(QStringLiteral("findex%1").arg(i)).toString().trimmed();
             if (index.isEmpty())
                 break;
             def.indexes << index;
@@ -96,10 +97,14 @@ Dictionary Dictionary::fromDatabase(QSqlDatabase db)
                                                   "Fcname, Flinktable, FlinkKey FROM fsysdata "
                                                   "ORDER BY KEY"));
     while (fields.next()) {
-        FieldDef f { fields.value(0).toString(), fields.value(1).toString(),
-                     fields.value(2).toString().toUpper(), fields.value(3).toInt(),
-                     fields.value(4).toInt(), fields.value(5).toString(),
-                     fields.value(6).toString(), fields.value(7).toString() };
+        FieldDef f { fields.value(QStringLiteral("Ftable")).toString(),
+            fields.value(QStringLiteral("Ffield")).toString(),
+            fields.value(QStringLiteral("Ftype")).toString().toUpper(),
+            fields.value(QStringLiteral("Flength")).toInt(),
+            fields.value(QStringLiteral("Fdec")).toInt(),
+            fields.value(QStringLiteral("Fcname")).toString(),
+            fields.value(QStringLiteral("Flinktable")).toString(),
+            fields.value(QStringLiteral("FlinkKey")).toString() };
         TableDef *owner = nullptr;
         for (TableDef &t : result.m_tables)
             if (t.table.compare(f.table, Qt::CaseInsensitive) == 0)

@@ -1,5 +1,7 @@
 #include "office_export.h"
 
+#include "platform/money_dates.h"
+
 #include "gbk.h"
 
 #include <QDesktopServices>
@@ -87,7 +89,7 @@ QString exportValueText(const QVariant &value, ExportKind kind)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case ExportKind::Date: {
         const QDate date = value.toDate();
-        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : value.toString();
+        return date.isValid() ? dateText(date) : value.toString();
     }
     default:
         return value.toString();
@@ -140,8 +142,7 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
                 worksheet_write_boolean(sheet, row, col, value.toBool() ? 1 : 0, nullptr);
                 break;
             case ExportKind::Date: {
-                const QDate date = QDate::fromString(
-                    exportValueText(value, column.kind), QStringLiteral("yyyy-MM-dd"));
+                const QDate date = dateFromText(exportValueText(value, column.kind));
                 if (date.isValid()) {
                     lxw_datetime when { date.year(), date.month(), date.day(), 0, 0, 0 };
                     worksheet_write_datetime(sheet, row, col, &when, dates);
@@ -156,8 +157,7 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
         }
     }
     // The trailer sits in column D, four rows below the last record.
-    writeText(
-        row + 4, 3, QStringLiteral("数据传送结束") + today.toString(QStringLiteral("yyyy-MM-dd")));
+    writeText(row + 4, 3, QStringLiteral("数据传送结束") + dateText(today));
 
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
@@ -204,7 +204,7 @@ QStringList gridTextLines(
         }
         lines << line;
     }
-    lines << QStringLiteral("数据传输结束") + today.toString(QStringLiteral("yyyy-MM-dd"));
+    lines << QStringLiteral("数据传输结束") + dateText(today);
     return lines;
 }
 

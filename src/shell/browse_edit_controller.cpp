@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +98,7 @@ public:
         }
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             if (m_typeOf(index.column()) == QLatin1String("$") && !text.isEmpty())
-                line->setText(QString::number(value.toDouble(), 'f', 2));
+                line->setText(moneyFieldText(value));
             else
                 line->setText(text);
             return;
@@ -121,11 +122,9 @@ public:
             const QString type = m_typeOf(index.column());
             const QString text = line->text().trimmed();
             if (type == QLatin1String("$")) {
-                bool ok = false;
-                const double amount = QLocale::c().toDouble(text, &ok);
-                model->setData(index,
-                    ok ? QVariant(qRound64(amount * 100) / 100.0)
-                       : QVariant(QMetaType::fromType<double>()));
+                const auto fen = parseMoneyFen(text);
+                model->setData(
+                    index, fen ? fenToField(*fen) : QVariant(QMetaType::fromType<double>()));
                 return;
             }
             if (type == QLatin1String("D")) {
@@ -270,8 +269,9 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
             "SELECT Ffield, Ftype, Flength FROM fsysdata WHERE UPPER(Ftable) = UPPER(?)"),
         { table });
     while (fields.next())
-        m_dictionary.insert(fields.value(0).toString().toUpper(),
-            { fields.value(1).toString().toUpper(), fields.value(2).toInt() });
+        m_dictionary.insert(fields.value(QStringLiteral("Ffield")).toString().toUpper(),
+            { fields.value(QStringLiteral("Ftype")).toString().toUpper(),
+                fields.value(QStringLiteral("Flength")).toInt() });
 
     auto shortcut = [&](const QKeySequence &key, auto slot) {
         auto *s = new QShortcut(key, window);

@@ -1,5 +1,7 @@
 #include "shell/card_validity.h"
 
+#include "platform/money_dates.h"
+
 namespace lectora {
 
 namespace {
@@ -33,7 +35,7 @@ QString cardEndDateText(const QDate &sendDate, int years)
 QString cardEndDateIso(const QDate &sendDate, int years)
 {
     const QDate until = expiryDate(sendDate, years);
-    return until.isValid() ? until.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return until.isValid() ? dateText(until) : QString();
 }
 
 } // namespace lectora

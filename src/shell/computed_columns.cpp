@@ -1,6 +1,7 @@
 #include "shell/computed_columns.h"
 
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "shell/card_validity.h"
 
 #include <QSqlQuery>
@@ -57,7 +58,7 @@ QString ComputedColumns::cardEndDate(const QVariant &zjno, const QVariant &reade
 {
     const QVariant sent
         = scalar(m_db, QStringLiteral("SELECT SENDDATE FROM TSG_READER WHERE ZJNO = ?"), { zjno });
-    const QDate date = QDate::fromString(sent.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = dateFromText(sent.toString().left(10));
     if (!date.isValid())
         return {};
     const int years = scalar(
@@ -86,14 +87,15 @@ QHash<QString, int> ComputedColumns::countsByKey(
             sqlHead + QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')') + sqlTail,
             values);
         while (rows.next())
-            counts.insert(rows.value(0).toString(), rows.value(1).toInt());
+            counts.insert(rows.value(QStringLiteral("K")).toString(),
+                rows.value(QStringLiteral("N")).toInt());
     }
     return counts;
 }
 
 QHash<QString, int> ComputedColumns::openLoansOf(const QStringList &cards) const
 {
-    return countsByKey(QStringLiteral("SELECT ZJNO, COUNT(*) FROM TSG_TSLT WHERE "
+    return countsByKey(QStringLiteral("SELECT ZJNO AS K, COUNT(*) AS N FROM TSG_TSLT WHERE "
                                       "IFNULL(HSBJ, 0) = 0 AND ZJNO IN "),
         QStringLiteral(" GROUP BY ZJNO"), cards);
 }
@@ -101,7 +103,7 @@ QHash<QString, int> ComputedColumns::openLoansOf(const QStringList &cards) const
 QHash<QString, int> ComputedColumns::copiesOnShelfOf(const QStringList &titleKeys) const
 {
     return countsByKey(
-        QStringLiteral("SELECT SJHRK, COUNT(*) FROM TSG_TXM WHERE "
+        QStringLiteral("SELECT SJHRK AS K, COUNT(*) AS N FROM TSG_TXM WHERE "
                        "IFNULL(JCYES, 0) = 0 AND IFNULL(ZXNO, '') = '' AND SJHRK IN "),
         QStringLiteral(" GROUP BY SJHRK"), titleKeys);
 }
@@ -111,9 +113,9 @@ QHash<QString, int> ComputedColumns::cardYearsByType() const
     QHash<QString, int> years;
     QSqlQuery rows = execSql(m_db, QStringLiteral("SELECT LXMC, LT_LIMT FROM TSG_LTCS"));
     while (rows.next()) {
-        const QString name = rows.value(0).toString();
+        const QString name = rows.value(QStringLiteral("LXMC")).toString();
         if (!years.contains(name))
-            years.insert(name, rows.value(1).toInt());
+            years.insert(name, rows.value(QStringLiteral("LT_LIMT")).toInt());
     }
     return years;
 }

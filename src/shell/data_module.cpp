@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/money_dates.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
 
@@ -174,7 +175,7 @@ void LogModuleActivity(const AppState &state, TDtsgData &data, const QString &ca
         return;
     QSqlDatabase db = data.activityLog();
     const QString now = Clock::current().nowLocal().time().toString(QStringLiteral("HH:mm:ss"));
-    const QString workDate = state.WorkDate.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString workDate = dateText(state.WorkDate);
     const QString shortCaption = gbkLeft(caption, 20);
     Transaction transaction(db);
     const QVariant key = scalar(db,

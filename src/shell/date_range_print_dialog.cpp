@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/ini_file.h"
+#include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 
@@ -30,12 +31,12 @@ QList<RangePrintField> rangePrintFields(QSqlDatabase db, const QString &table)
         { table });
     while (q.next()) {
         RangePrintField f;
-        f.field = q.value(0).toString().trimmed();
-        f.caption = q.value(1).toString();
+        f.field = q.value(QStringLiteral("Ffield")).toString().trimmed();
+        f.caption = q.value(QStringLiteral("Fcname")).toString();
         if (f.caption.isEmpty())
             f.caption = f.field;
-        f.typeCode = q.value(2).toString();
-        f.length = q.value(3).toInt();
+        f.typeCode = q.value(QStringLiteral("Ftype")).toString();
+        f.length = q.value(QStringLiteral("Flength")).toInt();
         if (!f.field.isEmpty())
             fields << f;
     }
@@ -67,8 +68,7 @@ QSqlQuery selectRangeQuery(QSqlDatabase db, const QString &table,
         return QSqlQuery(db);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %4 <= ? ORDER BY rowid")
                             .arg(names.join(QStringLiteral(", ")), def->table, fromField, toField);
-    return execSql(db, sql,
-        { from.toString(QStringLiteral("yyyy-MM-dd")), to.toString(QStringLiteral("yyyy-MM-dd")) });
+    return execSql(db, sql, { dateText(from), dateText(to) });
 }
 
 report::TableRows selectRangeRows(QSqlDatabase db, const QString &table,
@@ -94,7 +94,7 @@ TFormtsgdzyysz::TFormtsgdzyysz(
     DateTimePicker4 = new QDateEdit(this);
     DateTimePicker4->setObjectName(QStringLiteral("DateTimePicker4"));
     for (QDateEdit *edit : { DateTimePicker3, DateTimePicker4 }) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setDisplayFormat(kDateFormat);
         edit->setCalendarPopup(true);
     }
     extraRow()->addWidget(new QLabel(QStringLiteral("时间范围："), this));

@@ -176,7 +176,7 @@ bool Tformtsgxtzd::codeTaken(const QString &code) const
     QSqlQuery rows = execSql(m_controller->database(),
         QStringLiteral("SELECT DM FROM TSG_DMB WHERE LB = ?"), { categoryCode() });
     while (rows.next())
-        if (rows.value(0).toString().compare(code, Qt::CaseInsensitive) == 0)
+        if (rows.value(QStringLiteral("DM")).toString().compare(code, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -42,14 +42,14 @@ QList<GridColumn> dictionaryGridColumns(
                        "UPPER(?) ORDER BY KEY"),
         { table });
     while (rows.next()) {
-        const QString field = rows.value(0).toString().trimmed();
+        const QString field = rows.value(QStringLiteral("Ffield")).toString().trimmed();
         if (field.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0
             || except.contains(field, Qt::CaseInsensitive))
             continue;
-        int width = qMax(80, rows.value(2).toInt() * 7);
+        int width = qMax(80, rows.value(QStringLiteral("Flength")).toInt() * 7);
         if (width >= gridWidth - 60)
             width = gridWidth / 3 * 2;
-        const QString caption = rows.value(1).toString();
+        const QString caption = rows.value(QStringLiteral("Fcname")).toString();
         columns << GridColumn { field, caption.isEmpty() ? field : caption, width };
     }
     return columns;

@@ -104,7 +104,9 @@ GridDictionary GridDictionary::load(QSqlDatabase db, const QString &table)
     QSqlQuery rows = execSql(db,
         QStringLiteral("SELECT Ffield, Fcname, Flength FROM fsysdata WHERE Ftable = ?"), { table });
     while (rows.next())
-        dict.add(rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toInt());
+        dict.add(rows.value(QStringLiteral("Ffield")).toString(),
+            rows.value(QStringLiteral("Fcname")).toString(),
+            rows.value(QStringLiteral("Flength")).toInt());
     return dict;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QSqlField>
 #include <QSqlQueryModel>
@@ -59,9 +60,11 @@ GridSource gridSource(const QTableView *grid)
     return source;
 }
 
+const QString kExportPrefix = QStringLiteral("grid");
+
 QString exportFile(const QString &tempDir, const QString &suffix)
 {
-    return QDir(tempDir).filePath(QStringLiteral("grid") + NewRecordKey() + suffix);
+    return QDir(tempDir).filePath(kExportPrefix + NewRecordKey() + suffix);
 }
 
 } // namespace
@@ -76,6 +79,7 @@ bool ExportGridToExcel(const QTableView *grid, const QString &tempDir)
         return false;
     }
     if (!openDocument(file)) {
+        QFile::remove(file);
         showMessage(nullptr, QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"),
             MessageIcon::Information, QStringLiteral("信息"));
         return false;
@@ -89,10 +93,23 @@ bool ExportGridToWord(const QTableView *grid, const QString &tempDir)
     const QString file = exportFile(tempDir, QStringLiteral(".odt"));
     if (!writeGridTextDocument(file, source.columns, source.rows, Clock::current().today())
         || !openDocument(file)) {
+        QFile::remove(file);
         showMessage(nullptr, QStringLiteral("  数据传输失败！  "), MessageIcon::Information);
         return false;
     }
     return true;
+}
+
+void removeGridExports(const QString &tempDir)
+{
+    if (tempDir.isEmpty())
+        return;
+    const QDir dir(tempDir);
+    const QStringList exports = dir.entryList(
+        { kExportPrefix + QStringLiteral("*.xlsx"), kExportPrefix + QStringLiteral("*.odt") },
+        QDir::Files);
+    for (const QString &name : exports)
+        QFile::remove(dir.filePath(name));
 }
 
 } // namespace lectora

@@ -13,4 +13,8 @@ bool ExportGridToExcel(const QTableView *grid, const QString &tempDir);
 // The same rows as aligned text in an .odt, opened with the desktop's word processor.
 bool ExportGridToWord(const QTableView *grid, const QString &tempDir);
 
+// Removes the exports an earlier run left in `tempDir`: an opened file belongs to the
+// program showing it until this program starts again. Other files there stay.
+void removeGridExports(const QString &tempDir);
+
 } // namespace lectora

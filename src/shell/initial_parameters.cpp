@@ -4,6 +4,7 @@
 #include "settings.h"
 
 #include "platform/ini_file.h"
+#include "platform/money_dates.h"
 
 #include <QRegularExpression>
 
@@ -122,7 +123,7 @@ QString normalizeFeeText(const QString &text)
 {
     QString fee = text.trimmed();
     if (fee.startsWith(QLatin1Char('.')))
-        fee = QString::number((QStringLiteral("0") + fee).toDouble(), 'f', 2);
+        fee = moneyText(parseMoneyFen(fee).value_or(0));
     else if (fee.endsWith(QLatin1Char('.')))
         // The whole amount keeps its integer digits; only the decimals are added.
         fee += QStringLiteral("00");

@@ -78,11 +78,11 @@ ListFieldTypes ListFieldTypes::load(QSqlDatabase db, const QString &preferredTab
                        "ORDER BY CASE WHEN UPPER(Ftable) = UPPER(?) THEN 0 ELSE 1 END, KEY"),
         { preferredTable });
     while (q.next()) {
-        const QString field = q.value(0).toString().trimmed().toUpper();
+        const QString field = q.value(QStringLiteral("Ffield")).toString().trimmed().toUpper();
         if (field.isEmpty() || types.m_codes.contains(field))
             continue;
-        types.m_codes.insert(field, q.value(1).toString());
-        types.m_lengths.insert(field, q.value(2).toInt());
+        types.m_codes.insert(field, q.value(QStringLiteral("Ftype")).toString());
+        types.m_lengths.insert(field, q.value(QStringLiteral("Flength")).toInt());
     }
     return types;
 }
@@ -265,7 +265,8 @@ Report buildListReport(
         data.wordWrap = false;
         detail.add(data);
 
-        const bool sums = !column.computed && column.inRows && isNumberType(column.type);
+        const bool sums
+            = style.sums && !column.computed && column.inRows && isNumberType(column.type);
         if (sums) {
             const QRectF sumCell(x + 2, 1, width, G::cellHeight);
             if (!hasSums) {

@@ -113,6 +113,8 @@ struct ListReportStyle
     QString rowCountPicture = QStringLiteral("#,##0");
     QString emptySumField; // a number field whose sum cell stays empty
     bool computeColumns = false;
+    // False for the form without a summary: no sums, no total line, whatever the columns.
+    bool sums = true;
 };
 
 // Rows of the computed columns, looked up in the library database while a report prints.

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "data_module.h"
+#include "grid_export.h"
 #include "passwords.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
@@ -46,6 +47,8 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
             QString lockError;
             switch (data.lock().acquire(state.DataDir, &lockError)) {
             case SingleUserLock::Outcome::Held:
+                // No other run of this tree can be showing an export now.
+                removeGridExports(state.TempDir);
                 break;
             case SingleUserLock::Outcome::HeldByOther:
                 result.notices << LoginNotice { kMsgLockedByOther, MessageIcon::Error };
@@ -88,7 +91,8 @@ QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok)
                                                  "ORDER BY username"),
                                   { kTemplateOperator });
         while (query.next())
-            operators << OperatorEntry { query.value(0).toString(), query.value(3).toString() };
+            operators << OperatorEntry { query.value(QStringLiteral("username")).toString(),
+                query.value(QStringLiteral("menucode")).toString() };
     } catch (const DbError &) {
         return {};
     }
@@ -113,9 +117,9 @@ LoginCheck CheckLogin(QSqlDatabase db, AppState &state, const QString &entry,
                               { code, kTemplateOperator });
     if (!query.next())
         return { false, kMsgBadPassword };
-    const QString stored = query.value(0).toString();
-    const bool superUser = query.value(1).toInt() != 0;
-    const QVariant mey = query.value(2);
+    const QString stored = query.value(QStringLiteral("bm")).toString();
+    const bool superUser = query.value(QStringLiteral("usebj")).toInt() != 0;
+    const QVariant mey = query.value(QStringLiteral("Mey"));
     query.finish();
 
     if (!PasswordMatches(stored, typedPassword))

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     editDate = new QDateEdit(this);
     editDate->setObjectName(QStringLiteral("editDate"));
     editDate->setCalendarPopup(true);
-    editDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    editDate->setDisplayFormat(kDateFormat);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("用户名："), ComboBoxyh);

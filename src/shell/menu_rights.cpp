@@ -55,12 +55,12 @@ QList<RightsRow> loadRightsRows(QSqlDatabase db, const QString &operatorCode)
     QList<RightsRow> rows;
     while (q.next()) {
         RightsRow row;
-        row.level = q.value(0).toString();
-        row.bm = q.value(1).toString();
-        row.caption = q.value(2).toString();
-        row.hasSub = q.value(3).toInt() != 0;
-        row.granted = q.value(4).toInt() != 0;
-        row.key = q.value(5).toString().toUpper();
+        row.level = q.value(QStringLiteral("MENULEVEL")).toString();
+        row.bm = q.value(QStringLiteral("BM")).toString();
+        row.caption = q.value(QStringLiteral("MENUNAME")).toString();
+        row.hasSub = q.value(QStringLiteral("HASSUB")).toInt() != 0;
+        row.granted = q.value(QStringLiteral("USEBJ")).toInt() != 0;
+        row.key = q.value(QStringLiteral("MENUCODE")).toString().toUpper();
         rows << row;
     }
     return rows;

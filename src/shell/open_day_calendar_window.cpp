@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/money_dates.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     setLogsActivity(false);
     toolPanel()->hide();
 
-    Panelsysdate = new QLabel(today.toString(QStringLiteral("yyyy-MM-dd")), this);
+    Panelsysdate = new QLabel(dateText(today), this);
     Panelsysdate->setObjectName(QStringLiteral("Panelsysdate"));
     Panelsysdate->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panelsysdate->setStyleSheet(QStringLiteral("color: red; padding: 1px 6px;"));

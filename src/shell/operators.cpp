@@ -32,8 +32,9 @@ QList<OperatorAccount> loadOperatorAccounts(QSqlDatabase db, const QString &only
     QSqlQuery q = execSql(db, sql, values);
     QList<OperatorAccount> accounts;
     while (q.next())
-        accounts << OperatorAccount { q.value(0).toString(), q.value(1).toString(),
-            q.value(2).toInt() != 0 };
+        accounts << OperatorAccount { q.value(QStringLiteral("USERNAME")).toString(),
+            q.value(QStringLiteral("MENUCODE")).toString(),
+            q.value(QStringLiteral("USEBJ")).toInt() != 0 };
     return accounts;
 }
 
@@ -152,7 +153,7 @@ bool checkOperatorPassword(QSqlDatabase db, const QString &code, const QString &
         { code });
     if (!q.next())
         return false;
-    return PasswordMatches(q.value(0).toString(), typed);
+    return PasswordMatches(q.value(QStringLiteral("BM")).toString(), typed);
 }
 
 bool setOperatorPassword(QSqlDatabase db, const QString &code, const QString &password)

@@ -12,8 +12,9 @@ std::optional<Publisher> findPublisherByPrefix(QSqlDatabase db, const QString &p
                               { prefix.trimmed() });
     if (!query.next())
         return std::nullopt;
-    return Publisher { query.value(0).toString(), query.value(1).toString(),
-                       query.value(2).toString() };
+    return Publisher { query.value(QStringLiteral("ISBN")).toString(),
+        query.value(QStringLiteral("CBS")).toString(),
+        query.value(QStringLiteral("CBD")).toString() };
 }
 
 void addPublisher(QSqlDatabase db, const Publisher &publisher)

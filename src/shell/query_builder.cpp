@@ -3,6 +3,7 @@
 #include "sort_order.h"
 
 #include "platform/database.h"
+#include "platform/money_dates.h"
 
 #include <QDate>
 
@@ -83,7 +84,7 @@ ValuePage valuePageOf(const QString &type)
 
 std::optional<QDate> typedDate(const QString &typed)
 {
-    const QDate date = QDate::fromString(typed.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate date = dateFromText(typed.trimmed());
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -161,7 +162,7 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
             const auto date = typedDate(c.typed);
             if (!date)
                 throw QueryBuildError { QStringLiteral("not a date: %1").arg(c.typed) };
-            value = date->toString(QStringLiteral("yyyy-MM-dd"));
+            value = dateText(*date);
             break;
         }
         case ValuePage::Int:
@@ -192,14 +193,16 @@ QList<QueryField> loadQueryFields(
         { dictTable });
     while (rows.next()) {
         QueryField f;
-        f.caption = rows.value(0).toString();
-        f.field = rows.value(1).toString();
+        f.caption = rows.value(QStringLiteral("Fcname")).toString();
+        f.field = rows.value(QStringLiteral("Ffield")).toString();
         if (excluded.contains(f.field.trimmed(), Qt::CaseInsensitive))
             continue;
-        f.length = rows.value(2).toInt() > 0 ? rows.value(2).toInt() : 10;
-        f.type = rows.value(3).toString().toUpper();
+        f.length = rows.value(QStringLiteral("Flength")).toInt() > 0
+            ? rows.value(QStringLiteral("Flength")).toInt()
+            : 10;
+        f.type = rows.value(QStringLiteral("ftype")).toString().toUpper();
         bool ok = false;
-        f.useCount = rows.value(4).toString().trimmed().toInt(&ok);
+        f.useCount = rows.value(QStringLiteral("Ffrequence")).toString().trimmed().toInt(&ok);
         if (!ok)
             f.useCount = 0;
         fields << f;

@@ -74,7 +74,8 @@ QList<SortField> sortFieldsOf(QSqlDatabase db, const QString &table)
     QSqlQuery rows = execSql(
         db, QStringLiteral("SELECT Ffield, FcName FROM Fsysdata WHERE Ftable = ?"), { table });
     while (rows.next())
-        fields << SortField { rows.value(0).toString(), rows.value(1).toString() };
+        fields << SortField { rows.value(QStringLiteral("Ffield")).toString(),
+            rows.value(QStringLiteral("FcName")).toString() };
     return fields;
 }
 

@@ -362,6 +362,8 @@ void TestBarcodePool::makingWindowWiring()
     ScriptedInteraction interaction;
     addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00002"));
     Tformtsgtmgl window(m_tree->state(), db());
+    QAbstractItemModelTester tester(
+        window.Tabletmgl, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(window.key(), QStringLiteral("FORMTSGTMGL"));
     QCOMPARE(window.settings().codeLength, 8);
     QCOMPARE(window.currentValue(QStringLiteral("TXM")), QStringLiteral("TSG00002"));

@@ -82,6 +82,8 @@ void TestCirculationQueries::computedCellsOfTheGrids()
     CirculationFixture f;
     makeLibrary(f);
     ComputedGridModel readers(f.db);
+    QAbstractItemModelTester readersTester(
+        &readers, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const BuiltStatement shown = withComputedColumns(
         { "SELECT * FROM TSG_READER ORDER BY ZJNO", {} }, kReaderComputedColumns);
     readers.setQuery(execScrollableSql(f.db, shown.sql));
@@ -94,6 +96,8 @@ void TestCirculationQueries::computedCellsOfTheGrids()
         QVariant(Qt::AlignRight | Qt::AlignVCenter));
 
     ComputedGridModel titles(f.db);
+    QAbstractItemModelTester titlesTester(
+        &titles, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const BuiltStatement titleRows = withComputedColumns(
         { "SELECT * FROM TSG_TSGC WHERE SJHRK = ?", { "RKT" } }, kTitleComputedColumns);
     titles.setQuery(execScrollableSql(f.db, titleRows.sql, titleRows.values));

@@ -176,13 +176,16 @@ void TestFines::bookedFeeIsSettled()
 {
     CirculationFixture f;
     execSql(f.db,
-        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, CQTS, FKJE, FKYY, PAYED) "
-                       "VALUES ('FYABC', ?, '张三', ?, 3, 0.3, '借阅超期', '0')"),
+        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, JSRQ, YHRQ, CQTS, FKJE, "
+                       "FKYY, PAYED) VALUES ('FYABC', ?, '张三', ?, '2024-01-02', '2024-02-01', 3, "
+                       "0.3, '借阅超期', '0')"),
         { kCard, kBarcode });
     FinesService service(f.db, f.state(), 10);
     FineRow row = service.loadRow(QStringLiteral("FYABC"));
     QVERIFY(!row.isNew);
     QCOMPARE(row.FKJE, 30);
+    QCOMPARE(row.JSRQ, QDate(2024, 1, 2));
+    QCOMPARE(row.YHRQ, QDate(2024, 2, 1));
     QCOMPARE(service.save(row), QStringLiteral("登记成功，请继续。"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 1);
     QCOMPARE(f.value(QStringLiteral("SELECT PAYED FROM TSG_DZFK")).toString(), QStringLiteral("1"));

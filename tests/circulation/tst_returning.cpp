@@ -6,7 +6,9 @@
 #include "shell/app_state.h"
 #include "shell/record_navigator.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
@@ -62,6 +64,7 @@ private slots:
     void fineRateSetting();
     void scannerReturnsByCopy();
     void readerReturnsOneLoanAfterAnother();
+    void popupMenuRunsTheButtons();
 };
 
 void TestReturning::returnCharges_data()
@@ -418,6 +421,32 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     QVERIFY(!navigator->button(RecordNavigator::First)->isEnabled());
     QCOMPARE(ui.texts(), QStringList(2, QStringLiteral(" 还该书完毕，请继续... ")));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 0);
+}
+
+void TestReturning::popupMenuRunsTheButtons()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    appState() = f.state();
+    Tformtsgdzhs window;
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList items;
+    for (const QAction *a : window.PopupMenu1->actions())
+        items << (a->isSeparator() ? QStringLiteral("-")
+                                   : a->text() + QLatin1Char(' ') + a->shortcut().toString());
+    QCOMPARE(items, QStringList({ "查证 F11", "查书 F12", "IC卡还书 ", "-", "帮助 F1", "退出 " }));
+
+    // Each item is enabled as its button is, and runs its command.
+    window.SpeedButton1->setEnabled(false);
+    emit window.PopupMenu1->aboutToShow();
+    QVERIFY(!window.PopupMenu1->findChild<QAction *>(QStringLiteral("NIC"))->isEnabled());
+    QAction *byCopy = window.PopupMenu1->findChild<QAction *>(QStringLiteral("NCS"));
+    QVERIFY(byCopy->isEnabled());
+    byCopy->trigger();
+    QVERIFY(window.SpeedButtonhs->isChecked());
+    QVERIFY(window.Editcch->hasFocus());
+    QVERIFY(ui.texts().isEmpty());
 }
 
 QTEST_MAIN(TestReturning)

@@ -126,6 +126,8 @@ void TestBrowseEdit::addPostAndStates()
     EditWindow w(m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
+    QAbstractItemModelTester tester(
+        w.controller->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int before = w.controller->model()->rowCount();
     QVERIFY(before > 0);
     QVERIFY(w.add->isEnabled() && w.edit->isEnabled() && !w.post->isEnabled());

@@ -190,6 +190,15 @@ void TestGridColumns::exportsOfAGrid()
     QCOMPARE(
         ui.prompts().at(2).text, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"));
     setDocumentOpener({});
+
+    // An export no program took is removed at once; the opened ones at the next start.
+    const QDir temp(tree.state().TempDir);
+    const QStringList exports { QStringLiteral("grid*.xlsx"), QStringLiteral("grid*.odt") };
+    QCOMPARE(temp.entryList(exports, QDir::Files).size(), 2);
+    const QStringList others = temp.entryList(QDir::Files).filter(QStringLiteral("tsgtmp"));
+    removeGridExports(tree.state().TempDir);
+    QVERIFY(temp.entryList(exports, QDir::Files).isEmpty());
+    QCOMPARE(temp.entryList(QDir::Files).filter(QStringLiteral("tsgtmp")), others);
 }
 
 QTEST_MAIN(TestGridColumns)

@@ -78,6 +78,7 @@ private slots:
     void columnsFromTheLayout();
     void sumsPerTemplate_data();
     void sumsPerTemplate();
+    void noSumsNoSummaryRules_data();
     void noSumsNoSummaryRules();
     void alignmentByType();
     void pageSetup();
@@ -224,13 +225,29 @@ void TestListReports::sumsPerTemplate()
     QCOMPARE(caption->rect.right(), named(last, "sumFBS")->rect.left() - 2);
 }
 
+void TestListReports::noSumsNoSummaryRules_data()
+{
+    QTest::addColumn<bool>("numberColumns");
+    QTest::addColumn<bool>("noSumsForm");
+    QTest::newRow("no number column") << false << false;
+    QTest::newRow("the form without sums") << true << true;
+}
+
 void TestListReports::noSumsNoSummaryRules()
 {
+    QFETCH(bool, numberColumns);
+    QFETCH(bool, noSumsForm);
     ListReportRequest request;
-    request.columns = { { "TITLE", "正题名", 200, ListColumnType::Text } };
-    const Document doc = layout(buildListReport(TFormdzyybb::style(), request), books(2));
+    request.columns = numberColumns
+        ? bookColumns()
+        : QList<ListReportColumn> { { "TITLE", "正题名", 200, ListColumnType::Text } };
+    ListReportStyle style = TFormdzyybb::style();
+    style.sums = !noSumsForm;
+    const Document doc = layout(buildListReport(style, request), books(2));
+    QCOMPARE(doc.pageCount(), 1);
     for (const DocItem &item : doc.pages.at(0).items)
         QVERIFY(item.band != BandKind::Summary);
+    QCOMPARE(pageRows(doc), QList<int> { 2 });
 }
 
 void TestListReports::alignmentByType()

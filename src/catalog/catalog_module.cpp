@@ -1,1 +1,0 @@
-namespace lectora { int catalogAnchor = 0; }

@@ -1,1 +1,0 @@
-namespace lectora { int circulationAnchor = 0; }

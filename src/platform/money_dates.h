@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace lectora {
+
+// Money is stored as REAL yuan already rounded to the fen and computed in integer fen;
+// dates are stored as "YYYY-MM-DD" text. Every conversion between those forms is here.
+
+// The stored date format, also the display format of date editors.
+inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// A stored amount in fen, rounded half away from zero; NULL or empty is 0.
+qint64 fenFromField(const QVariant &value);
+// Fen as the stored REAL yuan.
+QVariant fenToField(qint64 fen);
+// A typed or computed amount as it is stored: rounded to the fen, empty text as NULL.
+QVariant moneyField(const QVariant &value);
+// Fen as text with two decimals ("-0.05", "12.30"), without grouping.
+QString moneyText(qint64 fen);
+// A stored amount as text with two decimals; NULL or empty is "".
+QString moneyFieldText(const QVariant &value);
+// A decimal money text as fen, rounded half away from zero on the third decimal
+// ("0.1" gives 10, "0.285" gives 29); nothing when it is no decimal number.
+std::optional<qint64> parseMoneyFen(const QString &text);
+
+// A stored date (text, date or date-time); NULL, empty or malformed gives an invalid date.
+QDate dateFromField(const QVariant &value);
+// A date as stored: "YYYY-MM-DD", an invalid date as NULL text.
+QVariant dateToField(const QDate &date);
+// A date as "YYYY-MM-DD"; an invalid date is "".
+QString dateText(const QDate &date);
+// "YYYY-MM-DD" text as a date; anything else gives an invalid date.
+QDate dateFromText(const QString &text);
+
+} // namespace lectora

@@ -1,0 +1,91 @@
+#include "platform/money_dates.h"
+
+#include <QtTest>
+
+using namespace lectora;
+
+class TestMoneyDates : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parseMoney_data();
+    void parseMoney();
+    void fieldsRoundTrip_data();
+    void fieldsRoundTrip();
+    void dates();
+};
+
+void TestMoneyDates::parseMoney_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("fen");
+    QTest::newRow("whole") << "12" << true << qint64(1200);
+    QTest::newRow("one decimal") << "0.1" << true << qint64(10);
+    QTest::newRow("leading point") << ".5" << true << qint64(50);
+    QTest::newRow("trailing point") << "7." << true << qint64(700);
+    // A double would make 28.4999... of these and round them down.
+    QTest::newRow("half up on the third decimal") << "0.285" << true << qint64(29);
+    QTest::newRow("half away from zero, negative") << "-1.005" << true << qint64(-101);
+    QTest::newRow("below half") << "2.0149" << true << qint64(201);
+    QTest::newRow("spaces and sign") << "  +3.20 " << true << qint64(320);
+    QTest::newRow("letters") << "25.5元" << false << qint64(0);
+    QTest::newRow("point alone") << "." << false << qint64(0);
+    QTest::newRow("empty") << "" << false << qint64(0);
+    QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+}
+
+void TestMoneyDates::parseMoney()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, fen);
+    const auto parsed = parseMoneyFen(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, fen);
+}
+
+void TestMoneyDates::fieldsRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<qint64>("fen");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("real") << QVariant(12.3) << qint64(1230) << "12.30";
+    QTest::newRow("negative small") << QVariant(-0.05) << qint64(-5) << "-0.05";
+    QTest::newRow("text") << QVariant(QStringLiteral("4.5")) << qint64(450) << "4.50";
+    QTest::newRow("null") << QVariant(QMetaType::fromType<double>()) << qint64(0) << "";
+    QTest::newRow("empty text") << QVariant(QString()) << qint64(0) << "";
+}
+
+void TestMoneyDates::fieldsRoundTrip()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(qint64, fen);
+    QFETCH(QString, text);
+    QCOMPARE(fenFromField(stored), fen);
+    QCOMPARE(moneyFieldText(stored), text);
+    const QVariant field = moneyField(stored);
+    QCOMPARE(field.isNull(), text.isEmpty());
+    if (!text.isEmpty()) {
+        QCOMPARE(fenFromField(field), fen);
+        QCOMPARE(moneyText(fen), text);
+    }
+}
+
+void TestMoneyDates::dates()
+{
+    const QDate day(2024, 2, 29);
+    QCOMPARE(dateText(day), QStringLiteral("2024-02-29"));
+    QCOMPARE(dateToField(day).toString(), QStringLiteral("2024-02-29"));
+    QVERIFY(dateToField(QDate()).isNull());
+    QCOMPARE(dateText(QDate()), QString());
+    QCOMPARE(dateFromField(QStringLiteral("2024-02-29 10:11:12")), day);
+    QCOMPARE(dateFromField(QVariant(QDateTime(day, QTime(23, 59)))), day);
+    QVERIFY(!dateFromField(QVariant()).isValid());
+    QVERIFY(!dateFromText(QStringLiteral("2023-02-29")).isValid());
+    QCOMPARE(dateFromText(QStringLiteral(" 2024-02-29 ")), day);
+}
+
+QTEST_GUILESS_MAIN(TestMoneyDates)
+#include "tst_money_dates.moc"
