@@ -250,10 +250,11 @@ private slots:
         QTemporaryDir work;
         QTemporaryDir disk;
         QTemporaryDir shelf; // where the full disks go
+        execSql(tree.db(), "DROP TABLE TSG_QKZD"); // a table gone since the list was made
         const QList<TableFile> files = writeTableFiles(tsgFile(tree.state().DataDir),
             { { "TSG_READER", "读者档案库" }, { "TSG_DMB", "代码表" }, { "TSG_QKZD", "期刊征订" } },
             work.path());
-        QCOMPARE(files.size(), 2); // the periodical table does not exist yet
+        QCOMPARE(files.size(), 2); // the dropped table is skipped
         BackupManifest m;
         m.CZY = "SYS-系统管理员";
         m.BACKUPTIME = "2026-12-14 10:00:00";
@@ -404,7 +405,7 @@ private slots:
         const ReadBack back = readSet(target.path());
         QCOMPARE(back.values.value("FILECOUNT").toInt(), backedUp.size());
         QCOMPARE(back.values.value("CZY"), QStringLiteral("SYS-系统管理员"));
-        QVERIFY(back.values.value("FILE1").startsWith(QStringLiteral("TSG_TSDJ.DB,新图书登记,")));
+        QVERIFY(back.values.value("FILE1").startsWith(QStringLiteral("TSG_TSZD.DB,图书征订,")));
 
         TestTree fresh;
         fresh.openAsSuperUser();
@@ -559,6 +560,8 @@ private slots:
             ui.texts().last(), QStringLiteral("未选择文件，按空格键或双击鼠标左键选择要备份文件"));
 
         // Only tables that do not exist: nothing to back up.
+        execSql(tree.db(), "DROP TABLE TSG_QKZD");
+        execSql(tree.db(), "DROP TABLE TSG_QKBIND");
         chooseAll(window, { "期刊征订", "期刊装订" });
         QCOMPARE(window.chosenCount(), 2);
         window.SpeedButtonbfClick();
