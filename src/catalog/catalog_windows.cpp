@@ -26,7 +26,8 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGSMYB"), [](QWidget *parent) {
         return new TFormtsgsmyb(appState(), TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) { return new TFormtsgtszx(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) { return new TFormtsgtszx(parent); });
 }
 
 } // namespace lectora::catalog

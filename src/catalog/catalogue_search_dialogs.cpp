@@ -1,7 +1,6 @@
 #include "catalogue_search_dialogs.h"
 
 #include "platform/database.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
 

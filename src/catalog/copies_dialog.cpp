@@ -271,9 +271,8 @@ void TFormtsgtsbmtxm::BitBtn1Click()
     accept();
 }
 
-TFormtsgtsbmtxm1::TFormtsgtsbmtxm1(QSqlDatabase db, const AppState &state,
-    const QString &recordKey, RecordEditState editState, const QString &contentFile,
-    QWidget *parent)
+TFormtsgtsbmtxm1::TFormtsgtsbmtxm1(QSqlDatabase db, const AppState &state, const QString &recordKey,
+    RecordEditState editState, const QString &contentFile, QWidget *parent)
     : TFormtsgtsbmtxm(db, state, CopyStore::staged(db), recordKey, editState, contentFile, parent)
 {
     setObjectName(QStringLiteral("Formtsgtsbmtxm1"));

@@ -2,7 +2,6 @@
 
 #include "catalog/call_numbers.h"
 #include "platform/database.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 
 #include <QHBoxLayout>

@@ -188,7 +188,7 @@ WriteoffOutcome writeOffCopies(QSqlDatabase db, const QStringList &barcodes,
 
 WriteoffOutcome restoreCopies(QSqlDatabase db, const QStringList &barcodes)
 {
-    const QVariant empty{QMetaType(QMetaType::QString)};
+    const QVariant empty { QMetaType(QMetaType::QString) };
     int changed = 0;
     try {
         Transaction transaction(db);

@@ -2,11 +2,11 @@
 
 #include "circulation/card_loss_window.h"
 #include "circulation/circulation_queries_window.h"
-#include "circulation/overdue_notices_window.h"
 #include "circulation/departments_window.h"
 #include "circulation/fines_window.h"
 #include "circulation/ic_card_management_window.h"
 #include "circulation/lending_window.h"
+#include "circulation/overdue_notices_window.h"
 #include "circulation/reader_cancellation_window.h"
 #include "circulation/reader_registration_window.h"
 #include "circulation/reader_types_window.h"

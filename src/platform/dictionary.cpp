@@ -76,10 +76,10 @@ Dictionary Dictionary::parse(const QString &text)
 Dictionary Dictionary::fromDatabase(QSqlDatabase db)
 {
     Dictionary result;
-    QSqlQuery tables = execSql(
-        db, QStringLiteral("SELECT ftable, fcname, findex1, findex2, findex3, findex4, findex5, "
-                           "findex6, findex7, findex8, findex9, findex10 FROM fsysinde "
-                           "ORDER BY rowid"));
+    QSqlQuery tables = execSql(db,
+        QStringLiteral("SELECT ftable, fcname, findex1, findex2, findex3, findex4, findex5, "
+                       "findex6, findex7, findex8, findex9, findex10 FROM fsysinde "
+                       "ORDER BY rowid"));
     while (tables.next()) {
         TableDef def;
         def.table = tables.value(QStringLiteral("ftable")).toString();
@@ -93,9 +93,10 @@ Dictionary Dictionary::fromDatabase(QSqlDatabase db)
         }
         result.m_tables << def;
     }
-    QSqlQuery fields = execSql(db, QStringLiteral("SELECT Ftable, Ffield, Ftype, Flength, Fdec, "
-                                                  "Fcname, Flinktable, FlinkKey FROM fsysdata "
-                                                  "ORDER BY KEY"));
+    QSqlQuery fields = execSql(db,
+        QStringLiteral("SELECT Ftable, Ffield, Ftype, Flength, Fdec, "
+                       "Fcname, Flinktable, FlinkKey FROM fsysdata "
+                       "ORDER BY KEY"));
     while (fields.next()) {
         FieldDef f { fields.value(QStringLiteral("Ftable")).toString(),
             fields.value(QStringLiteral("Ffield")).toString(),
@@ -191,8 +192,8 @@ QStringList createTableStatements(const TableDef &table, const QString &schema)
         const QString indexName = table.table + QStringLiteral("_Index") + QString::number(i + 1);
         statements << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
                           .arg(unique ? QStringLiteral("UNIQUE ") : QString(), prefix,
-                               quoted(indexName), quoted(table.table),
-                               parts.join(QStringLiteral(", ")));
+                              quoted(indexName), quoted(table.table),
+                              parts.join(QStringLiteral(", ")));
     }
     return statements;
 }

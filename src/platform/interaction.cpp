@@ -38,9 +38,8 @@ void Interaction::install(Interaction *interaction)
 }
 
 QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QString &title,
-                                                       const QString &text, MessageIcon icon,
-                                                       QMessageBox::StandardButtons buttons,
-                                                       QMessageBox::StandardButton defaultButton)
+    const QString &text, MessageIcon icon, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(toQtIcon(icon), title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
@@ -48,14 +47,14 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-QString WidgetInteraction::openFile(QWidget *parent, const QString &caption, const QString &dir,
-                                    const QString &filter)
+QString WidgetInteraction::openFile(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString Interaction::saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
-                                const QString &filter, QString *chosenFilter)
+    const QString &filter, QString *chosenFilter)
 {
     if (chosenFilter)
         *chosenFilter = filter.section(QStringLiteral(";;"), 0, 0);
@@ -63,13 +62,13 @@ QString Interaction::saveFileAs(QWidget *parent, const QString &caption, const Q
 }
 
 QString WidgetInteraction::saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
-                                      const QString &filter, QString *chosenFilter)
+    const QString &filter, QString *chosenFilter)
 {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, chosenFilter);
 }
 
-QString WidgetInteraction::saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                                    const QString &filter)
+QString WidgetInteraction::saveFile(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
@@ -84,12 +83,11 @@ void showMessage(QWidget *parent, const QString &text, MessageIcon icon, const Q
     Interaction::current().message(parent, title, text, icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-bool askYesNo(QWidget *parent, const QString &text, MessageIcon icon, bool defaultYes,
-              const QString &title)
+bool askYesNo(
+    QWidget *parent, const QString &text, MessageIcon icon, bool defaultYes, const QString &title)
 {
     return Interaction::current().message(parent, title, text, icon,
-                                          QMessageBox::Yes | QMessageBox::No,
-                                          defaultYes ? QMessageBox::Yes : QMessageBox::No)
+               QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No)
         == QMessageBox::Yes;
 }
 

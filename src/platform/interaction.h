@@ -21,19 +21,21 @@ public:
     virtual ~Interaction() = default;
 
     virtual QMessageBox::StandardButton message(QWidget *parent, const QString &title,
-                                                const QString &text, MessageIcon icon,
-                                                QMessageBox::StandardButtons buttons,
-                                                QMessageBox::StandardButton defaultButton) = 0;
-    virtual QString openFile(QWidget *parent, const QString &caption, const QString &dir,
-                             const QString &filter) = 0;
-    virtual QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                             const QString &filter) = 0;
+        const QString &text, MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton)
+        = 0;
+    virtual QString openFile(
+        QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+        = 0;
+    virtual QString saveFile(
+        QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+        = 0;
     // Runs `dialog` modally; returns QDialog::Accepted or QDialog::Rejected.
     virtual int exec(QDialog &dialog) = 0;
     // A save dialog that also tells which entry of `filter` the operator chose; unless
     // overridden, it asks saveFile() and reports the first entry.
     virtual QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
-                               const QString &filter, QString *chosenFilter);
+        const QString &filter, QString *chosenFilter);
 
     static Interaction &current();
     // Installs `interaction` (not owned); nullptr restores the program's own.
@@ -45,22 +47,22 @@ class WidgetInteraction : public Interaction
 {
 public:
     QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
-                                        MessageIcon icon, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override;
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override;
     QString openFile(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter) override;
+        const QString &filter) override;
     QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter) override;
+        const QString &filter) override;
     int exec(QDialog &dialog) override;
     QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
-                       const QString &filter, QString *chosenFilter) override;
+        const QString &filter, QString *chosenFilter) override;
 };
 
 // Shorthands for the common cases, titled "Vantry科技" unless a title is given.
-void showMessage(QWidget *parent, const QString &text, MessageIcon icon,
-                 const QString &title = kMessageTitle);
+void showMessage(
+    QWidget *parent, const QString &text, MessageIcon icon, const QString &title = kMessageTitle);
 // Yes/No question; true on Yes. `defaultYes` false preselects No.
 bool askYesNo(QWidget *parent, const QString &text, MessageIcon icon = MessageIcon::Question,
-              bool defaultYes = false, const QString &title = kMessageTitle);
+    bool defaultYes = false, const QString &title = kMessageTitle);
 
 } // namespace lectora

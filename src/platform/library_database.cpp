@@ -52,8 +52,8 @@ QList<StartRows> shippedStartRows()
     for (const QString &name : files) {
         QFile file(dir.filePath(name));
         if (file.open(QIODevice::ReadOnly))
-            result << parseStartRows(QFileInfo(name).completeBaseName(),
-                                     QString::fromUtf8(file.readAll()));
+            result << parseStartRows(
+                QFileInfo(name).completeBaseName(), QString::fromUtf8(file.readAll()));
     }
     return result;
 }
@@ -92,21 +92,20 @@ void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword)
     const TableDef *fsysdata = dictionary.table(QStringLiteral("fsysdata"));
     const TableDef *fsysinde = dictionary.table(QStringLiteral("fsysinde"));
     if (!fsysdata || !fsysinde)
-        throw DbError(EngineError::NotFound, QStringLiteral("the shipped dictionary is incomplete"));
+        throw DbError(
+            EngineError::NotFound, QStringLiteral("the shipped dictionary is incomplete"));
 
     for (const TableDef &table : dictionary.tables())
         if (!livesOutsideLibraryDatabase(table.table))
             createTable(db, table);
 
     StartRows data { QStringLiteral("fsysdata"),
-                     { QStringLiteral("KEY"), QStringLiteral("Fsystem"), QStringLiteral("Ftable"),
-                       QStringLiteral("Ffield"), QStringLiteral("Ftype"), QStringLiteral("Flength"),
-                       QStringLiteral("Fdec"), QStringLiteral("Fcname"),
-                       QStringLiteral("Ffrequence") },
-                     {} };
+        { QStringLiteral("KEY"), QStringLiteral("Fsystem"), QStringLiteral("Ftable"),
+            QStringLiteral("Ffield"), QStringLiteral("Ftype"), QStringLiteral("Flength"),
+            QStringLiteral("Fdec"), QStringLiteral("Fcname"), QStringLiteral("Ffrequence") },
+        {} };
     StartRows inde { QStringLiteral("fsysinde"),
-                     { QStringLiteral("Fsystem"), QStringLiteral("ftable"), QStringLiteral("fcname") },
-                     {} };
+        { QStringLiteral("Fsystem"), QStringLiteral("ftable"), QStringLiteral("fcname") }, {} };
     for (int i = 1; i <= 10; ++i)
         inde.fields << QStringLiteral("findex%1").arg(i);
     int key = 0;
@@ -117,8 +116,7 @@ void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword)
         inde.rows << row;
         for (const FieldDef &f : table.fields)
             data.rows << QVariantList { ++key, QStringLiteral("TSG"), f.table, f.field, f.type,
-                                        f.length, f.decimals, textValue(f.caption),
-                                        QStringLiteral("0") };
+                f.length, f.decimals, textValue(f.caption), QStringLiteral("0") };
     }
     insertRows(db, data);
     insertRows(db, inde);

@@ -19,14 +19,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("lectorasetup"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Installs lectora, its start data and a sample library."));
+    parser.setApplicationDescription(
+        QStringLiteral("Installs lectora, its start data and a sample library."));
     parser.addHelpOption();
     parser.addOption({ QStringLiteral("unattended"), QStringLiteral("Install without asking.") });
     parser.addOption({ QStringLiteral("target"), QStringLiteral("Installation folder."),
-                       QStringLiteral("dir") });
+        QStringLiteral("dir") });
     parser.addOption({ QStringLiteral("admin-password"),
-                       QStringLiteral("Password of the super user (at most 6 characters)."),
-                       QStringLiteral("password") });
+        QStringLiteral("Password of the super user (at most 6 characters)."),
+        QStringLiteral("password") });
     parser.process(app);
 
     QTextStream out(stdout);

@@ -36,7 +36,8 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
         state.LoginOk = true;
         try {
             const IniFile ini(state.settingsFile());
-            state.SampleDataMode = ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), false);
+            state.SampleDataMode
+                = ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), false);
             if (state.SampleDataMode)
                 state.DataDir = treeDirs(state.RootDir, true).DataDir;
 
@@ -86,10 +87,10 @@ QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok)
         if (!db.isOpen() || !tableExists(db, QStringLiteral("TSGYH")))
             return operators;
         QSqlQuery query = execSql(db,
-                                  QStringLiteral("SELECT username, usebj, bm, menucode FROM TSGYH "
-                                                 "WHERE bj = '1' AND username <> ? "
-                                                 "ORDER BY username"),
-                                  { kTemplateOperator });
+            QStringLiteral("SELECT username, usebj, bm, menucode FROM TSGYH "
+                           "WHERE bj = '1' AND username <> ? "
+                           "ORDER BY username"),
+            { kTemplateOperator });
         while (query.next())
             operators << OperatorEntry { query.value(QStringLiteral("username")).toString(),
                 query.value(QStringLiteral("menucode")).toString() };
@@ -101,7 +102,7 @@ QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok)
 }
 
 LoginCheck CheckLogin(QSqlDatabase db, AppState &state, const QString &entry,
-                      const QString &typedPassword, const QDate &workDate)
+    const QString &typedPassword, const QDate &workDate)
 {
     state.LoginOk = false;
     if (entry.isEmpty())
@@ -111,10 +112,10 @@ LoginCheck CheckLogin(QSqlDatabase db, AppState &state, const QString &entry,
     const QString name = blank < 0 ? QString() : entry.mid(blank + 1);
 
     QSqlQuery query = execSql(db,
-                              QStringLiteral("SELECT bm, usebj, Mey FROM TSGYH WHERE bj = '1' "
-                                             "AND username = ? AND username <> ? "
-                                             "ORDER BY Mey LIMIT 1"),
-                              { code, kTemplateOperator });
+        QStringLiteral("SELECT bm, usebj, Mey FROM TSGYH WHERE bj = '1' "
+                       "AND username = ? AND username <> ? "
+                       "ORDER BY Mey LIMIT 1"),
+        { code, kTemplateOperator });
     if (!query.next())
         return { false, kMsgBadPassword };
     const QString stored = query.value(QStringLiteral("bm")).toString();

@@ -13,7 +13,8 @@ struct AppState;
 class TDtsgData;
 
 inline const QString kMsgLockedByOther = QStringLiteral("  已经有用户进入系统，不能在进入。  ");
-inline const QString kMsgTableTrouble = QStringLiteral("   数据表存在异常，请做对数据进行系统整理。 ");
+inline const QString kMsgTableTrouble
+    = QStringLiteral("   数据表存在异常，请做对数据进行系统整理。 ");
 inline const QString kMsgMissingFiles = QStringLiteral("系统错误!缺相应支持文件!");
 inline const QString kMsgBadUser = QStringLiteral("用户名错!");
 inline const QString kMsgBadPassword = QStringLiteral("登录口令错!");
@@ -61,6 +62,6 @@ struct LoginCheck
 // operator, the super-user flag, WorkDate and LoginOk, and replaces an old scrambled
 // password by its hash.
 LoginCheck CheckLogin(QSqlDatabase db, AppState &state, const QString &entry,
-                      const QString &typedPassword, const QDate &workDate);
+    const QString &typedPassword, const QDate &workDate);
 
 } // namespace lectora

@@ -18,8 +18,7 @@
 
 namespace lectora {
 
-TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programDir,
-                       QWidget *parent)
+TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programDir, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_data(data)
@@ -69,7 +68,8 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    for (QWidget *w : std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate, BitBtnok, BitBtnfq }) {
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate, BitBtnok, BitBtnfq }) {
         w->setEnabled(false);
         w->installEventFilter(this);
     }
@@ -99,8 +99,8 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
 
 void TFormtsgdl::okClicked()
 {
-    const LoginCheck check = CheckLogin(m_data.tsg(), m_state, ComboBoxyh->currentText(),
-                                        Editkl->text(), editDate->date());
+    const LoginCheck check = CheckLogin(
+        m_data.tsg(), m_state, ComboBoxyh->currentText(), Editkl->text(), editDate->date());
     if (!check.ok) {
         showMessage(this, check.message, MessageIcon::Error);
         return;
@@ -157,7 +157,7 @@ bool RunLogin(AppState &state, TDtsgData &data, const QString &programDir)
     const LoginPreparation &prep = dialog.preparation();
     if (!prep.activityLogError.isEmpty()) {
         showMessage(nullptr, prep.activityLogError, MessageIcon::Error,
-                    QCoreApplication::applicationName());
+            QCoreApplication::applicationName());
         return false;
     }
     for (const LoginNotice &notice : prep.notices)

@@ -20,8 +20,8 @@ class TFormtsgdl : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgdl(AppState &state, TDtsgData &data, const QString &programDir,
-               QWidget *parent = nullptr);
+    TFormtsgdl(
+        AppState &state, TDtsgData &data, const QString &programDir, QWidget *parent = nullptr);
 
     const LoginPreparation &preparation() const { return m_preparation; }
 

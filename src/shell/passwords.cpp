@@ -27,7 +27,7 @@ QString EncodePassword(const QString &password)
     const QByteArray padded = PadPassword(password).toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, padded.constData(), static_cast<unsigned long long>(padded.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         return {};
     return QString::fromLatin1(hash);
@@ -47,7 +47,7 @@ bool PasswordMatches(const QString &stored, const QString &typed)
         const QByteArray hash = stored.toLatin1();
         const QByteArray bytes = padded.toUtf8();
         return crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
-                                        static_cast<unsigned long long>(bytes.size()))
+                   static_cast<unsigned long long>(bytes.size()))
             == 0;
     }
     // A field of the old engine had no empty text: a missing value reads as blanks.

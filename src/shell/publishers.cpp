@@ -7,9 +7,9 @@ namespace lectora {
 std::optional<Publisher> findPublisherByPrefix(QSqlDatabase db, const QString &prefix)
 {
     QSqlQuery query = execSql(db,
-                              QStringLiteral("SELECT ISBN, CBS, CBD FROM TSG_D_CBS "
-                                             "WHERE UPPER(ISBN) = UPPER(?) ORDER BY Mey LIMIT 1"),
-                              { prefix.trimmed() });
+        QStringLiteral("SELECT ISBN, CBS, CBD FROM TSG_D_CBS "
+                       "WHERE UPPER(ISBN) = UPPER(?) ORDER BY Mey LIMIT 1"),
+        { prefix.trimmed() });
     if (!query.next())
         return std::nullopt;
     return Publisher { query.value(QStringLiteral("ISBN")).toString(),
@@ -23,19 +23,19 @@ void addPublisher(QSqlDatabase db, const Publisher &publisher)
     // same prefix (in any letter case) is refused like a key violation.
     if (publisherPrefixTaken(db, publisher.isbn))
         throw DbError(EngineError::KeyViolation,
-                      QStringLiteral("duplicate publisher prefix %1").arg(publisher.isbn));
+            QStringLiteral("duplicate publisher prefix %1").arg(publisher.isbn));
     execSql(db, QStringLiteral("INSERT INTO TSG_D_CBS (ISBN, CBS, CBD) VALUES (?, ?, ?)"),
-            { textValue(publisher.isbn.trimmed()), textValue(publisher.name.trimmed()),
-              textValue(publisher.place.trimmed()) });
+        { textValue(publisher.isbn.trimmed()), textValue(publisher.name.trimmed()),
+            textValue(publisher.place.trimmed()) });
 }
 
 bool publisherPrefixTaken(QSqlDatabase db, const QString &prefix, qint64 exceptMey)
 {
     return scalar(db,
-                  QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS WHERE UPPER(ISBN) = UPPER(?) "
-                                 "AND Mey <> ?"),
-                  { prefix.trimmed(), exceptMey })
-                   .toInt()
+               QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS WHERE UPPER(ISBN) = UPPER(?) "
+                              "AND Mey <> ?"),
+               { prefix.trimmed(), exceptMey })
+               .toInt()
         > 0;
 }
 

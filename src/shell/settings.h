@@ -12,9 +12,9 @@ inline const QString kSettingsFileName = QStringLiteral("tsgcshcs.ini");
 void LoadSettings(AppState &state);
 
 // One value of an INI file in PubDir; empty when missing.
-QString ReadPubIniString(const QString &pubDir, const QString &fileName, const QString &section,
-                         const QString &key);
+QString ReadPubIniString(
+    const QString &pubDir, const QString &fileName, const QString &section, const QString &key);
 void WritePubIniString(const QString &pubDir, const QString &fileName, const QString &section,
-                       const QString &key, const QString &value);
+    const QString &key, const QString &value);
 
 } // namespace lectora

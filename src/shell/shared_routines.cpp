@@ -52,8 +52,7 @@ QString NewRecordKey(const Clock &clock)
     // key never repeats (a tick counter and the wall-clock seconds need not turn over
     // together, which could give one key twice across a second boundary).
     const qint64 start = clock.msTick();
-    while (clock.msTick() == start) {
-    }
+    while (clock.msTick() == start) { }
     const QDateTime moment = clock.nextKeyMoment();
     return RecordKeyAt(moment, moment.time().msec());
 }

@@ -12,12 +12,18 @@ namespace lectora::shell {
 void registerWindows(WindowRegistry &registry)
 {
     // The shell's feature windows register their keys here.
-    registry.add(QStringLiteral("FORMTSGXTZD"), [](QWidget *parent) { return new Tformtsgxtzd(parent); });
-    registry.add(QStringLiteral("FORMTSGYHGL"), [](QWidget *parent) { return new Tformtsgyhgl(parent); });
-    registry.add(QStringLiteral("FORMTSGCSH"), [](QWidget *parent) { return new TFormtsgcsh(parent); });
-    registry.add(QStringLiteral("FORMTSGKGRL"), [](QWidget *parent) { return new TFormtsgkgrl(parent); });
-    registry.add(QStringLiteral("FORMTSGCBS"), [](QWidget *parent) { return new Tformtsgcbs(parent); });
-    registry.add(QStringLiteral("FORMTSGQKKS"), [](QWidget *parent) { return new Tformtsgqkks(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGXTZD"), [](QWidget *parent) { return new Tformtsgxtzd(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGYHGL"), [](QWidget *parent) { return new Tformtsgyhgl(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGCSH"), [](QWidget *parent) { return new TFormtsgcsh(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGKGRL"), [](QWidget *parent) { return new TFormtsgkgrl(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGCBS"), [](QWidget *parent) { return new Tformtsgcbs(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGQKKS"), [](QWidget *parent) { return new Tformtsgqkks(parent); });
 }
 
 } // namespace lectora::shell

@@ -107,9 +107,9 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     TFormtsgsmyb *w = openWindow();
     QCOMPARE(w->windowTitle(), QStringLiteral("回溯建库"));
     QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("系统管理员"));
-    for (QWidget *control : std::initializer_list<QWidget *> { w->SpeedButtondelet,
-             w->SpeedButtonPrint, w->SpeedButton2, w->SpeedButton4, w->SpeedButton5, w->ButtonTXM,
-             w->SpeedButtonedit })
+    for (QWidget *control :
+        std::initializer_list<QWidget *> { w->SpeedButtondelet, w->SpeedButtonPrint,
+            w->SpeedButton2, w->SpeedButton4, w->SpeedButton5, w->ButtonTXM, w->SpeedButtonedit })
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
 
     w->SpeedButtonaddClick();
@@ -135,10 +135,10 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     const QString key = w->currentKey();
     QCOMPARE(rows(db(), "SELECT TITLE, SSH, BMR, XSZR, FBS FROM TSG_SMYB"),
         QStringList { "红楼梦|I242.4/|系统管理员|0|1" });
-    QCOMPARE(rows(db(), "SELECT SJHRK, TXMBH FROM TSG_YBTXM"),
-        QStringList { key + "|000000000000101" });
-    QCOMPARE(rows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"),
-        QStringList { key + "|000000000000101" });
+    QCOMPARE(
+        rows(db(), "SELECT SJHRK, TXMBH FROM TSG_YBTXM"), QStringList { key + "|000000000000101" });
+    QCOMPARE(
+        rows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"), QStringList { key + "|000000000000101" });
     QVERIFY(w->SpeedButton4->isEnabled());
     const QString shot = qEnvironmentVariable("LECTORA_SHOT_DIR");
     if (!shot.isEmpty()) {
@@ -264,8 +264,8 @@ void TestRetroConversionWindow::duplicateCancelAndDelete()
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
     QCOMPARE(m_ui->texts(), QStringList { "确认删除图书《围城》的记录吗?" });
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
-    QCOMPARE(rows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"),
-        QStringList { "RKS|000000000000008" });
+    QCOMPARE(
+        rows(db(), "SELECT SJHRK, TXMBH FROM TSG_TXMCK"), QStringList { "RKS|000000000000008" });
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXM").toInt(), 1);
 }
 
@@ -278,16 +278,17 @@ void TestRetroConversionWindow::stagedAndCataloguedCopiesShareTheNumbers()
         "('RKS', '甲', '2026-12-01', '2026-12-01'), ('RKT', '乙', '2026-12-01', '2026-12-01')");
     execSql(db(), "INSERT INTO TSG_TSGC (SJHRK, TITLE) VALUES ('RKC', '丙')");
     const auto copy = [](const char *number) {
-        return CopyEntry { QString::fromLatin1(number).rightJustified(15, u'0'), "基本书库", false };
+        return CopyEntry { QString::fromLatin1(number).rightJustified(15, u'0'), "基本书库",
+            false };
     };
     QCOMPARE(saveCopies(db(), "RKC", { copy("1") }).status, SaveCopiesOutcome::Status::Saved);
-    QCOMPARE(saveStagedCopies(db(), "RKS", { copy("1") }).status,
-        SaveCopiesOutcome::Status::Duplicate);
+    QCOMPARE(
+        saveStagedCopies(db(), "RKS", { copy("1") }).status, SaveCopiesOutcome::Status::Duplicate);
     QCOMPARE(saveStagedCopies(db(), "RKS", { copy("2"), copy("3") }).status,
         SaveCopiesOutcome::Status::Saved);
     QCOMPARE(value(db(), "SELECT FBS FROM TSG_SMYB WHERE SJHRK = 'RKS'").toInt(), 2);
-    QCOMPARE(saveStagedCopies(db(), "RKT", { copy("3") }).status,
-        SaveCopiesOutcome::Status::Duplicate);
+    QCOMPARE(
+        saveStagedCopies(db(), "RKT", { copy("3") }).status, SaveCopiesOutcome::Status::Duplicate);
     QCOMPARE(saveCopies(db(), "RKC", { copy("1"), copy("2") }).status,
         SaveCopiesOutcome::Status::Duplicate);
     QCOMPARE(readStagedCopies(db(), "RKS").size(), 2);
@@ -302,8 +303,8 @@ void TestRetroConversionWindow::stagedAndCataloguedCopiesShareTheNumbers()
     QCOMPARE(saveCopies(db(), "RKS", { copy("2"), copy("3"), copy("4") }).status,
         SaveCopiesOutcome::Status::Saved);
     QCOMPARE(rows(db(), "SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = 'RKS' ORDER BY TXMBH"),
-        QStringList({ "000000000000002", "000000000000003", "000000000000004",
-            "000000000000005" }));
+        QStringList(
+            { "000000000000002", "000000000000003", "000000000000004", "000000000000005" }));
 }
 
 QTEST_MAIN(TestRetroConversionWindow)

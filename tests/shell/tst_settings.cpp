@@ -27,8 +27,8 @@ private slots:
         QCOMPARE(state.FeeChargeMode, QStringLiteral("1"));
         QCOMPARE(state.FeePayTime, quint8(0));
         QCOMPARE(ReadPubIniString(state.PubDir, kSettingsFileName, QStringLiteral("tsgcs"),
-                                  QStringLiteral("TSGMC")),
-                 QString());
+                     QStringLiteral("TSGMC")),
+            QString());
     }
 
     void loadsWhatIsWritten()
@@ -44,7 +44,7 @@ private slots:
         ini.writeString(QStringLiteral("tsgcs"), QStringLiteral("JYFY"), QStringLiteral("2"));
         ini.writeString(QStringLiteral("tsgcs"), QStringLiteral("JFTX"), QStringLiteral("1"));
         WritePubIniString(state.PubDir, kSettingsFileName, QStringLiteral("tsgcs"),
-                          QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"));
+            QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"));
         LoadSettings(state);
         QCOMPARE(state.BarcodeLength, quint8(15)); // "abc" is no number
         QCOMPARE(state.CardNoLength, quint8(8));
@@ -53,8 +53,8 @@ private slots:
         QCOMPARE(state.FeeChargeMode, QStringLiteral("2"));
         QCOMPARE(state.FeePayTime, quint8(1));
         QCOMPARE(ReadPubIniString(state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"),
-                                  QStringLiteral("tsgmc")),
-                 QStringLiteral("示范图书馆"));
+                     QStringLiteral("tsgmc")),
+            QStringLiteral("示范图书馆"));
 
         // A new barcode length takes effect at the next load, without a restart.
         ini.writeInteger(QStringLiteral("tsgcs"), QStringLiteral("TXMLEN"), 12);

@@ -32,7 +32,8 @@ TestTree::~TestTree()
 
 void TestTree::makeLibraryDatabase(bool sample)
 {
-    const QString dir = sample ? m_root + QStringLiteral("SAMPDATA/") : m_root + QStringLiteral("userDB/");
+    const QString dir
+        = sample ? m_root + QStringLiteral("SAMPDATA/") : m_root + QStringLiteral("userDB/");
     const QString connection = QStringLiteral("test-make-library");
     {
         QSqlDatabase db = openDatabaseFile(connection, tsgFile(dir), true);
@@ -80,32 +81,32 @@ QStringList ScriptedInteraction::texts() const
 }
 
 QMessageBox::StandardButton ScriptedInteraction::message(QWidget *, const QString &title,
-                                                         const QString &text, MessageIcon icon,
-                                                         QMessageBox::StandardButtons buttons,
-                                                         QMessageBox::StandardButton)
+    const QString &text, MessageIcon icon, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton)
 {
     m_prompts << Prompt { title, text, icon };
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton)
         return QMessageBox::Ok;
-    QTest::qFail(qPrintable(QStringLiteral("unexpected question: %1").arg(text)), __FILE__, __LINE__);
+    QTest::qFail(
+        qPrintable(QStringLiteral("unexpected question: %1").arg(text)), __FILE__, __LINE__);
     return QMessageBox::Cancel;
 }
 
-QString ScriptedInteraction::openFile(QWidget *, const QString &caption, const QString &,
-                                      const QString &)
+QString ScriptedInteraction::openFile(
+    QWidget *, const QString &caption, const QString &, const QString &)
 {
     if (m_files.isEmpty()) {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected file dialog: %1").arg(caption)), __FILE__,
-                     __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("unexpected file dialog: %1").arg(caption)),
+            __FILE__, __LINE__);
         return {};
     }
     return m_files.takeFirst();
 }
 
-QString ScriptedInteraction::saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                                      const QString &filter)
+QString ScriptedInteraction::saveFile(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return openFile(parent, caption, dir, filter);
 }
@@ -114,7 +115,7 @@ int ScriptedInteraction::exec(QDialog &dialog)
 {
     if (m_dialogs.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("unexpected dialog: %1").arg(dialog.objectName())),
-                     __FILE__, __LINE__);
+            __FILE__, __LINE__);
         return QDialog::Rejected;
     }
     const int result = m_dialogs.takeFirst()(dialog);

@@ -83,12 +83,12 @@ public:
     void clear() { m_prompts.clear(); }
 
     QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
-                                        MessageIcon icon, QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override;
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override;
     QString openFile(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter) override;
+        const QString &filter) override;
     QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
-                     const QString &filter) override;
+        const QString &filter) override;
     int exec(QDialog &dialog) override;
 
 private:
