@@ -66,19 +66,14 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     page->addWidget(panel);
     page->addStretch();
     auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        edit = new QLineEdit(panel);
-        edit->setObjectName(QLatin1String(name));
-        c->bindField(edit, QLatin1String(field));
-        return edit;
+        return boundLine(c, panel, edit, name, field);
     };
     addGridField(
         grid, 0, 0, QStringLiteral("题  名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
     addGridField(grid, 0, 2, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
     addGridField(grid, 1, 0, QStringLiteral("邮发代号"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
     addGridField(grid, 1, 1, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
-    DBComboBoxQKLX = makeFrequencyList(panel);
-    DBComboBoxQKLX->setObjectName(QStringLiteral("DBComboBoxQKLX"));
-    c->bindField(DBComboBoxQKLX, QStringLiteral("QKLX"));
+    DBComboBoxQKLX = boundFrequencyList(c, panel);
     addGridField(grid, 1, 2, QStringLiteral("出版频率"), DBComboBoxQKLX);
     addGridField(grid, 2, 0, QStringLiteral("单  价"), line(DBEditDGDJ, "DBEditDGDJ", "DGDJ"));
     addGridField(grid, 2, 1, QStringLiteral("总  价"), line(DBEditDGZJ, "DBEditDGZJ", "DGZJ"));

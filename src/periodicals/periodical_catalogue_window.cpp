@@ -77,10 +77,7 @@ TFormtsgqkbm::TFormtsgqkbm(
     page->addWidget(panel);
     page->addStretch();
     auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        edit = new QLineEdit(panel);
-        edit->setObjectName(QLatin1String(name));
-        c->bindField(edit, QLatin1String(field));
-        return edit;
+        return boundLine(c, panel, edit, name, field);
     };
     addGridField(grid, 0, 0, QStringLiteral("题名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
     addGridField(grid, 0, 2, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
@@ -89,9 +86,7 @@ TFormtsgqkbm::TFormtsgqkbm(
     addGridField(grid, 1, 2, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
     addGridField(grid, 2, 0, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
     addGridField(grid, 2, 1, QStringLiteral("邮发代号"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
-    DBComboBoxQKLX = makeFrequencyList(panel);
-    DBComboBoxQKLX->setObjectName(QStringLiteral("DBComboBoxQKLX"));
-    c->bindField(DBComboBoxQKLX, QStringLiteral("QKLX"));
+    DBComboBoxQKLX = boundFrequencyList(c, panel);
     addGridField(grid, 2, 2, QStringLiteral("出版频率"), DBComboBoxQKLX);
     addGridField(grid, 3, 0, QStringLiteral("版本"), line(DBEditBBBC, "DBEditBBBC", "BBBC"));
     addGridField(grid, 3, 1, QStringLiteral("尺寸"), line(DBEditKB, "DBEditKB", "KB"));

@@ -43,35 +43,23 @@ protected:
     }
 };
 
-class EnterTarget : public QObject
-{
-public:
-    EnterTarget(QWidget *from, QWidget *to)
-        : QObject(from)
-        , m_to(to)
-    { }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        m_to->setFocus();
-        return true;
-    }
-
-private:
-    QWidget *m_to;
-};
-
 } // namespace
 
-void enterFocuses(QWidget *from, QWidget *to)
+QLineEdit *boundLine(BrowseEditController *controller, QWidget *parent, QLineEdit *&edit,
+    const char *name, const char *field)
 {
-    from->installEventFilter(new EnterTarget(from, to));
+    edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    controller->bindField(edit, QLatin1String(field));
+    return edit;
+}
+
+QComboBox *boundFrequencyList(BrowseEditController *controller, QWidget *parent)
+{
+    QComboBox *list = makeFrequencyList(parent);
+    list->setObjectName(QStringLiteral("DBComboBoxQKLX"));
+    controller->bindField(list, QStringLiteral("QKLX"));
+    return list;
 }
 
 QComboBox *makeFrequencyList(QWidget *parent)

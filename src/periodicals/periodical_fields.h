@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/enter_focus.h"
+
 #include <QObject>
 
 #include "shell/grid_columns.h"
@@ -33,8 +35,11 @@ void filterIssnKeys(QLineEdit *edit);
 // Leaving the unified serial number puts "CN" in front of a text without it.
 void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit);
 
-// Enter in `from` moves the focus to `to` instead of the next control.
-void enterFocuses(QWidget *from, QWidget *to);
+// A line edit named `name` on `parent`, bound to `field` of the controller's row.
+QLineEdit *boundLine(BrowseEditController *controller, QWidget *parent, QLineEdit *&edit,
+    const char *name, const char *field);
+// The frequency list "DBComboBoxQKLX" on `parent`, bound to QKLX.
+QComboBox *boundFrequencyList(BrowseEditController *controller, QWidget *parent);
 
 // Adds a captioned field at (`row`, pair `column`) of a form laid out as label / field
 // pairs side by side.

@@ -75,18 +75,13 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     auto *grid = new QGridLayout(panel);
     page->addWidget(panel);
     auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        edit = new QLineEdit(panel);
-        edit->setObjectName(QLatin1String(name));
-        c->bindField(edit, QLatin1String(field));
-        return edit;
+        return boundLine(c, panel, edit, name, field);
     };
     addGridField(
         grid, 0, 0, QStringLiteral("题  名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
     addGridField(grid, 0, 2, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
     addGridField(grid, 1, 0, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
-    DBComboBoxQKLX = makeFrequencyList(panel);
-    DBComboBoxQKLX->setObjectName(QStringLiteral("DBComboBoxQKLX"));
-    c->bindField(DBComboBoxQKLX, QStringLiteral("QKLX"));
+    DBComboBoxQKLX = boundFrequencyList(c, panel);
     addGridField(grid, 1, 1, QStringLiteral("出版频率"), DBComboBoxQKLX);
     line(DBEditCGFS, "DBEditCGFS", "CGFS");
     addGridField(grid, 1, 2, QStringLiteral("采购方式"),

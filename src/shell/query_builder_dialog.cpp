@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "browse_edit_controller.h"
 #include "data_module.h"
+#include "enter_focus.h"
 #include "grid_columns.h"
 #include "shared_routines.h"
 #include "wait_box.h"
@@ -36,31 +37,6 @@ namespace lectora {
 namespace {
 
 const QString kRelationError = QStringLiteral("选择关系错误！");
-
-// Enter on the add button takes the focus to the page tabs.
-class EnterToTabs : public QObject
-{
-public:
-    EnterToTabs(QTabBar *tabs, QObject *parent)
-        : QObject(parent)
-        , m_tabs(tabs)
-    { }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        m_tabs->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-
-private:
-    QTabBar *m_tabs;
-};
 
 } // namespace
 
@@ -186,7 +162,8 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
              static_cast<QWidget *>(editstr), static_cast<QWidget *>(edittime),
              static_cast<QWidget *>(editint) })
         m_enterMoves->watch(w);
-    Buttonzj->installEventFilter(new EnterToTabs(PageControl1->tabBar(), this));
+    // Enter on the add button takes the focus to the page tabs.
+    enterFocuses(Buttonzj, PageControl1->tabBar(), Qt::TabFocusReason);
 
     if (look.pickOnActivation)
         connect(dbcomboboxzd, &QComboBox::activated, this, &TFormtsgquery::pickField);
