@@ -167,7 +167,7 @@ int main(int argc, char *argv[])
         };
         config.accumulate = [](StatGroup &g, const QSqlRecord &row) {
             const qint64 cs = row.value(QStringLiteral("CS")).toLongLong();
-            g.n[0] += statFen(row.value(QStringLiteral("HDFS"))) * cs;
+            g.n[0] += fenFromField(row.value(QStringLiteral("HDFS"))) * cs;
             g.n[1] += 1;
             g.n[2] += cs;
         };

@@ -71,17 +71,4 @@ std::optional<qint64> moneyFen(const QVariant &value)
     return negative ? -fen : fen;
 }
 
-QVariant moneyField(qint64 fen)
-{
-    return double(fen) / 100.0;
-}
-
-QString amountText(qint64 fen)
-{
-    const QString sign = fen < 0 ? QStringLiteral("-") : QString();
-    const qint64 magnitude = fen < 0 ? -fen : fen;
-    return sign + QString::number(magnitude / 100) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
 } // namespace lectora

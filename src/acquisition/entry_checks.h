@@ -3,6 +3,8 @@
 // The checks the acquisition windows make on typed numbers and money, and the outcome
 // of a check as the windows show it.
 
+#include "platform/money_dates.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -35,9 +37,5 @@ std::optional<qint64> wholeNumber(const QVariant &value);
 
 // A typed amount in fen, rounded to the nearest fen; nothing for text that is no number.
 std::optional<qint64> moneyFen(const QVariant &value);
-// What a money field stores for an amount in fen.
-QVariant moneyField(qint64 fen);
-// An amount in fen as the lists show it ("39.80").
-QString amountText(qint64 fen);
 
 } // namespace lectora

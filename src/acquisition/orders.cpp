@@ -106,7 +106,7 @@ AcquisitionRecord normalisedOrder(const AcquisitionRecord &order)
         const QVariant value = order.value(field);
         if (field == QLatin1String("YDJG")) {
             const auto fen = moneyFen(value);
-            stored.insert(field, fen ? moneyField(*fen) : QVariant());
+            stored.insert(field, fen ? fenToField(*fen) : QVariant());
         } else if (field == QLatin1String("FBS") || field == QLatin1String("SDSL")) {
             const auto n = wholeNumber(value);
             stored.insert(field, n ? QVariant(*n) : QVariant());

@@ -64,7 +64,7 @@ void saveVoucher(QSqlDatabase db, VoucherKind kind, const AcquisitionRecord &vou
         if (field == QLatin1String("SJLB"))
             values << voucherKindCode(kind);
         else if (field == QLatin1String("CGJE"))
-            values << (moneyFen(value) ? moneyField(*moneyFen(value)) : QVariant());
+            values << (moneyFen(value) ? fenToField(*moneyFen(value)) : QVariant());
         else if (field == QLatin1String("FBS") || field == QLatin1String("QKCS"))
             values << (wholeNumber(value) ? QVariant(*wholeNumber(value)) : QVariant());
         else if (field == QLatin1String("ZKDJNO"))

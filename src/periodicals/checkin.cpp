@@ -36,7 +36,7 @@ IssueRecord CheckinService::newIssue(const QString &DJSJH) const
     IssueRecord issue;
     issue.DJSJH = DJSJH;
     issue.FQSJH = NewRecordKey();
-    issue.DGDJ = moneyFen(
+    issue.DGDJ = fenFromField(
         scalar(m_db, QStringLiteral("SELECT DGDJ FROM TSG_QKDL WHERE DJSJH = ?"), { DJSJH }));
     return issue;
 }
@@ -56,7 +56,7 @@ IssueRecord CheckinService::issue(const QString &FQSJH) const
     issue.JH = text("JH");
     issue.CBSJ = text("CBSJ");
     issue.FBS = text("FBS");
-    issue.DGDJ = moneyFen(q.value(QStringLiteral("DGDJ")));
+    issue.DGDJ = fenFromField(q.value(QStringLiteral("DGDJ")));
     return issue;
 }
 
@@ -74,7 +74,7 @@ IssueCheck CheckinService::checkIssue(const IssueRecord &issue)
 void CheckinService::saveIssue(const IssueRecord &issue)
 {
     const QVariantList values { textValue(issue.ZQH), textValue(issue.QH), textValue(issue.JH),
-        textValue(issue.CBSJ), issue.FBS.trimmed().toInt(), moneyValue(issue.DGDJ) };
+        textValue(issue.CBSJ), issue.FBS.trimmed().toInt(), fenToField(issue.DGDJ) };
     const bool stored
         = scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKFQ WHERE FQSJH = ?"),
               { issue.FQSJH })

@@ -105,7 +105,7 @@ void TFormqkdjdlg::accept()
     issue.JH = DBEditJH->text();
     issue.CBSJ = DBEditCBSJ->text();
     issue.FBS = DBEditFBS->text();
-    issue.DGDJ = parseMoneyText(DBEditDGDJ->text()).value_or(0);
+    issue.DGDJ = parseMoneyFen(DBEditDGDJ->text()).value_or(0);
     const IssueCheck check = CheckinService::checkIssue(issue);
     if (!check.ok()) {
         showMessage(this, check.message, MessageIcon::Information);

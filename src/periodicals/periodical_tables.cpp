@@ -44,25 +44,6 @@ qint64 annualPriceFen(qint64 unitPriceFen, const QString &frequency)
     return unitPriceFen * issuesPerYear(frequency);
 }
 
-qint64 moneyFen(const QVariant &value)
-{
-    return value.isNull() ? 0 : std::llround(value.toDouble() * 100.0);
-}
-
-QVariant moneyValue(qint64 fen)
-{
-    return double(fen) / 100.0;
-}
-
-std::optional<qint64> parseMoneyText(const QString &text)
-{
-    bool ok = false;
-    const double amount = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(amount))
-        return std::nullopt;
-    return std::llround(amount * 100.0);
-}
-
 QString withCnPrefix(const QString &text)
 {
     return text.startsWith(QLatin1String("CN")) ? text : QStringLiteral("CN") + text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/money_dates.h"
+
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -27,12 +29,6 @@ int issuesPerYear(const QString &frequency);
 // The annual price of a periodical: the price of one issue times the issues a year of
 // its frequency, in fen.
 qint64 annualPriceFen(qint64 unitPriceFen, const QString &frequency);
-
-// Money kept as a floating-point value in the tables, in fen and back.
-qint64 moneyFen(const QVariant &value);
-QVariant moneyValue(qint64 fen);
-// A price as typed ("3", "2.50"); nothing for a text that is no amount.
-std::optional<qint64> parseMoneyText(const QString &text);
 
 // The unified serial number always begins with "CN".
 QString withCnPrefix(const QString &text);

@@ -88,21 +88,11 @@ void StatGrouper::add(const QSqlRecord &row)
     m_accumulate(groupOf(row.value(m_classField).toString()), row);
 }
 
-double statYuan(qint64 fen)
-{
-    return double(fen) / 100.0;
-}
-
-qint64 statFen(const QVariant &yuan)
-{
-    return yuan.isNull() ? 0 : qRound64(yuan.toDouble() * 100.0);
-}
-
 namespace {
 
 QVariant measureValue(qint64 value, bool money)
 {
-    return money ? QVariant(statYuan(value)) : QVariant(value);
+    return money ? fenToField(value) : QVariant(value);
 }
 
 } // namespace
@@ -113,7 +103,7 @@ StatResultRow statTotalRow(const QList<StatResultRow> &rows, const StatMeasureKi
     for (const StatResultRow &row : rows) {
         const QVariant *values[3] = { &row.N1, &row.N2, &row.N3 };
         for (int i = 0; i < 3; ++i)
-            sums[i] += kinds.money[i] ? statFen(*values[i]) : values[i]->toLongLong();
+            sums[i] += kinds.money[i] ? fenFromField(*values[i]) : values[i]->toLongLong();
     }
     StatResultRow total;
     total.A1 = kStatTotalCaption;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/money_dates.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -86,9 +88,5 @@ QList<StatResultRow> nameStatRows(
 
 // The total row of `rows`: "合计" and the sums, an empty measure counting 0.
 StatResultRow statTotalRow(const QList<StatResultRow> &rows, const StatMeasureKinds &kinds);
-
-// Fen to the yuan value stored, and a stored amount to fen.
-double statYuan(qint64 fen);
-qint64 statFen(const QVariant &yuan);
 
 } // namespace lectora

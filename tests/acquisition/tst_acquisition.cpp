@@ -274,7 +274,7 @@ private slots:
     {
         QCOMPARE(moneyFen("39.805"), std::optional<qint64>(3981));
         QCOMPARE(moneyFen("1,234.5"), std::optional<qint64>(123450));
-        QCOMPARE(amountText(3980), "39.80");
+        QCOMPARE(moneyText(3980), "39.80");
         AcquisitionRecord o = order("计算机网络", "2", "0.1");
         o.insert("SDSL", "3");
         QVERIFY(arrivedExceedsOrdered(o));

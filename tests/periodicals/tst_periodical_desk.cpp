@@ -110,7 +110,7 @@ private slots:
         QFETCH(QString, frequency);
         QFETCH(QString, unitPrice);
         QFETCH(qint64, annualFen);
-        QCOMPARE(annualPriceFen(*parseMoneyText(unitPrice), frequency), annualFen);
+        QCOMPARE(annualPriceFen(*parseMoneyFen(unitPrice), frequency), annualFen);
     }
 
     void fieldRules()

@@ -35,7 +35,7 @@ StatFrameConfig holdingsConfig()
     };
     c.accumulate = [](StatGroup &g, const QSqlRecord &row) {
         const qint64 copies = row.value(QStringLiteral("FBS")).toLongLong();
-        g.n[0] += statFen(row.value(QStringLiteral("HDFS"))) * copies;
+        g.n[0] += fenFromField(row.value(QStringLiteral("HDFS"))) * copies;
         g.n[1] += 1;
         g.n[2] += copies;
     };
