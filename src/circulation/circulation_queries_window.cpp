@@ -297,15 +297,7 @@ void Tformtsgtsltcx::setOrder()
     const Tab tab = currentTab();
     if (tab == LentCopies)
         return;
-    SortRequest request;
-    request.table = tabInfo(tab).table;
-    request.gridFields = gridFieldNames(gridOf(tab));
-    request.current = SortOrder { m_orders[tab].clause, StatusBar1[2]->text() };
-    const SortOrder order = runSortDialog(this, request);
-    if (order.text != StatusBar1[2]->text()) {
-        m_orders[tab] = order;
-        StatusBar1[2]->setText(order.text);
-    }
+    chooseSortOrder(this, tabInfo(tab).table, gridOf(tab), m_orders[tab], StatusBar1[2]);
 }
 
 void Tformtsgtsltcx::showDetail()

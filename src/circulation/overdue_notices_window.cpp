@@ -258,15 +258,7 @@ void TFormtsgjsch::search()
 
 void TFormtsgjsch::setOrder()
 {
-    SortRequest request;
-    request.table = kTable;
-    request.gridFields = gridFieldNames(DBGrid1);
-    request.current = SortOrder { m_order.clause, StatusBar1[3]->text() };
-    const SortOrder order = runSortDialog(this, request);
-    if (order.text != StatusBar1[3]->text()) {
-        m_order = order;
-        StatusBar1[3]->setText(order.text);
-    }
+    chooseSortOrder(this, kTable, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void TFormtsgjsch::print()

@@ -17,14 +17,6 @@ namespace {
 constexpr int kHelpContext = 95008;
 }
 
-void closeFeatureWindow(QWidget *window)
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        sub->close();
-    else
-        window->close();
-}
-
 Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgbwh"), QStringLiteral("整理数据"), parent)
     , m_db(std::move(db))
@@ -61,7 +53,7 @@ Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
     body()->addLayout(buttons);
 
     connect(BitBtnOk, &QPushButton::clicked, this, &Tformtsgbwh::BitBtnOkClick);
-    connect(BitBtnClose, &QPushButton::clicked, this, [this] { closeFeatureWindow(this); });
+    connect(BitBtnClose, &QPushButton::clicked, this, [this] { close(); });
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
     resize(460, 360);
 }
@@ -82,7 +74,7 @@ void Tformtsgbwh::BitBtnOkClick()
     BitBtnOk->setEnabled(true);
     BitBtnClose->setFocus();
     if (ok)
-        closeFeatureWindow(this);
+        close();
 }
 
 } // namespace lectora

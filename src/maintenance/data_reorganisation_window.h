@@ -32,7 +32,4 @@ private:
     QSqlDatabase m_db;
 };
 
-// Closes a feature window together with the MDI frame that holds it.
-void closeFeatureWindow(QWidget *window);
-
 } // namespace lectora

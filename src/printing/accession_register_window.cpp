@@ -11,6 +11,7 @@
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/shared_routines.h"
+#include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -60,7 +61,7 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
 
     auto *range = new QHBoxLayout;
     auto *enter = new EnterMovesFocus(this);
@@ -171,7 +172,7 @@ void TFormtsgdlhdy::search()
 
 void TFormtsgdlhdy::setOrder()
 {
-    chooseCatalogueOrder(this, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, QStringLiteral("TSG_TSGC"), DBGrid1, m_order, StatusBar1[3]);
 }
 
 void TFormtsgdlhdy::print()

@@ -83,7 +83,7 @@ SelectionWindow::SelectionWindow(
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeFeatureWindow(this); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
     for (const auto &[key, button] :
         { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
         auto *action = new QAction(this);
@@ -220,30 +220,9 @@ void SelectionWindow::combinedSearch()
     showCount();
 }
 
-void closeFeatureWindow(QWidget *window)
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-        frame->close();
-    else
-        window->close();
-}
-
-void chooseCatalogueOrder(QWidget *parent, QTableView *grid, SortOrder &order, QLabel *panel)
-{
-    SortRequest request;
-    request.table = kCatalogue;
-    request.gridFields = gridFieldNames(grid);
-    request.current = SortOrder { order.clause, panel->text() };
-    const SortOrder chosen = runSortDialog(parent, request);
-    if (chosen.text != panel->text()) {
-        order = chosen;
-        panel->setText(chosen.text);
-    }
-}
-
 void SelectionWindow::setOrder()
 {
-    chooseCatalogueOrder(this, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, kCatalogue, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void SelectionWindow::print()

@@ -24,14 +24,6 @@ class RecordNavigator;
 
 namespace lectora::printing {
 
-// "退出": closes the window's MDI frame with it (closing only the window would leave an
-// empty frame behind).
-void closeFeatureWindow(QWidget *window);
-
-// "排序" of a printing window over TSG_TSGC: the sort dialog with the grid's fields and
-// the kept order; a changed order is kept and shown in `panel`.
-void chooseCatalogueOrder(QWidget *parent, QTableView *grid, SortOrder &order, QLabel *panel);
-
 // How one selection window behaves.
 struct SelectionWindowSetup
 {

@@ -222,4 +222,18 @@ SortOrder runSortDialog(QWidget *parent, const SortRequest &request)
     return dialog.order();
 }
 
+void chooseSortOrder(
+    QWidget *parent, const QString &table, QTableView *grid, SortOrder &order, QLabel *panel)
+{
+    SortRequest request;
+    request.table = table;
+    request.gridFields = gridFieldNames(grid);
+    request.current = SortOrder { order.clause, panel->text() };
+    const SortOrder chosen = runSortDialog(parent, request);
+    if (chosen.text != panel->text()) {
+        order = chosen;
+        panel->setText(chosen.text);
+    }
+}
+
 } // namespace lectora

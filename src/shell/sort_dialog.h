@@ -9,6 +9,9 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
+class QLabel;
+class QTableView;
+
 namespace lectora {
 
 // What a caller hands to the sort dialog.
@@ -62,5 +65,11 @@ private:
 // (its own when the operator gave up). A caller whose shown text differs from the
 // returned text takes the returned clause.
 SortOrder runSortDialog(QWidget *parent, const SortRequest &request);
+
+// The sort command of a list window over `table`: offers the fields of `grid`, keeps the
+// chosen order in `order` and shows its text in `panel` (the new order takes effect at
+// the next search).
+void chooseSortOrder(
+    QWidget *parent, const QString &table, QTableView *grid, SortOrder &order, QLabel *panel);
 
 } // namespace lectora

@@ -338,16 +338,7 @@ void TFormtsgtscx::showCopies()
 
 void TFormtsgtscx::setOrder()
 {
-    SortRequest request;
-    request.table = kTable;
-    request.gridFields = gridFieldNames(DBGrid1);
-    request.current = SortOrder { m_order.clause, StatusBar1[3]->text() };
-    const SortOrder order = runSortDialog(this, request);
-    // The new order takes effect at the next search.
-    if (order.text != StatusBar1[3]->text()) {
-        m_order = order;
-        StatusBar1[3]->setText(order.text);
-    }
+    chooseSortOrder(this, kTable, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void TFormtsgtscx::print()
