@@ -1,11 +1,13 @@
-// Backup, restore and reorganisation on a large library:
+// Backup, restore, reorganisation and text exchange on a large library:
 //   maintenance_bench --db FILE [--titles N]
 // FILE is a library database, e.g. the one `circulation_bench --db FILE` leaves (1,000,000
 // copies, 100,000 readers, 5,000,000 loans by default); when it does not exist a sample
 // library of N titles is made there. The library is copied first; FILE is not changed.
 // Prints one JSON line per figure; "gzip -1" of the same table files is the yardstick for
-// the compression and the sqlite3 shell for the rebuild of TSG_TXM.
+// the compression and the sqlite3 shell for the rebuild of TSG_TXM and, as CSV, for the
+// text export of TSG_TSLT.
 #include "maintenance/backup_set.h"
+#include "maintenance/data_exchange.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
 #include "peak_memory.h"
@@ -157,6 +159,18 @@ int main(int argc, char *argv[])
             transaction.commit();
         });
         report(QStringLiteral("reorganise_TSG_TXM"), seconds, 0, rows);
+
+        // The loans through the fixed-width text exchange, and back.
+        const TableDef *tslt = dictionary.table(QStringLiteral("TSG_TSLT"));
+        const qint64 loans
+            = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")).toLongLong();
+        const QString loanText = work.filePath(QStringLiteral("TSG_TSLT.txt"));
+        DataExchange exchange(db);
+        seconds = timed([&] { exchange.exportTable(*tslt, loanText); });
+        const qint64 loanTextSize = QFileInfo(loanText).size();
+        report(QStringLiteral("exchange_export_TSG_TSLT"), seconds, loanTextSize, loans);
+        seconds = timed([&] { exchange.importTextTable(*tslt, loanText); });
+        report(QStringLiteral("exchange_import_TSG_TSLT"), seconds, loanTextSize, loans);
         db = QSqlDatabase();
         closeDatabase(QStringLiteral("TSG"));
 
@@ -185,6 +199,17 @@ int main(int argc, char *argv[])
                 sqlite.waitForFinished(-1);
             });
             report(QStringLiteral("sqlite3_shell_same_rebuild"), seconds, 0, rows);
+
+            const QString csv = work.filePath(QStringLiteral("TSG_TSLT.csv"));
+            seconds = timed([&] {
+                QProcess sqlite;
+                sqlite.setStandardOutputFile(csv);
+                sqlite.start(shell,
+                    { QStringLiteral("-csv"), library, QStringLiteral("SELECT * FROM TSG_TSLT;") });
+                sqlite.waitForFinished(-1);
+            });
+            report(QStringLiteral("sqlite3_shell_csv_TSG_TSLT"), seconds, QFileInfo(csv).size(),
+                loans);
         }
     } catch (const DbError &error) {
         QTextStream(stderr) << error.text() << '\n';

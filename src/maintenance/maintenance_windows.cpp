@@ -1,7 +1,10 @@
 #include "maintenance/maintenance_windows.h"
 
 #include "maintenance/backup_window.h"
+#include "maintenance/data_exchange_window.h"
 #include "maintenance/data_reorganisation_window.h"
+#include "maintenance/integrity_repair_window.h"
+#include "maintenance/loan_cleanup_window.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/window_registry.h"
@@ -15,6 +18,14 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGXTBF"), [](QWidget *parent) {
         return new Tformtsgxtbf(appState(), TDtsgData::instance().tsg(), parent);
     });
+    registry.add(QStringLiteral("FORMTSGLSJQL"), [](QWidget *parent) {
+        return new Tformtsglsjql(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGXTYCWH"), [](QWidget *parent) {
+        return new Tformtsgxtycwh(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGDATAIO"),
+        [](QWidget *parent) { return new TFormTsgDataIO(TDtsgData::instance().tsg(), parent); });
 }
 
 } // namespace lectora::maintenance

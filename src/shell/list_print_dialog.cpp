@@ -61,6 +61,7 @@ TFormtsgtscxsz::TFormtsgtscxsz(
     ButtonPrint->setToolTip(QStringLiteral("输出到打印机"));
     ButtonClose->setToolTip(QStringLiteral("关闭窗口"));
     ButtonExport->setToolTip(QStringLiteral("导出数据到Excel表格"));
+    ButtonExport->setVisible(params.ListPrintExport);
 
     setOffered(gridOffered());
     const IniFile ini(state.settingsFile());
@@ -145,7 +146,9 @@ ListReportRequest TFormtsgtscxsz::reportRequest() const
 
 report::Document TFormtsgtscxsz::buildDocument() const
 {
-    const report::Report r = buildListReport(TFormdzyybb::style(), reportRequest(), &m_computed);
+    ListReportStyle style = TFormdzyybb::style();
+    style.sums = m_params.ListPrintSums;
+    const report::Report r = buildListReport(style, reportRequest(), &m_computed);
     if (!m_params.ListPrintQuery)
         return report::layout(r);
     const report::QueryModelRows rows(*m_params.ListPrintQuery);

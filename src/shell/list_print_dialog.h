@@ -21,6 +21,8 @@ struct ListPrintParams
     QSqlQueryModel *ListPrintQuery = nullptr; // the rows printed and exported
     QString ListPrintTitle; // default report title
     QString ListPrintTable; // a table that must exist ("TMP..." in TSGTMP, else in TSG)
+    bool ListPrintSums = true; // false: the report's no-sums form, without a summary band
+    bool ListPrintExport = true; // false: no export button
 };
 
 // The list print dialog: columns, widths, page settings and title of a list, kept per

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -46,6 +47,28 @@ inline QStringList libraryTables(QSqlDatabase db)
     return stringColumn(db,
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                        "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+}
+
+// True when python3-dbf, the independent writer of the dBASE fixtures, is installed.
+inline bool havePythonDbf()
+{
+    QProcess probe;
+    probe.start(
+        QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import dbf") });
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
+}
+
+// Runs a python3 script with `folder` as its argument; the error output when it fails.
+inline QString runPython(const QString &script, const QString &folder)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), script, folder });
+    if (!python.waitForFinished(60000))
+        return QStringLiteral("python3 did not finish");
+    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return QString::fromLocal8Bit(python.readAllStandardError()) + QStringLiteral(" (failed)");
+    return {};
 }
 
 } // namespace lectora::test

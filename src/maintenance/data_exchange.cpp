@@ -1,0 +1,507 @@
+#include "maintenance/data_exchange.h"
+
+#include "maintenance/backup_set.h"
+#include "maintenance/dbase_table.h"
+#include "maintenance/table_rebuild.h"
+#include "platform/database.h"
+#include "platform/gbk.h"
+#include "platform/money_dates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace lectora::maintenance {
+
+namespace {
+
+const QString kSeparator = QStringLiteral("--------");
+
+bool isTextType(const QString &type)
+{
+    return type == QLatin1String("A") || type == QLatin1String("C");
+}
+
+bool isIntegerType(const QString &type)
+{
+    return type == QLatin1String("S") || type == QLatin1String("I") || type == QLatin1String("+");
+}
+
+bool isFloatType(const QString &type)
+{
+    return type == QLatin1String("N") || type == QLatin1String("$");
+}
+
+bool isDateType(const QString &type)
+{
+    return type == QLatin1String("D") || type == QLatin1String("T");
+}
+
+// Shortest decimal text of up to 15 significant digits.
+QString floatText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+// A slot's text as a date (with an optional time, which a date column does not keep).
+QVariant dateValue(const QString &type, const QString &text, bool *ok)
+{
+    if (type == QLatin1String("T")) {
+        const QTime time
+            = QTime::fromString(text.section(QLatin1Char(' '), -1), QStringLiteral("HH:mm:ss"));
+        *ok = time.isValid();
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    }
+    const QDate date = dateFromText(text.left(10));
+    *ok = date.isValid()
+        && (text.size() == 10
+            || (text.at(10) == QLatin1Char(' ')
+                && QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")).isValid()));
+    return dateToField(date);
+}
+
+QString listOrder(const TableDef &table)
+{
+    QStringList order;
+    if (!table.indexes.isEmpty()) {
+        QString primary = table.indexes.first();
+        if (primary.startsWith(QLatin1Char('!')))
+            primary.remove(0, 1);
+        for (const QString &field : primary.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (const FieldDef *def = table.field(field.trimmed()))
+                order << quotedName(def->field);
+    }
+    order << QStringLiteral("rowid");
+    return order.join(QStringLiteral(", "));
+}
+
+bool isAscii(QStringView text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char ch : bytes)
+        if (uchar(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QList<ExchangeSlot> exchangeSlots(const TableDef &table)
+{
+    QList<ExchangeSlot> layout;
+    for (const FieldDef &field : table.fields) {
+        if (field.field.toUpper() == QLatin1String("MEY"))
+            continue;
+        ExchangeSlot slot;
+        slot.field = field.field;
+        slot.type = field.type.toUpper();
+        slot.length = field.length;
+        if (isTextType(slot.type))
+            slot.width = field.length + 1;
+        else if (slot.type == QLatin1String("S"))
+            slot.width = 4;
+        else if (slot.type == QLatin1String("I") || slot.type == QLatin1String("+"))
+            slot.width = 8;
+        else if (isFloatType(slot.type))
+            slot.width = 16;
+        else if (isDateType(slot.type))
+            slot.width = 20;
+        else if (slot.type == QLatin1String("L"))
+            slot.width = 6;
+        else
+            continue; // memo, binary and graphic fields are not exchanged
+        layout << slot;
+    }
+    return layout;
+}
+
+QString exchangeHeader(const QList<ExchangeSlot> &layout)
+{
+    QString header;
+    for (const ExchangeSlot &slot : layout) {
+        QString name = slot.field;
+        if (name.size() >= slot.width)
+            name = name.left(slot.width - 1);
+        header += gbkPadRight(name, slot.width);
+    }
+    return header;
+}
+
+QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (isTextType(slot.type))
+        return value.toString();
+    if (isIntegerType(slot.type))
+        return QString::number(value.toLongLong());
+    if (slot.type == QLatin1String("$"))
+        return floatText(double(fenFromField(value)) / 100.0);
+    if (isFloatType(slot.type))
+        return floatText(value.toDouble());
+    if (slot.type == QLatin1String("D")) {
+        // Stored dates carry no time; a date-time kept as text shows its time unless
+        // it is midnight.
+        const QString text = value.toString();
+        const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
+        if (text.size() > 10 && stamp.isValid() && stamp.time() != QTime(0, 0))
+            return dateText(stamp.date()) + QLatin1Char(' ')
+                + stamp.time().toString(QStringLiteral("HH:mm:ss"));
+        return dateText(dateFromField(value));
+    }
+    if (slot.type == QLatin1String("T"))
+        return value.toString();
+    if (slot.type == QLatin1String("L"))
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return value.toString();
+}
+
+QVariant exchangeStoredValue(const ExchangeSlot &slot, const QString &text, bool *ok)
+{
+    *ok = true;
+    if (text.isEmpty())
+        return {};
+    if (isTextType(slot.type))
+        return text;
+    if (isIntegerType(slot.type)) {
+        const qlonglong number = text.toLongLong(ok);
+        return *ok ? QVariant(number) : QVariant();
+    }
+    if (slot.type == QLatin1String("$")) {
+        const std::optional<qint64> fen = parseMoneyFen(text);
+        *ok = fen.has_value();
+        return *ok ? fenToField(*fen) : QVariant();
+    }
+    if (isFloatType(slot.type)) {
+        const double number = text.toDouble(ok);
+        *ok = *ok && std::isfinite(number);
+        return *ok ? QVariant(number) : QVariant();
+    }
+    if (isDateType(slot.type))
+        return dateValue(slot.type, text, ok);
+    if (slot.type == QLatin1String("L")) {
+        const QString upper = text.toUpper();
+        return int(upper == QLatin1String("TRUE") || upper == QLatin1String("T")
+            || upper == QLatin1String("1"));
+    }
+    return text;
+}
+
+QString exchangeLogLine(const QString &caption, const QString &word)
+{
+    return caption + kSeparator + word;
+}
+
+DataExchange::DataExchange(QSqlDatabase db)
+    : m_db(std::move(db))
+{ }
+
+void DataExchange::line(const QString &text)
+{
+    m_log << text;
+    if (m_line)
+        m_line(text);
+}
+
+QList<TableDef> DataExchange::exchangedTables() const
+{
+    QList<TableDef> tables;
+    const Dictionary dictionary = Dictionary::fromDatabase(m_db);
+    // The tables of the table list, in its order; field rows of a table it does not list
+    // make no table of the exchange.
+    const QStringList listed
+        = stringColumn(m_db, QStringLiteral("SELECT ftable FROM fsysinde ORDER BY rowid"));
+    QStringList seen;
+    for (const QString &name : listed) {
+        const TableDef *table = dictionary.table(name);
+        if (!table || seen.contains(table->table.toUpper()))
+            continue;
+        seen << table->table.toUpper();
+        if (tableExists(m_db, table->table))
+            tables << *table;
+    }
+    return tables;
+}
+
+QString DataExchange::exchangeLine(
+    const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption)
+{
+    QString text;
+    for (int i = 0; i < layout.size(); ++i) {
+        const ExchangeSlot &slot = layout.at(i);
+        QString value = exchangeValueText(slot, values.value(i));
+        // Most values are plain ASCII, one byte a character; only the others need the
+        // GBK encoder to be measured.
+        const bool ascii = isAscii(value);
+        const int length = ascii ? int(value.size()) : gbkLength(value);
+        if (length > slot.width) {
+            // A value wider than its slot would shift every following slot.
+            line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
+            value = ascii ? value.left(slot.width) : gbkLeft(value, slot.width);
+        }
+        if (ascii && length <= slot.width) {
+            text += value;
+            text += QString(slot.width - length, QLatin1Char(' '));
+        } else {
+            text += gbkPadRight(value, slot.width);
+        }
+    }
+    return text;
+}
+
+void DataExchange::exportText(const QString &folder)
+{
+    for (const TableDef &table : exchangedTables()) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Start")));
+        exportTable(table, QDir(folder).filePath(table.table + QStringLiteral(".txt")));
+    }
+}
+
+void DataExchange::exportTable(const TableDef &table, const QString &path)
+{
+    const QList<ExchangeSlot> layout = exchangeSlots(table);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
+    }
+    QStringList columns;
+    for (const ExchangeSlot &slot : layout)
+        columns << quotedName(slot.field);
+    const QByteArray crlf("\r\n");
+    file.write(toGbk(exchangeHeader(layout)) + crlf);
+    if (!columns.isEmpty()) {
+        QSqlQuery query = execSql(m_db,
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                .arg(
+                    columns.join(QStringLiteral(", ")), quotedName(table.table), listOrder(table)));
+        QVariantList values;
+        while (query.next()) {
+            const QSqlRecord record = query.record();
+            values.clear();
+            for (const ExchangeSlot &slot : layout)
+                values << record.value(slot.field);
+            const QString text = exchangeLine(layout, values, table.caption);
+            file.write((isAscii(text) ? text.toLatin1() : toGbk(text)) + crlf);
+        }
+    }
+    if (!file.commit()) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
+    }
+    line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
+}
+
+void DataExchange::importText(const QString &folder)
+{
+    for (const TableDef &table : exchangedTables()) {
+        const QString path = findFileCaseBlind(folder, table.table + QStringLiteral(".txt"));
+        if (path.isEmpty())
+            continue;
+        line(exchangeLogLine(table.caption, QStringLiteral("Start")));
+        importTextTable(table, path);
+    }
+}
+
+void DataExchange::importTextTable(const TableDef &table, const QString &path)
+{
+    const QList<ExchangeSlot> layout = exchangeSlots(table);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
+    }
+    int lineWidth = 0;
+    for (const ExchangeSlot &slot : layout)
+        lineWidth += slot.width;
+
+    // The whole file is checked before the table is touched.
+    QList<QByteArray> lines;
+    const QByteArray header = file.readLine();
+    auto chomp = [](QByteArray bytes) {
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        return bytes;
+    };
+    if (chomp(header) != toGbk(exchangeHeader(layout))) {
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: 文件的标题行与数据表的字段不符，数据表未改动")));
+        return;
+    }
+    bool sound = true;
+    int number = 1;
+    while (!file.atEnd()) {
+        const QByteArray bytes = chomp(file.readLine());
+        ++number;
+        if (bytes.isEmpty())
+            continue;
+        if (bytes.size() != lineWidth) {
+            line(exchangeLogLine(table.caption,
+                QStringLiteral("Error: 第%1行的长度%2不是%3")
+                    .arg(number)
+                    .arg(bytes.size())
+                    .arg(lineWidth)));
+            sound = false;
+            continue;
+        }
+        lines << bytes;
+    }
+    if (!sound) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return;
+    }
+
+    QStringList columns;
+    QStringList marks;
+    for (const ExchangeSlot &slot : layout) {
+        columns << quotedName(slot.field);
+        marks << QStringLiteral("?");
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quotedName(table.table), columns.join(QStringLiteral(", ")),
+                                   marks.join(QStringLiteral(", ")));
+    Transaction transaction(m_db);
+    execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
+    QSqlQuery query(m_db);
+    query.prepare(insert);
+    for (const QByteArray &bytes : std::as_const(lines)) {
+        int at = 0;
+        bool ok = true;
+        for (int i = 0; i < layout.size(); ++i) {
+            const ExchangeSlot &slot = layout.at(i);
+            const QByteArray piece = bytes.mid(at, slot.width);
+            const QString text
+                = (isAscii(piece) ? QString::fromLatin1(piece) : fromGbk(piece)).trimmed();
+            at += slot.width;
+            bool valueOk = true;
+            query.bindValue(i, exchangeStoredValue(slot, text, &valueOk));
+            ok = ok && valueOk;
+        }
+        if (!ok || !query.exec())
+            line(exchangeLogLine(table.caption, QStringLiteral("Error")));
+    }
+    transaction.commit();
+    line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
+}
+
+void DataExchange::importDbase(const QString &folder)
+{
+    for (const TableDef &table : exchangedTables()) {
+        const QString path = findFileCaseBlind(folder, table.table + QStringLiteral(".dbf"));
+        if (path.isEmpty())
+            continue;
+        line(exchangeLogLine(table.caption, QStringLiteral("start")));
+        try {
+            importDbaseTable(table, path);
+        } catch (const DbError &error) {
+            line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + error.text()));
+        }
+    }
+}
+
+void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
+{
+    DbfTable source;
+    if (!source.open(path)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + source.errorText()));
+        return;
+    }
+    QList<FieldDef> targets;
+    for (const FieldDef &field : table.fields)
+        if (field.field.toUpper() != QLatin1String("MEY") && isKnownFieldType(field.type))
+            targets << field;
+
+    // Columns by name first; a column whose name the table lacks takes the table field
+    // at its own position, when no other column took that field by name.
+    QList<int> targetOf(source.fields().size(), -1);
+    QList<bool> taken(targets.size(), false);
+    for (int c = 0; c < source.fields().size(); ++c) {
+        for (int t = 0; t < targets.size(); ++t) {
+            if (targets.at(t).field.compare(source.fields().at(c).name, Qt::CaseInsensitive) == 0) {
+                targetOf[c] = t;
+                taken[t] = true;
+                break;
+            }
+        }
+    }
+    for (int c = 0; c < source.fields().size(); ++c) {
+        if (targetOf.at(c) >= 0)
+            continue;
+        if (c < targets.size() && !taken.at(c)) {
+            targetOf[c] = c;
+            taken[c] = true;
+            line(exchangeLogLine(table.caption,
+                source.fields().at(c).name + QStringLiteral(" 按位置对应 ") + targets.at(c).field));
+        } else {
+            line(exchangeLogLine(
+                table.caption, source.fields().at(c).name + QStringLiteral(" 无对应字段，未转换")));
+        }
+    }
+    QStringList columns;
+    QStringList marks;
+    QList<int> sourceColumns;
+    for (int c = 0; c < source.fields().size(); ++c) {
+        if (targetOf.at(c) < 0)
+            continue;
+        columns << quotedName(targets.at(targetOf.at(c)).field);
+        marks << QStringLiteral("?");
+        sourceColumns << c;
+    }
+
+    Transaction transaction(m_db);
+    execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
+    if (!columns.isEmpty()) {
+        QSqlQuery query(m_db);
+        query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quotedName(table.table), columns.join(QStringLiteral(", ")),
+                              marks.join(QStringLiteral(", "))));
+        for (int row = 0; row < source.recordCount(); ++row) {
+            if (source.isDeleted(row))
+                continue;
+            for (int i = 0; i < sourceColumns.size(); ++i) {
+                const int c = sourceColumns.at(i);
+                const FieldDef &field = targets.at(targetOf.at(c));
+                QVariant value = source.value(row, c);
+                const QString type = field.type.toUpper();
+                if (value.isNull()) {
+                } else if (isTextType(type)) {
+                    QString text = value.typeId() == QMetaType::QDate ? dateText(value.toDate())
+                                                                      : value.toString();
+                    if (field.length > 0 && gbkLength(text) > field.length)
+                        text = gbkLeft(text, field.length);
+                    value = textValue(text);
+                } else if (type == QLatin1String("D")) {
+                    value = value.typeId() == QMetaType::QDate
+                            || value.typeId() == QMetaType::QDateTime
+                        ? dateToField(value.toDate())
+                        : dateToField(dateFromText(value.toString().trimmed()));
+                } else if (type == QLatin1String("L")) {
+                    value = int(value.toBool());
+                } else if (type == QLatin1String("$")) {
+                    value = moneyField(value);
+                } else if (type == QLatin1String("T") && value.typeId() == QMetaType::QDateTime) {
+                    value = value.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+                }
+                query.bindValue(i, value);
+            }
+            if (!query.exec())
+                throw DbError(query.lastError());
+        }
+    }
+    transaction.commit();
+    line(exchangeLogLine(table.caption, QStringLiteral("ok")));
+}
+
+} // namespace lectora::maintenance

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/dictionary.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+namespace lectora::maintenance {
+
+// One fixed-width slot of a table's exchange text file.
+struct ExchangeSlot
+{
+    QString field;
+    QString type; // the dictionary type code
+    int width = 0;
+    int length = 0; // text length of the field
+};
+
+// The slots of `table`: its fields in order, without "Mey", memo and graphic fields.
+QList<ExchangeSlot> exchangeSlots(const TableDef &table);
+// The header line (without the line end).
+QString exchangeHeader(const QList<ExchangeSlot> &layout);
+// The text of one value in its slot, unpadded; empty for a null value.
+QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value);
+// The stored value of a slot's text (already trimmed); `ok` is false when the text is no
+// value of the field's type. An empty text is null.
+QVariant exchangeStoredValue(const ExchangeSlot &slot, const QString &text, bool *ok);
+
+// Exchanges whole library tables with other systems: every table of the dictionary that
+// exists is written to a fixed-width GBK text file "<folder><table>.txt", and tables are
+// refilled from such files or from dBASE/FoxPro tables "<folder><table>.dbf".
+//
+// A table is refilled in one transaction: its file is checked first, and a file that does
+// not fit the table leaves the table's rows as they were.
+class DataExchange
+{
+public:
+    explicit DataExchange(QSqlDatabase db);
+
+    // Hears every log line as it is added.
+    void setLogLine(std::function<void(const QString &)> line) { m_line = std::move(line); }
+    QStringList log() const { return m_log; }
+
+    // Writes every table. The folder must exist. Throws DbError; a file that cannot be
+    // written is logged and the run goes on.
+    void exportText(const QString &folder);
+    // Refills every table that has a text file in `folder`. Throws DbError only when the
+    // database itself fails.
+    void importText(const QString &folder);
+    // Refills every table that has a dBASE file in `folder`.
+    void importDbase(const QString &folder);
+
+    // The line written for one row, without the line end; a value longer than its slot
+    // is cut at a character boundary and logged under `caption`.
+    QString exchangeLine(
+        const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption);
+
+    // One table written to, or refilled from, the text file `path`.
+    void exportTable(const TableDef &table, const QString &path);
+    void importTextTable(const TableDef &table, const QString &path);
+    // One table refilled from the dBASE table `path`. Throws DbError.
+    void importDbaseTable(const TableDef &table, const QString &path);
+
+private:
+    void line(const QString &text);
+    QList<TableDef> exchangedTables() const;
+
+    QSqlDatabase m_db;
+    QStringList m_log;
+    std::function<void(const QString &)> m_line;
+};
+
+// The log line of a table: caption, "--------" and the word.
+QString exchangeLogLine(const QString &caption, const QString &word);
+
+} // namespace lectora::maintenance

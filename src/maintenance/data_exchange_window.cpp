@@ -1,0 +1,158 @@
+#include "maintenance/data_exchange_window.h"
+
+#include "maintenance/data_exchange.h"
+#include "platform/engine_guard.h"
+#include "platform/interaction.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 95012;
+}
+
+TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("FormTsgDataIO"), QStringLiteral("图书馆通用数据转换"), parent)
+    , m_db(std::move(db))
+{
+    setHelpContext(kHelpContext);
+    setLogsActivity(false);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonzh = tools->addButton(QStringLiteral("转换"),
+        QIcon::fromTheme(QStringLiteral("document-import")), QStringLiteral("SpeedButtonzh"));
+    SpeedButtonText = tools->addButton(QStringLiteral("文本模板"),
+        QIcon::fromTheme(QStringLiteral("document-export")), QStringLiteral("SpeedButtonText"));
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+
+    // The operator's own folder is a safe place to start; he picks the exchange folder.
+    Editml = new QLineEdit(QDir::homePath() + QLatin1Char('/'), this);
+    Editml->setObjectName(QStringLiteral("Editml"));
+    ButtonBrowse = new QPushButton(QStringLiteral("..."), this);
+    ButtonBrowse->setObjectName(QStringLiteral("ButtonBrowse"));
+    ButtonBrowse->setFixedWidth(32);
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(QStringLiteral("源库目录"), this));
+    folderRow->addWidget(Editml, 1);
+    folderRow->addWidget(ButtonBrowse);
+    body()->addLayout(folderRow);
+
+    auto *types = new QGroupBox(QStringLiteral("文件类型"), this);
+    auto *typeRow = new QHBoxLayout(types);
+    RadioText = new QRadioButton(QStringLiteral("文本文件"), types);
+    RadioFox = new QRadioButton(QStringLiteral("Foxpro文件"), types);
+    RadioDbase = new QRadioButton(QStringLiteral("DBase文件"), types);
+    RadioText->setChecked(true);
+    typeRow->addWidget(RadioText);
+    typeRow->addWidget(RadioFox);
+    typeRow->addWidget(RadioDbase);
+    typeRow->addStretch();
+    Animate1 = new WaitAnimation(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setBuiltIn(WaitAnimationKind::FindComputer);
+    Animate1->setFixedSize(80, 60);
+    Animate1->hide();
+    auto *typeLine = new QHBoxLayout;
+    typeLine->addWidget(types, 1);
+    typeLine->addWidget(Animate1);
+    body()->addLayout(typeLine);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    body()->addWidget(Memo1, 1);
+
+    connect(SpeedButtonzh, &QToolButton::clicked, this, [this] { SpeedButtonzhClick(); });
+    connect(SpeedButtonText, &QToolButton::clicked, this, [this] { SpeedButtonTextClick(); });
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    resize(520, 400);
+}
+
+QString TFormTsgDataIO::folder() const
+{
+    QString text = Editml->text().trimmed();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    return text;
+}
+
+bool TFormTsgDataIO::folderExists()
+{
+    const QString path = folder();
+    if (!path.isEmpty() && QDir(path).exists())
+        return true;
+    Interaction::current().message(this, QStringLiteral("Vantry软件"),
+        QStringLiteral("文件目录") + path + QStringLiteral("不存在！"), MessageIcon::None,
+        QMessageBox::Ok, QMessageBox::Ok);
+    Editml->setFocus();
+    return false;
+}
+
+void TFormTsgDataIO::addLine(const QString &text)
+{
+    Memo1->appendPlainText(text);
+    // The work runs in the one thread; the log and the animation move between tables.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFormTsgDataIO::ButtonBrowseClick()
+{
+    QFileDialog dialog(this, QStringLiteral("选择原文件目录"), folder());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (Interaction::current().exec(dialog) != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (!chosen.isEmpty())
+        Editml->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
+}
+
+void TFormTsgDataIO::SpeedButtonTextClick()
+{
+    if (!folderExists())
+        return;
+    Animate1->show();
+    Memo1->clear();
+    maintenance::DataExchange exchange(m_db);
+    exchange.setLogLine([this](const QString &text) { addLine(text); });
+    guardEngine(this, [&] { exchange.exportText(folder()); });
+    Animate1->hide();
+}
+
+void TFormTsgDataIO::SpeedButtonzhClick()
+{
+    if (!folderExists())
+        return;
+    Memo1->clear();
+    Animate1->show();
+    maintenance::DataExchange exchange(m_db);
+    exchange.setLogLine([this](const QString &text) { addLine(text); });
+    guardEngine(this, [&] {
+        if (RadioText->isChecked())
+            exchange.importText(folder());
+        else
+            exchange.importDbase(folder());
+    });
+    Animate1->hide();
+}
+
+} // namespace lectora

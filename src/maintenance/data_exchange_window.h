@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/feature_window.h"
+
+#include <QSqlDatabase>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace lectora {
+
+class WaitAnimation;
+
+// "图书馆通用数据转换": writes every library table to a fixed-width text file and refills
+// tables from such files or from dBASE/FoxPro tables.
+class TFormTsgDataIO : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormTsgDataIO(QSqlDatabase db, QWidget *parent = nullptr);
+
+    QToolButton *SpeedButtonzh = nullptr; // "转换"
+    QToolButton *SpeedButtonText = nullptr; // "文本模板"
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QLineEdit *Editml = nullptr; // "源库目录"
+    QPushButton *ButtonBrowse = nullptr; // "..."
+    QRadioButton *RadioText = nullptr; // "文本文件"
+    QRadioButton *RadioFox = nullptr; // "Foxpro文件"
+    QRadioButton *RadioDbase = nullptr; // "DBase文件"
+    QPlainTextEdit *Memo1 = nullptr;
+    WaitAnimation *Animate1 = nullptr;
+
+    // "文本模板": writes every table into the folder.
+    void SpeedButtonTextClick();
+    // "转换": refills the tables from the folder's files of the chosen type.
+    void SpeedButtonzhClick();
+    // "...": the folder browser.
+    void ButtonBrowseClick();
+
+    // The folder of the field, with a trailing "/".
+    QString folder() const;
+
+private:
+    bool folderExists();
+    void addLine(const QString &text);
+
+    QSqlDatabase m_db;
+};
+
+} // namespace lectora

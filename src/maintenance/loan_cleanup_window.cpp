@@ -1,0 +1,82 @@
+#include "maintenance/loan_cleanup_window.h"
+
+#include "maintenance/loan_cleanup.h"
+#include "platform/engine_guard.h"
+#include "platform/interaction.h"
+#include "platform/money_dates.h"
+#include "shell/app_state.h"
+#include "shell/tool_panel.h"
+#include "shell/wait_box.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <memory>
+
+namespace lectora {
+
+namespace {
+constexpr int kHelpContext = 95118;
+}
+
+Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsglsjql"), QStringLiteral("数据清理"), parent)
+    , m_state(state)
+    , m_db(std::move(db))
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonqc = tools->addButton(QStringLiteral("开始"),
+        QIcon::fromTheme(QStringLiteral("edit-clear")), QStringLiteral("SpeedButtonqc"));
+    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+
+    DateTimePicker1 = new QDateEdit(QDate(1999, 10, 10), this);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(kDateFormat);
+    DateTimePicker1->setCalendarPopup(true);
+    auto *line = new QHBoxLayout;
+    line->addWidget(new QLabel(QStringLiteral("清除"), this));
+    line->addWidget(DateTimePicker1);
+    line->addWidget(new QLabel(QStringLiteral("以前的图书流通数据"), this));
+    line->addStretch();
+    body()->addLayout(line);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    body()->addWidget(Memo1, 1);
+
+    connect(SpeedButtonqc, &QToolButton::clicked, this, [this] { SpeedButtonqcClick(); });
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    resize(420, 300);
+}
+
+void Tformtsglsjql::SpeedButtonqcClick()
+{
+    const QDate upTo = DateTimePicker1->date();
+    if (Interaction::current().message(this, QStringLiteral("Vantry科技"),
+            maintenance::loanCleanupQuestion(upTo), MessageIcon::Question,
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    std::unique_ptr<TFormPuwait> wait(
+        ShowWaitBox({}, QStringLiteral("正在进行清除,请稍侯..."), m_state.PubDir));
+    bool done = false;
+    guardEngine(this, [&] {
+        maintenance::deleteReturnedLoans(m_db, upTo);
+        done = true;
+    });
+    wait.reset();
+    if (done)
+        Memo1->appendPlainText(QStringLiteral("清理成功！"));
+}
+
+} // namespace lectora

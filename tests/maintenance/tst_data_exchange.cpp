@@ -1,0 +1,363 @@
+#include "maintenance/data_exchange.h"
+#include "maintenance/data_exchange_window.h"
+#include "maintenance_fixture.h"
+#include "platform/gbk.h"
+#include "sample_library.h"
+#include "test_tree.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+using maintenance::DataExchange;
+using maintenance::ExchangeSlot;
+
+namespace {
+
+// A table of every exchanged type, listed in the dictionary like a library table.
+void makeTestTable(QSqlDatabase db)
+{
+    execSql(db,
+        "INSERT INTO fsysinde (Fsystem, ftable, fcname, findex1) "
+        "VALUES ('TSG', 'TSG_XTEST', '交换测试', '!NAME')");
+    const QList<QStringList> fields = {
+        { "Mey", "+", "0", "0" },
+        { "NAME", "A", "10", "0" },
+        { "SMALL", "S", "0", "0" },
+        { "NUM", "I", "0", "0" },
+        { "RATE", "N", "0", "0" },
+        { "PRICE", "$", "0", "2" },
+        { "DAY", "D", "0", "0" },
+        { "LENTFLAG", "L", "0", "0" },
+        { "NOTE", "M", "0", "0" },
+        { "TAIL", "A", "4", "0" },
+    };
+    int key = 900000;
+    for (const QStringList &f : fields)
+        execSql(db,
+            "INSERT INTO fsysdata (KEY, Fsystem, Ftable, Ffield, Ftype, Flength, Fdec, Fcname) "
+            "VALUES (?, 'TSG', 'TSG_XTEST', ?, ?, ?, ?, ?)",
+            { key++, f.at(0), f.at(1), f.at(2).toInt(), f.at(3).toInt(), f.at(0) });
+    createTable(db, *Dictionary::fromDatabase(db).table("TSG_XTEST"));
+    const QString insert = "INSERT INTO TSG_XTEST (NAME, SMALL, NUM, RATE, PRICE, DAY, LENTFLAG, "
+                           "NOTE, TAIL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    execSql(db, insert, { "中文书名", 12, -1234567, 0.1, 12.3, "2024-02-29", 1, "memo", "ab" });
+    execSql(db, insert, { "Alpha", -5, 0, -2.5e-7, 0.05, "1999-12-31", 0, QVariant(), "z" });
+    execSql(db, insert,
+        { "Blank", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+            QVariant(), QVariant() });
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Rows without their key Mey, which an import numbers anew.
+QList<QStringList> rowsWithoutKey(QSqlDatabase db, const QString &table)
+{
+    QList<QStringList> rows = dumpTable(db, table);
+    for (QStringList &row : rows)
+        row.removeIf([](const QString &cell) { return cell.startsWith("MEY="); });
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+class TestDataExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valueTexts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << "A" << QVariant("书名") << "书名";
+        QTest::newRow("null") << "A" << QVariant() << "";
+        QTest::newRow("small") << "S" << QVariant(-12) << "-12";
+        QTest::newRow("float shortest") << "N" << QVariant(0.1) << "0.1";
+        QTest::newRow("float whole") << "N" << QVariant(42.0) << "42";
+        QTest::newRow("money") << "$" << QVariant(12.3) << "12.3";
+        QTest::newRow("date") << "D" << QVariant("2024-02-29") << "2024-02-29";
+        QTest::newRow("date with time")
+            << "D" << QVariant("2024-02-29T08:30:00") << "2024-02-29 08:30:00";
+        QTest::newRow("date at midnight") << "D" << QVariant("2024-02-29T00:00:00") << "2024-02-29";
+        QTest::newRow("true") << "L" << QVariant(1) << "TRUE";
+        QTest::newRow("false") << "L" << QVariant(0) << "FALSE";
+    }
+    void valueTexts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        ExchangeSlot slot;
+        slot.type = type;
+        QCOMPARE(maintenance::exchangeValueText(slot, value), text);
+    }
+
+    void slotTextsRead_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("t is true") << "L"
+                                   << "t" << QVariant(1) << true;
+        QTest::newRow("1 is true") << "L"
+                                   << "1" << QVariant(1) << true;
+        QTest::newRow("no is false") << "L"
+                                     << "no" << QVariant(0) << true;
+        QTest::newRow("empty is null") << "A"
+                                       << "" << QVariant() << true;
+        QTest::newRow("date and time") << "D"
+                                       << "2024-01-02 10:11:12" << QVariant("2024-01-02") << true;
+        QTest::newRow("bad date") << "D"
+                                  << "2024-13-02" << QVariant() << false;
+        QTest::newRow("bad number") << "I"
+                                    << "12a" << QVariant() << false;
+        QTest::newRow("money to the fen") << "$"
+                                          << "0.285" << QVariant(0.29) << true;
+    }
+    void slotTextsRead()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, ok);
+        ExchangeSlot slot;
+        slot.type = type;
+        bool valueOk = false;
+        const QVariant value = maintenance::exchangeStoredValue(slot, text, &valueOk);
+        QCOMPARE(valueOk, ok);
+        if (ok)
+            QCOMPARE(value.toString(), stored.toString());
+    }
+
+    void exportWritesFixedSlots()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        DataExchange exchange(tree.db());
+        exchange.exportText(folder.path() + "/");
+        QVERIFY(exchange.log().contains(QStringLiteral("交换测试--------Start")));
+        QVERIFY(exchange.log().contains(QStringLiteral("交换测试--------Ok")));
+        // NAME 11, SMALL 4, NUM 8, RATE 16, PRICE 16, DAY 20, LENTFLAG 6 (name cut to 5),
+        // TAIL 5; the memo has no slot. Rows in the order of the primary index.
+        const auto line = [](const QStringList &values) {
+            const QList<int> widths = { 11, 4, 8, 16, 16, 20, 6, 5 };
+            QString text;
+            for (int i = 0; i < widths.size(); ++i)
+                text += gbkPadRight(values.value(i), widths.at(i));
+            return toGbk(text) + "\r\n";
+        };
+        const QByteArray expected
+            = line({ "NAME", "SMA", "NUM", "RATE", "PRICE", "DAY", "LENTF", "TAIL" })
+            + line({ "Alpha", "-5", "0", "-2.5e-07", "0.05", "1999-12-31", "FALSE", "z" })
+            + line({ "Blank" })
+            + line({ "中文书名", "12", "-1234567", "0.1", "12.3", "2024-02-29", "TRUE", "ab" });
+        // -1234567 is 8 characters, exactly its slot.
+        QCOMPARE(readFile(folder.filePath("TSG_XTEST.txt")), expected);
+        // Tables the library does not have are not written.
+        QVERIFY(QFile::exists(folder.filePath("TSG_TSLT.txt")));
+    }
+
+    void longValueIsCutAtACharacterAndLogged()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        DataExchange exchange(tree.db());
+        ExchangeSlot name { "NAME", "A", 5, 4 };
+        ExchangeSlot tail { "TAIL", "A", 3, 2 };
+        const QString line = exchange.exchangeLine({ name, tail }, { "一二三", "x" }, "表");
+        QCOMPARE(toGbk(line), toGbk(QStringLiteral("一二 x  ")));
+        QCOMPARE(exchange.log().size(), 1);
+        QVERIFY(exchange.log().first().startsWith(QStringLiteral("表--------NAME")));
+    }
+
+    void exportThenImportKeepsEveryTable()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 7, 0 });
+        makeTestTable(tree.db());
+        const QStringList tables = { "TSG_XTEST", "TSG_TSGC", "TSG_TXM", "TSG_TSLT", "TSG_READER" };
+        QMap<QString, QList<QStringList>> before;
+        for (const QString &table : tables)
+            before.insert(table, rowsWithoutKey(tree.db(), table));
+        QVERIFY(!before.value("TSG_TSLT").isEmpty());
+
+        QTemporaryDir folder;
+        DataExchange out(tree.db());
+        out.exportText(folder.path());
+        const QByteArray firstExport = readFile(folder.filePath("TSG_TSLT.txt"));
+        DataExchange in(tree.db());
+        in.importText(folder.path());
+        QVERIFY2(!in.log().join('\n').contains("Error"), qPrintable(in.log().join('\n')));
+        for (const QString &table : tables) {
+            // Memo and picture columns have no slot and come back empty.
+            QList<QStringList> expected = before.value(table);
+            for (QStringList &row : expected)
+                row.replaceInStrings(QRegularExpression("^(NOTE|ZP)=.*"), "\\1=<null>");
+            std::sort(expected.begin(), expected.end());
+            QCOMPARE(rowsWithoutKey(tree.db(), table), expected);
+        }
+        // Written again, the file is byte for byte the first one.
+        DataExchange again(tree.db());
+        again.exportText(folder.path());
+        QCOMPARE(readFile(folder.filePath("TSG_TSLT.txt")), firstExport);
+    }
+
+    void damagedFileLeavesTheTableAsItWas_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("line cut short") << 0;
+        QTest::newRow("header of another table") << 1;
+    }
+    void damagedFileLeavesTheTableAsItWas()
+    {
+        QFETCH(int, damage);
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        DataExchange(tree.db()).exportText(folder.path());
+        const QString path = folder.filePath("TSG_XTEST.txt");
+        QList<QByteArray> lines = readFile(path).split('\n');
+        if (damage == 0)
+            lines[2] = lines[2].left(20) + "\r";
+        else
+            lines[0] = "OTHER" + lines[0].mid(5);
+        writeFile(path, lines.join('\n'));
+        const auto before = dumpTable(tree.db(), "TSG_XTEST");
+
+        DataExchange exchange(tree.db());
+        exchange.importText(folder.path());
+        QCOMPARE(dumpTable(tree.db(), "TSG_XTEST"), before);
+        QVERIFY(exchange.log().join('\n').contains(QStringLiteral("交换测试--------Error")));
+        QVERIFY(!exchange.log().contains(QStringLiteral("交换测试--------Ok")));
+    }
+
+    void recordThatCannotBeStoredIsLoggedAndSkipped()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        DataExchange(tree.db()).exportText(folder.path());
+        const QString path = folder.filePath("TSG_XTEST.txt");
+        QList<QByteArray> lines = readFile(path).split('\n');
+        // "Alpha"'s NUM slot (bytes 15..22) holds no number.
+        lines[1] = lines[1].left(15) + "12x     " + lines[1].mid(23);
+        writeFile(path, lines.join('\n'));
+        DataExchange exchange(tree.db());
+        exchange.importText(folder.path());
+        QCOMPARE(exchange.log().count(QStringLiteral("交换测试--------Error")), 1);
+        QCOMPARE(stringColumn(tree.db(), "SELECT NAME FROM TSG_XTEST ORDER BY NAME"),
+            (QStringList { "Blank", "中文书名" }));
+    }
+
+    void importsDbaseByNameThenPosition()
+    {
+        if (!havePythonDbf())
+            QSKIP("python3-dbf is not installed");
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        // Columns in another order and case; "SMALLX" is no field and stands where
+        // SMALL stands; "EXTRA" matches nothing.
+        const QString script = R"PY(
+import datetime, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+t = dbf.Table(sys.argv[1] + '/tsg_xtest.dbf',
+    'name C(10); smallx N(4,0); day D; price N(10,2); lentflag L; note M; tail C(4); '
+    'extra C(3); extra2 C(3); extra3 C(3); extra4 C(3)',
+    dbf_type='db3', codepage='cp936')
+t.open(dbf.READ_WRITE)
+t.append(('图书甲', 7, datetime.date(2001, 2, 3), 9.99, True, '备注', 'ab', 'x', '', '', ''))
+t.append(('Beta', None, None, None, False, '', '', '', '', '', ''))
+t.close()
+)PY";
+        const QString failure = runPython(script, folder.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        DataExchange exchange(tree.db());
+        exchange.importDbase(folder.path());
+        const QStringList log = exchange.log();
+        QVERIFY2(log.contains(QStringLiteral("交换测试--------ok")), qPrintable(log.join('\n')));
+        QVERIFY(log.contains(QStringLiteral("交换测试--------start")));
+        QVERIFY(log.join('\n').contains(QStringLiteral("SMALLX 按位置对应 SMALL")));
+        QVERIFY(log.join('\n').contains(QStringLiteral("EXTRA4 无对应字段")));
+        QSqlQuery query = execSql(tree.db(), "SELECT * FROM TSG_XTEST ORDER BY NAME");
+        QVERIFY(query.next());
+        QCOMPARE(query.value("NAME").toString(), QStringLiteral("Beta"));
+        QVERIFY(query.value("SMALL").isNull());
+        QVERIFY(query.value("DAY").isNull());
+        QCOMPARE(query.value("LENTFLAG").toInt(), 0);
+        QVERIFY(query.next());
+        QCOMPARE(query.value("NAME").toString(), QStringLiteral("图书甲"));
+        QCOMPARE(query.value("SMALL").toInt(), 7);
+        QCOMPARE(query.value("DAY").toString(), QStringLiteral("2001-02-03"));
+        QCOMPARE(query.value("PRICE").toDouble(), 9.99);
+        QCOMPARE(query.value("LENTFLAG").toInt(), 1);
+        QCOMPARE(query.value("NOTE").toString(), QStringLiteral("备注"));
+        QCOMPARE(query.value("TAIL").toString(), QStringLiteral("ab"));
+        QVERIFY(!query.next());
+    }
+
+    void windowChecksTheFolderAndRunsBothWays()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        ScriptedInteraction interaction;
+        auto *window = new TFormTsgDataIO(tree.db());
+        QCOMPARE(window->folder(), QDir::homePath() + "/");
+        window->Editml->setText("/no/such/folder/");
+        window->SpeedButtonText->click();
+        QCOMPARE(interaction.texts(), QStringList { "文件目录/no/such/folder/不存在！" });
+        QCOMPARE(interaction.prompts().first().title, QStringLiteral("Vantry软件"));
+
+        QTemporaryDir folder;
+        interaction.onDialog([&](QDialog &dialog) {
+            auto &files = static_cast<QFileDialog &>(dialog);
+            files.setDirectory(folder.path());
+            files.selectFile(folder.path());
+            return int(QDialog::Accepted);
+        });
+        window->ButtonBrowse->click();
+        QVERIFY(window->Editml->text().endsWith('/'));
+        window->Editml->setText(folder.path());
+        window->SpeedButtonText->click();
+        QVERIFY(window->Memo1->toPlainText().contains(QStringLiteral("交换测试--------Ok")));
+        execSql(tree.db(), "DELETE FROM TSG_XTEST");
+        window->SpeedButtonzh->click();
+        QCOMPARE(scalar(tree.db(), "SELECT COUNT(*) FROM TSG_XTEST").toInt(), 3);
+        delete window;
+    }
+};
+
+QTEST_MAIN(TestDataExchange)
+#include "tst_data_exchange.moc"
