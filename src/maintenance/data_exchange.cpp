@@ -96,6 +96,18 @@ bool isAscii(const QByteArray &bytes)
     return true;
 }
 
+// The statement that appends a row of `fields` (names already checked against the
+// dictionary) to `table`.
+QString insertStatement(const QString &table, const QStringList &fields)
+{
+    QStringList columns;
+    for (const QString &field : fields)
+        columns << quotedName(field);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quotedName(table), columns.join(QStringLiteral(", ")),
+            QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QList<ExchangeSlot> exchangeSlots(const TableDef &table)
@@ -304,15 +316,22 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }
 
-void DataExchange::importText(const QString &folder)
+void DataExchange::forEachFile(const QString &folder, const QString &suffix, const QString &start,
+    const std::function<void(const TableDef &, const QString &)> &import)
 {
     for (const TableDef &table : exchangedTables()) {
-        const QString path = findFileCaseBlind(folder, table.table + QStringLiteral(".txt"));
+        const QString path = findFileCaseBlind(folder, table.table + suffix);
         if (path.isEmpty())
             continue;
-        line(exchangeLogLine(table.caption, QStringLiteral("Start")));
-        importTextTable(table, path);
+        line(exchangeLogLine(table.caption, start));
+        import(table, path);
     }
+}
+
+void DataExchange::importText(const QString &folder)
+{
+    forEachFile(folder, QStringLiteral(".txt"), QStringLiteral("Start"),
+        [this](const TableDef &table, const QString &path) { importTextTable(table, path); });
 }
 
 void DataExchange::importTextTable(const TableDef &table, const QString &path)
@@ -363,19 +382,13 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         return;
     }
 
-    QStringList columns;
-    QStringList marks;
-    for (const ExchangeSlot &slot : layout) {
-        columns << quotedName(slot.field);
-        marks << QStringLiteral("?");
-    }
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quotedName(table.table), columns.join(QStringLiteral(", ")),
-                                   marks.join(QStringLiteral(", ")));
+    QStringList fields;
+    for (const ExchangeSlot &slot : layout)
+        fields << slot.field;
     Transaction transaction(m_db);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
-    query.prepare(insert);
+    query.prepare(insertStatement(table.table, fields));
     for (const QByteArray &bytes : std::as_const(lines)) {
         int at = 0;
         bool ok = true;
@@ -398,17 +411,15 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
 
 void DataExchange::importDbase(const QString &folder)
 {
-    for (const TableDef &table : exchangedTables()) {
-        const QString path = findFileCaseBlind(folder, table.table + QStringLiteral(".dbf"));
-        if (path.isEmpty())
-            continue;
-        line(exchangeLogLine(table.caption, QStringLiteral("start")));
-        try {
-            importDbaseTable(table, path);
-        } catch (const DbError &error) {
-            line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + error.text()));
-        }
-    }
+    forEachFile(folder, QStringLiteral(".dbf"), QStringLiteral("start"),
+        [this](const TableDef &table, const QString &path) {
+            // A table that fails keeps its rows; the run goes on with the next one.
+            try {
+                importDbaseTable(table, path);
+            } catch (const DbError &error) {
+                line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + error.text()));
+            }
+        });
 }
 
 void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
@@ -449,24 +460,20 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
                 table.caption, source.fields().at(c).name + QStringLiteral(" 无对应字段，未转换")));
         }
     }
-    QStringList columns;
-    QStringList marks;
+    QStringList fields;
     QList<int> sourceColumns;
     for (int c = 0; c < source.fields().size(); ++c) {
         if (targetOf.at(c) < 0)
             continue;
-        columns << quotedName(targets.at(targetOf.at(c)).field);
-        marks << QStringLiteral("?");
+        fields << targets.at(targetOf.at(c)).field;
         sourceColumns << c;
     }
 
     Transaction transaction(m_db);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
-    if (!columns.isEmpty()) {
+    if (!fields.isEmpty()) {
         QSqlQuery query(m_db);
-        query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quotedName(table.table), columns.join(QStringLiteral(", ")),
-                              marks.join(QStringLiteral(", "))));
+        query.prepare(insertStatement(table.table, fields));
         for (int row = 0; row < source.recordCount(); ++row) {
             if (source.isDeleted(row))
                 continue;

@@ -69,6 +69,10 @@ public:
 private:
     void line(const QString &text);
     QList<TableDef> exchangedTables() const;
+    // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
+    // logging the table's `start` line.
+    void forEachFile(const QString &folder, const QString &suffix, const QString &start,
+        const std::function<void(const TableDef &, const QString &)> &import);
 
     QSqlDatabase m_db;
     QStringList m_log;

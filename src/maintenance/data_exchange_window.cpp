@@ -126,33 +126,31 @@ void TFormTsgDataIO::ButtonBrowseClick()
         Editml->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
 }
 
-void TFormTsgDataIO::SpeedButtonTextClick()
+void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExchange &)> &work)
 {
     if (!folderExists())
         return;
-    Animate1->show();
     Memo1->clear();
+    Animate1->show();
     maintenance::DataExchange exchange(m_db);
     exchange.setLogLine([this](const QString &text) { addLine(text); });
-    guardEngine(this, [&] { exchange.exportText(folder()); });
+    guardEngine(this, [&] { work(exchange); });
     Animate1->hide();
+}
+
+void TFormTsgDataIO::SpeedButtonTextClick()
+{
+    runExchange([this](maintenance::DataExchange &exchange) { exchange.exportText(folder()); });
 }
 
 void TFormTsgDataIO::SpeedButtonzhClick()
 {
-    if (!folderExists())
-        return;
-    Memo1->clear();
-    Animate1->show();
-    maintenance::DataExchange exchange(m_db);
-    exchange.setLogLine([this](const QString &text) { addLine(text); });
-    guardEngine(this, [&] {
+    runExchange([this](maintenance::DataExchange &exchange) {
         if (RadioText->isChecked())
             exchange.importText(folder());
         else
             exchange.importDbase(folder());
     });
-    Animate1->hide();
 }
 
 } // namespace lectora

@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
+
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -13,6 +15,10 @@ class QToolButton;
 namespace lectora {
 
 class WaitAnimation;
+
+namespace maintenance {
+class DataExchange;
+}
 
 // "图书馆通用数据转换": writes every library table to a fixed-width text file and refills
 // tables from such files or from dBASE/FoxPro tables.
@@ -46,6 +52,8 @@ public:
 
 private:
     bool folderExists();
+    // Checks the folder, then runs `work` with the log and the animation.
+    void runExchange(const std::function<void(maintenance::DataExchange &)> &work);
     void addLine(const QString &text);
 
     QSqlDatabase m_db;

@@ -69,6 +69,14 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The test table written to `folder`; the lines of its file, each still ending in "\r".
+QList<QByteArray> exportedTestTable(QSqlDatabase db, const QTemporaryDir &folder)
+{
+    makeTestTable(db);
+    DataExchange(db).exportText(folder.path());
+    return readFile(folder.filePath("TSG_XTEST.txt")).split('\n');
+}
+
 // Rows without their key Mey, which an import numbers anew.
 QList<QStringList> rowsWithoutKey(QSqlDatabase db, const QString &table)
 {
@@ -178,8 +186,14 @@ private slots:
             + line({ "中文书名", "12", "-1234567", "0.1", "12.3", "2024-02-29", "TRUE", "ab" });
         // -1234567 is 8 characters, exactly its slot.
         QCOMPARE(readFile(folder.filePath("TSG_XTEST.txt")), expected);
-        // Tables the library does not have are not written.
         QVERIFY(QFile::exists(folder.filePath("TSG_TSLT.txt")));
+        // A table the dictionary lists but the library does not have is not written.
+        execSql(tree.db(),
+            "INSERT INTO fsysinde (Fsystem, ftable, fcname) VALUES ('TSG', 'TSG_NOTABLE', '无表')");
+        DataExchange again(tree.db());
+        again.exportText(folder.path());
+        QVERIFY(!QFile::exists(folder.filePath("TSG_NOTABLE.txt")));
+        QVERIFY(!again.log().join('\n').contains(QStringLiteral("无表")));
     }
 
     void longValueIsCutAtACharacterAndLogged()
@@ -239,11 +253,9 @@ private slots:
         QFETCH(int, damage);
         TestTree tree;
         tree.openAsSuperUser();
-        makeTestTable(tree.db());
         QTemporaryDir folder;
-        DataExchange(tree.db()).exportText(folder.path());
+        QList<QByteArray> lines = exportedTestTable(tree.db(), folder);
         const QString path = folder.filePath("TSG_XTEST.txt");
-        QList<QByteArray> lines = readFile(path).split('\n');
         if (damage == 0)
             lines[2] = lines[2].left(20) + "\r";
         else
@@ -262,11 +274,9 @@ private slots:
     {
         TestTree tree;
         tree.openAsSuperUser();
-        makeTestTable(tree.db());
         QTemporaryDir folder;
-        DataExchange(tree.db()).exportText(folder.path());
+        QList<QByteArray> lines = exportedTestTable(tree.db(), folder);
         const QString path = folder.filePath("TSG_XTEST.txt");
-        QList<QByteArray> lines = readFile(path).split('\n');
         // "Alpha"'s NUM slot (bytes 15..22) holds no number.
         lines[1] = lines[1].left(15) + "12x     " + lines[1].mid(23);
         writeFile(path, lines.join('\n'));
@@ -325,6 +335,20 @@ t.close()
         QCOMPARE(query.value("NOTE").toString(), QStringLiteral("备注"));
         QCOMPARE(query.value("TAIL").toString(), QStringLiteral("ab"));
         QVERIFY(!query.next());
+    }
+
+    void dbaseFileThatIsNoTableLeavesTheTable()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        writeFile(folder.filePath("TSG_XTEST.DBF"), "not a dBASE table");
+        const auto before = dumpTable(tree.db(), "TSG_XTEST");
+        DataExchange exchange(tree.db());
+        exchange.importDbase(folder.path());
+        QCOMPARE(dumpTable(tree.db(), "TSG_XTEST"), before);
+        QVERIFY(exchange.log().join('\n').contains(QStringLiteral("交换测试--------Error")));
     }
 
     void windowChecksTheFolderAndRunsBothWays()

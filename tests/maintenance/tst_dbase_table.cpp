@@ -40,6 +40,12 @@ v.append(('图书馆', -7, 1.25, datetime.date(2020, 1, 2),
 v.append(('Second', 123456, -2.5, datetime.date(1998, 7, 8),
     datetime.datetime(1998, 7, 8, 0, 0, 0), True, '', 0.25))
 v.close()
+n = dbf.Table(folder + '/nulls.dbf', 'NAME C(20) NULL; COUNT I NULL; NOTE M NULL',
+    dbf_type='vfp', codepage='cp936')
+n.open(dbf.READ_WRITE)
+n.append(('甲', dbf.Null, '乙'))
+n.append((dbf.Null, 5, dbf.Null))
+n.close()
 )PY");
         const QString failure = lectora::test::runPython(script, m_dir.path());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -110,6 +116,20 @@ private slots:
         QCOMPARE(second.at(5), QVariant(true));
         QVERIFY(second.at(6).toString().isEmpty());
         QCOMPARE(second.at(7).toDouble(), 0.25);
+    }
+
+    void readsVisualFoxProNulls()
+    {
+        DbfTable table;
+        QVERIFY2(table.open(m_dir.filePath("nulls.dbf")), qPrintable(table.errorText()));
+        QCOMPARE(table.fields().size(), 3); // _NullFlags is no data column
+        QVERIFY(table.fields().at(1).nullable);
+        QCOMPARE(table.value(0, 0).toString(), QStringLiteral("甲"));
+        QVERIFY(table.value(0, 1).isNull());
+        QCOMPARE(table.value(0, 2).toString(), QStringLiteral("乙"));
+        QVERIFY(table.value(1, 0).isNull());
+        QCOMPARE(table.value(1, 1), QVariant(5));
+        QVERIFY(table.value(1, 2).isNull());
     }
 
     void refusesWhatIsNoTableAndStaysInsideACutFile()
