@@ -165,12 +165,14 @@ int main(int argc, char *argv[])
         const qint64 loans
             = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")).toLongLong();
         const QString loanText = work.filePath(QStringLiteral("TSG_TSLT.txt"));
-        DataExchange exchange(db);
-        seconds = timed([&] { exchange.exportTable(*tslt, loanText); });
-        const qint64 loanTextSize = QFileInfo(loanText).size();
-        report(QStringLiteral("exchange_export_TSG_TSLT"), seconds, loanTextSize, loans);
-        seconds = timed([&] { exchange.importTextTable(*tslt, loanText); });
-        report(QStringLiteral("exchange_import_TSG_TSLT"), seconds, loanTextSize, loans);
+        {
+            DataExchange exchange(db);
+            seconds = timed([&] { exchange.exportTable(*tslt, loanText); });
+            const qint64 loanTextSize = QFileInfo(loanText).size();
+            report(QStringLiteral("exchange_export_TSG_TSLT"), seconds, loanTextSize, loans);
+            seconds = timed([&] { exchange.importTextTable(*tslt, loanText); });
+            report(QStringLiteral("exchange_import_TSG_TSLT"), seconds, loanTextSize, loans);
+        }
         db = QSqlDatabase();
         closeDatabase(QStringLiteral("TSG"));
 

@@ -167,10 +167,12 @@ QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value)
         // Stored dates carry no time; a date-time kept as text shows its time unless
         // it is midnight.
         const QString text = value.toString();
-        const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
-        if (text.size() > 10 && stamp.isValid() && stamp.time() != QTime(0, 0))
-            return dateText(stamp.date()) + QLatin1Char(' ')
-                + stamp.time().toString(QStringLiteral("HH:mm:ss"));
+        if (text.size() > 10) {
+            const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
+            if (stamp.isValid() && stamp.time() != QTime(0, 0))
+                return dateText(stamp.date()) + QLatin1Char(' ')
+                    + stamp.time().toString(QStringLiteral("HH:mm:ss"));
+        }
         return dateText(dateFromField(value));
     }
     if (slot.type == QLatin1String("T"))
@@ -247,30 +249,42 @@ QList<TableDef> DataExchange::exchangedTables() const
     return tables;
 }
 
-QString DataExchange::exchangeLine(
+QByteArray DataExchange::encoded(const QString &text)
+{
+    if (isAscii(text))
+        return text.toLatin1();
+    m_encoder.resetState();
+    const QByteArray bytes = m_encoder.encode(text);
+    // A character outside GBK: the platform's conversion writes it in GB18030.
+    return m_encoder.hasError() ? toGbk(text) : bytes;
+}
+
+QString DataExchange::decoded(const QByteArray &bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    m_decoder.resetState();
+    const QString text = m_decoder.decode(bytes);
+    return m_decoder.hasError() ? fromGbk(bytes) : text;
+}
+
+QByteArray DataExchange::exchangeLine(
     const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption)
 {
-    QString text;
+    QByteArray bytes;
     for (int i = 0; i < layout.size(); ++i) {
         const ExchangeSlot &slot = layout.at(i);
-        QString value = exchangeValueText(slot, values.value(i));
-        // Most values are plain ASCII, one byte a character; only the others need the
-        // GBK encoder to be measured.
-        const bool ascii = isAscii(value);
-        const int length = ascii ? int(value.size()) : gbkLength(value);
-        if (length > slot.width) {
+        const QString value = exchangeValueText(slot, values.value(i));
+        QByteArray piece = encoded(value);
+        if (piece.size() > slot.width) {
             // A value wider than its slot would shift every following slot.
             line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
-            value = ascii ? value.left(slot.width) : gbkLeft(value, slot.width);
+            piece = encoded(gbkLeft(value, slot.width));
         }
-        if (ascii && length <= slot.width) {
-            text += value;
-            text += QString(slot.width - length, QLatin1Char(' '));
-        } else {
-            text += gbkPadRight(value, slot.width);
-        }
+        bytes += piece;
+        bytes.append(slot.width - piece.size(), ' ');
     }
-    return text;
+    return bytes;
 }
 
 void DataExchange::exportText(const QString &folder)
@@ -299,14 +313,17 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
             QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                 .arg(
                     columns.join(QStringLiteral(", ")), quotedName(table.table), listOrder(table)));
+        // The columns are looked up by name once, not on every row.
+        const QSqlRecord record = query.record();
+        QList<int> columnOf;
+        for (const ExchangeSlot &slot : layout)
+            columnOf << record.indexOf(slot.field);
         QVariantList values;
         while (query.next()) {
-            const QSqlRecord record = query.record();
             values.clear();
-            for (const ExchangeSlot &slot : layout)
-                values << record.value(slot.field);
-            const QString text = exchangeLine(layout, values, table.caption);
-            file.write((isAscii(text) ? text.toLatin1() : toGbk(text)) + crlf);
+            for (const int column : std::as_const(columnOf))
+                values << query.value(column);
+            file.write(exchangeLine(layout, values, table.caption) + crlf);
         }
     }
     if (!file.commit()) {
@@ -394,9 +411,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         bool ok = true;
         for (int i = 0; i < layout.size(); ++i) {
             const ExchangeSlot &slot = layout.at(i);
-            const QByteArray piece = bytes.mid(at, slot.width);
-            const QString text
-                = (isAscii(piece) ? QString::fromLatin1(piece) : fromGbk(piece)).trimmed();
+            const QString text = decoded(bytes.mid(at, slot.width)).trimmed();
             at += slot.width;
             bool valueOk = true;
             query.bindValue(i, exchangeStoredValue(slot, text, &valueOk));

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 
@@ -55,9 +57,9 @@ public:
     // Refills every table that has a dBASE file in `folder`.
     void importDbase(const QString &folder);
 
-    // The line written for one row, without the line end; a value longer than its slot
-    // is cut at a character boundary and logged under `caption`.
-    QString exchangeLine(
+    // The GBK line written for one row, without the line end; a value longer than its
+    // slot is cut at a character boundary and logged under `caption`.
+    QByteArray exchangeLine(
         const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption);
 
     // One table written to, or refilled from, the text file `path`.
@@ -68,6 +70,10 @@ public:
 
 private:
     void line(const QString &text);
+    // GBK text with converters kept open: opening one per value would cost more than
+    // the rest of a row's work.
+    QByteArray encoded(const QString &text);
+    QString decoded(const QByteArray &bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
     // logging the table's `start` line.
@@ -77,6 +83,8 @@ private:
     QSqlDatabase m_db;
     QStringList m_log;
     std::function<void(const QString &)> m_line;
+    QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
+    QStringDecoder m_decoder { "GBK", QStringConverter::Flag::Stateless };
 };
 
 // The log line of a table: caption, "--------" and the word.

@@ -203,8 +203,8 @@ private slots:
         DataExchange exchange(tree.db());
         ExchangeSlot name { "NAME", "A", 5, 4 };
         ExchangeSlot tail { "TAIL", "A", 3, 2 };
-        const QString line = exchange.exchangeLine({ name, tail }, { "一二三", "x" }, "表");
-        QCOMPARE(toGbk(line), toGbk(QStringLiteral("一二 x  ")));
+        const QByteArray line = exchange.exchangeLine({ name, tail }, { "一二三", "x" }, "表");
+        QCOMPARE(line, toGbk(QStringLiteral("一二 x  ")));
         QCOMPARE(exchange.log().size(), 1);
         QVERIFY(exchange.log().first().startsWith(QStringLiteral("表--------NAME")));
     }
