@@ -3,6 +3,7 @@
 #include "maintenance/loan_cleanup.h"
 #include "maintenance/loan_cleanup_window.h"
 #include "maintenance_fixture.h"
+#include "shell/list_print_dialog.h"
 #include "test_tree.h"
 
 #include <QDateEdit>
@@ -243,10 +244,27 @@ private slots:
         window->Buttonsave->click();
         QCOMPARE(scalar(tree.db(), "SELECT JCYES FROM TSG_TXM WHERE TXMBH = '000006'").toInt(), 1);
 
-        // Printing the list opens the shared list print dialog.
+        // The list prints through the shared list print dialog, in the form without sums.
         window->PageControl1->setCurrentIndex(2);
-        interaction.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+        bool printed = false;
+        interaction.onDialog([&](QDialog &dialog) {
+            auto &print = static_cast<TFormtsgtscxsz &>(dialog);
+            print.ButtonAll->click();
+            const report::Document document = print.buildDocument();
+            QStringList names;
+            QStringList texts;
+            for (const report::DocItem &item : document.pages.first().items) {
+                names << item.name;
+                texts << item.text;
+            }
+            printed = texts.contains(QStringLiteral("三本书")) && texts.contains("3")
+                && !names.contains(QStringLiteral("total"))
+                && !names.contains(QStringLiteral("sumFBS"), Qt::CaseInsensitive)
+                && print.ButtonExport->isHidden();
+            return int(QDialog::Rejected);
+        });
         window->SpeedButtonPrint->click();
+        QVERIFY(printed);
         QVERIFY(interaction.prompts().isEmpty());
         window->PageControl1->setCurrentIndex(4);
         QVERIFY(!window->Buttonsave->isHidden());
