@@ -148,9 +148,10 @@ void TFormtsgqkztc::closeEvent(QCloseEvent *event)
 
 void TFormtsgqkztc::updateCommands()
 {
-    // On an empty index only "选择期刊" can start an article.
-    if (!controller()->isEditing())
-        frame.SpeedButtonadd->setEnabled(controller()->hasRows());
+    // On an empty index only "选择期刊" can start an article; while one is edited, none.
+    const bool rows = !controller()->isEditing() && controller()->hasRows();
+    frame.SpeedButtonadd->setEnabled(rows);
+    frame.SpeedButtonedit->setEnabled(rows);
 }
 
 void TFormtsgqkztc::startArticle(const QVariantMap &values)
@@ -162,6 +163,7 @@ void TFormtsgqkztc::startArticle(const QVariantMap &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         c->setValue(it.key(), it.value());
     DBEditDGYEAR->setFocus();
+    DBEditDGYEAR->selectAll();
 }
 
 void TFormtsgqkztc::pickPeriodical()

@@ -312,6 +312,7 @@ void TFormreaddlg2::showEntry(int row)
     EditNF->setText(v.NF);
     EditDJ->setText(v.DGDJ);
     EditJH->setFocus();
+    EditJH->selectAll();
 }
 
 void TFormreaddlg2::save()
@@ -363,6 +364,7 @@ void TFormreaddlg2::save()
         EditQH->clear();
         EditQQH->clear();
         EditJH->setFocus();
+        EditJH->selectAll();
     } else {
         ButtonClose->setFocus();
     }

@@ -276,6 +276,7 @@ void TFormtsgqkcx::currentChanged()
     try {
         m_holdings->setQuery(execScrollableSql(m_db, periodicalHoldingsStatement(),
             { record.value(QStringLiteral("RKSJH")).toString() }));
+        DBGrid2->resizeColumnsToContents();
     } catch (const DbError &error) {
         m_holdings->clear();
     }
