@@ -118,6 +118,7 @@ void TFormtsgtszxpl::checkFirstNumber()
         }
     }
     EditEND->setText(numbers.last());
+    m_result.numbers = numbers;
     ButtonOK->setEnabled(true);
 }
 

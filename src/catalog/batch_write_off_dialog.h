@@ -32,6 +32,7 @@ struct WriteoffBatchResult
     QString firstNumber;
     QString lastNumber;
     QString reason;
+    QStringList numbers; // every number of the batch, the i-th for the i-th row
 };
 
 // "图书批量注销": asks for the first write-off number and a reason, checks every number the

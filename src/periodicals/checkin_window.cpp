@@ -2,6 +2,7 @@
 
 #include "issue_dialogs.h"
 #include "periodical_fields.h"
+#include "periodical_list_prints.h"
 #include "periodical_tables.h"
 
 #include "platform/database.h"
@@ -121,8 +122,10 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
     connect(SpeedButtondj, &QToolButton::clicked, this, &TFormtsgqkdj::checkInIssues);
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
-        [this] { frame.printGrid(objectName(), QStringLiteral("期刊登到清单")); });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
+        TFormtsgqkdlsz dialog(m_state, m_db, this);
+        Interaction::current().exec(dialog);
+    });
     connect(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
         if (!controller()->isEditing())
             return;
@@ -138,12 +141,9 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    const GridDictionary dict = GridDictionary::load(db, kArrivals);
-    QList<GridColumn> design;
-    for (const char *field : { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ",
-             "FLH", "BJB", "CKN", "TKN", "ZPYZ", "YDRQ", "YFDH" })
-        design << GridColumn { QLatin1String(field), dict.captionOf(QLatin1String(field)), 80 };
-    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kArrivals, design);
+    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kArrivals,
+        { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",
+            "TKN", "ZPYZ", "YDRQ", "YFDH" });
     connect(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgqkdj::showIssues);
     connect(c, &BrowseEditController::stateChanged, this, &TFormtsgqkdj::showIssues);

@@ -1,6 +1,8 @@
 #include "periodical_catalogue_window.h"
 
+#include "bound_volume_dialogs.h"
 #include "periodical_fields.h"
+#include "periodical_list_prints.h"
 #include "periodical_tables.h"
 #include "title_picker_dialog.h"
 
@@ -68,6 +70,9 @@ TFormtsgqkbm::TFormtsgqkbm(
     } else {
         frame.SpeedButtonadd->hide();
     }
+    SpeedButtonhd = tools->addButton(QStringLiteral("合订登到"),
+        style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonhd"));
+    tools->moveButton(SpeedButtonhd, pre ? 5 : 4);
     tools->LayoutToolPanel(false);
 
     auto *page = new QVBoxLayout(frame.editPage);
@@ -145,10 +150,14 @@ TFormtsgqkbm::TFormtsgqkbm(
         connect(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkbm::transferToCatalogue);
     }
     connect(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkbm::pickTitle);
+    c->enableWhileBrowsing(SpeedButtonhd, true);
+    connect(SpeedButtonhd, &QToolButton::clicked, this, &TFormtsgqkbm::bindVolumes);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
-        [this, &texts] { frame.printGrid(objectName(), texts.printTitle); });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
+        TFormtsgqkbmsz dialog(this->kind(), m_state, m_db, this);
+        Interaction::current().exec(dialog);
+    });
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
     try {
@@ -338,6 +347,19 @@ void TFormtsgqkbm::transferToCatalogue()
     } catch (const DbError &) {
         showMessage(this, kTransferToCatalogueFailed, MessageIcon::Question);
     }
+    c->reselect(QStringLiteral("RKSJH"), key);
+    showVolumes();
+}
+
+void TFormtsgqkbm::bindVolumes()
+{
+    BrowseEditController *c = controller();
+    if (c->isEditing() || c->currentRow() < 0)
+        return;
+    const QString key = c->value(QStringLiteral("RKSJH")).toString();
+    TFormqkbmzd dialog(BindingTitle { catalogueTexts(kind()).table, key }, m_db, m_state, this);
+    Interaction::current().exec(dialog);
+    // The volume count changed with the volumes.
     c->reselect(QStringLiteral("RKSJH"), key);
     showVolumes();
 }

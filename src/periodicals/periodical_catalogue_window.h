@@ -33,6 +33,7 @@ public:
     EditWindowFrame frame;
     QToolButton *SpeedButtonxz = nullptr; // 选择期刊
     QToolButton *SpeedButtonzk = nullptr; // 转库, pre-catalogue only
+    QToolButton *SpeedButtonhd = nullptr; // 合订登到
     QLineEdit *DBEditTITLE = nullptr;
     QLineEdit *DBEditFTITLE = nullptr;
     QLineEdit *DBEditZRZ = nullptr;
@@ -60,6 +61,7 @@ public:
     void deleteTitle();
     void transferToCatalogue();
     void queryTitles();
+    void bindVolumes(); // 合订登到
 
 private:
     bool checkBeforePost();

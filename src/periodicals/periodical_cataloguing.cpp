@@ -87,22 +87,8 @@ TitleCheck PeriodicalCatalogueService::checkTitle(const QVariantMap &row) const
 void PeriodicalCatalogueService::searchArrivals(const QString &title, const QString &responsible,
     const QString &issn, QSqlQueryModel *result) const
 {
-    QString sql = QStringLiteral("SELECT * FROM TSG_QKDL WHERE IFNULL(ZKBJ, 0) = 0");
-    QVariantList values;
-    auto contains = [&](const char *field, const QString &typed) {
-        if (typed.isEmpty())
-            return;
-        // INSTR takes the typed text as it stands; "%" and "_" are no wildcards here.
-        sql += QStringLiteral(" AND INSTR(%1, ?) > 0").arg(QLatin1String(field));
-        values << typed;
-    };
-    contains("TITLE", title);
-    contains("ZRZ", responsible);
-    contains("ISSN", issn);
-    sql += QStringLiteral(" ORDER BY CGSJH");
-    result->setQuery(execScrollableSql(m_db, sql, values));
-    while (result->canFetchMore())
-        result->fetchMore();
+    searchTitlesContaining(m_db, QStringLiteral("SELECT * FROM TSG_QKDL WHERE IFNULL(ZKBJ, 0) = 0"),
+        QStringLiteral("CGSJH"), title, responsible, issn, result);
 }
 
 bool PeriodicalCatalogueService::alreadyDescribed(

@@ -8,12 +8,18 @@
 #include "shell/feature_window.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -144,11 +150,69 @@ QGridLayout *makeSearchBoxes(QWidget *parent, const QString &firstCaption, QLine
 }
 
 void restoreColumnLayout(const AppState &state, const QString &section, QTableView *grid,
-    QSqlDatabase db, const QString &table, const QList<GridColumn> &design)
+    QSqlDatabase db, const QString &table, const QStringList &designFields, int width)
 {
+    const GridDictionary dict = GridDictionary::load(db, table);
+    QList<GridColumn> design;
+    for (const QString &field : designFields)
+        design << GridColumn { field, dict.captionOf(field), width };
     applyGridColumns(grid, design);
-    SetupGridColumns(IniFile(state.settingsFile()).readString(section, QStringLiteral("LLNAME")),
-        grid, GridDictionary::load(db, table));
+    SetupGridColumns(
+        IniFile(state.settingsFile()).readString(section, QStringLiteral("LLNAME")), grid, dict);
+}
+
+QTableView *makeResultGrid(QWidget *parent, QAbstractItemModel *model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setModel(model);
+    return grid;
+}
+
+QWidget *makeSearchModeBox(QWidget *parent, QRadioButton *&exact, QRadioButton *&containing)
+{
+    auto *mode = new QGroupBox(parent);
+    auto *row = new QHBoxLayout(mode);
+    exact = new QRadioButton(QStringLiteral("精确"), mode);
+    exact->setObjectName(QStringLiteral("RadioExact"));
+    containing = new QRadioButton(QStringLiteral("模糊"), mode);
+    containing->setObjectName(QStringLiteral("RadioContaining"));
+    exact->setChecked(true);
+    row->addWidget(exact);
+    row->addWidget(containing);
+    return mode;
+}
+
+QHBoxLayout *makeConfirmButtons(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel)
+{
+    ok = new QPushButton(QStringLiteral("确认"), dialog);
+    ok->setObjectName(QStringLiteral("ButtonOK"));
+    cancel = new QPushButton(QStringLiteral("放弃"), dialog);
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : { ok, cancel }) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
+}
+
+void showRecordInBoxes(const QSqlRecord &record, const QList<std::pair<QString, QWidget *>> &boxes)
+{
+    for (const auto &[field, box] : boxes) {
+        const QString text = record.value(field).toString();
+        if (auto *edit = qobject_cast<QLineEdit *>(box))
+            edit->setText(text);
+        else if (auto *memo = qobject_cast<QPlainTextEdit *>(box))
+            memo->setPlainText(text);
+        else if (auto *list = qobject_cast<QComboBox *>(box))
+            list->setCurrentIndex(list->findText(text));
+    }
 }
 
 void saveColumnLayout(const AppState &state, const QString &section, const QTableView *grid)

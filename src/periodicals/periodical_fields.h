@@ -8,7 +8,13 @@
 
 #include <QSqlDatabase>
 
+class QAbstractItemModel;
 class QComboBox;
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
+class QRadioButton;
+class QSqlRecord;
 class QGridLayout;
 class QLineEdit;
 class QTableView;
@@ -58,9 +64,22 @@ QGridLayout *makeSearchBoxes(QWidget *parent, const QString &firstCaption, QLine
     QLineEdit *&responsible, QLineEdit *&issn);
 
 // The grid layout a window keeps under "LLNAME" of its section as field, ";", width, "^":
-// the design columns, replaced by the saved ones when there are any.
+// the design fields titled from the dictionary, replaced by the saved ones when there
+// are any.
 void restoreColumnLayout(const AppState &state, const QString &section, QTableView *grid,
-    QSqlDatabase db, const QString &table, const QList<GridColumn> &design);
+    QSqlDatabase db, const QString &table, const QStringList &designFields, int width = 80);
+
+// A read-only grid of whole rows over `model`, one row chosen at a time.
+QTableView *makeResultGrid(QWidget *parent, QAbstractItemModel *model);
+
+// The search dialogs' mode buttons "精确" (chosen) and "模糊" in a box, and their
+// "确认" and "放弃" buttons in a row ("放弃" rejects the dialog).
+QWidget *makeSearchModeBox(QWidget *parent, QRadioButton *&exact, QRadioButton *&containing);
+QHBoxLayout *makeConfirmButtons(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel);
+
+// Shows the fields of `record` in read-only boxes (line edits, memos, frequency lists),
+// each paired with the field it shows.
+void showRecordInBoxes(const QSqlRecord &record, const QList<std::pair<QString, QWidget *>> &boxes);
 void saveColumnLayout(const AppState &state, const QString &section, const QTableView *grid);
 
 // The annual price of the edited row: set from the unit price times the issues a year of

@@ -4,6 +4,7 @@
 #include "shell/shared_routines.h"
 
 #include <QSqlField>
+#include <QSqlQueryModel>
 
 #include <cmath>
 
@@ -116,6 +117,27 @@ QVariantMap sameNamedFields(
         row.insert(name, record.value(i));
     }
     return row;
+}
+
+void searchTitlesContaining(QSqlDatabase db, const QString &select, const QString &orderBy,
+    const QString &title, const QString &responsible, const QString &issn, QSqlQueryModel *result)
+{
+    QString sql = select;
+    QVariantList values;
+    auto contains = [&](const char *field, const QString &typed) {
+        if (typed.isEmpty())
+            return;
+        // INSTR takes the typed text as it stands; "%" and "_" are no wildcards here.
+        sql += QStringLiteral(" AND INSTR(%1, ?) > 0").arg(QLatin1String(field));
+        values << typed;
+    };
+    contains("TITLE", title);
+    contains("ZRZ", responsible);
+    contains("ISSN", issn);
+    sql += QStringLiteral(" ORDER BY ") + orderBy;
+    result->setQuery(execScrollableSql(db, sql, values));
+    while (result->canFetchMore())
+        result->fetchMore();
 }
 
 } // namespace lectora::periodicals

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class QSqlQueryModel;
+
 namespace lectora::periodicals {
 
 // The periodical tables by name.
@@ -51,5 +53,11 @@ void insertRow(QSqlDatabase db, const QString &table, const QVariantMap &row);
 // The fields of `record` that `table` has too, except Mey, as a row to insert.
 QVariantMap sameNamedFields(
     QSqlDatabase db, const QString &table, const QSqlRecord &record, const QStringList &only = {});
+
+// Fills `result` with the rows of `select` (a statement ending in a WHERE condition) whose
+// TITLE, ZRZ and ISSN contain the typed texts (an empty text sets no condition; "%" and
+// "_" are no wildcards), ordered by `orderBy`. Throws DbError.
+void searchTitlesContaining(QSqlDatabase db, const QString &select, const QString &orderBy,
+    const QString &title, const QString &responsible, const QString &issn, QSqlQueryModel *result);
 
 } // namespace lectora::periodicals

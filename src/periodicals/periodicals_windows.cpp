@@ -1,8 +1,12 @@
 #include "periodicals_windows.h"
 
+#include "article_indexing_window.h"
+#include "article_search_window.h"
 #include "checkin_window.h"
 #include "periodical_catalogue_window.h"
+#include "periodical_search_window.h"
 #include "subscription_window.h"
+#include "volume_write_off_window.h"
 
 #include "shell/app_state.h"
 #include "shell/data_module.h"
@@ -25,6 +29,18 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGQKBM"), [](QWidget *parent) {
         return new TFormtsgqkbm(
             CatalogueKind::Catalogue, TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGQKZX"), [](QWidget *parent) {
+        return new TFormtsgqkzx(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGQKZTC"), [](QWidget *parent) {
+        return new TFormtsgqkztc(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGQKCX"), [](QWidget *parent) {
+        return new TFormtsgqkcx(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGZTCCX"), [](QWidget *parent) {
+        return new TFormtsgztccx(TDtsgData::instance().tsg(), appState(), parent);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "duplicate_check_dialog.h"
 #include "periodical_fields.h"
+#include "periodical_list_prints.h"
 #include "periodical_tables.h"
 
 #include "platform/database.h"
@@ -33,18 +34,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Formtsgqkzd");
 
-QList<GridColumn> designColumns(QSqlDatabase db)
-{
-    const GridDictionary dict = GridDictionary::load(db, kSubscriptions);
-    QList<GridColumn> columns;
-    for (const char *field : { "TITLE", "ISSN", "CN", "QKLX", "CGFS", "QZDQ", "DGDJ", "DGZJ",
-             "DJCS", "YDRQ", "YFDH", "ZRZ", "ZPYZ", "CKN", "TKN", "BJB", "BJBLXR", "BJBKHYH",
-             "BJBTXDZ", "BJBZH", "BJBDH" }) {
-        const QString name = QLatin1String(field);
-        columns << GridColumn { name, dict.captionOf(name), 80 };
-    }
-    return columns;
-}
+const QStringList kDesignFields { "TITLE", "ISSN", "CN", "QKLX", "CGFS", "QZDQ", "DGDJ", "DGZJ",
+    "DJCS", "YDRQ", "YFDH", "ZRZ", "ZPYZ", "CKN", "TKN", "BJB", "BJBLXR", "BJBKHYH", "BJBTXDZ",
+    "BJBZH", "BJBDH" };
 
 } // namespace
 
@@ -156,8 +148,10 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     });
     frame.onRemoveAsking(
         [c] { return subscriptionDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
-        [this] { frame.printGrid(objectName(), QStringLiteral("期刊征订清单")); });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
+        TFormtsgqkzdsz dialog(m_state, m_db, this);
+        Interaction::current().exec(dialog);
+    });
     connect(SpeedButtonCGFS, &QToolButton::clicked, this, [this] {
         if (!controller()->isEditing())
             return;
@@ -179,7 +173,7 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kSubscriptions, designColumns(db));
+    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kSubscriptions, kDesignFields);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
     resize(760, 520);

@@ -19,11 +19,20 @@ namespace lectora::periodicals {
 
 TFormqkbmxzxs1::TFormqkbmxzxs1(
     const PeriodicalCatalogueService &service, const QList<GridColumn> &columns, QWidget *parent)
+    : TFormqkbmxzxs1(
+        QStringLiteral("Formqkbmxzxs1"),
+        [&service](const QString &title, const QString &responsible, const QString &issn,
+            QSqlQueryModel *result) { service.searchArrivals(title, responsible, issn, result); },
+        columns, parent)
+{ }
+
+TFormqkbmxzxs1::TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search,
+    const QList<GridColumn> &columns, QWidget *parent)
     : QDialog(parent)
-    , m_service(service)
+    , m_search(std::move(search))
     , m_columns(columns)
 {
-    setObjectName(QStringLiteral("Formqkbmxzxs1"));
+    setObjectName(objectName);
     setWindowTitle(QStringLiteral("选择新刊"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -72,8 +81,7 @@ TFormqkbmxzxs1::TFormqkbmxzxs1(
 void TFormqkbmxzxs1::search()
 {
     try {
-        m_service.searchArrivals(
-            Edittitle->text(), Editzrz->text(), Editissn->text(), TitlePickQuery);
+        m_search(Edittitle->text(), Editzrz->text(), Editissn->text(), TitlePickQuery);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
         return;

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QSqlRecord>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 class QSqlQueryModel;
@@ -14,7 +16,13 @@ class QTableView;
 
 namespace lectora::periodicals {
 
-// "选择新刊": finds the arrival records a title can be described from.
+// Fills `result` with the rows whose title, responsible party and ISSN contain the typed
+// texts. Throws DbError.
+using TitlePickSearch = std::function<void(
+    const QString &title, const QString &responsible, const QString &issn, QSqlQueryModel *result)>;
+
+// "选择新刊": finds the arrival records a title can be described from (and, configured with
+// its own search, the catalogued titles an article is indexed from).
 class TFormqkbmxzxs1 : public QDialog
 {
     Q_OBJECT
@@ -22,6 +30,8 @@ public:
     // `columns` are the columns of the calling window's grid.
     TFormqkbmxzxs1(const PeriodicalCatalogueService &service, const QList<GridColumn> &columns,
         QWidget *parent = nullptr);
+    TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search,
+        const QList<GridColumn> &columns, QWidget *parent = nullptr);
 
     // After "确定(&Y)": whether a search was made, and its current row (empty when the
     // search found nothing).
@@ -42,7 +52,7 @@ public:
     void accept() override;
 
 private:
-    const PeriodicalCatalogueService &m_service;
+    TitlePickSearch m_search;
     QList<GridColumn> m_columns;
     bool m_searched = false;
     QSqlRecord m_chosen;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "article_index.h"
+
+#include "shell/feature_window.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace lectora {
+struct AppState;
+class RecordNavigator;
+}
+
+namespace lectora::periodicals {
+
+// "查询" of the article search: subject words, article title, periodical title and call
+// number; "确认" makes them the condition, "放弃" keeps the last confirmed one.
+class TFormztccx1 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormztccx1(QWidget *parent = nullptr);
+
+    // The condition of the last confirmed search (empty at start).
+    static TitleSearchCondition condition();
+    static void resetCondition();
+
+    ArticleSearchTexts texts() const;
+    void confirm();
+
+    QLineEdit *EditWZZTC = nullptr; // 主题词
+    QLineEdit *EditWZPM = nullptr; // 篇名
+    QLineEdit *EditTITLE = nullptr; // 刊名
+    QLineEdit *EditSKH = nullptr; // 索刊号
+    QRadioButton *RadioExact = nullptr;
+    QRadioButton *RadioContaining = nullptr;
+    QPushButton *ButtonOK = nullptr;
+    QPushButton *ButtonCancel = nullptr;
+};
+
+// "期刊论文主题标引检索": finds indexed articles by subject words and prints them.
+class TFormtsgztccx : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~TFormtsgztccx() override;
+
+    QSqlQueryModel *result() const { return m_result; }
+
+    void search(); // 查询
+    void combinedSearch(); // 组合查询
+    void print(); // 打印
+
+    QToolButton *SpeedButtoncx = nullptr;
+    QToolButton *SpeedButtonzhcx = nullptr;
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    RecordNavigator *DBNavigator1 = nullptr;
+    QLabel *StatusBar1[4] = {};
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showResult(int countPanel);
+    void currentChanged();
+
+    QSqlDatabase m_db;
+    const AppState &m_state;
+    QSqlQueryModel *m_result;
+    QList<std::pair<QString, QWidget *>> m_boxes;
+    bool m_open = false;
+};
+
+} // namespace lectora::periodicals

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "periodical_title_search_dialog.h"
+
+#include "shell/feature_window.h"
+#include "shell/sort_order.h"
+
+#include <QSqlDatabase>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace lectora {
+struct AppState;
+class RecordNavigator;
+}
+
+namespace lectora::periodicals {
+
+// The simple search of the holdings: the listed columns of the titles meeting
+// `condition`, in call-number order.
+QString periodicalSearchStatement(const TitleSearchCondition &condition);
+// The bound volumes of a title, titled as the holdings grid shows them.
+QString periodicalHoldingsStatement();
+
+// "馆藏期刊检索": finds catalogued periodical titles, shows one in full and the bound
+// volumes the library holds of it.
+class TFormtsgqkcx : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~TFormtsgqkcx() override;
+
+    QSqlQueryModel *result() const { return m_result; }
+    QSqlQueryModel *holdings() const { return m_holdings; }
+
+    void search(); // 查询
+    void combinedSearch(); // 组合查询
+    void setOrder(); // 排序
+    void print(); // 打印
+    // Runs the simple search with `condition` (what 查询 does after its dialog).
+    void searchWith(const TitleSearchCondition &condition);
+
+    QToolButton *SpeedButtoncx = nullptr;
+    QToolButton *SpeedButtonzhcx = nullptr;
+    QToolButton *SpeedButtonpx = nullptr;
+    QToolButton *SpeedButtonPrint = nullptr;
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QTableView *DBGrid2 = nullptr; // holdings
+    RecordNavigator *DBNavigator1 = nullptr;
+    QLabel *StatusBar1[4] = {};
+
+private:
+    void showResult();
+    void currentChanged();
+
+    QSqlDatabase m_db;
+    const AppState &m_state;
+    QSqlQueryModel *m_result;
+    QSqlQueryModel *m_holdings;
+    SortOrder m_order;
+    QList<std::pair<QString, QWidget *>> m_boxes;
+    bool m_open = false;
+};
+
+} // namespace lectora::periodicals

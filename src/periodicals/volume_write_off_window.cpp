@@ -1,0 +1,462 @@
+#include "volume_write_off_window.h"
+
+#include "catalog/batch_write_off_dialog.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "platform/money_dates.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/grid_columns.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora::periodicals {
+
+namespace {
+
+constexpr int kHelpContext = 91006;
+constexpr int kEditPage = 0;
+constexpr int kBrowsePage = 1;
+const QString kSection = QStringLiteral("TSGQKZX");
+const QString kExcludedFields
+    = QStringLiteral("^BBBC^BJB^BMRQ^CGSJH^CKN^DGYEAR^FLH^FZ^HDCS^KB^QKLX^RKSJH^TKN^WXZS^XGSJ^"
+                     "YFDH^ZRZ^ZRZDW^");
+
+const QList<GridColumn> &listColumns()
+{
+    static const QList<GridColumn> columns {
+        { QStringLiteral("SKH"), QStringLiteral("索刊号"), 100 },
+        { QStringLiteral("TITLE"), QStringLiteral("题名"), 160 },
+        { QStringLiteral("CN"), QStringLiteral("统一刊号"), 90 },
+        { QStringLiteral("FTITLE"), QStringLiteral("副题名"), 100 },
+        { QStringLiteral("ISSN"), QStringLiteral("ISSN"), 90 },
+        { QStringLiteral("HDXH"), QStringLiteral("合刊序号"), 60 },
+        { QStringLiteral("BINDBH"), QStringLiteral("登记号(条码)"), 130 },
+        { QStringLiteral("NF"), QStringLiteral("年份"), 50 },
+        { QStringLiteral("JH"), QStringLiteral("卷期"), 50 },
+        { QStringLiteral("QH"), QStringLiteral("期"), 80 },
+        { QStringLiteral("DGDJ"), QStringLiteral("价格"), 70 },
+        { QStringLiteral("QQH"), QStringLiteral("缺期号"), 80 },
+        { QStringLiteral("ZXDATE"), QStringLiteral("注销日期"), 80 },
+        { QStringLiteral("ZXNO"), QStringLiteral("注销号"), 80 },
+        { QStringLiteral("ZXREASON"), QStringLiteral("注销原因"), 120 },
+    };
+    return columns;
+}
+
+} // namespace
+
+TFormtsgqkzxquery::TFormtsgqkzxquery(
+    VolumeTab tab, QSqlDatabase db, QSqlQueryModel *target, QWidget *parent)
+    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgqkzxquery"),
+                        .pubDir = appState().PubDir,
+                        .okFromStart = true,
+                        .centredTitles = false,
+                        .doubleClickAccepts = false },
+        QueryRequest { .dictTable = QStringLiteral("TSG_QKBM"),
+            .fromTable = QStringLiteral("tsg_qkbm"),
+            .excludeFields = kExcludedFields },
+        target, db, parent)
+    , m_tab(tab)
+{
+    offerFields(loadQueryFields(db, QStringLiteral("TSG_QKBM"), kExcludedFields));
+}
+
+BuiltStatement TFormtsgqkzxquery::buildStatement(const QStringList &allowedFields)
+{
+    return volumeListStatement(m_db, m_tab, conditions().conditions(), allowedFields);
+}
+
+TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgqkzx"), QStringLiteral("期刊注销 "), parent)
+    , m_db(db)
+    , m_state(state)
+    , m_list(new QSqlQueryModel(this))
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    auto add = [&](const QString &caption, const char *icon, const char *name) {
+        return tools->addButton(
+            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+    };
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
+    SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx");
+    SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf");
+    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
+    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+    tools->LayoutToolPanel(false);
+    PopupMenuzx = new QMenu(this);
+    QAction *current = PopupMenuzx->addAction(QStringLiteral("注销当前期刊"));
+    QAction *batch = PopupMenuzx->addAction(QStringLiteral("批量注销期刊"));
+    PopupMenuRv = new QMenu(this);
+    QAction *restoreOne = PopupMenuRv->addAction(QStringLiteral("恢复当前期刊"));
+    QAction *restoreAll = PopupMenuRv->addAction(QStringLiteral("批量恢复期刊"));
+
+    TabControl1 = new QTabBar(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->addTab(QStringLiteral("馆藏期刊"));
+    TabControl1->addTab(QStringLiteral("注销期刊"));
+    body()->addWidget(TabControl1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+    auto *editPage = new QWidget(PageControl1);
+    auto *grid = new QGridLayout(editPage);
+    auto field = [&](const QString &caption, const QString &name, int row, int col) {
+        auto *e = new QLineEdit(editPage);
+        e->setObjectName(QStringLiteral("DBEdit") + name);
+        e->setReadOnly(true);
+        e->setProperty("field", name);
+        grid->addWidget(new QLabel(caption, editPage), row, col * 2);
+        grid->addWidget(e, row, col * 2 + 1);
+        return e;
+    };
+    m_shown << field(QStringLiteral("索刊号"), QStringLiteral("SKH"), 0, 0)
+            << field(QStringLiteral("题名"), QStringLiteral("TITLE"), 0, 1)
+            << field(QStringLiteral("合订序号"), QStringLiteral("HDXH"), 1, 0)
+            << field(QStringLiteral("登记号(条码)"), QStringLiteral("BINDBH"), 1, 1)
+            << field(QStringLiteral("统一刊号"), QStringLiteral("CN"), 2, 0)
+            << field(QStringLiteral("副题名"), QStringLiteral("FTITLE"), 2, 1)
+            << field(QStringLiteral("ISSN"), QStringLiteral("ISSN"), 3, 0)
+            << field(QStringLiteral("年"), QStringLiteral("NF"), 3, 1)
+            << field(QStringLiteral("卷期"), QStringLiteral("JH"), 4, 0)
+            << field(QStringLiteral("期"), QStringLiteral("QH"), 4, 1)
+            << field(QStringLiteral("缺期"), QStringLiteral("QQH"), 5, 0);
+    DBEditZXNO = field(QStringLiteral("注销号"), QStringLiteral("ZXNO"), 6, 0);
+    DBEditZXDATE = field(QStringLiteral("注销日期"), QStringLiteral("ZXDATE"), 6, 1);
+    DBEditZXREASON = field(QStringLiteral("注销原因"), QStringLiteral("ZXREASON"), 7, 0);
+    DBEditZXNO->setMaxLength(20);
+    DBEditZXREASON->setMaxLength(60);
+    DBEditZXDATE->setInputMask(QStringLiteral("9999-99-99; "));
+    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), editPage);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonno = new QPushButton(QStringLiteral("取消"), editPage);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    Buttonno->setShortcut(Qt::Key_Escape);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Buttonyes);
+    buttons->addWidget(Buttonno);
+    grid->addLayout(buttons, 8, 0, 1, 4);
+    grid->setRowStretch(9, 1);
+    PageControl1->addTab(editPage, QStringLiteral("编辑"));
+
+    DBGrid1 = new QTableView(PageControl1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setModel(m_list);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControl1, 1);
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+
+    auto *enter = new EnterMovesFocus(this);
+    for (QLineEdit *e : { DBEditZXNO, DBEditZXDATE, DBEditZXREASON })
+        enter->watch(e);
+    auto popUp = [](QToolButton *button, QMenu *menu) {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    };
+    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkzx::query);
+    connect(SpeedButtonzx, &QToolButton::clicked, this,
+        [=, this] { popUp(SpeedButtonzx, PopupMenuzx); });
+    connect(SpeedButtonhf, &QToolButton::clicked, this,
+        [=, this] { popUp(SpeedButtonhf, PopupMenuRv); });
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
+    connect(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
+    connect(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);
+    connect(restoreAll, &QAction::triggered, this, &TFormtsgqkzx::restoreBatch);
+    connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgqkzx::confirmWriteoff);
+    connect(Buttonno, &QPushButton::clicked, this, &TFormtsgqkzx::cancelWriteoff);
+    connect(TabControl1, &QTabBar::currentChanged, this, &TFormtsgqkzx::tabChanged);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgqkzx::pageChanged);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this] { showCurrent(); });
+
+    setWriting(false);
+    tabChanged();
+    resize(780, 520);
+}
+
+TFormtsgqkzx::~TFormtsgqkzx()
+{
+    disconnectChildSignals();
+}
+
+VolumeTab TFormtsgqkzx::tab() const
+{
+    return TabControl1->currentIndex() == 1 ? VolumeTab::WrittenOff : VolumeTab::Holdings;
+}
+
+void TFormtsgqkzx::setTab(VolumeTab tab)
+{
+    TabControl1->setCurrentIndex(tab == VolumeTab::WrittenOff ? 1 : 0);
+}
+
+void TFormtsgqkzx::reread()
+{
+    try {
+        const BuiltStatement statement = volumeListStatement(m_db, tab());
+        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (m_list->canFetchMore())
+            m_list->fetchMore();
+    } catch (const DbError &error) {
+        m_list->clear();
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    applyGridColumns(DBGrid1, listColumns());
+    DBGrid1->setItemDelegateForColumn(
+        m_list->record().indexOf(QStringLiteral("DGDJ")), new MoneyDelegate(DBGrid1));
+    if (PageControl1->currentIndex() == kBrowsePage)
+        pageChanged();
+    if (m_list->rowCount() > 0)
+        DBGrid1->selectRow(0);
+    showCurrent();
+}
+
+void TFormtsgqkzx::showCurrent()
+{
+    if (m_writing)
+        return;
+    const int row = DBGrid1->currentIndex().row();
+    const QSqlRecord record = row >= 0 ? m_list->record(row) : QSqlRecord();
+    for (QLineEdit *e : findChildren<QLineEdit *>()) {
+        const QString name = e->property("field").toString();
+        if (!name.isEmpty())
+            e->setText(record.value(name).toString());
+    }
+}
+
+void TFormtsgqkzx::setWriting(bool writing)
+{
+    m_writing = writing;
+    Buttonyes->setEnabled(writing);
+    Buttonno->setEnabled(writing);
+    for (QLineEdit *e : { DBEditZXNO, DBEditZXDATE, DBEditZXREASON })
+        e->setReadOnly(!writing);
+    DBNavigator1->setEnabled(!writing);
+    DBGrid1->setEnabled(!writing);
+    if (writing)
+        DBEditZXNO->setFocus();
+}
+
+void TFormtsgqkzx::tabChanged()
+{
+    if (m_writing)
+        cancelWriteoff();
+    const bool held = tab() == VolumeTab::Holdings;
+    SpeedButtonzx->setEnabled(held);
+    SpeedButtonhf->setEnabled(!held);
+    reread();
+}
+
+void TFormtsgqkzx::pageChanged()
+{
+    IniFile ini(m_state.settingsFile());
+    if (PageControl1->currentIndex() == kBrowsePage) {
+        const QString saved = ini.readString(kSection, QStringLiteral("LLNAME"));
+        if (saved.isEmpty())
+            for (int c = 0; c < m_list->columnCount(); ++c)
+                DBGrid1->setColumnWidth(c, 100);
+        else
+            applyCaptionedColumnLayout(saved, DBGrid1);
+    } else {
+        ini.writeString(kSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(DBGrid1));
+        showCurrent();
+    }
+}
+
+void TFormtsgqkzx::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F3) {
+        query();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && !m_writing && SpeedButtonzx->isEnabled()) {
+        PopupMenuzx->popup(SpeedButtonzx->mapToGlobal(QPoint(0, SpeedButtonzx->height())));
+        return;
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+std::optional<VolumeKey> TFormtsgqkzx::currentVolume() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0)
+        return std::nullopt;
+    const QSqlRecord r = m_list->record(row);
+    return VolumeKey { r.value(QStringLiteral("RKSJH")).toString(),
+        r.value(QStringLiteral("HDXH")).toInt() };
+}
+
+QList<VolumeKey> TFormtsgqkzx::selectedVolumes() const
+{
+    QList<VolumeKey> keys;
+    for (const QModelIndex &index : DBGrid1->selectionModel()->selectedRows()) {
+        const QSqlRecord r = m_list->record(index.row());
+        keys << VolumeKey { r.value(QStringLiteral("RKSJH")).toString(),
+            r.value(QStringLiteral("HDXH")).toInt() };
+    }
+    return keys;
+}
+
+QList<VolumeKey> TFormtsgqkzx::allVolumes() const
+{
+    QList<VolumeKey> keys;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QSqlRecord r = m_list->record(row);
+        keys << VolumeKey { r.value(QStringLiteral("RKSJH")).toString(),
+            r.value(QStringLiteral("HDXH")).toInt() };
+    }
+    return keys;
+}
+
+void TFormtsgqkzx::query()
+{
+    if (m_writing)
+        return;
+    TFormtsgqkzxquery dialog(tab(), m_db, m_list, this);
+    Interaction::current().exec(dialog);
+    if (!dialog.isOpen()) {
+        // "取消" lists every volume of the tab again.
+        reread();
+        return;
+    }
+    applyGridColumns(DBGrid1, listColumns());
+    if (m_list->rowCount() > 0)
+        DBGrid1->selectRow(0);
+    showCurrent();
+}
+
+void TFormtsgqkzx::writeOffCurrent()
+{
+    PageControl1->setCurrentIndex(kEditPage);
+    if (tab() != VolumeTab::Holdings || !currentVolume())
+        return;
+    setWriting(true);
+    DBEditZXDATE->setText(dateText(m_state.WorkDate));
+}
+
+void TFormtsgqkzx::confirmWriteoff()
+{
+    if (!m_writing)
+        return;
+    const QString number = DBEditZXNO->text().trimmed();
+    if (number.isEmpty()) {
+        showMessage(this, QStringLiteral("注销号为空，不能注销！    "), MessageIcon::Information);
+        DBEditZXNO->setFocus();
+        return;
+    }
+    const std::optional<VolumeKey> volume = currentVolume();
+    if (!volume)
+        return;
+    QDate date = dateFromText(DBEditZXDATE->text());
+    if (!date.isValid())
+        date = m_state.WorkDate;
+    try {
+        writeOffVolumes(m_db, { *volume }, { number }, date, DBEditZXREASON->text());
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+        return;
+    }
+    setWriting(false);
+    reread();
+}
+
+void TFormtsgqkzx::cancelWriteoff()
+{
+    setWriting(false);
+    showCurrent();
+}
+
+void TFormtsgqkzx::writeOffBatch()
+{
+    if (m_writing || tab() != VolumeTab::Holdings)
+        return;
+    QList<VolumeKey> volumes = selectedVolumes();
+    // Fewer than two selected rows mean the whole list: the operator says so first.
+    if (volumes.size() < 2) {
+        volumes = allVolumes();
+        if (volumes.isEmpty() || !askYesNo(this, wholeListWriteoffQuestion(int(volumes.size()))))
+            return;
+    }
+    WriteoffBatchRequest request;
+    request.rowCount = int(volumes.size());
+    request.numberMaxLength = 20; // the size of the volumes' write-off number field
+    QSqlDatabase db = m_db;
+    request.usedNumber
+        = [db](const QStringList &numbers) { return usedVolumeWriteoffNumber(db, numbers); };
+    const WriteoffBatchResult result = TFormtsgtszxpl::run(request, this);
+    if (!result.confirmed || result.numbers.size() != volumes.size())
+        return;
+    try {
+        writeOffVolumes(m_db, volumes, result.numbers, m_state.WorkDate, result.reason);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    reread();
+}
+
+void TFormtsgqkzx::restoreCurrent()
+{
+    if (tab() != VolumeTab::WrittenOff)
+        return;
+    const std::optional<VolumeKey> volume = currentVolume();
+    if (!volume)
+        return;
+    const QString number
+        = m_list->record(DBGrid1->currentIndex().row()).value(QStringLiteral("BINDBH")).toString();
+    if (!askYesNo(this, restoreVolumeQuestion(number)))
+        return;
+    try {
+        restoreVolumes(m_db, { *volume });
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    reread();
+}
+
+void TFormtsgqkzx::restoreBatch()
+{
+    if (tab() != VolumeTab::WrittenOff)
+        return;
+    QList<VolumeKey> volumes = selectedVolumes();
+    if (volumes.isEmpty()) {
+        volumes = allVolumes();
+        if (volumes.isEmpty() || !askYesNo(this, wholeListRestoreQuestion(int(volumes.size()))))
+            return;
+    }
+    try {
+        restoreVolumes(m_db, volumes);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    reread();
+}
+
+} // namespace lectora::periodicals

@@ -1,0 +1,272 @@
+#include "shell/list_family_print_dialog.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/report/row_source.h"
+#include "shell/app_state.h"
+
+#include <QCursor>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQueryModel>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kComputedWidth = 120;
+
+QList<OfferedColumn> dictionaryOffered(
+    QSqlDatabase db, const ListPrintMember &member, const ListFieldTypes &types)
+{
+    QList<OfferedColumn> offered;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT Ffield, Fcname FROM fsysdata WHERE UPPER(Ftable) = UPPER(?) "
+                       "ORDER BY Fsystem, Ftable, Ffield"),
+        { member.dictTable });
+    while (q.next()) {
+        const QString field = q.value(QStringLiteral("Ffield")).toString().trimmed();
+        if (field.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0
+            || member.excluded.contains(field, Qt::CaseInsensitive))
+            continue;
+        const QString caption = q.value(QStringLiteral("Fcname")).toString();
+        offered << OfferedColumn { field, caption.isEmpty() ? field : caption,
+            types.displayWidthOf(field), true };
+    }
+    if (!member.computed.field.isEmpty()) {
+        OfferedColumn computed = member.computed;
+        computed.inRows = false; // sized as a column the table lacks
+        offered << computed;
+    }
+    return offered;
+}
+
+// The text a whole number setting must hold, or its default.
+QString wholeOrDefault(const QString &text, const QString &fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= 100 ? text.trimmed() : fallback;
+}
+
+} // namespace
+
+PrintPageSettings readListSettings(const AppState &state, const QString &section)
+{
+    const IniFile ini(state.settingsFile());
+    PrintPageSettings settings = PrintPageSettings::read(ini, section, QString());
+    const PrintPageSettings defaults;
+    settings.rowsPerPage = wholeOrDefault(settings.rowsPerPage, defaults.rowsPerPage);
+    settings.leftMargin = wholeOrDefault(settings.leftMargin, defaults.leftMargin);
+    return settings;
+}
+
+ListFamilyPrintDialog::ListFamilyPrintDialog(
+    const ListPrintMember &member, const AppState &state, QSqlDatabase db, QWidget *parent)
+    : PrintSettingsDialog(false, parent)
+    , m_member(member)
+    , m_state(state)
+    , m_db(db)
+{
+    setObjectName(member.objectName);
+    setWindowTitle(member.caption);
+    ButtonExport->setToolTip(QStringLiteral("导出数据到Excel或Word"));
+    ButtonExport->setVisible(member.exportable);
+
+    extraRow()->addWidget(new QLabel(member.dateCaption, this));
+    if (member.filter == ListPrintMember::Filter::Year) {
+        // A year list starts at the working date's year each time it opens.
+        SpinEditYear = new QSpinBox(this);
+        SpinEditYear->setObjectName(QStringLiteral("SpinEditYear"));
+        SpinEditYear->setRange(0, 3000);
+        SpinEditYear->setValue(state.WorkDate.year());
+        extraRow()->addWidget(SpinEditYear);
+    } else {
+        DateTimePicker1 = new QDateEdit(this);
+        DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+        DateTimePicker2 = new QDateEdit(this);
+        DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+        for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
+            edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            edit->setCalendarPopup(true);
+            edit->setDate(state.WorkDate);
+        }
+        extraRow()->addWidget(DateTimePicker1);
+        extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
+        extraRow()->addWidget(DateTimePicker2);
+    }
+    if (member.registerRange) {
+        Editzdh1 = new QLineEdit(this);
+        Editzdh1->setObjectName(QStringLiteral("Editzdh1"));
+        Editzdh2 = new QLineEdit(this);
+        Editzdh2->setObjectName(QStringLiteral("Editzdh2"));
+        for (QLineEdit *edit : { Editzdh1, Editzdh2 })
+            edit->setMaximumWidth(90);
+        extraRow()->addSpacing(12);
+        extraRow()->addWidget(new QLabel(QStringLiteral("总括登记号"), this));
+        extraRow()->addWidget(Editzdh1);
+        extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
+        extraRow()->addWidget(Editzdh2);
+        extraRow()->addWidget(new QLabel(QStringLiteral("(不含)"), this));
+        Editzdh1->setToolTip(QStringLiteral("空白时打印整个时间段"));
+        Editzdh2->setToolTip(QStringLiteral("到这个号为止，不含这个号"));
+        // Enter moves from the first number to the second, and from there to "预览".
+        connect(Editzdh1, &QLineEdit::returnPressed, Editzdh2, [this] { Editzdh2->setFocus(); });
+        connect(Editzdh2, &QLineEdit::returnPressed, ButtonPreview,
+            [this] { ButtonPreview->setFocus(); });
+    }
+    extraRow()->addStretch(1);
+
+    m_types = ListFieldTypes::load(db, member.dictTable);
+    if (!member.computed.field.isEmpty())
+        m_types.addCode(member.computed.field, member.computedType);
+    for (auto it = member.typeCodes.cbegin(); it != member.typeCodes.cend(); ++it)
+        m_types.addCode(it.key(), it.value());
+
+    const QList<OfferedColumn> offered = dictionaryOffered(db, member, m_types);
+    setOffered(offered);
+    const PrintPageSettings settings = readListSettings(state, member.section);
+    showSettings(settings);
+    setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
+    tickPrintedColumns();
+}
+
+ListFilter ListFamilyPrintDialog::filter() const
+{
+    ListFilter f;
+    if (DateTimePicker1) {
+        f.from = DateTimePicker1->date();
+        f.to = DateTimePicker2->date();
+    }
+    if (SpinEditYear)
+        f.year = SpinEditYear->value();
+    if (Editzdh1) {
+        f.registerFrom = Editzdh1->text();
+        f.registerTo = Editzdh2->text();
+    }
+    return f;
+}
+
+void ListFamilyPrintDialog::setFilter(const ListFilter &filter)
+{
+    if (DateTimePicker1) {
+        DateTimePicker1->setDate(filter.from);
+        DateTimePicker2->setDate(filter.to);
+    }
+    if (SpinEditYear)
+        SpinEditYear->setValue(filter.year);
+    if (Editzdh1) {
+        Editzdh1->setText(filter.registerFrom);
+        Editzdh2->setText(filter.registerTo);
+    }
+}
+
+void ListFamilyPrintDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_member.escape == ListPrintMember::Escape::PressesClose) {
+            ButtonClose->click();
+            return;
+        }
+        if (m_member.escape == ListPrintMember::Escape::Ignored)
+            return;
+    }
+    PrintSettingsDialog::keyPressEvent(event);
+}
+
+int ListFamilyPrintDialog::newColumnWidth(const OfferedColumn &column) const
+{
+    return newPrintColumnWidth(column, kComputedWidth, gridWidth());
+}
+
+void ListFamilyPrintDialog::selectAll()
+{
+    tickAll(true);
+}
+
+void ListFamilyPrintDialog::clearAll()
+{
+    tickAll(false);
+}
+
+ListReportRequest ListFamilyPrintDialog::reportRequest() const
+{
+    return listReportRequest(
+        settingsFromControls(), printColumns(), m_member.title, [this](const PrintColumn &c) {
+            ListReportColumn column;
+            column.field = c.field;
+            column.title = c.title;
+            column.width = c.width;
+            column.type = m_types.typeOf(c.field);
+            return column;
+        });
+}
+
+report::Document ListFamilyPrintDialog::buildDocument()
+{
+    const BuiltStatement statement = m_member.rows(m_db, filter());
+    report::Document document;
+    {
+        QSqlQuery q = execSql(m_db, statement.sql, statement.values);
+        const report::TableRows rows = report::TableRows::fromQuery(q);
+        document = report::layout(buildListReport(m_member.style, reportRequest()), rows);
+    }
+    if (m_member.release)
+        m_member.release(m_db);
+    return document;
+}
+
+void ListFamilyPrintDialog::preview()
+{
+    if (m_preview.raiseIfOpen())
+        return;
+    runReporting([this] { m_preview.open(this, buildDocument()); });
+}
+
+void ListFamilyPrintDialog::print()
+{
+    report::Document document;
+    if (runReporting([&] { document = buildDocument(); }))
+        printReport(this, document);
+}
+
+void ListFamilyPrintDialog::closeAndSave()
+{
+    IniFile ini(m_state.settingsFile());
+    settingsFromControls().write(ini, m_member.section, false);
+    accept();
+}
+
+void ListFamilyPrintDialog::exportTo(ExportTarget target)
+{
+    runReporting([&] {
+        // After an export the work table stays until the next use.
+        const BuiltStatement statement = m_member.rows(m_db, filter());
+        QSqlQueryModel rows;
+        rows.setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (rows.canFetchMore())
+            rows.fetchMore();
+        exportPrintedRows(target, rows, printColumns(), m_state.TempDir);
+    });
+}
+
+void ListFamilyPrintDialog::exportRows()
+{
+    QMenu menu(this);
+    QAction *excel = menu.addAction(QStringLiteral("导出到 Excel"));
+    QAction *word = menu.addAction(QStringLiteral("导出到 Word"));
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == excel)
+        exportTo(ExportTarget::Excel);
+    else if (chosen == word)
+        exportTo(ExportTarget::Word);
+}
+
+} // namespace lectora
