@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 
@@ -44,13 +45,18 @@ QList<OfferedColumn> dictionaryOffered(
         if (field.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0
             || member.excluded.contains(field, Qt::CaseInsensitive))
             continue;
-        const QString caption = q.value(QStringLiteral("Fcname")).toString();
+        QString caption = q.value(QStringLiteral("Fcname")).toString();
+        for (auto it = member.captions.cbegin(); it != member.captions.cend(); ++it)
+            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                caption = it.value();
         offered << OfferedColumn { field, caption.isEmpty() ? field : caption,
             types.displayWidthOf(field), true };
     }
-    OfferedColumn computed = member.computed;
-    computed.inRows = false; // sized as a column the table lacks
-    offered << computed;
+    if (!member.computed.field.isEmpty()) {
+        OfferedColumn computed = member.computed;
+        computed.inRows = false; // sized as a column the table lacks
+        offered << computed;
+    }
     return offered;
 }
 
@@ -152,6 +158,146 @@ AcquisitionListMember registrationListMember()
     return m;
 }
 
+BuiltStatement distributionListStatement(QSqlDatabase db, const ListFilter &filter)
+{
+    Q_UNUSED(db);
+    return { QStringLiteral("SELECT TITLE, YDJG, FBS, JINE, ZDH, JZRQ, GMDW, FKFS, ADDR, ZIP, SJR, "
+                            "ZPBH FROM TSG_TSFF WHERE JZRQ >= ? AND JZRQ <= ? ORDER BY JZRQ, Mey"),
+        { dateText(filter.from), dateText(filter.to) } };
+}
+
+BuiltStatement fundsListStatement(VoucherKind kind, const ListFilter &filter)
+{
+    return { QStringLiteral("SELECT * FROM TSG_TSJF WHERE JZDATE >= ? AND JZDATE <= ? "
+                            "AND SJLB = ? ORDER BY ZKDJNO, Mey"),
+        { dateText(filter.from), dateText(filter.to), voucherKindCode(kind) } };
+}
+
+FundsTotals fundsTotals(QSqlDatabase db, VoucherKind kind, const ListFilter &filter)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT SUM(CAST(ROUND(IFNULL(CGJE, 0) * 100) AS INTEGER)) AS CGJE, "
+                       "SUM(IFNULL(FBS, 0)) AS FBS, SUM(IFNULL(QKCS, 0)) AS QKCS FROM TSG_TSJF "
+                       "WHERE JZDATE >= ? AND JZDATE <= ? AND SJLB = ?"),
+        { dateText(filter.from), dateText(filter.to), voucherKindCode(kind) });
+    FundsTotals totals;
+    if (q.next()) {
+        totals.CGJE = q.value(QStringLiteral("CGJE")).toLongLong();
+        totals.FBS = q.value(QStringLiteral("FBS")).toLongLong();
+        totals.QKCS = q.value(QStringLiteral("QKCS")).toLongLong();
+    }
+    return totals;
+}
+
+QString fundsTotalText(const FundsTotals &totals, const QString &field)
+{
+    const QString f = field.toUpper();
+    if (f == QLatin1String("CGJE"))
+        return QStringLiteral("￥") + moneyText(totals.CGJE);
+    if (f == QLatin1String("FBS"))
+        return QString::number(totals.FBS);
+    if (f == QLatin1String("QKCS"))
+        return QString::number(totals.QKCS);
+    return {};
+}
+
+namespace {
+
+// The funds list prints the range under its title and its own totals under the amount,
+// copies and titles columns.
+void finishFundsList(
+    VoucherKind kind, report::Report &list, QSqlDatabase db, const ListFilter &filter)
+{
+    using report::Element;
+    const FundsTotals totals = fundsTotals(db, kind, filter);
+    report::Band &summary = list.summary;
+    summary.elements.clear();
+    qreal end = 0;
+    for (const Element &caption : list.pageHeader.elements) {
+        if (!caption.name.startsWith(QLatin1String("qrlabel")) || caption.name == "qrlabelTitle")
+            continue;
+        const QString field = caption.name.mid(7);
+        const qreal x = caption.rect.left() - 2;
+        end = qMax(end, caption.rect.right() + ListReportGeometry::columnGap - 2);
+        const QString text = fundsTotalText(totals, field);
+        if (text.isEmpty())
+            continue;
+        summary.add(Element::vrule(x, -1, 26));
+        Element total = Element::label(
+            QRectF(x + 2, 2, caption.rect.width(), 20), text, Qt::AlignRight | Qt::AlignVCenter);
+        total.name = QStringLiteral("total") + field;
+        summary.add(total);
+    }
+    summary.add(Element::vrule(0, -1, 27));
+    summary.add(Element::vrule(end + 1, -1, 27));
+    summary.add(Element::hrule(1, 24, end + 1));
+    summary.height = 26;
+
+    Element range = Element::label(QRectF(0, 40, qMax<qreal>(end, 300), 18),
+        QStringLiteral("时间: ") + dateText(filter.from) + QStringLiteral("—")
+            + dateText(filter.to),
+        Qt::AlignLeft | Qt::AlignVCenter);
+    range.name = QStringLiteral("QRLabel2");
+    list.pageHeader.add(range);
+    if (Element *page = list.pageFooter.find(QStringLiteral("qrlabelPage"))) {
+        const qreal bandWidth = listReportBandWidth(list.page);
+        page->rect = QRectF(qMax<qreal>(0, bandWidth - 130), 4, 100, 24);
+        page->alignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+AcquisitionListMember distributionListMember()
+{
+    AcquisitionListMember m;
+    m.objectName = QStringLiteral("Formtsgtsffdysz");
+    m.section = QStringLiteral("Formtsgtsffdysz");
+    m.dictTable = QStringLiteral("TSG_TSFF");
+    m.excluded = { "DGRQ", "SJH", "FFSJH", "ZKYF", "SDSL" };
+    m.title = QStringLiteral("图书发放清单");
+    m.titleEdit = true;
+    m.dateCaption = QStringLiteral("时间段：");
+    m.rangeDaysBack = 10;
+    m.style = TFormtszxbb::style();
+    m.style.totalCaption = QStringLiteral("合  计");
+    m.style.headerCellTop = 67;
+    m.style.dataTop = 7;
+    m.style.integerSum = QStringLiteral("#,##0");
+    m.style.decimalDetail = QStringLiteral(",0.00");
+    m.style.integerDetail = QStringLiteral(",0");
+    m.style.emptySumField.clear(); // every number column is summed
+    m.rows = distributionListStatement;
+    return m;
+}
+
+AcquisitionListMember fundsListMember(VoucherKind kind)
+{
+    const bool books = kind == VoucherKind::Books;
+    AcquisitionListMember m;
+    m.objectName = QStringLiteral("Formtsgjfdysz");
+    m.caption = QStringLiteral("经费打印设置");
+    m.section = QStringLiteral("TSGCGJZ");
+    m.dictTable = QStringLiteral("TSG_TSJF");
+    m.excluded = { "SJLB", "ZS", "SJH" };
+    if (books)
+        m.captions.insert(QStringLiteral("QKCS"), QStringLiteral("图书种数"));
+    m.title = books ? QStringLiteral("图书采购经费清单") : QStringLiteral("期刊采购经费清单");
+    m.dateCaption = QStringLiteral("时间段：");
+    m.escCloses = true;
+    m.style = TFormtszxbb::style();
+    m.style.sums = false; // its totals are summed apart, in fen
+    m.style.headerCellTop = 62;
+    m.style.dataTop = 2;
+    m.rows = [kind](QSqlDatabase, const ListFilter &filter) {
+        return fundsListStatement(kind, filter);
+    };
+    m.finish = [kind](report::Report &list, QSqlDatabase db, const ListFilter &filter) {
+        finishFundsList(kind, list, db, filter);
+    };
+    return m;
+}
+
 PrintPageSettings readListSettings(const AppState &state, const QString &section)
 {
     const IniFile ini(state.settingsFile());
@@ -164,7 +310,7 @@ PrintPageSettings readListSettings(const AppState &state, const QString &section
 
 AcquisitionListPrintDialog::AcquisitionListPrintDialog(
     const AcquisitionListMember &member, const AppState &state, QSqlDatabase db, QWidget *parent)
-    : PrintSettingsDialog(false, parent)
+    : PrintSettingsDialog(member.titleEdit, parent)
     , m_member(member)
     , m_state(state)
     , m_db(db)
@@ -182,6 +328,7 @@ AcquisitionListPrintDialog::AcquisitionListPrintDialog(
         edit->setCalendarPopup(true);
         edit->setDate(state.WorkDate);
     }
+    DateTimePicker1->setDate(state.WorkDate.addDays(-member.rangeDaysBack));
     extraRow()->addWidget(new QLabel(member.dateCaption, this));
     extraRow()->addWidget(DateTimePicker1);
     extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
@@ -209,13 +356,16 @@ AcquisitionListPrintDialog::AcquisitionListPrintDialog(
     extraRow()->addStretch(1);
 
     m_types = ListFieldTypes::load(db, member.dictTable);
-    m_types.addCode(member.computed.field, member.computedType);
+    if (!member.computed.field.isEmpty())
+        m_types.addCode(member.computed.field, member.computedType);
     for (auto it = member.typeCodes.cbegin(); it != member.typeCodes.cend(); ++it)
         m_types.addCode(it.key(), it.value());
 
     const QList<OfferedColumn> offered = dictionaryOffered(db, member, m_types);
     setOffered(offered);
-    const PrintPageSettings settings = readListSettings(state, member.section);
+    PrintPageSettings settings = readListSettings(state, member.section);
+    if (settings.title.isEmpty())
+        settings.title = member.title;
     showSettings(settings);
     setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
     tickPrintedColumns();
@@ -260,8 +410,8 @@ void AcquisitionListPrintDialog::clearAll()
 
 ListReportRequest AcquisitionListPrintDialog::reportRequest() const
 {
-    return listReportRequest(
-        settingsFromControls(), printColumns(), m_member.title, [this](const PrintColumn &c) {
+    return listReportRequest(settingsFromControls(), printColumns(),
+        Edittitle ? Edittitle->text() : m_member.title, [this](const PrintColumn &c) {
             ListReportColumn column;
             column.field = c.field;
             column.title = c.title;
@@ -278,7 +428,10 @@ report::Document AcquisitionListPrintDialog::buildDocument()
     {
         QSqlQuery q = execSql(m_db, statement.sql, statement.values);
         const report::TableRows rows = report::TableRows::fromQuery(q);
-        document = report::layout(buildListReport(m_member.style, reportRequest()), rows);
+        report::Report list = buildListReport(m_member.style, reportRequest());
+        if (m_member.finish)
+            m_member.finish(list, m_db, filter());
+        document = report::layout(list, rows);
     }
     if (m_member.release)
         m_member.release(m_db);
@@ -297,6 +450,14 @@ void AcquisitionListPrintDialog::print()
     report::Document document;
     if (runReporting([&] { document = buildDocument(); }))
         printReport(this, document);
+}
+
+void AcquisitionListPrintDialog::reject()
+{
+    if (m_member.escCloses)
+        closeAndSave();
+    else
+        PrintSettingsDialog::reject();
 }
 
 void AcquisitionListPrintDialog::closeAndSave()

@@ -4,6 +4,7 @@
 // (its settings section, the table whose dictionary fields it offers, the computed
 // column, the filter, the sums and the title).
 
+#include "acquisition/vouchers.h"
 #include "shell/print_settings_dialog.h"
 #include "shell/query_builder.h"
 
@@ -38,11 +39,15 @@ struct AcquisitionListMember
     QString section; // of the settings file
     QString dictTable; // whose dictionary fields are offered
     QStringList excluded; // fields not offered
-    OfferedColumn computed; // the computed column offered last
+    OfferedColumn computed; // the computed column offered last; none without a field
     QString computedType = QStringLiteral("$"); // its dictionary type code
     QHash<QString, QString> typeCodes; // fields printed with another type than the table's
+    QHash<QString, QString> captions; // offered fields captioned otherwise than the dictionary
     QString title;
     QString dateCaption; // before the date range
+    int rangeDaysBack = 0; // the range starts this many days before its end
+    bool titleEdit = false; // "标题", read from RPTTITLE and never written back
+    bool escCloses = false; // Esc presses "关闭"
     bool registerRange = false; // also a range of summary register numbers
     ListReportStyle style;
     // Prepares the rows of `filter` (a work table, when the list has one) and returns
@@ -50,12 +55,37 @@ struct AcquisitionListMember
     std::function<BuiltStatement(QSqlDatabase, const ListFilter &)> rows;
     // Drops what rows() made, after a preview or print.
     std::function<void(QSqlDatabase)> release;
+    // Adds what the list prints beyond the ruled table (a range line, totals of its own).
+    // Throws DbError.
+    std::function<void(report::Report &, QSqlDatabase, const ListFilter &)> finish;
 };
 
 // The order list of the ordering window and the registration list of the acceptance
 // window.
 AcquisitionListMember orderListMember();
 AcquisitionListMember registrationListMember();
+// The distribution list of the distribution window.
+AcquisitionListMember distributionListMember();
+// The funds list of the purchase accounting window, for the kind its tab shows.
+AcquisitionListMember fundsListMember(VoucherKind kind);
+
+// The distribution rows entered in the date range.
+BuiltStatement distributionListStatement(QSqlDatabase db, const ListFilter &filter);
+// The vouchers of `kind` entered in the date range.
+BuiltStatement fundsListStatement(VoucherKind kind, const ListFilter &filter);
+
+// The totals the funds list prints under its amount, copies and titles columns, summed in
+// fen over the vouchers of the range.
+struct FundsTotals
+{
+    qint64 CGJE = 0; // fen
+    qint64 FBS = 0;
+    qint64 QKCS = 0;
+};
+FundsTotals fundsTotals(QSqlDatabase db, VoucherKind kind, const ListFilter &filter);
+// The total of a column as printed: the amount "￥" with two decimals, counts as numbers;
+// empty for other fields.
+QString fundsTotalText(const FundsTotals &totals, const QString &field);
 
 // The statement of the orders placed in the date range, with the amount FBS*YDJG,
 // rounded to the fen, as SUMHJJE.
@@ -93,6 +123,7 @@ public:
     QLineEdit *Editzdh2 = nullptr;
 
 protected:
+    void reject() override;
     int newColumnWidth(const OfferedColumn &column) const override;
     void selectAll() override;
     void clearAll() override;
@@ -126,6 +157,27 @@ class TFormtsgxsdjsz : public AcquisitionListPrintDialog
 public:
     TFormtsgxsdjsz(const AppState &state, QSqlDatabase db, const QString &currentRegisterNumber,
         QWidget *parent = nullptr);
+};
+
+// The distribution list dialog of the distribution window.
+class TFormtsgtsffdysz : public AcquisitionListPrintDialog
+{
+    Q_OBJECT
+public:
+    TFormtsgtsffdysz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+        : AcquisitionListPrintDialog(distributionListMember(), state, db, parent)
+    { }
+};
+
+// "经费打印设置": the funds list of the purchase accounting window's books or periodicals.
+class TFormtsgjfdysz : public AcquisitionListPrintDialog
+{
+    Q_OBJECT
+public:
+    TFormtsgjfdysz(
+        const AppState &state, QSqlDatabase db, VoucherKind kind, QWidget *parent = nullptr)
+        : AcquisitionListPrintDialog(fundsListMember(kind), state, db, parent)
+    { }
 };
 
 } // namespace lectora
