@@ -1,6 +1,7 @@
 #include "acquisition/claim_letter_dialog.h"
 
 #include "acquisition/claims_window.h"
+#include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -233,14 +234,7 @@ void TFormtsgwdcssz::done(int result)
 
 void TFormtsgwdcssz::dropTables()
 {
-    for (const QString &table : std::as_const(m_tables)) {
-        try {
-            // The names are our own record keys, never typed.
-            execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS TSGTMP.") + table);
-        } catch (const DbError &) {
-            // Closing goes on; the work database is emptied with the temporary files.
-        }
-    }
+    dropWorkTables(m_db, m_tables);
     m_tables.clear();
 }
 

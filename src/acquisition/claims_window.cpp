@@ -2,6 +2,7 @@
 
 #include "acquisition/claim_letter_dialog.h"
 #include "acquisition/claims.h"
+#include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -164,12 +165,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     grid->setRowStretch(index / 2 + 1, 1);
     PageControl1->addTab(editPage, QStringLiteral("编辑"));
 
-    DBGrid1 = new QTableView;
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    DBGrid1 = readOnlyGrid(nullptr);
     DBGrid1->setModel(m_list);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     PageControl1->setCurrentWidget(DBGrid1);

@@ -1,5 +1,6 @@
 #include "acquisition/distribution.h"
 
+#include "acquisition/row_writer.h"
 #include "platform/database.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
@@ -105,30 +106,9 @@ void saveDistribution(QSqlDatabase db, const AppState &state, const AcquisitionR
         else
             values << textValue(value.toString());
     }
-    const QString key = row.value("FFSJH").toString();
     Transaction transaction(db);
-    const bool exists
-        = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSFF WHERE FFSJH = ?"), { key })
-              .toInt()
-        > 0;
-    if (exists) {
-        QStringList sets;
-        for (const QString &field : distributionFields())
-            sets << field + QStringLiteral(" = ?");
-        values << key;
-        execSql(db,
-            QStringLiteral("UPDATE TSG_TSFF SET ") + sets.join(QStringLiteral(", "))
-                + QStringLiteral(" WHERE FFSJH = ?"),
-            values);
-    } else {
-        execSql(db,
-            QStringLiteral("INSERT INTO TSG_TSFF (")
-                + distributionFields().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                + QStringList(distributionFields().size(), QStringLiteral("?"))
-                      .join(QStringLiteral(", "))
-                + QLatin1Char(')'),
-            values);
-    }
+    writeRowByKey(
+        db, QStringLiteral("TSG_TSFF"), QStringLiteral("FFSJH"), distributionFields(), values);
     transaction.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "acquisition/distribution_dialogs.h"
 
 #include "acquisition/distribution.h"
+#include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
@@ -22,17 +23,6 @@
 namespace lectora {
 
 namespace {
-
-QTableView *rowGrid(QWidget *parent)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    return grid;
-}
 
 QPushButton *button(const QString &caption, QWidget *parent)
 {
@@ -79,7 +69,7 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
     top->addLayout(buttons);
 
     m_rows = new QSqlQueryModel(this);
-    DBGrid1 = rowGrid(this);
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_rows);
     installGridEnterRule(DBGrid1);
     auto *layout = new QVBoxLayout(this);
@@ -153,7 +143,7 @@ TFormtsgtsffdw::TFormtsgtsffdw(QSqlDatabase db, QWidget *parent)
         db, QStringLiteral("SELECT DH, MC, DZ, LXR FROM TSG_FXDW ORDER BY MC, Mey")));
     while (m_units->canFetchMore())
         m_units->fetchMore();
-    DBGrid1 = rowGrid(this);
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_units);
     applyGridColumns(DBGrid1,
         { { QStringLiteral("MC"), QStringLiteral("单位名称"), 200 },

@@ -1,6 +1,7 @@
 #include "acquisition/distribution_statistics_window.h"
 
 #include "acquisition/distribution.h"
+#include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
@@ -30,17 +31,6 @@ namespace {
 
 constexpr int kHelpContext = 98002;
 const QString kWindowName = QStringLiteral("Formtsgtsfftj");
-
-QTableView *resultGrid(QWidget *parent, const QString &name)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(name);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    return grid;
-}
 
 QToolButton *toolButton(const QString &caption, const QString &name, QWidget *parent)
 {
@@ -81,7 +71,7 @@ TFormtsfftjxzts::TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *pa
                        "ORDER BY TITLE")));
     while (m_titles->canFetchMore())
         m_titles->fetchMore();
-    DBGrid1 = resultGrid(this, QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this, QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_titles);
     m_titles->setHeaderData(0, Qt::Horizontal, QStringLiteral("正题名"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -160,16 +150,9 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
         tools->addWidget(b);
     tools->addStretch();
 
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        edit->setCalendarPopup(true);
-        // Distribution rows are entered on the working date, so the range starts there.
-        edit->setDate(state.WorkDate);
-    }
+    // Distribution rows are entered on the working date, so the range starts there.
+    DateTimePicker1 = rangeDateEdit(this, QStringLiteral("DateTimePicker1"), state.WorkDate);
+    DateTimePicker2 = rangeDateEdit(this, QStringLiteral("DateTimePicker2"), state.WorkDate);
     ComboBoxfkfs = new QComboBox(this);
     ComboBoxfkfs->setObjectName(QStringLiteral("ComboBoxfkfs"));
     ComboBoxfkfs->addItems({ QStringLiteral("银行转帐"), QStringLiteral("内部转帐") });
@@ -191,9 +174,9 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
     m_paymentResult = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    DBGrid1 = resultGrid(PageControl1, QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(PageControl1, QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_titleResult);
-    DBGrid2 = resultGrid(PageControl1, QStringLiteral("DBGrid2"));
+    DBGrid2 = readOnlyGrid(PageControl1, QStringLiteral("DBGrid2"));
     DBGrid2->setModel(m_paymentResult);
     PageControl1->addTab(DBGrid1, QStringLiteral("图书明细"));
     PageControl1->addTab(DBGrid2, QStringLiteral("转帐明细"));
@@ -236,14 +219,7 @@ void TFormtsgtsfftj::done(int result)
 
 void TFormtsgtsfftj::dropTables()
 {
-    for (const QString &table : std::as_const(m_tables)) {
-        try {
-            // The names are our own record keys, never typed.
-            execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS TSGTMP.") + table);
-        } catch (const DbError &) {
-            // Closing goes on; the work database is emptied with the temporary files.
-        }
-    }
+    dropWorkTables(m_db, m_tables);
     m_tables.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "acquisition/list_print_dialog.h"
 
+#include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/money_dates.h"
@@ -319,16 +320,9 @@ AcquisitionListPrintDialog::AcquisitionListPrintDialog(
     setWindowTitle(member.caption);
     ButtonExport->setToolTip(QStringLiteral("导出数据到Excel或Word"));
 
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = new QDateEdit(this);
-    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        edit->setCalendarPopup(true);
-        edit->setDate(state.WorkDate);
-    }
-    DateTimePicker1->setDate(state.WorkDate.addDays(-member.rangeDaysBack));
+    DateTimePicker1 = rangeDateEdit(
+        this, QStringLiteral("DateTimePicker1"), state.WorkDate.addDays(-member.rangeDaysBack));
+    DateTimePicker2 = rangeDateEdit(this, QStringLiteral("DateTimePicker2"), state.WorkDate);
     extraRow()->addWidget(new QLabel(member.dateCaption, this));
     extraRow()->addWidget(DateTimePicker1);
     extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
