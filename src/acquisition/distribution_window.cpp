@@ -215,9 +215,11 @@ void TFormtsgtsff::updateDistributed()
         LabelDistributed->clear();
         return;
     }
+    // While a row is edited its own copies are the ones about to be handed out.
+    const BrowseEditController *c = frame.controller;
+    const QString editedKey = c->isEditing() ? c->value("FFSJH").toString() : QString();
     try {
-        const DistributedCopies copies
-            = distributedCopies(m_db, title, number, frame.controller->value("FFSJH").toString());
+        const DistributedCopies copies = distributedCopies(m_db, title, number, editedKey);
         LabelDistributed->setText(distributedCopiesText(copies));
     } catch (const DbError &) {
         LabelDistributed->clear();

@@ -234,7 +234,10 @@ void finishFundsList(
     summary.add(Element::hrule(1, 24, end + 1));
     summary.height = 26;
 
-    Element range = Element::label(QRectF(0, 40, qMax<qreal>(end, 300), 18),
+    // The range line stands between the title, raised a little, and the column heads.
+    if (Element *title = list.pageHeader.find(QStringLiteral("qrlabelTitle")))
+        title->rect.moveTop(2);
+    Element range = Element::label(QRectF(0, 42, qMax<qreal>(end, 300), 16),
         QStringLiteral("时间: ") + dateText(filter.from) + QStringLiteral("—")
             + dateText(filter.to),
         Qt::AlignLeft | Qt::AlignVCenter);
