@@ -138,7 +138,7 @@ DistributedCopies distributedCopies(
     }
     copies.distributed = scalar(db,
         QStringLiteral("SELECT SUM(IFNULL(FBS, 0)) FROM TSG_TSFF WHERE TITLE = ? AND ZDH = ? "
-                       "AND FFSJH <> ?"),
+                       "AND FFSJH IS NOT ?"),
         { title, registerNumber.trimmed(), exceptKey })
                              .toLongLong();
     return copies;

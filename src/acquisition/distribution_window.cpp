@@ -62,6 +62,10 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
         style()->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("SpeedButtontj"));
     SpeedButtonpx = toolPanel()->addButton(QStringLiteral("排序"),
         style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("SpeedButtonpx"));
+    // 选择新书 leads the row; 统计 and 排序 stand before 打印.
+    toolPanel()->moveButton(SpeedButtonxzxs, 0);
+    toolPanel()->moveButton(SpeedButtontj, 5);
+    toolPanel()->moveButton(SpeedButtonpx, 6);
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtonxzxs);
     c->enableWhileBrowsing(SpeedButtontj, true);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace lectora;
@@ -158,6 +159,10 @@ private slots:
     // letter goes through a claim table that is gone when the dialog closes.
     void claimLetters()
     {
+        {
+            TFormtsgwdcs empty(state(), db());
+            QVERIFY(!empty.SpeedButtonPrint->isEnabled());
+        }
         addOrder("计算机网络", "2002-05-20");
         addOrder("数据结构", "2001-03-20");
         IniFile ini(state().settingsFile());
@@ -226,6 +231,10 @@ private slots:
         QCOMPARE(copies.distributed, 5);
         QVERIFY(overDistributionQuestion(copies, 3).isEmpty());
         QVERIFY(!overDistributionQuestion(copies, 4).isEmpty());
+        QCOMPARE(distributedCopies(db(), "计算机网络", "12", QString()).distributed, 5);
+        QCOMPARE(
+            distributedCopies(db(), "计算机网络", "12", r.value("FFSJH").toString()).distributed,
+            0);
 
         QSqlQuery q = execSql(db(), "SELECT * FROM TSG_TSDJ");
         QVERIFY(q.next());
