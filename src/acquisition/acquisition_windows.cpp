@@ -2,6 +2,8 @@
 
 #include "acquisition/acceptance_window.h"
 #include "acquisition/book_ordering_window.h"
+#include "acquisition/claims_window.h"
+#include "acquisition/distribution_window.h"
 #include "acquisition/purchase_accounting_window.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
@@ -19,6 +21,12 @@ void registerWindows(WindowRegistry &registry)
     });
     registry.add(QStringLiteral("FORMTSGCGJZ"), [](QWidget *parent) {
         return new Tformtsgcgjz(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGWDCS"), [](QWidget *parent) {
+        return new TFormtsgwdcs(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGTSFF"), [](QWidget *parent) {
+        return new TFormtsgtsff(appState(), TDtsgData::instance().tsg(), parent);
     });
 }
 

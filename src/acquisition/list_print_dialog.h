@@ -2,6 +2,7 @@
 
 // The print-settings dialogs of the acquisition lists.
 
+#include "acquisition/vouchers.h"
 #include "shell/list_family_print_dialog.h"
 
 namespace lectora {
@@ -14,6 +15,28 @@ using AcquisitionListPrintDialog = ListFamilyPrintDialog;
 // window.
 AcquisitionListMember orderListMember();
 AcquisitionListMember registrationListMember();
+// The distribution list of the distribution window.
+AcquisitionListMember distributionListMember();
+// The funds list of the purchase accounting window, for the kind its tab shows.
+AcquisitionListMember fundsListMember(VoucherKind kind);
+
+// The distribution rows entered in the date range.
+BuiltStatement distributionListStatement(QSqlDatabase db, const ListFilter &filter);
+// The vouchers of `kind` entered in the date range.
+BuiltStatement fundsListStatement(VoucherKind kind, const ListFilter &filter);
+
+// The totals the funds list prints under its amount, copies and titles columns, summed in
+// fen over the vouchers of the range.
+struct FundsTotals
+{
+    qint64 CGJE = 0; // fen
+    qint64 FBS = 0;
+    qint64 QKCS = 0;
+};
+FundsTotals fundsTotals(QSqlDatabase db, VoucherKind kind, const ListFilter &filter);
+// The total of a column as printed: the amount "￥" with two decimals, counts as numbers;
+// empty for other fields.
+QString fundsTotalText(const FundsTotals &totals, const QString &field);
 
 // The statement of the orders placed in the date range, with the amount FBS*YDJG,
 // rounded to the fen, as SUMHJJE.
@@ -44,6 +67,27 @@ class TFormtsgxsdjsz : public AcquisitionListPrintDialog
 public:
     TFormtsgxsdjsz(const AppState &state, QSqlDatabase db, const QString &currentRegisterNumber,
         QWidget *parent = nullptr);
+};
+
+// The distribution list dialog of the distribution window.
+class TFormtsgtsffdysz : public AcquisitionListPrintDialog
+{
+    Q_OBJECT
+public:
+    TFormtsgtsffdysz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+        : AcquisitionListPrintDialog(distributionListMember(), state, db, parent)
+    { }
+};
+
+// "经费打印设置": the funds list of the purchase accounting window's books or periodicals.
+class TFormtsgjfdysz : public AcquisitionListPrintDialog
+{
+    Q_OBJECT
+public:
+    TFormtsgjfdysz(
+        const AppState &state, QSqlDatabase db, VoucherKind kind, QWidget *parent = nullptr)
+        : AcquisitionListPrintDialog(fundsListMember(kind), state, db, parent)
+    { }
 };
 
 } // namespace lectora

@@ -1,5 +1,6 @@
 #include "acquisition/order_dialogs.h"
 
+#include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -25,17 +26,6 @@
 namespace lectora {
 
 namespace {
-
-QTableView *readOnlyGrid(QWidget *parent)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    return grid;
-}
 
 bool isEnter(const QKeyEvent *event)
 {

@@ -1,5 +1,6 @@
 #include "acquisition/orders.h"
 
+#include "acquisition/row_writer.h"
 #include "platform/database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
@@ -128,30 +129,9 @@ void writeOrder(QSqlDatabase db, const AcquisitionRecord &order)
     if (sjh.isEmpty())
         throw DbError(EngineError::RequiredField, QStringLiteral("SJH"));
     QVariantList values;
-    const bool exists
-        = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSZD WHERE SJH = ?"), { sjh }).toInt()
-        > 0;
-    QString sql;
-    if (exists) {
-        QStringList sets;
-        for (const QString &field : orderFields()) {
-            if (field == QLatin1String("SJH"))
-                continue;
-            sets << field + QStringLiteral(" = ?");
-            values << stored.value(field);
-        }
-        sql = QStringLiteral("UPDATE TSG_TSZD SET ") + sets.join(QStringLiteral(", "))
-            + QStringLiteral(" WHERE SJH = ?");
-        values << sjh;
-    } else {
-        for (const QString &field : orderFields())
-            values << stored.value(field);
-        sql = QStringLiteral("INSERT INTO TSG_TSZD (") + orderFields().join(QStringLiteral(", "))
-            + QStringLiteral(") VALUES (")
-            + QStringList(orderFields().size(), QStringLiteral("?")).join(QStringLiteral(", "))
-            + QLatin1Char(')');
-    }
-    execSql(db, sql, values);
+    for (const QString &field : orderFields())
+        values << stored.value(field);
+    writeRowByKey(db, QStringLiteral("TSG_TSZD"), QStringLiteral("SJH"), orderFields(), values);
 }
 
 void saveOrder(QSqlDatabase db, const AcquisitionRecord &order)

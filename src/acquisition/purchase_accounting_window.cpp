@@ -1,5 +1,6 @@
 #include "acquisition/purchase_accounting_window.h"
 
+#include "acquisition/list_print_dialog.h"
 #include "acquisition/order_dialogs.h"
 #include "acquisition/order_fields_panel.h"
 #include "platform/database.h"
@@ -39,7 +40,8 @@ QList<GridColumn> voucherBrowseColumns(VoucherKind kind)
 Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("formtsgcgjz"), QStringLiteral("书刊采购记帐"), parent)
     , frame(this, db, state, QStringLiteral("TSG_TSJF"),
-          EditWindowFrame::Options { .queryAndPrintNeedRows = true,
+          EditWindowFrame::Options { .print = true,
+              .queryAndPrintNeedRows = true,
               .buttonsOnlyOnEditPage = false,
               .confirmText = QStringLiteral("确定(&Y)") })
     , m_state(state)
@@ -108,6 +110,7 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
             return m_kind == VoucherKind::Books ? QStringLiteral("PJRQ") : QStringLiteral("ZKDJNO");
         });
     connect(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZKDJNO")), Qt::AscendingOrder);
     showKind(VoucherKind::Books);
@@ -157,6 +160,16 @@ BrowseEditController::WriteOutcome Tformtsgcgjz::write()
     }
     saveVoucher(m_db, m_kind, voucher);
     return { true, voucher.value("SJH"), QStringLiteral("写数据成功。") };
+}
+
+void Tformtsgcgjz::printFunds()
+{
+    try {
+        TFormtsgjfdysz dialog(m_state, m_db, m_kind, this);
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
 }
 
 void Tformtsgcgjz::browse()

@@ -26,6 +26,7 @@ public:
     // Shows the vouchers of `kind`; refused while a voucher is being edited.
     bool showKind(VoucherKind kind);
     void browse();
+    void printFunds(); // "打印"
 
     EditWindowFrame frame;
     QTabBar *PageControl2 = nullptr; // "图书" / "期刊"

@@ -1,5 +1,6 @@
 #include "acquisition/vouchers.h"
 
+#include "acquisition/row_writer.h"
 #include "platform/database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
@@ -72,33 +73,9 @@ void saveVoucher(QSqlDatabase db, VoucherKind kind, const AcquisitionRecord &vou
         else
             values << textValue(value.toString());
     }
-    {
-        const QString sjh = voucher.value("SJH").toString();
-        Transaction transaction(db);
-        const bool exists
-            = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSJF WHERE SJH = ?"), { sjh })
-                  .toInt()
-            > 0;
-        if (exists) {
-            QStringList sets;
-            for (const QString &field : voucherFields())
-                sets << field + QStringLiteral(" = ?");
-            values << sjh;
-            execSql(db,
-                QStringLiteral("UPDATE TSG_TSJF SET ") + sets.join(QStringLiteral(", "))
-                    + QStringLiteral(" WHERE SJH = ?"),
-                values);
-        } else {
-            execSql(db,
-                QStringLiteral("INSERT INTO TSG_TSJF (")
-                    + voucherFields().join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                    + QStringList(voucherFields().size(), QStringLiteral("?"))
-                          .join(QStringLiteral(", "))
-                    + QLatin1Char(')'),
-                values);
-        }
-        transaction.commit();
-    }
+    Transaction transaction(db);
+    writeRowByKey(db, QStringLiteral("TSG_TSJF"), QStringLiteral("SJH"), voucherFields(), values);
+    transaction.commit();
 }
 
 QString voucherDeleteQuestion(const QString &voucherNumber)

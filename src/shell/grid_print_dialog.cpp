@@ -121,7 +121,7 @@ ListReportRequest TFormtsgltcxsz::reportRequest() const
 
 report::Document TFormtsgltcxsz::buildDocument() const
 {
-    const report::Report r = buildListReport(TFormtszxbb::style(), reportRequest());
+    const report::Report r = buildListReport(m_params.style, reportRequest());
     if (!m_params.GridPrintQuery)
         return report::layout(r);
     const report::QueryModelRows rows(*m_params.GridPrintQuery);

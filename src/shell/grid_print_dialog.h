@@ -18,11 +18,14 @@ struct GridPrintParams
     QTableView *GridPrintGrid = nullptr; // its columns are offered
     QSqlQueryModel *GridPrintQuery = nullptr; // the rows printed and exported
     QString GridPrintTitle; // the report title
+    // The report form printed on; its no-sums form for results that carry their own
+    // totals.
+    ListReportStyle style = TFormtszxbb::style();
 };
 
-// The slimmer list print dialog: the caller's title, the TFormtszxbb report, settings
-// read each time the dialog becomes active and written before every preview or print and
-// on "关闭".
+// The slimmer list print dialog: the caller's title, the report form of its caller (TFormtszxbb
+// unless told), settings read each time the dialog becomes active and written before every preview
+// or print and on "关闭".
 class TFormtsgltcxsz : public PrintSettingsDialog
 {
     Q_OBJECT

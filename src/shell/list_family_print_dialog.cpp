@@ -36,7 +36,10 @@ QList<OfferedColumn> dictionaryOffered(
         if (field.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0
             || member.excluded.contains(field, Qt::CaseInsensitive))
             continue;
-        const QString caption = q.value(QStringLiteral("Fcname")).toString();
+        QString caption = q.value(QStringLiteral("Fcname")).toString();
+        for (auto it = member.captions.cbegin(); it != member.captions.cend(); ++it)
+            if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+                caption = it.value();
         offered << OfferedColumn { field, caption.isEmpty() ? field : caption,
             types.displayWidthOf(field), true };
     }
@@ -70,7 +73,7 @@ PrintPageSettings readListSettings(const AppState &state, const QString &section
 
 ListFamilyPrintDialog::ListFamilyPrintDialog(
     const ListPrintMember &member, const AppState &state, QSqlDatabase db, QWidget *parent)
-    : PrintSettingsDialog(false, parent)
+    : PrintSettingsDialog(member.titleEdit, parent)
     , m_member(member)
     , m_state(state)
     , m_db(db)
@@ -98,6 +101,7 @@ ListFamilyPrintDialog::ListFamilyPrintDialog(
             edit->setCalendarPopup(true);
             edit->setDate(state.WorkDate);
         }
+        DateTimePicker1->setDate(state.WorkDate.addDays(-member.rangeDaysBack));
         extraRow()->addWidget(DateTimePicker1);
         extraRow()->addWidget(new QLabel(QStringLiteral("到"), this));
         extraRow()->addWidget(DateTimePicker2);
@@ -132,7 +136,9 @@ ListFamilyPrintDialog::ListFamilyPrintDialog(
 
     const QList<OfferedColumn> offered = dictionaryOffered(db, member, m_types);
     setOffered(offered);
-    const PrintPageSettings settings = readListSettings(state, member.section);
+    PrintPageSettings settings = readListSettings(state, member.section);
+    if (settings.title.isEmpty())
+        settings.title = member.title;
     showSettings(settings);
     setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
     tickPrintedColumns();
@@ -198,8 +204,8 @@ void ListFamilyPrintDialog::clearAll()
 
 ListReportRequest ListFamilyPrintDialog::reportRequest() const
 {
-    return listReportRequest(
-        settingsFromControls(), printColumns(), m_member.title, [this](const PrintColumn &c) {
+    return listReportRequest(settingsFromControls(), printColumns(),
+        Edittitle ? Edittitle->text() : m_member.title, [this](const PrintColumn &c) {
             ListReportColumn column;
             column.field = c.field;
             column.title = c.title;
@@ -216,7 +222,10 @@ report::Document ListFamilyPrintDialog::buildDocument()
     {
         QSqlQuery q = execSql(m_db, statement.sql, statement.values);
         const report::TableRows rows = report::TableRows::fromQuery(q);
-        document = report::layout(buildListReport(m_member.style, reportRequest()), rows);
+        report::Report list = buildListReport(m_member.style, reportRequest());
+        if (m_member.finish)
+            m_member.finish(list, m_db, filter());
+        document = report::layout(list, rows);
     }
     if (m_member.release)
         m_member.release(m_db);

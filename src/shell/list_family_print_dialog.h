@@ -47,9 +47,12 @@ struct ListPrintMember
     OfferedColumn computed; // the computed column offered last; none without a field
     QString computedType = QStringLiteral("$"); // its dictionary type code
     QHash<QString, QString> typeCodes; // fields printed with another type than the table's
+    QHash<QString, QString> captions; // offered fields captioned otherwise than the dictionary
     QString title;
+    bool titleEdit = false; // "标题", read from RPTTITLE and never written back
     Filter filter = Filter::DateRange;
     QString dateCaption; // before the date range, or before the year
+    int rangeDaysBack = 0; // the date range starts this many days before its end
     bool registerRange = false; // also a range of summary register numbers
     bool exportable = true; // "导出"
     Escape escape = Escape::Cancels;
@@ -59,6 +62,9 @@ struct ListPrintMember
     std::function<BuiltStatement(QSqlDatabase, const ListFilter &)> rows;
     // Drops what rows() made, after a preview or print.
     std::function<void(QSqlDatabase)> release;
+    // Adds what the list prints beyond the ruled table (a range line, totals of its own).
+    // Throws DbError.
+    std::function<void(report::Report &, QSqlDatabase, const ListFilter &)> finish;
 };
 
 // The print settings as read, a damaged rows-per-page or margin taking its default.

@@ -1,0 +1,250 @@
+#include "acquisition/claims.h"
+
+#include "acquisition/entry_checks.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/money_dates.h"
+#include "platform/report/paper_sizes.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+#include "shell/sort_order.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace lectora {
+
+using namespace report;
+
+namespace {
+
+// The fields the edit page shows and the letter prints, beside the grid's.
+const QStringList &pageAndLetterFields()
+{
+    static const QStringList fields { "TITLE", "ISBN", "DYZRZ", "CBD", "CBRQ", "KB", "BBBC", "WXLX",
+        "FBS", "FXDW", "YDJG", "YSJS", "ZPYZ", "YDRQ", "FTITLE", "CBM", "CBBZ", "DGH", "CBS" };
+    return fields;
+}
+
+const QStringList &letterFields()
+{
+    static const QStringList fields { "FXDW", "TITLE", "DYZRZ", "YDJG", "FBS", "DGH", "YDRQ" };
+    return fields;
+}
+
+QStringList tableFields(QSqlDatabase db, const QString &table)
+{
+    QStringList fields;
+    const QSqlRecord record = db.record(table);
+    for (int i = 0; i < record.count(); ++i)
+        fields << record.fieldName(i);
+    return fields;
+}
+
+QFont letterFont(int points)
+{
+    QFont font = Report::defaultFont();
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
+
+int claimYears(const AppState &state)
+{
+    bool ok = false;
+    const int years
+        = IniFile(state.settingsFile())
+              .readString(kClaimsSection, QStringLiteral("CLAIMYEARS"), QStringLiteral("1"))
+              .trimmed()
+              .toInt(&ok);
+    return ok && years >= 0 && years <= 100 ? years : 1;
+}
+
+QDate claimCutoff(const QDate &workDate, int years)
+{
+    // QDate::addYears gives the last day of the month when the day does not exist.
+    return workDate.addYears(-years);
+}
+
+QStringList claimSelectFields(QSqlDatabase db, const QStringList &gridFields)
+{
+    const QStringList columns = tableFields(db, QStringLiteral("TSG_TSZD"));
+    QStringList fields;
+    auto take = [&](const QString &name) {
+        for (const QString &column : columns)
+            if (column.compare(name.trimmed(), Qt::CaseInsensitive) == 0
+                && !fields.contains(column, Qt::CaseInsensitive)) {
+                fields << column;
+                return;
+            }
+    };
+    for (const QString &field : gridFields)
+        take(field);
+    for (const QString &field : pageAndLetterFields())
+        take(field);
+    return fields;
+}
+
+BuiltStatement claimListStatement(QSqlDatabase db, const QStringList &fields, const QDate &cutoff,
+    const QList<QueryCondition> &conditions, const QStringList &allowedFields,
+    const QString &orderClause)
+{
+    const QStringList columns = tableFields(db, QStringLiteral("TSG_TSZD"));
+    QStringList select;
+    for (const QString &field : fields)
+        if (columns.contains(field, Qt::CaseInsensitive))
+            select << field;
+    select << QStringLiteral("ROUND(IFNULL(FBS, 0) * IFNULL(YDJG, 0), 2) AS YDJE");
+
+    BuiltStatement statement;
+    QString from = QStringLiteral("TSG_TSZD");
+    if (!conditions.isEmpty()) {
+        const BuiltStatement inner = buildQueryStatement(
+            db, QStringLiteral("TSG_TSZD"), conditions, QString(), allowedFields);
+        from = QLatin1Char('(') + inner.sql + QLatin1Char(')');
+        statement.values = inner.values;
+    }
+    // Orders without an order date are never claimed.
+    statement.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM ") + from
+        + QStringLiteral(" WHERE IFNULL(ZKYF, 0) = 0 AND IFNULL(YDRQ, '') <> '' AND YDRQ <= ?");
+    statement.values << dateText(cutoff);
+    if (!orderClause.trimmed().isEmpty() && isAcceptedOrderClause(orderClause, columns))
+        statement.sql += QLatin1Char(' ') + orderClause.trimmed() + QStringLiteral(", Mey");
+    else
+        statement.sql += QStringLiteral(" ORDER BY YDRQ, Mey");
+    return statement;
+}
+
+QString claimElapsedText(const QDate &ordered, const QDate &workDate)
+{
+    if (!ordered.isValid() || !workDate.isValid() || ordered >= workDate)
+        return QStringLiteral("不足1个月");
+    int months = (workDate.year() - ordered.year()) * 12 + workDate.month() - ordered.month();
+    // A month is complete when its day is reached; 31 January to 28 February is one.
+    if (ordered.addMonths(months) > workDate)
+        --months;
+    if (months < 1)
+        return QStringLiteral("不足1个月");
+    if (months < 12)
+        return QStringLiteral("%1个月").arg(months);
+    return QStringLiteral("%1年%2个月").arg(months / 12).arg(months % 12);
+}
+
+QString makeClaimListTable(QSqlDatabase db, const QList<QSqlRecord> &rows)
+{
+    const QString name = QStringLiteral("T") + NewRecordKey();
+    Transaction transaction(db);
+    execSql(db,
+        QStringLiteral("CREATE TABLE TSGTMP.") + name
+            + QStringLiteral(" (FXDW TEXT, TITLE TEXT, DYZRZ TEXT, YDJG REAL, FBS INTEGER, "
+                             "DGH TEXT, YDRQ TEXT)"));
+    for (const QSqlRecord &row : rows) {
+        QVariantList values;
+        for (const QString &field : letterFields())
+            values << row.value(field);
+        execSql(db,
+            QStringLiteral("INSERT INTO TSGTMP.") + name
+                + QStringLiteral(" (FXDW, TITLE, DYZRZ, YDJG, FBS, DGH, YDRQ) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            values);
+    }
+    transaction.commit();
+    return name;
+}
+
+Report TFormwdcsprint::report(const ClaimLetterRequest &request)
+{
+    Report r;
+    r.printIfEmpty = false;
+    r.rowsPerPage = qMax(1, request.lettersPerPage);
+    r.page.paperMm = QSizeF(182, 257);
+    applyPaperChoice(r.page, request.paperIndex, request.customPaperMm);
+    r.page.orientation = request.orientation;
+    r.page.marginsMm = QMarginsF(qMax(0, request.leftMarginMm), 10, 10, 10);
+    r.font = letterFont(11);
+
+    Band &letter = r.detail;
+    letter.height = 462;
+    const qreal width = 600;
+
+    Element heading = Element::label(
+        QRectF(0, 8, width, 32), QStringLiteral("未到催书单"), Qt::AlignHCenter | Qt::AlignVCenter);
+    heading.name = QStringLiteral("heading");
+    heading.font = letterFont(16);
+    letter.add(heading);
+    letter.add(Element::rectangle(QRectF(20, 48, width - 40, 396)));
+
+    Element supplier
+        = Element::dataField(QRectF(40, 64, width - 80, 22), QStringLiteral("FXDW"), Qt::AlignLeft);
+    supplier.name = QStringLiteral("FXDW");
+    letter.add(supplier);
+    // Each letter gives the time since its own order was placed.
+    const QDate workDate = request.workDate;
+    Element body
+        = Element::computed(QRectF(64, 96, width - 104, 22), [workDate](const RowContext &c) {
+              return QStringLiteral("我馆在您处订购以下图书，已逾期")
+                  + claimElapsedText(dateFromField(c.value(QStringLiteral("YDRQ"))), workDate)
+                  + QStringLiteral(",仍未收到。");
+          });
+    body.name = QStringLiteral("elapsed");
+    letter.add(body);
+    letter.add(Element::label(QRectF(40, 124, width - 80, 22), QStringLiteral("望查询回函。")));
+
+    struct Line
+    {
+        const char *caption;
+        QString field;
+        ComputeText text;
+    };
+    const QList<Line> lines {
+        { "书    名", QStringLiteral("TITLE"), {} },
+        { "作    者", QStringLiteral("DYZRZ"), {} },
+        { "价    格", QStringLiteral("YDJG"),
+            [](const RowContext &c) {
+                const QVariant price = c.value(QStringLiteral("YDJG"));
+                return isBlank(price) ? QString()
+                                      : QStringLiteral("￥") + moneyText(fenFromField(price));
+            } },
+        { "预定册数", QStringLiteral("FBS"),
+            [](const RowContext &c) {
+                const QVariant copies = c.value(QStringLiteral("FBS"));
+                return isBlank(copies)
+                    ? QString()
+                    : QString::number(copies.toLongLong()) + QStringLiteral("册");
+            } },
+        { "订购类号", QStringLiteral("DGH"), {} },
+        { "预订日期", QStringLiteral("YDRQ"),
+            [](const RowContext &c) {
+                return dateText(dateFromField(c.value(QStringLiteral("YDRQ"))));
+            } },
+    };
+    qreal top = 160;
+    for (const Line &line : lines) {
+        letter.add(Element::label(QRectF(80, top, 90, 22), QString::fromUtf8(line.caption)));
+        Element value = line.text
+            ? Element::computed(QRectF(180, top, width - 240, 22), line.text)
+            : Element::dataField(QRectF(180, top, width - 240, 22), line.field);
+        value.name = line.field;
+        value.wordWrap = false;
+        letter.add(value);
+        top += 30;
+    }
+
+    Element library = Element::label(
+        QRectF(width - 320, 360, 280, 22), request.libraryName, Qt::AlignRight | Qt::AlignVCenter);
+    library.name = QStringLiteral("tsgmc");
+    letter.add(library);
+    Element phone = Element::label(QRectF(width - 320, 384, 280, 22),
+        QStringLiteral("电话：") + request.telephone, Qt::AlignRight | Qt::AlignVCenter);
+    phone.name = QStringLiteral("lxdh");
+    letter.add(phone);
+    Element date = Element::system(QRectF(width - 320, 408, 280, 22), SystemDataKind::Date,
+        QStringLiteral("%1"), Qt::AlignRight | Qt::AlignVCenter);
+    date.name = QStringLiteral("printDate");
+    letter.add(date);
+    return r;
+}
+
+} // namespace lectora

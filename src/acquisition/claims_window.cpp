@@ -1,0 +1,349 @@
+#include "acquisition/claims_window.h"
+
+#include "acquisition/claim_letter_dialog.h"
+#include "acquisition/claims.h"
+#include "acquisition/list_controls.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "platform/money_dates.h"
+#include "shell/app_state.h"
+#include "shell/grid_print_dialog.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/sort_dialog.h"
+#include "shell/tool_panel.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+constexpr int kHelpContext = 90003;
+const QString kTable = QStringLiteral("TSG_TSZD");
+const QString kAmountTitle = QStringLiteral("预定金额");
+
+// The sort order is kept while the program runs, not in the settings.
+SortOrder &claimsSortOrder()
+{
+    static SortOrder order;
+    return order;
+}
+
+const QStringList &defaultGridFields()
+{
+    static const QStringList fields { "TITLE", "ISBN", "DYZRZ", "FBS", "YDJG", "CBS", "CBD", "ZPYZ",
+        "ZDH", "CBM", "YDRQ", "KB", "WXLX", "DGH", "FTITLE", "FXDW", "YSJS", "BBBC", "CBBZ",
+        "CBRQ" };
+    return fields;
+}
+
+struct PageField
+{
+    const char *caption;
+    const char *field;
+};
+
+const PageField kPageFields[]
+    = { { "正题名", "TITLE" }, { "ISBN号", "ISBN" }, { "责任者", "DYZRZ" }, { "出版地", "CBD" },
+          { "预版日期", "CBRQ" }, { "尺寸", "KB" }, { "版本版次", "BBBC" }, { "文献类型", "WXLX" },
+          { "预订册数", "FBS" }, { "发行单位", "FXDW" }, { "预订价格", "YDJG" }, { "页数", "YSJS" },
+          { "作品语种", "ZPYZ" }, { "预订日期", "YDRQ" }, { "副题名", "FTITLE" },
+          { "丛编名", "CBM" }, { "丛编编者", "CBBZ" }, { "订购号", "DGH" }, { "出版者", "CBS" } };
+
+} // namespace
+
+// --- Query -------------------------------------------------------------------------
+
+TFormtsgwdcsquery::TFormtsgwdcsquery(const QueryRequest &request, QSqlQueryModel *target,
+    QSqlDatabase db, const QStringList &selectFields, const QDate &cutoff, const QString &pubDir,
+    QWidget *parent)
+    : TFormtsgquery(
+        QueryDialogLook { .objectName = QStringLiteral("Formtsgwdcsquery"), .pubDir = pubDir },
+        request, target, db, parent)
+    , m_selectFields(selectFields)
+    , m_cutoff(cutoff)
+{
+    offerFields(loadQueryFields(db, request.dictTable, request.excludeFields));
+}
+
+BuiltStatement TFormtsgwdcsquery::buildStatement(const QStringList &allowedFields)
+{
+    return claimListStatement(m_db, m_selectFields, m_cutoff, conditions().conditions(),
+        allowedFields, m_request.orderClause);
+}
+
+// --- Print choice ------------------------------------------------------------------
+
+TFormtsgwdcsdyxz::TFormtsgwdcsdyxz(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Formtsgwdcsdyxz"));
+    setWindowTitle(QStringLiteral("请选择..."));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    Buttonletter = new QPushButton(QStringLiteral("未到催书单"), this);
+    Buttonlist = new QPushButton(QStringLiteral("未到书清单"), this);
+    Buttonclose = new QPushButton(QStringLiteral("关闭"), this);
+    auto *layout = new QVBoxLayout(this);
+    for (QPushButton *b : { Buttonletter, Buttonlist, Buttonclose }) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(160);
+        layout->addWidget(b);
+    }
+    connect(Buttonletter, &QPushButton::clicked, this, [this] {
+        m_choice = Letters;
+        accept();
+    });
+    connect(Buttonlist, &QPushButton::clicked, this, [this] {
+        m_choice = List;
+        accept();
+    });
+    connect(Buttonclose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// --- Window --------------------------------------------------------------------------
+
+TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(kClaimsSection, QStringLiteral("未到催书"), parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(kHelpContext);
+    ToolPanel *tools = toolPanel();
+    SpeedButtoncx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtoncx"));
+    SpeedButtonpx = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonpx"));
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    SpeedButtoncx->setToolTip(QStringLiteral("查询 (F3)"));
+    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgwdcs::query);
+    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgwdcs::setOrder);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgwdcs::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+
+    m_list = new QSqlQueryModel(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+
+    auto *editPage = new QWidget;
+    editPage->setObjectName(QStringLiteral("TabSheet1"));
+    auto *grid = new QGridLayout(editPage);
+    int index = 0;
+    for (const PageField &f : kPageFields) {
+        auto *edit = new QLineEdit(editPage);
+        edit->setObjectName(QStringLiteral("DBEdit") + QLatin1String(f.field));
+        edit->setReadOnly(true);
+        const int row = index / 2;
+        const int column = (index % 2) * 2;
+        grid->addWidget(new QLabel(QString::fromUtf8(f.caption), editPage), row, column);
+        grid->addWidget(edit, row, column + 1);
+        m_fields.insert(QLatin1String(f.field), edit);
+        ++index;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(index / 2 + 1, 1);
+    PageControl1->addTab(editPage, QStringLiteral("编辑"));
+
+    DBGrid1 = readOnlyGrid(nullptr);
+    DBGrid1->setModel(m_list);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
+    PageControl1->setCurrentWidget(DBGrid1);
+    body()->addWidget(PageControl1, 1);
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.begin(), status.panels.end(), StatusBar1);
+    layout()->addWidget(status.bar);
+    StatusBar1[2]->setText(claimsSortOrder().text);
+
+    resize(860, 520);
+    // The saved layout names the columns; the amount column is always there.
+    QList<GridColumn> design;
+    for (const QString &field : defaultGridFields())
+        design << GridColumn { field, field, 100 };
+    m_columns = layoutGridColumns(
+        IniFile(state.settingsFile()).readString(kClaimsSection, QStringLiteral("LLNAME")), design,
+        GridDictionary::load(db, kTable), 840);
+    bool hasAmount = false;
+    QStringList gridFields;
+    for (GridColumn &column : m_columns) {
+        if (column.field.compare(QLatin1String("YDJE"), Qt::CaseInsensitive) == 0) {
+            column.title = kAmountTitle;
+            hasAmount = true;
+        } else {
+            gridFields << column.field;
+        }
+    }
+    if (!hasAmount)
+        m_columns << GridColumn { QStringLiteral("YDJE"), kAmountTitle, 100 };
+
+    m_selectFields = claimSelectFields(db, gridFields);
+    m_cutoff = claimCutoff(state.WorkDate, claimYears(state));
+    try {
+        const BuiltStatement statement
+            = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
+        m_list->setQuery(execScrollableSql(db, statement.sql, statement.values));
+        while (m_list->canFetchMore())
+            m_list->fetchMore();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    applyColumns();
+    for (const char *money : { "YDJG", "YDJE" })
+        DBGrid1->setItemDelegateForColumn(m_list->record().indexOf(QLatin1String(money)),
+            new NumberDelegate(QStringLiteral(",0.00"), DBGrid1));
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this] { showCurrent(); });
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        if (m_list->rowCount() > 0)
+            DBGrid1->selectRow(0);
+        showCurrent();
+        updatePrint();
+    });
+    if (m_list->rowCount() > 0)
+        DBGrid1->selectRow(0);
+    showCurrent();
+    updatePrint();
+}
+
+TFormtsgwdcs::~TFormtsgwdcs()
+{
+    disconnectChildSignals();
+}
+
+void TFormtsgwdcs::applyColumns()
+{
+    // The columns keep their place however the list was read again.
+    QList<GridColumn> shown;
+    for (const GridColumn &column : m_columns)
+        if (m_list->record().indexOf(column.field) >= 0)
+            shown << column;
+    applyGridColumns(DBGrid1, shown);
+}
+
+void TFormtsgwdcs::updatePrint()
+{
+    SpeedButtonPrint->setEnabled(m_list->query().isActive() && m_list->rowCount() > 0);
+    StatusBar1[1]->setText(QStringLiteral("共有记录%1条").arg(m_list->rowCount()));
+}
+
+QSqlRecord TFormtsgwdcs::currentOrder() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    return row < 0 || row >= m_list->rowCount() ? QSqlRecord() : m_list->record(row);
+}
+
+SortOrder TFormtsgwdcs::sortOrder() const
+{
+    return claimsSortOrder();
+}
+
+void TFormtsgwdcs::showCurrent()
+{
+    const QSqlRecord order = currentOrder();
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        const QVariant value = order.value(it.key());
+        QString text = value.toString();
+        if (it.key() == QLatin1String("YDJG"))
+            text = value.isNull() || text.isEmpty()
+                ? QString()
+                : QStringLiteral("￥") + moneyText(fenFromField(value));
+        it.value()->setText(text);
+    }
+}
+
+void TFormtsgwdcs::query()
+{
+    const QueryRequest request { .dictTable = kTable,
+        .fromTable = kTable,
+        .orderClause = claimsSortOrder().clause,
+        .excludeFields = QStringLiteral("^DGRQ^FLH^SDSL^SJH^ZDRY^ZKYF^") };
+    try {
+        TFormtsgwdcsquery dialog(
+            request, m_list, m_db, m_selectFields, m_cutoff, m_state.PubDir, this);
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+    updatePrint();
+}
+
+void TFormtsgwdcs::setOrder()
+{
+    chooseSortOrder(this, kTable, DBGrid1, claimsSortOrder(), StatusBar1[2]);
+}
+
+void TFormtsgwdcs::print()
+{
+    if (m_list->rowCount() == 0)
+        return;
+    TFormtsgwdcsdyxz choice(this);
+    Interaction::current().exec(choice);
+    if (choice.choice() == TFormtsgwdcsdyxz::Letters)
+        printLetters();
+    else if (choice.choice() == TFormtsgwdcsdyxz::List)
+        printList();
+}
+
+void TFormtsgwdcs::printLetters()
+{
+    try {
+        TFormtsgwdcssz dialog(*this, m_state, m_db, this);
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+}
+
+void TFormtsgwdcs::printList()
+{
+    GridPrintParams params;
+    params.GridPrintKey = QStringLiteral("TSGWDCSWDSQD");
+    params.GridPrintGrid = DBGrid1;
+    params.GridPrintQuery = m_list;
+    params.GridPrintTitle = QStringLiteral("未到书清单");
+    TFormtsgltcxsz dialog(params, m_state, m_db, this);
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgwdcs::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
+        query();
+        return;
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+void TFormtsgwdcs::closeEvent(QCloseEvent *event)
+{
+    IniFile(m_state.settingsFile())
+        .writeString(kClaimsSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    FeatureWindow::closeEvent(event);
+}
+
+} // namespace lectora

@@ -1,0 +1,342 @@
+#include "acquisition/distribution_window.h"
+
+#include "acquisition/distribution.h"
+#include "acquisition/distribution_dialogs.h"
+#include "acquisition/distribution_statistics_window.h"
+#include "acquisition/list_print_dialog.h"
+#include "acquisition/order_fields_panel.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/button_menu.h"
+#include "shell/grid_columns.h"
+#include "shell/money_delegate.h"
+#include "shell/query_builder_dialog.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QSqlQueryModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("Formtsgtsff");
+const QString kTable = QStringLiteral("TSG_TSFF");
+constexpr int kHelpContext = 90007;
+
+const QStringList kDefaultColumns { "TITLE", "ZDH", "FKFS", "ZPBH", "YDJG", "FBS", "JINE", "GMDW",
+    "ADDR", "SJR", "ZIP", "JZRQ" };
+
+} // namespace
+
+TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(kSection, QStringLiteral("图书发放记帐"), parent)
+    , frame(this, db, state, kTable,
+          EditWindowFrame::Options { .query = true, .print = true, .queryAndPrintNeedRows = true })
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(kHelpContext);
+    BrowseEditController *c = frame.controller;
+    c->setMessages(PostMessages::standard(
+        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
+
+    SpeedButtonxzxs = toolPanel()->addButton(QStringLiteral("选择新书"),
+        style()->standardIcon(QStyle::SP_FileDialogContentsView),
+        QStringLiteral("SpeedButtonxzxs"));
+    SpeedButtontj = toolPanel()->addButton(QStringLiteral("统计"),
+        style()->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("SpeedButtontj"));
+    SpeedButtonpx = toolPanel()->addButton(QStringLiteral("排序"),
+        style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("SpeedButtonpx"));
+    // 选择新书 leads the row; 统计 and 排序 stand before 打印.
+    toolPanel()->moveButton(SpeedButtonxzxs, 0);
+    toolPanel()->moveButton(SpeedButtontj, 5);
+    toolPanel()->moveButton(SpeedButtonpx, 6);
+    toolPanel()->LayoutToolPanel(false);
+    c->enableWhileBrowsing(SpeedButtonxzxs);
+    c->enableWhileBrowsing(SpeedButtontj, true);
+    c->enableWhileBrowsing(SpeedButtonpx);
+
+    Panel1 = new OrderFieldsPanel(
+        {
+            { QStringLiteral("正题名"), "TITLE" },
+            { QStringLiteral("总括登记号"), "ZDH" },
+            { QStringLiteral("单价"), "YDJG" },
+            { QStringLiteral("数量"), "FBS" },
+            { QStringLiteral("金额"), "JINE" },
+            { QStringLiteral("购发单位"), "GMDW", false, 0, true },
+            { QStringLiteral("支票号"), "ZPBH" },
+            { QStringLiteral("地址"), "ADDR" },
+            { QStringLiteral("邮编"), "ZIP" },
+            { QStringLiteral("收件人"), "SJR" },
+            { QStringLiteral("记帐日期"), "JZRQ" },
+        },
+        2, c, frame.editPage);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    // The amount follows copies and price, the entry date is the working date.
+    for (const char *readOnly : { "JINE", "JZRQ" }) {
+        QLineEdit *edit = Panel1->edit(QLatin1String(readOnly));
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    QLineEdit *zip = Panel1->edit(QStringLiteral("ZIP"));
+    zip->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]{0,10}")), zip));
+
+    QGridLayout *grid = Panel1->grid();
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(QStringLiteral("支付方式"), Panel1), row, 0);
+    DBComboBoxFKFS = new QComboBox(Panel1);
+    DBComboBoxFKFS->setObjectName(QStringLiteral("DBComboBoxFKFS"));
+    DBComboBoxFKFS->setEditable(true);
+    DBComboBoxFKFS->addItems({ QStringLiteral("银行转帐"), QStringLiteral("内部转帐") });
+    grid->addWidget(DBComboBoxFKFS, row, 1);
+    c->bindField(DBComboBoxFKFS, QStringLiteral("FKFS"));
+
+    LabelDistributed = new QLabel(frame.editPage);
+    LabelDistributed->setObjectName(QStringLiteral("LabelDistributed"));
+    auto *page = new QVBoxLayout(frame.editPage);
+    page->addWidget(Panel1);
+    page->addWidget(LabelDistributed);
+    page->addStretch();
+
+    CheckBoxCopy = new QCheckBox(QStringLiteral("复制当前记录"), this);
+    CheckBoxCopy->setObjectName(QStringLiteral("CheckBoxCopy"));
+    frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
+
+    addButtonMenu(this, QStringLiteral("PopupMenu1"),
+        { { SpeedButtonxzxs, QStringLiteral("N1") }, { frame.SpeedButtonadd, QStringLiteral("N2") },
+            { frame.SpeedButtonedit, QStringLiteral("N3") },
+            { frame.SpeedButtondelet, QStringLiteral("N4") },
+            { frame.SpeedButtoncx, QStringLiteral("N5") }, { SpeedButtontj, QStringLiteral("N6") },
+            { frame.SpeedButtonPrint, QStringLiteral("N7") },
+            { frame.SpeedButtonClose, QStringLiteral("N8") } });
+
+    c->setNewRowDefaults([this] { newRowDefaults(); });
+    c->setRowWriter(QStringLiteral("FFSJH"), [this] { return write(); });
+    frame.onRemoveAsking(
+        [this] { return distributionDeleteQuestion(frame.controller->value("TITLE").toString()); });
+    frame.onQuery([this] { query(); });
+    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsff::printList);
+    connect(SpeedButtonxzxs, &QToolButton::clicked, this, &TFormtsgtsff::selectNewBook);
+    connect(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsff::statistics);
+    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtsff::sort);
+    connect(Panel1->pickerButton(QStringLiteral("GMDW")), &QToolButton::clicked, this,
+        &TFormtsgtsff::pickUnit);
+    for (const char *field : { "FBS", "YDJG" })
+        connect(Panel1->edit(QLatin1String(field)), &QLineEdit::textEdited, this,
+            &TFormtsgtsff::updateAmount);
+    for (const char *field : { "TITLE", "ZDH", "FBS" })
+        connect(Panel1->edit(QLatin1String(field)), &QLineEdit::textChanged, this,
+            &TFormtsgtsff::updateDistributed);
+    connect(c, &BrowseEditController::stateChanged, this, [this] { updateButtons(); });
+
+    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("FFSJH")), Qt::AscendingOrder);
+    c->select();
+    for (const char *money : { "YDJG", "JINE" })
+        frame.DBGrid1->setItemDelegateForColumn(c->model()->fieldIndex(QLatin1String(money)),
+            new NumberDelegate(QStringLiteral(",0.00"), frame.DBGrid1));
+    frame.DBGrid1->setItemDelegateForColumn(c->model()->fieldIndex(QStringLiteral("FBS")),
+        new NumberDelegate(QStringLiteral(",0"), frame.DBGrid1));
+    QList<GridColumn> design;
+    for (const QString &field : kDefaultColumns)
+        design << GridColumn { field, field, 80 };
+    applyGridColumns(frame.DBGrid1,
+        layoutGridColumns(
+            IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")), design,
+            GridDictionary::load(db, kTable), 860));
+    frame.PageControl1->setCurrentWidget(frame.DBGrid1);
+    updateButtons();
+    resize(880, 540);
+}
+
+TFormtsgtsff::~TFormtsgtsff()
+{
+    disconnectChildSignals();
+}
+
+void TFormtsgtsff::closeEvent(QCloseEvent *event)
+{
+    IniFile(m_state.settingsFile())
+        .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(frame.DBGrid1));
+    FeatureWindow::closeEvent(event);
+}
+
+void TFormtsgtsff::updateButtons()
+{
+    if (!frame.controller->hasRows())
+        CheckBoxCopy->setChecked(false);
+    updateDistributed();
+}
+
+void TFormtsgtsff::newRowDefaults()
+{
+    BrowseEditController *c = frame.controller;
+    AcquisitionRecord row;
+    if (m_fromRegister) {
+        row = distributionFromRegister(
+            m_state, m_fromRegister->row, m_fromRegister->title, m_fromRegister->registerNumber);
+    } else {
+        AcquisitionRecord current;
+        const int r = frame.DBGrid1->currentIndex().row();
+        if (r >= 0 && r < c->model()->rowCount() - 1) {
+            const QSqlRecord record = c->model()->record(r);
+            for (const QString &field : distributionFields())
+                current.insert(field, record.value(field));
+        }
+        row = newDistribution(m_state, current, CheckBoxCopy->isChecked() && !current.isEmpty());
+    }
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        c->setValue(it.key(), it.value());
+}
+
+void TFormtsgtsff::updateAmount()
+{
+    const auto amount = distributionAmountFen(
+        Panel1->edit(QStringLiteral("FBS"))->text(), Panel1->edit(QStringLiteral("YDJG"))->text());
+    Panel1->edit(QStringLiteral("JINE"))->setText(amount ? moneyText(*amount) : QString());
+}
+
+void TFormtsgtsff::updateDistributed()
+{
+    const QString title = Panel1->edit(QStringLiteral("TITLE"))->text();
+    const QString number = Panel1->edit(QStringLiteral("ZDH"))->text();
+    if (title.trimmed().isEmpty() || number.trimmed().isEmpty()) {
+        LabelDistributed->clear();
+        return;
+    }
+    // While a row is edited its own copies are the ones about to be handed out.
+    const BrowseEditController *c = frame.controller;
+    const QString editedKey = c->isEditing() ? c->value("FFSJH").toString() : QString();
+    try {
+        const DistributedCopies copies = distributedCopies(m_db, title, number, editedKey);
+        LabelDistributed->setText(distributedCopiesText(copies));
+    } catch (const DbError &) {
+        LabelDistributed->clear();
+    }
+}
+
+BrowseEditController::WriteOutcome TFormtsgtsff::write()
+{
+    const BrowseEditController *c = frame.controller;
+    AcquisitionRecord row;
+    for (const QString &field : distributionFields())
+        row.insert(field, c->value(field));
+    const EntryCheck check = checkDistribution(row);
+    if (!check.ok) {
+        showMessage(this, check.message, MessageIcon::Information);
+        Panel1->focusField(check.focusField);
+        return {};
+    }
+    const auto copies = wholeNumber(row.value("FBS"));
+    const QString question
+        = overDistributionQuestion(distributedCopies(m_db, row.value("TITLE").toString(),
+                                       row.value("ZDH").toString(), row.value("FFSJH").toString()),
+            copies ? *copies : 0);
+    if (!question.isEmpty() && !askYesNo(this, question, MessageIcon::Question)) {
+        Panel1->focusField(QStringLiteral("FBS"));
+        return {};
+    }
+    saveDistribution(m_db, m_state, row);
+    return { true, row.value("FFSJH"), {} };
+}
+
+void TFormtsgtsff::selectNewBook()
+{
+    if (frame.controller->isEditing())
+        return;
+    TFormtsffxzxs1 dialog(m_db, this);
+    Interaction::current().exec(dialog);
+    if (!dialog.resultOpen() || dialog.result() != QDialog::Accepted)
+        return;
+    m_fromRegister
+        = FromRegister { dialog.currentRow(), dialog.Edittitle->text(), dialog.Editzdh->text() };
+    frame.controller->add();
+    m_fromRegister.reset();
+    frame.controller->mapper()->revert();
+    updateDistributed();
+    Panel1->focusField(QStringLiteral("TITLE"));
+}
+
+void TFormtsgtsff::pickUnit()
+{
+    if (!frame.controller->isEditing())
+        return;
+    TFormtsgtsffdw picker(m_db, this);
+    picker.setWindowTitle(QStringLiteral("购发单位"));
+    Interaction::current().exec(picker);
+    if (const auto unit = picker.chosen()) {
+        Panel1->edit(QStringLiteral("GMDW"))->setText(unit->name);
+        Panel1->edit(QStringLiteral("ADDR"))->setText(unit->ChosenUnitAddress);
+        Panel1->edit(QStringLiteral("SJR"))->setText(unit->ChosenUnitContact);
+    }
+    Panel1->focusField(QStringLiteral("ZDH"));
+}
+
+void TFormtsgtsff::query()
+{
+    QSqlQueryModel target;
+    const QueryRequest request {
+        .dictTable = kTable, .fromTable = kTable, .excludeFields = QStringLiteral("^FFSJH^")
+    };
+    if (!runQueryBuilder(this, request, &target) || target.rowCount() == 0)
+        return;
+    frame.controller->locate(
+        QStringLiteral("FFSJH"), target.record(0).value(QStringLiteral("FFSJH")));
+}
+
+void TFormtsgtsff::statistics()
+{
+    TFormtsgtsfftj dialog(m_state, m_db, this);
+    Interaction::current().exec(dialog);
+}
+
+void TFormtsgtsff::sort()
+{
+    TFormtsgtsffpx dialog(this);
+    Interaction::current().exec(dialog);
+    if (const auto column = dialog.chosen())
+        orderBy(*column);
+}
+
+void TFormtsgtsff::orderBy(const QString &column)
+{
+    // Only the order of the read changes; the table's indexes stay as they are.
+    BrowseEditController *c = frame.controller;
+    const QString field = distributionOrderField(column);
+    c->model()->setSort(c->model()->fieldIndex(field), Qt::AscendingOrder);
+    c->select();
+    frame.StatusBar1->showMessage(
+        column.isEmpty() ? QString() : QStringLiteral("     当前图书的排序列  ") + column);
+}
+
+void TFormtsgtsff::printList()
+{
+    if (!frame.controller->hasRows()) {
+        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error,
+            QStringLiteral("提示框"));
+        return;
+    }
+    try {
+        TFormtsgtsffdysz dialog(m_state, m_db, this);
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
+}
+
+} // namespace lectora

@@ -1,0 +1,328 @@
+#include "acquisition/claim_letter_dialog.h"
+#include "acquisition/claims.h"
+#include "acquisition/claims_window.h"
+#include "acquisition/distribution.h"
+#include "acquisition/distribution_statistics_window.h"
+#include "acquisition/list_print_dialog.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/report/document.h"
+#include "test_tree.h"
+
+#include <QProcess>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+QStringList documentTexts(const report::Document &document)
+{
+    QStringList texts;
+    for (const report::DocPage &page : document.pages)
+        for (const report::DocItem &item : page.items)
+            if (item.kind == report::DocItem::Kind::Text && !item.text.isEmpty())
+                texts << item.text;
+    return texts;
+}
+
+QString pdfText(const report::Document &document)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("out.pdf");
+    if (!writePdf(document, pdf))
+        return {};
+    QProcess tool;
+    tool.start("pdftotext", { "-layout", pdf, "-" });
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QString row(const DistributionStatRow &r)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(r.A1, r.A2).arg(r.N1).arg(moneyText(r.N2));
+}
+
+} // namespace
+
+class TestClaimsDistribution : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TestTree> m_tree;
+    int m_keys = 0;
+    QSqlDatabase db() const { return m_tree->db(); }
+    AppState &state() { return m_tree->state(); }
+
+    void addOrder(const QString &title, const QVariant &ordered, bool accepted = false,
+        const QString &unit = QStringLiteral("新华书店"))
+    {
+        execSql(db(),
+            "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, YDJG, FXDW, DGH, YDRQ, ZKYF) "
+            "VALUES (?, ?, '谢希仁', 2, 12.5, ?, 'D-1', ?, ?)",
+            { title, title, unit, ordered, accepted ? 1 : 0 });
+    }
+
+    void addDistribution(const QString &unit, const QString &title, int copies,
+        const QString &amount, const QString &method, const QString &date = "2026-12-10")
+    {
+        execSql(db(),
+            "INSERT INTO TSG_TSFF (FFSJH, TITLE, ZDH, FBS, JINE, GMDW, FKFS, JZRQ) "
+            "VALUES (?, ?, '1', ?, ?, ?, ?, ?)",
+            { QString::number(++m_keys), title, copies, amount.toDouble(), textValue(unit), method,
+                date });
+    }
+
+    QStringList claimTitles(const QDate &cutoff)
+    {
+        const BuiltStatement s
+            = claimListStatement(db(), claimSelectFields(db(), { "TITLE" }), cutoff);
+        return stringColumn(db(), QStringLiteral("SELECT TITLE FROM (") + s.sql + ")", s.values);
+    }
+
+private slots:
+    void init()
+    {
+        m_tree = std::make_unique<test::TestTree>();
+        m_tree->openAsSuperUser();
+        state().WorkDate = QDate(2003, 5, 20);
+    }
+    void cleanup() { m_tree.reset(); }
+
+    void claimCutoff_data()
+    {
+        QTest::addColumn<QDate>("work");
+        QTest::addColumn<QDate>("cutoff");
+        QTest::newRow("a year back") << QDate(2003, 5, 20) << QDate(2002, 5, 20);
+        QTest::newRow("29 February") << QDate(2004, 2, 29) << QDate(2003, 2, 28);
+    }
+    void claimCutoff()
+    {
+        QFETCH(QDate, work);
+        QFETCH(QDate, cutoff);
+        QCOMPARE(lectora::claimCutoff(work), cutoff);
+    }
+
+    // An order placed exactly a year before is claimed, one a day later is not; accepted
+    // orders and orders without a date never are; a layout naming no column of the table
+    // never reaches the statement.
+    void claimRule()
+    {
+        addOrder("一年整", "2002-05-20");
+        addOrder("晚一天", "2002-05-21");
+        addOrder("已验收", "2001-01-01", true);
+        addOrder("无日期", QVariant());
+        QCOMPARE(claimTitles(QDate(2002, 5, 20)), QStringList { "一年整" });
+        QCOMPARE(claimYears(state()), 1);
+        IniFile(state().settingsFile()).writeString(kClaimsSection, "CLAIMYEARS", "x");
+        QCOMPARE(claimYears(state()), 1);
+
+        const QStringList fields = claimSelectFields(db(), { "TITLE", "FBS) FROM x; --", "YDRQ" });
+        QVERIFY(!fields.join(',').contains("x;"));
+        QCOMPARE(fields.mid(0, 2), (QStringList { "TITLE", "YDRQ" }));
+        // A query narrows the same late orders; an order clause on other names is dropped.
+        QueryField title { "TITLE", "正题名", 200, "A", 0 };
+        QueryConditionList conditions;
+        conditions.add(Connective::None, title, QueryRelation::Contains, ValuePage::Str, "年");
+        const BuiltStatement s = claimListStatement(db(), fields, QDate(2003, 5, 20),
+            conditions.conditions(), { "TITLE" }, "ORDER BY (SELECT 1)");
+        QCOMPARE(stringColumn(db(), "SELECT TITLE FROM (" + s.sql + ")", s.values),
+            QStringList { "一年整" });
+    }
+
+    void elapsedText_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("same day") << 0 << "不足1个月";
+        QTest::newRow("29 days") << 29 << "不足1个月";
+        QTest::newRow("31 days") << 31 << "1个月";
+        QTest::newRow("365 days") << 365 << "1年0个月";
+        QTest::newRow("400 days") << 400 << "1年1个月";
+    }
+    void elapsedText()
+    {
+        QFETCH(int, days);
+        QFETCH(QString, text);
+        const QDate ordered(2002, 1, 15);
+        QCOMPARE(claimElapsedText(ordered, ordered.addDays(days)), text);
+    }
+
+    // The window lists the late order; all letters print, each with its own elapsed
+    // time, the library's name and telephone, one letter a page when asked; the single
+    // letter goes through a claim table that is gone when the dialog closes.
+    void claimLetters()
+    {
+        {
+            TFormtsgwdcs empty(state(), db());
+            QVERIFY(!empty.SpeedButtonPrint->isEnabled());
+        }
+        addOrder("计算机网络", "2002-05-20");
+        addOrder("数据结构", "2001-03-20");
+        IniFile ini(state().settingsFile());
+        ini.writeString("tsgcs", "tsgmc", "示范图书馆");
+        ini.writeString("tsgcs", "lxdh", "010-12345678");
+        TFormtsgwdcs window(state(), db());
+        QCOMPARE(window.claims()->rowCount(), 2);
+        {
+            TFormtsgwdcssz dialog(window, state(), db());
+            dialog.RadioAll->setChecked(true);
+            dialog.MaskEdiths->setValue(1);
+            const report::Document document = dialog.buildDocument();
+            QCOMPARE(document.pages.size(), 2);
+            const QStringList texts = documentTexts(document);
+            QVERIFY(texts.contains("我馆在您处订购以下图书，已逾期1年0个月,仍未收到。"));
+            QVERIFY(texts.contains("我馆在您处订购以下图书，已逾期2年2个月,仍未收到。"));
+            QVERIFY(texts.contains("电话：010-12345678"));
+            QVERIFY(texts.contains("￥12.50"));
+            QVERIFY(texts.contains("2册"));
+            if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+                const QString text = pdfText(document);
+                for (const char *expected : { "未到催书单", "计算机网络", "示范图书馆" })
+                    QVERIFY2(text.contains(expected), qPrintable(text));
+            }
+            dialog.RadioCurrent->setChecked(true);
+            QCOMPARE(dialog.buildDocument().pages.size(), 1);
+            QCOMPARE(dialog.claimTables().size(), 1);
+            QVERIFY(tableExists(db(), dialog.claimTables().first(), "TSGTMP"));
+            const QString table = dialog.claimTables().first();
+            dialog.closeAndSave();
+            QVERIFY(!tableExists(db(), table, "TSGTMP"));
+        }
+        QCOMPARE(IniFile(state().settingsFile()).readString("Formtsgwdcssz", "PAGENUMBER"),
+            QString("1"));
+        QVERIFY(IniFile(state().settingsFile()).readString("TSGXSDJ", "PAGENUMBER").isEmpty());
+    }
+
+    // Amounts are computed in fen when saved; a copy carries copies and amount; handing
+    // out more than arrived is told.
+    void distributionRows()
+    {
+        AcquisitionRecord r = newDistribution(state(), {}, false);
+        QVERIFY(r.value("FFSJH").toString().startsWith("RK"));
+        r.insert("TITLE", "计算机网络");
+        r.insert("ZDH", "12");
+        r.insert("GMDW", "一分馆");
+        r.insert("FBS", "5");
+        r.insert("YDJG", "12.50");
+        r.insert("JINE", "1"); // typed amounts are not trusted
+        QVERIFY(checkDistribution(r).ok);
+        saveDistribution(db(), state(), r);
+        QCOMPARE(scalar(db(), "SELECT JINE FROM TSG_TSFF").toDouble(), 62.5);
+        QCOMPARE(scalar(db(), "SELECT JZRQ FROM TSG_TSFF").toString(), QString("2003-05-20"));
+        const AcquisitionRecord copy = newDistribution(state(), r, true);
+        QCOMPARE(copy.value("FBS").toString(), QString("5"));
+        QCOMPARE(copy.value("GMDW").toString(), QString("一分馆"));
+        QVERIFY(copy.value("FFSJH") != r.value("FFSJH"));
+        QCOMPARE(checkDistribution({ { "TITLE", "x" }, { "ZDH", "1" } }).message,
+            QString("请选择购发单位 !"));
+
+        execSql(db(),
+            "INSERT INTO TSG_TSDJ (SJHRK, TITLE, ZDH, SDSL, YDJG) "
+            "VALUES ('RK1', '计算机网络', '12', 8, 12.5)");
+        const DistributedCopies copies = distributedCopies(db(), "计算机网络", "12", "other");
+        QCOMPARE(copies.arrived, 8);
+        QCOMPARE(copies.distributed, 5);
+        QVERIFY(overDistributionQuestion(copies, 3).isEmpty());
+        QVERIFY(!overDistributionQuestion(copies, 4).isEmpty());
+        QCOMPARE(distributedCopies(db(), "计算机网络", "12", QString()).distributed, 5);
+        QCOMPARE(
+            distributedCopies(db(), "计算机网络", "12", r.value("FFSJH").toString()).distributed,
+            0);
+
+        QSqlQuery q = execSql(db(), "SELECT * FROM TSG_TSDJ");
+        QVERIFY(q.next());
+        const AcquisitionRecord taken = distributionFromRegister(state(), q.record(), {}, {});
+        QVERIFY(!taken.value("FFSJH").toString().startsWith("RK"));
+        QCOMPARE(taken.value("FBS").toInt(), 8);
+        QCOMPARE(taken.value("JINE").toString(), QString("100.00"));
+    }
+
+    // Per title by unit, and per payment method by unit and title with subtotals; rows
+    // without a unit count under "(无)", other methods and dates stay out; ten amounts of
+    // 0.10 total 1.00.
+    void statistics()
+    {
+        for (int i = 0; i < 10; ++i)
+            addDistribution(
+                "一分馆", "网络", 1, "0.1", "银行转帐", QString("2026-12-0%1").arg(i % 9 + 1));
+        addDistribution("一分馆", "数据库", 2, "30", "银行转帐");
+        addDistribution("二分馆", "网络", 3, "0.3", "银行转帐");
+        addDistribution(QString(), "网络", 1, "5", "银行转帐");
+        addDistribution("二分馆", "网络", 7, "70", "内部转帐");
+        addDistribution("二分馆", "网络", 9, "90", "银行转帐", "2026-11-30");
+        const QDate from(2026, 12, 1), to(2026, 12, 31);
+
+        QStringList rows;
+        for (const DistributionStatRow &r : titleStatistics(db(), from, to, "网络"))
+            rows << row(r);
+        QCOMPARE(rows,
+            (QStringList {
+                "(无)||1|5.00", "一分馆||10|1.00", "二分馆||10|70.30", "合计||21|76.30" }));
+        rows.clear();
+        for (const DistributionStatRow &r : paymentStatistics(db(), from, to, "银行转帐"))
+            rows << row(r);
+        QCOMPARE(rows,
+            (QStringList { "(无)|网络|1|5.00", "小计||1|5.00", "一分馆|数据库|2|30.00",
+                "|网络|10|1.00", "小计||12|31.00", "二分馆|网络|3|0.30", "小计||3|0.30",
+                "合计||16|36.30" }));
+        rows.clear();
+        for (const DistributionStatRow &r : titleStatistics(db(), to.addDays(1), to, "网络"))
+            rows << row(r);
+        QCOMPARE(rows, QStringList { "合计||0|0.00" });
+
+        // The print is the result as shown, without a summary.
+        const QString table = makeTitleResultTable(db(), titleStatistics(db(), from, to, "网络"));
+        QSqlQueryModel result;
+        result.setQuery(execScrollableSql(db(), "SELECT A1, N1, N2 FROM TSGTMP." + table));
+        QTableView grid;
+        grid.setModel(&result);
+        TFormtsgtsfftjdy dialog(
+            { "Formtsgtsfftj01", table, &result, &grid, "网络订阅明细表" }, state(), db());
+        dialog.setPrintColumns(
+            { { "A1", "购发单位", 160 }, { "N1", "份数", 60 }, { "N2", "金额", 80 } });
+        const QStringList texts = documentTexts(dialog.buildDocument());
+        QVERIFY(texts.contains("网络订阅明细表"));
+        QVERIFY(texts.contains("合计"));
+        QVERIFY(!texts.contains("合  计"));
+    }
+
+    // The funds totals are summed in fen: ten vouchers of 0.10 print ￥1.00; an empty
+    // range prints ￥0.00 and counts 0.
+    void fundsTotals()
+    {
+        for (int i = 0; i < 10; ++i)
+            execSql(db(),
+                "INSERT INTO TSG_TSJF (SJH, SJLB, FPNO, JZDATE, FBS, QKCS, CGJE) "
+                "VALUES (?, '0', 'F', '2003-05-20', 1, 1, 0.1)",
+                { QString::number(i) });
+        const ListFilter range { QDate(2003, 5, 1), QDate(2003, 5, 31), {}, {} };
+        const FundsTotals books = lectora::fundsTotals(db(), VoucherKind::Books, range);
+        QCOMPARE(fundsTotalText(books, "CGJE"), QString("￥1.00"));
+        QCOMPARE(fundsTotalText(books, "FBS"), QString("10"));
+        const FundsTotals none = lectora::fundsTotals(db(), VoucherKind::Periodicals, range);
+        QCOMPARE(fundsTotalText(none, "CGJE"), QString("￥0.00"));
+        QCOMPARE(fundsTotalText(none, "QKCS"), QString("0"));
+
+        TFormtsgjfdysz dialog(state(), db(), VoucherKind::Books);
+        dialog.setFilter(range);
+        dialog.setPrintColumns({ { "FPNO", "票据号", 100 }, { "CGJE", "金额", 100 } });
+        const QStringList texts = documentTexts(dialog.buildDocument());
+        QVERIFY(texts.contains("图书采购经费清单"));
+        QVERIFY(texts.contains("时间: 2003-05-01—2003-05-31"));
+        QVERIFY(texts.contains("￥1.00"));
+        bool titled = false;
+        for (const OfferedColumn &o : dialog.offered())
+            titled = titled || (o.field == "QKCS" && o.title == "图书种数");
+        QVERIFY(titled);
+    }
+};
+
+QTEST_MAIN(TestClaimsDistribution)
+#include "tst_claims_distribution.moc"
