@@ -145,7 +145,9 @@ ListReportRequest TFormtsgtscxsz::reportRequest() const
 
 report::Document TFormtsgtscxsz::buildDocument() const
 {
-    const report::Report r = buildListReport(TFormdzyybb::style(), reportRequest(), &m_computed);
+    ListReportStyle style = TFormdzyybb::style();
+    style.sums = m_params.sums;
+    const report::Report r = buildListReport(style, reportRequest(), &m_computed);
     if (!m_params.ListPrintQuery)
         return report::layout(r);
     const report::QueryModelRows rows(*m_params.ListPrintQuery);

@@ -21,6 +21,7 @@ struct ListPrintParams
     QSqlQueryModel *ListPrintQuery = nullptr; // the rows printed and exported
     QString ListPrintTitle; // default report title
     QString ListPrintTable; // a table that must exist ("TMP..." in TSGTMP, else in TSG)
+    bool sums = true; // false: the report has no sums and no summary band
 };
 
 // The list print dialog: columns, widths, page settings and title of a list, kept per
