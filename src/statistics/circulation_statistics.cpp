@@ -47,19 +47,22 @@ QString detailClassCode(const QString &caption)
 
 QList<StatGroup> circulationGroups(QSqlDatabase db, const StatPeriod &period)
 {
-    StatGrouper grouper(QStringLiteral("SSH"), {});
-    const QString sql = QStringLiteral("SELECT %1 AS G, COUNT(*) AS N FROM TSG_TSLT WHERE %2 "
-                                       "GROUP BY G ORDER BY G");
-    QSqlQuery loans
-        = execSql(db, sql.arg(kGroupOfSsh, QStringLiteral("JSDATE >= ? AND JSDATE <= ?")),
-            { period.from, period.to });
-    while (loans.next())
-        grouper.groupOf(loans.value("G").toString()).n[0] += loans.value("N").toLongLong();
-    QSqlQuery returns = execSql(db,
-        sql.arg(kGroupOfSsh, QStringLiteral("HSDATE >= ? AND HSDATE <= ? AND HSBJ = 1")),
+    // Both passes in one scan of the loans: made in the period, and returned in it.
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT %1 AS G, "
+                       "SUM(JSDATE >= ?1 AND JSDATE <= ?2) AS LOANS, "
+                       "SUM(HSDATE >= ?1 AND HSDATE <= ?2 AND HSBJ = 1) AS RETURNS "
+                       "FROM TSG_TSLT WHERE (JSDATE >= ?1 AND JSDATE <= ?2) "
+                       "OR (HSDATE >= ?1 AND HSDATE <= ?2 AND HSBJ = 1) "
+                       "GROUP BY G ORDER BY G")
+            .arg(kGroupOfSsh),
         { period.from, period.to });
-    while (returns.next())
-        grouper.groupOf(returns.value("G").toString()).n[2] += returns.value("N").toLongLong();
+    StatGrouper grouper(QStringLiteral("SSH"), {});
+    while (q.next()) {
+        StatGroup &group = grouper.groupOf(q.value("G").toString());
+        group.n[0] += q.value("LOANS").toLongLong();
+        group.n[2] += q.value("RETURNS").toLongLong();
+    }
     return grouper.groups();
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/database.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 namespace lectora {
@@ -73,38 +72,28 @@ QList<StatResultRow> readerLoanRows(
 {
     const QString field = groupField(grouping);
     const LoanFilter filter = loanFilter(period, classEntry);
-    const QString sql = QStringLiteral("SELECT t.%1 AS GRP, COUNT(t.TXMBH) AS NUMBER "
-                                       "FROM TSG_TSLT t WHERE %2%3 GROUP BY t.%1")
-                            .arg(field, filter.sql);
+    // All loans, those still out and those returned, counted in one scan; a group gets a
+    // count of loans out (returned) when it has such loans at all.
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT t.%1 AS GRP, COUNT(t.TXMBH) AS NUMBER, "
+                       "COUNT(CASE WHEN t.HSBJ = 0 THEN t.TXMBH END) AS OUTN, "
+                       "SUM(t.HSBJ = 0) AS OUTROWS, "
+                       "COUNT(CASE WHEN t.HSBJ = 1 THEN t.TXMBH END) AS RETN, "
+                       "SUM(t.HSBJ = 1) AS RETROWS "
+                       "FROM TSG_TSLT t WHERE %2 GROUP BY t.%1")
+            .arg(field, filter.sql),
+        filter.values);
     QList<StatResultRow> rows;
-    QHash<QString, int> index; // by the group, case ignored
-    QSqlQuery all = execSql(db, sql.arg(QString()), filter.values);
-    while (all.next()) {
+    while (q.next()) {
         StatResultRow row;
-        row.A1 = all.value("GRP").toString();
-        row.N3 = all.value("NUMBER").toLongLong();
-        index.insert(row.A1.toLower(), int(rows.size()));
+        row.A1 = q.value("GRP").toString();
+        row.N3 = q.value("NUMBER").toLongLong();
+        // A flag that is neither counts only among all loans.
+        if (q.value("OUTROWS").toLongLong() > 0)
+            row.N1 = q.value("OUTN").toLongLong();
+        if (q.value("RETROWS").toLongLong() > 0)
+            row.N2 = q.value("RETN").toLongLong();
         rows << row;
-    }
-    // Loans still out go to N1, returned ones to N2; a flag that is neither counts only
-    // among all loans.
-    const std::pair<const char *, QVariant StatResultRow::*> passes[2]
-        = { { " AND t.HSBJ = 0", &StatResultRow::N1 }, { " AND t.HSBJ = 1", &StatResultRow::N2 } };
-    for (const auto &[condition, measure] : passes) {
-        QSqlQuery q = execSql(db, sql.arg(QString::fromLatin1(condition)), filter.values);
-        while (q.next()) {
-            const QString group = q.value("GRP").toString();
-            const qint64 n = q.value("NUMBER").toLongLong();
-            if (group.isEmpty() && n == 0)
-                continue;
-            int at = index.value(group.toLower(), -1);
-            if (at < 0) {
-                at = int(rows.size());
-                index.insert(group.toLower(), at);
-                rows << StatResultRow { group, {}, {}, {}, {}, 0 };
-            }
-            rows[at].*measure = n;
-        }
     }
     qint64 sums[3] = { 0, 0, 0 };
     bool any[3] = { false, false, false };
