@@ -230,6 +230,13 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     const IniFile ini(state.settingsFile());
     m_listColumns = layoutGridColumns(ini.readString(m_config.settingsSection, kLayoutKey),
         m_config.listColumns, GridDictionary::load(db, m_config.listTable), 600);
+    // A field the dictionary does not caption (one from a joined table) keeps the title
+    // the statistic gives it.
+    for (GridColumn &column : m_listColumns)
+        if (column.title.compare(column.field, Qt::CaseInsensitive) == 0)
+            for (const GridColumn &design : std::as_const(m_config.listColumns))
+                if (design.field.compare(column.field, Qt::CaseInsensitive) == 0)
+                    column.title = design.title;
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
     connect(TreeClasses, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem *item) { showClass(item); });
@@ -252,6 +259,8 @@ void StatisticsWindow::fillTree(const QList<StatTreeNode> &nodes)
         for (const QString &child : node.children)
             new QTreeWidgetItem(item, { child });
     }
+    if (m_config.treeAfterRun)
+        TreeClasses->expandAll();
 }
 
 const StatResultRow *StatisticsWindow::currentResultRow() const
