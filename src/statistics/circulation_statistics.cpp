@@ -31,10 +31,15 @@ void openDetail(StatisticsWindow &window)
         return;
     std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
         QStringLiteral("正在进行统计, 请稍侯..."), window.state().PubDir));
-    TFormtsglttjdetail dialog(
-        detailClassCode(row->A1), *window.lastPeriod(), window.state(), window.database(), &window);
-    wait.reset();
-    Interaction::current().exec(dialog);
+    try {
+        TFormtsglttjdetail dialog(detailClassCode(row->A1), *window.lastPeriod(), window.state(),
+            window.database(), &window);
+        wait.reset();
+        Interaction::current().exec(dialog);
+    } catch (const DbError &error) {
+        wait.reset();
+        showMessage(&window, error.text(), MessageIcon::Error);
+    }
 }
 
 } // namespace
@@ -50,13 +55,14 @@ QList<StatGroup> circulationGroups(QSqlDatabase db, const StatPeriod &period)
     // Both passes in one scan of the loans: made in the period, and returned in it.
     QSqlQuery q = execSql(db,
         QStringLiteral("SELECT %1 AS G, "
-                       "SUM(JSDATE >= ?1 AND JSDATE <= ?2) AS LOANS, "
-                       "SUM(HSDATE >= ?1 AND HSDATE <= ?2 AND HSBJ = 1) AS RETURNS "
-                       "FROM TSG_TSLT WHERE (JSDATE >= ?1 AND JSDATE <= ?2) "
-                       "OR (HSDATE >= ?1 AND HSDATE <= ?2 AND HSBJ = 1) "
+                       "SUM(JSDATE >= ? AND JSDATE <= ?) AS LOANS, "
+                       "SUM(HSDATE >= ? AND HSDATE <= ? AND HSBJ = 1) AS RETURNS "
+                       "FROM TSG_TSLT WHERE (JSDATE >= ? AND JSDATE <= ?) "
+                       "OR (HSDATE >= ? AND HSDATE <= ? AND HSBJ = 1) "
                        "GROUP BY G ORDER BY G")
             .arg(kGroupOfSsh),
-        { period.from, period.to });
+        { period.from, period.to, period.from, period.to, period.from, period.to, period.from,
+            period.to });
     StatGrouper grouper(QStringLiteral("SSH"), {});
     while (q.next()) {
         StatGroup &group = grouper.groupOf(q.value("G").toString());

@@ -99,9 +99,13 @@ StatMeasureKinds holdingsKinds()
 
 void openSettings(StatisticsWindow &window, const std::shared_ptr<QString> &secclass)
 {
-    TFormtsgtstjflsz dialog(window.state(), window.database(), &window);
-    if (Interaction::current().exec(dialog) == QDialog::Accepted)
-        *secclass = dialog.secclass();
+    try {
+        TFormtsgtstjflsz dialog(window.state(), window.database(), &window);
+        if (Interaction::current().exec(dialog) == QDialog::Accepted)
+            *secclass = dialog.secclass();
+    } catch (const DbError &error) {
+        showMessage(&window, error.text(), MessageIcon::Error);
+    }
 }
 
 } // namespace
@@ -260,9 +264,13 @@ StatFrameConfig holdingsClassStatisticsConfig(std::shared_ptr<QString> secclass)
             QStringLiteral("FLH"), code);
     };
     c.listActivated = [](StatisticsWindow &window, const QSqlRecord &record) {
-        TFormTSGTSTJ1 copies(
-            record.value(QStringLiteral("SJHRK")).toString(), window.database(), &window);
-        Interaction::current().exec(copies);
+        try {
+            TFormTSGTSTJ1 copies(
+                record.value(QStringLiteral("SJHRK")).toString(), window.database(), &window);
+            Interaction::current().exec(copies);
+        } catch (const DbError &error) {
+            showMessage(&window, error.text(), MessageIcon::Error);
+        }
     };
     c.listTable = QStringLiteral("TSG_TSGC");
     for (const char *field : { "SSH", "TITLE", "WXLX", "BLTITLE", "DYZRZ", "CBD", "CBZ", "CBRQ",
