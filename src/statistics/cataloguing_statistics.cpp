@@ -10,6 +10,8 @@ namespace lectora {
 namespace {
 
 const QString kPeriod = QStringLiteral("BMRQ >= ? AND BMRQ <= ?");
+const QString kListFields = QStringLiteral("FLH,TITLE,JS,ISBN,HDFS,FBS,BMRQ,DGRQ,BBBC,KB,TB,YJCS,"
+                                           "CBRQ,CBZ,CBD,QTZRZ,DYZRZ,PJH,WXLX");
 
 StatMeasureKinds cataloguingKinds()
 {
@@ -97,17 +99,13 @@ StatFrameConfig cataloguingStatisticsConfig()
     c.nodeKeyWhole = true;
     c.classRows = [](const QString &name, const std::optional<StatPeriod> &period) {
         return BuiltStatement {
-            QStringLiteral("SELECT FLH, TITLE, JS, ISBN, HDFS, FBS, BMRQ, DGRQ, BBBC, KB, TB, "
-                           "YJCS, CBRQ, CBZ, CBD, QTZRZ, DYZRZ, PJH, WXLX FROM TSG_TSGC "
-                           "WHERE %1 AND IFNULL(BMR, '') = ? ORDER BY FLH")
-                .arg(kPeriod),
+            QStringLiteral("SELECT %1 FROM TSG_TSGC WHERE %2 AND IFNULL(BMR, '') = ? ORDER BY FLH")
+                .arg(kListFields, kPeriod),
             { period->from, period->to, name }
         };
     };
     c.listTable = QStringLiteral("TSG_TSGC");
-    for (const char *field : { "FLH", "TITLE", "JS", "ISBN", "HDFS", "FBS", "BMRQ", "DGRQ", "BBBC",
-             "KB", "TB", "YJCS", "CBRQ", "CBZ", "CBD", "QTZRZ", "DYZRZ", "PJH", "WXLX" })
-        c.listColumns << GridColumn { QString::fromLatin1(field), QString::fromLatin1(field), 80 };
+    c.listColumns = statFieldColumns(kListFields);
     c.settingsSection = QStringLiteral("TSGTSBMTJ");
     c.printKey = QStringLiteral("TSGTSBMTJ");
     c.resultTitle = QStringLiteral("图书编目统计");

@@ -273,9 +273,8 @@ StatFrameConfig holdingsClassStatisticsConfig(std::shared_ptr<QString> secclass)
         }
     };
     c.listTable = QStringLiteral("TSG_TSGC");
-    for (const char *field : { "SSH", "TITLE", "WXLX", "BLTITLE", "DYZRZ", "CBD", "CBZ", "CBRQ",
-             "YJCS", "FBS", "DGRQ", "FLH" })
-        c.listColumns << GridColumn { QString::fromLatin1(field), QString::fromLatin1(field), 80 };
+    c.listColumns = statFieldColumns(
+        QStringLiteral("SSH,TITLE,WXLX,BLTITLE,DYZRZ,CBD,CBZ,CBRQ,YJCS,FBS,DGRQ,FLH"));
     c.settingsSection = QStringLiteral("TSGTSTJ");
     c.printKey = QStringLiteral("TSGTSTJ");
     c.resultTitle = QStringLiteral("图书分类统计");

@@ -64,8 +64,7 @@ StatFrameConfig orderStatisticsConfig(OrderStatKind kind)
             { period->from, period->to });
     };
     c.listTable = QStringLiteral("TSG_TSZD");
-    for (const QString &field : fields.split(QLatin1Char(',')))
-        c.listColumns << GridColumn { field, field, 80 };
+    c.listColumns = statFieldColumns(fields);
     c.settingsSection = QString::fromUtf8(m.section);
     c.printKey = QString::fromUtf8(m.key);
     c.resultTitle = QString::fromUtf8(m.resultTitle);

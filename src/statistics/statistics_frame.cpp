@@ -14,6 +14,14 @@ QList<StatMeasure> statAmountTitlesCopies()
         { QStringLiteral("N3"), QStringLiteral("册数"), QStringLiteral(",0") } };
 }
 
+QList<GridColumn> statFieldColumns(const QString &fields)
+{
+    QList<GridColumn> columns;
+    for (const QString &field : fields.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        columns << GridColumn { field.trimmed(), field.trimmed(), 80 };
+    return columns;
+}
+
 BuiltStatement classCodeStatement(const QString &select, const QString &field, const QString &code,
     const QString &extra, const QVariantList &extraValues)
 {

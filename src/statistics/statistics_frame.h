@@ -137,6 +137,10 @@ struct StatFrameConfig
 // The measures "金额" (N1, amount), "种数" (N2) and "册数" (N3) that most statistics show.
 QList<StatMeasure> statAmountTitlesCopies();
 
+// Class-tab design columns of the fields in `fields` ("FLH,TITLE,..."), titled by the
+// dictionary.
+QList<GridColumn> statFieldColumns(const QString &fields);
+
 // The condition of class-tab rows: `field` begins with `code` (by its length), bound.
 // The whole statement is `select` + " WHERE " + that condition + `extra`.
 BuiltStatement classCodeStatement(const QString &select, const QString &field, const QString &code,
