@@ -11,8 +11,9 @@ namespace {
 const QString kTotal = QStringLiteral("总计");
 
 // The loans counted: lent on or after the first date, and returned (or, while out, due)
-// by the second.
-const QString kLoanPeriod = QStringLiteral("t.JSDATE >= ? AND t.HSDATE <= ?");
+// by the second. "All loans up to a date" selects most of the table, so the return-date
+// index is kept out of the plan ("+"): walking it costs many times a plain scan.
+const QString kLoanPeriod = QStringLiteral("t.JSDATE >= ? AND +t.HSDATE <= ?");
 
 // The group field of a grouping; only these two names ever reach a statement.
 QString groupField(const QString &grouping)
