@@ -249,6 +249,8 @@ StatFrameConfig holdingsClassStatisticsConfig(std::shared_ptr<QString> secclass)
     };
     c.measureKinds = holdingsKinds();
     c.resultCaption = QStringLiteral("项目名称");
+    // The class table's names are long: the name column is wider than the others.
+    c.resultWidths = { 260, 94, 95, 90 };
     c.measures = { { QStringLiteral("N3"), QStringLiteral("金额"), QStringLiteral(",0.00") },
         { QStringLiteral("N1"), QStringLiteral("种数"), QStringLiteral(",0") },
         { QStringLiteral("N2"), QStringLiteral("册数"), QStringLiteral(",0") } };

@@ -31,6 +31,7 @@ StatFrameConfig orderStatisticsConfig(OrderStatKind kind)
     c.caption = QString::fromUtf8(m.caption);
     c.helpContext = m.help;
     c.periodLabel = QStringLiteral("统计预订日期：");
+    c.statusToday = !arrived;
     c.waitText = QString::fromUtf8(m.wait);
     c.source = [quantity, filter](const std::optional<StatPeriod> &period) {
         return BuiltStatement { QStringLiteral("SELECT FLH, YDJG, %1 FROM TSG_TSZD "

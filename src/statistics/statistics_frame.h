@@ -98,6 +98,8 @@ struct StatFrameConfig
     QString resultColumns
         = QStringLiteral("A1 CHAR(22),A2 CHAR(22),N1 MONEY,N2 INTEGER,N3 INTEGER,N4 INTEGER");
     QString resultCaption = QStringLiteral("统计项目"); // the title of A1
+    QList<int> resultWidths; // widths of the shown result columns, when the statistic sets them
+    bool statusToday = false; // the third status panel shows "当前日期:" and today
     std::function<QString()> resultCaptionOf; // when the title follows a choice
     QList<StatMeasure> measures; // shown after A1, in this order
 

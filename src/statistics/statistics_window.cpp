@@ -225,6 +225,9 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
+    if (m_config.statusToday)
+        StatusBar1[2]->setText(
+            QStringLiteral("当前日期:") + QDate::currentDate().toString(kDateFormat));
     resize(820, 560);
 
     const IniFile ini(state.settingsFile());
@@ -332,6 +335,8 @@ void StatisticsWindow::runStatistic()
     }
     DBGridResult->setColumnHidden(int(m_config.measures.size()) + 1, true);
     DBGridResult->setColumnWidth(0, 180);
+    for (int i = 0; i < m_config.resultWidths.size(); ++i)
+        DBGridResult->setColumnWidth(i, m_config.resultWidths[i]);
     m_hasRun = true;
     for (QToolButton *button : std::as_const(m_afterRun))
         button->setEnabled(true);
