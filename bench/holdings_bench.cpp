@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "sample_library.h"
+#include "sqlite_floor.h"
 #include "statistics/holdings_search.h"
 #include "statistics/statistics_frame.h"
 
@@ -26,12 +27,6 @@ using namespace lectora;
 
 namespace {
 
-double median(QList<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
-}
-
 // The statement with its values written in, for the shell.
 QString inlined(const BuiltStatement &s)
 {
@@ -44,17 +39,6 @@ QString inlined(const BuiltStatement &s)
         sql.replace(at, 1, literal);
     }
     return sql;
-}
-
-double shellMs(const QString &sqlite3, const QString &file, const QString &sql)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(sqlite3, { QStringLiteral("-readonly"), file, sql + QLatin1Char(';') });
-    p.waitForFinished(-1);
-    return double(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace

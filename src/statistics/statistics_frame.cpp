@@ -7,6 +7,21 @@
 
 namespace lectora {
 
+QList<StatMeasure> statAmountTitlesCopies()
+{
+    return { { QStringLiteral("N1"), QStringLiteral("金额"), QStringLiteral(",0.00") },
+        { QStringLiteral("N2"), QStringLiteral("种数"), QStringLiteral(",0") },
+        { QStringLiteral("N3"), QStringLiteral("册数"), QStringLiteral(",0") } };
+}
+
+QList<GridColumn> statFieldColumns(const QString &fields)
+{
+    QList<GridColumn> columns;
+    for (const QString &field : fields.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        columns << GridColumn { field.trimmed(), field.trimmed(), 80 };
+    return columns;
+}
+
 BuiltStatement classCodeStatement(const QString &select, const QString &field, const QString &code,
     const QString &extra, const QVariantList &extraValues)
 {
@@ -47,23 +62,40 @@ void StatResultTable::drop()
 
 void StatResultTable::refill(const QList<StatResultRow> &rows)
 {
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const StatResultRow &row : rows)
+        values << QVariantList { textValue(row.A1), textValue(row.A2), row.N1, row.N2, row.N3,
+            row.N4 };
+    refillRows({ "A1", "A2", "N1", "N2", "N3", "N4" }, values);
+}
+
+void StatResultTable::refillRows(const QStringList &columns, const QList<QVariantList> &rows)
+{
     Transaction transaction(m_db);
     if (tableExists(m_db, m_name, QStringLiteral("TSGTMP")))
         execSql(m_db, QStringLiteral("DELETE FROM %1").arg(qualifiedName()));
     else
         create();
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
     const QString insert
-        = QStringLiteral("INSERT INTO %1 (A1, A2, N1, N2, N3, N4) VALUES (?, ?, ?, ?, ?, ?)")
-              .arg(qualifiedName());
-    for (const StatResultRow &row : rows)
-        execSql(
-            m_db, insert, { textValue(row.A1), textValue(row.A2), row.N1, row.N2, row.N3, row.N4 });
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(qualifiedName(), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (const QVariantList &row : rows)
+        execSql(m_db, insert, row);
     transaction.commit();
 }
 
 QList<StatResultRow> runStatistic(QSqlDatabase db, const StatFrameConfig &config,
     const std::optional<StatPeriod> &period, StatResultTable &table)
 {
+    if (config.resultRows) {
+        const QList<StatResultRow> rows = config.resultRows(db, period);
+        table.refill(rows);
+        return rows;
+    }
     QList<StatGroup> groups;
     if (config.groups) {
         groups = config.groups(db, period);

@@ -7,10 +7,12 @@
 
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lectora {
@@ -37,6 +39,22 @@ struct StatChartItem
     QString column;
 };
 
+// A node of the class tree: its caption and the captions of its children.
+struct StatTreeNode
+{
+    QString caption;
+    QStringList children;
+};
+
+// A drop-down list a statistic adds after the date range.
+struct StatChoice
+{
+    QString label;
+    QStringList items;
+};
+
+class StatisticsWindow;
+
 // What one statistic puts on the frame. Everything a statistics window differs in is
 // here; the window itself is the frame's.
 struct StatFrameConfig
@@ -45,6 +63,11 @@ struct StatFrameConfig
     QString caption;
     int helpContext = 0;
     QString periodLabel; // the label of the date range; empty when there is none
+    int periodDaysBack = 0; // the first date starts this many days before today
+    // Drop-down lists after the date range; the window keeps the current text of each
+    // in `chosen`, which the statistic's functions read.
+    QList<StatChoice> choices;
+    std::shared_ptr<QStringList> chosen = std::make_shared<QStringList>();
     QString waitText;
 
     // The source rows of a run, ordered by their class number, and how a row adds to its
@@ -57,29 +80,68 @@ struct StatFrameConfig
     std::function<QList<StatGroup>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
         groups;
     QStringList classList = StatClassList();
+    // A statistic that names and orders its rows itself (not by the class list) gives
+    // the whole result here instead; `source`, `groups` and `classList` are then unused.
+    std::function<QList<StatResultRow>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
+        resultRows;
+    QString resultOrder = QStringLiteral("N4, rowid"); // ORDER BY of the result grid
+    // The class tree when it is not the class list: made when the window opens, and
+    // again after every run when `treeAfterRun`.
+    std::function<QList<StatTreeNode>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
+        tree;
+    bool treeAfterRun = false;
+    bool nodeKeyWhole = false; // a node selects by its whole caption, not its class code
+    bool treeRootSelectsAll = false; // a top-level node selects with a null key
+    bool hasChart = true;
     StatMeasureKinds measureKinds;
     // The column list of the result table.
     QString resultColumns
         = QStringLiteral("A1 CHAR(22),A2 CHAR(22),N1 MONEY,N2 INTEGER,N3 INTEGER,N4 INTEGER");
-    QList<StatMeasure> measures; // shown after "统计项目", in this order
+    QString resultCaption = QStringLiteral("统计项目"); // the title of A1
+    QList<int> resultWidths; // widths of the shown result columns, when the statistic sets them
+    bool statusToday = false; // the third status panel shows "当前日期:" and today
+    std::function<QString()> resultCaptionOf; // when the title follows a choice
+    QList<StatMeasure> measures; // shown after A1, in this order
 
     QList<StatChartItem> chartItems;
     chart::LegendStyle legend = chart::LegendStyle::Labels;
     bool chartFullLabels = false; // points labelled with all of A1, not its class code
     bool chartStretchedOnPrint = false;
     QString chartMessage; // shown when the chart tab is opened before a run
+    // A chart whose items depend on the result: the combo's items, and the points of the
+    // item at an index. Unset: `chartItems` with one point per result row.
+    std::function<QStringList(const QList<StatResultRow> &rows)> chartItemsOf;
+    std::function<QList<chart::ChartPoint>(const QList<StatResultRow> &rows, int item)>
+        chartPointsOf;
+    // A double click on a result row (after a run).
+    std::function<void(StatisticsWindow &window)> resultActivated;
 
     // The class tab: the source rows of one class code.
     std::function<BuiltStatement(const QString &code, const std::optional<StatPeriod> &period)>
         classRows;
+    // A double click on a row of the class tab's list.
+    std::function<void(StatisticsWindow &window, const QSqlRecord &row)> listActivated;
     QString listTable; // the table the class tab lists (printing, dictionary captions)
     QList<GridColumn> listColumns; // design columns of the class-tab grid
     QString settingsSection; // where the class-tab grid layout is kept
 
     QString printKey; // "1" and "2" are added for the result and the class tab
+    QString resultPrintKey; // when the result's key is not printKey + "1"
+    QString listPrintKey; // when the class tab's key is not printKey + "2"
+    // Printing the result before a run: this message ("提示", no icon) when set.
+    QString printBeforeRunMessage;
     QString resultTitle;
     QString listTitle;
+    // The title of the refusal to print an empty class tab.
+    QString listRefusalTitle = QStringLiteral("提示框");
 };
+
+// The measures "金额" (N1, amount), "种数" (N2) and "册数" (N3) that most statistics show.
+QList<StatMeasure> statAmountTitlesCopies();
+
+// Class-tab design columns of the fields in `fields` ("FLH,TITLE,..."), titled by the
+// dictionary.
+QList<GridColumn> statFieldColumns(const QString &fields);
 
 // The condition of class-tab rows: `field` begins with `code` (by its length), bound.
 // The whole statement is `select` + " WHERE " + that condition + `extra`.
@@ -102,6 +164,8 @@ public:
     // Empties the table (making it again when it is gone) and writes `rows`, in one
     // transaction.
     void refill(const QList<StatResultRow> &rows);
+    // The same for a table of other columns: `rows` holds the values of `columns`.
+    void refillRows(const QStringList &columns, const QList<QVariantList> &rows);
     void drop();
 
 private:

@@ -95,7 +95,11 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     for (const StatExtraCommand &command : extraCommands) {
         QToolButton *button = tools->addButton(command.caption);
         button->setToolTip(command.hint);
-        connect(button, &QToolButton::clicked, this, [run = command.run] { run(); });
+        connect(button, &QToolButton::clicked, this, [this, run = command.run] { run(*this); });
+        if (command.needsRun) {
+            button->setEnabled(false);
+            m_afterRun << button;
+        }
     }
     SpeedButtonPrint
         = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
@@ -115,7 +119,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     dates->setContentsMargins(6, 2, 6, 2);
     LabelPeriod = new QLabel(m_config.periodLabel, PanelDate);
     // Both ends of the range start at today.
-    DateFrom = new QDateEdit(QDate::currentDate(), PanelDate);
+    DateFrom = new QDateEdit(QDate::currentDate().addDays(-m_config.periodDaysBack), PanelDate);
     DateTo = new QDateEdit(QDate::currentDate(), PanelDate);
     for (QDateEdit *edit : { DateFrom, DateTo }) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -132,6 +136,20 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     dates->addWidget(DateFrom);
     dates->addWidget(new QLabel(QStringLiteral("—"), PanelDate));
     dates->addWidget(DateTo);
+    m_config.chosen->clear();
+    for (const StatChoice &choice : std::as_const(m_config.choices)) {
+        dates->addSpacing(12);
+        dates->addWidget(new QLabel(choice.label, PanelDate));
+        auto *combo = new QComboBox(PanelDate);
+        combo->addItems(choice.items);
+        combo->setMinimumWidth(110);
+        const int at = int(m_config.chosen->size());
+        *m_config.chosen << combo->currentText();
+        connect(combo, &QComboBox::currentTextChanged, this,
+            [chosen = m_config.chosen, at](const QString &text) { (*chosen)[at] = text; });
+        dates->addWidget(combo);
+        ChoiceCombos << combo;
+    }
     dates->addStretch(1);
     dates->addWidget(LabelChartItem);
     dates->addWidget(ComboChartItem);
@@ -155,8 +173,13 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     TreeClasses = new QTreeWidget(splitter);
     TreeClasses->setObjectName(QStringLiteral("TreeView1"));
     TreeClasses->setHeaderHidden(true);
-    for (const QString &caption : m_config.classList)
-        TreeClasses->addTopLevelItem(new QTreeWidgetItem(TreeClasses, { caption }));
+    if (m_config.tree) {
+        if (!m_config.treeAfterRun)
+            fillTree(m_config.tree(db, period()));
+    } else {
+        for (const QString &caption : m_config.classList)
+            TreeClasses->addTopLevelItem(new QTreeWidgetItem(TreeClasses, { caption }));
+    }
     DBGridList = makeGrid(splitter, "DBGrid2", m_list);
     splitter->addWidget(TreeClasses);
     splitter->addWidget(DBGridList);
@@ -193,21 +216,68 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     seriesLayout->addStretch(1);
     connect(CheckBox3D, &QCheckBox::toggled, Chart1, &chart::ChartView::setView3D);
     chartLayout->addWidget(seriesPanel);
-    PageControl1->addTab(chartPage, QStringLiteral("统计图"));
+    if (m_config.hasChart)
+        PageControl1->addTab(chartPage, QStringLiteral("统计图"));
+    else
+        chartPage->hide();
     body()->addWidget(PageControl1, 1);
 
     const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
+    if (m_config.statusToday)
+        StatusBar1[2]->setText(
+            QStringLiteral("当前日期:") + QDate::currentDate().toString(kDateFormat));
     resize(820, 560);
 
     const IniFile ini(state.settingsFile());
     m_listColumns = layoutGridColumns(ini.readString(m_config.settingsSection, kLayoutKey),
         m_config.listColumns, GridDictionary::load(db, m_config.listTable), 600);
+    // A field the dictionary does not caption (one from a joined table) keeps the title
+    // the statistic gives it.
+    for (GridColumn &column : m_listColumns)
+        if (column.title.compare(column.field, Qt::CaseInsensitive) == 0)
+            for (const GridColumn &design : std::as_const(m_config.listColumns))
+                if (design.field.compare(column.field, Qt::CaseInsensitive) == 0)
+                    column.title = design.title;
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
     connect(TreeClasses, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem *item) { showClass(item); });
     connect(ComboChartItem, &QComboBox::activated, this, &StatisticsWindow::showChartItem);
+    connect(DBGridList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (m_listOpen && index.isValid() && m_config.listActivated)
+            m_config.listActivated(*this, m_list->record(index.row()));
+    });
+    connect(DBGridResult, &QTableView::doubleClicked, this, [this] {
+        if (m_hasRun && m_config.resultActivated)
+            m_config.resultActivated(*this);
+    });
+}
+
+void StatisticsWindow::fillTree(const QList<StatTreeNode> &nodes)
+{
+    TreeClasses->clear();
+    for (const StatTreeNode &node : nodes) {
+        auto *item = new QTreeWidgetItem(TreeClasses, { node.caption });
+        for (const QString &child : node.children)
+            new QTreeWidgetItem(item, { child });
+    }
+    if (m_config.treeAfterRun)
+        TreeClasses->expandAll();
+}
+
+const StatResultRow *StatisticsWindow::currentResultRow() const
+{
+    if (!m_hasRun)
+        return nullptr;
+    const int row = DBGridResult->currentIndex().row();
+    if (row < 0 || row >= m_result->rowCount())
+        return nullptr;
+    const QString a1 = m_result->record(row).value(QStringLiteral("A1")).toString();
+    for (const StatResultRow &r : m_rows)
+        if (r.A1 == a1)
+            return &r;
+    return nullptr;
 }
 
 StatisticsWindow::~StatisticsWindow()
@@ -235,20 +305,29 @@ void StatisticsWindow::runStatistic()
         ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.waitText, m_state.PubDir));
     m_result->clear();
     m_hasRun = false;
+    for (QToolButton *button : std::as_const(m_afterRun))
+        button->setEnabled(false);
     try {
         m_rows = lectora::runStatistic(m_db, m_config, period(), *m_table);
+        m_lastPeriod = period();
+        if (m_config.tree && m_config.treeAfterRun) {
+            m_list->clear();
+            m_listOpen = false;
+            fillTree(m_config.tree(m_db, period()));
+        }
         QString columns = QStringLiteral("A1");
         for (const StatMeasure &m : m_config.measures)
             columns += QStringLiteral(", ") + m.column;
         m_result->setQuery(execScrollableSql(m_db,
-            QStringLiteral("SELECT %1, N4 FROM %2 ORDER BY N4, rowid")
-                .arg(columns, m_table->qualifiedName())));
+            QStringLiteral("SELECT %1, N4 FROM %2 ORDER BY %3")
+                .arg(columns, m_table->qualifiedName(), m_config.resultOrder)));
     } catch (const DbError &error) {
         wait.reset();
         showMessage(this, error.text(), MessageIcon::Error);
         return;
     }
-    m_result->setHeaderData(0, Qt::Horizontal, QStringLiteral("统计项目"));
+    m_result->setHeaderData(0, Qt::Horizontal,
+        m_config.resultCaptionOf ? m_config.resultCaptionOf() : m_config.resultCaption);
     for (int i = 0; i < m_config.measures.size(); ++i) {
         m_result->setHeaderData(i + 1, Qt::Horizontal, m_config.measures[i].label);
         DBGridResult->setItemDelegateForColumn(
@@ -256,14 +335,21 @@ void StatisticsWindow::runStatistic()
     }
     DBGridResult->setColumnHidden(int(m_config.measures.size()) + 1, true);
     DBGridResult->setColumnWidth(0, 180);
+    for (int i = 0; i < m_config.resultWidths.size(); ++i)
+        DBGridResult->setColumnWidth(i, m_config.resultWidths[i]);
     m_hasRun = true;
+    for (QToolButton *button : std::as_const(m_afterRun))
+        button->setEnabled(true);
 }
 
 void StatisticsWindow::showClass(QTreeWidgetItem *node)
 {
     if (!node || !m_config.classRows)
         return;
-    const QString code = node->text(0).left(2).trimmed();
+    QString code = m_config.nodeKeyWhole ? node->text(0) : node->text(0).left(2).trimmed();
+    if (m_config.treeRootSelectsAll && !node->parent())
+        code = QString();
+    m_lastPeriod = period();
     const BuiltStatement rows = m_config.classRows(code, period());
     try {
         m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
@@ -308,18 +394,25 @@ void StatisticsWindow::tabChanged(int index)
             MessageIcon::None, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
-    for (const StatChartItem &item : m_config.chartItems)
-        ComboChartItem->addItem(item.caption);
+    if (m_config.chartItemsOf) {
+        ComboChartItem->addItems(m_config.chartItemsOf(m_rows));
+    } else {
+        for (const StatChartItem &item : m_config.chartItems)
+            ComboChartItem->addItem(item.caption);
+    }
     ComboChartItem->setCurrentIndex(0);
     showChartItem(0);
 }
 
 void StatisticsWindow::showChartItem(int index)
 {
-    if (index < 0 || index >= m_config.chartItems.size())
+    if (index < 0 || index >= ComboChartItem->count())
         return;
-    Chart1->setPoints(
-        statChartPoints(m_rows, m_config.chartItems[index].column, m_config.chartFullLabels));
+    if (m_config.chartPointsOf)
+        Chart1->setPoints(m_config.chartPointsOf(m_rows, index));
+    else
+        Chart1->setPoints(
+            statChartPoints(m_rows, m_config.chartItems[index].column, m_config.chartFullLabels));
     Chart1->setKind(chart::SeriesKind::Pie);
 }
 
@@ -327,22 +420,32 @@ void StatisticsWindow::print()
 {
     ListPrintParams params;
     if (PageControl1->currentIndex() == Result) {
+        if (!m_hasRun && !m_config.printBeforeRunMessage.isEmpty()) {
+            Interaction::current().message(this, QStringLiteral("提示"),
+                m_config.printBeforeRunMessage, MessageIcon::None, QMessageBox::Ok,
+                QMessageBox::Ok);
+            return;
+        }
         if (!m_hasRun || m_result->rowCount() == 0) {
             showMessage(this, kNoPrintRows, MessageIcon::Error, kPrintTitle);
             return;
         }
         params.ListPrintTable = m_table->name();
-        params.ListPrintKey = m_config.printKey + QStringLiteral("1");
+        params.ListPrintKey = m_config.resultPrintKey.isEmpty()
+            ? m_config.printKey + QStringLiteral("1")
+            : m_config.resultPrintKey;
         params.ListPrintQuery = m_result;
         params.ListPrintGrid = DBGridResult;
         params.ListPrintTitle = m_config.resultTitle;
     } else if (PageControl1->currentIndex() == Classes) {
         if (!m_listOpen || m_list->rowCount() == 0) {
-            showMessage(this, kNoPrintRows, MessageIcon::Error, kPrintTitle);
+            showMessage(this, kNoPrintRows, MessageIcon::Error, m_config.listRefusalTitle);
             return;
         }
         params.ListPrintTable = m_config.listTable;
-        params.ListPrintKey = m_config.printKey + QStringLiteral("2");
+        params.ListPrintKey = m_config.listPrintKey.isEmpty()
+            ? m_config.printKey + QStringLiteral("2")
+            : m_config.listPrintKey;
         params.ListPrintQuery = m_list;
         params.ListPrintGrid = DBGridList;
         params.ListPrintTitle = m_config.listTitle;

@@ -25,12 +25,15 @@ namespace chart {
 class ChartView;
 }
 
+class StatisticsWindow;
+
 // A command a statistic adds to the frame's tool bar, after "统计".
 struct StatExtraCommand
 {
     QString caption;
     QString hint;
-    std::function<void()> run;
+    std::function<void(StatisticsWindow &window)> run;
+    bool needsRun = false; // enabled once a run has filled the result
 };
 
 // The window every statistic is built on: a date range (where the statistic has one),
@@ -48,10 +51,16 @@ public:
     ~StatisticsWindow() override;
 
     const StatFrameConfig &config() const { return m_config; }
+    const AppState &state() const { return m_state; }
+    QSqlDatabase database() const { return m_db; }
     QString resultTableName() const { return m_table->name(); }
     bool hasRun() const { return m_hasRun; }
     const QList<StatResultRow> &resultRows() const { return m_rows; }
     std::optional<StatPeriod> period() const;
+    // The period of the last run or the last click on the class tree.
+    std::optional<StatPeriod> lastPeriod() const { return m_lastPeriod; }
+    // The result row the grid's cursor is on; null before a run.
+    const StatResultRow *currentResultRow() const;
 
     QToolButton *SpeedButtonTj = nullptr;
     QToolButton *SpeedButtonPrint = nullptr;
@@ -63,6 +72,7 @@ public:
     QDateEdit *DateTo = nullptr;
     QLabel *LabelChartItem = nullptr;
     QComboBox *ComboChartItem = nullptr;
+    QList<QComboBox *> ChoiceCombos; // the statistic's drop-down lists, in order
     QTabWidget *PageControl1 = nullptr;
     QTableView *DBGridResult = nullptr;
     QTreeWidget *TreeClasses = nullptr;
@@ -82,6 +92,7 @@ public:
 
 private:
     void tabChanged(int index);
+    void fillTree(const QList<StatTreeNode> &nodes);
     void applyListColumns();
     void narrowWideColumns(QTableView *grid);
 
@@ -93,8 +104,10 @@ private:
     QSqlQueryModel *m_list = nullptr;
     QList<GridColumn> m_listColumns;
     QList<StatResultRow> m_rows;
+    std::optional<StatPeriod> m_lastPeriod;
     bool m_hasRun = false;
     bool m_listOpen = false;
+    QList<QToolButton *> m_afterRun;
 };
 
 } // namespace lectora

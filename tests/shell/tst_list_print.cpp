@@ -307,6 +307,16 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         // The date column is centred: the dictionary says it is a date.
         QVERIFY(named(doc.pages.at(0), "qrdbtextysrq")->alignment & Qt::AlignHCenter);
     }
+    {
+        // The form without sums: the same rows, no sums and no total line.
+        ListPrintParams plain = params;
+        plain.ListPrintSums = false;
+        TFormtsgtscxsz dialog(plain, m_tree->state(), m_tree->db());
+        const Document doc = dialog.buildDocument();
+        QCOMPARE(doc.pages.at(2).rows.size(), 11);
+        QVERIFY(!named(doc.pages.at(2), "total"));
+        QVERIFY(!named(doc.pages.at(2), "sumdj"));
+    }
 }
 
 void TestListPrint::listDialogCustomPaper()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include <algorithm>
+
+namespace lectora {
+
+inline double median(QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms.at(ms.size() / 2);
+}
+
+// The time the sqlite3 shell takes for `sql` on `file`, read only: the floor a
+// benchmark's figure is set beside.
+inline double shellMs(const QString &sqlite3, const QString &file, const QString &sql)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(sqlite3, { QStringLiteral("-readonly"), file, sql + QLatin1Char(';') });
+    p.waitForFinished(-1);
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace lectora

@@ -1,0 +1,82 @@
+#include "statistics/circulation_detail_dialog.h"
+
+#include "platform/database.h"
+#include "platform/interaction.h"
+#include "shell/list_print_dialog.h"
+#include "shell/money_delegate.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const StatPeriod &period,
+    const AppState &state, QSqlDatabase db, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setObjectName(QStringLiteral("Formtsglttjdetail"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    m_model = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setModel(m_model);
+    ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
+    ButtonClose = new QPushButton(QStringLiteral("退出"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonPrint);
+    buttons->addWidget(ButtonClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+    connect(ButtonPrint, &QPushButton::clicked, this, &TFormtsglttjdetail::print);
+    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    resize(620, 460);
+
+    m_table = std::make_unique<StatResultTable>(
+        db, QStringLiteral("READLX CHAR(90),N1 INTEGER,N2 INTEGER,N3 INTEGER"));
+    QList<QVariantList> values;
+    for (const CirculationDetailRow &row : circulationDetail(db, DetailClassCode, period))
+        values << QVariantList { row.label, row.lent, row.returned, row.out };
+    m_table->refillRows({ "READLX", "N1", "N2", "N3" }, values);
+    m_model->setQuery(execScrollableSql(db,
+        QStringLiteral("SELECT READLX, N1, N2, N3 FROM %1 ORDER BY rowid")
+            .arg(m_table->qualifiedName())));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    const char *titles[4] = { "图书/读者类型", "借出量", "还书量", "未还量" };
+    for (int i = 0; i < 4; ++i)
+        m_model->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(titles[i]));
+    for (int i = 1; i < 4; ++i)
+        DBGrid1->setItemDelegateForColumn(i, new NumberDelegate(QStringLiteral(",0"), DBGrid1));
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGrid1->setColumnWidth(0, 260);
+    ButtonPrint->setEnabled(values.size() > 0);
+}
+
+TFormtsglttjdetail::~TFormtsglttjdetail()
+{
+    m_model->clear();
+}
+
+void TFormtsglttjdetail::print()
+{
+    ListPrintParams params;
+    params.ListPrintTable = m_table->name();
+    params.ListPrintKey = QStringLiteral("TSGLTMXTJ");
+    params.ListPrintQuery = m_model;
+    params.ListPrintGrid = DBGrid1;
+    params.ListPrintTitle = QStringLiteral("图书流通统计明细清单");
+    params.ListPrintSums = false;
+    TFormtsgtscxsz::run(params, m_state, m_db, this);
+}
+
+} // namespace lectora

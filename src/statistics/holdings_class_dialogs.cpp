@@ -1,0 +1,135 @@
+#include "statistics/holdings_class_dialogs.h"
+
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "shell/app_state.h"
+#include "shell/grid_columns.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace lectora {
+
+namespace {
+
+const QString kSection = QStringLiteral("tsgcs");
+const QString kSecclass = QStringLiteral("secclass");
+const QString kLevel = QStringLiteral("lmjs");
+
+} // namespace
+
+TFormtsgtstjflsz::TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("Formtsgtstjflsz"));
+    setWindowTitle(QStringLiteral("统计细化类目设置"));
+    const IniFile ini(state.settingsFile());
+    const QStringList chosen
+        = ini.readString(kSection, kSecclass).split(QLatin1Char('*'), Qt::SkipEmptyParts);
+
+    auto *classes = new QGroupBox(QStringLiteral("可细化类目"), this);
+    auto *classLayout = new QVBoxLayout(classes);
+    QStringList captions;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT LMBH, LMMC FROM TSG_LMB WHERE LMNL = 1 AND IFNULL(PLMH, '') = '' "
+                       "ORDER BY Mey"));
+    while (q.next())
+        captions << q.value("LMBH").toString() + QLatin1Char(' ') + q.value("LMMC").toString();
+    captions << QStringLiteral("KT 科图法");
+    for (const QString &caption : captions) {
+        auto *box = new QCheckBox(caption, classes);
+        box->setMinimumWidth(310);
+        box->setChecked(chosen.contains(caption.section(QLatin1Char(' '), 0, 0)));
+        classLayout->addWidget(box);
+        classBoxes << box;
+    }
+
+    auto *levels = new QGroupBox(QStringLiteral("分类级数"), this);
+    auto *levelLayout = new QHBoxLayout(levels);
+    RadioLevel2 = new QRadioButton(QStringLiteral("二级"), levels);
+    RadioLevel3 = new QRadioButton(QStringLiteral("三级"), levels);
+    levelLayout->addWidget(RadioLevel2);
+    levelLayout->addWidget(RadioLevel3);
+    const QString level = ini.readString(kSection, kLevel);
+    RadioLevel2->setChecked(level == QLatin1String("2"));
+    RadioLevel3->setChecked(level == QLatin1String("3"));
+
+    ButtonOk = new QPushButton(QStringLiteral("确定"), this);
+    ButtonCancel = new QPushButton(QStringLiteral("取消"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(classes, 1);
+    layout->addWidget(levels);
+    layout->addLayout(buttons);
+    connect(ButtonOk, &QPushButton::clicked, this, &TFormtsgtstjflsz::confirm);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFormtsgtstjflsz::secclass() const
+{
+    QString text;
+    for (const QCheckBox *box : classBoxes)
+        if (box->isChecked())
+            text += QLatin1Char('*') + box->text().section(QLatin1Char(' '), 0, 0);
+    return text;
+}
+
+void TFormtsgtstjflsz::confirm()
+{
+    IniFile ini(m_state.settingsFile());
+    ini.writeString(kSection, kSecclass, secclass());
+    if (RadioLevel2->isChecked())
+        ini.writeString(kSection, kLevel, QStringLiteral("2"));
+    else if (RadioLevel3->isChecked())
+        ini.writeString(kSection, kLevel, QStringLiteral("3"));
+    accept();
+}
+
+TFormTSGTSTJ1::TFormTSGTSTJ1(const QString &sjhrk, QSqlDatabase db, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormTSGTSTJ1"));
+    setWindowTitle(QStringLiteral("财产登记号"));
+    m_model = new QSqlQueryModel(this);
+    m_model->setQuery(execScrollableSql(db,
+        QStringLiteral("SELECT TXMBH, XH, CASE WHEN JCYES = 1 THEN ' 已借' ELSE '未借出' END "
+                       "AS JCYES, ZXNO, ZXDATE, ZXREASON, CFD FROM TSG_TXM WHERE SJHRK = ? "
+                       "ORDER BY XH"),
+        { sjhrk }));
+    const GridDictionary dict = GridDictionary::load(db, QStringLiteral("TSG_TXM"));
+    const QSqlRecord record = m_model->record();
+    for (int i = 0; i < record.count(); ++i)
+        m_model->setHeaderData(i, Qt::Horizontal, dict.captionOf(record.fieldName(i)));
+    auto *tabs = new QTabWidget(this);
+    DBGrid1 = new QTableView(tabs);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setModel(m_model);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    tabs->addTab(DBGrid1, QStringLiteral("财产登记号明细"));
+    auto *back = new QPushButton(QStringLiteral("返回"), this);
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(back);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs, 1);
+    layout->addLayout(buttons);
+    resize(640, 360);
+}
+
+} // namespace lectora

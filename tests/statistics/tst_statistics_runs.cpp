@@ -1,0 +1,384 @@
+#include "platform/chart/chart_view.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "statistics/cataloguing_statistics.h"
+#include "statistics/circulation_detail.h"
+#include "statistics/circulation_detail_dialog.h"
+#include "statistics/circulation_statistics.h"
+#include "statistics/holdings_class_dialogs.h"
+#include "statistics/holdings_class_statistics.h"
+#include "statistics/order_statistics.h"
+#include "statistics/reader_loan_statistics.h"
+#include "statistics/statistics_window.h"
+#include "statistics/write_off_statistics.h"
+#include "test_tree.h"
+
+#include <QCheckBox>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace lectora;
+
+namespace {
+
+const QDate kFrom(2026, 3, 1);
+const QDate kTo(2026, 3, 31);
+
+void insert(QSqlDatabase db, const QString &table, const QStringList &fields,
+    const QList<QVariantList> &rows)
+{
+    QStringList marks;
+    for (int i = 0; i < fields.size(); ++i)
+        marks << QStringLiteral("?");
+    for (const QVariantList &row : rows)
+        execSql(db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, fields.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            row);
+}
+
+QDate d(int month, int day)
+{
+    return QDate(2026, month, day);
+}
+
+// One small library every statistic counts over; the expected rows in the tests are
+// worked out by hand from it.
+void fillLibrary(QSqlDatabase db)
+{
+    const QVariant null;
+    insert(db, "TSG_TSZD", { "SJH", "TITLE", "FLH", "YDJG", "FBS", "SDSL", "YDRQ", "ZKYF" },
+        { { "o1", "书一", "I247", 10.0, 2, 2, d(3, 5), 1 },
+            { "o2", "书二", "I3", 5.5, 4, null, d(3, 31), 0 },
+            { "o3", "书三", "TP3", 20.0, 5, 3, d(3, 10), 1 },
+            { "o4", "书四", "K1", null, 1, null, d(3, 10), null },
+            { "o5", "书五", "I1", 1.0, 1, 1, d(4, 1), 0 } });
+    insert(db, "TSG_TSGC", { "SJHRK", "TITLE", "FLH", "SSH", "HDFS", "FBS", "BMR", "BMRQ" },
+        { { "1", "文学一", "I247", "I247/1", 12.5, 2, "张", d(3, 2) },
+            { "2", "计算", "TP3", "I3/9", null, 1, "张", d(3, 3) },
+            { "3", "文学二", "I247", "I247/2", 3.0, 0, "李", d(3, 4) },
+            { "4", "科图", "KT1", "KT1/1", 10.0, 3, null, d(4, 2) },
+            { "5", "未分类", null, null, 1.0, 1, "张", d(3, 20) } });
+    insert(db, "TSG_TXM", { "SJHRK", "TXMBH", "XH", "JCYES", "ZXNO", "ZXDATE" },
+        { { "1", "001", 1, 1, "Z1", d(3, 5) }, { "1", "002", 2, 0, "Z2", d(3, 6) },
+            { "2", "003", 1, 0, "Z3", d(3, 7) }, { "4", "004", 1, 0, null, d(3, 7) },
+            { "4", "005", 2, 0, "Z5", d(4, 7) }, { "3", "006", 1, 0, null, null } });
+    insert(db, "TSG_TSLT",
+        { "ZJNO", "READNAME", "READLX", "BMNAME", "TXMBH", "SSH", "TSFLH", "JSDATE", "HSDATE",
+            "HSBJ" },
+        { { "R1", "甲", "学生", "一系", "001", "I247/1", "I247", d(3, 1), d(3, 10), 1 },
+            { "R2", "乙", "教师", "二系", "002", "I247/1", "I247", d(3, 5), d(4, 20), 0 },
+            { "R1", "甲", "学生", "一系", "003", "TP3/1", "TP3", d(2, 20), d(3, 2), 1 },
+            { "R3", "丙", null, "一系", "004", "KT1/1", "KT1", d(3, 15), d(3, 25), 0 },
+            { "R2", "乙", "教师", "二系", "001", "K81/2", "K81", d(3, 20), d(3, 28), null } });
+    execSql(db, "DELETE FROM TSG_LMB");
+    insert(db, "TSG_LMB", { "LMBH", "LMMC", "LMNL", "PLMH" },
+        { { "A", "马列", 1, null }, { "I", "文学", 1, null }, { "I2", "中国文学", 2, "I" },
+            { "K", "历史", 1, null }, { "T", "工业技术", 1, null }, { "TP", "自动化", 2, "T" },
+            { "TP3", "计算技术", 3, "TP" } });
+}
+
+QString cell(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+// The rows that hold a measure, and the total, as "A1|N1|N2|N3".
+QStringList described(const QList<StatResultRow> &rows)
+{
+    QStringList out;
+    for (const StatResultRow &r : rows) {
+        if (!r.N1.isValid() && !r.N2.isValid() && !r.N3.isValid() && r.A1 != kStatTotalCaption
+            && r.A1 != QStringLiteral("总计"))
+            continue;
+        out << QStringList { r.A1, cell(r.N1), cell(r.N2), cell(r.N3) }.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+enum Statistic {
+    Ordered,
+    Outstanding,
+    Arrived,
+    Holdings,
+    Circulation,
+    ReaderLoans,
+    Cataloguing,
+    WriteOff
+};
+
+StatFrameConfig configOf(int statistic, const QString &option)
+{
+    switch (statistic) {
+    case Ordered:
+        return orderStatisticsConfig(OrderStatKind::Ordered);
+    case Outstanding:
+        return orderStatisticsConfig(OrderStatKind::Outstanding);
+    case Arrived:
+        return orderStatisticsConfig(OrderStatKind::Arrived);
+    case Holdings:
+        return holdingsClassStatisticsConfig(std::make_shared<QString>(option));
+    case Circulation:
+        return circulationStatisticsConfig();
+    case ReaderLoans: {
+        StatFrameConfig c = readerLoanStatisticsConfig();
+        *c.chosen = option.split(QLatin1Char('/'));
+        return c;
+    }
+    case Cataloguing:
+        return cataloguingStatisticsConfig();
+    default:
+        return writeOffStatisticsConfig();
+    }
+}
+
+} // namespace
+
+class TestStatisticsRuns : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statistic_data();
+    void statistic();
+    void circulationDetail_data();
+    void circulationDetail();
+    void holdingsTreeAndSettings();
+    void windowsOpenRunAndPrint();
+};
+
+void TestStatisticsRuns::statistic_data()
+{
+    QTest::addColumn<int>("statistic");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QStringList>("expected");
+
+    const QDate later(2027, 1, 1);
+    QTest::newRow("orders") << int(Ordered) << "" << kFrom << kTo
+                            << QStringList { "I 文学|42.00|2|6", "K 历史.地理|0.00|1|1",
+                                   "TP 自动化技术.计算技术|100.00|1|5", "合计|142.00|4|12" };
+    QTest::newRow("outstanding: not accepted, empty flag too")
+        << int(Outstanding) << "" << kFrom << kTo
+        << QStringList { "I 文学|22.00|1|4", "K 历史.地理|0.00|1|1", "合计|22.00|2|5" };
+    QTest::newRow("arrived: delivered copies")
+        << int(Arrived) << "" << kFrom << kTo
+        << QStringList { "I 文学|20.00|1|2", "TP 自动化技术.计算技术|60.00|1|3", "合计|80.00|2|5" };
+    QTest::newRow("orders, empty range")
+        << int(Ordered) << "" << later << later << QStringList { "合计|0.00|0|0" };
+    QTest::newRow("orders, from after to")
+        << int(Ordered) << "" << kTo << kFrom << QStringList { "合计|0.00|0|0" };
+    QTest::newRow("holdings") << int(Holdings) << "" << kFrom << kTo
+                              << QStringList { " |1|1|1.00", "I 文学|1|2|25.00",
+                                     "T 工业技术|1|1|0.00", "KT 科图法|1|3|30.00",
+                                     "合计|4|7|56.00" };
+    QTest::newRow("holdings, T subdivided")
+        << int(Holdings) << "*T" << kFrom << kTo
+        << QStringList { " |1|1|1.00", "I 文学|1|2|25.00", "T 工业技术|1|1|0.00",
+               "TP 自动化|1|1|0.00", "KT 科图法|1|3|30.00", "合计|4|7|56.00" };
+    QTest::newRow("holdings, KT chosen subdivides nothing")
+        << int(Holdings) << "*KT" << kFrom << kTo
+        << QStringList { " |1|1|1.00", "I 文学|1|2|25.00", "T 工业技术|1|1|0.00",
+               "KT 科图法|1|3|30.00", "合计|4|7|56.00" };
+    QTest::newRow("circulation: loans and returns by call number")
+        << int(Circulation) << "" << kFrom << kTo
+        << QStringList { "I 文学|2|0|1", "K 历史.地理|1|0|0", "TP 自动化技术.计算技术|0|0|1",
+               "KT 科图法|1|0|0", "合计|4|0|2" };
+    QTest::newRow("circulation, from after to")
+        << int(Circulation) << "" << kTo << kFrom << QStringList { "合计|0|0|0" };
+    QTest::newRow("loans by reader type")
+        << int(ReaderLoans) << "读者类型/" << kFrom << kTo
+        << QStringList { "|1||1", "学生||1|1", "教师|||1", "总计|1|1|3" };
+    QTest::newRow("loans by reader unit") << int(ReaderLoans) << "读者单位/" << kFrom << kTo
+                                          << QStringList { "一系|1|1|2", "二系|||1", "总计|1|1|3" };
+    QTest::newRow("loans of one class letter") << int(ReaderLoans) << "读者类型/I 文学" << kFrom
+                                               << kTo << QStringList { "学生||1|1", "总计||1|1" };
+    QTest::newRow("loans, empty range")
+        << int(ReaderLoans) << "读者类型/" << later << later << QStringList { "总计|||" };
+    QTest::newRow("cataloguing: a cataloguer without copies has no row") << int(
+        Cataloguing) << "" << kFrom << kTo << QStringList { "张|26.00|3|4", "合计|26.00|3|4" };
+    QTest::newRow("cataloguing, from after to")
+        << int(Cataloguing) << "" << kTo << kFrom << QStringList { "合计|0.00|0|0" };
+    QTest::newRow("write-offs: by class number, no price counts 0")
+        << int(WriteOff) << "" << kFrom << kTo
+        << QStringList { "I 文学|25.00|2|0", "TP 自动化技术.计算技术|0.00|1|0", "合计|25.00|3|0" };
+    QTest::newRow("write-offs, empty range")
+        << int(WriteOff) << "" << later << later << QStringList { "合计|0.00|0|0" };
+}
+
+void TestStatisticsRuns::statistic()
+{
+    QFETCH(int, statistic);
+    QFETCH(QString, option);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, expected);
+
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    fillLibrary(tree.db());
+    const StatFrameConfig config = configOf(statistic, option);
+    StatResultTable table(tree.db(), config.resultColumns);
+    const QList<StatResultRow> rows
+        = runStatistic(tree.db(), config, StatPeriod { from, to }, table);
+    QCOMPARE(described(rows), expected);
+    QCOMPARE(scalar(tree.db(), "SELECT COUNT(*) FROM " + table.qualifiedName()).toInt(),
+        int(rows.size()));
+    // A second run gives the same result.
+    QCOMPARE(described(runStatistic(tree.db(), config, StatPeriod { from, to }, table)), expected);
+}
+
+void TestStatisticsRuns::circulationDetail_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a class and its reader types")
+        << "I"
+        << QStringList { "I 文学|2|1|1", "  学生|1|1|0", "  教师|1||1", "I2 中国文学|2|1|1",
+               "  学生|1|1|0", "  教师|1||1" };
+    QTest::newRow("an entry without loans: blank, no reader rows")
+        << "A" << QStringList { "A 马列|||" };
+    QTest::newRow("returns without loans: negative, listed after")
+        << "T"
+        << QStringList { "T 工业技术||1|-1", "  学生||1|-1", "TP 自动化||1|-1", "  学生||1|-1",
+               "TP3 计算技术||1|-1", "  学生||1|-1" };
+    QTest::newRow("K takes KT; an empty reader type has no row")
+        << "K" << QStringList { "K 历史|2||2", "  教师|1||1" };
+    QTest::newRow("no entry") << "Q" << QStringList {};
+}
+
+void TestStatisticsRuns::circulationDetail()
+{
+    QFETCH(QString, code);
+    QFETCH(QStringList, expected);
+
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    fillLibrary(tree.db());
+    QStringList shown;
+    for (const CirculationDetailRow &row :
+        lectora::circulationDetail(tree.db(), code, StatPeriod { kFrom, kTo }))
+        shown << QStringList { row.label, cell(row.lent), cell(row.returned), cell(row.out) }.join(
+            QLatin1Char('|'));
+    QCOMPARE(shown, expected);
+
+    // The empty code (the total row) covers every entry.
+    const QList<CirculationDetailRow> all
+        = lectora::circulationDetail(tree.db(), QString(), StatPeriod { kFrom, kTo });
+    QVERIFY(!all.isEmpty());
+    QCOMPARE(all.first().label, QStringLiteral("A 马列"));
+}
+
+void TestStatisticsRuns::holdingsTreeAndSettings()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fillLibrary(tree.db());
+
+    // Codes are whole: "*KT" gives K no children.
+    for (const QString &secclass : { QStringLiteral("*KT"), QStringLiteral("*T*KT") }) {
+        const QList<StatTreeNode> nodes = holdingsClassTree(tree.db(), secclass);
+        QCOMPARE(nodes.size(), 4);
+        QCOMPARE(nodes[2].caption, QStringLiteral("K 历史"));
+        QVERIFY(nodes[2].children.isEmpty());
+        QCOMPARE(nodes[3].children,
+            secclass.contains("*T*") ? QStringList { "TP 自动化" } : QStringList {});
+    }
+
+    auto secclass = std::make_shared<QString>();
+    StatisticsWindow window(holdingsClassStatisticsConfig(secclass), tree.state(), tree.db(),
+        nullptr, holdingsClassStatisticsCommands(secclass));
+    QVERIFY(!window.PanelDate->isVisible());
+    ui.onDialog([](QDialog &dialog) {
+        auto &settings = static_cast<TFormtsgtstjflsz &>(dialog);
+        // The first-level classes without a parent, then KT.
+        [&] { QCOMPARE(settings.classBoxes.size(), 5); }();
+        settings.classBoxes[3]->setChecked(true); // T
+        settings.RadioLevel3->setChecked(true);
+        settings.confirm();
+        return int(QDialog::Accepted);
+    });
+    for (QToolButton *b : window.findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("设置"))
+            b->click();
+    QCOMPARE(*secclass, QStringLiteral("*T"));
+    const IniFile ini(tree.state().settingsFile());
+    QCOMPARE(ini.readString("tsgcs", "secclass"), QStringLiteral("*T"));
+    QCOMPARE(ini.readString("tsgcs", "lmjs"), QStringLiteral("3"));
+    window.runStatistic();
+    QCOMPARE(window.resultModel()->record(5).value("A1").toString(), QStringLiteral("TP 自动化"));
+
+    // A double click on a title lists its copies.
+    window.PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+    window.showClass(window.TreeClasses->topLevelItem(1)); // I
+    QCOMPARE(window.listModel()->rowCount(), 2);
+    int copies = -1;
+    QString lent;
+    ui.onDialog([&](QDialog &dialog) {
+        auto &list = static_cast<TFormTSGTSTJ1 &>(dialog);
+        copies = list.model()->rowCount();
+        lent = list.model()->record(0).value("JCYES").toString();
+        return int(QDialog::Rejected);
+    });
+    emit window.DBGridList->doubleClicked(window.listModel()->index(0, 0));
+    QVERIFY(copies >= 1);
+    QVERIFY(lent == QStringLiteral(" 已借") || lent == QStringLiteral("未借出"));
+}
+
+void TestStatisticsRuns::windowsOpenRunAndPrint()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fillLibrary(tree.db());
+
+    // Circulation: "明细" waits for a run, then opens the detail of the current row.
+    StatisticsWindow window(circulationStatisticsConfig(), tree.state(), tree.db(), nullptr,
+        circulationStatisticsCommands());
+    QToolButton *detail = nullptr;
+    for (QToolButton *b : window.findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("明细"))
+            detail = b;
+    QVERIFY(detail && !detail->isEnabled());
+    window.print();
+    QCOMPARE(ui.prompts().last().text, QStringLiteral("请先进行统计..."));
+    window.DateFrom->setDate(kFrom);
+    window.DateTo->setDate(kTo);
+    window.runStatistic();
+    QVERIFY(detail->isEnabled());
+    window.DBGridResult->setCurrentIndex(window.resultModel()->index(8, 0)); // I
+    QStringList labels;
+    bool printable = false;
+    ui.onDialog([&](QDialog &dialog) {
+        auto &d = static_cast<TFormtsglttjdetail &>(dialog);
+        for (int r = 0; r < d.resultModel()->rowCount(); ++r)
+            labels << d.resultModel()->record(r).value("READLX").toString();
+        printable = d.ButtonPrint->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    detail->click();
+    QCOMPARE(
+        labels, (QStringList { "I 文学", "  学生", "  教师", "I2 中国文学", "  学生", "  教师" }));
+    QVERIFY(printable);
+
+    // The chart's items: every result row, then the loans and the returns.
+    window.PageControl1->setCurrentIndex(StatisticsWindow::Chart);
+    QCOMPARE(window.ComboChartItem->count(), window.resultModel()->rowCount() + 2);
+    QCOMPARE(window.Chart1->chart().points.size(), 2);
+    window.showChartItem(window.ComboChartItem->count() - 2);
+    QCOMPARE(window.Chart1->chart().points.size(), 38);
+    QCOMPARE(window.Chart1->chart().points[8].value, 2.0); // the loans of I
+}
+
+QTEST_MAIN(TestStatisticsRuns)
+#include "tst_statistics_runs.moc"
