@@ -1,6 +1,6 @@
 #include "circulation/card_loss_window.h"
 
-#include "circulation/lending_window.h"
+#include "circulation/counter_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -28,17 +28,10 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94002;
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
 } // namespace
 
 Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), parent)
+    : CounterWindow(QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
 {
     setHelpContext(kHelpContext);
@@ -49,48 +42,26 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
         QIcon::fromTheme(QStringLiteral("edit-undo")), QStringLiteral("SpeedButtonhf"));
     SpeedButtoncx = tools->addButton(QStringLiteral("查询"),
         QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtoncx"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    addHelpAndCloseButtons(&SpeedButtonHelp, &SpeedButtonClose);
 
     Panel2 = new QWidget(this);
-    auto *row = new QHBoxLayout(Panel2);
-    auto *form = new QFormLayout;
-    Editjszh = box(Panel2, QStringLiteral("Editjszh"), false);
-    Editjszh->setMaxLength(appState().CardNoLength);
-    DBEdit1 = box(Panel2, QStringLiteral("DBEdit1"));
-    DBEdit2 = box(Panel2, QStringLiteral("DBEdit2"));
-    DBEdit3 = box(Panel2, QStringLiteral("DBEdit3"));
-    DBEdit4 = box(Panel2, QStringLiteral("DBEdit4"));
-    DBEdit5 = box(Panel2, QStringLiteral("DBEdit5"), false);
+    QFormLayout *form = makeReaderPanel(Panel2, &Image1);
+    Editjszh = addCardBox(form, QStringLiteral("借书证号"), QStringLiteral("Editjszh"));
+    DBEdit1 = addBox(form, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
+    DBEdit2 = addBox(form, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
+    DBEdit3 = addBox(form, QStringLiteral("发证日期"), QStringLiteral("DBEdit3"));
+    DBEdit4 = addBox(form, QStringLiteral("部门"), QStringLiteral("DBEdit4"));
+    DBEdit5 = addBox(form, QStringLiteral("有效证件号码"), QStringLiteral("DBEdit5"), Box::Typed);
     DBCheckBox1 = new QCheckBox(QStringLiteral("挂失标记"), Panel2);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     DBCheckBox1->setFocusPolicy(Qt::NoFocus);
-    form->addRow(QStringLiteral("借书证号"), Editjszh);
-    form->addRow(QStringLiteral("姓名"), DBEdit1);
-    form->addRow(QStringLiteral("类别"), DBEdit2);
-    form->addRow(QStringLiteral("发证日期"), DBEdit3);
-    form->addRow(QStringLiteral("部门"), DBEdit4);
-    form->addRow(QStringLiteral("有效证件号码"), DBEdit5);
     form->addRow(QString(), DBCheckBox1);
-    Image1 = new QLabel(Panel2);
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    row->addLayout(form, 1);
-    row->addWidget(Image1);
 
-    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), this);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &Buttonyes, &Buttonno);
+    bindKey(Qt::Key_F3, SpeedButtoncx, [this] { query(); });
+    bindKey(Qt::Key_Escape, Buttonno, [this] { cancel(); });
     body()->addWidget(Panel2);
     body()->addLayout(buttons);
     StatusBar1 = makeStatusPanels(this, 0).bar;
@@ -102,8 +73,6 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     connect(SpeedButtongs, &QToolButton::clicked, this, [this] { start(CardAction::Loss); });
     connect(SpeedButtonhf, &QToolButton::clicked, this, [this] { start(CardAction::Recovery); });
     connect(SpeedButtoncx, &QToolButton::clicked, this, &Tformtsgdzgs::query);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzgs::writeFlag);
     connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzgs::cancel);
     connect(Editjszh, &QLineEdit::returnPressed, this, &Tformtsgdzgs::checkCard);
@@ -123,19 +92,6 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     Buttonno->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(520, 380);
-}
-
-void Tformtsgdzgs::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
-        query();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
-        cancel();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
 }
 
 void Tformtsgdzgs::showReader(const ReaderRecord *reader)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circulation/card_loss.h"
-#include "shell/feature_window.h"
+#include "circulation/counter_window.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,7 +15,7 @@ class QToolButton;
 namespace lectora {
 
 // "借书证挂失、恢复": blocks a lost card and lifts the block.
-class Tformtsgdzgs : public FeatureWindow
+class Tformtsgdzgs : public CounterWindow
 {
     Q_OBJECT
 public:
@@ -46,9 +46,6 @@ public:
     void writeFlag(); // "确定(&Y)"
     void cancel(); // "取消"
     void query(); // "查询"
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showReader(const ReaderRecord *reader);

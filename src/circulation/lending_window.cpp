@@ -1,5 +1,7 @@
 #include "circulation/lending_window.h"
 
+#include "circulation/circulation_list_dialog.h"
+
 #include "circulation/ic_card_counter.h"
 
 #include "platform/database.h"
@@ -33,15 +35,6 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94004;
 
-QLineEdit *readOnlyBox(QWidget *parent, const QString &name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    return edit;
-}
-
 QStandardItemModel *rowsModel(
     const QStringList &headers, const QList<QStringList> &rows, QObject *parent)
 {
@@ -54,70 +47,12 @@ QStandardItemModel *rowsModel(
 }
 } // namespace
 
-CirculationListDialog::CirculationListDialog(
-    const QString &objectName, const QString &caption, QAbstractItemModel *model, QWidget *parent)
-    : QDialog(parent)
-{
-    setObjectName(objectName);
-    setWindowTitle(caption);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(model->index(0, 0));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(DBGrid1);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
-    resize(640, 360);
-}
-
-int CirculationListDialog::currentRow() const
-{
-    return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
-}
-
-void CirculationListDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Esc takes the row under the cursor as Enter does.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Escape) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CirculationListDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    DBGrid1->resizeColumnsToContents();
-    const int width = DBGrid1->viewport()->width();
-    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
-        if (DBGrid1->columnWidth(c) > width - 5)
-            DBGrid1->setColumnWidth(c, width - 50);
-}
-
-void showPhoto(QLabel *image, const QByteArray &jpeg)
-{
-    QImage picture;
-    if (jpeg.isEmpty() || !picture.loadFromData(jpeg)) {
-        image->clear();
-        return;
-    }
-    image->setPixmap(QPixmap::fromImage(picture).scaled(
-        image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
+    : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
-    const AppState &state = appState();
     ToolPanel *tools = toolPanel();
     SpeedButtonjs = tools->addButton(QStringLiteral("借书"),
         QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));
@@ -130,27 +65,18 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     SpeedButtonmyinfo = tools->addButton(QStringLiteral("费用"),
         QIcon::fromTheme(QStringLiteral("accessories-calculator")),
         QStringLiteral("SpeedButtonmyinfo"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    addHelpAndCloseButtons(&SpeedButtonHelp, &SpeedButtonClose);
     SpeedButtonicjs->setEnabled(m_cardReader->isOpen());
 
     Panel4 = new QWidget(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto *readerForm = new QFormLayout;
-    Editjszh = new QLineEdit(Panel4);
-    Editjszh->setObjectName(QStringLiteral("Editjszh"));
-    Editjszh->setMaxLength(state.CardNoLength);
-    DBEdit1 = readOnlyBox(Panel4, QStringLiteral("DBEdit1"));
-    DBEdit2 = readOnlyBox(Panel4, QStringLiteral("DBEdit2"));
-    DBEdit3 = readOnlyBox(Panel4, QStringLiteral("DBEdit3"));
-    DBEdit4 = readOnlyBox(Panel4, QStringLiteral("DBEdit4"));
-    Editjsbs = readOnlyBox(Panel4, QStringLiteral("Editjsbs"));
-    readerForm->addRow(QStringLiteral("证件号码"), Editjszh);
-    readerForm->addRow(QStringLiteral("姓名"), DBEdit1);
-    readerForm->addRow(QStringLiteral("类别"), DBEdit2);
-    readerForm->addRow(QStringLiteral("部门"), DBEdit3);
+    QFormLayout *readerForm = makeReaderPanel(Panel4, &Image1);
+    Editjszh = addCardBox(readerForm, QStringLiteral("证件号码"), QStringLiteral("Editjszh"));
+    DBEdit1 = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
+    DBEdit2 = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
+    DBEdit3 = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEdit3"));
+    DBEdit4 = box(Panel4, QStringLiteral("DBEdit4"));
+    Editjsbs = box(Panel4, QStringLiteral("Editjsbs"));
     auto *counts = new QHBoxLayout;
     counts->addWidget(DBEdit4);
     counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
@@ -158,49 +84,24 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     counts->addWidget(Editjsbs);
     counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
     readerForm->addRow(QStringLiteral("允许借书"), counts);
-    Image1 = new QLabel(Panel4);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    auto *readerRow = new QHBoxLayout(Panel4);
-    readerRow->addLayout(readerForm, 1);
-    readerRow->addWidget(Image1);
 
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto *copyForm = new QFormLayout(Panel3);
-    Editcch = new QLineEdit(Panel3);
-    Editcch->setObjectName(QStringLiteral("Editcch"));
-    Editcch->setMaxLength(state.BarcodeLength);
-    Editcch->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
-    Edittstm = new QLineEdit(Panel3);
-    Edittstm->setObjectName(QStringLiteral("Edittstm"));
-    DBEdit5 = readOnlyBox(Panel3, QStringLiteral("DBEdit5"));
-    DBEdit11 = readOnlyBox(Panel3, QStringLiteral("DBEdit11"));
-    DBEdit7 = readOnlyBox(Panel3, QStringLiteral("DBEdit7"));
-    DBEdit8 = readOnlyBox(Panel3, QStringLiteral("DBEdit8"));
-    DBEdit9 = readOnlyBox(Panel3, QStringLiteral("DBEdit9"));
-    DBEdit6 = readOnlyBox(Panel3, QStringLiteral("DBEdit6"));
-    copyForm->addRow(QStringLiteral("条码号"), Editcch);
-    copyForm->addRow(QStringLiteral("书名"), Edittstm);
-    copyForm->addRow(QStringLiteral("索书号"), DBEdit5);
-    copyForm->addRow(QStringLiteral("借书日期"), DBEdit11);
-    copyForm->addRow(QStringLiteral("应还日期"), DBEdit7);
-    copyForm->addRow(QStringLiteral("图书分类"), DBEdit8);
-    copyForm->addRow(QStringLiteral("馆藏总数"), DBEdit9);
-    copyForm->addRow(QStringLiteral("出版者"), DBEdit6);
+    Editcch = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    Edittstm = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Edittstm"), Box::Typed);
+    DBEdit5 = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
+    DBEdit11 = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
+    DBEdit7 = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
+    DBEdit8 = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
+    DBEdit9 = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
+    DBEdit6 = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
 
-    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), this);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &Buttonyes, &Buttonno);
+    bindKey(Qt::Key_F5, SpeedButtonjs, [this] { startReader(); });
+    bindKey(Qt::Key_F6, SpeedButtonicjs, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, Buttonno, [this] { reset(); });
 
     body()->addWidget(Panel4);
     body()->addWidget(Panel3);
@@ -212,8 +113,6 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     connect(SpeedButtonicjs, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
     connect(SpeedButtonbwinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
     connect(SpeedButtonmyinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
     connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
@@ -262,23 +161,6 @@ Tformtsgdzjs::~Tformtsgdzjs()
     disconnectChildSignals();
 }
 
-void Tformtsgdzjs::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5 && SpeedButtonjs->isEnabled()) {
-        startReader();
-        return;
-    }
-    if (event->key() == Qt::Key_F6 && SpeedButtonicjs->isEnabled()) {
-        readerByIcCard();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
-        reset();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
-}
-
 bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Editjszh && event->type() == QEvent::KeyPress) {
@@ -286,7 +168,7 @@ bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
             checkReader();
     }
-    return FeatureWindow::eventFilter(watched, event);
+    return CounterWindow::eventFilter(watched, event);
 }
 
 void Tformtsgdzjs::startReader()

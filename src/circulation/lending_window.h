@@ -1,10 +1,8 @@
 #pragma once
 
+#include "circulation/counter_window.h"
 #include "circulation/ic_card.h"
 #include "circulation/lending.h"
-#include "shell/feature_window.h"
-
-#include <QDialog>
 
 #include <memory>
 
@@ -12,34 +10,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
-class QTableView;
 class QToolButton;
-class QAbstractItemModel;
 
 namespace lectora {
 
-// A modal list of rows of the counter windows (open loans, fees, title picks): Enter,
-// Esc or a double click closes it, and the row under the cursor is the choice.
-class CirculationListDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    CirculationListDialog(const QString &objectName, const QString &caption,
-        QAbstractItemModel *model, QWidget *parent = nullptr);
-    QTableView *DBGrid1 = nullptr;
-    int currentRow() const;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-};
-
-// Shows the reader's photo from its JPEG bytes, or clears the picture.
-void showPhoto(QLabel *image, const QByteArray &jpeg);
-
 // "读者借书": the lending counter. A card number, then copies by barcode (or a piece of
 // the title), each ended by Enter, and Enter on "确定(&Y)" records the loan.
-class Tformtsgdzjs : public FeatureWindow
+class Tformtsgdzjs : public CounterWindow
 {
     Q_OBJECT
 public:
@@ -82,7 +59,6 @@ public:
     void reset(); // "取消"
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

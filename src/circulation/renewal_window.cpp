@@ -1,6 +1,6 @@
 #include "circulation/renewal_window.h"
 
-#include "circulation/lending_window.h"
+#include "circulation/counter_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -25,25 +25,14 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94006;
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    if (readOnly) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-    }
-    return edit;
-}
 } // namespace
 
 Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
+    : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
-    const AppState &state = appState();
     ToolPanel *tools = toolPanel();
     SpeedButtoncz = tools->addButton(QStringLiteral("查证"),
         QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
@@ -52,64 +41,35 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     SpeedButtonicxj = tools->addButton(QStringLiteral("IC卡续借"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicxj"));
     SpeedButtonicxj->setEnabled(m_cardReader->isOpen());
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    addHelpAndCloseButtons(&SpeedButtonHelp, &SpeedButtonClose);
 
     Panel3 = new QWidget(this);
     auto *copyForm = new QFormLayout(Panel3);
-    Editcch = box(Panel3, QStringLiteral("Editcch"), false);
-    Editcch->setMaxLength(state.BarcodeLength);
-    Editcch->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
-    DBEdit5 = box(Panel3, QStringLiteral("DBEdit5"));
-    Editsm = box(Panel3, QStringLiteral("Editsm"), false);
-    DBEdit11 = box(Panel3, QStringLiteral("DBEdit11"));
-    DBEdit7 = box(Panel3, QStringLiteral("DBEdit7"));
-    DBEdit8 = box(Panel3, QStringLiteral("DBEdit8"));
-    DBEdit9 = box(Panel3, QStringLiteral("DBEdit9"));
-    copyForm->addRow(QStringLiteral("条码号"), Editcch);
-    copyForm->addRow(QStringLiteral("索书号"), DBEdit5);
-    copyForm->addRow(QStringLiteral("书名"), Editsm);
-    copyForm->addRow(QStringLiteral("借书日期"), DBEdit11);
-    copyForm->addRow(QStringLiteral("应还日期"), DBEdit7);
-    copyForm->addRow(QStringLiteral("续借日期"), DBEdit8);
-    copyForm->addRow(QStringLiteral("续借后还书日期"), DBEdit9);
+    Editcch = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    DBEdit5 = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
+    Editsm = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Editsm"), Box::Typed);
+    DBEdit11 = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
+    DBEdit7 = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
+    DBEdit8 = addBox(copyForm, QStringLiteral("续借日期"), QStringLiteral("DBEdit8"));
+    DBEdit9 = addBox(copyForm, QStringLiteral("续借后还书日期"), QStringLiteral("DBEdit9"));
 
     Panel4 = new QWidget(this);
-    auto *readerRow = new QHBoxLayout(Panel4);
-    auto *readerForm = new QFormLayout;
-    MaskEditjsz = box(Panel4, QStringLiteral("MaskEditjsz"), false);
-    MaskEditjsz->setMaxLength(state.CardNoLength);
-    DBEdit2 = box(Panel4, QStringLiteral("DBEdit2"));
-    DBEdit3 = box(Panel4, QStringLiteral("DBEdit3"));
-    DBEdit4 = box(Panel4, QStringLiteral("DBEdit4"));
-    readerForm->addRow(QStringLiteral("借书证号"), MaskEditjsz);
-    readerForm->addRow(QStringLiteral("姓名"), DBEdit2);
-    readerForm->addRow(QStringLiteral("类别"), DBEdit3);
-    readerForm->addRow(QStringLiteral("部    门"), DBEdit4);
-    Image1 = new QLabel(Panel4);
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    readerRow->addLayout(readerForm, 1);
-    readerRow->addWidget(Image1);
+    QFormLayout *readerForm = makeReaderPanel(Panel4, &Image1);
+    MaskEditjsz = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("MaskEditjsz"));
+    DBEdit2 = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit2"));
+    DBEdit3 = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit3"));
+    DBEdit4 = addBox(readerForm, QStringLiteral("部    门"), QStringLiteral("DBEdit4"));
 
     Panel1 = new QWidget(this);
     auto *buttons = new QHBoxLayout(Panel1);
-    Buttonyes = new QPushButton(QStringLiteral("确认(&Y)"), Panel1);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
     DBNavigator1 = new RecordNavigator(Panel1);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     buttons->addWidget(DBNavigator1);
     connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    addConfirmButtons(Panel1, buttons, QStringLiteral("确认(&Y)"), &Buttonyes, &Buttonno);
+    bindKey(Qt::Key_F5, SpeedButtoncz, [this] { byReader(); });
+    bindKey(Qt::Key_F6, SpeedButtonicxj, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, Buttonno, [this] { reset(); });
 
     auto *panels = new QHBoxLayout;
     panels->addWidget(Panel3, 1);
@@ -122,8 +82,6 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
     connect(SpeedButtonicxj, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
     connect(Buttonno, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
     connect(Editcch, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
@@ -144,23 +102,6 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
 Tformtsgtsxj::~Tformtsgtsxj()
 {
     disconnectChildSignals();
-}
-
-void Tformtsgtsxj::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5 && SpeedButtoncz->isEnabled()) {
-        byReader();
-        return;
-    }
-    if (event->key() == Qt::Key_F6 && SpeedButtonicxj->isEnabled()) {
-        readerByIcCard();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
-        reset();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
 }
 
 void Tformtsgtsxj::byReader()
@@ -250,24 +191,7 @@ void Tformtsgtsxj::checkTitle()
     if (typed.isEmpty() || m_byReader || (m_loan.found && typed == m_loan.TITLE))
         return;
     const QList<LoanRecord> loans = m_service.loansByTitle(typed);
-    int row = -1;
-    if (!loans.isEmpty()) {
-        auto *model = new QStandardItemModel(int(loans.size()), 6, this);
-        model->setHorizontalHeaderLabels({ QStringLiteral("借书证号"), QStringLiteral("书名"),
-            QStringLiteral("索书号"), QStringLiteral("财产登记号"), QStringLiteral("借书日期"),
-            QStringLiteral("还书日期") });
-        for (int r = 0; r < loans.size(); ++r) {
-            const LoanRecord &l = loans.at(r);
-            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
-                dateText(l.HSDATE) };
-            for (int c = 0; c < cells.size(); ++c)
-                model->setItem(r, c, new QStandardItem(cells.at(c)));
-        }
-        CirculationListDialog pick(
-            QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
-        Interaction::current().exec(pick);
-        row = pick.currentRow();
-    }
+    const int row = pickOpenLoan(loans);
     if (row < 0) {
         showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
         Editsm->clear();
@@ -313,16 +237,12 @@ void Tformtsgtsxj::checkCard()
 
 void Tformtsgtsxj::readerByIcCard()
 {
-    const IcCardLookup found = m_cardReader->lookUpReader(TDtsgData::instance().tsg(), this);
-    if (!found.cardRead)
+    const QString card = icCardHolder(*m_cardReader);
+    if (card.isEmpty())
         return;
-    if (!found.reader.found) {
-        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
-        return;
-    }
     // His card number, then on as if it had been typed in reader mode.
     byReader();
-    MaskEditjsz->setText(found.reader.ZJNO);
+    MaskEditjsz->setText(card);
     checkCard();
 }
 

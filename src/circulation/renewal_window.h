@@ -1,8 +1,8 @@
 #pragma once
 
+#include "circulation/counter_window.h"
 #include "circulation/ic_card.h"
 #include "circulation/renewal.h"
-#include "shell/feature_window.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ namespace lectora {
 class RecordNavigator;
 
 // "图书续借": renews open loans found by copy (barcode or title) or by reader.
-class Tformtsgtsxj : public FeatureWindow
+class Tformtsgtsxj : public CounterWindow
 {
     Q_OBJECT
 public:
@@ -58,9 +58,6 @@ public:
     void renew(); // "确认(&Y)"
     void reset(); // "取消"
     void moveTo(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void show(const LoanRecord &loan, const ReaderRecord &reader);

@@ -1,6 +1,6 @@
 #include "circulation/returning_window.h"
 
-#include "circulation/lending_window.h"
+#include "circulation/counter_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -26,17 +26,6 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94005;
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    if (readOnly) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-    }
-    return edit;
-}
-
 qint64 fineRateOrThrow(const AppState &state)
 {
     const std::optional<qint64> rate = readFineRate(state);
@@ -48,7 +37,7 @@ qint64 fineRateOrThrow(const AppState &state)
 } // namespace
 
 Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
+    : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
     , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
@@ -63,74 +52,41 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButton1"));
     SpeedButton1->setToolTip(QStringLiteral("IC卡借书"));
     SpeedButton1->setEnabled(m_cardReader->isOpen());
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    addHelpAndCloseButtons(&SpeedButtonHelp, &SpeedButtonClose);
     SpeedButtoncz->setCheckable(true);
     SpeedButtonhs->setCheckable(true);
 
     Panel3 = new QWidget(this);
     auto *copyForm = new QFormLayout(Panel3);
-    Editcch = box(Panel3, QStringLiteral("Editcch"), false);
-    Editcch->setMaxLength(state.BarcodeLength);
-    Editcch->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
-    DBEditssh = box(Panel3, QStringLiteral("DBEditssh"));
-    Editsm = box(Panel3, QStringLiteral("Editsm"), false);
-    DBEditcb = box(Panel3, QStringLiteral("DBEditcb"));
-    DBEditjsrq = box(Panel3, QStringLiteral("DBEditjsrq"));
-    DBEdithsrq = box(Panel3, QStringLiteral("DBEdithsrq"));
-    DBEditcq = box(Panel3, QStringLiteral("DBEditcq"));
-    DBEdityfk = box(Panel3, QStringLiteral("DBEdityfk"));
-    DBEdit2 = box(Panel3, QStringLiteral("DBEdit2"));
-    copyForm->addRow(QStringLiteral("条码号"), Editcch);
-    copyForm->addRow(QStringLiteral("索书号"), DBEditssh);
-    copyForm->addRow(QStringLiteral("书  名"), Editsm);
-    copyForm->addRow(QStringLiteral("出版者"), DBEditcb);
-    copyForm->addRow(QStringLiteral("借书日期"), DBEditjsrq);
-    copyForm->addRow(QStringLiteral("还书日期"), DBEdithsrq);
-    copyForm->addRow(QStringLiteral("超  期 (天)"), DBEditcq);
-    copyForm->addRow(QStringLiteral("金  额 (元)"), DBEdityfk);
-    copyForm->addRow(QStringLiteral("单价"), DBEdit2);
+    Editcch = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    DBEditssh = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEditssh"));
+    Editsm = addBox(copyForm, QStringLiteral("书  名"), QStringLiteral("Editsm"), Box::Typed);
+    DBEditcb = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEditcb"));
+    DBEditjsrq = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEditjsrq"));
+    DBEdithsrq = addBox(copyForm, QStringLiteral("还书日期"), QStringLiteral("DBEdithsrq"));
+    DBEditcq = addBox(copyForm, QStringLiteral("超  期 (天)"), QStringLiteral("DBEditcq"));
+    DBEdityfk = addBox(copyForm, QStringLiteral("金  额 (元)"), QStringLiteral("DBEdityfk"));
+    DBEdit2 = addBox(copyForm, QStringLiteral("单价"), QStringLiteral("DBEdit2"));
 
     Panel4 = new QWidget(this);
-    auto *readerRow = new QHBoxLayout(Panel4);
-    auto *readerForm = new QFormLayout;
-    maskedit1 = box(Panel4, QStringLiteral("maskedit1"), false);
-    maskedit1->setMaxLength(state.CardNoLength);
-    DBEditname = box(Panel4, QStringLiteral("DBEditname"));
-    DBEdit3 = box(Panel4, QStringLiteral("DBEdit3"));
-    DBEditbmnm = box(Panel4, QStringLiteral("DBEditbmnm"));
-    DBEdit1 = box(Panel4, QStringLiteral("DBEdit1"));
-    Editxyjs = box(Panel4, QStringLiteral("Editxyjs"));
-    readerForm->addRow(QStringLiteral("借书证号"), maskedit1);
-    readerForm->addRow(QStringLiteral("姓名"), DBEditname);
-    readerForm->addRow(QStringLiteral("读者类型"), DBEdit3);
-    readerForm->addRow(QStringLiteral("部门"), DBEditbmnm);
-    readerForm->addRow(QStringLiteral("允许借书 (本)"), DBEdit1);
-    readerForm->addRow(QStringLiteral("现已借书 (本)"), Editxyjs);
-    Image1 = new QLabel(Panel4);
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    readerRow->addLayout(readerForm, 1);
-    readerRow->addWidget(Image1);
+    QFormLayout *readerForm = makeReaderPanel(Panel4, &Image1);
+    maskedit1 = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("maskedit1"));
+    DBEditname = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEditname"));
+    DBEdit3 = addBox(readerForm, QStringLiteral("读者类型"), QStringLiteral("DBEdit3"));
+    DBEditbmnm = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEditbmnm"));
+    DBEdit1 = addBox(readerForm, QStringLiteral("允许借书 (本)"), QStringLiteral("DBEdit1"));
+    Editxyjs = addBox(readerForm, QStringLiteral("现已借书 (本)"), QStringLiteral("Editxyjs"));
 
     Panel1 = new QWidget(this);
     auto *buttons = new QHBoxLayout(Panel1);
-    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), Panel1);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
     DBNavigator1 = new RecordNavigator(Panel1);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     buttons->addWidget(DBNavigator1);
     connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    addConfirmButtons(Panel1, buttons, QStringLiteral("确定(&Y)"), &Buttonyes, &Buttonno);
+    bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
+    bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
+    bindKey(Qt::Key_Escape, Panel1, [this] { reset(); });
 
     auto *panels = new QHBoxLayout;
     panels->addWidget(Panel3, 1);
@@ -152,8 +108,6 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
     connect(SpeedButtonhs, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
     connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
     connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
     connect(Editcch, &QLineEdit::returnPressed, this, [this] { Editsm->setFocus(); });
@@ -184,23 +138,6 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
 Tformtsgdzhs::~Tformtsgdzhs()
 {
     disconnectChildSignals();
-}
-
-void Tformtsgdzhs::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F11) {
-        byReader();
-        return;
-    }
-    if (event->key() == Qt::Key_F12) {
-        byCopy();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Panel1->isEnabled()) {
-        reset();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
 }
 
 void Tformtsgdzhs::byCopy()
@@ -298,24 +235,7 @@ void Tformtsgdzhs::checkTitle()
         || (m_loan.ok && typed == m_loan.loan.TITLE))
         return;
     const QList<LoanRecord> loans = m_service.loansByTitle(typed);
-    int row = -1;
-    if (!loans.isEmpty()) {
-        auto *model = new QStandardItemModel(int(loans.size()), 6, this);
-        model->setHorizontalHeaderLabels({ QStringLiteral("借书证号"), QStringLiteral("书名"),
-            QStringLiteral("索书号"), QStringLiteral("财产登记号"), QStringLiteral("借书日期"),
-            QStringLiteral("还书日期") });
-        for (int r = 0; r < loans.size(); ++r) {
-            const LoanRecord &l = loans.at(r);
-            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
-                dateText(l.HSDATE) };
-            for (int c = 0; c < cells.size(); ++c)
-                model->setItem(r, c, new QStandardItem(cells.at(c)));
-        }
-        CirculationListDialog pick(
-            QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
-        Interaction::current().exec(pick);
-        row = pick.currentRow();
-    }
+    const int row = pickOpenLoan(loans);
     if (row < 0) {
         showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
         Editsm->setFocus();
@@ -365,17 +285,14 @@ void Tformtsgdzhs::checkCard()
 
 void Tformtsgdzhs::readerByIcCard()
 {
-    const IcCardLookup found = m_cardReader->lookUpReader(TDtsgData::instance().tsg(), this);
-    if (!found.cardRead)
-        return;
-    if (!found.reader.found) {
-        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
+    const QString card = icCardHolder(*m_cardReader);
+    if (card.isEmpty()) {
         maskedit1->clear();
         return;
     }
     // His card number, then on as if it had been typed in reader mode.
     byReader();
-    maskedit1->setText(found.reader.ZJNO);
+    maskedit1->setText(card);
     checkCard();
 }
 

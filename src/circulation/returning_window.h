@@ -1,8 +1,8 @@
 #pragma once
 
+#include "circulation/counter_window.h"
 #include "circulation/ic_card.h"
 #include "circulation/returning.h"
-#include "shell/feature_window.h"
 
 #include <memory>
 
@@ -19,7 +19,7 @@ class RecordNavigator;
 
 // "读者还书": the return counter, by copy (barcode or title) or by reader (card number,
 // then his open loans one after another).
-class Tformtsgdzhs : public FeatureWindow
+class Tformtsgdzhs : public CounterWindow
 {
     Q_OBJECT
 public:
@@ -67,9 +67,6 @@ public:
     void returnLoan(); // "确定(&Y)"
     void reset(); // "取消"
     void moveTo(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void show(const ReturnLoan &loan);

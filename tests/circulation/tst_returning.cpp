@@ -1,4 +1,4 @@
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "circulation/returning.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
