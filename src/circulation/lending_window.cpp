@@ -54,104 +54,104 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
 {
     setHelpContext(kHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonjs = tools->addButton(QStringLiteral("借书"),
+    lendButton = tools->addButton(QStringLiteral("借书"),
         QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));
-    SpeedButtonicjs = tools->addButton(QStringLiteral("IC卡借书"),
+    icCardButton = tools->addButton(QStringLiteral("IC卡借书"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicjs"));
-    SpeedButtonbwinfo = tools->addButton(QStringLiteral("信息"),
+    loansButton = tools->addButton(QStringLiteral("信息"),
         QIcon::fromTheme(QStringLiteral("document-properties")),
         QStringLiteral("SpeedButtonbwinfo"));
-    SpeedButtonbwinfo->setToolTip(QStringLiteral("读者借书清单"));
-    SpeedButtonmyinfo = tools->addButton(QStringLiteral("费用"),
+    loansButton->setToolTip(QStringLiteral("读者借书清单"));
+    feesButton = tools->addButton(QStringLiteral("费用"),
         QIcon::fromTheme(QStringLiteral("accessories-calculator")),
         QStringLiteral("SpeedButtonmyinfo"));
-    addHelpAndCloseButtons(&SpeedButtonHelp, &SpeedButtonClose);
-    SpeedButtonicjs->setEnabled(m_cardReader->isOpen());
+    addHelpAndCloseButtons(&helpButton, &closeButton);
+    icCardButton->setEnabled(m_cardReader->isOpen());
 
-    Panel4 = new QWidget(this);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    QFormLayout *readerForm = makeReaderPanel(Panel4, &Image1);
-    Editjszh = addCardBox(readerForm, QStringLiteral("证件号码"), QStringLiteral("Editjszh"));
-    DBEdit1 = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
-    DBEdit2 = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
-    DBEdit3 = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEdit3"));
-    DBEdit4 = box(Panel4, QStringLiteral("DBEdit4"));
-    Editjsbs = box(Panel4, QStringLiteral("Editjsbs"));
+    readerPanel = new QWidget(this);
+    readerPanel->setObjectName(QStringLiteral("Panel4"));
+    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
+    cardEdit = addCardBox(readerForm, QStringLiteral("证件号码"), QStringLiteral("Editjszh"));
+    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
+    readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
+    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEdit3"));
+    allowedCountEdit = box(readerPanel, QStringLiteral("DBEdit4"));
+    heldCountEdit = box(readerPanel, QStringLiteral("Editjsbs"));
     auto *counts = new QHBoxLayout;
-    counts->addWidget(DBEdit4);
-    counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
-    counts->addWidget(new QLabel(QStringLiteral("现已借书"), Panel4));
-    counts->addWidget(Editjsbs);
-    counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
+    counts->addWidget(allowedCountEdit);
+    counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
+    counts->addWidget(new QLabel(QStringLiteral("现已借书"), readerPanel));
+    counts->addWidget(heldCountEdit);
+    counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
     readerForm->addRow(QStringLiteral("允许借书"), counts);
 
-    Panel3 = new QWidget(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto *copyForm = new QFormLayout(Panel3);
-    Editcch = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
-    Edittstm = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Edittstm"), Box::Typed);
-    DBEdit5 = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
-    DBEdit11 = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
-    DBEdit7 = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
-    DBEdit8 = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
-    DBEdit9 = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
-    DBEdit6 = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
+    copyPanel = new QWidget(this);
+    copyPanel->setObjectName(QStringLiteral("Panel3"));
+    auto *copyForm = new QFormLayout(copyPanel);
+    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    titleEdit = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Edittstm"), Box::Typed);
+    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
+    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
+    dueDateEdit = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
+    classNumberEdit = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
+    copiesEdit = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
+    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
 
     auto *buttons = new QHBoxLayout;
-    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &Buttonyes, &Buttonno);
-    bindKey(Qt::Key_F5, SpeedButtonjs, [this] { startReader(); });
-    bindKey(Qt::Key_F6, SpeedButtonicjs, [this] { readerByIcCard(); });
-    bindKey(Qt::Key_Escape, Buttonno, [this] { reset(); });
+    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
+    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
+    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
-    body()->addWidget(Panel4);
-    body()->addWidget(Panel3);
+    body()->addWidget(readerPanel);
+    body()->addWidget(copyPanel);
     body()->addLayout(buttons);
-    StatusBar1 = makeStatusPanels(this, 0).bar;
-    layout()->addWidget(StatusBar1);
+    statusBar = makeStatusPanels(this, 0).bar;
+    layout()->addWidget(statusBar);
 
-    connect(SpeedButtonjs, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
-    connect(SpeedButtonicjs, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
-    connect(SpeedButtonbwinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
-    connect(SpeedButtonmyinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
-    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
-    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
+    connect(lendButton, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
+    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
+    connect(loansButton, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
+    connect(feesButton, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
+    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
+    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
-    connect(Editjszh, &QLineEdit::returnPressed, this, [this] {
-        Panel3->setEnabled(true);
-        Edittstm->clear();
+    connect(cardEdit, &QLineEdit::returnPressed, this, [this] {
+        copyPanel->setEnabled(true);
+        titleEdit->clear();
         checkReader();
     });
-    connect(Editjszh, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
+    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
     // Tab ends a card too, even when no other field can take the focus (the copy panel
     // is disabled until a reader is accepted), which would leave the field unchecked.
-    Editjszh->installEventFilter(this);
-    connect(Editcch, &QLineEdit::returnPressed, this, [this] {
-        Panel3->setEnabled(true);
-        if (Editcch->text().isEmpty())
-            Edittstm->clear();
-        Edittstm->setFocus();
+    cardEdit->installEventFilter(this);
+    connect(barcodeEdit, &QLineEdit::returnPressed, this, [this] {
+        copyPanel->setEnabled(true);
+        if (barcodeEdit->text().isEmpty())
+            titleEdit->clear();
+        titleEdit->setFocus();
     });
-    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
-    connect(Editcch, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
+    connect(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.trimmed().size() == appState().BarcodeLength) {
-            DBEdit11->setText(dateText(appState().WorkDate));
-            DBEdit7->clear();
+            lendDateEdit->setText(dateText(appState().WorkDate));
+            dueDateEdit->clear();
         }
     });
-    connect(Edittstm, &QLineEdit::returnPressed, this, [this] {
-        Panel3->setEnabled(true);
-        Buttonno->setEnabled(true);
-        if (!Buttonyes->isEnabled())
-            Buttonno->setFocus();
+    connect(titleEdit, &QLineEdit::returnPressed, this, [this] {
+        copyPanel->setEnabled(true);
+        cancelButton->setEnabled(true);
+        if (!confirmButton->isEnabled())
+            cancelButton->setFocus();
     });
-    connect(Edittstm, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
+    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
 
-    SpeedButtonbwinfo->setEnabled(false);
-    SpeedButtonmyinfo->setEnabled(false);
-    Panel4->setEnabled(false);
-    Panel3->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    readerPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(560, 560);
 }
@@ -163,7 +163,7 @@ Tformtsgdzjs::~Tformtsgdzjs()
 
 bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Editjszh && event->type() == QEvent::KeyPress) {
+    if (watched == cardEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
             checkReader();
@@ -173,16 +173,16 @@ bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
 
 void Tformtsgdzjs::startReader()
 {
-    SpeedButtonbwinfo->setEnabled(false);
-    SpeedButtonmyinfo->setEnabled(false);
-    Image1->clear();
-    Panel4->setEnabled(true);
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    photo->clear();
+    readerPanel->setEnabled(true);
     showReader(false);
     m_reader = {};
     m_checkedCard.clear();
-    Editjszh->clear();
-    Editjszh->setEnabled(true);
-    Editjszh->setFocus();
+    cardEdit->clear();
+    cardEdit->setEnabled(true);
+    cardEdit->setFocus();
 }
 
 void Tformtsgdzjs::readerByIcCard()
@@ -205,9 +205,9 @@ void Tformtsgdzjs::readerByIcCard()
     m_reader = reader;
     m_copy = {};
     m_checkedBarcode.clear();
-    Editjszh->setText(m_reader.card);
+    cardEdit->setText(m_reader.card);
     m_checkedCard = m_reader.card;
-    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    heldCountEdit->setText(QString::number(m_reader.openLoanCount));
     showReader(true);
     if (!m_reader.ok) {
         // Already at his total limit: back to idle.
@@ -215,36 +215,36 @@ void Tformtsgdzjs::readerByIcCard()
         backToIdle();
         return;
     }
-    Panel3->setEnabled(true);
-    Editcch->setFocus();
+    copyPanel->setEnabled(true);
+    barcodeEdit->setFocus();
 }
 
 void Tformtsgdzjs::backToIdle()
 {
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
     m_reader = {};
     m_checkedCard.clear();
     showReader(false);
-    Editjsbs->clear();
-    Editjszh->clear();
-    Editcch->clear();
+    heldCountEdit->clear();
+    cardEdit->clear();
+    barcodeEdit->clear();
 }
 
 void Tformtsgdzjs::showReader(bool shown)
 {
-    DBEdit1->setText(shown ? m_reader.reader.READNAME : QString());
-    DBEdit2->setText(shown ? m_reader.reader.READLX : QString());
-    DBEdit3->setText(shown ? m_reader.reader.BMNAME : QString());
-    DBEdit4->setText(shown ? QString::number(m_reader.type.LT_SUM) : QString());
-    showPhoto(Image1, shown ? m_reader.reader.ZP : QByteArray());
+    readerNameEdit->setText(shown ? m_reader.reader.READNAME : QString());
+    readerTypeEdit->setText(shown ? m_reader.reader.READLX : QString());
+    departmentEdit->setText(shown ? m_reader.reader.BMNAME : QString());
+    allowedCountEdit->setText(shown ? QString::number(m_reader.type.LT_SUM) : QString());
+    showPhoto(photo, shown ? m_reader.reader.ZP : QByteArray());
 }
 
 void Tformtsgdzjs::checkReader()
 {
-    const QString typed = Editjszh->text().trimmed();
+    const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedCard)
         return;
     m_checkedCard = typed;
@@ -254,74 +254,75 @@ void Tformtsgdzjs::checkReader()
         showMessage(this, e.text(), MessageIcon::Error);
         return;
     }
-    Editjszh->setText(m_reader.card);
+    cardEdit->setText(m_reader.card);
     m_checkedCard = m_reader.card;
     if (!m_reader.ok) {
         using Refusal = LendingReader::Refusal;
         showMessage(this, m_reader.message, MessageIcon::Information);
         if (m_reader.refusal == Refusal::OverLimit) {
             // Over the total limit: back to idle.
-            Buttonyes->setEnabled(false);
-            Buttonno->setEnabled(false);
-            Panel3->setEnabled(false);
-            Panel4->setEnabled(false);
+            confirmButton->setEnabled(false);
+            cancelButton->setEnabled(false);
+            copyPanel->setEnabled(false);
+            readerPanel->setEnabled(false);
             showReader(false);
-            Editjsbs->clear();
-            Editjszh->clear();
-            Editcch->clear();
+            heldCountEdit->clear();
+            cardEdit->clear();
+            barcodeEdit->clear();
         } else if (m_reader.refusal != Refusal::Expired) {
             // Unknown or lost cards are cleared for the next scan; an expired card stays.
-            Editjszh->clear();
+            cardEdit->clear();
             m_checkedCard.clear();
-            Editjszh->setFocus();
+            cardEdit->setFocus();
         }
         return;
     }
-    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    heldCountEdit->setText(QString::number(m_reader.openLoanCount));
     showReader(true);
-    Panel3->setEnabled(true);
-    Editcch->setFocus();
-    SpeedButtonbwinfo->setEnabled(true);
-    SpeedButtonmyinfo->setEnabled(true);
-    Buttonno->setEnabled(true);
+    copyPanel->setEnabled(true);
+    barcodeEdit->setFocus();
+    loansButton->setEnabled(true);
+    feesButton->setEnabled(true);
+    cancelButton->setEnabled(true);
 }
 
 void Tformtsgdzjs::showCopy(const LendingCopy &copy)
 {
-    Edittstm->setText(copy.copy.TITLE);
-    DBEdit5->setText(copy.copy.SSH);
-    DBEdit8->setText(copy.copy.FLH);
-    DBEdit9->setText(QString::number(copy.copy.FBS));
-    DBEdit6->setText(copy.copy.CBZ);
-    DBEdit11->setText(dateText(copy.lendDate));
-    DBEdit7->setText(dateText(copy.dueDate));
+    titleEdit->setText(copy.copy.TITLE);
+    callNumberEdit->setText(copy.copy.SSH);
+    classNumberEdit->setText(copy.copy.FLH);
+    copiesEdit->setText(QString::number(copy.copy.FBS));
+    publisherEdit->setText(copy.copy.CBZ);
+    lendDateEdit->setText(dateText(copy.lendDate));
+    dueDateEdit->setText(dateText(copy.dueDate));
 }
 
 void Tformtsgdzjs::clearCopy()
 {
-    for (QLineEdit *box : { DBEdit5, DBEdit11, DBEdit7, DBEdit8, DBEdit9, DBEdit6 })
+    for (QLineEdit *box :
+        { callNumberEdit, lendDateEdit, dueDateEdit, classNumberEdit, copiesEdit, publisherEdit })
         box->clear();
 }
 
 void Tformtsgdzjs::refuseCopy(const QString &message, QLineEdit *focus)
 {
     showMessage(this, message, MessageIcon::Information);
-    Buttonyes->setEnabled(false);
+    confirmButton->setEnabled(false);
     focus->clear();
     if (message == kClassLimitReached) {
-        Editcch->clear();
-        Edittstm->clear();
+        barcodeEdit->clear();
+        titleEdit->clear();
     }
     m_checkedBarcode.clear();
     focus->setFocus();
-    Buttonno->setEnabled(true);
+    cancelButton->setEnabled(true);
     clearCopy();
     m_copy = {};
 }
 
 void Tformtsgdzjs::checkBarcode()
 {
-    const QString typed = Editcch->text().trimmed();
+    const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedBarcode || !m_reader.ok)
         return;
     try {
@@ -330,21 +331,21 @@ void Tformtsgdzjs::checkBarcode()
         showMessage(this, e.text(), MessageIcon::Error);
         return;
     }
-    Editcch->setText(m_copy.barcode);
+    barcodeEdit->setText(m_copy.barcode);
     m_checkedBarcode = m_copy.barcode;
     if (!m_copy.ok) {
-        refuseCopy(m_copy.message, Editcch);
+        refuseCopy(m_copy.message, barcodeEdit);
         return;
     }
     showCopy(m_copy);
-    Buttonyes->setEnabled(true);
-    Buttonno->setEnabled(true);
-    Buttonyes->setFocus();
+    confirmButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgdzjs::checkTitle()
 {
-    const QString typed = Edittstm->text().trimmed();
+    const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || !m_reader.ok || (m_copy.ok && typed == m_copy.copy.TITLE))
         return;
     QList<TitlePick> picks;
@@ -366,24 +367,24 @@ void Tformtsgdzjs::checkTitle()
     if (row < 0) {
         showMessage(
             this, QStringLiteral("该书不存在或已借出，不能借出！"), MessageIcon::Information);
-        Buttonyes->setEnabled(false);
-        Edittstm->clear();
-        Edittstm->setFocus();
-        Buttonno->setEnabled(true);
+        confirmButton->setEnabled(false);
+        titleEdit->clear();
+        titleEdit->setFocus();
+        cancelButton->setEnabled(true);
         return;
     }
     if (!guardEngine(this, [&] { m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH); }))
         return;
     if (!m_copy.ok) {
-        refuseCopy(m_copy.message, Edittstm);
+        refuseCopy(m_copy.message, titleEdit);
         return;
     }
-    Editcch->setText(m_copy.barcode);
+    barcodeEdit->setText(m_copy.barcode);
     m_checkedBarcode = m_copy.barcode;
     showCopy(m_copy);
-    Buttonyes->setEnabled(true);
-    Buttonno->setEnabled(true);
-    Buttonyes->setFocus();
+    confirmButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgdzjs::recordLoan()
@@ -401,45 +402,45 @@ void Tformtsgdzjs::recordLoan()
         showMessage(this, outcome.message, MessageIcon::Information);
         return;
     }
-    StatusBar1->showMessage(outcome.status);
+    statusBar->showMessage(outcome.status);
     if (!outcome.ok)
         return;
-    Editjsbs->setText(QString::number(m_reader.openLoanCount));
-    Buttonyes->setEnabled(false);
+    heldCountEdit->setText(QString::number(m_reader.openLoanCount));
+    confirmButton->setEnabled(false);
     m_copy = {};
     m_checkedBarcode.clear();
-    Editcch->clear();
-    Editcch->setFocus();
+    barcodeEdit->clear();
+    barcodeEdit->setFocus();
     showMessage(this, outcome.message, MessageIcon::Information);
     if (outcome.limitReached) {
         backToIdle();
-        Edittstm->clear();
+        titleEdit->clear();
         clearCopy();
         return;
     }
-    Edittstm->clear();
+    titleEdit->clear();
     clearCopy();
-    Editcch->setFocus();
+    barcodeEdit->setFocus();
 }
 
 void Tformtsgdzjs::reset()
 {
-    SpeedButtonbwinfo->setEnabled(false);
-    SpeedButtonmyinfo->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
     m_reader = {};
     m_copy = {};
     m_checkedCard.clear();
     m_checkedBarcode.clear();
     showReader(false);
     clearCopy();
-    Editjszh->clear();
-    Editjsbs->clear();
-    Editcch->clear();
-    Edittstm->clear();
+    cardEdit->clear();
+    heldCountEdit->clear();
+    barcodeEdit->clear();
+    titleEdit->clear();
 }
 
 void Tformtsgdzjs::listLoans()
@@ -467,7 +468,7 @@ void Tformtsgdzjs::listFees()
     query.prepare(
         QStringLiteral("SELECT ZJNO, DZXM, JSRQ, FKRQ, CQTS, FKJE, TXMBH, TITLE FROM TSG_DZFK "
                        "WHERE ZJNO = ? AND PAYED = '0'"));
-    query.addBindValue(Editjszh->text());
+    query.addBindValue(cardEdit->text());
     if (!query.exec()) {
         showMessage(this, query.lastError().text(), MessageIcon::Error);
         return;

@@ -23,32 +23,32 @@ public:
     explicit Tformtsgdzjs(QWidget *parent = nullptr);
     ~Tformtsgdzjs() override;
 
-    QToolButton *SpeedButtonjs = nullptr;
-    QToolButton *SpeedButtonicjs = nullptr;
-    QToolButton *SpeedButtonbwinfo = nullptr;
-    QToolButton *SpeedButtonmyinfo = nullptr;
-    QToolButton *SpeedButtonHelp = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QWidget *Panel4 = nullptr;
-    QLineEdit *Editjszh = nullptr;
-    QLineEdit *DBEdit1 = nullptr; // name
-    QLineEdit *DBEdit2 = nullptr; // type
-    QLineEdit *DBEdit3 = nullptr; // department
-    QLineEdit *DBEdit4 = nullptr; // allowed
-    QLineEdit *Editjsbs = nullptr; // held
-    QLabel *Image1 = nullptr;
-    QWidget *Panel3 = nullptr;
-    QLineEdit *Editcch = nullptr;
-    QLineEdit *Edittstm = nullptr;
-    QLineEdit *DBEdit5 = nullptr; // call number
-    QLineEdit *DBEdit11 = nullptr; // lending date
-    QLineEdit *DBEdit7 = nullptr; // due date
-    QLineEdit *DBEdit8 = nullptr; // class number
-    QLineEdit *DBEdit9 = nullptr; // copies
-    QLineEdit *DBEdit6 = nullptr; // first author
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QToolButton *lendButton = nullptr;
+    QToolButton *icCardButton = nullptr;
+    QToolButton *loansButton = nullptr;
+    QToolButton *feesButton = nullptr;
+    QToolButton *helpButton = nullptr;
+    QToolButton *closeButton = nullptr;
+    QWidget *readerPanel = nullptr;
+    QLineEdit *cardEdit = nullptr;
+    QLineEdit *readerNameEdit = nullptr; // name
+    QLineEdit *readerTypeEdit = nullptr; // type
+    QLineEdit *departmentEdit = nullptr; // department
+    QLineEdit *allowedCountEdit = nullptr; // allowed
+    QLineEdit *heldCountEdit = nullptr; // held
+    QLabel *photo = nullptr;
+    QWidget *copyPanel = nullptr;
+    QLineEdit *barcodeEdit = nullptr;
+    QLineEdit *titleEdit = nullptr;
+    QLineEdit *callNumberEdit = nullptr; // call number
+    QLineEdit *lendDateEdit = nullptr; // lending date
+    QLineEdit *dueDateEdit = nullptr; // due date
+    QLineEdit *classNumberEdit = nullptr; // class number
+    QLineEdit *copiesEdit = nullptr; // copies
+    QLineEdit *publisherEdit = nullptr; // first author
+    QPushButton *confirmButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QStatusBar *statusBar = nullptr;
 
     void startReader(); // "借书"
     void readerByIcCard(); // "IC卡借书"

@@ -34,67 +34,68 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
 {
     setHelpContext(kHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtoncz = tools->addButton(QStringLiteral("查证"),
+    byReaderButton = tools->addButton(QStringLiteral("查证"),
         QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
-    SpeedButtonPrint = tools->addButton(QStringLiteral("查书"),
+    byCopyButton = tools->addButton(QStringLiteral("查书"),
         QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonicxj = tools->addButton(QStringLiteral("IC卡续借"),
+    icCardButton = tools->addButton(QStringLiteral("IC卡续借"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicxj"));
-    SpeedButtonicxj->setEnabled(m_cardReader->isOpen());
-    addHelpAndCloseButtons(&SpeedButtonHelp, &SpeedButtonClose);
+    icCardButton->setEnabled(m_cardReader->isOpen());
+    addHelpAndCloseButtons(&helpButton, &closeButton);
 
-    Panel3 = new QWidget(this);
-    auto *copyForm = new QFormLayout(Panel3);
-    Editcch = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
-    DBEdit5 = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
-    Editsm = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Editsm"), Box::Typed);
-    DBEdit11 = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
-    DBEdit7 = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
-    DBEdit8 = addBox(copyForm, QStringLiteral("续借日期"), QStringLiteral("DBEdit8"));
-    DBEdit9 = addBox(copyForm, QStringLiteral("续借后还书日期"), QStringLiteral("DBEdit9"));
+    copyPanel = new QWidget(this);
+    auto *copyForm = new QFormLayout(copyPanel);
+    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
+    titleEdit = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Editsm"), Box::Typed);
+    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
+    dueDateEdit = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
+    renewDateEdit = addBox(copyForm, QStringLiteral("续借日期"), QStringLiteral("DBEdit8"));
+    newDueDateEdit = addBox(copyForm, QStringLiteral("续借后还书日期"), QStringLiteral("DBEdit9"));
 
-    Panel4 = new QWidget(this);
-    QFormLayout *readerForm = makeReaderPanel(Panel4, &Image1);
-    MaskEditjsz = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("MaskEditjsz"));
-    DBEdit2 = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit2"));
-    DBEdit3 = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit3"));
-    DBEdit4 = addBox(readerForm, QStringLiteral("部    门"), QStringLiteral("DBEdit4"));
+    readerPanel = new QWidget(this);
+    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
+    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("MaskEditjsz"));
+    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit2"));
+    readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit3"));
+    departmentEdit = addBox(readerForm, QStringLiteral("部    门"), QStringLiteral("DBEdit4"));
 
-    Panel1 = new QWidget(this);
-    auto *buttons = new QHBoxLayout(Panel1);
-    DBNavigator1 = new RecordNavigator(Panel1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    buttons->addWidget(DBNavigator1);
-    connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
-    addConfirmButtons(Panel1, buttons, QStringLiteral("确认(&Y)"), &Buttonyes, &Buttonno);
-    bindKey(Qt::Key_F5, SpeedButtoncz, [this] { byReader(); });
-    bindKey(Qt::Key_F6, SpeedButtonicxj, [this] { readerByIcCard(); });
-    bindKey(Qt::Key_Escape, Buttonno, [this] { reset(); });
+    commandPanel = new QWidget(this);
+    auto *buttons = new QHBoxLayout(commandPanel);
+    navigator = new RecordNavigator(commandPanel);
+    navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    buttons->addWidget(navigator);
+    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
+    addConfirmButtons(
+        commandPanel, buttons, QStringLiteral("确认(&Y)"), &confirmButton, &cancelButton);
+    bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
+    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
     auto *panels = new QHBoxLayout;
-    panels->addWidget(Panel3, 1);
-    panels->addWidget(Panel4, 1);
+    panels->addWidget(copyPanel, 1);
+    panels->addWidget(readerPanel, 1);
     body()->addLayout(panels);
-    body()->addWidget(Panel1);
-    StatusBar1 = makeStatusPanels(this, 0).bar;
-    layout()->addWidget(StatusBar1);
+    body()->addWidget(commandPanel);
+    statusBar = makeStatusPanels(this, 0).bar;
+    layout()->addWidget(statusBar);
 
-    connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
-    connect(SpeedButtonicxj, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
-    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
-    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
-    connect(Editcch, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
-    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
-    connect(Editsm, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
-    connect(MaskEditjsz, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
-    connect(MaskEditjsz, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
+    connect(byReaderButton, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
+    connect(byCopyButton, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
+    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
+    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
+    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
+    connect(barcodeEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
+    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
+    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
+    connect(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
+    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
 
-    Panel1->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
+    commandPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(760, 420);
 }
@@ -108,49 +109,49 @@ void Tformtsgtsxj::byReader()
 {
     m_byReader = true;
     reset();
-    Panel4->setEnabled(true);
-    Panel1->setEnabled(true);
-    Buttonno->setEnabled(true);
-    MaskEditjsz->setEnabled(true);
-    MaskEditjsz->setFocus();
-    StatusBar1->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
-    SpeedButtoncz->setEnabled(false);
-    SpeedButtonPrint->setEnabled(false);
+    readerPanel->setEnabled(true);
+    commandPanel->setEnabled(true);
+    cancelButton->setEnabled(true);
+    cardEdit->setEnabled(true);
+    cardEdit->setFocus();
+    statusBar->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
+    byReaderButton->setEnabled(false);
+    byCopyButton->setEnabled(false);
 }
 
 void Tformtsgtsxj::byCopy()
 {
     m_byReader = false;
     reset();
-    Panel3->setEnabled(true);
-    Panel1->setEnabled(true);
-    Buttonno->setEnabled(true);
-    DBNavigator1->setPosition(-1, 0);
-    Editcch->setFocus();
-    StatusBar1->showMessage(QStringLiteral("请输入续借书的条码号"));
-    SpeedButtoncz->setEnabled(false);
-    SpeedButtonPrint->setEnabled(false);
+    copyPanel->setEnabled(true);
+    commandPanel->setEnabled(true);
+    cancelButton->setEnabled(true);
+    navigator->setPosition(-1, 0);
+    barcodeEdit->setFocus();
+    statusBar->showMessage(QStringLiteral("请输入续借书的条码号"));
+    byReaderButton->setEnabled(false);
+    byCopyButton->setEnabled(false);
 }
 
 void Tformtsgtsxj::show(const LoanRecord &loan, const ReaderRecord &reader)
 {
     m_loan = loan;
-    Editcch->setText(loan.TXMBH);
+    barcodeEdit->setText(loan.TXMBH);
     m_checked = loan.TXMBH;
-    Editsm->setText(loan.TITLE);
-    DBEdit5->setText(loan.SSH);
-    DBEdit11->setText(dateText(loan.JSDATE));
-    DBEdit7->setText(dateText(loan.YHDATE));
-    DBEdit8->clear();
-    DBEdit9->clear();
-    MaskEditjsz->setText(reader.ZJNO);
-    DBEdit2->setText(reader.READNAME);
-    DBEdit3->setText(reader.READLX);
-    DBEdit4->setText(reader.BMNAME);
-    showPhoto(Image1, reader.ZP);
-    Buttonyes->setEnabled(true);
-    Buttonno->setEnabled(true);
-    Buttonyes->setFocus();
+    titleEdit->setText(loan.TITLE);
+    callNumberEdit->setText(loan.SSH);
+    lendDateEdit->setText(dateText(loan.JSDATE));
+    dueDateEdit->setText(dateText(loan.YHDATE));
+    renewDateEdit->clear();
+    newDueDateEdit->clear();
+    cardEdit->setText(reader.ZJNO);
+    readerNameEdit->setText(reader.READNAME);
+    readerTypeEdit->setText(reader.READLX);
+    departmentEdit->setText(reader.BMNAME);
+    showPhoto(photo, reader.ZP);
+    confirmButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgtsxj::refuseOverdue(const QString &message)
@@ -161,10 +162,10 @@ void Tformtsgtsxj::refuseOverdue(const QString &message)
 
 void Tformtsgtsxj::checkBarcode()
 {
-    const QString typed = Editcch->text().trimmed();
+    const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty()) {
-        if (Panel3->isEnabled())
-            Editsm->setFocus();
+        if (copyPanel->isEnabled())
+            titleEdit->setFocus();
         return;
     }
     if (typed == m_checked || m_byReader)
@@ -173,9 +174,9 @@ void Tformtsgtsxj::checkBarcode()
     const RenewalLoan found = m_service.lookupByBarcode(typed);
     if (!found.loan.found) {
         showMessage(this, found.message, MessageIcon::Information);
-        Editcch->clear();
+        barcodeEdit->clear();
         m_checked.clear();
-        Editcch->setFocus();
+        barcodeEdit->setFocus();
         return;
     }
     if (!found.ok) {
@@ -187,15 +188,15 @@ void Tformtsgtsxj::checkBarcode()
 
 void Tformtsgtsxj::checkTitle()
 {
-    const QString typed = Editsm->text().trimmed();
+    const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || m_byReader || (m_loan.found && typed == m_loan.TITLE))
         return;
     const QList<LoanRecord> loans = m_service.loansByTitle(typed);
     const int row = pickOpenLoan(loans);
     if (row < 0) {
         showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
-        Editsm->clear();
-        Editsm->setFocus();
+        titleEdit->clear();
+        titleEdit->setFocus();
         return;
     }
     const RenewalLoan found = m_service.lookupLoan(
@@ -209,29 +210,29 @@ void Tformtsgtsxj::checkTitle()
 
 void Tformtsgtsxj::checkCard()
 {
-    const QString typed = MaskEditjsz->text().trimmed();
+    const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || !m_byReader || typed == m_checked)
         return;
     m_checked = typed;
     const auto found = m_service.lookupReader(typed);
     if (!found.ok) {
         showMessage(this, found.message, MessageIcon::Information);
-        MaskEditjsz->clear();
+        cardEdit->clear();
         m_checked.clear();
-        MaskEditjsz->setFocus();
+        cardEdit->setFocus();
         return;
     }
-    MaskEditjsz->setText(found.card);
+    cardEdit->setText(found.card);
     m_checked = found.card;
     m_list = found.loans;
-    DBEdit2->setText(found.reader.READNAME);
-    DBEdit3->setText(found.reader.READLX);
-    DBEdit4->setText(found.reader.BMNAME);
-    showPhoto(Image1, found.reader.ZP);
-    Buttonno->setEnabled(true);
-    Buttonyes->setEnabled(true);
-    Buttonyes->setFocus();
-    MaskEditjsz->setEnabled(false);
+    readerNameEdit->setText(found.reader.READNAME);
+    readerTypeEdit->setText(found.reader.READLX);
+    departmentEdit->setText(found.reader.BMNAME);
+    showPhoto(photo, found.reader.ZP);
+    cancelButton->setEnabled(true);
+    confirmButton->setEnabled(true);
+    confirmButton->setFocus();
+    cardEdit->setEnabled(false);
     moveTo(0);
 }
 
@@ -242,7 +243,7 @@ void Tformtsgtsxj::readerByIcCard()
         return;
     // His card number, then on as if it had been typed in reader mode.
     byReader();
-    MaskEditjsz->setText(card);
+    cardEdit->setText(card);
     checkCard();
 }
 
@@ -251,16 +252,16 @@ void Tformtsgtsxj::moveTo(int row)
     if (m_list.isEmpty())
         return;
     m_row = qBound(0, row, int(m_list.size()) - 1);
-    DBNavigator1->setPosition(m_row, int(m_list.size()));
+    navigator->setPosition(m_row, int(m_list.size()));
     const LoanRecord &loan = m_list.at(m_row);
     m_loan = loan;
-    Editcch->setText(loan.TXMBH);
-    Editsm->setText(loan.TITLE);
-    DBEdit5->setText(loan.SSH);
-    DBEdit11->setText(dateText(loan.JSDATE));
-    DBEdit7->setText(dateText(loan.YHDATE));
-    DBEdit8->clear();
-    DBEdit9->clear();
+    barcodeEdit->setText(loan.TXMBH);
+    titleEdit->setText(loan.TITLE);
+    callNumberEdit->setText(loan.SSH);
+    lendDateEdit->setText(dateText(loan.JSDATE));
+    dueDateEdit->setText(dateText(loan.YHDATE));
+    renewDateEdit->clear();
+    newDueDateEdit->clear();
 }
 
 void Tformtsgtsxj::renew()
@@ -280,22 +281,22 @@ void Tformtsgtsxj::renew()
         refuseOverdue(outcome.message);
         return;
     }
-    DBEdit11->setText(dateText(outcome.loan.JSDATE));
-    DBEdit7->setText(dateText(outcome.loan.HSDATE));
-    DBEdit8->setText(dateText(outcome.newLendDate));
-    DBEdit9->setText(dateText(outcome.newDueDate));
-    Panel3->setEnabled(false);
+    lendDateEdit->setText(dateText(outcome.loan.JSDATE));
+    dueDateEdit->setText(dateText(outcome.loan.HSDATE));
+    renewDateEdit->setText(dateText(outcome.newLendDate));
+    newDueDateEdit->setText(dateText(outcome.newDueDate));
+    copyPanel->setEnabled(false);
     if (m_byReader) {
-        m_list = openLoansOfReader(TDtsgData::instance().tsg(), MaskEditjsz->text());
-        DBNavigator1->setPosition(m_row, int(m_list.size()));
+        m_list = openLoansOfReader(TDtsgData::instance().tsg(), cardEdit->text());
+        navigator->setPosition(m_row, int(m_list.size()));
         showMessage(this, QStringLiteral("续借书成功！"), MessageIcon::Information);
     } else {
-        Buttonyes->setEnabled(false);
-        StatusBar1->showMessage(QStringLiteral("该书已续借"));
+        confirmButton->setEnabled(false);
+        statusBar->showMessage(QStringLiteral("该书已续借"));
     }
-    SpeedButtoncz->setEnabled(true);
-    SpeedButtonPrint->setEnabled(true);
-    Buttonno->setEnabled(false);
+    byReaderButton->setEnabled(true);
+    byCopyButton->setEnabled(true);
+    cancelButton->setEnabled(false);
 }
 
 void Tformtsgtsxj::reset()
@@ -303,19 +304,20 @@ void Tformtsgtsxj::reset()
     m_loan = {};
     m_list.clear();
     m_row = -1;
-    DBNavigator1->setPosition(-1, 0);
+    navigator->setPosition(-1, 0);
     m_checked.clear();
-    for (QLineEdit *e : { Editcch, Editsm, MaskEditjsz, DBEdit5, DBEdit11, DBEdit7, DBEdit8,
-             DBEdit9, DBEdit2, DBEdit3, DBEdit4 })
+    for (QLineEdit *e :
+        { barcodeEdit, titleEdit, cardEdit, callNumberEdit, lendDateEdit, dueDateEdit,
+            renewDateEdit, newDueDateEdit, readerNameEdit, readerTypeEdit, departmentEdit })
         e->clear();
-    Image1->clear();
-    Panel1->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
-    SpeedButtoncz->setEnabled(true);
-    SpeedButtonPrint->setEnabled(true);
+    photo->clear();
+    commandPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    byReaderButton->setEnabled(true);
+    byCopyButton->setEnabled(true);
 }
 
 } // namespace lectora
