@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
 #include <QFormLayout>
@@ -94,6 +95,27 @@ void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **clo
         QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
     connect(*help, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(*close, &QToolButton::clicked, this, &QWidget::close);
+}
+
+QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,
+    RecordNavigator **navigator, QPushButton **confirm, QPushButton **cancel)
+{
+    auto *commands = new QWidget(this);
+    auto *row = new QHBoxLayout(commands);
+    *navigator = new RecordNavigator(commands);
+    (*navigator)->setObjectName(QStringLiteral("DBNavigator1"));
+    row->addWidget(*navigator);
+    addConfirmButtons(commands, row, confirmCaption, confirm, cancel);
+    return commands;
+}
+
+void CounterWindow::layOutSideBySide(QWidget *copyPanel, QWidget *readerPanel, QWidget *commands)
+{
+    auto *panels = new QHBoxLayout;
+    panels->addWidget(copyPanel, 1);
+    panels->addWidget(readerPanel, 1);
+    body()->addLayout(panels);
+    body()->addWidget(commands);
 }
 
 void CounterWindow::bindKey(int key, const QWidget *enabledBy, std::function<void()> action)

@@ -16,6 +16,7 @@ class QToolButton;
 namespace lectora {
 
 class CardReader;
+class RecordNavigator;
 
 // Base of the circulation counter windows (lending, returning, renewal, card loss):
 // their copy and reader panels, the confirm and cancel pair, and their keys (a reader
@@ -45,6 +46,13 @@ protected:
 
     // The tool panel's "帮助" and "退出" buttons, last on it, wired to help and close.
     void addHelpAndCloseButtons(QToolButton **help, QToolButton **close);
+
+    // The command row of a counter that walks through loans: the record navigator, then
+    // the confirm and cancel buttons.
+    QWidget *makeNavigatedCommands(const QString &confirmCaption, RecordNavigator **navigator,
+        QPushButton **confirm, QPushButton **cancel);
+    // The copy and reader panels side by side, and the command row below them.
+    void layOutSideBySide(QWidget *copyPanel, QWidget *readerPanel, QWidget *commands);
 
     // Runs `action` on `key` while `enabledBy` is enabled (null: always).
     void bindKey(int key, const QWidget *enabledBy, std::function<void()> action);

@@ -60,23 +60,14 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit3"));
     departmentEdit = addBox(readerForm, QStringLiteral("部    门"), QStringLiteral("DBEdit4"));
 
-    commandPanel = new QWidget(this);
-    auto *buttons = new QHBoxLayout(commandPanel);
-    navigator = new RecordNavigator(commandPanel);
-    navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    buttons->addWidget(navigator);
+    commandPanel = makeNavigatedCommands(
+        QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
     connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
-    addConfirmButtons(
-        commandPanel, buttons, QStringLiteral("确认(&Y)"), &confirmButton, &cancelButton);
     bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
     bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
     bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
-    auto *panels = new QHBoxLayout;
-    panels->addWidget(copyPanel, 1);
-    panels->addWidget(readerPanel, 1);
-    body()->addLayout(panels);
-    body()->addWidget(commandPanel);
+    layOutSideBySide(copyPanel, readerPanel, commandPanel);
     statusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(statusBar);
 

@@ -78,23 +78,14 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
         = addBox(readerForm, QStringLiteral("允许借书 (本)"), QStringLiteral("DBEdit1"));
     heldCountEdit = addBox(readerForm, QStringLiteral("现已借书 (本)"), QStringLiteral("Editxyjs"));
 
-    commandPanel = new QWidget(this);
-    auto *buttons = new QHBoxLayout(commandPanel);
-    navigator = new RecordNavigator(commandPanel);
-    navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    buttons->addWidget(navigator);
+    commandPanel = makeNavigatedCommands(
+        QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
     connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
-    addConfirmButtons(
-        commandPanel, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
     bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
     bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
     bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
 
-    auto *panels = new QHBoxLayout;
-    panels->addWidget(copyPanel, 1);
-    panels->addWidget(readerPanel, 1);
-    body()->addLayout(panels);
-    body()->addWidget(commandPanel);
+    layOutSideBySide(copyPanel, readerPanel, commandPanel);
     statusBar = new QStatusBar(this);
     statusBar->setSizeGripEnabled(false);
     statusDate = new QLabel(dateText(state.WorkDate), statusBar);
