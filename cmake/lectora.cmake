@@ -1,3 +1,11 @@
+# lld links the program and the test programs in about half the CPU time of the system
+# linker (each test program carries the subsystem libraries with their debug info).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" LECTORA_HAVE_LLD)
+if(LECTORA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Qt's test library defines each target's own folders (for QFINDTESTDATA, which nothing
 # here uses); they would make one precompiled header unusable across targets.
 get_target_property(_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)

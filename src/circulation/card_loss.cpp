@@ -16,13 +16,7 @@ CardLossService::CardLossService(QSqlDatabase db, const AppState &state)
 CardCheck CardLossService::checkCard(const QString &typedCard, CardAction action) const
 {
     CardCheck result;
-    const QString trimmed = typedCard.trimmed();
-    if (trimmed.isEmpty())
-        return result;
-    result.card = PadNumber(trimmed, m_state.CardNoLength);
-    result.reader = findReader(m_db, result.card);
-    if (!result.reader.found) {
-        result.message = QStringLiteral("读者不存在！");
+    if (!findReaderByCard(result, m_db, m_state, typedCard, QStringLiteral("读者不存在！"))) {
         return result;
     }
     if (action == CardAction::Loss && result.reader.LOSEBJ) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -11,14 +11,8 @@ struct AppState;
 
 enum class CardAction { Loss, Recovery };
 
-struct CardCheck
-{
-    bool ok = false;
-    QString message; // refusal
-    QString card; // padded
-    ReaderRecord reader;
-};
-
+// The reader whose card is to be blocked or freed.
+using CardCheck = ReaderByCard;
 struct CardOutcome
 {
     bool ok = false;

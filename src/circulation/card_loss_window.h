@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circulation/card_loss.h"
-#include "shell/feature_window.h"
+#include "circulation/counter_window.h"
 
 class QCheckBox;
 class QLabel;
@@ -15,40 +15,37 @@ class QToolButton;
 namespace lectora {
 
 // "借书证挂失、恢复": blocks a lost card and lifts the block.
-class Tformtsgdzgs : public FeatureWindow
+class Tformtsgdzgs : public CounterWindow
 {
     Q_OBJECT
 public:
     explicit Tformtsgdzgs(QWidget *parent = nullptr);
     ~Tformtsgdzgs() override;
 
-    QToolButton *SpeedButtongs = nullptr;
-    QToolButton *SpeedButtonhf = nullptr;
-    QToolButton *SpeedButtoncx = nullptr;
-    QToolButton *SpeedButtonHelp = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QWidget *Panel2 = nullptr;
-    QLineEdit *Editjszh = nullptr;
-    QLineEdit *DBEdit1 = nullptr;
-    QLineEdit *DBEdit2 = nullptr;
-    QLineEdit *DBEdit3 = nullptr;
-    QLineEdit *DBEdit4 = nullptr;
-    QLineEdit *DBEdit5 = nullptr; // identity document, editable
-    QCheckBox *DBCheckBox1 = nullptr;
-    QLabel *Image1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    QTimer *Timer1 = nullptr;
+    QToolButton *lossButton = nullptr;
+    QToolButton *recoveryButton = nullptr;
+    QToolButton *queryButton = nullptr;
+    QToolButton *helpButton = nullptr;
+    QToolButton *closeButton = nullptr;
+    QWidget *readerPanel = nullptr;
+    QLineEdit *cardEdit = nullptr;
+    QLineEdit *readerNameEdit = nullptr;
+    QLineEdit *readerTypeEdit = nullptr;
+    QLineEdit *issueDateEdit = nullptr;
+    QLineEdit *departmentEdit = nullptr;
+    QLineEdit *idDocumentEdit = nullptr; // identity document, editable
+    QCheckBox *inUseCheck = nullptr;
+    QLabel *photo = nullptr;
+    QPushButton *confirmButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QStatusBar *statusBar = nullptr;
+    QTimer *promptTimer = nullptr;
 
     void start(CardAction action);
     void checkCard();
     void writeFlag(); // "确定(&Y)"
     void cancel(); // "取消"
     void query(); // "查询"
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showReader(const ReaderRecord *reader);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "shell/grid_columns.h"
 
 #include <QDialog>

@@ -1,7 +1,8 @@
 #include "circulation/computed_grid_model.h"
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "platform/database.h"
+#include "shell/card_validity.h"
 
 #include <QSqlError>
 #include <QSqlRecord>

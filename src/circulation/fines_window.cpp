@@ -1,6 +1,6 @@
 #include "circulation/fines_window.h"
 
-#include "circulation/lending_window.h"
+#include "circulation/reader_photos.h"
 #include "circulation/returning.h"
 #include "platform/database.h"
 #include "platform/engine_guard.h"

@@ -1,7 +1,7 @@
 #include "circulation/ic_card.h"
 
+#include "circulation/circulation_records.h"
 #include "circulation/ic_card_codes.h"
-#include "circulation/lending.h"
 #include "platform/database.h"
 #include "platform/icreader/card_reader_calls.h"
 #include "platform/ini_file.h"

@@ -1,7 +1,7 @@
 #include "circulation/ic_card_management.h"
 
+#include "circulation/circulation_records.h"
 #include "circulation/ic_card.h"
-#include "circulation/lending.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 

@@ -1,12 +1,12 @@
 #include "circulation/ic_card_management_window.h"
 
+#include "circulation/circulation_records.h"
 #include "circulation/departments.h"
 #include "circulation/ic_card_codes.h"
 #include "circulation/ic_card_details_dialog.h"
 #include "circulation/ic_card_key_dialog.h"
 #include "circulation/ic_card_management.h"
 #include "circulation/ic_card_preparation_dialog.h"
-#include "circulation/lending.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"

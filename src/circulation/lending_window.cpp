@@ -1,5 +1,7 @@
 #include "circulation/lending_window.h"
 
+#include "circulation/circulation_list_dialog.h"
+
 #include "circulation/ic_card_counter.h"
 
 #include "platform/database.h"
@@ -33,15 +35,6 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94004;
 
-QLineEdit *readOnlyBox(QWidget *parent, const QString &name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
-    return edit;
-}
-
 QStandardItemModel *rowsModel(
     const QStringList &headers, const QList<QStringList> &rows, QObject *parent)
 {
@@ -54,205 +47,111 @@ QStandardItemModel *rowsModel(
 }
 } // namespace
 
-CirculationListDialog::CirculationListDialog(
-    const QString &objectName, const QString &caption, QAbstractItemModel *model, QWidget *parent)
-    : QDialog(parent)
-{
-    setObjectName(objectName);
-    setWindowTitle(caption);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(model->index(0, 0));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(DBGrid1);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
-    resize(640, 360);
-}
-
-int CirculationListDialog::currentRow() const
-{
-    return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
-}
-
-void CirculationListDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Esc takes the row under the cursor as Enter does.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-        || event->key() == Qt::Key_Escape) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CirculationListDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    DBGrid1->resizeColumnsToContents();
-    const int width = DBGrid1->viewport()->width();
-    for (int c = 0; c < DBGrid1->model()->columnCount(); ++c)
-        if (DBGrid1->columnWidth(c) > width - 5)
-            DBGrid1->setColumnWidth(c, width - 50);
-}
-
-void showPhoto(QLabel *image, const QByteArray &jpeg)
-{
-    QImage picture;
-    if (jpeg.isEmpty() || !picture.loadFromData(jpeg)) {
-        image->clear();
-        return;
-    }
-    image->setPixmap(QPixmap::fromImage(picture).scaled(
-        image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-}
-
 Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
+    : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
-    const AppState &state = appState();
     ToolPanel *tools = toolPanel();
-    SpeedButtonjs = tools->addButton(QStringLiteral("借书"),
+    lendButton = tools->addButton(QStringLiteral("借书"),
         QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));
-    SpeedButtonicjs = tools->addButton(QStringLiteral("IC卡借书"),
+    icCardButton = tools->addButton(QStringLiteral("IC卡借书"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicjs"));
-    SpeedButtonbwinfo = tools->addButton(QStringLiteral("信息"),
+    loansButton = tools->addButton(QStringLiteral("信息"),
         QIcon::fromTheme(QStringLiteral("document-properties")),
         QStringLiteral("SpeedButtonbwinfo"));
-    SpeedButtonbwinfo->setToolTip(QStringLiteral("读者借书清单"));
-    SpeedButtonmyinfo = tools->addButton(QStringLiteral("费用"),
+    loansButton->setToolTip(QStringLiteral("读者借书清单"));
+    feesButton = tools->addButton(QStringLiteral("费用"),
         QIcon::fromTheme(QStringLiteral("accessories-calculator")),
         QStringLiteral("SpeedButtonmyinfo"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
-    SpeedButtonicjs->setEnabled(m_cardReader->isOpen());
+    addHelpAndCloseButtons(&helpButton, &closeButton);
+    icCardButton->setEnabled(m_cardReader->isOpen());
 
-    Panel4 = new QWidget(this);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto *readerForm = new QFormLayout;
-    Editjszh = new QLineEdit(Panel4);
-    Editjszh->setObjectName(QStringLiteral("Editjszh"));
-    Editjszh->setMaxLength(state.CardNoLength);
-    DBEdit1 = readOnlyBox(Panel4, QStringLiteral("DBEdit1"));
-    DBEdit2 = readOnlyBox(Panel4, QStringLiteral("DBEdit2"));
-    DBEdit3 = readOnlyBox(Panel4, QStringLiteral("DBEdit3"));
-    DBEdit4 = readOnlyBox(Panel4, QStringLiteral("DBEdit4"));
-    Editjsbs = readOnlyBox(Panel4, QStringLiteral("Editjsbs"));
-    readerForm->addRow(QStringLiteral("证件号码"), Editjszh);
-    readerForm->addRow(QStringLiteral("姓名"), DBEdit1);
-    readerForm->addRow(QStringLiteral("类别"), DBEdit2);
-    readerForm->addRow(QStringLiteral("部门"), DBEdit3);
+    readerPanel = new QWidget(this);
+    readerPanel->setObjectName(QStringLiteral("Panel4"));
+    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
+    cardEdit = addCardBox(readerForm, QStringLiteral("证件号码"), QStringLiteral("Editjszh"));
+    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
+    readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
+    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEdit3"));
+    allowedCountEdit = box(readerPanel, QStringLiteral("DBEdit4"));
+    heldCountEdit = box(readerPanel, QStringLiteral("Editjsbs"));
     auto *counts = new QHBoxLayout;
-    counts->addWidget(DBEdit4);
-    counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
-    counts->addWidget(new QLabel(QStringLiteral("现已借书"), Panel4));
-    counts->addWidget(Editjsbs);
-    counts->addWidget(new QLabel(QStringLiteral("本"), Panel4));
+    counts->addWidget(allowedCountEdit);
+    counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
+    counts->addWidget(new QLabel(QStringLiteral("现已借书"), readerPanel));
+    counts->addWidget(heldCountEdit);
+    counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
     readerForm->addRow(QStringLiteral("允许借书"), counts);
-    Image1 = new QLabel(Panel4);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    auto *readerRow = new QHBoxLayout(Panel4);
-    readerRow->addLayout(readerForm, 1);
-    readerRow->addWidget(Image1);
 
-    Panel3 = new QWidget(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto *copyForm = new QFormLayout(Panel3);
-    Editcch = new QLineEdit(Panel3);
-    Editcch->setObjectName(QStringLiteral("Editcch"));
-    Editcch->setMaxLength(state.BarcodeLength);
-    Editcch->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
-    Edittstm = new QLineEdit(Panel3);
-    Edittstm->setObjectName(QStringLiteral("Edittstm"));
-    DBEdit5 = readOnlyBox(Panel3, QStringLiteral("DBEdit5"));
-    DBEdit11 = readOnlyBox(Panel3, QStringLiteral("DBEdit11"));
-    DBEdit7 = readOnlyBox(Panel3, QStringLiteral("DBEdit7"));
-    DBEdit8 = readOnlyBox(Panel3, QStringLiteral("DBEdit8"));
-    DBEdit9 = readOnlyBox(Panel3, QStringLiteral("DBEdit9"));
-    DBEdit6 = readOnlyBox(Panel3, QStringLiteral("DBEdit6"));
-    copyForm->addRow(QStringLiteral("条码号"), Editcch);
-    copyForm->addRow(QStringLiteral("书名"), Edittstm);
-    copyForm->addRow(QStringLiteral("索书号"), DBEdit5);
-    copyForm->addRow(QStringLiteral("借书日期"), DBEdit11);
-    copyForm->addRow(QStringLiteral("应还日期"), DBEdit7);
-    copyForm->addRow(QStringLiteral("图书分类"), DBEdit8);
-    copyForm->addRow(QStringLiteral("馆藏总数"), DBEdit9);
-    copyForm->addRow(QStringLiteral("出版者"), DBEdit6);
+    copyPanel = new QWidget(this);
+    copyPanel->setObjectName(QStringLiteral("Panel3"));
+    auto *copyForm = new QFormLayout(copyPanel);
+    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    titleEdit = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Edittstm"), Box::Typed);
+    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
+    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
+    dueDateEdit = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
+    classNumberEdit = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
+    copiesEdit = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
+    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
 
-    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), this);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
+    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
+    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
-    body()->addWidget(Panel4);
-    body()->addWidget(Panel3);
+    body()->addWidget(readerPanel);
+    body()->addWidget(copyPanel);
     body()->addLayout(buttons);
-    StatusBar1 = makeStatusPanels(this, 0).bar;
-    layout()->addWidget(StatusBar1);
+    statusBar = makeStatusPanels(this, 0).bar;
+    layout()->addWidget(statusBar);
 
-    connect(SpeedButtonjs, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
-    connect(SpeedButtonicjs, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
-    connect(SpeedButtonbwinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
-    connect(SpeedButtonmyinfo, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
-    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
+    connect(lendButton, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
+    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
+    connect(loansButton, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
+    connect(feesButton, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
+    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
+    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
-    connect(Editjszh, &QLineEdit::returnPressed, this, [this] {
-        Panel3->setEnabled(true);
-        Edittstm->clear();
+    connect(cardEdit, &QLineEdit::returnPressed, this, [this] {
+        copyPanel->setEnabled(true);
+        titleEdit->clear();
         checkReader();
     });
-    connect(Editjszh, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
+    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
     // Tab ends a card too, even when no other field can take the focus (the copy panel
     // is disabled until a reader is accepted), which would leave the field unchecked.
-    Editjszh->installEventFilter(this);
-    connect(Editcch, &QLineEdit::returnPressed, this, [this] {
-        Panel3->setEnabled(true);
-        if (Editcch->text().isEmpty())
-            Edittstm->clear();
-        Edittstm->setFocus();
+    cardEdit->installEventFilter(this);
+    connect(barcodeEdit, &QLineEdit::returnPressed, this, [this] {
+        copyPanel->setEnabled(true);
+        if (barcodeEdit->text().isEmpty())
+            titleEdit->clear();
+        titleEdit->setFocus();
     });
-    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
-    connect(Editcch, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
+    connect(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.trimmed().size() == appState().BarcodeLength) {
-            DBEdit11->setText(dateText(appState().WorkDate));
-            DBEdit7->clear();
+            lendDateEdit->setText(dateText(appState().WorkDate));
+            dueDateEdit->clear();
         }
     });
-    connect(Edittstm, &QLineEdit::returnPressed, this, [this] {
-        Panel3->setEnabled(true);
-        Buttonno->setEnabled(true);
-        if (!Buttonyes->isEnabled())
-            Buttonno->setFocus();
+    connect(titleEdit, &QLineEdit::returnPressed, this, [this] {
+        copyPanel->setEnabled(true);
+        cancelButton->setEnabled(true);
+        if (!confirmButton->isEnabled())
+            cancelButton->setFocus();
     });
-    connect(Edittstm, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
+    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
 
-    SpeedButtonbwinfo->setEnabled(false);
-    SpeedButtonmyinfo->setEnabled(false);
-    Panel4->setEnabled(false);
-    Panel3->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    readerPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(560, 560);
 }
@@ -262,45 +161,28 @@ Tformtsgdzjs::~Tformtsgdzjs()
     disconnectChildSignals();
 }
 
-void Tformtsgdzjs::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5 && SpeedButtonjs->isEnabled()) {
-        startReader();
-        return;
-    }
-    if (event->key() == Qt::Key_F6 && SpeedButtonicjs->isEnabled()) {
-        readerByIcCard();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
-        reset();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
-}
-
 bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Editjszh && event->type() == QEvent::KeyPress) {
+    if (watched == cardEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
             checkReader();
     }
-    return FeatureWindow::eventFilter(watched, event);
+    return CounterWindow::eventFilter(watched, event);
 }
 
 void Tformtsgdzjs::startReader()
 {
-    SpeedButtonbwinfo->setEnabled(false);
-    SpeedButtonmyinfo->setEnabled(false);
-    Image1->clear();
-    Panel4->setEnabled(true);
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    photo->clear();
+    readerPanel->setEnabled(true);
     showReader(false);
     m_reader = {};
     m_checkedCard.clear();
-    Editjszh->clear();
-    Editjszh->setEnabled(true);
-    Editjszh->setFocus();
+    cardEdit->clear();
+    cardEdit->setEnabled(true);
+    cardEdit->setFocus();
 }
 
 void Tformtsgdzjs::readerByIcCard()
@@ -323,9 +205,9 @@ void Tformtsgdzjs::readerByIcCard()
     m_reader = reader;
     m_copy = {};
     m_checkedBarcode.clear();
-    Editjszh->setText(m_reader.card);
+    cardEdit->setText(m_reader.card);
     m_checkedCard = m_reader.card;
-    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    heldCountEdit->setText(QString::number(m_reader.openLoanCount));
     showReader(true);
     if (!m_reader.ok) {
         // Already at his total limit: back to idle.
@@ -333,36 +215,36 @@ void Tformtsgdzjs::readerByIcCard()
         backToIdle();
         return;
     }
-    Panel3->setEnabled(true);
-    Editcch->setFocus();
+    copyPanel->setEnabled(true);
+    barcodeEdit->setFocus();
 }
 
 void Tformtsgdzjs::backToIdle()
 {
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
     m_reader = {};
     m_checkedCard.clear();
     showReader(false);
-    Editjsbs->clear();
-    Editjszh->clear();
-    Editcch->clear();
+    heldCountEdit->clear();
+    cardEdit->clear();
+    barcodeEdit->clear();
 }
 
 void Tformtsgdzjs::showReader(bool shown)
 {
-    DBEdit1->setText(shown ? m_reader.reader.READNAME : QString());
-    DBEdit2->setText(shown ? m_reader.reader.READLX : QString());
-    DBEdit3->setText(shown ? m_reader.reader.BMNAME : QString());
-    DBEdit4->setText(shown ? QString::number(m_reader.type.LT_SUM) : QString());
-    showPhoto(Image1, shown ? m_reader.reader.ZP : QByteArray());
+    readerNameEdit->setText(shown ? m_reader.reader.READNAME : QString());
+    readerTypeEdit->setText(shown ? m_reader.reader.READLX : QString());
+    departmentEdit->setText(shown ? m_reader.reader.BMNAME : QString());
+    allowedCountEdit->setText(shown ? QString::number(m_reader.type.LT_SUM) : QString());
+    showPhoto(photo, shown ? m_reader.reader.ZP : QByteArray());
 }
 
 void Tformtsgdzjs::checkReader()
 {
-    const QString typed = Editjszh->text().trimmed();
+    const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedCard)
         return;
     m_checkedCard = typed;
@@ -372,74 +254,75 @@ void Tformtsgdzjs::checkReader()
         showMessage(this, e.text(), MessageIcon::Error);
         return;
     }
-    Editjszh->setText(m_reader.card);
+    cardEdit->setText(m_reader.card);
     m_checkedCard = m_reader.card;
     if (!m_reader.ok) {
         using Refusal = LendingReader::Refusal;
         showMessage(this, m_reader.message, MessageIcon::Information);
         if (m_reader.refusal == Refusal::OverLimit) {
             // Over the total limit: back to idle.
-            Buttonyes->setEnabled(false);
-            Buttonno->setEnabled(false);
-            Panel3->setEnabled(false);
-            Panel4->setEnabled(false);
+            confirmButton->setEnabled(false);
+            cancelButton->setEnabled(false);
+            copyPanel->setEnabled(false);
+            readerPanel->setEnabled(false);
             showReader(false);
-            Editjsbs->clear();
-            Editjszh->clear();
-            Editcch->clear();
+            heldCountEdit->clear();
+            cardEdit->clear();
+            barcodeEdit->clear();
         } else if (m_reader.refusal != Refusal::Expired) {
             // Unknown or lost cards are cleared for the next scan; an expired card stays.
-            Editjszh->clear();
+            cardEdit->clear();
             m_checkedCard.clear();
-            Editjszh->setFocus();
+            cardEdit->setFocus();
         }
         return;
     }
-    Editjsbs->setText(QString::number(m_reader.openLoanCount));
+    heldCountEdit->setText(QString::number(m_reader.openLoanCount));
     showReader(true);
-    Panel3->setEnabled(true);
-    Editcch->setFocus();
-    SpeedButtonbwinfo->setEnabled(true);
-    SpeedButtonmyinfo->setEnabled(true);
-    Buttonno->setEnabled(true);
+    copyPanel->setEnabled(true);
+    barcodeEdit->setFocus();
+    loansButton->setEnabled(true);
+    feesButton->setEnabled(true);
+    cancelButton->setEnabled(true);
 }
 
 void Tformtsgdzjs::showCopy(const LendingCopy &copy)
 {
-    Edittstm->setText(copy.copy.TITLE);
-    DBEdit5->setText(copy.copy.SSH);
-    DBEdit8->setText(copy.copy.FLH);
-    DBEdit9->setText(QString::number(copy.copy.FBS));
-    DBEdit6->setText(copy.copy.CBZ);
-    DBEdit11->setText(dateText(copy.lendDate));
-    DBEdit7->setText(dateText(copy.dueDate));
+    titleEdit->setText(copy.copy.TITLE);
+    callNumberEdit->setText(copy.copy.SSH);
+    classNumberEdit->setText(copy.copy.FLH);
+    copiesEdit->setText(QString::number(copy.copy.FBS));
+    publisherEdit->setText(copy.copy.CBZ);
+    lendDateEdit->setText(dateText(copy.lendDate));
+    dueDateEdit->setText(dateText(copy.dueDate));
 }
 
 void Tformtsgdzjs::clearCopy()
 {
-    for (QLineEdit *box : { DBEdit5, DBEdit11, DBEdit7, DBEdit8, DBEdit9, DBEdit6 })
+    for (QLineEdit *box :
+        { callNumberEdit, lendDateEdit, dueDateEdit, classNumberEdit, copiesEdit, publisherEdit })
         box->clear();
 }
 
 void Tformtsgdzjs::refuseCopy(const QString &message, QLineEdit *focus)
 {
     showMessage(this, message, MessageIcon::Information);
-    Buttonyes->setEnabled(false);
+    confirmButton->setEnabled(false);
     focus->clear();
     if (message == kClassLimitReached) {
-        Editcch->clear();
-        Edittstm->clear();
+        barcodeEdit->clear();
+        titleEdit->clear();
     }
     m_checkedBarcode.clear();
     focus->setFocus();
-    Buttonno->setEnabled(true);
+    cancelButton->setEnabled(true);
     clearCopy();
     m_copy = {};
 }
 
 void Tformtsgdzjs::checkBarcode()
 {
-    const QString typed = Editcch->text().trimmed();
+    const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedBarcode || !m_reader.ok)
         return;
     try {
@@ -448,21 +331,21 @@ void Tformtsgdzjs::checkBarcode()
         showMessage(this, e.text(), MessageIcon::Error);
         return;
     }
-    Editcch->setText(m_copy.barcode);
+    barcodeEdit->setText(m_copy.barcode);
     m_checkedBarcode = m_copy.barcode;
     if (!m_copy.ok) {
-        refuseCopy(m_copy.message, Editcch);
+        refuseCopy(m_copy.message, barcodeEdit);
         return;
     }
     showCopy(m_copy);
-    Buttonyes->setEnabled(true);
-    Buttonno->setEnabled(true);
-    Buttonyes->setFocus();
+    confirmButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgdzjs::checkTitle()
 {
-    const QString typed = Edittstm->text().trimmed();
+    const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || !m_reader.ok || (m_copy.ok && typed == m_copy.copy.TITLE))
         return;
     QList<TitlePick> picks;
@@ -484,24 +367,24 @@ void Tformtsgdzjs::checkTitle()
     if (row < 0) {
         showMessage(
             this, QStringLiteral("该书不存在或已借出，不能借出！"), MessageIcon::Information);
-        Buttonyes->setEnabled(false);
-        Edittstm->clear();
-        Edittstm->setFocus();
-        Buttonno->setEnabled(true);
+        confirmButton->setEnabled(false);
+        titleEdit->clear();
+        titleEdit->setFocus();
+        cancelButton->setEnabled(true);
         return;
     }
     if (!guardEngine(this, [&] { m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH); }))
         return;
     if (!m_copy.ok) {
-        refuseCopy(m_copy.message, Edittstm);
+        refuseCopy(m_copy.message, titleEdit);
         return;
     }
-    Editcch->setText(m_copy.barcode);
+    barcodeEdit->setText(m_copy.barcode);
     m_checkedBarcode = m_copy.barcode;
     showCopy(m_copy);
-    Buttonyes->setEnabled(true);
-    Buttonno->setEnabled(true);
-    Buttonyes->setFocus();
+    confirmButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgdzjs::recordLoan()
@@ -519,45 +402,45 @@ void Tformtsgdzjs::recordLoan()
         showMessage(this, outcome.message, MessageIcon::Information);
         return;
     }
-    StatusBar1->showMessage(outcome.status);
+    statusBar->showMessage(outcome.status);
     if (!outcome.ok)
         return;
-    Editjsbs->setText(QString::number(m_reader.openLoanCount));
-    Buttonyes->setEnabled(false);
+    heldCountEdit->setText(QString::number(m_reader.openLoanCount));
+    confirmButton->setEnabled(false);
     m_copy = {};
     m_checkedBarcode.clear();
-    Editcch->clear();
-    Editcch->setFocus();
+    barcodeEdit->clear();
+    barcodeEdit->setFocus();
     showMessage(this, outcome.message, MessageIcon::Information);
     if (outcome.limitReached) {
         backToIdle();
-        Edittstm->clear();
+        titleEdit->clear();
         clearCopy();
         return;
     }
-    Edittstm->clear();
+    titleEdit->clear();
     clearCopy();
-    Editcch->setFocus();
+    barcodeEdit->setFocus();
 }
 
 void Tformtsgdzjs::reset()
 {
-    SpeedButtonbwinfo->setEnabled(false);
-    SpeedButtonmyinfo->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
     m_reader = {};
     m_copy = {};
     m_checkedCard.clear();
     m_checkedBarcode.clear();
     showReader(false);
     clearCopy();
-    Editjszh->clear();
-    Editjsbs->clear();
-    Editcch->clear();
-    Edittstm->clear();
+    cardEdit->clear();
+    heldCountEdit->clear();
+    barcodeEdit->clear();
+    titleEdit->clear();
 }
 
 void Tformtsgdzjs::listLoans()
@@ -585,7 +468,7 @@ void Tformtsgdzjs::listFees()
     query.prepare(
         QStringLiteral("SELECT ZJNO, DZXM, JSRQ, FKRQ, CQTS, FKJE, TXMBH, TITLE FROM TSG_DZFK "
                        "WHERE ZJNO = ? AND PAYED = '0'"));
-    query.addBindValue(Editjszh->text());
+    query.addBindValue(cardEdit->text());
     if (!query.exec()) {
         showMessage(this, query.lastError().text(), MessageIcon::Error);
         return;

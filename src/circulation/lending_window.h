@@ -1,10 +1,8 @@
 #pragma once
 
+#include "circulation/counter_window.h"
 #include "circulation/ic_card.h"
 #include "circulation/lending.h"
-#include "shell/feature_window.h"
-
-#include <QDialog>
 
 #include <memory>
 
@@ -12,66 +10,45 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
-class QTableView;
 class QToolButton;
-class QAbstractItemModel;
 
 namespace lectora {
 
-// A modal list of rows of the counter windows (open loans, fees, title picks): Enter,
-// Esc or a double click closes it, and the row under the cursor is the choice.
-class CirculationListDialog : public QDialog
-{
-    Q_OBJECT
-public:
-    CirculationListDialog(const QString &objectName, const QString &caption,
-        QAbstractItemModel *model, QWidget *parent = nullptr);
-    QTableView *DBGrid1 = nullptr;
-    int currentRow() const;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-};
-
-// Shows the reader's photo from its JPEG bytes, or clears the picture.
-void showPhoto(QLabel *image, const QByteArray &jpeg);
-
 // "读者借书": the lending counter. A card number, then copies by barcode (or a piece of
 // the title), each ended by Enter, and Enter on "确定(&Y)" records the loan.
-class Tformtsgdzjs : public FeatureWindow
+class Tformtsgdzjs : public CounterWindow
 {
     Q_OBJECT
 public:
     explicit Tformtsgdzjs(QWidget *parent = nullptr);
     ~Tformtsgdzjs() override;
 
-    QToolButton *SpeedButtonjs = nullptr;
-    QToolButton *SpeedButtonicjs = nullptr;
-    QToolButton *SpeedButtonbwinfo = nullptr;
-    QToolButton *SpeedButtonmyinfo = nullptr;
-    QToolButton *SpeedButtonHelp = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QWidget *Panel4 = nullptr;
-    QLineEdit *Editjszh = nullptr;
-    QLineEdit *DBEdit1 = nullptr; // name
-    QLineEdit *DBEdit2 = nullptr; // type
-    QLineEdit *DBEdit3 = nullptr; // department
-    QLineEdit *DBEdit4 = nullptr; // allowed
-    QLineEdit *Editjsbs = nullptr; // held
-    QLabel *Image1 = nullptr;
-    QWidget *Panel3 = nullptr;
-    QLineEdit *Editcch = nullptr;
-    QLineEdit *Edittstm = nullptr;
-    QLineEdit *DBEdit5 = nullptr; // call number
-    QLineEdit *DBEdit11 = nullptr; // lending date
-    QLineEdit *DBEdit7 = nullptr; // due date
-    QLineEdit *DBEdit8 = nullptr; // class number
-    QLineEdit *DBEdit9 = nullptr; // copies
-    QLineEdit *DBEdit6 = nullptr; // first author
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QToolButton *lendButton = nullptr;
+    QToolButton *icCardButton = nullptr;
+    QToolButton *loansButton = nullptr;
+    QToolButton *feesButton = nullptr;
+    QToolButton *helpButton = nullptr;
+    QToolButton *closeButton = nullptr;
+    QWidget *readerPanel = nullptr;
+    QLineEdit *cardEdit = nullptr;
+    QLineEdit *readerNameEdit = nullptr; // name
+    QLineEdit *readerTypeEdit = nullptr; // type
+    QLineEdit *departmentEdit = nullptr; // department
+    QLineEdit *allowedCountEdit = nullptr; // allowed
+    QLineEdit *heldCountEdit = nullptr; // held
+    QLabel *photo = nullptr;
+    QWidget *copyPanel = nullptr;
+    QLineEdit *barcodeEdit = nullptr;
+    QLineEdit *titleEdit = nullptr;
+    QLineEdit *callNumberEdit = nullptr; // call number
+    QLineEdit *lendDateEdit = nullptr; // lending date
+    QLineEdit *dueDateEdit = nullptr; // due date
+    QLineEdit *classNumberEdit = nullptr; // class number
+    QLineEdit *copiesEdit = nullptr; // copies
+    QLineEdit *publisherEdit = nullptr; // first author
+    QPushButton *confirmButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QStatusBar *statusBar = nullptr;
 
     void startReader(); // "借书"
     void readerByIcCard(); // "IC卡借书"
@@ -82,7 +59,6 @@ public:
     void reset(); // "取消"
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "platform/money_dates.h"
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "shell/shared_routines.h"
 #include "shell/sort_order.h"
 

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -155,6 +157,17 @@ ReaderSaveOutcome storeReaderPhoto(QSqlDatabase db, const AppState &state, Reade
         reader = changed;
     }
     return out;
+}
+
+void showPhoto(QLabel *image, const QByteArray &jpeg)
+{
+    QImage picture;
+    if (jpeg.isEmpty() || !picture.loadFromData(jpeg)) {
+        image->clear();
+        return;
+    }
+    image->setPixmap(QPixmap::fromImage(picture).scaled(
+        image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace lectora

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+class QLabel;
+
 namespace lectora {
 
 struct AppState;
@@ -65,5 +67,8 @@ QByteArray readerPhoto(QSqlDatabase db, const QVariant &rowKey);
 // transaction as any other save of the reader. `originalCardNo` as for saveReader.
 ReaderSaveOutcome storeReaderPhoto(QSqlDatabase db, const AppState &state, Reader &reader,
     const QString &originalCardNo, const QByteArray &jpeg);
+
+// Shows the reader's photo from its JPEG bytes in a counter window, or clears the picture.
+void showPhoto(QLabel *image, const QByteArray &jpeg);
 
 } // namespace lectora

@@ -54,13 +54,7 @@ QList<LoanRecord> RenewalService::loansByTitle(const QString &text) const
 RenewalService::ReaderLoans RenewalService::lookupReader(const QString &typedCard) const
 {
     ReaderLoans result;
-    const QString trimmed = typedCard.trimmed();
-    if (trimmed.isEmpty())
-        return result;
-    result.card = PadNumber(trimmed, m_state.CardNoLength);
-    result.reader = findReader(m_db, result.card);
-    if (!result.reader.found) {
-        result.message = QStringLiteral("该借书证不存在！");
+    if (!findReaderByCard(result, m_db, m_state, typedCard, QStringLiteral("该借书证不存在！"))) {
         return result;
     }
     result.loans = openLoansOfReader(m_db, result.card);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -43,14 +43,7 @@ public:
     RenewalLoan lookupLoan(const LoanRecord &loan) const;
     QList<LoanRecord> loansByTitle(const QString &text) const;
 
-    struct ReaderLoans
-    {
-        bool ok = false;
-        QString message;
-        QString card;
-        ReaderRecord reader;
-        QList<LoanRecord> loans;
-    };
+    using ReaderLoans = lectora::ReaderLoans;
     ReaderLoans lookupReader(const QString &typedCard) const;
 
     // Moves the loan's dates; one row, one statement.

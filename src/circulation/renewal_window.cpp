@@ -1,6 +1,6 @@
 #include "circulation/renewal_window.h"
 
-#include "circulation/lending_window.h"
+#include "circulation/counter_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -25,118 +25,68 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94006;
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    if (readOnly) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-    }
-    return edit;
-}
 } // namespace
 
 Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
+    : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
-    const AppState &state = appState();
     ToolPanel *tools = toolPanel();
-    SpeedButtoncz = tools->addButton(QStringLiteral("查证"),
+    byReaderButton = tools->addButton(QStringLiteral("查证"),
         QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
-    SpeedButtonPrint = tools->addButton(QStringLiteral("查书"),
+    byCopyButton = tools->addButton(QStringLiteral("查书"),
         QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonicxj = tools->addButton(QStringLiteral("IC卡续借"),
+    icCardButton = tools->addButton(QStringLiteral("IC卡续借"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicxj"));
-    SpeedButtonicxj->setEnabled(m_cardReader->isOpen());
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    icCardButton->setEnabled(m_cardReader->isOpen());
+    addHelpAndCloseButtons(&helpButton, &closeButton);
 
-    Panel3 = new QWidget(this);
-    auto *copyForm = new QFormLayout(Panel3);
-    Editcch = box(Panel3, QStringLiteral("Editcch"), false);
-    Editcch->setMaxLength(state.BarcodeLength);
-    Editcch->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
-    DBEdit5 = box(Panel3, QStringLiteral("DBEdit5"));
-    Editsm = box(Panel3, QStringLiteral("Editsm"), false);
-    DBEdit11 = box(Panel3, QStringLiteral("DBEdit11"));
-    DBEdit7 = box(Panel3, QStringLiteral("DBEdit7"));
-    DBEdit8 = box(Panel3, QStringLiteral("DBEdit8"));
-    DBEdit9 = box(Panel3, QStringLiteral("DBEdit9"));
-    copyForm->addRow(QStringLiteral("条码号"), Editcch);
-    copyForm->addRow(QStringLiteral("索书号"), DBEdit5);
-    copyForm->addRow(QStringLiteral("书名"), Editsm);
-    copyForm->addRow(QStringLiteral("借书日期"), DBEdit11);
-    copyForm->addRow(QStringLiteral("应还日期"), DBEdit7);
-    copyForm->addRow(QStringLiteral("续借日期"), DBEdit8);
-    copyForm->addRow(QStringLiteral("续借后还书日期"), DBEdit9);
+    copyPanel = new QWidget(this);
+    auto *copyForm = new QFormLayout(copyPanel);
+    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
+    titleEdit = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Editsm"), Box::Typed);
+    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
+    dueDateEdit = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
+    renewDateEdit = addBox(copyForm, QStringLiteral("续借日期"), QStringLiteral("DBEdit8"));
+    newDueDateEdit = addBox(copyForm, QStringLiteral("续借后还书日期"), QStringLiteral("DBEdit9"));
 
-    Panel4 = new QWidget(this);
-    auto *readerRow = new QHBoxLayout(Panel4);
-    auto *readerForm = new QFormLayout;
-    MaskEditjsz = box(Panel4, QStringLiteral("MaskEditjsz"), false);
-    MaskEditjsz->setMaxLength(state.CardNoLength);
-    DBEdit2 = box(Panel4, QStringLiteral("DBEdit2"));
-    DBEdit3 = box(Panel4, QStringLiteral("DBEdit3"));
-    DBEdit4 = box(Panel4, QStringLiteral("DBEdit4"));
-    readerForm->addRow(QStringLiteral("借书证号"), MaskEditjsz);
-    readerForm->addRow(QStringLiteral("姓名"), DBEdit2);
-    readerForm->addRow(QStringLiteral("类别"), DBEdit3);
-    readerForm->addRow(QStringLiteral("部    门"), DBEdit4);
-    Image1 = new QLabel(Panel4);
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    readerRow->addLayout(readerForm, 1);
-    readerRow->addWidget(Image1);
+    readerPanel = new QWidget(this);
+    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
+    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("MaskEditjsz"));
+    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit2"));
+    readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit3"));
+    departmentEdit = addBox(readerForm, QStringLiteral("部    门"), QStringLiteral("DBEdit4"));
 
-    Panel1 = new QWidget(this);
-    auto *buttons = new QHBoxLayout(Panel1);
-    Buttonyes = new QPushButton(QStringLiteral("确认(&Y)"), Panel1);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
-    DBNavigator1 = new RecordNavigator(Panel1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    buttons->addWidget(DBNavigator1);
-    connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    commandPanel = makeNavigatedCommands(
+        QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
+    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
+    bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
+    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
-    auto *panels = new QHBoxLayout;
-    panels->addWidget(Panel3, 1);
-    panels->addWidget(Panel4, 1);
-    body()->addLayout(panels);
-    body()->addWidget(Panel1);
-    StatusBar1 = makeStatusPanels(this, 0).bar;
-    layout()->addWidget(StatusBar1);
+    layOutSideBySide(copyPanel, readerPanel, commandPanel);
+    statusBar = makeStatusPanels(this, 0).bar;
+    layout()->addWidget(statusBar);
 
-    connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
-    connect(SpeedButtonicxj, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
-    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
-    connect(Editcch, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
-    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
-    connect(Editsm, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
-    connect(MaskEditjsz, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
-    connect(MaskEditjsz, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
+    connect(byReaderButton, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
+    connect(byCopyButton, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
+    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
+    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
+    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
+    connect(barcodeEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
+    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
+    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
+    connect(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
+    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
 
-    Panel1->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
+    commandPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(760, 420);
 }
@@ -146,70 +96,53 @@ Tformtsgtsxj::~Tformtsgtsxj()
     disconnectChildSignals();
 }
 
-void Tformtsgtsxj::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F5 && SpeedButtoncz->isEnabled()) {
-        byReader();
-        return;
-    }
-    if (event->key() == Qt::Key_F6 && SpeedButtonicxj->isEnabled()) {
-        readerByIcCard();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Buttonno->isEnabled()) {
-        reset();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
-}
-
 void Tformtsgtsxj::byReader()
 {
     m_byReader = true;
     reset();
-    Panel4->setEnabled(true);
-    Panel1->setEnabled(true);
-    Buttonno->setEnabled(true);
-    MaskEditjsz->setEnabled(true);
-    MaskEditjsz->setFocus();
-    StatusBar1->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
-    SpeedButtoncz->setEnabled(false);
-    SpeedButtonPrint->setEnabled(false);
+    readerPanel->setEnabled(true);
+    commandPanel->setEnabled(true);
+    cancelButton->setEnabled(true);
+    cardEdit->setEnabled(true);
+    cardEdit->setFocus();
+    statusBar->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
+    byReaderButton->setEnabled(false);
+    byCopyButton->setEnabled(false);
 }
 
 void Tformtsgtsxj::byCopy()
 {
     m_byReader = false;
     reset();
-    Panel3->setEnabled(true);
-    Panel1->setEnabled(true);
-    Buttonno->setEnabled(true);
-    DBNavigator1->setPosition(-1, 0);
-    Editcch->setFocus();
-    StatusBar1->showMessage(QStringLiteral("请输入续借书的条码号"));
-    SpeedButtoncz->setEnabled(false);
-    SpeedButtonPrint->setEnabled(false);
+    copyPanel->setEnabled(true);
+    commandPanel->setEnabled(true);
+    cancelButton->setEnabled(true);
+    navigator->setPosition(-1, 0);
+    barcodeEdit->setFocus();
+    statusBar->showMessage(QStringLiteral("请输入续借书的条码号"));
+    byReaderButton->setEnabled(false);
+    byCopyButton->setEnabled(false);
 }
 
 void Tformtsgtsxj::show(const LoanRecord &loan, const ReaderRecord &reader)
 {
     m_loan = loan;
-    Editcch->setText(loan.TXMBH);
+    barcodeEdit->setText(loan.TXMBH);
     m_checked = loan.TXMBH;
-    Editsm->setText(loan.TITLE);
-    DBEdit5->setText(loan.SSH);
-    DBEdit11->setText(dateText(loan.JSDATE));
-    DBEdit7->setText(dateText(loan.YHDATE));
-    DBEdit8->clear();
-    DBEdit9->clear();
-    MaskEditjsz->setText(reader.ZJNO);
-    DBEdit2->setText(reader.READNAME);
-    DBEdit3->setText(reader.READLX);
-    DBEdit4->setText(reader.BMNAME);
-    showPhoto(Image1, reader.ZP);
-    Buttonyes->setEnabled(true);
-    Buttonno->setEnabled(true);
-    Buttonyes->setFocus();
+    titleEdit->setText(loan.TITLE);
+    callNumberEdit->setText(loan.SSH);
+    lendDateEdit->setText(dateText(loan.JSDATE));
+    dueDateEdit->setText(dateText(loan.YHDATE));
+    renewDateEdit->clear();
+    newDueDateEdit->clear();
+    cardEdit->setText(reader.ZJNO);
+    readerNameEdit->setText(reader.READNAME);
+    readerTypeEdit->setText(reader.READLX);
+    departmentEdit->setText(reader.BMNAME);
+    showPhoto(photo, reader.ZP);
+    confirmButton->setEnabled(true);
+    cancelButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgtsxj::refuseOverdue(const QString &message)
@@ -220,10 +153,10 @@ void Tformtsgtsxj::refuseOverdue(const QString &message)
 
 void Tformtsgtsxj::checkBarcode()
 {
-    const QString typed = Editcch->text().trimmed();
+    const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty()) {
-        if (Panel3->isEnabled())
-            Editsm->setFocus();
+        if (copyPanel->isEnabled())
+            titleEdit->setFocus();
         return;
     }
     if (typed == m_checked || m_byReader)
@@ -232,9 +165,9 @@ void Tformtsgtsxj::checkBarcode()
     const RenewalLoan found = m_service.lookupByBarcode(typed);
     if (!found.loan.found) {
         showMessage(this, found.message, MessageIcon::Information);
-        Editcch->clear();
+        barcodeEdit->clear();
         m_checked.clear();
-        Editcch->setFocus();
+        barcodeEdit->setFocus();
         return;
     }
     if (!found.ok) {
@@ -246,32 +179,15 @@ void Tformtsgtsxj::checkBarcode()
 
 void Tformtsgtsxj::checkTitle()
 {
-    const QString typed = Editsm->text().trimmed();
+    const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || m_byReader || (m_loan.found && typed == m_loan.TITLE))
         return;
     const QList<LoanRecord> loans = m_service.loansByTitle(typed);
-    int row = -1;
-    if (!loans.isEmpty()) {
-        auto *model = new QStandardItemModel(int(loans.size()), 6, this);
-        model->setHorizontalHeaderLabels({ QStringLiteral("借书证号"), QStringLiteral("书名"),
-            QStringLiteral("索书号"), QStringLiteral("财产登记号"), QStringLiteral("借书日期"),
-            QStringLiteral("还书日期") });
-        for (int r = 0; r < loans.size(); ++r) {
-            const LoanRecord &l = loans.at(r);
-            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
-                dateText(l.HSDATE) };
-            for (int c = 0; c < cells.size(); ++c)
-                model->setItem(r, c, new QStandardItem(cells.at(c)));
-        }
-        CirculationListDialog pick(
-            QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
-        Interaction::current().exec(pick);
-        row = pick.currentRow();
-    }
+    const int row = pickOpenLoan(loans);
     if (row < 0) {
         showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
-        Editsm->clear();
-        Editsm->setFocus();
+        titleEdit->clear();
+        titleEdit->setFocus();
         return;
     }
     const RenewalLoan found = m_service.lookupLoan(
@@ -285,44 +201,40 @@ void Tformtsgtsxj::checkTitle()
 
 void Tformtsgtsxj::checkCard()
 {
-    const QString typed = MaskEditjsz->text().trimmed();
+    const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || !m_byReader || typed == m_checked)
         return;
     m_checked = typed;
     const auto found = m_service.lookupReader(typed);
     if (!found.ok) {
         showMessage(this, found.message, MessageIcon::Information);
-        MaskEditjsz->clear();
+        cardEdit->clear();
         m_checked.clear();
-        MaskEditjsz->setFocus();
+        cardEdit->setFocus();
         return;
     }
-    MaskEditjsz->setText(found.card);
+    cardEdit->setText(found.card);
     m_checked = found.card;
     m_list = found.loans;
-    DBEdit2->setText(found.reader.READNAME);
-    DBEdit3->setText(found.reader.READLX);
-    DBEdit4->setText(found.reader.BMNAME);
-    showPhoto(Image1, found.reader.ZP);
-    Buttonno->setEnabled(true);
-    Buttonyes->setEnabled(true);
-    Buttonyes->setFocus();
-    MaskEditjsz->setEnabled(false);
+    readerNameEdit->setText(found.reader.READNAME);
+    readerTypeEdit->setText(found.reader.READLX);
+    departmentEdit->setText(found.reader.BMNAME);
+    showPhoto(photo, found.reader.ZP);
+    cancelButton->setEnabled(true);
+    confirmButton->setEnabled(true);
+    confirmButton->setFocus();
+    cardEdit->setEnabled(false);
     moveTo(0);
 }
 
 void Tformtsgtsxj::readerByIcCard()
 {
-    const IcCardLookup found = m_cardReader->lookUpReader(TDtsgData::instance().tsg(), this);
-    if (!found.cardRead)
+    const QString card = icCardHolder(*m_cardReader);
+    if (card.isEmpty())
         return;
-    if (!found.reader.found) {
-        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
-        return;
-    }
     // His card number, then on as if it had been typed in reader mode.
     byReader();
-    MaskEditjsz->setText(found.reader.ZJNO);
+    cardEdit->setText(card);
     checkCard();
 }
 
@@ -331,16 +243,16 @@ void Tformtsgtsxj::moveTo(int row)
     if (m_list.isEmpty())
         return;
     m_row = qBound(0, row, int(m_list.size()) - 1);
-    DBNavigator1->setPosition(m_row, int(m_list.size()));
+    navigator->setPosition(m_row, int(m_list.size()));
     const LoanRecord &loan = m_list.at(m_row);
     m_loan = loan;
-    Editcch->setText(loan.TXMBH);
-    Editsm->setText(loan.TITLE);
-    DBEdit5->setText(loan.SSH);
-    DBEdit11->setText(dateText(loan.JSDATE));
-    DBEdit7->setText(dateText(loan.YHDATE));
-    DBEdit8->clear();
-    DBEdit9->clear();
+    barcodeEdit->setText(loan.TXMBH);
+    titleEdit->setText(loan.TITLE);
+    callNumberEdit->setText(loan.SSH);
+    lendDateEdit->setText(dateText(loan.JSDATE));
+    dueDateEdit->setText(dateText(loan.YHDATE));
+    renewDateEdit->clear();
+    newDueDateEdit->clear();
 }
 
 void Tformtsgtsxj::renew()
@@ -360,22 +272,22 @@ void Tformtsgtsxj::renew()
         refuseOverdue(outcome.message);
         return;
     }
-    DBEdit11->setText(dateText(outcome.loan.JSDATE));
-    DBEdit7->setText(dateText(outcome.loan.HSDATE));
-    DBEdit8->setText(dateText(outcome.newLendDate));
-    DBEdit9->setText(dateText(outcome.newDueDate));
-    Panel3->setEnabled(false);
+    lendDateEdit->setText(dateText(outcome.loan.JSDATE));
+    dueDateEdit->setText(dateText(outcome.loan.HSDATE));
+    renewDateEdit->setText(dateText(outcome.newLendDate));
+    newDueDateEdit->setText(dateText(outcome.newDueDate));
+    copyPanel->setEnabled(false);
     if (m_byReader) {
-        m_list = openLoansOfReader(TDtsgData::instance().tsg(), MaskEditjsz->text());
-        DBNavigator1->setPosition(m_row, int(m_list.size()));
+        m_list = openLoansOfReader(TDtsgData::instance().tsg(), cardEdit->text());
+        navigator->setPosition(m_row, int(m_list.size()));
         showMessage(this, QStringLiteral("续借书成功！"), MessageIcon::Information);
     } else {
-        Buttonyes->setEnabled(false);
-        StatusBar1->showMessage(QStringLiteral("该书已续借"));
+        confirmButton->setEnabled(false);
+        statusBar->showMessage(QStringLiteral("该书已续借"));
     }
-    SpeedButtoncz->setEnabled(true);
-    SpeedButtonPrint->setEnabled(true);
-    Buttonno->setEnabled(false);
+    byReaderButton->setEnabled(true);
+    byCopyButton->setEnabled(true);
+    cancelButton->setEnabled(false);
 }
 
 void Tformtsgtsxj::reset()
@@ -383,19 +295,20 @@ void Tformtsgtsxj::reset()
     m_loan = {};
     m_list.clear();
     m_row = -1;
-    DBNavigator1->setPosition(-1, 0);
+    navigator->setPosition(-1, 0);
     m_checked.clear();
-    for (QLineEdit *e : { Editcch, Editsm, MaskEditjsz, DBEdit5, DBEdit11, DBEdit7, DBEdit8,
-             DBEdit9, DBEdit2, DBEdit3, DBEdit4 })
+    for (QLineEdit *e :
+        { barcodeEdit, titleEdit, cardEdit, callNumberEdit, lendDateEdit, dueDateEdit,
+            renewDateEdit, newDueDateEdit, readerNameEdit, readerTypeEdit, departmentEdit })
         e->clear();
-    Image1->clear();
-    Panel1->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
-    Buttonyes->setEnabled(false);
-    Buttonno->setEnabled(false);
-    SpeedButtoncz->setEnabled(true);
-    SpeedButtonPrint->setEnabled(true);
+    photo->clear();
+    commandPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    byReaderButton->setEnabled(true);
+    byCopyButton->setEnabled(true);
 }
 
 } // namespace lectora

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "circulation/counter_window.h"
 #include "circulation/ic_card.h"
 #include "circulation/renewal.h"
-#include "shell/feature_window.h"
 
 #include <memory>
 
@@ -17,37 +17,37 @@ namespace lectora {
 class RecordNavigator;
 
 // "图书续借": renews open loans found by copy (barcode or title) or by reader.
-class Tformtsgtsxj : public FeatureWindow
+class Tformtsgtsxj : public CounterWindow
 {
     Q_OBJECT
 public:
     explicit Tformtsgtsxj(QWidget *parent = nullptr);
     ~Tformtsgtsxj() override;
 
-    QToolButton *SpeedButtoncz = nullptr;
-    QToolButton *SpeedButtonPrint = nullptr; // "查书"
-    QToolButton *SpeedButtonicxj = nullptr;
-    QToolButton *SpeedButtonHelp = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QWidget *Panel1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    RecordNavigator *DBNavigator1 = nullptr;
-    QWidget *Panel3 = nullptr;
-    QLineEdit *Editcch = nullptr;
-    QLineEdit *DBEdit5 = nullptr;
-    QLineEdit *Editsm = nullptr;
-    QLineEdit *DBEdit11 = nullptr;
-    QLineEdit *DBEdit7 = nullptr;
-    QLineEdit *DBEdit8 = nullptr;
-    QLineEdit *DBEdit9 = nullptr;
-    QWidget *Panel4 = nullptr;
-    QLineEdit *MaskEditjsz = nullptr;
-    QLineEdit *DBEdit2 = nullptr;
-    QLineEdit *DBEdit3 = nullptr;
-    QLineEdit *DBEdit4 = nullptr;
-    QLabel *Image1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QToolButton *byReaderButton = nullptr;
+    QToolButton *byCopyButton = nullptr; // "查书"
+    QToolButton *icCardButton = nullptr;
+    QToolButton *helpButton = nullptr;
+    QToolButton *closeButton = nullptr;
+    QWidget *commandPanel = nullptr;
+    QPushButton *confirmButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    RecordNavigator *navigator = nullptr;
+    QWidget *copyPanel = nullptr;
+    QLineEdit *barcodeEdit = nullptr;
+    QLineEdit *callNumberEdit = nullptr;
+    QLineEdit *titleEdit = nullptr;
+    QLineEdit *lendDateEdit = nullptr;
+    QLineEdit *dueDateEdit = nullptr;
+    QLineEdit *renewDateEdit = nullptr;
+    QLineEdit *newDueDateEdit = nullptr;
+    QWidget *readerPanel = nullptr;
+    QLineEdit *cardEdit = nullptr;
+    QLineEdit *readerNameEdit = nullptr;
+    QLineEdit *readerTypeEdit = nullptr;
+    QLineEdit *departmentEdit = nullptr;
+    QLabel *photo = nullptr;
+    QStatusBar *statusBar = nullptr;
 
     void byReader(); // "查证"
     void byCopy(); // "查书"
@@ -58,9 +58,6 @@ public:
     void renew(); // "确认(&Y)"
     void reset(); // "取消"
     void moveTo(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void show(const LoanRecord &loan, const ReaderRecord &reader);

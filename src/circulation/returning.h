@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "circulation/overdue_days.h"
 
 #include <QList>
@@ -67,15 +67,7 @@ public:
     ReturnLoan lookupLoan(const LoanRecord &loan) const;
     QList<LoanRecord> loansByTitle(const QString &text) const;
 
-    struct ReaderLoans
-    {
-        bool ok = false;
-        QString message;
-        QString card;
-        ReaderRecord reader;
-        int LT_SUM = 0;
-        QList<LoanRecord> loans;
-    };
+    using ReaderLoans = lectora::ReaderLoans;
     ReaderLoans lookupReader(const QString &typedCard) const;
 
     // Closes the loan: messages and the booking question go to the operator first, then

@@ -1,6 +1,6 @@
 #include "circulation/returning_window.h"
 
-#include "circulation/lending_window.h"
+#include "circulation/counter_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -26,17 +26,6 @@ namespace lectora {
 namespace {
 constexpr int kHelpContext = 94005;
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = true)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    if (readOnly) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-    }
-    return edit;
-}
-
 qint64 fineRateOrThrow(const AppState &state)
 {
     const std::optional<qint64> rate = readFineRate(state);
@@ -48,135 +37,93 @@ qint64 fineRateOrThrow(const AppState &state)
 } // namespace
 
 Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
-    : FeatureWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
+    : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
     , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kHelpContext);
     const AppState &state = appState();
     ToolPanel *tools = toolPanel();
-    SpeedButtoncz = tools->addButton(QStringLiteral("查证"),
+    byReaderButton = tools->addButton(QStringLiteral("查证"),
         QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
-    SpeedButtonhs = tools->addButton(QStringLiteral("查书"),
+    byCopyButton = tools->addButton(QStringLiteral("查书"),
         QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonhs"));
-    SpeedButton1 = tools->addButton(QStringLiteral("IC卡还书"),
+    icCardButton = tools->addButton(QStringLiteral("IC卡还书"),
         QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButton1"));
-    SpeedButton1->setToolTip(QStringLiteral("IC卡借书"));
-    SpeedButton1->setEnabled(m_cardReader->isOpen());
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
-    SpeedButtoncz->setCheckable(true);
-    SpeedButtonhs->setCheckable(true);
+    icCardButton->setToolTip(QStringLiteral("IC卡借书"));
+    icCardButton->setEnabled(m_cardReader->isOpen());
+    addHelpAndCloseButtons(&helpButton, &closeButton);
+    byReaderButton->setCheckable(true);
+    byCopyButton->setCheckable(true);
 
-    Panel3 = new QWidget(this);
-    auto *copyForm = new QFormLayout(Panel3);
-    Editcch = box(Panel3, QStringLiteral("Editcch"), false);
-    Editcch->setMaxLength(state.BarcodeLength);
-    Editcch->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Editcch));
-    DBEditssh = box(Panel3, QStringLiteral("DBEditssh"));
-    Editsm = box(Panel3, QStringLiteral("Editsm"), false);
-    DBEditcb = box(Panel3, QStringLiteral("DBEditcb"));
-    DBEditjsrq = box(Panel3, QStringLiteral("DBEditjsrq"));
-    DBEdithsrq = box(Panel3, QStringLiteral("DBEdithsrq"));
-    DBEditcq = box(Panel3, QStringLiteral("DBEditcq"));
-    DBEdityfk = box(Panel3, QStringLiteral("DBEdityfk"));
-    DBEdit2 = box(Panel3, QStringLiteral("DBEdit2"));
-    copyForm->addRow(QStringLiteral("条码号"), Editcch);
-    copyForm->addRow(QStringLiteral("索书号"), DBEditssh);
-    copyForm->addRow(QStringLiteral("书  名"), Editsm);
-    copyForm->addRow(QStringLiteral("出版者"), DBEditcb);
-    copyForm->addRow(QStringLiteral("借书日期"), DBEditjsrq);
-    copyForm->addRow(QStringLiteral("还书日期"), DBEdithsrq);
-    copyForm->addRow(QStringLiteral("超  期 (天)"), DBEditcq);
-    copyForm->addRow(QStringLiteral("金  额 (元)"), DBEdityfk);
-    copyForm->addRow(QStringLiteral("单价"), DBEdit2);
+    copyPanel = new QWidget(this);
+    auto *copyForm = new QFormLayout(copyPanel);
+    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEditssh"));
+    titleEdit = addBox(copyForm, QStringLiteral("书  名"), QStringLiteral("Editsm"), Box::Typed);
+    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEditcb"));
+    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEditjsrq"));
+    dueDateEdit = addBox(copyForm, QStringLiteral("还书日期"), QStringLiteral("DBEdithsrq"));
+    overdueDaysEdit = addBox(copyForm, QStringLiteral("超  期 (天)"), QStringLiteral("DBEditcq"));
+    chargeEdit = addBox(copyForm, QStringLiteral("金  额 (元)"), QStringLiteral("DBEdityfk"));
+    priceEdit = addBox(copyForm, QStringLiteral("单价"), QStringLiteral("DBEdit2"));
 
-    Panel4 = new QWidget(this);
-    auto *readerRow = new QHBoxLayout(Panel4);
-    auto *readerForm = new QFormLayout;
-    maskedit1 = box(Panel4, QStringLiteral("maskedit1"), false);
-    maskedit1->setMaxLength(state.CardNoLength);
-    DBEditname = box(Panel4, QStringLiteral("DBEditname"));
-    DBEdit3 = box(Panel4, QStringLiteral("DBEdit3"));
-    DBEditbmnm = box(Panel4, QStringLiteral("DBEditbmnm"));
-    DBEdit1 = box(Panel4, QStringLiteral("DBEdit1"));
-    Editxyjs = box(Panel4, QStringLiteral("Editxyjs"));
-    readerForm->addRow(QStringLiteral("借书证号"), maskedit1);
-    readerForm->addRow(QStringLiteral("姓名"), DBEditname);
-    readerForm->addRow(QStringLiteral("读者类型"), DBEdit3);
-    readerForm->addRow(QStringLiteral("部门"), DBEditbmnm);
-    readerForm->addRow(QStringLiteral("允许借书 (本)"), DBEdit1);
-    readerForm->addRow(QStringLiteral("现已借书 (本)"), Editxyjs);
-    Image1 = new QLabel(Panel4);
-    Image1->setFixedSize(80, 100);
-    Image1->setFrameShape(QFrame::Box);
-    readerRow->addLayout(readerForm, 1);
-    readerRow->addWidget(Image1);
+    readerPanel = new QWidget(this);
+    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
+    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("maskedit1"));
+    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEditname"));
+    readerTypeEdit = addBox(readerForm, QStringLiteral("读者类型"), QStringLiteral("DBEdit3"));
+    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEditbmnm"));
+    allowedCountEdit
+        = addBox(readerForm, QStringLiteral("允许借书 (本)"), QStringLiteral("DBEdit1"));
+    heldCountEdit = addBox(readerForm, QStringLiteral("现已借书 (本)"), QStringLiteral("Editxyjs"));
 
-    Panel1 = new QWidget(this);
-    auto *buttons = new QHBoxLayout(Panel1);
-    Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), Panel1);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonyes->setAutoDefault(true);
-    Buttonno = new QPushButton(QStringLiteral("取消"), Panel1);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    Buttonno->setAutoDefault(true);
-    DBNavigator1 = new RecordNavigator(Panel1);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    buttons->addWidget(DBNavigator1);
-    connect(DBNavigator1, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
-    buttons->addStretch();
-    buttons->addWidget(Buttonyes);
-    buttons->addWidget(Buttonno);
+    commandPanel = makeNavigatedCommands(
+        QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
+    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
+    bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
+    bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
+    bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
 
-    auto *panels = new QHBoxLayout;
-    panels->addWidget(Panel3, 1);
-    panels->addWidget(Panel4, 1);
-    body()->addLayout(panels);
-    body()->addWidget(Panel1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setSizeGripEnabled(false);
-    statusDate = new QLabel(dateText(state.WorkDate), StatusBar1);
+    layOutSideBySide(copyPanel, readerPanel, commandPanel);
+    statusBar = new QStatusBar(this);
+    statusBar->setSizeGripEnabled(false);
+    statusDate = new QLabel(dateText(state.WorkDate), statusBar);
     statusDate->setFixedWidth(150);
-    statusWork = new QLabel(StatusBar1);
+    statusWork = new QLabel(statusBar);
     statusWork->setMinimumWidth(50);
     // Permanent panels: a status message is drawn over the status bar's ordinary
     // panels, so those would be hidden or overlapped by every message.
-    StatusBar1->addPermanentWidget(statusWork);
-    StatusBar1->addPermanentWidget(statusDate);
-    layout()->addWidget(StatusBar1);
+    statusBar->addPermanentWidget(statusWork);
+    statusBar->addPermanentWidget(statusDate);
+    layout()->addWidget(statusBar);
 
-    connect(SpeedButtoncz, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
-    connect(SpeedButtonhs, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
-    connect(Buttonyes, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
-    connect(Buttonno, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
-    connect(Editcch, &QLineEdit::returnPressed, this, [this] { Editsm->setFocus(); });
-    connect(Editcch, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
-    connect(Editsm, &QLineEdit::returnPressed, this, [this] {
-        if (!Buttonyes->isEnabled())
-            Buttonno->setFocus();
+    connect(byReaderButton, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
+    connect(byCopyButton, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
+    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
+    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
+    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
+    connect(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
+    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
+    connect(titleEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!confirmButton->isEnabled())
+            cancelButton->setFocus();
     });
-    connect(Editsm, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
-    connect(maskedit1, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
-    connect(maskedit1, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
+    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
+    connect(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
+    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
 
-    PopupMenu1 = addButtonMenu(this, QStringLiteral("PopupMenu1"),
-        { { SpeedButtoncz, QStringLiteral("NCZ"), QKeySequence(Qt::Key_F11) },
-            { SpeedButtonhs, QStringLiteral("NCS"), QKeySequence(Qt::Key_F12) },
-            { SpeedButton1, QStringLiteral("NIC") }, {},
-            { SpeedButtonHelp, QStringLiteral("NHELP"), QKeySequence(Qt::Key_F1) },
-            { SpeedButtonClose, QStringLiteral("NEXIT") } });
+    popupMenu = addButtonMenu(this, QStringLiteral("PopupMenu1"),
+        { { byReaderButton, QStringLiteral("NCZ"), QKeySequence(Qt::Key_F11) },
+            { byCopyButton, QStringLiteral("NCS"), QKeySequence(Qt::Key_F12) },
+            { icCardButton, QStringLiteral("NIC") }, {},
+            { helpButton, QStringLiteral("NHELP"), QKeySequence(Qt::Key_F1) },
+            { closeButton, QStringLiteral("NEXIT") } });
 
-    Panel1->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
-    Buttonyes->setEnabled(false);
+    commandPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(760, 460);
 }
@@ -186,60 +133,44 @@ Tformtsgdzhs::~Tformtsgdzhs()
     disconnectChildSignals();
 }
 
-void Tformtsgdzhs::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F11) {
-        byReader();
-        return;
-    }
-    if (event->key() == Qt::Key_F12) {
-        byCopy();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && Panel1->isEnabled()) {
-        reset();
-        return;
-    }
-    FeatureWindow::keyPressEvent(event);
-}
-
 void Tformtsgdzhs::byCopy()
 {
     m_mode = ReturnMode::ByCopy;
-    SpeedButtonhs->setChecked(true);
-    SpeedButtoncz->setChecked(false);
-    Panel3->setEnabled(true);
-    Panel1->setEnabled(true);
+    byCopyButton->setChecked(true);
+    byReaderButton->setChecked(false);
+    copyPanel->setEnabled(true);
+    commandPanel->setEnabled(true);
     clearLoan();
     m_list.clear();
     m_row = -1;
     m_checked.clear();
-    Editcch->clear();
-    Editsm->clear();
-    Editxyjs->clear();
-    Image1->clear();
-    DBNavigator1->setPosition(-1, 0);
-    Editcch->setFocus();
-    StatusBar1->showMessage(QStringLiteral("请输入条码号或书名，按回车继续"));
+    barcodeEdit->clear();
+    titleEdit->clear();
+    heldCountEdit->clear();
+    photo->clear();
+    navigator->setPosition(-1, 0);
+    barcodeEdit->setFocus();
+    statusBar->showMessage(QStringLiteral("请输入条码号或书名，按回车继续"));
 }
 
 void Tformtsgdzhs::byReader()
 {
     m_mode = ReturnMode::ByReader;
-    SpeedButtoncz->setChecked(true);
-    SpeedButtonhs->setChecked(false);
-    Panel4->setEnabled(true);
-    Panel1->setEnabled(true);
-    maskedit1->setEnabled(true);
+    byReaderButton->setChecked(true);
+    byCopyButton->setChecked(false);
+    readerPanel->setEnabled(true);
+    commandPanel->setEnabled(true);
+    cardEdit->setEnabled(true);
     m_checked.clear();
-    maskedit1->setFocus();
-    StatusBar1->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
+    cardEdit->setFocus();
+    statusBar->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
 }
 
 void Tformtsgdzhs::clearLoan()
 {
-    for (QLineEdit *e : { DBEditssh, DBEditcb, DBEditjsrq, DBEdithsrq, DBEditcq, DBEdityfk, DBEdit2,
-             DBEditname, DBEdit3, DBEditbmnm, DBEdit1 })
+    for (QLineEdit *e :
+        { callNumberEdit, publisherEdit, lendDateEdit, dueDateEdit, overdueDaysEdit, chargeEdit,
+            priceEdit, readerNameEdit, readerTypeEdit, departmentEdit, allowedCountEdit })
         e->clear();
     m_loan = {};
 }
@@ -248,30 +179,30 @@ void Tformtsgdzhs::show(const ReturnLoan &loan)
 {
     m_loan = loan;
     statusWork->setText(QStringLiteral("正在计算费用，请稍候......"));
-    DBEditssh->setText(loan.loan.SSH);
-    DBEditcb->setText(loan.CBZ);
-    DBEditjsrq->setText(dateText(loan.loan.JSDATE));
-    DBEdithsrq->setText(dateText(loan.loan.HSDATE));
-    DBEditcq->setText(QString::number(loan.charge.days));
-    DBEdityfk->setText(moneyText(loan.charge.amount));
-    DBEdit2->setText(moneyText(loan.HDFS));
-    DBEditname->setText(loan.reader.READNAME);
-    DBEdit3->setText(loan.reader.READLX);
-    DBEditbmnm->setText(loan.reader.BMNAME);
-    DBEdit1->setText(QString::number(loan.LT_SUM));
-    Editxyjs->setText(QString::number(loan.openLoanCount));
-    Editcch->setText(loan.loan.TXMBH);
-    Editsm->setText(loan.loan.TITLE);
-    maskedit1->setText(loan.loan.ZJNO);
-    showPhoto(Image1, loan.reader.ZP);
-    Buttonno->setEnabled(true);
-    Buttonyes->setEnabled(true);
-    Buttonyes->setFocus();
+    callNumberEdit->setText(loan.loan.SSH);
+    publisherEdit->setText(loan.CBZ);
+    lendDateEdit->setText(dateText(loan.loan.JSDATE));
+    dueDateEdit->setText(dateText(loan.loan.HSDATE));
+    overdueDaysEdit->setText(QString::number(loan.charge.days));
+    chargeEdit->setText(moneyText(loan.charge.amount));
+    priceEdit->setText(moneyText(loan.HDFS));
+    readerNameEdit->setText(loan.reader.READNAME);
+    readerTypeEdit->setText(loan.reader.READLX);
+    departmentEdit->setText(loan.reader.BMNAME);
+    allowedCountEdit->setText(QString::number(loan.LT_SUM));
+    heldCountEdit->setText(QString::number(loan.openLoanCount));
+    barcodeEdit->setText(loan.loan.TXMBH);
+    titleEdit->setText(loan.loan.TITLE);
+    cardEdit->setText(loan.loan.ZJNO);
+    showPhoto(photo, loan.reader.ZP);
+    cancelButton->setEnabled(true);
+    confirmButton->setEnabled(true);
+    confirmButton->setFocus();
 }
 
 void Tformtsgdzhs::checkBarcode()
 {
-    const QString typed = Editcch->text().trimmed();
+    const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByCopy)
         return;
     m_checked = typed;
@@ -279,9 +210,9 @@ void Tformtsgdzhs::checkBarcode()
         const ReturnLoan loan = m_service.lookupByBarcode(typed);
         if (!loan.ok) {
             showMessage(this, loan.message, MessageIcon::Information);
-            Editcch->clear();
+            barcodeEdit->clear();
             m_checked.clear();
-            Editcch->setFocus();
+            barcodeEdit->setFocus();
             return;
         }
         m_checked = loan.loan.TXMBH;
@@ -293,39 +224,22 @@ void Tformtsgdzhs::checkBarcode()
 
 void Tformtsgdzhs::checkTitle()
 {
-    const QString typed = Editsm->text().trimmed();
+    const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || m_mode != ReturnMode::ByCopy
         || (m_loan.ok && typed == m_loan.loan.TITLE))
         return;
     const QList<LoanRecord> loans = m_service.loansByTitle(typed);
-    int row = -1;
-    if (!loans.isEmpty()) {
-        auto *model = new QStandardItemModel(int(loans.size()), 6, this);
-        model->setHorizontalHeaderLabels({ QStringLiteral("借书证号"), QStringLiteral("书名"),
-            QStringLiteral("索书号"), QStringLiteral("财产登记号"), QStringLiteral("借书日期"),
-            QStringLiteral("还书日期") });
-        for (int r = 0; r < loans.size(); ++r) {
-            const LoanRecord &l = loans.at(r);
-            const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
-                dateText(l.HSDATE) };
-            for (int c = 0; c < cells.size(); ++c)
-                model->setItem(r, c, new QStandardItem(cells.at(c)));
-        }
-        CirculationListDialog pick(
-            QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
-        Interaction::current().exec(pick);
-        row = pick.currentRow();
-    }
+    const int row = pickOpenLoan(loans);
     if (row < 0) {
         showMessage(this, QStringLiteral("该书不存在！"), MessageIcon::Information);
-        Editsm->setFocus();
+        titleEdit->setFocus();
         return;
     }
     const ReturnLoan loan = m_service.lookupLoan(
         findOpenLoanOfCopy(TDtsgData::instance().tsg(), loans.at(row).TXMBH));
     if (!loan.ok) {
         showMessage(this, loan.message, MessageIcon::Information);
-        Editsm->setFocus();
+        titleEdit->setFocus();
         return;
     }
     m_checked = loan.loan.TXMBH;
@@ -334,7 +248,7 @@ void Tformtsgdzhs::checkTitle()
 
 void Tformtsgdzhs::checkCard()
 {
-    const QString typed = maskedit1->text().trimmed();
+    const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByReader)
         return;
     m_checked = typed;
@@ -342,12 +256,12 @@ void Tformtsgdzhs::checkCard()
         const auto found = m_service.lookupReader(typed);
         if (!found.reader.found) {
             showMessage(this, found.message, MessageIcon::Information);
-            maskedit1->clear();
+            cardEdit->clear();
             m_checked.clear();
-            maskedit1->setFocus();
+            cardEdit->setFocus();
             return;
         }
-        maskedit1->setText(found.card);
+        cardEdit->setText(found.card);
         m_checked = found.card;
         if (!found.ok) {
             showMessage(this, found.message, MessageIcon::Information);
@@ -357,7 +271,7 @@ void Tformtsgdzhs::checkCard()
         m_card = found.card;
         m_list = found.loans;
         moveTo(0);
-        maskedit1->setEnabled(false);
+        cardEdit->setEnabled(false);
     } catch (const DbError &e) {
         showMessage(this, e.text(), MessageIcon::Error);
     }
@@ -365,17 +279,14 @@ void Tformtsgdzhs::checkCard()
 
 void Tformtsgdzhs::readerByIcCard()
 {
-    const IcCardLookup found = m_cardReader->lookUpReader(TDtsgData::instance().tsg(), this);
-    if (!found.cardRead)
-        return;
-    if (!found.reader.found) {
-        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
-        maskedit1->clear();
+    const QString card = icCardHolder(*m_cardReader);
+    if (card.isEmpty()) {
+        cardEdit->clear();
         return;
     }
     // His card number, then on as if it had been typed in reader mode.
     byReader();
-    maskedit1->setText(found.reader.ZJNO);
+    cardEdit->setText(card);
     checkCard();
 }
 
@@ -384,7 +295,7 @@ void Tformtsgdzhs::moveTo(int row)
     if (m_list.isEmpty())
         return;
     m_row = qBound(0, row, int(m_list.size()) - 1);
-    DBNavigator1->setPosition(m_row, int(m_list.size()));
+    navigator->setPosition(m_row, int(m_list.size()));
     show(m_service.lookupLoan(findLoan(TDtsgData::instance().tsg(), m_list.at(m_row).LTSJH)));
 }
 
@@ -395,29 +306,29 @@ void Tformtsgdzhs::returnLoan()
     try {
         const ReturnOutcome outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
         if (!outcome.status.isEmpty())
-            StatusBar1->showMessage(outcome.status);
+            statusBar->showMessage(outcome.status);
         if (m_mode == ReturnMode::ByCopy) {
             if (!outcome.done)
                 return;
-            Buttonyes->setEnabled(false);
+            confirmButton->setEnabled(false);
             clearLoan();
-            Editxyjs->setText(QString::number(outcome.openLoanCount));
+            heldCountEdit->setText(QString::number(outcome.openLoanCount));
             m_checked.clear();
-            Editcch->clear();
-            maskedit1->clear();
-            Editsm->clear();
-            Editcch->setFocus();
+            barcodeEdit->clear();
+            cardEdit->clear();
+            titleEdit->clear();
+            barcodeEdit->setFocus();
             return;
         }
         // By reader: stay on him and move to his next open loan.
         m_list = openLoansOfReader(TDtsgData::instance().tsg(), m_card);
-        Editxyjs->setText(QString::number(m_list.size()));
+        heldCountEdit->setText(QString::number(m_list.size()));
         if (m_list.isEmpty()) {
-            DBNavigator1->setPosition(-1, 0);
+            navigator->setPosition(-1, 0);
             clearLoan();
-            Editcch->clear();
-            Editsm->clear();
-            Buttonyes->setEnabled(false);
+            barcodeEdit->clear();
+            titleEdit->clear();
+            confirmButton->setEnabled(false);
             return;
         }
         moveTo(qMin(m_row, int(m_list.size()) - 1));
@@ -428,22 +339,22 @@ void Tformtsgdzhs::returnLoan()
 
 void Tformtsgdzhs::reset()
 {
-    Panel1->setEnabled(false);
-    Panel3->setEnabled(false);
-    Panel4->setEnabled(false);
+    commandPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    readerPanel->setEnabled(false);
     clearLoan();
     m_list.clear();
     m_row = -1;
-    DBNavigator1->setPosition(-1, 0);
+    navigator->setPosition(-1, 0);
     m_checked.clear();
-    Editcch->clear();
-    Editsm->clear();
-    Editxyjs->clear();
-    maskedit1->clear();
-    Image1->clear();
-    Buttonyes->setEnabled(false);
-    SpeedButtoncz->setChecked(false);
-    SpeedButtonhs->setChecked(false);
+    barcodeEdit->clear();
+    titleEdit->clear();
+    heldCountEdit->clear();
+    cardEdit->clear();
+    photo->clear();
+    confirmButton->setEnabled(false);
+    byReaderButton->setChecked(false);
+    byCopyButton->setChecked(false);
 }
 
 } // namespace lectora

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "circulation/counter_window.h"
 #include "circulation/ic_card.h"
 #include "circulation/returning.h"
-#include "shell/feature_window.h"
 
 #include <memory>
 
@@ -19,44 +19,44 @@ class RecordNavigator;
 
 // "读者还书": the return counter, by copy (barcode or title) or by reader (card number,
 // then his open loans one after another).
-class Tformtsgdzhs : public FeatureWindow
+class Tformtsgdzhs : public CounterWindow
 {
     Q_OBJECT
 public:
     explicit Tformtsgdzhs(QWidget *parent = nullptr);
     ~Tformtsgdzhs() override;
 
-    QToolButton *SpeedButtoncz = nullptr;
-    QToolButton *SpeedButtonhs = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
-    QToolButton *SpeedButtonHelp = nullptr;
-    QToolButton *SpeedButtonClose = nullptr;
-    QWidget *Panel3 = nullptr;
-    QLineEdit *Editcch = nullptr;
-    QLineEdit *DBEditssh = nullptr;
-    QLineEdit *Editsm = nullptr;
-    QLineEdit *DBEditcb = nullptr;
-    QLineEdit *DBEditjsrq = nullptr;
-    QLineEdit *DBEdithsrq = nullptr;
-    QLineEdit *DBEditcq = nullptr;
-    QLineEdit *DBEdityfk = nullptr;
-    QLineEdit *DBEdit2 = nullptr;
-    QWidget *Panel4 = nullptr;
-    QLineEdit *maskedit1 = nullptr;
-    QLineEdit *DBEditname = nullptr;
-    QLineEdit *DBEdit3 = nullptr;
-    QLineEdit *DBEditbmnm = nullptr;
-    QLineEdit *DBEdit1 = nullptr;
-    QLineEdit *Editxyjs = nullptr;
-    QLabel *Image1 = nullptr;
-    QWidget *Panel1 = nullptr;
-    QPushButton *Buttonyes = nullptr;
-    QPushButton *Buttonno = nullptr;
-    RecordNavigator *DBNavigator1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QToolButton *byReaderButton = nullptr;
+    QToolButton *byCopyButton = nullptr;
+    QToolButton *icCardButton = nullptr;
+    QToolButton *helpButton = nullptr;
+    QToolButton *closeButton = nullptr;
+    QWidget *copyPanel = nullptr;
+    QLineEdit *barcodeEdit = nullptr;
+    QLineEdit *callNumberEdit = nullptr;
+    QLineEdit *titleEdit = nullptr;
+    QLineEdit *publisherEdit = nullptr;
+    QLineEdit *lendDateEdit = nullptr;
+    QLineEdit *dueDateEdit = nullptr;
+    QLineEdit *overdueDaysEdit = nullptr;
+    QLineEdit *chargeEdit = nullptr;
+    QLineEdit *priceEdit = nullptr;
+    QWidget *readerPanel = nullptr;
+    QLineEdit *cardEdit = nullptr;
+    QLineEdit *readerNameEdit = nullptr;
+    QLineEdit *readerTypeEdit = nullptr;
+    QLineEdit *departmentEdit = nullptr;
+    QLineEdit *allowedCountEdit = nullptr;
+    QLineEdit *heldCountEdit = nullptr;
+    QLabel *photo = nullptr;
+    QWidget *commandPanel = nullptr;
+    QPushButton *confirmButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    RecordNavigator *navigator = nullptr;
+    QStatusBar *statusBar = nullptr;
     QLabel *statusDate = nullptr;
     QLabel *statusWork = nullptr;
-    QMenu *PopupMenu1 = nullptr;
+    QMenu *popupMenu = nullptr;
 
     void byCopy(); // "查书"
     void byReader(); // "查证"
@@ -67,9 +67,6 @@ public:
     void returnLoan(); // "确定(&Y)"
     void reset(); // "取消"
     void moveTo(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void show(const ReturnLoan &loan);

@@ -1,5 +1,12 @@
 #pragma once
 
+// The shared browse/edit controller and the pieces it is built from; each piece also has
+// its own header.
+#include "shell/enter_moves_focus.h"
+#include "shell/gbk_length_validator.h"
+#include "shell/library_table_model.h"
+#include "shell/post_messages.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -21,81 +28,6 @@ class QShortcut;
 class QTabWidget;
 
 namespace lectora {
-
-// A table model over one library table that posts only when told to, and stores an
-// empty text as NULL, as every library table keeps it.
-class LibraryTableModel : public QSqlTableModel
-{
-    Q_OBJECT
-public:
-    LibraryTableModel(QSqlDatabase db, QObject *parent = nullptr);
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-
-    // Fields the model reads as NULL: large values (a photo) that a window reads for its
-    // current row only, so the rows do not carry them. The columns stay where they are.
-    void setFieldsNotRead(const QStringList &fields) { m_notRead = fields; }
-
-protected:
-    QString selectStatement() const override;
-
-private:
-    QStringList m_notRead;
-};
-
-// Limits a line edit to a number of GBK bytes, the unit of the dictionary's lengths.
-class GbkLengthValidator : public QValidator
-{
-    Q_OBJECT
-public:
-    GbkLengthValidator(int maxBytes, QObject *parent = nullptr);
-    int maxBytes() const { return m_maxBytes; }
-    State validate(QString &input, int &pos) const override;
-    void fixup(QString &input) const override;
-
-private:
-    int m_maxBytes;
-};
-
-// Enter (or Return) in the watched controls moves the focus to the next control of their
-// window, as in every edit window and dialog of the program. Buttons keep Enter.
-class EnterMovesFocus : public QObject
-{
-    Q_OBJECT
-public:
-    explicit EnterMovesFocus(QObject *parent = nullptr);
-    void watch(QWidget *control);
-    // A button that takes Enter as a move on too; it is pressed by a click, Space or its
-    // accelerator.
-    void watchButton(QAbstractButton *button);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QSet<const QObject *> m_buttons;
-};
-
-// Enter in a grid moves to the next shown column, and from the last one to the first
-// column of the next row.
-void installGridEnterRule(QTableView *grid);
-
-// The texts an edit window shows when a post fails. A window whose texts are empty gets
-// the engine's own text in an error box.
-struct PostMessages
-{
-    QString duplicate; // engine error 9729, warning icon
-    QString required; // engine error 9732, information icon
-    QString otherEngine; // any other engine error, warning icon
-    QString otherFailure; // a failure that is no engine error, warning icon
-    QString saved = QStringLiteral("写数据成功。");
-    QString failed = QStringLiteral("写数据失败。");
-
-    // The general texts most edit windows use with their own 9729 and 9732 texts.
-    static PostMessages standard(const QString &duplicate, const QString &required);
-};
-
-inline const QString kMsgEditedRowGone
-    = QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。");
 
 // The shared mechanism of the browse and edit windows: a grid over one table, edit
 // fields bound through a widget mapper, and the browse / insert / edit states with their

@@ -3,7 +3,7 @@
 // A small library for the circulation tests: one reader type, readers, titles with their
 // copies, loans and calendar months, written straight into a fresh start database.
 
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "platform/database.h"
 #include "test_tree.h"
 

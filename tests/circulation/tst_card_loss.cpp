@@ -36,30 +36,30 @@ void TestCardLoss::lossThenRecoveryAtTheCounter()
     auto run = [&](QToolButton *command, const QString &expected) {
         ui.clear();
         command->click();
-        QVERIFY(window.Editjszh->hasFocus());
-        QTest::keyClicks(window.Editjszh, QStringLiteral("1"));
-        QTest::keyClick(window.Editjszh, Qt::Key_Return);
-        QCOMPARE(window.Editjszh->text(), QStringLiteral("0000000001"));
-        QCOMPARE(window.DBEdit1->text(), QStringLiteral("李四"));
-        QVERIFY(window.Buttonyes->hasFocus());
-        QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+        QVERIFY(window.cardEdit->hasFocus());
+        QTest::keyClicks(window.cardEdit, QStringLiteral("1"));
+        QTest::keyClick(window.cardEdit, Qt::Key_Return);
+        QCOMPARE(window.cardEdit->text(), QStringLiteral("0000000001"));
+        QCOMPARE(window.readerNameEdit->text(), QStringLiteral("李四"));
+        QVERIFY(window.confirmButton->hasFocus());
+        QTest::keyClick(window.confirmButton, Qt::Key_Return);
         QCOMPARE(ui.texts(), QStringList { expected });
-        QVERIFY(window.Editjszh->text().isEmpty());
-        QVERIFY(!window.Buttonyes->isEnabled());
+        QVERIFY(window.cardEdit->text().isEmpty());
+        QVERIFY(!window.confirmButton->isEnabled());
     };
-    run(window.SpeedButtongs, QStringLiteral("  挂失成功!"));
+    run(window.lossButton, QStringLiteral("  挂失成功!"));
     QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 1);
 
     // A card already blocked is refused by a second loss and nothing is written.
     ui.clear();
-    window.SpeedButtongs->click();
-    QTest::keyClicks(window.Editjszh, QStringLiteral("1"));
-    QTest::keyClick(window.Editjszh, Qt::Key_Return);
+    window.lossButton->click();
+    QTest::keyClicks(window.cardEdit, QStringLiteral("1"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("该读者已挂失！") });
-    QVERIFY(!window.Buttonyes->isEnabled());
+    QVERIFY(!window.confirmButton->isEnabled());
     QTest::keyClick(&window, Qt::Key_Escape);
 
-    run(window.SpeedButtonhf, QStringLiteral("  恢复成功."));
+    run(window.recoveryButton, QStringLiteral("  恢复成功."));
     QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 0);
 }
 

@@ -173,13 +173,13 @@ void TestIcCards::prepareIssueAndLend()
 
     ScriptedInteraction ui;
     Tformtsgdzjs lending;
-    QVERIFY(lending.SpeedButtonicjs->isEnabled());
-    lending.SpeedButtonicjs->click();
+    QVERIFY(lending.icCardButton->isEnabled());
+    lending.icCardButton->click();
     QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
-    QCOMPARE(lending.Editjszh->text(), kReaderCard);
-    QCOMPARE(lending.DBEdit1->text(), QStringLiteral("张三"));
-    QCOMPARE(lending.Editjsbs->text(), QStringLiteral("0"));
-    QVERIFY(lending.Panel3->isEnabled());
+    QCOMPARE(lending.cardEdit->text(), kReaderCard);
+    QCOMPARE(lending.readerNameEdit->text(), QStringLiteral("张三"));
+    QCOMPARE(lending.heldCountEdit->text(), QStringLiteral("0"));
+    QVERIFY(lending.copyPanel->isEnabled());
 }
 
 void TestIcCards::threeWrongCodesLockTheCard_data()
@@ -236,7 +236,7 @@ void TestIcCards::parallelPort()
     appState() = f.state();
     ScriptedInteraction ui;
     Tformtsgtsxj renewal;
-    QCOMPARE(renewal.SpeedButtonicxj->isEnabled(), opens);
+    QCOMPARE(renewal.icCardButton->isEnabled(), opens);
     Tformtsgickgl manager;
     QCOMPARE(manager.SpeedButtoncsh->isEnabled(), opens);
     QCOMPARE(manager.SpeedButton1->isEnabled(), opens);
@@ -409,39 +409,39 @@ void TestIcCards::returnAndRenewByCard()
         // Not yet issued to anyone.
         ScriptedInteraction ui;
         Tformtsgdzhs returning;
-        returning.SpeedButton1->click();
+        returning.icCardButton->click();
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("该借书证不存在！") });
         Tformtsgdzjs lending;
-        lending.SpeedButtonicjs->click();
+        lending.icCardButton->click();
         QCOMPARE(ui.texts().last(), QStringLiteral("证件号错误或没有此读者或图书证已挂失！"));
     }
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005'"));
     {
         ScriptedInteraction ui;
         Tformtsgdzhs returning;
-        returning.SpeedButton1->click();
+        returning.icCardButton->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
-        QCOMPARE(returning.maskedit1->text(), kReaderCard);
-        QCOMPARE(returning.Editcch->text(), QStringLiteral("000000000000777"));
-        QVERIFY(returning.Buttonyes->isEnabled());
-        QVERIFY(returning.SpeedButtoncz->isChecked());
+        QCOMPARE(returning.cardEdit->text(), kReaderCard);
+        QCOMPARE(returning.barcodeEdit->text(), QStringLiteral("000000000000777"));
+        QVERIFY(returning.confirmButton->isEnabled());
+        QVERIFY(returning.byReaderButton->isChecked());
     }
     {
         ScriptedInteraction ui;
         Tformtsgtsxj renewal;
-        renewal.SpeedButtonicxj->click();
+        renewal.icCardButton->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
-        QCOMPARE(renewal.MaskEditjsz->text(), kReaderCard);
-        QCOMPARE(renewal.Editcch->text(), QStringLiteral("000000000000777"));
-        QVERIFY(renewal.Buttonyes->isEnabled());
+        QCOMPARE(renewal.cardEdit->text(), kReaderCard);
+        QCOMPARE(renewal.barcodeEdit->text(), QStringLiteral("000000000000777"));
+        QVERIFY(renewal.confirmButton->isEnabled());
     }
     // A card reported lost is refused at the lending counter.
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET LOSEBJ = 1"));
     ScriptedInteraction ui;
     Tformtsgdzjs lending;
-    lending.SpeedButtonicjs->click();
+    lending.icCardButton->click();
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("证件号错误或没有此读者或图书证已挂失！") });
-    QVERIFY(lending.Editjszh->text().isEmpty());
+    QVERIFY(lending.cardEdit->text().isEmpty());
 }
 
 // A counter opened while the issue code was another one reads the codes when it reads a
@@ -456,15 +456,15 @@ void TestIcCards::codesChangedElsewhereHoldAtOnce()
     appState() = f.state();
     ScriptedInteraction ui;
     Tformtsgdzjs lending;
-    lending.SpeedButtonicjs->click();
+    lending.icCardButton->click();
     QVERIFY(!ui.texts().isEmpty());
-    QVERIFY(lending.Editjszh->text().isEmpty());
+    QVERIFY(lending.cardEdit->text().isEmpty());
 
     ui.clear();
     writeIcCardCodes(f.state().PubDir, { kFactory, kIssue, kKey });
-    lending.SpeedButtonicjs->click();
+    lending.icCardButton->click();
     QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
-    QCOMPARE(lending.Editjszh->text(), kReaderCard);
+    QCOMPARE(lending.cardEdit->text(), kReaderCard);
 }
 
 void TestIcCards::readingACard()
@@ -550,15 +550,15 @@ void TestIcCards::lendingCounterListsUnpaidFees()
     ScriptedInteraction ui;
     Tformtsgdzjs lending;
     lending.startReader();
-    lending.Editjszh->setText(kReaderCard);
+    lending.cardEdit->setText(kReaderCard);
     lending.checkReader();
-    QVERIFY(lending.SpeedButtonmyinfo->isEnabled());
+    QVERIFY(lending.feesButton->isEnabled());
     int rows = -1;
     ui.onDialog([&rows](QDialog &dialog) {
         rows = dialog.findChild<QTableView *>(QStringLiteral("DBGrid1"))->model()->rowCount();
         return int(QDialog::Accepted);
     });
-    lending.SpeedButtonmyinfo->click();
+    lending.feesButton->click();
     QCOMPARE(rows, 1);
 }
 

@@ -374,25 +374,25 @@ void TestLending::scannerAtTheCounter()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
-    QVERIFY(window.Editjszh->hasFocus());
-    QTest::keyClicks(window.Editjszh, QStringLiteral("123"));
-    QTest::keyClick(window.Editjszh, Qt::Key_Return);
-    QCOMPARE(window.Editjszh->text(), QStringLiteral("0000000123"));
-    QCOMPARE(window.DBEdit1->text(), QStringLiteral("张三"));
-    QVERIFY(window.Editcch->hasFocus());
-    QTest::keyClicks(window.Editcch, QStringLiteral("777"));
-    QTest::keyClick(window.Editcch, Qt::Key_Return);
-    QCOMPARE(window.Editcch->text(), QStringLiteral("000000000000777"));
-    QVERIFY(window.Buttonyes->hasFocus());
-    QCOMPARE(window.DBEdit7->text(), QStringLiteral("2024-04-04"));
+    QVERIFY(window.cardEdit->hasFocus());
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QCOMPARE(window.cardEdit->text(), QStringLiteral("0000000123"));
+    QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
+    QVERIFY(window.barcodeEdit->hasFocus());
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(window.barcodeEdit->text(), QStringLiteral("000000000000777"));
+    QVERIFY(window.confirmButton->hasFocus());
+    QCOMPARE(window.dueDateEdit->text(), QStringLiteral("2024-04-04"));
     // "出版者" shows the publisher, not the first author.
-    QCOMPARE(window.DBEdit6->text(), QStringLiteral("高等教育出版社"));
-    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QCOMPARE(window.publisherEdit->text(), QStringLiteral("高等教育出版社"));
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("借书成功！") });
-    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("借阅成功: 数据库原理"));
-    QCOMPARE(window.Editjsbs->text(), QStringLiteral("1"));
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("借阅成功: 数据库原理"));
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
     QVERIFY(f.copyLent(QStringLiteral("000000000000777")));
-    QVERIFY(window.Editcch->hasFocus());
+    QVERIFY(window.barcodeEdit->hasFocus());
 }
 
 // A card ended with Tab is checked when the field is left; after a refused one the next
@@ -407,16 +407,16 @@ void TestLending::tabAfterARefusedCardChecksTheNext()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
-    QTest::keyClicks(window.Editjszh, QStringLiteral("999"));
-    QTest::keyClick(window.Editjszh, Qt::Key_Tab);
+    QTest::keyClicks(window.cardEdit, QStringLiteral("999"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Tab);
     QCOMPARE(ui.texts().size(), 1);
-    QVERIFY(window.Editjszh->text().isEmpty());
-    QTRY_VERIFY(window.Editjszh->hasFocus());
+    QVERIFY(window.cardEdit->text().isEmpty());
+    QTRY_VERIFY(window.cardEdit->hasFocus());
 
-    QTest::keyClicks(window.Editjszh, QStringLiteral("123"));
-    QTest::keyClick(window.Editjszh, Qt::Key_Tab);
-    QCOMPARE(window.Editjszh->text(), QStringLiteral("0000000123"));
-    QCOMPARE(window.DBEdit1->text(), QStringLiteral("张三"));
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Tab);
+    QCOMPARE(window.cardEdit->text(), QStringLiteral("0000000123"));
+    QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
     QCOMPARE(ui.texts().size(), 1);
 }
 

@@ -113,18 +113,18 @@ void TestRenewal::counterRenewsByReader()
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     QTest::keyClick(&window, Qt::Key_F5);
-    QVERIFY(window.MaskEditjsz->hasFocus());
-    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("请输入借书证号，按回车继续"));
-    QTest::keyClicks(window.MaskEditjsz, QStringLiteral("1"));
-    QTest::keyClick(window.MaskEditjsz, Qt::Key_Return);
-    QCOMPARE(window.MaskEditjsz->text(), QStringLiteral("0000000001"));
-    QCOMPARE(window.DBEdit2->text(), QStringLiteral("李四"));
-    QCOMPARE(window.Editcch->text(), QStringLiteral("000000000000001"));
-    QVERIFY(window.Buttonyes->hasFocus());
-    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QVERIFY(window.cardEdit->hasFocus());
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("请输入借书证号，按回车继续"));
+    QTest::keyClicks(window.cardEdit, QStringLiteral("1"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QCOMPARE(window.cardEdit->text(), QStringLiteral("0000000001"));
+    QCOMPARE(window.readerNameEdit->text(), QStringLiteral("李四"));
+    QCOMPARE(window.barcodeEdit->text(), QStringLiteral("000000000000001"));
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("续借书成功！") });
-    QCOMPARE(window.DBEdit8->text(), QStringLiteral("2024-03-15"));
-    QCOMPARE(window.DBEdit9->text(), QStringLiteral("2024-04-14"));
+    QCOMPARE(window.renewDateEdit->text(), QStringLiteral("2024-03-15"));
+    QCOMPARE(window.newDueDateEdit->text(), QStringLiteral("2024-04-14"));
     QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 14));
 
     // The same reader a week after the new due date: refused, the loan stays as it was.
@@ -135,10 +135,10 @@ void TestRenewal::counterRenewsByReader()
     later.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&later));
     QTest::keyClick(&later, Qt::Key_F5);
-    QTest::keyClicks(later.MaskEditjsz, QStringLiteral("1"));
-    QTest::keyClick(later.MaskEditjsz, Qt::Key_Return);
-    if (later.Buttonyes->isEnabled())
-        QTest::keyClick(later.Buttonyes, Qt::Key_Return);
+    QTest::keyClicks(later.cardEdit, QStringLiteral("1"));
+    QTest::keyClick(later.cardEdit, Qt::Key_Return);
+    if (later.confirmButton->isEnabled())
+        QTest::keyClick(later.confirmButton, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("该读者借书已超期，不能续借！") });
     QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 14));
     QCOMPARE(findLoan(f.db, key).JSDATE, QDate(2024, 3, 15));

@@ -1,4 +1,4 @@
-#include "circulation/lending.h"
+#include "circulation/circulation_records.h"
 #include "circulation/returning.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
@@ -346,33 +346,33 @@ void TestReturning::scannerReturnsByCopy()
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     QTest::keyClick(&window, Qt::Key_F12);
-    QVERIFY(window.Editcch->hasFocus());
-    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("请输入条码号或书名，按回车继续"));
-    QTest::keyClicks(window.Editcch, QStringLiteral("777"));
-    QTest::keyClick(window.Editcch, Qt::Key_Return);
-    QCOMPARE(window.Editcch->text(), kBarcode);
-    QCOMPARE(window.DBEditname->text(), QStringLiteral("张三"));
-    QCOMPARE(window.DBEditcq->text(), QStringLiteral("10"));
-    QCOMPARE(window.DBEdityfk->text(), moneyText(100));
-    QCOMPARE(window.Editxyjs->text(), QStringLiteral("1"));
-    QVERIFY(window.Buttonyes->hasFocus());
+    QVERIFY(window.barcodeEdit->hasFocus());
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("请输入条码号或书名，按回车继续"));
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(window.barcodeEdit->text(), kBarcode);
+    QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
+    QCOMPARE(window.overdueDaysEdit->text(), QStringLiteral("10"));
+    QCOMPARE(window.chargeEdit->text(), moneyText(100));
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
+    QVERIFY(window.confirmButton->hasFocus());
     QVERIFY(ui.texts().isEmpty());
 
     ui.answer(QMessageBox::Yes);
-    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
     QCOMPARE(ui.texts(),
         (QStringList { QStringLiteral("有借阅费用发生，是否转入费用登记表？"),
             QStringLiteral("还该书完毕，请继续...") }));
-    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("还该书完毕，请继续..."));
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("还该书完毕，请继续..."));
     QVERIFY(findLoan(f.db, key).HSBJ);
     QVERIFY(!f.copyLent(kBarcode));
     QCOMPARE(
         f.value(QStringLiteral("SELECT PAYED FROM TSG_DZFK WHERE ZJNO = ?"), { kCard }).toString(),
         QStringLiteral("0"));
-    QVERIFY(window.Editcch->text().isEmpty());
-    QVERIFY(window.Editcch->hasFocus());
+    QVERIFY(window.barcodeEdit->text().isEmpty());
+    QVERIFY(window.barcodeEdit->hasFocus());
     // The reader's count follows the return, as it does by reader.
-    QCOMPARE(window.Editxyjs->text(), QStringLiteral("0"));
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("0"));
 }
 
 // By reader: F11 and the card number show his first open loan; each return moves on to
@@ -394,30 +394,30 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     QTest::keyClick(&window, Qt::Key_F11);
-    QVERIFY(window.maskedit1->hasFocus());
-    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("请输入借书证号，按回车继续"));
-    QTest::keyClicks(window.maskedit1, QStringLiteral("123"));
-    QTest::keyClick(window.maskedit1, Qt::Key_Return);
-    QCOMPARE(window.maskedit1->text(), kCard);
-    QCOMPARE(window.Editxyjs->text(), QStringLiteral("2"));
+    QVERIFY(window.cardEdit->hasFocus());
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("请输入借书证号，按回车继续"));
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QCOMPARE(window.cardEdit->text(), kCard);
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("2"));
     // The navigator moves over the reader's loans.
-    RecordNavigator *navigator = window.DBNavigator1;
+    RecordNavigator *navigator = window.navigator;
     QVERIFY(!navigator->button(RecordNavigator::Prior)->isEnabled());
-    const QString first = window.Editcch->text();
+    const QString first = window.barcodeEdit->text();
     QTest::mouseClick(navigator->button(RecordNavigator::Last), Qt::LeftButton);
-    QVERIFY(window.Editcch->text() != first);
+    QVERIFY(window.barcodeEdit->text() != first);
     QVERIFY(!navigator->button(RecordNavigator::Next)->isEnabled());
     QTest::mouseClick(navigator->button(RecordNavigator::First), Qt::LeftButton);
-    QCOMPARE(window.Editcch->text(), first);
-    window.Buttonyes->setFocus();
-    QVERIFY(window.Buttonyes->hasFocus());
-    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
-    QCOMPARE(window.StatusBar1->currentMessage(), QStringLiteral("还该书完毕，请继续... "));
-    QCOMPARE(window.Editxyjs->text(), QStringLiteral("1"));
-    QVERIFY(window.Buttonyes->isEnabled());
-    QTest::keyClick(window.Buttonyes, Qt::Key_Return);
-    QCOMPARE(window.Editxyjs->text(), QStringLiteral("0"));
-    QVERIFY(!window.Buttonyes->isEnabled());
+    QCOMPARE(window.barcodeEdit->text(), first);
+    window.confirmButton->setFocus();
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("还该书完毕，请继续... "));
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
+    QVERIFY(window.confirmButton->isEnabled());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("0"));
+    QVERIFY(!window.confirmButton->isEnabled());
     QVERIFY(!navigator->button(RecordNavigator::First)->isEnabled());
     QCOMPARE(ui.texts(), QStringList(2, QStringLiteral(" 还该书完毕，请继续... ")));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 0);
@@ -432,20 +432,20 @@ void TestReturning::popupMenuRunsTheButtons()
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QStringList items;
-    for (const QAction *a : window.PopupMenu1->actions())
+    for (const QAction *a : window.popupMenu->actions())
         items << (a->isSeparator() ? QStringLiteral("-")
                                    : a->text() + QLatin1Char(' ') + a->shortcut().toString());
     QCOMPARE(items, QStringList({ "查证 F11", "查书 F12", "IC卡还书 ", "-", "帮助 F1", "退出 " }));
 
     // Each item is enabled as its button is, and runs its command.
-    window.SpeedButton1->setEnabled(false);
-    emit window.PopupMenu1->aboutToShow();
-    QVERIFY(!window.PopupMenu1->findChild<QAction *>(QStringLiteral("NIC"))->isEnabled());
-    QAction *byCopy = window.PopupMenu1->findChild<QAction *>(QStringLiteral("NCS"));
+    window.icCardButton->setEnabled(false);
+    emit window.popupMenu->aboutToShow();
+    QVERIFY(!window.popupMenu->findChild<QAction *>(QStringLiteral("NIC"))->isEnabled());
+    QAction *byCopy = window.popupMenu->findChild<QAction *>(QStringLiteral("NCS"));
     QVERIFY(byCopy->isEnabled());
     byCopy->trigger();
-    QVERIFY(window.SpeedButtonhs->isChecked());
-    QVERIFY(window.Editcch->hasFocus());
+    QVERIFY(window.byCopyButton->isChecked());
+    QVERIFY(window.barcodeEdit->hasFocus());
     QVERIFY(ui.texts().isEmpty());
 }
 

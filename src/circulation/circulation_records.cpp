@@ -1,0 +1,212 @@
+#include "circulation/circulation_records.h"
+
+#include "circulation/loan_class.h"
+#include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/shared_routines.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace lectora {
+
+namespace {
+const QString kLoanColumns = QStringLiteral(
+    "LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, SSH, TSFLH, JSDATE, YHDATE, HSDATE, "
+    "HSBJ, CQTS, FKJE");
+
+LoanRecord loanFrom(const QSqlQuery &q)
+{
+    LoanRecord loan;
+    loan.found = true;
+    loan.LTSJH = q.value(QStringLiteral("LTSJH")).toString();
+    loan.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
+    loan.READNAME = q.value(QStringLiteral("READNAME")).toString();
+    loan.READLX = q.value(QStringLiteral("READLX")).toString();
+    loan.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
+    loan.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
+    loan.TITLE = q.value(QStringLiteral("TITLE")).toString();
+    loan.SSH = q.value(QStringLiteral("SSH")).toString();
+    loan.TSFLH = q.value(QStringLiteral("TSFLH")).toString();
+    loan.JSDATE = dateFromField(q.value(QStringLiteral("JSDATE")));
+    loan.YHDATE = dateFromField(q.value(QStringLiteral("YHDATE")));
+    loan.HSDATE = dateFromField(q.value(QStringLiteral("HSDATE")));
+    loan.HSBJ = q.value(QStringLiteral("HSBJ")).toInt() != 0;
+    loan.CQTS = q.value(QStringLiteral("CQTS")).toInt();
+    loan.FKJE = fenFromField(q.value(QStringLiteral("FKJE")));
+    return loan;
+}
+
+bool hasLetters(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+} // namespace
+
+QString likeEscaped(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return escaped;
+}
+
+ReaderRecord findReader(QSqlDatabase db, const QString &card)
+{
+    ReaderRecord reader;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, YXNO, ICPASS, "
+                       "LOSEBJ, ZP FROM TSG_READER WHERE ZJNO = ?"),
+        { card });
+    if (!q.next())
+        return reader;
+    reader.found = true;
+    reader.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
+    reader.READNAME = q.value(QStringLiteral("READNAME")).toString();
+    reader.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
+    reader.LXBH = q.value(QStringLiteral("LXBH")).toString();
+    reader.READLX = q.value(QStringLiteral("READLX")).toString();
+    reader.SENDDATE = dateFromField(q.value(QStringLiteral("SENDDATE")));
+    reader.YXNO = q.value(QStringLiteral("YXNO")).toString();
+    reader.ICPASS = q.value(QStringLiteral("ICPASS")).toString();
+    reader.LOSEBJ = q.value(QStringLiteral("LOSEBJ")).toInt() != 0;
+    reader.ZP = q.value(QStringLiteral("ZP")).toByteArray();
+    return reader;
+}
+
+ReaderType findReaderType(QSqlDatabase db, const QString &typeName)
+{
+    ReaderType type;
+    if (typeName.isEmpty())
+        return type;
+    QSqlQuery q
+        = execSql(db, QStringLiteral("SELECT * FROM TSG_LTCS WHERE LXMC = ?"), { typeName });
+    if (!q.next())
+        return type;
+    const QSqlRecord r = q.record();
+    type.found = true;
+    type.LXBH = r.value(QStringLiteral("LXBH")).toString();
+    type.LXMC = r.value(QStringLiteral("LXMC")).toString();
+    type.LT_LIMT = r.value(QStringLiteral("LT_LIMT")).toInt();
+    type.LT_SUM = r.value(QStringLiteral("LT_SUM")).toInt();
+    for (const QString &c : loanClasses()) {
+        type.classLimits.insert(c, r.value(classLimitField(c)).toInt());
+        type.classDays.insert(c, r.value(classDaysField(c)).toInt());
+    }
+    return type;
+}
+
+LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? AND IFNULL(HSBJ, 0) = 0")
+            .arg(kLoanColumns),
+        { barcode });
+    if (q.next())
+        return loanFrom(q);
+    // Barcodes are digits; only a text with letters needs the case-blind search, which
+    // cannot use the index.
+    if (hasLetters(barcode)) {
+        q = execSql(db,
+            QStringLiteral(
+                "SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND IFNULL(HSBJ, 0) = 0")
+                .arg(kLoanColumns),
+            { barcode });
+        if (q.next())
+            return loanFrom(q);
+    }
+    return {};
+}
+
+LoanRecord findLoan(QSqlDatabase db, const QString &loanKey)
+{
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns), { loanKey });
+    return q.next() ? loanFrom(q) : LoanRecord();
+}
+
+QList<LoanRecord> openLoansOfReader(QSqlDatabase db, const QString &card)
+{
+    QList<LoanRecord> loans;
+    QSqlQuery q = execSql(db,
+        QStringLiteral(
+            "SELECT %1 FROM TSG_TSLT WHERE ZJNO = ? AND IFNULL(HSBJ, 0) = 0 ORDER BY Mey")
+            .arg(kLoanColumns),
+        { card });
+    while (q.next())
+        loans << loanFrom(q);
+    return loans;
+}
+
+int openLoanCount(QSqlDatabase db, const QString &card)
+{
+    return scalar(db,
+        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND IFNULL(HSBJ, 0) = 0"),
+        { card })
+        .toInt();
+}
+
+QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text)
+{
+    QList<LoanRecord> loans;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE IFNULL(HSBJ, 0) = 0 AND TITLE LIKE ? ESCAPE "
+                       "'\\' ORDER BY Mey")
+            .arg(kLoanColumns),
+        { QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
+    while (q.next())
+        loans << loanFrom(q);
+    return loans;
+}
+
+int unpaidFeeCount(QSqlDatabase db, const QString &card)
+{
+    return scalar(db,
+        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_DZFK WHERE ZJNO = ? AND PAYED = '0'"), { card })
+        .toInt();
+}
+
+CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
+{
+    CopyRecord copy;
+    QSqlQuery q = execSql(db,
+        QStringLiteral(
+            "SELECT T.TXMBH, T.SJHRK, T.JCYES, T.ZXNO, C.TITLE, C.SSH, C.FLH, C.DYZRZ, "
+            "C.CBZ, C.HDFS, C.FBS FROM TSG_TXM T LEFT JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
+            "WHERE T.TXMBH = ?"),
+        { barcode });
+    if (!q.next())
+        return copy;
+    copy.found = true;
+    copy.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
+    copy.SJHRK = q.value(QStringLiteral("SJHRK")).toString();
+    copy.JCYES = q.value(QStringLiteral("JCYES")).toInt() != 0;
+    copy.ZXNO = q.value(QStringLiteral("ZXNO")).toString();
+    copy.TITLE = q.value(QStringLiteral("TITLE")).toString();
+    copy.SSH = q.value(QStringLiteral("SSH")).toString();
+    copy.FLH = q.value(QStringLiteral("FLH")).toString();
+    copy.DYZRZ = q.value(QStringLiteral("DYZRZ")).toString();
+    copy.CBZ = q.value(QStringLiteral("CBZ")).toString();
+    copy.HDFS = fenFromField(q.value(QStringLiteral("HDFS")));
+    copy.FBS = q.value(QStringLiteral("FBS")).toInt();
+    return copy;
+}
+
+bool findReaderByCard(ReaderByCard &result, QSqlDatabase db, const AppState &state,
+    const QString &typedCard, const QString &notFound)
+{
+    const QString trimmed = typedCard.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    result.card = PadNumber(trimmed, state.CardNoLength);
+    result.reader = findReader(db, result.card);
+    if (!result.reader.found)
+        result.message = notFound;
+    return result.reader.found;
+}
+
+} // namespace lectora

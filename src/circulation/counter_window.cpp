@@ -1,0 +1,172 @@
+#include "circulation/counter_window.h"
+
+#include "circulation/circulation_list_dialog.h"
+#include "circulation/ic_card.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/data_module.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStandardItemModel>
+#include <QToolButton>
+
+namespace lectora {
+
+CounterWindow::CounterWindow(const QString &formName, const QString &caption, QWidget *parent)
+    : FeatureWindow(formName, caption, parent)
+{ }
+
+QLineEdit *CounterWindow::box(QWidget *panel, const QString &objectName, Box kind)
+{
+    auto *edit = new QLineEdit(panel);
+    edit->setObjectName(objectName);
+    if (kind == Box::Shown) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    return edit;
+}
+
+QLineEdit *CounterWindow::addBox(
+    QFormLayout *form, const QString &label, const QString &objectName, Box kind)
+{
+    QLineEdit *edit = box(form->parentWidget(), objectName, kind);
+    form->addRow(label, edit);
+    return edit;
+}
+
+QLineEdit *CounterWindow::addBarcodeBox(QFormLayout *form, const QString &objectName)
+{
+    QLineEdit *edit = addBox(form, QStringLiteral("条码号"), objectName, Box::Typed);
+    edit->setMaxLength(appState().BarcodeLength);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    return edit;
+}
+
+QLineEdit *CounterWindow::addCardBox(
+    QFormLayout *form, const QString &label, const QString &objectName)
+{
+    QLineEdit *edit = addBox(form, label, objectName, Box::Typed);
+    edit->setMaxLength(appState().CardNoLength);
+    return edit;
+}
+
+QFormLayout *CounterWindow::makeReaderPanel(QWidget *panel, QLabel **photo)
+{
+    auto *row = new QHBoxLayout(panel);
+    auto *form = new QFormLayout;
+    *photo = new QLabel(panel);
+    (*photo)->setObjectName(QStringLiteral("Image1"));
+    (*photo)->setFixedSize(80, 100);
+    (*photo)->setFrameShape(QFrame::Box);
+    row->addLayout(form, 1);
+    row->addWidget(*photo);
+    return form;
+}
+
+void CounterWindow::addConfirmButtons(QWidget *parent, QHBoxLayout *row,
+    const QString &confirmCaption, QPushButton **confirm, QPushButton **cancel)
+{
+    *confirm = new QPushButton(confirmCaption, parent);
+    (*confirm)->setObjectName(QStringLiteral("Buttonyes"));
+    (*confirm)->setAutoDefault(true);
+    *cancel = new QPushButton(QStringLiteral("取消"), parent);
+    (*cancel)->setObjectName(QStringLiteral("Buttonno"));
+    (*cancel)->setAutoDefault(true);
+    row->addStretch();
+    row->addWidget(*confirm);
+    row->addWidget(*cancel);
+}
+
+void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **close)
+{
+    *help = toolPanel()->addButton(QStringLiteral("帮助"),
+        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
+    *close = toolPanel()->addButton(QStringLiteral("退出"),
+        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    connect(*help, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(*close, &QToolButton::clicked, this, &QWidget::close);
+}
+
+QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,
+    RecordNavigator **navigator, QPushButton **confirm, QPushButton **cancel)
+{
+    auto *commands = new QWidget(this);
+    auto *row = new QHBoxLayout(commands);
+    *navigator = new RecordNavigator(commands);
+    (*navigator)->setObjectName(QStringLiteral("DBNavigator1"));
+    row->addWidget(*navigator);
+    addConfirmButtons(commands, row, confirmCaption, confirm, cancel);
+    return commands;
+}
+
+void CounterWindow::layOutSideBySide(QWidget *copyPanel, QWidget *readerPanel, QWidget *commands)
+{
+    auto *panels = new QHBoxLayout;
+    panels->addWidget(copyPanel, 1);
+    panels->addWidget(readerPanel, 1);
+    body()->addLayout(panels);
+    body()->addWidget(commands);
+}
+
+void CounterWindow::bindKey(int key, const QWidget *enabledBy, std::function<void()> action)
+{
+    m_keys.append({ key, enabledBy, std::move(action) });
+}
+
+void CounterWindow::keyPressEvent(QKeyEvent *event)
+{
+    for (const KeyBinding &binding : std::as_const(m_keys)) {
+        if (binding.key == event->key() && (!binding.enabledBy || binding.enabledBy->isEnabled())) {
+            binding.action();
+            return;
+        }
+    }
+    FeatureWindow::keyPressEvent(event);
+}
+
+int CounterWindow::pickOpenLoan(const QList<LoanRecord> &loans)
+{
+    if (loans.isEmpty())
+        return -1;
+    auto *model = new QStandardItemModel(int(loans.size()), 6, this);
+    model->setHorizontalHeaderLabels(
+        { QStringLiteral("借书证号"), QStringLiteral("书名"), QStringLiteral("索书号"),
+            QStringLiteral("财产登记号"), QStringLiteral("借书日期"), QStringLiteral("还书日期") });
+    for (int r = 0; r < loans.size(); ++r) {
+        const LoanRecord &l = loans.at(r);
+        const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
+            dateText(l.HSDATE) };
+        for (int c = 0; c < cells.size(); ++c)
+            model->setItem(r, c, new QStandardItem(cells.at(c)));
+    }
+    CirculationListDialog pick(
+        QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
+    Interaction::current().exec(pick);
+    const int row = pick.currentRow();
+    model->deleteLater();
+    return row;
+}
+
+QString CounterWindow::icCardHolder(const CardReader &cardReader)
+{
+    const IcCardLookup found = cardReader.lookUpReader(TDtsgData::instance().tsg(), this);
+    if (!found.cardRead)
+        return {};
+    if (!found.reader.found) {
+        showMessage(this, QStringLiteral("该借书证不存在！"), MessageIcon::Information);
+        return {};
+    }
+    return found.reader.ZJNO;
+}
+
+} // namespace lectora
