@@ -54,9 +54,8 @@ public:
         setSubTitle(QStringLiteral("图书馆管理系统的程序和数据将安装在下面的文件夹中。"));
         m_edit = new QLineEdit;
         m_edit->setObjectName(QStringLiteral("rootEdit"));
-        // Registered empty, so the proposed folder counts as filled in.
-        registerField(QStringLiteral("root*"), m_edit);
         m_edit->setText(context.defaultRoot);
+        registerField(QStringLiteral("root"), m_edit);
         auto *browse = new QPushButton(QStringLiteral("浏览(&B)..."));
         auto *row = new QHBoxLayout;
         row->addWidget(m_edit, 1);
@@ -75,9 +74,13 @@ public:
                 : QStringLiteral("只为当前用户安装。以 root 身份运行本程序可为所有用户安装。")));
         layout->addStretch();
         connect(m_edit, &QLineEdit::textChanged, this, &RootPage::showExisting);
+        connect(m_edit, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
         connect(browse, &QPushButton::clicked, this, &RootPage::browse);
         showExisting();
     }
+
+    // A proposed folder counts as filled in, which a mandatory field would not.
+    bool isComplete() const override { return !m_edit->text().trimmed().isEmpty(); }
 
     bool validatePage() override
     {
@@ -123,20 +126,27 @@ public:
     {
         setTitle(QStringLiteral("选择程序文件夹"));
         setSubTitle(QStringLiteral("程序、帮助和卸载程序的快捷方式将放在程序菜单的这个文件夹中。"));
-        auto *edit = new QLineEdit;
-        edit->setObjectName(QStringLiteral("menuEdit"));
-        registerField(QStringLiteral("menuFolder*"), edit);
-        edit->setText(kDefaultMenuFolder);
+        m_edit = new QLineEdit(kDefaultMenuFolder);
+        m_edit->setObjectName(QStringLiteral("menuEdit"));
+        registerField(QStringLiteral("menuFolder"), m_edit);
+        // Its button starts the installation, which cannot be gone back from.
+        setCommitPage(true);
+        connect(m_edit, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
         auto *caption = new QLabel(QStringLiteral("程序文件夹(&P)："));
-        caption->setBuddy(edit);
+        caption->setBuddy(m_edit);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(caption);
-        layout->addWidget(edit);
+        layout->addWidget(m_edit);
         if (!context.places.desktop.isEmpty())
             layout->addWidget(
                 wrappedLabel(QStringLiteral("桌面上也将放一个“%1”的快捷方式。").arg(kProductName)));
         layout->addStretch();
     }
+
+    bool isComplete() const override { return !m_edit->text().simplified().isEmpty(); }
+
+private:
+    QLineEdit *m_edit;
 };
 
 class CopyPage : public QWizardPage
@@ -154,7 +164,6 @@ public:
         layout->addWidget(m_item);
         layout->addWidget(m_bar);
         layout->addStretch();
-        setCommitPage(true);
     }
 
     void initializePage() override
@@ -228,13 +237,20 @@ private:
     QLabel *m_text;
 };
 
-QPixmap watermark()
+// The picture beside the pages: the program's books on the blue of its icon, filling
+// the height of whichever page is shown.
+QLabel *sidePicture()
 {
-    QPixmap pixmap(160, 360);
-    pixmap.fill(QColor(0x1d, 0x4e, 0x89));
-    QPainter painter(&pixmap);
-    painter.drawPixmap(16, 16, programIcon().pixmap(QSize(128, 128), 1.0));
-    return pixmap;
+    auto *label = new QLabel;
+    label->setPixmap(programIcon().pixmap(QSize(128, 128), 1.0));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setContentsMargins(16, 16, 16, 16);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(0x1d, 0x4e, 0x89));
+    label->setPalette(palette);
+    label->setMinimumWidth(160);
+    return label;
 }
 
 } // namespace
@@ -247,7 +263,7 @@ TForm1::TForm1(const SetupContext &context, QWidget *parent)
     setWindowTitle(kSetupCaption);
     setWindowIcon(programIcon());
     setWizardStyle(QWizard::ModernStyle);
-    setPixmap(QWizard::WatermarkPixmap, watermark());
+    setSideWidget(sidePicture());
     setOption(QWizard::NoBackButtonOnStartPage);
     setOption(QWizard::NoBackButtonOnLastPage);
     setOption(QWizard::NoCancelButtonOnLastPage);

@@ -98,6 +98,9 @@ private slots:
         QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
         auto *rootEdit = wizard.findChild<QLineEdit *>(QStringLiteral("rootEdit"));
         QCOMPARE(rootEdit->text(), setup.context.defaultRoot);
+        QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
+        rootEdit->clear();
+        QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
         rootEdit->setText(QStringLiteral("lectora"));
         wizard.next();
         QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
@@ -107,6 +110,7 @@ private slots:
         QCOMPARE(wizard.currentId(), int(TForm1::MenuPage));
         QCOMPARE(wizard.findChild<QLineEdit *>(QStringLiteral("menuEdit"))->text(),
             QStringLiteral("Vantry软件"));
+        QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
         wizard.next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(TForm1::FinishPage), 60000);
         QVERIFY2(wizard.result().ok, qPrintable(wizard.result().error));
