@@ -237,19 +237,13 @@ private:
     QLabel *m_text;
 };
 
-// The picture beside the pages: the program's books on the blue of its icon, filling
-// the height of whichever page is shown.
+// The program's picture beside the pages.
 QLabel *sidePicture()
 {
     auto *label = new QLabel;
     label->setPixmap(programIcon().pixmap(QSize(128, 128), 1.0));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setContentsMargins(16, 16, 16, 16);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, QColor(0x1d, 0x4e, 0x89));
-    label->setPalette(palette);
-    label->setMinimumWidth(160);
     return label;
 }
 
