@@ -1,8 +1,11 @@
 #include "installation.h"
 
+#include "install_log.h"
+
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/library_database.h"
+#include "platform/paths.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
 #include "shell/passwords.h"
@@ -11,8 +14,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
 
+#include <grp.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lectora {
 
@@ -100,8 +109,8 @@ bool makeLibrary(const QString &dir, const QString &tablePassword, const QString
 QString libraryRefusingPassword(const QString &rootPath, const QString &tablePassword)
 {
     const QString connection = QStringLiteral("lectorasetup-check");
-    for (const char *sub : { "userDB/", "SAMPDATA/" }) {
-        const QString file = tsgFile(rootPath + QLatin1String(sub));
+    for (const char *sub : { "userDB", "SAMPDATA" }) {
+        const QString file = tsgFile(subDirCaseBlind(rootPath, QLatin1String(sub)));
         if (!QFileInfo::exists(file))
             continue;
         bool matches = true;
@@ -118,47 +127,172 @@ QString libraryRefusingPassword(const QString &rootPath, const QString &tablePas
     return {};
 }
 
+// Gives the operators' group the data folders (setgid, so what the program makes there
+// stays the group's) and the files the installation put in them.
+QString shareWithGroup(const QString &group, const QStringList &folders, const QStringList &files)
+{
+    const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
+    if (!entry)
+        return QStringLiteral("the group %1 does not exist").arg(group);
+    for (const QString &folder : folders) {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::chown(path.constData(), uid_t(-1), entry->gr_gid) != 0
+            || ::chmod(path.constData(), S_ISGID | 0775) != 0)
+            return QStringLiteral("cannot give %1 to the group %2").arg(folder, group);
+    }
+    for (const QString &file : files) {
+        if (!QFileInfo::exists(file))
+            continue;
+        const QByteArray path = QFile::encodeName(file);
+        // The libraries (readers' records, password hashes) and the table password stay
+        // closed to anyone outside the group; only the group writes the libraries.
+        const QString name = QFileInfo(file).fileName();
+        const mode_t mode = name == QLatin1String("tablepass") ? 0640
+            : name.endsWith(QLatin1String(".sqlite"))          ? 0660
+                                                               : 0664;
+        if (::chown(path.constData(), uid_t(-1), entry->gr_gid) != 0
+            || ::chmod(path.constData(), mode) != 0)
+            return QStringLiteral("cannot give %1 to the group %2").arg(file, group);
+    }
+    return {};
+}
+
 } // namespace
+
+QString ensureOperatorsGroup()
+{
+    if (::getgrnam(kOperatorsGroup.toLocal8Bit().constData()))
+        return {};
+    const QString groupadd = QStandardPaths::findExecutable(
+        QStringLiteral("groupadd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+    if (groupadd.isEmpty()
+        || QProcess::execute(groupadd, { QStringLiteral("--system"), kOperatorsGroup }) != 0)
+        return QStringLiteral("cannot create the group %1").arg(kOperatorsGroup);
+    return {};
+}
+
+QString defaultInstallRoot(bool allUsers)
+{
+    return allUsers ? QStringLiteral("/opt/lectora")
+                    : QDir::homePath() + QStringLiteral("/lectora");
+}
 
 InstallResult installTree(const InstallOptions &options)
 {
     InstallResult result;
+    for (const QChar c : options.target)
+        if (c.category() == QChar::Other_Control) {
+            result.error = QStringLiteral("the folder name %1 holds control characters")
+                               .arg(options.target.toHtmlEscaped());
+            return result;
+        }
     QDir root(options.target);
     if (!root.mkpath(QStringLiteral("."))) {
         result.error = QStringLiteral("cannot create %1").arg(options.target);
         return result;
     }
     const QString rootPath = root.absolutePath() + QLatin1Char('/');
-    for (const char *sub : { "BIN", "userDB", "SAMPDATA", "syspub", "temp", "photo", "help" })
-        root.mkpath(QString::fromLatin1(sub));
+    // A second installation into the same root adds to the first one's log.
+    InstallLog log = InstallLog::load(rootPath);
+    // Folders go on the log even when they were there: uninstalling removes them only
+    // once they are empty.
+    log.record(InstallLog::Kind::Folder, root.absolutePath());
 
-    // Programs: lectora and the card-reader libraries beside the installer.
     const QDir from(options.programDir);
-    const QStringList programs
-        = from.entryList({ QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
-    for (const QString &name : programs) {
-        if (!copyFileReplacing(from.filePath(name), rootPath + QStringLiteral("BIN/") + name)) {
-            result.error = QStringLiteral("cannot install %1").arg(name);
+    const QStringList programs = options.programDir.isEmpty()
+        ? QStringList()
+        : from.entryList({ QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
+    QStringList helpPages;
+    for (QDirIterator it(QStringLiteral(":/data/help"), QDir::Files); it.hasNext();)
+        helpPages << it.next();
+    const int total = int(programs.size() + helpPages.size()) + 8;
+    int done = 0;
+    auto step = [&](const QString &item) {
+        if (options.progress)
+            options.progress(item, done, total);
+        ++done;
+    };
+
+    step(QStringLiteral("folders"));
+    const QList<std::pair<const char *, InstallLog::Kind>> folders {
+        { "BIN", InstallLog::Kind::Folder }, { "help", InstallLog::Kind::Folder },
+        { "Uninstall", InstallLog::Kind::Folder }, { "temp", InstallLog::Kind::Scratch },
+        { "userDB", InstallLog::Kind::Data }, { "SAMPDATA", InstallLog::Kind::Data },
+        { "syspub", InstallLog::Kind::Data }, { "photo", InstallLog::Kind::Data }
+    };
+    QStringList sharedFolders;
+    QHash<QString, QString> dirs;
+    for (const auto &[name, kind] : folders) {
+        // A tree brought over from elsewhere may spell its folders in capitals; the
+        // program finds them case-blind, and so does the installation.
+        const QString path = QDir::cleanPath(subDirCaseBlind(rootPath, QLatin1String(name)));
+        if (!root.mkpath(path)) {
+            result.error = QStringLiteral("cannot create %1").arg(path);
             return result;
         }
-        QFile::setPermissions(
-            rootPath + QStringLiteral("BIN/") + name, QFile::permissions(from.filePath(name)));
+        log.record(kind, path);
+        dirs.insert(QLatin1String(name), path + QLatin1Char('/'));
+        if (kind == InstallLog::Kind::Data || kind == InstallLog::Kind::Scratch)
+            sharedFolders << path;
+    }
+    const QString logFile = InstallLog::fileIn(rootPath);
+
+    // Everything below is written into the log, also when a later step fails, so the
+    // uninstall program can take a broken installation away.
+    auto finish = [&](InstallResult &outcome) {
+        log.record(InstallLog::Kind::File, logFile);
+        if (!log.save(rootPath) && outcome.ok) {
+            outcome.ok = false;
+            outcome.error = QStringLiteral("cannot write %1").arg(logFile);
+        }
+        if (outcome.ok && options.progress)
+            options.progress(QString(), total, total);
+        return outcome;
+    };
+    auto installFile
+        = [&](const QString &source, const QString &target, QFileDevice::Permissions permissions) {
+              if (!copyFileReplacing(source, target) || !QFile::setPermissions(target, permissions))
+                  return false;
+              log.record(InstallLog::Kind::File, target);
+              return true;
+          };
+
+    // Programs: lectora and the card-reader libraries beside the installer; the installer
+    // itself becomes the uninstall program.
+    for (const QString &name : programs) {
+        step(name);
+        if (!installFile(from.filePath(name), dirs[QStringLiteral("BIN")] + name,
+                QFile::permissions(from.filePath(name)))) {
+            result.error = QStringLiteral("cannot install %1").arg(name);
+            return finish(result);
+        }
+    }
+    step(QStringLiteral("uninstall"));
+    if (!options.setupProgram.isEmpty()
+        && !installFile(options.setupProgram,
+            dirs[QStringLiteral("Uninstall")] + QStringLiteral("uninstall"),
+            QFile::permissions(options.setupProgram))) {
+        result.error = QStringLiteral("cannot install %1").arg(options.setupProgram);
+        return finish(result);
     }
 
-    QDirIterator help(QStringLiteral(":/data/help"), QDir::Files);
-    while (help.hasNext()) {
-        const QString source = help.next();
-        const QString target = rootPath + QStringLiteral("help/") + help.fileName();
-        copyFileReplacing(source, target);
-        QFile::setPermissions(
-            target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    for (const QString &source : helpPages) {
+        step(QFileInfo(source).fileName());
+        if (!installFile(source, dirs[QStringLiteral("help")] + QFileInfo(source).fileName(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
+            result.error = QStringLiteral("cannot install %1").arg(QFileInfo(source).fileName());
+            return finish(result);
+        }
     }
 
-    const QString pubDir = rootPath + QStringLiteral("syspub/");
+    step(QStringLiteral("tsgcshcs.ini"));
+    const QString pubDir = dirs[QStringLiteral("syspub")];
     const QString settings = pubDir + QStringLiteral("tsgcshcs.ini");
     if (!QFileInfo::exists(settings))
         writeDefaultSettings(settings);
+    log.record(InstallLog::Kind::Data, settings);
 
+    step(QStringLiteral("tablepass"));
     QString tablePassword = readTablePassword(pubDir);
     const QString refused = libraryRefusingPassword(rootPath, tablePassword);
     if (!refused.isEmpty()) {
@@ -169,24 +303,31 @@ InstallResult installTree(const InstallOptions &options)
             : QStringLiteral("%1 does not hold the table password of the library %2: restore "
                              "the right file from a backup; nothing was changed")
                   .arg(tablePasswordFile(pubDir), refused);
-        return result;
+        return finish(result);
     }
     if (tablePassword.isEmpty()) {
         tablePassword = newTablePassword();
         if (!writeTablePassword(pubDir, tablePassword)) {
             result.error = QStringLiteral("cannot write %1").arg(tablePasswordFile(pubDir));
-            return result;
+            return finish(result);
         }
     }
+    log.record(InstallLog::Kind::Data, tablePasswordFile(pubDir));
 
     const QString password
         = options.adminPassword.isEmpty() ? randomPassword() : options.adminPassword.left(6);
     result.adminCode = kAdminCode;
+    const QString mainLibrary = tsgFile(dirs[QStringLiteral("userDB")]);
+    const QString sampleLibrary = tsgFile(dirs[QStringLiteral("SAMPDATA")]);
     try {
+        step(QStringLiteral("userDB"));
         const bool madeMain
-            = makeLibrary(rootPath + QStringLiteral("userDB/"), tablePassword, password, 0);
+            = makeLibrary(dirs[QStringLiteral("userDB")], tablePassword, password, 0);
+        log.record(InstallLog::Kind::Data, mainLibrary);
+        step(QStringLiteral("SAMPDATA"));
         const bool madeSample = makeLibrary(
-            rootPath + QStringLiteral("SAMPDATA/"), tablePassword, password, options.sampleTitles);
+            dirs[QStringLiteral("SAMPDATA")], tablePassword, password, options.sampleTitles);
+        log.record(InstallLog::Kind::Data, sampleLibrary);
         if (madeMain || madeSample)
             result.adminPassword = password;
         if (!madeMain)
@@ -195,10 +336,25 @@ InstallResult installTree(const InstallOptions &options)
             result.notes << QStringLiteral("kept the existing sample library in SAMPDATA");
     } catch (const DbError &error) {
         result.error = error.text();
-        return result;
+        return finish(result);
     }
+
+    if (!options.sharedGroup.isEmpty()) {
+        result.error = shareWithGroup(options.sharedGroup, sharedFolders,
+            { settings, tablePasswordFile(pubDir), mainLibrary, sampleLibrary });
+        if (!result.error.isEmpty())
+            return finish(result);
+    }
+
+    step(QStringLiteral("desktop"));
+    if (!options.places.isEmpty()) {
+        result.error = writeDesktopEntries(rootPath, options.menuFolder, options.places, log);
+        if (!result.error.isEmpty())
+            return finish(result);
+    }
+    step(QStringLiteral("install.log"));
     result.ok = true;
-    return result;
+    return finish(result);
 }
 
 } // namespace lectora

@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lectora;
 
@@ -70,6 +73,46 @@ private slots:
         QVERIFY(writeTablePassword(pub, QStringLiteral("another")));
         QVERIFY(!installTree(options).ok);
         QCOMPARE(readTablePassword(pub), QStringLiteral("another"));
+    }
+
+    // An installation for all users gives the operators' group the data folders, set so
+    // that what the program makes in them stays the group's.
+    void sharesTheDataWithTheOperatorsGroup()
+    {
+        QTemporaryDir dir;
+        InstallOptions options;
+        options.target = dir.filePath(QStringLiteral("shared"));
+        options.sampleTitles = 0;
+        options.sharedGroup = QStringLiteral("no-such-group-of-operators");
+        InstallResult result = installTree(options);
+        QVERIFY(!result.ok);
+        QVERIFY(result.error.contains(options.sharedGroup));
+
+        const struct group *own = ::getgrgid(::getegid());
+        QVERIFY(own);
+        options.target = dir.filePath(QStringLiteral("shared2"));
+        options.sharedGroup = QString::fromLocal8Bit(own->gr_name);
+        result = installTree(options);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        auto statOf = [&](const char *path) {
+            struct stat info
+            {
+            };
+            const QByteArray name
+                = QFile::encodeName(options.target + QLatin1Char('/') + QLatin1String(path));
+            if (::stat(name.constData(), &info) != 0)
+                qWarning("no %s", path);
+            return info;
+        };
+        for (const char *folder : { "userDB", "SAMPDATA", "syspub", "temp", "photo" }) {
+            const struct stat info = statOf(folder);
+            QCOMPARE(info.st_gid, own->gr_gid);
+            QCOMPARE(info.st_mode & 07777, mode_t(S_ISGID | 0775));
+        }
+        QCOMPARE(statOf("userDB/tsg.sqlite").st_mode & 0777, mode_t(0660));
+        QCOMPARE(statOf("syspub/tsgcshcs.ini").st_mode & 0777, mode_t(0664));
+        QCOMPARE(statOf("syspub/tablepass").st_mode & 0777, mode_t(0640));
+        QCOMPARE(statOf("BIN").st_mode & S_ISGID, mode_t(0));
     }
 };
 

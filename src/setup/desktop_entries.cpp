@@ -1,0 +1,202 @@
+#include "desktop_entries.h"
+
+#include "install_log.h"
+#include "platform/safe_file.h"
+#include "shell/program_icon.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <QXmlStreamWriter>
+
+namespace lectora {
+
+namespace {
+
+const QFileDevice::Permissions kReadable
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+// A launcher on the desktop runs only when it may be executed.
+const QFileDevice::Permissions kLauncher
+    = kReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+// A value of a desktop entry: one line, backslashes and line breaks escaped.
+QString entryValue(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return text;
+}
+
+struct Entry
+{
+    QString name;
+    QString exec;
+    QString tryExec;
+};
+
+QByteArray desktopEntry(const Entry &entry, const QString &icon)
+{
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.4\n");
+    text += QStringLiteral("Name=%1\n").arg(entryValue(entry.name));
+    if (!entry.tryExec.isEmpty())
+        text += QStringLiteral("TryExec=%1\n").arg(entryValue(entry.tryExec));
+    text += QStringLiteral("Exec=%1\n").arg(entry.exec);
+    text += QStringLiteral("Icon=%1\nTerminal=false\n").arg(icon);
+    return text.toUtf8();
+}
+
+QByteArray directoryEntry(const QString &name, const QString &icon)
+{
+    return QStringLiteral("[Desktop Entry]\nType=Directory\nVersion=1.4\nName=%1\nIcon=%2\n")
+        .arg(entryValue(name), icon)
+        .toUtf8();
+}
+
+QByteArray menuFile(const QString &id, const QStringList &entries, const QString &subEntry)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDTD(
+        QStringLiteral("<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">"));
+    xml.writeStartElement(QStringLiteral("Menu"));
+    xml.writeTextElement(QStringLiteral("Name"), QStringLiteral("Applications"));
+    xml.writeStartElement(QStringLiteral("Menu"));
+    xml.writeTextElement(QStringLiteral("Name"), id);
+    xml.writeTextElement(QStringLiteral("Directory"), id + QStringLiteral(".directory"));
+    xml.writeStartElement(QStringLiteral("Include"));
+    for (const QString &entry : entries)
+        xml.writeTextElement(QStringLiteral("Filename"), entry);
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("Menu"));
+    xml.writeTextElement(QStringLiteral("Name"), id + QStringLiteral("-library"));
+    xml.writeTextElement(QStringLiteral("Directory"), id + QStringLiteral("-library.directory"));
+    xml.writeStartElement(QStringLiteral("Include"));
+    xml.writeTextElement(QStringLiteral("Filename"), subEntry);
+    xml.writeEndDocument();
+    return bytes;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString dataHome()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+} // namespace
+
+DesktopPlaces placesForUser()
+{
+    const QString data = dataHome();
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // A user without a desktop folder has no desktop to put a shortcut on.
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(desktop).isDir())
+        desktop.clear();
+    return { data + QStringLiteral("/applications"), data + QStringLiteral("/desktop-directories"),
+        config + QStringLiteral("/menus/applications-merged"),
+        data + QStringLiteral("/icons/hicolor"), desktop };
+}
+
+DesktopPlaces placesForAllUsers()
+{
+    const QString data = QStringLiteral("/usr/local/share");
+    return { data + QStringLiteral("/applications"), data + QStringLiteral("/desktop-directories"),
+        QStringLiteral("/etc/xdg/menus/applications-merged"),
+        data + QStringLiteral("/icons/hicolor"), QString() };
+}
+
+QString desktopEntryId(const QString &root)
+{
+    const QByteArray hash = QCryptographicHash::hash(
+        QDir::cleanPath(QDir(root).absolutePath()).toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("lectora-") + QString::fromLatin1(hash.toHex().left(8));
+}
+
+QString desktopExecArgument(const QString &argument)
+{
+    // Inside double quotes the Exec syntax reserves the quote, backquote, dollar and
+    // backslash; "%" starts a field code everywhere. The whole line is then a string
+    // value, which escapes its backslashes once more.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return entryValue(quoted);
+}
+
+QString writeDesktopEntries(
+    const QString &root, const QString &menuFolder, const DesktopPlaces &places, InstallLog &log)
+{
+    const QString rootPath = QDir::cleanPath(QDir(root).absolutePath()) + QLatin1Char('/');
+    const QString id = desktopEntryId(root);
+    QString error;
+    auto write = [&](const QString &dir, const QString &name, const QByteArray &bytes,
+                     QFileDevice::Permissions permissions = kReadable) {
+        if (!error.isEmpty())
+            return;
+        const QString file = dir + QLatin1Char('/') + name;
+        if (!QDir().mkpath(dir) || !replaceFileContents(file, bytes, permissions))
+            error = QStringLiteral("cannot write %1").arg(file);
+        else
+            log.record(InstallLog::Kind::File, file);
+    };
+
+    const QIcon icon = programIcon();
+    for (int size : { 16, 24, 32, 48, 64, 128 })
+        write(places.icons + QStringLiteral("/%1x%1/apps").arg(size), id + QStringLiteral(".png"),
+            pngOf(icon.pixmap(QSize(size, size), 1.0).toImage()));
+
+    const QString uninstaller
+        = desktopExecArgument(rootPath + QStringLiteral("Uninstall/uninstall"));
+    const Entry program { kProductName,
+        desktopExecArgument(rootPath + QStringLiteral("BIN/lectora")), QString() };
+    const Entry help { kHelpEntryName,
+        QStringLiteral("xdg-open ")
+            + desktopExecArgument(rootPath + QStringLiteral("help/index.html")),
+        QStringLiteral("xdg-open") };
+    const Entry uninstall { kUninstallEntryName, uninstaller, QString() };
+    const Entry uninstallLibrary { kUninstallLibraryEntryName, uninstaller, QString() };
+
+    const QString programFile = id + QStringLiteral(".desktop");
+    const QString helpFile = id + QStringLiteral("-help.desktop");
+    const QString uninstallFile = id + QStringLiteral("-uninstall.desktop");
+    const QString uninstallLibraryFile = id + QStringLiteral("-uninstall-library.desktop");
+    write(places.applications, programFile, desktopEntry(program, id));
+    write(places.applications, helpFile, desktopEntry(help, id));
+    write(places.applications, uninstallFile, desktopEntry(uninstall, id));
+    write(places.applications, uninstallLibraryFile, desktopEntry(uninstallLibrary, id));
+    QString folder = menuFolder.simplified();
+    if (folder.isEmpty())
+        folder = kDefaultMenuFolder;
+    write(places.directories, id + QStringLiteral(".directory"), directoryEntry(folder, id));
+    write(places.directories, id + QStringLiteral("-library.directory"),
+        directoryEntry(kProductName, id));
+    write(places.menus, id + QStringLiteral(".menu"),
+        menuFile(id, { programFile, helpFile, uninstallFile }, uninstallLibraryFile));
+    if (!places.desktop.isEmpty())
+        write(places.desktop, programFile, desktopEntry(program, id), kLauncher);
+    return error;
+}
+
+} // namespace lectora
