@@ -25,24 +25,6 @@
 
 using namespace lectora;
 
-namespace {
-
-// The statement with its values written in, for the shell.
-QString inlined(const BuiltStatement &s)
-{
-    QString sql = s.sql;
-    for (const QVariant &v : s.values) {
-        const int at = int(sql.indexOf(QLatin1Char('?')));
-        const QString literal = v.typeId() == QMetaType::Int ? v.toString()
-                                                             : QLatin1Char('\'')
-                + v.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-        sql.replace(at, 1, literal);
-    }
-    return sql;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -101,7 +83,7 @@ int main(int argc, char *argv[])
                 rows = ours();
                 oursMs << double(t.nsecsElapsed()) / 1e6;
                 if (!sqlite3.isEmpty())
-                    floorMs << shellMs(sqlite3, file, inlined(statement));
+                    floorMs << shellMs(sqlite3, file, inlined(statement.sql, statement.values));
             }
             out << QStringLiteral("{\"name\":\"%1\",\"titles\":%2,\"copies\":%3,\"rows\":%4,"
                                   "\"median_ms\":%5,\"sqlite3_median_ms\":%6,\"peak_kb\":%7}\n")

@@ -8,6 +8,7 @@
 #include "periodicals/periodical_search_window.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
+#include "sqlite_floor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,34 +27,6 @@ using namespace lectora;
 using namespace lectora::periodicals;
 
 namespace {
-
-double median(QList<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return ms.at(ms.size() / 2);
-}
-
-QString inlined(QString sql, const QVariantList &values)
-{
-    for (const QVariant &v : values) {
-        const int at = int(sql.indexOf(QLatin1Char('?')));
-        sql.replace(at, 1,
-            QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QLatin1String("''"))
-                + QLatin1Char('\''));
-    }
-    return sql;
-}
-
-double shellMs(const QString &sqlite3, const QString &file, const QString &sql)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(sqlite3, { QStringLiteral("-readonly"), file, sql + QLatin1Char(';') });
-    p.waitForFinished(-1);
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Titles, their bound volumes and their articles, made by the engine itself. Subject
 // words come from a list of 500, one article in 1000 carries the rare "量子纠缠".

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -13,6 +14,21 @@ inline double median(QList<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     return ms.at(ms.size() / 2);
+}
+
+// `sql` with its values written in, for the shell: whole numbers as they are, the rest
+// quoted.
+inline QString inlined(QString sql, const QVariantList &values)
+{
+    for (const QVariant &v : values) {
+        const int at = int(sql.indexOf(QLatin1Char('?')));
+        const QString literal = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
+            ? v.toString()
+            : QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QLatin1String("''"))
+                + QLatin1Char('\'');
+        sql.replace(at, 1, literal);
+    }
+    return sql;
 }
 
 // The time the sqlite3 shell takes for `sql` on `file`, read only: the floor a
