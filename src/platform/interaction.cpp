@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 namespace lectora {
 
@@ -42,6 +44,14 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(toQtIcon(icon), title, text, buttons, parent);
+    // A message box is sized by its text alone; a short text under a longer caption would
+    // leave the window manager to cut the caption. Room for the caption, its icon and the
+    // frame's buttons keeps it whole.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(title) + 120;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
