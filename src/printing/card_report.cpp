@@ -68,6 +68,23 @@ CardForm bookCardForm(BookCardKind kind)
     return form;
 }
 
+CardForm periodicalCardForm()
+{
+    CardForm form;
+    form.name = QStringLiteral("TFormtsgdyqkkp2");
+    form.paperMm = { 210, 297 };
+    form.marginsMm = { 8, 10, 8, 10 };
+    form.bandHeight = 209;
+    form.newPagePerCard = false;
+    form.cornerLeft = 16;
+    form.cornerTops = { 20 };
+    form.cornerFont = songFont(15);
+    form.lineFont = songFont(14);
+    form.textLeft = 100;
+    form.lineWidth = 800;
+    return form;
+}
+
 report::TableRows cardRows(const QList<CardText> &records)
 {
     QStringList columns { QStringLiteral("RECORD"), QStringLiteral("CARD"), QStringLiteral("ZCP") };
