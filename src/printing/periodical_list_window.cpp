@@ -35,8 +35,14 @@ constexpr int kCaptionedWidth = 100;
 
 GridDictionary captionDictionary(QSqlDatabase db, const PeriodicalListSetup &setup)
 {
+    // The merged dictionary keeps the first caption of a field, so the later sources,
+    // which override, go in first.
     GridDictionary merged;
-    for (const auto &[table, fields] : setup.captionSources) {
+    for (auto it = setup.extraCaptions.cbegin(); it != setup.extraCaptions.cend(); ++it)
+        merged.add(it.key(), it.value(), 0);
+    for (auto source = setup.captionSources.crbegin(); source != setup.captionSources.crend();
+         ++source) {
+        const auto &[table, fields] = *source;
         const GridDictionary dict = GridDictionary::load(db, table);
         const QStringList wanted = fields;
         QSqlQuery rows = execSql(
@@ -49,8 +55,6 @@ GridDictionary captionDictionary(QSqlDatabase db, const PeriodicalListSetup &set
                 merged.add(found->field, found->caption, found->length);
         }
     }
-    for (auto it = setup.extraCaptions.cbegin(); it != setup.extraCaptions.cend(); ++it)
-        merged.add(it.key(), it.value(), 0);
     return merged;
 }
 } // namespace
