@@ -74,7 +74,9 @@ CardForm periodicalCardForm()
     form.name = QStringLiteral("TFormtsgdyqkkp2");
     form.paperMm = { 210, 297 };
     form.marginsMm = { 8, 10, 8, 10 };
-    form.bandHeight = 209;
+    // Tall enough for the tenth line and "转次片" below it: the cards follow one another,
+    // so anything lower would print onto the next card.
+    form.bandHeight = 252;
     form.newPagePerCard = false;
     form.cornerLeft = 16;
     form.cornerTops = { 20 };

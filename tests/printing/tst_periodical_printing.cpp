@@ -6,6 +6,7 @@
 #include "printing/fund_list_window.h"
 #include "printing/periodical_list_window.h"
 #include "printing/periodical_lists.h"
+#include "shell/grid_columns.h"
 #include "test_tree.h"
 
 #include <QComboBox>
@@ -225,6 +226,17 @@ void TestPeriodicalPrinting::cardPdfReadsBack()
             QStringLiteral("1-6") };
     const report::Document document
         = layoutCards(periodicalCardForm(), {}, { periodicalCardText(periodicalTitle(), volumes) });
+    // The continuation mark stays on its own card, above the next one.
+    qreal mark = -1;
+    QList<qreal> cardTops;
+    for (const report::DocItem &item : document.pages.at(0).items) {
+        if (item.name == QLatin1String("continuation") && !item.text.isEmpty())
+            mark = item.rect.bottom();
+        if (item.name == QLatin1String("corner1"))
+            cardTops << item.rect.top();
+    }
+    QCOMPARE(cardTops.size(), 2);
+    QVERIFY(mark > cardTops.at(0) && mark <= cardTops.at(1));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));
     QVERIFY(report::writePdf(document, pdf));
@@ -328,6 +340,12 @@ void TestPeriodicalPrinting::listWindowFollowsTheYear()
     PeriodicalListWindow arrived(
         periodicalListSetup(PeriodicalList::Arrived), m_tree->state(), db());
     QCOMPARE(arrived.StatusBar1[3]->text(), QStringLiteral("记录数:0"));
+    // The unit price is titled as the subscriptions title it, not as an issue's price.
+    const QList<GridColumn> columns = gridColumns(arrived.DBGrid1);
+    const auto price = std::find_if(columns.cbegin(), columns.cend(),
+        [](const GridColumn &c) { return c.field == QLatin1String("DGDJ"); });
+    QVERIFY(price != columns.cend());
+    QCOMPARE(price->title, QStringLiteral("单价"));
 }
 
 void TestPeriodicalPrinting::failingListQueryIsShown()
