@@ -4,8 +4,8 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "printing/list_window_print.h"
 #include "shell/app_state.h"
-#include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -155,18 +155,13 @@ void TFormtsgdyjf::makeList()
 
 void TFormtsgdyjf::print()
 {
-    if (!m_open || m_list->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error,
-            kNoticeTitle);
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = kTable;
     params.ListPrintKey = QStringLiteral("formtsgdyjf");
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书经费报表");
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    printListOrRefuse(this, m_open, params, m_state, m_db, kNoticeTitle);
 }
 
 } // namespace lectora::printing

@@ -5,9 +5,9 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
-#include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -191,11 +191,6 @@ void PeriodicalListWindow::makeList()
 
 void PeriodicalListWindow::print()
 {
-    if (!m_open || m_list->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error,
-            m_setup.messageTitle);
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = m_setup.printTable;
     params.ListPrintKey = m_setup.printKey;
@@ -204,7 +199,7 @@ void PeriodicalListWindow::print()
     params.ListPrintTitle = m_setup.printTitle;
     // Years, volume numbers and prices of single issues add up to nothing useful.
     params.ListPrintSums = false;
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    printListOrRefuse(this, m_open, params, m_state, m_db, m_setup.messageTitle);
 }
 
 } // namespace lectora::printing
