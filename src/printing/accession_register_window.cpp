@@ -4,10 +4,10 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "printing/accession_register.h"
+#include "printing/list_window_print.h"
 #include "printing/selection_window.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
-#include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/shared_routines.h"
@@ -177,17 +177,13 @@ void TFormtsgdlhdy::setOrder()
 
 void TFormtsgdlhdy::print()
 {
-    if (!m_open || m_list->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = QStringLiteral("TSG_TSGC");
     params.ListPrintKey = kSection;
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("个别财产登记打印");
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    printListOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 } // namespace lectora::printing

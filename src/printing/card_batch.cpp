@@ -192,4 +192,31 @@ QList<CardText> bookCardTexts(const CardBatchTable &table, BookCardKind kind)
     return texts;
 }
 
+QList<BoundVolume> boundVolumesOf(QSqlDatabase db, const QVariant &titleKey)
+{
+    QSqlQuery rows = execSql(db,
+        QStringLiteral("SELECT NF, JH, QH FROM TSG_QKBIND WHERE RKSJH = ? "
+                       "ORDER BY NF, HDXH, Mey"),
+        { titleKey });
+    QList<BoundVolume> volumes;
+    while (rows.next())
+        volumes << BoundVolume { rows.value(QStringLiteral("NF")).toString(),
+            rows.value(QStringLiteral("JH")).toString(),
+            rows.value(QStringLiteral("QH")).toString() };
+    return volumes;
+}
+
+QList<CardText> periodicalCardTexts(const CardBatchTable &table)
+{
+    QSqlQuery rows = execSql(
+        table.db(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table.qualifiedName()));
+    QList<CardText> texts;
+    while (rows.next()) {
+        const CardFields title(rows.record());
+        texts << periodicalCardText(
+            title, boundVolumesOf(table.db(), title.value(QStringLiteral("RKSJH"))));
+    }
+    return texts;
+}
+
 } // namespace lectora::printing

@@ -96,4 +96,11 @@ struct CardBatchDriver
 // The book card texts of the rows of the work table, with their copies. Throws DbError.
 QList<CardText> bookCardTexts(const CardBatchTable &table, BookCardKind kind);
 
+// The bound volumes of a periodical title (its record key RKSJH) in volume order: year,
+// volume number, then the order they were entered. Throws DbError.
+QList<BoundVolume> boundVolumesOf(QSqlDatabase db, const QVariant &titleKey);
+
+// The periodical card texts of the rows of the work table. Throws DbError.
+QList<CardText> periodicalCardTexts(const CardBatchTable &table);
+
 } // namespace lectora::printing

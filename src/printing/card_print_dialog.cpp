@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -45,6 +46,17 @@ CardPrintSetup bookCardPrintSetup()
         { bookKind(QStringLiteral("通用款目卡片"), BookCardKind::General),
             bookKind(QStringLiteral("书名款目卡片"), BookCardKind::Title),
             bookKind(QStringLiteral("责任者款目卡片"), BookCardKind::Author) } };
+}
+
+CardPrintSetup periodicalCardPrintSetup()
+{
+    CardPrintSetup setup { QStringLiteral("tsgdytsk2"), QStringLiteral("TSG_QKBM"),
+        { { QStringLiteral("期刊卡片"),
+            [](const CardBatchTable &table, const CardPageChoice &page) {
+                return layoutCards(periodicalCardForm(), page, periodicalCardTexts(table));
+            } } } };
+    setup.copiesField = true;
+    return setup;
 }
 
 TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &state,
@@ -78,6 +90,7 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     }
     if (!RadioKinds.isEmpty())
         RadioKinds.first()->setChecked(true);
+    kinds->setVisible(RadioKinds.size() > 1);
 
     auto *range = new QGroupBox(QStringLiteral("页面范围"), this);
     auto *rangeLayout = new QGridLayout(range);
@@ -122,12 +135,30 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     connect(ButtonPrint, &QPushButton::clicked, this, &TFormtsgdytsksz::printCards);
     connect(ButtonClose, &QPushButton::clicked, this, &TFormtsgdytsksz::closeClicked);
 
+    QGroupBox *copies = nullptr;
+    if (setup.copiesField) {
+        copies = new QGroupBox(QStringLiteral("副本"), this);
+        auto *copiesLayout = new QHBoxLayout(copies);
+        EditCopies = new QLineEdit(QStringLiteral("1"), copies);
+        EditCopies->setObjectName(QStringLiteral("EditCopies"));
+        EditCopies->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9]{0,3}")), EditCopies));
+        connect(EditCopies, &QLineEdit::editingFinished, EditCopies, [this] {
+            if (EditCopies->text().isEmpty())
+                EditCopies->setText(QStringLiteral("1"));
+        });
+        copiesLayout->addWidget(new QLabel(QStringLiteral("份数"), copies));
+        copiesLayout->addWidget(EditCopies);
+    }
+
     auto *left = new QVBoxLayout;
     left->addWidget(PageBox);
     left->addLayout(spacingRow);
     auto *right = new QVBoxLayout;
     right->addWidget(kinds);
     right->addWidget(range);
+    if (copies)
+        right->addWidget(copies);
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(new QLabel(QStringLiteral("进度"), this));
     progressRow->addWidget(ProgressBar1, 1);
@@ -249,10 +280,15 @@ int TFormtsgdytsksz::run(bool preview)
     return batches;
 }
 
+int TFormtsgdytsksz::copies() const
+{
+    return EditCopies ? qMax(1, EditCopies->text().toInt()) : 1;
+}
+
 bool TFormtsgdytsksz::defaultOutput(const report::Document &document, bool preview)
 {
     if (!preview)
-        return printReport(this, document);
+        return printReport(this, document, copies());
     PreviewHandle handle;
     QPointer<TFormPupreview> window = handle.open(this, document);
     if (window) {

@@ -38,11 +38,14 @@ struct CardPrintSetup
 {
     QString section; // settings section
     QString dictTable; // the dictionary table that types the work table's columns
-    QList<CardKindChoice> kinds; // the first is the default
+    QList<CardKindChoice> kinds; // the first is the default; one alone is not offered
+    bool copiesField = false; // "份数": copies of every printed batch
 };
 
 // The book cards: general, title and author entry.
 CardPrintSetup bookCardPrintSetup();
+// The periodical card, with a number of copies.
+CardPrintSetup periodicalCardPrintSetup();
 
 // "打印设置" of catalogue cards: page settings, card kind and range; previews or prints
 // the chosen records in batches through the work table.
@@ -63,6 +66,7 @@ public:
     QLineEdit *EditCurrent = nullptr;
     QRadioButton *RadioSpan = nullptr; // 页码范围
     QLineEdit *EditSpan = nullptr;
+    QLineEdit *EditCopies = nullptr; // 份数, with the copies field only
     QLabel *LabelCount = nullptr; // 共 n 条
     QProgressBar *ProgressBar1 = nullptr; // 进度
     QPushButton *ButtonPreview = nullptr; // 预览
@@ -77,6 +81,8 @@ public:
     const CardBatchTable &workTable() const { return *m_table; }
     CardPageChoice pageChoice() const;
     int recordCount() const { return m_recordCount; }
+    // The copies printed of each batch: "份数", at least 1.
+    int copies() const;
 
     void preview(); // 预览
     void printCards(); // 打印

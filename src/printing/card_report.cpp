@@ -68,6 +68,25 @@ CardForm bookCardForm(BookCardKind kind)
     return form;
 }
 
+CardForm periodicalCardForm()
+{
+    CardForm form;
+    form.name = QStringLiteral("TFormtsgdyqkkp2");
+    form.paperMm = { 210, 297 };
+    form.marginsMm = { 8, 10, 8, 10 };
+    // Tall enough for the tenth line and "转次片" below it: the cards follow one another,
+    // so anything lower would print onto the next card.
+    form.bandHeight = 252;
+    form.newPagePerCard = false;
+    form.cornerLeft = 16;
+    form.cornerTops = { 20 };
+    form.cornerFont = songFont(15);
+    form.lineFont = songFont(14);
+    form.textLeft = 100;
+    form.lineWidth = 800;
+    return form;
+}
+
 report::TableRows cardRows(const QList<CardText> &records)
 {
     QStringList columns { QStringLiteral("RECORD"), QStringLiteral("CARD"), QStringLiteral("ZCP") };

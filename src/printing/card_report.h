@@ -35,6 +35,8 @@ struct CardForm
 
 // The three book card forms.
 CardForm bookCardForm(BookCardKind kind);
+// The periodical card form: cards one below the other on an A4 page.
+CardForm periodicalCardForm();
 
 // The page choices of the card print settings that replace the form's own.
 struct CardPageChoice

@@ -97,6 +97,11 @@ QList<int> bookCardWidths()
     return { 52, 52, 52, 52, 52 };
 }
 
+QList<int> periodicalCardWidths()
+{
+    return { 48, 48, 48, 48, 58 };
+}
+
 QStringList StringWordWrap(const QString &text, const QList<int> &widths)
 {
     QStringList lines(widths.size());
@@ -360,6 +365,59 @@ CardText bookCardText(BookCardKind kind, const CardFields &record, const QString
         + (author ? QStringLiteral("   ") : QStringLiteral(" ")) + QStringLiteral("Ⅳ.") + f("FLH");
     card.paragraph(tracings, CardLineKind::Tracing);
     card.paragraph(QStringLiteral("馆藏条码：") + barcodeRanges(barcodes), CardLineKind::Holdings);
+    return text;
+}
+
+CardText periodicalCardText(const CardFields &title, const QList<BoundVolume> &volumes)
+{
+    const auto f = [&](const char *field) { return title.text(QLatin1String(field)); };
+    const auto wrap
+        = [](const QString &text) { return StringWordWrap(text, periodicalCardWidths()); };
+    CardText text;
+    text.corner << f("SKH");
+    CardBuilder card(text);
+
+    const QString edition = f("BBBC");
+    const QString first = f("CKN");
+    const QString last = f("TKN");
+    card.place(wrap(QStringLiteral("  ") + f("TITLE") + part(QStringLiteral("："), f("FTITLE"))
+        + part(QStringLiteral("/"), f("ZRZ"))
+        + (edition == QStringLiteral("版") || edition == QStringLiteral("1版")
+                ? QString()
+                : part(QStringLiteral("："), edition))
+        + (first.isEmpty() ? QString() : QStringLiteral("·—") + first + QStringLiteral("～"))
+        + (last.isEmpty() ? QString(17, QLatin1Char(' ')) : last)
+        + part(QStringLiteral("·—"), f("BJB"))));
+
+    bool numeric = false;
+    const int documents = f("WXZS").trimmed().toInt(&numeric);
+    text.lines << CardLine { QStringLiteral("  ")
+        + (numeric && documents >= 1 ? f("WXZS") : QString(8, QLatin1Char(' ')))
+        + QStringLiteral("v.") + part(QStringLiteral(";"), f("KB")) };
+    card.blank(1);
+    const QString frequency = f("QKLX");
+    const QString notes = f("FZ");
+    if (!frequency.isEmpty() || !notes.isEmpty())
+        card.place(wrap(QStringLiteral("  ")
+            + (frequency.isEmpty() ? QString() : frequency + QStringLiteral(".--")) + notes));
+    text.lines << CardLine { QStringLiteral("  ISSN:") + f("ISSN") + QStringLiteral("; ")
+        + f("CN") };
+    text.lines << CardLine { QStringLiteral("  本馆有：") };
+
+    const QStringList heading
+        = wrap(QStringLiteral("  ") + f("TITLE") + part(QStringLiteral("："), f("FTITLE"))
+            + part(QStringLiteral("/"), f("ZRZ")) + part(QStringLiteral("·—"), f("ZRZDW")));
+    for (const BoundVolume &volume : volumes) {
+        // A volume opening a further card comes under the title again.
+        if (text.lines.size() % kLinesPerCard == 0) {
+            const QString top = heading.value(0);
+            text.lines << CardLine { top.trimmed().isEmpty() ? QString() : top };
+            card.place(heading.mid(1));
+            card.blank(1);
+        }
+        text.lines << CardLine { QStringLiteral("  ") + volume.year + QStringLiteral("  ")
+            + volume.volume + QStringLiteral("  ") + volume.issues };
+    }
     return text;
 }
 

@@ -82,4 +82,20 @@ constexpr int kLinesPerCard = 10;
 // The card text of a catalogue record with the barcodes of its copies.
 CardText bookCardText(BookCardKind kind, const CardFields &record, const QStringList &barcodes);
 
+// A bound volume of a periodical title as its card lists it.
+struct BoundVolume
+{
+    QString year; // NF
+    QString volume; // JH
+    QString issues; // QH
+};
+
+// The five widths of the periodical cards' paragraphs: the last line is wider.
+QList<int> periodicalCardWidths();
+
+// The card text of a catalogued periodical title with its bound volumes, in the order
+// given. Volumes that do not fit on a card go on to further cards, each of which repeats
+// the title as a heading above its first volume.
+CardText periodicalCardText(const CardFields &title, const QList<BoundVolume> &volumes);
+
 } // namespace lectora::printing

@@ -34,7 +34,6 @@ namespace {
 const QString kLayoutKey = QStringLiteral("LLNAME");
 const QString kOrderLineKey = QStringLiteral("OrderLine");
 const QString kOrderTextKey = QStringLiteral("OrderText");
-const QString kCatalogue = QStringLiteral("TSG_TSGC");
 
 // The condition of each window's search dialog, kept for the whole run (a map, so a
 // reference to one stays valid as others are added).
@@ -44,10 +43,26 @@ SelectionCondition &keptCondition(const QString &dialogName)
     return conditions[dialogName];
 }
 
-QList<GridColumn> designColumns()
+QStringList shownColumns(const SelectionWindowSetup &setup)
+{
+    return setup.columns.isEmpty() ? selectionColumns() : setup.columns;
+}
+
+QString statementOf(
+    const SelectionWindowSetup &setup, const SelectionCondition &condition, const QString &order)
+{
+    if (setup.columns.isEmpty())
+        return selectionStatement(condition, order);
+    return QStringLiteral("SELECT ") + setup.columns.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM ") + setup.table
+        + (condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql)
+        + (order.isEmpty() ? QString() : QLatin1Char(' ') + order);
+}
+
+QList<GridColumn> designColumns(const SelectionWindowSetup &setup)
 {
     QList<GridColumn> columns;
-    for (const QString &field : selectionColumns())
+    for (const QString &field : shownColumns(setup))
         columns << GridColumn { field, field, 80 };
     return columns;
 }
@@ -71,6 +86,7 @@ SelectionWindow::SelectionWindow(
     SpeedButtonSetOrd
         = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonSetOrd->setVisible(setup.sortButton);
     SpeedButtonPrint
         = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
     SpeedButtonHelp
@@ -127,8 +143,8 @@ SelectionWindow::SelectionWindow(
     // The grid is not laid out before the window shows: its columns are sized against
     // the window.
     applyGridColumns(DBGrid1,
-        layoutGridColumns(ini.readString(setup.formName, kLayoutKey), designColumns(),
-            GridDictionary::load(db, kCatalogue), qMax(DBGrid1->width(), width() - 30)));
+        layoutGridColumns(ini.readString(setup.formName, kLayoutKey), designColumns(m_setup),
+            GridDictionary::load(db, setup.table), qMax(DBGrid1->width(), width() - 30)));
 }
 
 SelectionWindow::~SelectionWindow()
@@ -142,7 +158,7 @@ SelectionWindow::~SelectionWindow()
 void SelectionWindow::showEmptySelection()
 {
     m_selection->setQuery(
-        execScrollableSql(m_db, selectionStatement({}, QString()) + QStringLiteral(" WHERE 0")));
+        execScrollableSql(m_db, statementOf(m_setup, {}, QString()) + QStringLiteral(" WHERE 0")));
     m_open = false;
     m_statement = {};
 }
@@ -160,7 +176,7 @@ void SelectionWindow::showSelection(const BuiltStatement &statement)
         applyGridColumns(DBGrid1, columns);
         return;
     }
-    applyGridColumns(DBGrid1, columns.isEmpty() ? designColumns() : columns);
+    applyGridColumns(DBGrid1, columns.isEmpty() ? designColumns(m_setup) : columns);
     if (m_setup.moneyColumn) {
         const int price = m_selection->record().indexOf(QStringLiteral("HDFS"));
         if (price >= 0 && !DBGrid1->itemDelegateForColumn(price))
@@ -173,15 +189,21 @@ void SelectionWindow::showSelection(const BuiltStatement &statement)
 
 void SelectionWindow::showCount()
 {
-    StatusBar1[2]->setText(QStringLiteral("共有记录") + QString::number(m_selection->rowCount())
-        + QStringLiteral("条"));
+    StatusBar1[2]->setText(
+        m_setup.countPrefix + QString::number(m_selection->rowCount()) + QStringLiteral("条"));
 }
 
 void SelectionWindow::search()
 {
-    HoldingsSearchDialog dialog(m_setup.searchDialogName, m_state.BarcodeLength, m_kept, this);
-    Interaction::current().exec(dialog);
-    if (m_kept.isEmpty()) {
+    SelectionCondition condition;
+    if (m_setup.askCondition) {
+        condition = m_setup.askCondition(this);
+    } else {
+        HoldingsSearchDialog dialog(m_setup.searchDialogName, m_state.BarcodeLength, m_kept, this);
+        Interaction::current().exec(dialog);
+        condition = m_kept;
+    }
+    if (condition.isEmpty() && !m_setup.emptyConditionSelectsAll) {
         if (!m_setup.noConditionText.isEmpty())
             StatusBar1[2]->setText(m_setup.noConditionText);
         return;
@@ -190,19 +212,19 @@ void SelectionWindow::search()
     if (m_setup.simpleUsesSavedOrder && !m_order.clause.isEmpty()) {
         // A kept order goes into the statement only when it names catalogue fields.
         QStringList fields;
-        for (const SortField &field : sortFieldsOf(m_db, kCatalogue))
+        for (const SortField &field : sortFieldsOf(m_db, m_setup.table))
             fields << field.field;
         if (isAcceptedOrderClause(m_order.clause, fields))
             order = m_order.clause;
     }
-    showSelection(BuiltStatement { printing::selectionStatement(m_kept, order), m_kept.values });
+    showSelection(BuiltStatement { statementOf(m_setup, condition, order), condition.values });
 }
 
 void SelectionWindow::combinedSearch()
 {
     QueryRequest request;
-    request.dictTable = kCatalogue;
-    request.fromTable = kCatalogue;
+    request.dictTable = m_setup.table;
+    request.fromTable = m_setup.table;
     request.excludeFields = m_setup.queryExcludeFields;
     request.orderClause = m_setup.builderUsesSavedOrder ? m_order.clause : QString();
     const QList<GridColumn> columns = gridColumns(DBGrid1);
@@ -222,7 +244,7 @@ void SelectionWindow::combinedSearch()
 
 void SelectionWindow::setOrder()
 {
-    chooseSortOrder(this, kCatalogue, DBGrid1, m_order, StatusBar1[3]);
+    chooseSortOrder(this, m_setup.table, DBGrid1, m_order, StatusBar1[3]);
 }
 
 void SelectionWindow::print()

@@ -12,6 +12,8 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
+
 class QLabel;
 class QSqlQueryModel;
 class QTableView;
@@ -41,6 +43,15 @@ struct SelectionWindowSetup
     bool builderUsesSavedOrder = true;
     bool moneyColumn = false; // HDFS shown as an amount
     QString refusalTitle; // of "nothing to print"
+    // The table searched, ordered and titled from; its columns shown before a search.
+    QString table = QStringLiteral("TSG_TSGC");
+    QStringList columns; // empty: those of the holdings selection
+    bool sortButton = true;
+    // The simple search's condition; empty: the holdings search dialog with the kept
+    // condition.
+    std::function<SelectionCondition(QWidget *parent)> askCondition;
+    bool emptyConditionSelectsAll = false;
+    QString countPrefix = QStringLiteral("共有记录");
 };
 
 class SelectionWindow : public FeatureWindow

@@ -55,10 +55,11 @@ QString previewPageText(int page, int pageCount)
     return QStringLiteral("第 %1 页(共 %2 页)").arg(page).arg(pageCount);
 }
 
-bool printReport(QWidget *parent, const report::Document &document)
+bool printReport(QWidget *parent, const report::Document &document, int copies)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(document.page.pageLayout());
+    printer.setCopyCount(qMax(1, copies));
     printer.setFromTo(0, 0);
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, qMax(1, document.pageCount()));

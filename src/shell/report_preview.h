@@ -25,9 +25,9 @@ int clampZoom(int zoom);
 QString previewPageText(int page, int pageCount);
 
 // Asks for a printer (a PDF file when none is installed) and prints every page of
-// `document` there. False when the operator cancelled or printing could not start; the
-// failure is told to the operator.
-bool printReport(QWidget *parent, const report::Document &document);
+// `document` there, `copies` times. False when the operator cancelled or printing could
+// not start; the failure is told to the operator.
+bool printReport(QWidget *parent, const report::Document &document, int copies = 1);
 
 // The preview of a printed report: zoom, page through and print. Shown without being
 // modal; frees itself when closed.

@@ -1,0 +1,167 @@
+#include "printing/fund_list_window.h"
+
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/ini_file.h"
+#include "platform/interaction.h"
+#include "printing/list_window_print.h"
+#include "shell/app_state.h"
+#include "shell/money_delegate.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace lectora::printing {
+
+namespace {
+const QString kSection = QStringLiteral("TSGDYJF");
+const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kTable = QStringLiteral("TSG_TSJF");
+const QString kNoticeTitle = QStringLiteral("提示框");
+} // namespace
+
+TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("Formtsgdyjf"), QStringLiteral("打印经费清单"), parent)
+    , m_state(state)
+    , m_db(db)
+{
+    setHelpContext(92011);
+    ToolPanel *tools = toolPanel();
+    SpeedButtonPrint
+        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonHelp
+        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
+    SpeedButtonClose
+        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    tools->LayoutToolPanel();
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdyjf::print);
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    auto *page = new QWidget(pages);
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *filter = new QHBoxLayout;
+    const QDate today = Clock::current().today();
+    DateTimePicker1 = new QDateEdit(today, page);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = new QDateEdit(today, page);
+    DateTimePicker2->setObjectName(QStringLiteral("DateTimePicker2"));
+    for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 }) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
+    }
+    ComboBoxKind = new QComboBox(page);
+    ComboBoxKind->setObjectName(QStringLiteral("ComboBoxKind"));
+    ComboBoxKind->addItems(
+        { QStringLiteral("图书"), QStringLiteral("期刊"), QStringLiteral("图书和期刊") });
+    filter->addWidget(new QLabel(QStringLiteral("记帐时间"), page));
+    filter->addWidget(DateTimePicker1);
+    filter->addWidget(new QLabel(QStringLiteral("--"), page));
+    filter->addWidget(DateTimePicker2);
+    filter->addSpacing(20);
+    filter->addWidget(new QLabel(QStringLiteral("经费项目"), page));
+    filter->addWidget(ComboBoxKind);
+    filter->addStretch();
+    pageLayout->addLayout(filter);
+
+    m_list = new QSqlQueryModel(this);
+    DBGrid1 = new QTableView(page);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setModel(m_list);
+    DBNavigator1 = new RecordNavigator(DBGrid1, page);
+    pageLayout->addWidget(DBGrid1, 1);
+    pageLayout->addWidget(DBNavigator1);
+    pages->addTab(page, QStringLiteral("浏  览"));
+    body()->addWidget(pages, 1);
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(800, 500);
+
+    // Saved columns take their caption, field and width; the dictionary then titles every
+    // field it knows.
+    const IniFile ini(state.settingsFile());
+    const QList<ColumnLayoutEntry> saved
+        = parseCaptionedColumnLayout(ini.readString(kSection, kLayoutKey));
+    if (saved.isEmpty()) {
+        for (const QString &field : fundListColumns())
+            m_columns << GridColumn { field, field, 100 };
+    } else {
+        for (const ColumnLayoutEntry &entry : saved)
+            m_columns << GridColumn { entry.field, entry.caption, entry.width };
+    }
+    const GridDictionary dict = GridDictionary::load(db, kTable);
+    for (GridColumn &column : m_columns)
+        if (dict.find(column.field.toUpper()))
+            column.title = dict.captionOf(column.field);
+
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
+    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
+    connect(ComboBoxKind, &QComboBox::activated, this, &TFormtsgdyjf::makeList);
+    makeList();
+}
+
+TFormtsgdyjf::~TFormtsgdyjf()
+{
+    disconnectChildSignals();
+    IniFile ini(m_state.settingsFile());
+    ini.writeString(kSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+}
+
+void TFormtsgdyjf::makeList()
+{
+    const QList<GridColumn> shown = gridColumns(DBGrid1);
+    if (m_open && !shown.isEmpty())
+        m_columns = shown;
+    const BuiltStatement statement = fundListStatement(DateTimePicker1->date(),
+        DateTimePicker2->date(), FundKind(qMax(0, ComboBoxKind->currentIndex())));
+    try {
+        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        while (m_list->canFetchMore())
+            m_list->fetchMore();
+    } catch (const DbError &error) {
+        m_list->clear();
+        m_open = false;
+        StatusBar1[3]->setText(QStringLiteral("记录数:0"));
+        showMessage(this, error.text(), MessageIcon::Error, kNoticeTitle);
+        return;
+    }
+    applyGridColumns(DBGrid1, m_columns);
+    const int amount = m_list->record().indexOf(QStringLiteral("CGJE"));
+    if (amount >= 0 && !DBGrid1->itemDelegateForColumn(amount))
+        DBGrid1->setItemDelegateForColumn(amount, new MoneyDelegate(DBGrid1));
+    m_open = true;
+    StatusBar1[3]->setText(QStringLiteral("记录数:") + QString::number(m_list->rowCount()));
+}
+
+void TFormtsgdyjf::print()
+{
+    ListPrintParams params;
+    params.ListPrintTable = kTable;
+    params.ListPrintKey = QStringLiteral("formtsgdyjf");
+    params.ListPrintQuery = m_list;
+    params.ListPrintGrid = DBGrid1;
+    params.ListPrintTitle = QStringLiteral("图书经费报表");
+    printListOrRefuse(this, m_open, params, m_state, m_db, kNoticeTitle);
+}
+
+} // namespace lectora::printing
