@@ -1,0 +1,248 @@
+#include "maintenance/old_version_conversion.h"
+#include "maintenance_fixture.h"
+#include "paradox_fixture.h"
+#include "platform/table_password.h"
+#include "test_tree.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+using maintenance::ConversionSettings;
+using maintenance::Version3Conversion;
+
+namespace {
+
+const QStringList kTargets = { "TSG_TXM", "TSG_TXMCK", "TSG_READER", "TSG_QKBM" };
+
+const QList<PxColumn> kCopyColumns = {
+    { "Mey", pxfLong, 4 }, { "SJHRK", pxfAlpha, 20 }, { "XH", pxfLong, 4 },
+    { "TXMBH", pxfAlpha, 20 }, { "CFD", pxfAlpha, 40 }, { "JCYES", pxfLogical, 1 },
+    { "ZXDATE", pxfDate, 4 }, { "ZXREASON", pxfShort, 2 }, // text in the current table: not copied
+};
+
+QVariantList copyRow(const QString &barcode, const QString &place = QStringLiteral("书库"))
+{
+    return { 7, "RK0001", 1, barcode, place, 1, QDate(2001, 2, 3), 5 };
+}
+
+// A version 3.0 library: copies (protected by the table password), readers, periodical
+// catalogue rows with memos, a table the current library lacks and one protected by
+// another password.
+void writeOldLibrary(const QString &folder, const QByteArray &password)
+{
+    QVERIFY(writeParadoxTable(folder + "/TSG_TXM.DB", kCopyColumns,
+        { copyRow("0000000123", "中文书库"), copyRow("0000000000"), copyRow("12345"),
+            copyRow("0000000123") },
+        password));
+    QVERIFY(writeParadoxTable(folder + "/tsg_reader.db",
+        { { "ZJNO", pxfAlpha, 10 }, { "READNAME", pxfAlpha, 20 }, { "YJYJ", pxfCurrency, 8 },
+            { "SENDDATE", pxfDate, 4 } },
+        { { "00001234", "张三", 12.5, QDate(1999, 12, 31) },
+            { "ABC", "李四", QVariant(), QVariant() } },
+        password));
+    QVERIFY(writeParadoxTable(folder + "/TSG_QKBM.db",
+        { { "RKSJH", pxfAlpha, 12 }, { "TITLE", pxfAlpha, 60 }, { "FZ", pxfMemoBLOb, 40 } },
+        { { "RK1", "中国图书馆学报", "双月刊" },
+            { "RK2", "图书情报工作", QString(60, QChar(u'长')) } },
+        password));
+    QVERIFY(writeParadoxTable(folder + "/TSG_GONE.db", { { "A", pxfAlpha, 4 } }, { { "x" } }));
+    QVERIFY(writeParadoxTable(folder + "/TSG_TXMCK.db",
+        { { "SJHRK", pxfAlpha, 20 }, { "TXMBH", pxfAlpha, 20 } }, { { "RK9", "0000000999" } },
+        "another"));
+}
+
+struct Run
+{
+    QStringList log;
+    QStringList notices;
+    int asked = 0;
+};
+
+ConversionSettings settingsFor(TestTree &tree, Run &run, bool append = true)
+{
+    ConversionSettings settings;
+    settings.barcodeLength = 15;
+    settings.cardNoLength = 10;
+    settings.tablePassword = readTablePassword(tree.state().PubDir);
+    settings.safetyCopy = tree.state().DataDir + "tsg.sqlite.before-conversion";
+    settings.log = [&run](const QString &line) { run.log << line; };
+    settings.notice = [&run](const QString &text) { run.notices << text; };
+    settings.appendToFilled = [&run, append](const QString &, qint64) {
+        ++run.asked;
+        return append;
+    };
+    return settings;
+}
+
+QList<QStringList> rows(QSqlDatabase db, const QString &sql)
+{
+    QList<QStringList> result;
+    QSqlQuery query = execSql(db, sql);
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << (query.record().value(i).isNull() ? "<null>"
+                                                     : query.record().value(i).toString());
+        result << row;
+    }
+    return result;
+}
+
+} // namespace
+
+class TestOldVersionConversion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void version3TablesConvertRowByRow();
+    void version3SecondRunAsksAndNeverWidensTwice();
+    void version3ErrorLeavesLibraryAsItWas();
+    void version3Widening_data();
+    void version3Widening();
+};
+
+void TestOldVersionConversion::version3TablesConvertRowByRow()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    for (const QString &table : kTargets)
+        execSql(db, "DELETE FROM " + table);
+    execSql(
+        db, "INSERT INTO fsysinde (Fsystem, ftable, fcname) VALUES ('TSG', 'TSG_GONE', '旧表')");
+    QTemporaryDir old;
+    writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+
+    Run run;
+    Version3Conversion conversion(db, settingsFor(tree, run));
+    conversion.run(old.path() + "/");
+
+    QVERIFY(QFile::exists(tree.state().DataDir + "tsg.sqlite.before-conversion"));
+    QCOMPARE(run.asked, 0);
+    QVERIFY(run.notices.isEmpty());
+    QCOMPARE(run.log.first(), "---------------正在转换---------------");
+    QCOMPARE(run.log.last(), "---------------数据转换完毕---------------");
+    QVERIFY(run.log.contains("  目标数据中TSG_GONE表不存在!"));
+    QVERIFY(run.log.filter("的表密码不符，未转换").size() == 1);
+    QVERIFY(run.log.filter("第4行未能写入").size() == 1);
+
+    // Barcodes of the old width in range are widened; the key Mey is numbered anew and
+    // a field whose type changed stays empty.
+    const QList<QStringList> copies = rows(db,
+        "SELECT SJHRK, XH, TXMBH, CFD, JCYES, ZXDATE, ZXREASON, Mey <> 7 FROM TSG_TXM ORDER BY "
+        "rowid");
+    const QList<QStringList> expected = {
+        { "RK0001", "1", "000000000000123", "中文书库", "1", "2001-02-03", "<null>", "1" },
+        { "RK0001", "1", "0000000000", "书库", "1", "2001-02-03", "<null>", "1" },
+        { "RK0001", "1", "12345", "书库", "1", "2001-02-03", "<null>", "1" },
+    };
+    QCOMPARE(copies, expected);
+    QCOMPARE(conversion.refusedRows(), 1);
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_TXMCK"), QList<QStringList>({ { "0" } }));
+
+    const QList<QStringList> readers
+        = rows(db, "SELECT ZJNO, READNAME, YJYJ, SENDDATE FROM TSG_READER ORDER BY rowid");
+    QCOMPARE(readers,
+        QList<QStringList>({ { "0000001234", "张三", "12.5", "1999-12-31" },
+            { "ABC", "李四", "<null>", "<null>" } }));
+
+    const QList<QStringList> titles
+        = rows(db, "SELECT RKSJH, TITLE, FZ FROM TSG_QKBM ORDER BY rowid");
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles.at(0), QStringList({ "RK1", "中国图书馆学报", "双月刊" }));
+    QCOMPARE(titles.at(1).at(1), "图书情报工作");
+    QCOMPARE(titles.at(1).at(2), QString(15, QChar(u'长'))); // the part the record holds
+    QVERIFY(run.log.filter("有1条备注只转换了表中记录所存的部分").size() == 1);
+}
+
+void TestOldVersionConversion::version3SecondRunAsksAndNeverWidensTwice()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    for (const QString &table : kTargets)
+        execSql(db, "DELETE FROM " + table);
+    QTemporaryDir old;
+    writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+    Run first;
+    Version3Conversion(db, settingsFor(tree, first)).run(old.path() + "/");
+    const auto after = dumpTables(db, kTargets);
+
+    Run declined;
+    Version3Conversion(db, settingsFor(tree, declined, false)).run(old.path() + "/");
+    QCOMPARE(declined.asked, 3);
+    QCOMPARE(declined.log.filter("已有数据，未转换").size(), 3);
+    QCOMPARE(dumpTables(db, kTargets), after);
+
+    // Added again, every row meets its own key or barcode and is refused and logged; the
+    // converted barcodes keep their width.
+    Run again;
+    Version3Conversion second(db, settingsFor(tree, again));
+    second.run(old.path() + "/");
+    QCOMPARE(second.refusedRows(), 4 + 2 + 2);
+    QCOMPARE(again.log.filter("有4行未能转换").size(), 1);
+    QCOMPARE(dumpTables(db, kTargets), after);
+}
+
+void TestOldVersionConversion::version3ErrorLeavesLibraryAsItWas()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    QTemporaryDir old;
+    writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+    const auto before = dumpTables(db, libraryTables(db));
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    int rowsDone = 0;
+    settings.tick = [&rowsDone] {
+        if (++rowsDone == 4)
+            throw DbError(EngineError::General, "disk full");
+    };
+    QVERIFY_THROWS_EXCEPTION(DbError, Version3Conversion(db, settings).run(old.path() + "/"));
+    QCOMPARE(dumpTables(db, libraryTables(db)), before);
+}
+
+void TestOldVersionConversion::version3Widening_data()
+{
+    QTest::addColumn<int>("barcodeLength");
+    QTest::addColumn<QString>("oldBarcode");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("15 widens by five") << 15 << "1234567890"
+                                       << "000001234567890" << false;
+    QTest::newRow("10 keeps and tells") << 10 << "0000000123"
+                                        << "0000000123" << true;
+    QTest::newRow("below the range") << 15 << "0000000000"
+                                     << "0000000000" << false;
+    QTest::newRow("current width") << 15 << "000000000000123"
+                                   << "000000000000123" << false;
+    QTest::newRow("too wide for the field") << 40 << "0000000001"
+                                            << "0000000001" << false;
+}
+
+void TestOldVersionConversion::version3Widening()
+{
+    QFETCH(int, barcodeLength);
+    QFETCH(QString, oldBarcode);
+    QFETCH(QString, barcode);
+    QFETCH(bool, notice);
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    execSql(db, "DELETE FROM TSG_TXM");
+    QTemporaryDir old;
+    QVERIFY(writeParadoxTable(
+        old.filePath("TSG_TXM.db"), { { "TXMBH", pxfAlpha, 20 } }, { { oldBarcode } }));
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.barcodeLength = barcodeLength;
+    Version3Conversion(db, settings).run(old.path() + "/");
+    QCOMPARE(rows(db, "SELECT TXMBH FROM TSG_TXM"), QList<QStringList>({ { barcode } }));
+    QCOMPARE(run.notices.contains("条形码位数小于源数据库中条形码位数,设为原条形码位数！"), notice);
+}
+
+QTEST_MAIN(TestOldVersionConversion)
+#include "tst_old_version_conversion.moc"
