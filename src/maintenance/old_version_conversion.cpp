@@ -2,11 +2,13 @@
 
 #include "maintenance/backup_set.h"
 #include "maintenance/data_exchange.h"
+#include "maintenance/dbase_table.h"
 #include "maintenance/paradox_table.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
 #include "platform/database.h"
 #include "platform/dictionary.h"
+#include "shell/shared_routines.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -230,6 +232,321 @@ void Version3Conversion::run(const QString &sourceFolder)
         if (m_settings.cardNoLength <= kOldCardWidth)
             m_settings.notice(
                 QStringLiteral("借书证位数小于源数据库中借书证位数,设为原借书证位数！"));
+    }
+}
+
+} // namespace lectora::maintenance
+
+namespace lectora::maintenance {
+
+namespace {
+
+// One row of an old FoxPro table, its values by old field name.
+class OldRow
+{
+public:
+    OldRow(const DbfTable &table, int row)
+        : m_table(table)
+        , m_row(row)
+    { }
+    QVariant operator()(const char *field) const
+    {
+        const int column = m_table.fieldIndex(QLatin1String(field));
+        return column < 0 ? QVariant() : m_table.value(m_row, column);
+    }
+    QString text(const char *field) const
+    {
+        const QVariant value = (*this)(field);
+        return value.isNull() ? QString() : value.toString().trimmed();
+    }
+
+private:
+    const DbfTable &m_table;
+    int m_row;
+};
+
+struct OldStep
+{
+    const char *file; // the old table
+    const char *status; // its name in the status text
+    const char *target;
+    bool emptyFirst;
+    QStringList fields;
+    std::function<QVariantList(const OldRow &)> map;
+};
+
+// "19" + the old date's first two characters + "." + its fourth and fifth.
+QString publicationDate(const QString &old)
+{
+    return old.isEmpty() ? QString()
+                         : QStringLiteral("19") + old.left(2) + QLatin1Char('.') + old.mid(3, 2);
+}
+
+QString withUnit(const QString &text, const QString &unit)
+{
+    return text.isEmpty() ? QString() : text + unit;
+}
+
+// The last `width` characters of the zero-padded old number, after the prefix.
+QString oldNumber(const QString &prefix, const QString &number, int width)
+{
+    return prefix + RightStr(QStringLiteral("00000000") + number, width);
+}
+
+const char *const kLoanClasses[] = { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "KT",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "X", "Z" };
+
+} // namespace
+
+Version1Conversion::Version1Conversion(QSqlDatabase db, ConversionSettings settings)
+    : m_db(std::move(db))
+    , m_settings(std::move(settings))
+{ }
+
+void Version1Conversion::line(const QString &text)
+{
+    if (m_settings.log)
+        m_settings.log(text);
+}
+
+void Version1Conversion::status(const QString &text)
+{
+    if (m_status)
+        m_status(text);
+}
+
+bool Version1Conversion::run(const QString &dbfFolder)
+{
+    m_converted = 0;
+    m_refused = 0;
+    auto notice = [this](const QString &text) {
+        if (m_settings.notice)
+            m_settings.notice(text);
+    };
+    QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, 7, 20);
+    if (m_settings.barcodeLength <= 6)
+        notice(QStringLiteral("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"));
+    QString cardPrefix = wideningPrefix(m_settings.cardNoLength, 8, 15);
+    if (m_settings.cardNoLength <= 7)
+        notice(QStringLiteral(
+            "系统证件号码长度小于旧系统证件号码长度，转换将保留旧系统证件号码长度！"));
+    if (findFileCaseBlind(dbfFolder, QStringLiteral("zwtsgc.dbf")).isEmpty()) {
+        notice(QStringLiteral("源库目录不正确！"));
+        return false;
+    }
+    auto barcode = [&barcodePrefix](
+                       const OldRow &r) { return oldNumber(barcodePrefix, r.text("enrolno"), 7); };
+    auto card
+        = [&cardPrefix](const OldRow &r) { return oldNumber(cardPrefix, r.text("borrowno"), 8); };
+    // Every converted row gets a key of its kind, as the windows that add such rows make
+    // them; the copies find their title by the title's old number.
+    auto titleKey = [](const OldRow &r) { return QStringLiteral("RK") + r.text("xh"); };
+    auto key = [](const char *prefix) { return QString::fromLatin1(prefix) + NewRecordKey(); };
+
+    QStringList loanClassFields;
+    for (const char *c : kLoanClasses)
+        loanClassFields << QStringLiteral("LT_%1").arg(QLatin1String(c))
+                        << QStringLiteral("LT_%1_DAY").arg(QLatin1String(c));
+    int loanClassNumber = 0;
+
+    const QList<OldStep> steps = {
+        { "zwtsgc.dbf", "zwtsgc", "TSG_TSGC", true,
+            { "SJHRK", "TITLE", "DYZRZ", "QTZRZ", "ISBN", "FLH", "SSH", "CBZ", "YJCS", "JS", "ZD",
+                "BBBC", "TB", "HDFS", "CBRQ", "KB", "FBS", "BMRQ", "DGRQ", "XSZR", "PJH" },
+            [&](const OldRow &r) -> QVariantList {
+                return { titleKey(r), r.text("title").left(100), r("mainauthor"), r("author"),
+                    r("isbn"), r("class"), r("callno"), r("pubunit"),
+                    withUnit(r.text("pagenum"), QStringLiteral("页")), r("jcno"), r("zdmake"),
+                    withUnit(r.text("pubno"), QStringLiteral("页")), r("ts_fpict"), r("price"),
+                    publicationDate(r.text("pubdate")), r("ts_kb"), r("pluralbook"), r("bmdate"),
+                    r("cacedate"), false, r("authorno") };
+            } },
+        { "zwts.dbf", "zwts", "TSG_TSZD", true,
+            { "SJH", "TITLE", "DYZRZ", "ISBN", "FLH", "YDJG", "CBRQ", "FBS", "YDRQ", "DGRQ", "ZKYF",
+                "FXDW" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("cclass"),
+                    r("price"), publicationDate(r.text("pubdate")), r("pluralbook"), r("yddate"),
+                    r("cacedate"), r("zkyn"), r("fxunit") };
+            } },
+        { "zwtscg.dbf", "zwtscg", "TSG_TSDJ", true,
+            { "SJHRK", "TITLE", "DYZRZ", "ISBN", "YDJG", "CBRQ", "FBS", "DGRQ", "ZKYN", "BMYN" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("price"),
+                    publicationDate(r.text("pubdate")), r("pluralbook"), r("cacedate"), r("zkyn"),
+                    false };
+            } },
+        { "zwtscch.dbf", "zwtscch", "TSG_TXM", true,
+            { "SJHRK", "TXMBH", "ZXNO", "ZXREASON", "JCYES" },
+            [&](const OldRow &r) -> QVariantList {
+                return { titleKey(r), barcode(r), r("zxno"), r("zxreason"), r("jcflag") };
+            } },
+        { "tsjz.dbf", "zsjz", "TSG_TSJF", true,
+            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "gsdz", "CGJE", "JZMEMO", "SJLB" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"), r("gsdz"),
+                    r("jeprice"), r("jzmemo"), QStringLiteral("0") };
+            } },
+        { "qkjz.dbf", "qkjz", "TSG_TSJF", false,
+            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "CGJE", "JZMEMO", "SJLB" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
+                    r("jeprice"), r("jzmemo"), QStringLiteral("1") };
+            } },
+        { "zwqk.dbf", "zwqk", "TSG_QKZD", true,
+            { "CGSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "QKLX", "DJCS", "ZKBJ", "DGZJ" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key(""), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+                    r("kind"), r("pluralbook"), r("zkyn"), r("lprice") };
+            } },
+        { "zwqkdl.dbf", "zwqkdl", "TSG_QKDL", true,
+            { "DJSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "DGYEAR", "QKLX", "ZKBJ" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("DL"), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+                    r("dgdate"), r("kind"), r("zkyn") };
+            } },
+        { "zwqkgcbm.dbf", "zwqkgcbm", "TSG_QKBM", true,
+            { "RKSJH", "TITLE", "ZRZ", "ISSN", "FLH", "SKH", "QKLX", "HDCS" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("title"), r("editor"), r("issn"), r("class"), r("callno"),
+                    r("kind"), r("hdnum") };
+            } },
+        { "reader.dbf", "reader", "TSG_READER", true,
+            { "READNAME", "ZJNO", "READLX", "BMNAME", "SENDDATE", "LOSEBJ", "ICTF", "ICPASS" },
+            [&](const OldRow &r) -> QVariantList {
+                return { r("readname"), card(r), r("readform"), r("readclass"), r("senddate"),
+                    r("losebz"), r("ictf"), r("icpass") };
+            } },
+        { "lt.dbf", "lt", "TSG_TSLT", true,
+            { "LTSJH", "ZJNO", "TITLE", "SSH", "TXMBH", "JSDATE", "YHDATE", "TSFLH", "READNAME",
+                "READLX", "BMNAME", "HSBJ" },
+            [&](const OldRow &r) -> QVariantList {
+                const QString callNo = r.text("callno");
+                const int slash = callNo.indexOf(QLatin1Char('/'));
+                return { key("LT"), card(r), r("title"), callNo, barcode(r), r("borrowdate"),
+                    r("returndate"), slash < 0 ? QString() : callNo.left(slash), r("readname"),
+                    r("readform"), r("readclass"), false };
+            } },
+        { "lt_cssz.dbf", "lt_cssz", "TSG_LTCS", true,
+            QStringList { "LT_LIMT", "LT_SUM", "LXBH", "LXMC" } + loanClassFields,
+            [&](const OldRow &r) -> QVariantList {
+                QVariantList values { r("lt_limt"), r("lt_sum"), QString::number(++loanClassNumber),
+                    r("readform") };
+                for (const QString &field : std::as_const(loanClassFields))
+                    values << r(field.toLower().toLatin1().constData());
+                return values;
+            } },
+        { "cbs.dbf", "cbs", "TSG_D_CBS", true, { "CBD", "CBS", "ISBN" },
+            [&](const OldRow &r) -> QVariantList {
+                return { r("dz"), r("cbsml"), QStringLiteral("7-") + r.text("cbsdm") };
+            } },
+    };
+
+    keepSafetyCopy(m_db, m_settings.safetyCopy);
+    const Dictionary dictionary = Dictionary::fromDatabase(m_db);
+    Transaction transaction(m_db);
+    for (const OldStep &step : steps) {
+        const QString file = QLatin1String(step.file);
+        if (file == QLatin1String("zwqkgcbm.dbf")
+            && findFileCaseBlind(dbfFolder, QStringLiteral("zwqkgc.dbf")).isEmpty())
+            continue;
+        const QString path = findFileCaseBlind(dbfFolder, file);
+        if (path.isEmpty()) {
+            notice(QStringLiteral("数据库文件“") + file + QStringLiteral("”没有发现！"));
+            continue;
+        }
+        const TableDef *target = dictionary.table(QLatin1String(step.target));
+        if (!target || !tableExists(m_db, target->table))
+            throw DbError(EngineError::NotFound,
+                QStringLiteral("目标数据中%1表不存在").arg(QLatin1String(step.target)));
+        status(QStringLiteral("正在进行%1->%2转换...")
+                   .arg(QLatin1String(step.status), QString::fromLatin1(step.target).toLower()));
+        line(QStringLiteral("  ") + target->caption + QStringLiteral(" ..."));
+        DbfTable source;
+        if (!source.open(path))
+            throw DbError(EngineError::General, file + QStringLiteral(": ") + source.errorText());
+        if (step.emptyFirst)
+            execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
+        QList<const FieldDef *> defs;
+        for (const QString &field : step.fields) {
+            const FieldDef *def = target->field(field);
+            if (!def)
+                throw DbError(EngineError::NotFound, target->table + QLatin1Char('.') + field);
+            defs << def;
+        }
+        QSqlQuery insert(m_db);
+        if (!insert.prepare(insertStatement(target->table, step.fields)))
+            throw DbError(insert.lastError());
+        int refused = 0;
+        for (int row = 0; row < source.recordCount(); ++row) {
+            if (source.isDeleted(row))
+                continue;
+            const QVariantList values = step.map(OldRow(source, row));
+            for (int i = 0; i < defs.size(); ++i) {
+                QVariant value = values.value(i);
+                // Old flags that were never set are false.
+                if (value.isNull() && defs.at(i)->type.toUpper() == QLatin1String("L"))
+                    value = false;
+                insert.bindValue(i, storedFieldValue(*defs.at(i), value));
+            }
+            if (insert.exec()) {
+                ++m_converted;
+            } else if (isRefusal(insert.lastError())) {
+                ++refused;
+                if (refused <= kRefusalsLogged)
+                    line(QStringLiteral("  ") + target->caption
+                        + QStringLiteral(": %1第%2行未能写入(关键字或条形码重复?): %3")
+                              .arg(file)
+                              .arg(row + 1)
+                              .arg(insert.lastError().databaseText()));
+            } else {
+                throw DbError(insert.lastError());
+            }
+            if (m_settings.tick)
+                m_settings.tick();
+        }
+        m_refused += refused;
+        if (refused > 0)
+            line(QStringLiteral("  ") + target->caption
+                + QStringLiteral("有%1行未能转换").arg(refused));
+        if (file == QLatin1String("zwtscch.dbf"))
+            execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
+    }
+    status(QStringLiteral("图书馆数据转换完毕"));
+    status(QStringLiteral("正在整理“图书馆藏库”，请稍候..."));
+    numberCopies();
+    // The register of barcodes in use is made anew from the converted copies.
+    execSql(m_db, QStringLiteral("DELETE FROM TSG_TXMCK"));
+    execSql(m_db,
+        QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT SJHRK, XH, TXMBH FROM "
+                       "TSG_TXM WHERE TXMBH IS NOT NULL ORDER BY rowid"));
+    transaction.commit();
+    status(QStringLiteral("数据整理完闭！"));
+    return true;
+}
+
+void Version1Conversion::numberCopies()
+{
+    // The copies of a title of several copies, in index order: the first keeps its
+    // number, the others are numbered 2, 3, ... The copies are read before any is
+    // renumbered, as the new numbers move them in that order.
+    const QStringList titles
+        = stringColumn(m_db, QStringLiteral("SELECT SJHRK FROM TSG_TSGC WHERE FBS > 1"));
+    QSqlQuery renumber(m_db);
+    if (!renumber.prepare(QStringLiteral("UPDATE TSG_TXM SET XH = ? WHERE rowid = ?")))
+        throw DbError(renumber.lastError());
+    for (const QString &title : titles) {
+        const QStringList copies = stringColumn(m_db,
+            QStringLiteral("SELECT rowid FROM TSG_TXM WHERE SJHRK = ? ORDER BY SJHRK, XH, rowid"),
+            { title });
+        for (int number = 2; number <= copies.size(); ++number) {
+            renumber.bindValue(0, number);
+            renumber.bindValue(1, copies.at(number - 1).toLongLong());
+            if (!renumber.exec())
+                throw DbError(renumber.lastError());
+        }
+        if (m_settings.tick)
+            m_settings.tick();
     }
 }
 

@@ -57,4 +57,38 @@ private:
     int m_refused = 0;
 };
 
+// Replaces the library's data by that of a version 1.0 library, read from its FoxPro
+// tables (".dbf") in a folder: each target table is emptied and filled from its old table
+// (the periodical accounts are added to the book accounts), old barcodes and card numbers
+// get the current lengths, every row gets a key of its kind, the copies of each title are
+// numbered and the barcode register is refilled from the copies.
+//
+// Safety copy and one transaction as the version 3.0 conversion; rows refused (a
+// duplicate key or barcode) are counted and logged. `settings.notice` hears the
+// information boxes (a length too short to widen, an old table that is missing).
+class Version1Conversion
+{
+public:
+    Version1Conversion(QSqlDatabase db, ConversionSettings settings);
+
+    // Hears "正在进行zwtsgc->tsg_tsgc转换..." and the other status texts.
+    void setStatus(std::function<void(const QString &)> status) { m_status = std::move(status); }
+    // False when the folder holds no "zwtsgc.dbf" (after the notice "源库目录不正确！").
+    bool run(const QString &dbfFolder);
+
+    int convertedRows() const { return m_converted; }
+    int refusedRows() const { return m_refused; }
+
+private:
+    void line(const QString &text);
+    void status(const QString &text);
+    void numberCopies();
+
+    QSqlDatabase m_db;
+    ConversionSettings m_settings;
+    std::function<void(const QString &)> m_status;
+    int m_converted = 0;
+    int m_refused = 0;
+};
+
 } // namespace lectora::maintenance

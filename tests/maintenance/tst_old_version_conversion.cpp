@@ -92,6 +92,39 @@ QList<QStringList> rows(QSqlDatabase db, const QString &sql)
 
 } // namespace
 
+namespace {
+
+// A version 1.0 library as FoxPro tables: two titles, the first with three copies (one of
+// them a duplicate accession number), a reader, two loans, periodical accounts without
+// book accounts, a periodical order; no publishers.
+const char *const kOldLibraryScript = R"PY(
+import datetime, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+def table(name, spec, rows):
+    t = dbf.Table(sys.argv[1] + '/' + name, spec, dbf_type='db3', codepage='cp936')
+    t.open(dbf.READ_WRITE)
+    for row in rows:
+        t.append(row)
+    t.close()
+table('zwtsgc.dbf', 'xh C(10); title C(120); mainauthor C(40); class C(20); callno C(30); '
+      'pagenum C(6); pubdate C(6); price N(8,2); pluralbook N(4,0)',
+      [('1', '红楼梦', '曹雪芹', 'I242', 'I242/1', '250', '95.06', 12.5, 3),
+       ('2', '围城', '钱锺书', 'I246', 'I246', '', '', 8, 1)])
+table('zwtscch.dbf', 'xh C(10); enrolno C(8); zxno C(10); jcflag L',
+      [('1', '123', '', True), ('1', '124', '', None), ('2', '200', 'Z1', False),
+       ('1', '125', '', False), ('1', '123', '', False)])
+table('reader.dbf', 'readname C(20); borrowno C(8); readform C(10); readclass C(20)',
+      [('张三', '77', '学生', '一班')])
+table('lt.dbf', 'borrowno C(8); enrolno C(8); title C(60); callno C(30); borrowdate D; readname C(20)',
+      [('77', '123', '红楼梦', 'I242/1', datetime.date(1998, 3, 4), '张三'),
+       ('77', '200', '围城', 'I246', datetime.date(1998, 3, 5), '张三')])
+table('qkjz.dbf', 'booknum N(4,0); zkdjno C(10); jeprice N(10,2)', [(2, 'Q1', 30.0)])
+table('zwqk.dbf', 'title C(60); issn C(20); price N(8,2)', [('读者', '1000-1234', 4.5)])
+)PY";
+
+} // namespace
+
 class TestOldVersionConversion : public QObject
 {
     Q_OBJECT
@@ -101,6 +134,9 @@ private slots:
     void version3ErrorLeavesLibraryAsItWas();
     void version3Widening_data();
     void version3Widening();
+    void version1TablesConvertWithKeysAndCopyNumbers();
+    void version1Barcodes_data();
+    void version1Barcodes();
 };
 
 void TestOldVersionConversion::version3TablesConvertRowByRow()
@@ -203,6 +239,17 @@ void TestOldVersionConversion::version3ErrorLeavesLibraryAsItWas()
     };
     QVERIFY_THROWS_EXCEPTION(DbError, Version3Conversion(db, settings).run(old.path() + "/"));
     QCOMPARE(dumpTables(db, libraryTables(db)), before);
+
+    // The same for the version 1.0 conversion, which empties tables before it fills them.
+    if (!havePythonDbf())
+        return;
+    QTemporaryDir dbf;
+    const QString failure = runPython(kOldLibraryScript, dbf.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    rowsDone = 0;
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, maintenance::Version1Conversion(db, settings).run(dbf.path() + "/"));
+    QCOMPARE(dumpTables(db, libraryTables(db)), before);
 }
 
 void TestOldVersionConversion::version3Widening_data()
@@ -242,6 +289,107 @@ void TestOldVersionConversion::version3Widening()
     Version3Conversion(db, settings).run(old.path() + "/");
     QCOMPARE(rows(db, "SELECT TXMBH FROM TSG_TXM"), QList<QStringList>({ { barcode } }));
     QCOMPARE(run.notices.contains("条形码位数小于源数据库中条形码位数,设为原条形码位数！"), notice);
+}
+
+void TestOldVersionConversion::version1TablesConvertWithKeysAndCopyNumbers()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    QTemporaryDir old;
+    const QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    execSql(db, "DELETE FROM TSG_TSJF");
+    execSql(db, "INSERT INTO TSG_TSJF (SJH, SJLB, ZKDJNO) VALUES ('RKOLD', '0', 'B1')");
+    execSql(db, "DELETE FROM TSG_D_CBS");
+    execSql(db, "INSERT INTO TSG_D_CBS (ISBN, CBS, CBD) VALUES ('7-02', '人民文学出版社', '北京')");
+
+    Run run;
+    QStringList statuses;
+    maintenance::Version1Conversion conversion(db, settingsFor(tree, run));
+    conversion.setStatus([&statuses](const QString &text) { statuses << text; });
+    QVERIFY(conversion.run(old.path() + "/"));
+    QVERIFY(QFile::exists(tree.state().DataDir + "tsg.sqlite.before-conversion"));
+    QVERIFY(statuses.contains("正在进行zwtsgc->tsg_tsgc转换..."));
+    QVERIFY(statuses.contains("正在进行lt->tsg_tslt转换..."));
+    QVERIFY(run.notices.contains("数据库文件“cbs.dbf”没有发现！"));
+    QVERIFY(run.notices.contains("数据库文件“tsjz.dbf”没有发现！"));
+
+    QCOMPARE(rows(db,
+                 "SELECT SJHRK, TITLE, DYZRZ, SSH, YJCS, CBRQ, HDFS, FBS, XSZR FROM TSG_TSGC ORDER "
+                 "BY rowid"),
+        QList<QStringList>(
+            { { "RK1", "红楼梦", "曹雪芹", "I242/1", "250页", "1995.06", "12.5", "3", "0" },
+                { "RK2", "围城", "钱锺书", "I246", "<null>", "<null>", "8", "1", "0" } }));
+    // Copies: widened barcodes, numbered per title; the duplicate accession number is
+    // refused and logged.
+    const QList<QStringList> copies
+        = { { "RK1", "<null>", "000000000000123", "1" }, { "RK1", "2", "000000000000124", "0" },
+              { "RK2", "<null>", "000000000000200", "0" }, { "RK1", "3", "000000000000125", "0" } };
+    QCOMPARE(rows(db, "SELECT SJHRK, XH, TXMBH, JCYES FROM TSG_TXM ORDER BY rowid"), copies);
+    QCOMPARE(conversion.refusedRows(), 1);
+    QCOMPARE(run.log.filter("zwtscch.dbf第5行未能写入").size(), 1);
+    QCOMPARE(rows(db, "SELECT SJHRK, XH, TXMBH FROM TSG_TXMCK ORDER BY rowid"),
+        QList<QStringList>(
+            { { "RK1", "<null>", "000000000000123" }, { "RK1", "2", "000000000000124" },
+                { "RK2", "<null>", "000000000000200" }, { "RK1", "3", "000000000000125" } }));
+    QCOMPARE(
+        rows(db, "SELECT ZXNO FROM TSG_TXM WHERE SJHRK = 'RK2'"), QList<QStringList>({ { "Z1" } }));
+
+    QCOMPARE(rows(db, "SELECT ZJNO, READNAME, READLX, BMNAME FROM TSG_READER"),
+        QList<QStringList>({ { "0000000077", "张三", "学生", "一班" } }));
+    const QList<QStringList> loans = rows(db,
+        "SELECT substr(LTSJH, 1, 2), length(LTSJH) > 2, ZJNO, TXMBH, TSFLH, JSDATE, HSBJ FROM "
+        "TSG_TSLT ORDER BY rowid");
+    QCOMPARE(loans,
+        QList<QStringList>(
+            { { "LT", "1", "0000000077", "000000000000123", "I242", "1998-03-04", "0" },
+                { "LT", "1", "0000000077", "000000000000200", "<null>", "1998-03-05", "0" } }));
+
+    // The periodical accounts are added to the book accounts already there; every new
+    // row has a key of its kind.
+    QCOMPARE(rows(db,
+                 "SELECT SJH = 'RKOLD' OR SJH LIKE 'RK_%', SJLB, ZKDJNO, CGJE FROM TSG_TSJF ORDER "
+                 "BY rowid"),
+        QList<QStringList>({ { "1", "0", "B1", "<null>" }, { "1", "1", "Q1", "30" } }));
+    QCOMPARE(rows(db, "SELECT length(CGSJH) >= 8, TITLE, ISSN, DGDJ FROM TSG_QKZD"),
+        QList<QStringList>({ { "1", "读者", "1000-1234", "4.5" } }));
+    QCOMPARE(rows(db, "SELECT CBS FROM TSG_D_CBS"), QList<QStringList>({ { "人民文学出版社" } }));
+}
+
+void TestOldVersionConversion::version1Barcodes_data()
+{
+    QTest::addColumn<int>("barcodeLength");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("15") << 15 << "000000000000123" << false;
+    QTest::newRow("7") << 7 << "0000123" << false;
+    QTest::newRow("6 keeps seven") << 6 << "0000123" << true;
+}
+
+void TestOldVersionConversion::version1Barcodes()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    QFETCH(int, barcodeLength);
+    QFETCH(QString, barcode);
+    QFETCH(bool, notice);
+    TestTree tree;
+    tree.openAsSuperUser();
+    QTemporaryDir old;
+    const QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.barcodeLength = barcodeLength;
+    maintenance::Version1Conversion(tree.db(), settings).run(old.path() + "/");
+    QCOMPARE(rows(tree.db(), "SELECT TXMBH FROM TSG_TXM ORDER BY rowid LIMIT 1"),
+        QList<QStringList>({ { barcode } }));
+    QCOMPARE(
+        run.notices.contains("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"),
+        notice);
 }
 
 QTEST_MAIN(TestOldVersionConversion)
