@@ -27,6 +27,9 @@ void registerWindows(WindowRegistry &registry)
     });
     registry.add(QStringLiteral("FORMTSGDATAIO"),
         [](QWidget *parent) { return new TFormTsgDataIO(TDtsgData::instance().tsg(), parent); });
+    registry.add(QStringLiteral("FORMTSGSJZH"), [](QWidget *parent) {
+        return new TformtsgSJZH(appState(), TDtsgData::instance().tsg(), parent);
+    });
     registry.add(QStringLiteral("FORMTSGSJZH30231"), [](QWidget *parent) {
         return new TformtsgSJZH30231(appState(), TDtsgData::instance().tsg(), parent);
     });

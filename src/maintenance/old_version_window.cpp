@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +20,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -26,6 +32,7 @@ namespace lectora {
 namespace {
 
 constexpr int kHelpContext3 = 95014;
+constexpr int kHelpContext1 = 95010;
 
 QString withSlash(QString folder)
 {
@@ -186,6 +193,169 @@ void TformtsgSJZH30231::SpeedButtoncnvtClick()
     // The log stays on screen when something went wrong or rows were refused.
     if (done && conversion.refusedRows() == 0)
         close();
+}
+
+TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
+    : FeatureWindow(QStringLiteral("FormtsgSJZH"), QStringLiteral("旧系统（V1.0）数据转换"), parent)
+    , m_state(state)
+    , m_db(std::move(db))
+{
+    setHelpContext(kHelpContext1);
+    setLogsActivity(false);
+    addConversionTools(
+        this, &SpeedButton2, &SpeedButtonHelp, &SpeedButtonClose, QStringLiteral("SpeedButton2"));
+    Edittarget = new QLineEdit(m_state.DataDir, this);
+    Edittarget->setObjectName(QStringLiteral("Edittarget"));
+    Edittarget->setReadOnly(true);
+    Editsource = new QLineEdit(QDir::homePath() + QLatin1Char('/'), this);
+    Editsource->setObjectName(QStringLiteral("Editsource"));
+    ButtonBrowse = new QPushButton(QStringLiteral("..."), this);
+    ButtonBrowse->setObjectName(QStringLiteral("ButtonBrowse"));
+    ButtonBrowse->setFixedWidth(32);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("目标库目录"), this), 0, 0);
+    grid->addWidget(Edittarget, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("源库目录"), this), 1, 0);
+    grid->addWidget(Editsource, 1, 1);
+    grid->addWidget(ButtonBrowse, 1, 2);
+    body()->addLayout(grid);
+    LabelStatus = new QLabel(this);
+    LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
+    body()->addWidget(LabelStatus);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(0);
+    ButtonCancelWait = new QPushButton(QStringLiteral("取消"), this);
+    ButtonCancelWait->setObjectName(QStringLiteral("ButtonCancelWait"));
+    ButtonCancelWait->hide();
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(ProgressBar1, 1);
+    progressRow->addWidget(ButtonCancelWait);
+    body()->addLayout(progressRow);
+    body()->addStretch();
+
+    connect(Edittarget, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    connect(ButtonCancelWait, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    resize(520, 220);
+}
+
+void TformtsgSJZH::ButtonBrowseClick()
+{
+    QFileDialog dialog(this, QStringLiteral("源库目录"), Editsource->text());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (Interaction::current().exec(dialog) == QDialog::Accepted
+        && !dialog.selectedFiles().value(0).isEmpty())
+        Editsource->setText(withSlash(dialog.selectedFiles().value(0)));
+}
+
+void TformtsgSJZH::step()
+{
+    ProgressBar1->setValue(ProgressBar1->value() >= 1000 ? 0 : ProgressBar1->value() + 1);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TformtsgSJZH::runConverter(const QString &program, const QString &source)
+{
+    // The folder and the work folder go to the program as arguments, never through a shell.
+    QProcess converter;
+    converter.setProgram(program);
+    converter.setArguments({ QStringLiteral("-t"), source, m_state.TempDir });
+    converter.start();
+    if (!converter.waitForStarted(10000))
+        return false;
+    m_cancelled = false;
+    ButtonCancelWait->show();
+    QElapsedTimer waited;
+    waited.start();
+    const QString done = source + QStringLiteral("TRELSOFT");
+    bool finished = false;
+    while (!m_cancelled && waited.elapsed() < kConverterWaitMs) {
+        if (QDir(done).exists()) {
+            finished = true;
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(50);
+    }
+    ButtonCancelWait->hide();
+    if (converter.state() != QProcess::NotRunning) {
+        // Done with its folder, it is given a moment to end; else it is stopped.
+        if (!finished || !converter.waitForFinished(5000))
+            converter.kill();
+        converter.waitForFinished(5000);
+    }
+    return finished;
+}
+
+void TformtsgSJZH::SpeedButton2Click()
+{
+    if (!askYesNo(this, QStringLiteral("是否要进行数据转换，转换前请备份数据")))
+        return;
+    const QString source = withSlash(Editsource->text());
+    if (source.isEmpty() || !QDir(source).exists()) {
+        showMessage(this, QStringLiteral("源库目录不正确！"), MessageIcon::Information);
+        return;
+    }
+    LabelStatus->setText(QStringLiteral("正在进行图书馆数据转换，请稍候..."));
+    ProgressBar1->setValue(0);
+    QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
+
+    // With the old program's converter the tables come from the work folder; without it,
+    // from the source folder itself.
+    QString tables = source;
+    const QString converter = m_state.RootDir + QStringLiteral("BIN/ZHSJ.EXE");
+    if (QFileInfo(converter).isExecutable()) {
+        if (!runConverter(converter, source)) {
+            LabelStatus->setText(QStringLiteral("Fox转化程序没有完成转换"));
+            showMessage(this, QStringLiteral("Fox转化程序没有完成转换!"), MessageIcon::Information);
+            return;
+        }
+        tables = withSlash(m_state.TempDir);
+    }
+    const QString second = m_state.RootDir + QStringLiteral("BIN/SJZH.EXE");
+    if (QFileInfo(second).isExecutable()) {
+        QFile::remove(source + QStringLiteral("lt_cssztem.dbf"));
+        QFile::remove(source + QStringLiteral("lt_cssztem1.dbf"));
+        QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
+        QProcess::startDetached(second, { QStringLiteral("-t"), source, m_state.TempDir });
+    }
+
+    maintenance::ConversionSettings settings;
+    settings.barcodeLength = m_state.BarcodeLength;
+    settings.cardNoLength = m_state.CardNoLength;
+    settings.safetyCopy = m_state.DataDir + QStringLiteral("tsg.sqlite.before-conversion");
+    QStringList refusals;
+    settings.log = [&refusals](const QString &text) { refusals << text; };
+    settings.notice
+        = [this](const QString &text) { showMessage(this, text, MessageIcon::Information); };
+    settings.tick = [this] { step(); };
+    maintenance::Version1Conversion conversion(m_db, settings);
+    conversion.setStatus([this](const QString &text) {
+        LabelStatus->setText(text);
+        ProgressBar1->setValue(0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (text == QStringLiteral("图书馆数据转换完毕"))
+            showMessage(this, QStringLiteral("图书馆数据转换完毕,开始整理数据！"),
+                MessageIcon::Information);
+    });
+    bool converted = false;
+    guardEngine(this, [&] { converted = conversion.run(tables); });
+    QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
+    ProgressBar1->setValue(0);
+    if (!converted)
+        return;
+    if (conversion.refusedRows() > 0)
+        showMessage(this,
+            QStringLiteral("有%1行数据未能转换（关键字或条形码重复）：\n")
+                    .arg(conversion.refusedRows())
+                + refusals.filter(QStringLiteral("未能写入")).mid(0, 10).join(QLatin1Char('\n')),
+            MessageIcon::Information);
 }
 
 } // namespace lectora

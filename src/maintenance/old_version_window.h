@@ -11,6 +11,8 @@ class QPushButton;
 class QToolButton;
 class QTreeView;
 class QFileSystemModel;
+class QLabel;
+class QProgressBar;
 
 namespace lectora {
 
@@ -60,6 +62,42 @@ private:
 
     AppState &m_state;
     QSqlDatabase m_db;
+};
+
+// "旧系统（V1.0）数据转换": replaces the library's data by that of a version 1.0 library.
+// The old program's converter, when it is installed, first turns the old files into
+// dBASE tables in the work folder; without it the source folder's FoxPro tables are read.
+class TformtsgSJZH : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+
+    QToolButton *SpeedButton2 = nullptr; // "转换"
+    QToolButton *SpeedButtonHelp = nullptr;
+    QToolButton *SpeedButtonClose = nullptr;
+    QLineEdit *Edittarget = nullptr; // "目标库目录"
+    QLineEdit *Editsource = nullptr; // "源库目录"
+    QPushButton *ButtonBrowse = nullptr; // "..."
+    QLabel *LabelStatus = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *ButtonCancelWait = nullptr; // "取消", while the converter runs
+
+    // How long the converter may take to finish its folder.
+    static constexpr int kConverterWaitMs = 10 * 60 * 1000;
+
+    void SpeedButton2Click();
+    void ButtonBrowseClick();
+
+private:
+    // Runs the converter and waits, the window alive, until it made the folder
+    // "TRELSOFT" in `source`; false when it did not in time or the operator cancelled.
+    bool runConverter(const QString &program, const QString &source);
+    void step();
+
+    AppState &m_state;
+    QSqlDatabase m_db;
+    bool m_cancelled = false;
 };
 
 } // namespace lectora

@@ -1,10 +1,16 @@
 #include "maintenance/old_version_conversion.h"
+#include "maintenance/old_version_window.h"
 #include "maintenance_fixture.h"
 #include "paradox_fixture.h"
 #include "platform/table_password.h"
 #include "test_tree.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace lectora;
@@ -137,6 +143,7 @@ private slots:
     void version1TablesConvertWithKeysAndCopyNumbers();
     void version1Barcodes_data();
     void version1Barcodes();
+    void windowsRunTheConversions();
 };
 
 void TestOldVersionConversion::version3TablesConvertRowByRow()
@@ -390,6 +397,75 @@ void TestOldVersionConversion::version1Barcodes()
     QCOMPARE(
         run.notices.contains("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"),
         notice);
+}
+
+void TestOldVersionConversion::windowsRunTheConversions()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    ScriptedInteraction interaction;
+
+    // Version 3.0: a missing folder is reported before anything happens.
+    auto *v3 = new TformtsgSJZH30231(tree.state(), db);
+    QCOMPARE(v3->Edittarget->text(), tree.state().DataDir);
+    QVERIFY(v3->Edittarget->isReadOnly());
+    v3->Editsource->setText("/no/such/folder");
+    v3->SpeedButtoncnvt->click();
+    QCOMPARE(interaction.texts(), QStringList { "源库目录不存在!  " });
+    QTemporaryDir paradox;
+    execSql(db, "DELETE FROM TSG_READER");
+    QVERIFY(writeParadoxTable(
+        paradox.filePath("TSG_READER.db"), { { "ZJNO", pxfAlpha, 10 } }, { { "00000042" } }));
+    v3->Editsource->setText(paradox.path());
+    v3->SpeedButtoncnvt->click();
+    QCOMPARE(rows(db, "SELECT ZJNO FROM TSG_READER"), QList<QStringList>({ { "0000000042" } }));
+    delete v3;
+
+    // Version 1.0 through the old program's converter: it is given the folders as
+    // arguments and the window waits for its folder "TRELSOFT".
+    QTemporaryDir old;
+    const QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString converter = tree.programDir() + "ZHSJ.EXE";
+    {
+        QFile script(converter);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncp \"$2\"*.dbf \"$3\" && mkdir \"$2/TRELSOFT\"\n");
+    }
+    QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto *v1 = new TformtsgSJZH(tree.state(), db);
+    interaction.clear();
+    interaction.answer(QMessageBox::No);
+    v1->Editsource->setText(old.path());
+    v1->SpeedButton2->click();
+    QCOMPARE(interaction.texts(), QStringList { "是否要进行数据转换，转换前请备份数据" });
+    interaction.answer(QMessageBox::Yes);
+    v1->SpeedButton2->click();
+    QVERIFY(QFile::exists(tree.state().TempDir + "zwtsgc.dbf"));
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_TSGC"), QList<QStringList>({ { "2" } }));
+    QVERIFY(!QDir(old.filePath("TRELSOFT")).exists());
+    QVERIFY2(interaction.texts().contains("图书馆数据转换完毕,开始整理数据！"),
+        qPrintable(interaction.texts().join("|")));
+
+    // A converter that never finishes is waited for only until the operator cancels.
+    {
+        QFile script(converter);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nsleep 30\n");
+    }
+    interaction.clear();
+    interaction.answer(QMessageBox::Yes);
+    QTimer::singleShot(500, v1->ButtonCancelWait, &QPushButton::click);
+    QElapsedTimer timer;
+    timer.start();
+    v1->SpeedButton2->click();
+    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY(interaction.texts().contains("Fox转化程序没有完成转换!"));
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_TSGC"), QList<QStringList>({ { "2" } }));
+    delete v1;
 }
 
 QTEST_MAIN(TestOldVersionConversion)
