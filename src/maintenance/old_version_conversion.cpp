@@ -11,6 +11,7 @@
 #include "shell/shared_routines.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -75,6 +76,73 @@ QString widened(const QVariant &value, bool barcode, const QString &prefix, int 
     }
     return text;
 }
+
+// Appends the converted rows of one old table to its target table. A row the table
+// refuses (a duplicate key or barcode) is counted and logged with its number in the old
+// table; any other failure of the database ends the conversion.
+class RowAppender
+{
+public:
+    RowAppender(QSqlDatabase db, const TableDef &target, const QStringList &fields,
+        const ConversionSettings &settings)
+        : m_query(db)
+        , m_target(target)
+        , m_settings(settings)
+    {
+        for (const QString &field : fields) {
+            const FieldDef *def = target.field(field);
+            if (!def)
+                throw DbError(EngineError::NotFound, target.table + QLatin1Char('.') + field);
+            m_defs << def;
+        }
+        if (!m_query.prepare(insertStatement(target.table, fields)))
+            throw DbError(m_query.lastError());
+    }
+
+    const FieldDef &field(int i) const { return *m_defs.at(i); }
+    int refused() const { return m_refused; }
+    int appended() const { return m_appended; }
+
+    // Appends `values` (by field, as read) taken from row `row` of `source`.
+    void append(const QVariantList &values, int row, const QString &source)
+    {
+        for (int i = 0; i < m_defs.size(); ++i)
+            m_query.bindValue(i, storedFieldValue(*m_defs.at(i), values.value(i)));
+        if (m_query.exec())
+            ++m_appended;
+        else if (isRefusal(m_query.lastError()))
+            refuse(row, source, m_query.lastError().databaseText());
+        else
+            throw DbError(m_query.lastError());
+        if (m_settings.tick)
+            m_settings.tick();
+    }
+
+    void refuse(int row, const QString &source, const QString &why)
+    {
+        if (++m_refused <= kRefusalsLogged && m_settings.log)
+            m_settings.log(QStringLiteral("  %1: %2第%3行未能写入: %4")
+                               .arg(m_target.caption, source)
+                               .arg(row + 1)
+                               .arg(why));
+    }
+
+    // The closing line of a table with refused rows.
+    void logRefused() const
+    {
+        if (m_refused > 0 && m_settings.log)
+            m_settings.log(QStringLiteral("  ") + m_target.caption
+                + QStringLiteral("有%1行未能转换").arg(m_refused));
+    }
+
+private:
+    QSqlQuery m_query;
+    const TableDef &m_target;
+    const ConversionSettings &m_settings;
+    QList<const FieldDef *> m_defs;
+    int m_refused = 0;
+    int m_appended = 0;
+};
 
 } // namespace
 
@@ -177,47 +245,31 @@ void Version3Conversion::run(const QString &sourceFolder)
             continue;
         }
 
-        QSqlQuery insert(m_db);
-        if (!insert.prepare(insertStatement(target->table, fields)))
-            throw DbError(insert.lastError());
-        int refused = 0;
+        RowAppender appender(m_db, *target, fields, m_settings);
+        const QString file = QFileInfo(path).fileName();
         int cutMemos = 0;
         QVariantList values;
+        QVariantList picked;
         for (int row = 0; row < source.recordCount(); ++row) {
             bool memoCut = false;
             if (!source.record(row, &values, &memoCut)) {
-                ++refused;
-                if (refused <= kRefusalsLogged)
-                    line(QStringLiteral("  ") + caption
-                        + QStringLiteral(": 第%1行无法读出，未转换").arg(row + 1));
+                appender.refuse(row, file, QStringLiteral("无法读出"));
                 continue;
             }
             cutMemos += memoCut ? 1 : 0;
+            picked.clear();
             for (int i = 0; i < columns.size(); ++i) {
                 QVariant value = values.at(columns.at(i));
                 if (widenings.at(i) >= 0 && !value.isNull())
                     value = widened(value, widenings.at(i) == 1,
                         widenings.at(i) == 1 ? barcodePrefix : cardPrefix, defs.at(i)->length);
-                insert.bindValue(i, storedFieldValue(*defs.at(i), value));
+                picked << value;
             }
-            if (insert.exec()) {
-                ++m_converted;
-            } else if (isRefusal(insert.lastError())) {
-                ++refused;
-                if (refused <= kRefusalsLogged)
-                    line(QStringLiteral("  ") + caption
-                        + QStringLiteral(": 第%1行未能写入: %2")
-                              .arg(row + 1)
-                              .arg(insert.lastError().databaseText()));
-            } else {
-                throw DbError(insert.lastError());
-            }
-            if (m_settings.tick)
-                m_settings.tick();
+            appender.append(picked, row, file);
         }
-        m_refused += refused;
-        if (refused > 0)
-            line(QStringLiteral("  ") + caption + QStringLiteral("有%1行未能转换").arg(refused));
+        m_converted += appender.appended();
+        m_refused += appender.refused();
+        appender.logRefused();
         if (cutMemos > 0)
             line(QStringLiteral("  ") + caption
                 + QStringLiteral("有%1条备注只转换了表中记录所存的部分").arg(cutMemos));
@@ -467,48 +519,20 @@ bool Version1Conversion::run(const QString &dbfFolder)
             throw DbError(EngineError::General, file + QStringLiteral(": ") + source.errorText());
         if (step.emptyFirst)
             execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
-        QList<const FieldDef *> defs;
-        for (const QString &field : step.fields) {
-            const FieldDef *def = target->field(field);
-            if (!def)
-                throw DbError(EngineError::NotFound, target->table + QLatin1Char('.') + field);
-            defs << def;
-        }
-        QSqlQuery insert(m_db);
-        if (!insert.prepare(insertStatement(target->table, step.fields)))
-            throw DbError(insert.lastError());
-        int refused = 0;
+        RowAppender appender(m_db, *target, step.fields, m_settings);
         for (int row = 0; row < source.recordCount(); ++row) {
             if (source.isDeleted(row))
                 continue;
-            const QVariantList values = step.map(OldRow(source, row));
-            for (int i = 0; i < defs.size(); ++i) {
-                QVariant value = values.value(i);
-                // Old flags that were never set are false.
-                if (value.isNull() && defs.at(i)->type.toUpper() == QLatin1String("L"))
-                    value = false;
-                insert.bindValue(i, storedFieldValue(*defs.at(i), value));
-            }
-            if (insert.exec()) {
-                ++m_converted;
-            } else if (isRefusal(insert.lastError())) {
-                ++refused;
-                if (refused <= kRefusalsLogged)
-                    line(QStringLiteral("  ") + target->caption
-                        + QStringLiteral(": %1第%2行未能写入(关键字或条形码重复?): %3")
-                              .arg(file)
-                              .arg(row + 1)
-                              .arg(insert.lastError().databaseText()));
-            } else {
-                throw DbError(insert.lastError());
-            }
-            if (m_settings.tick)
-                m_settings.tick();
+            QVariantList values = step.map(OldRow(source, row));
+            // Old flags that were never set are false.
+            for (int i = 0; i < values.size(); ++i)
+                if (values.at(i).isNull() && appender.field(i).type.toUpper() == QLatin1String("L"))
+                    values[i] = false;
+            appender.append(values, row, file);
         }
-        m_refused += refused;
-        if (refused > 0)
-            line(QStringLiteral("  ") + target->caption
-                + QStringLiteral("有%1行未能转换").arg(refused));
+        m_converted += appender.appended();
+        m_refused += appender.refused();
+        appender.logRefused();
         if (file == QLatin1String("zwtscch.dbf"))
             execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
     }
