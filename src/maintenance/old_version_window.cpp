@@ -56,6 +56,32 @@ void addConversionTools(FeatureWindow *window, QToolButton **convert, QToolButto
     tools->LayoutToolPanel();
 }
 
+// The read-only "目标库目录" with the data folder, and "源库目录" with its "..." button, in
+// a grid added to the window's body.
+QGridLayout *addFolderFields(FeatureWindow *window, const AppState &state, QLineEdit **target,
+    QLineEdit **source, QPushButton **browse)
+{
+    *target = new QLineEdit(state.DataDir, window);
+    (*target)->setObjectName(QStringLiteral("Edittarget"));
+    (*target)->setReadOnly(true);
+    // An older installation kept its data beside its program; the operator picks it.
+    *source = new QLineEdit(QDir::homePath() + QLatin1Char('/'), window);
+    (*source)->setObjectName(QStringLiteral("Editsource"));
+    *browse = new QPushButton(QStringLiteral("..."), window);
+    (*browse)->setObjectName(QStringLiteral("ButtonBrowse"));
+    (*browse)->setFixedWidth(32);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("目标库目录"), window), 0, 0);
+    grid->addWidget(*target, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("源库目录"), window), 1, 0);
+    grid->addWidget(*source, 1, 1);
+    grid->addWidget(*browse, 1, 2);
+    window->body()->addLayout(grid);
+    QObject::connect(*target, &QLineEdit::returnPressed, window,
+        [edit = *target] { edit->nextInFocusChain()->setFocus(); });
+    return grid;
+}
+
 } // namespace
 
 TFormtsgsjzh30231dlg::TFormtsgsjzh30231dlg(const QString &folder, QWidget *parent)
@@ -111,35 +137,19 @@ TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *
     addConversionTools(this, &SpeedButtoncnvt, &SpeedButtonHelp, &SpeedButtonClose,
         QStringLiteral("SpeedButtoncnvt"));
 
-    Edittarget = new QLineEdit(m_state.DataDir, this);
-    Edittarget->setObjectName(QStringLiteral("Edittarget"));
-    Edittarget->setReadOnly(true);
-    // An older installation kept its data beside the program; the operator picks it.
-    Editsource = new QLineEdit(QDir::homePath() + QLatin1Char('/'), this);
-    Editsource->setObjectName(QStringLiteral("Editsource"));
-    ButtonBrowse = new QPushButton(QStringLiteral("..."), this);
-    ButtonBrowse->setObjectName(QStringLiteral("ButtonBrowse"));
-    ButtonBrowse->setFixedWidth(32);
+    QGridLayout *grid = addFolderFields(this, m_state, &Edittarget, &Editsource, &ButtonBrowse);
     Animate1 = new WaitAnimation(this);
     Animate1->setObjectName(QStringLiteral("Animate1"));
     Animate1->setBuiltIn(WaitAnimationKind::FindComputer);
     Animate1->setFixedSize(80, 60);
     Animate1->hide();
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("目标库目录"), this), 0, 0);
-    grid->addWidget(Edittarget, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("源库目录"), this), 1, 0);
-    grid->addWidget(Editsource, 1, 1);
-    grid->addWidget(ButtonBrowse, 1, 2);
     grid->addWidget(Animate1, 0, 3, 2, 1);
-    body()->addLayout(grid);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    connect(Edittarget, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(SpeedButtoncnvt, &QToolButton::clicked, this, [this] { SpeedButtoncnvtClick(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
@@ -204,21 +214,7 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
     setLogsActivity(false);
     addConversionTools(
         this, &SpeedButton2, &SpeedButtonHelp, &SpeedButtonClose, QStringLiteral("SpeedButton2"));
-    Edittarget = new QLineEdit(m_state.DataDir, this);
-    Edittarget->setObjectName(QStringLiteral("Edittarget"));
-    Edittarget->setReadOnly(true);
-    Editsource = new QLineEdit(QDir::homePath() + QLatin1Char('/'), this);
-    Editsource->setObjectName(QStringLiteral("Editsource"));
-    ButtonBrowse = new QPushButton(QStringLiteral("..."), this);
-    ButtonBrowse->setObjectName(QStringLiteral("ButtonBrowse"));
-    ButtonBrowse->setFixedWidth(32);
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("目标库目录"), this), 0, 0);
-    grid->addWidget(Edittarget, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("源库目录"), this), 1, 0);
-    grid->addWidget(Editsource, 1, 1);
-    grid->addWidget(ButtonBrowse, 1, 2);
-    body()->addLayout(grid);
+    addFolderFields(this, m_state, &Edittarget, &Editsource, &ButtonBrowse);
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
     body()->addWidget(LabelStatus);
@@ -235,7 +231,6 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
     body()->addLayout(progressRow);
     body()->addStretch();
 
-    connect(Edittarget, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
