@@ -96,8 +96,8 @@ bool isAscii(const QByteArray &bytes)
     return true;
 }
 
-// The statement that appends a row of `fields` (names already checked against the
-// dictionary) to `table`.
+} // namespace
+
 QString insertStatement(const QString &table, const QStringList &fields)
 {
     QStringList columns;
@@ -108,7 +108,29 @@ QString insertStatement(const QString &table, const QStringList &fields)
             QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-} // namespace
+QVariant storedFieldValue(const FieldDef &field, QVariant value)
+{
+    const QString type = field.type.toUpper();
+    if (value.isNull()) {
+    } else if (isTextType(type)) {
+        QString text
+            = value.typeId() == QMetaType::QDate ? dateText(value.toDate()) : value.toString();
+        if (field.length > 0 && gbkLength(text) > field.length)
+            text = gbkLeft(text, field.length);
+        value = textValue(text);
+    } else if (type == QLatin1String("D")) {
+        value = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
+            ? dateToField(value.toDate())
+            : dateToField(dateFromText(value.toString().trimmed()));
+    } else if (type == QLatin1String("L")) {
+        value = int(value.toBool());
+    } else if (type == QLatin1String("$")) {
+        value = moneyField(value);
+    } else if (type == QLatin1String("T") && value.typeId() == QMetaType::QDateTime) {
+        value = value.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    return value;
+}
 
 QList<ExchangeSlot> exchangeSlots(const TableDef &table)
 {
@@ -495,28 +517,7 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
             for (int i = 0; i < sourceColumns.size(); ++i) {
                 const int c = sourceColumns.at(i);
                 const FieldDef &field = targets.at(targetOf.at(c));
-                QVariant value = source.value(row, c);
-                const QString type = field.type.toUpper();
-                if (value.isNull()) {
-                } else if (isTextType(type)) {
-                    QString text = value.typeId() == QMetaType::QDate ? dateText(value.toDate())
-                                                                      : value.toString();
-                    if (field.length > 0 && gbkLength(text) > field.length)
-                        text = gbkLeft(text, field.length);
-                    value = textValue(text);
-                } else if (type == QLatin1String("D")) {
-                    value = value.typeId() == QMetaType::QDate
-                            || value.typeId() == QMetaType::QDateTime
-                        ? dateToField(value.toDate())
-                        : dateToField(dateFromText(value.toString().trimmed()));
-                } else if (type == QLatin1String("L")) {
-                    value = int(value.toBool());
-                } else if (type == QLatin1String("$")) {
-                    value = moneyField(value);
-                } else if (type == QLatin1String("T") && value.typeId() == QMetaType::QDateTime) {
-                    value = value.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
-                }
-                query.bindValue(i, value);
+                query.bindValue(i, storedFieldValue(field, source.value(row, c)));
             }
             if (!query.exec())
                 throw DbError(query.lastError());

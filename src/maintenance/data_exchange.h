@@ -23,6 +23,14 @@ struct ExchangeSlot
     int length = 0; // text length of the field
 };
 
+// The statement that appends a row of `fields` (names already checked against the
+// dictionary) to `table`.
+QString insertStatement(const QString &table, const QStringList &fields);
+// What a library field stores for a value read from another system's table: text cut to
+// the field's length at a character boundary (empty text null), dates, flags and money
+// in the library's forms.
+QVariant storedFieldValue(const FieldDef &field, QVariant value);
+
 // The slots of `table`: its fields in order, without "Mey", memo and graphic fields.
 QList<ExchangeSlot> exchangeSlots(const TableDef &table);
 // The header line (without the line end).

@@ -5,6 +5,7 @@
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance/integrity_repair_window.h"
 #include "maintenance/loan_cleanup_window.h"
+#include "maintenance/old_version_window.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
 #include "shell/window_registry.h"
@@ -26,6 +27,12 @@ void registerWindows(WindowRegistry &registry)
     });
     registry.add(QStringLiteral("FORMTSGDATAIO"),
         [](QWidget *parent) { return new TFormTsgDataIO(TDtsgData::instance().tsg(), parent); });
+    registry.add(QStringLiteral("FORMTSGSJZH"), [](QWidget *parent) {
+        return new TformtsgSJZH(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGSJZH30231"), [](QWidget *parent) {
+        return new TformtsgSJZH30231(appState(), TDtsgData::instance().tsg(), parent);
+    });
 }
 
 } // namespace lectora::maintenance

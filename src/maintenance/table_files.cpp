@@ -206,6 +206,17 @@ bool isSoundTableFile(const QString &path, const QString &table)
     }
 }
 
+void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
+{
+    // Written beside the old copy first, so a failed copy never costs the last good one.
+    const QString fresh = safetyCopy + QStringLiteral(".new");
+    QFile::remove(fresh);
+    execSql(db, QStringLiteral("VACUUM main INTO ?"), { fresh });
+    QFile::remove(safetyCopy);
+    if (!QFile::rename(fresh, safetyCopy))
+        throw DbError(EngineError::General, QStringLiteral("cannot keep %1").arg(safetyCopy));
+}
+
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
     const QString &stagingFile, const QString &safetyCopy)
 {
@@ -250,13 +261,7 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         }
     }
 
-    // The library as it was, kept beside it.
-    const QString fresh = safetyCopy + QStringLiteral(".new");
-    QFile::remove(fresh);
-    execSql(db, QStringLiteral("VACUUM main INTO ?"), { fresh });
-    QFile::remove(safetyCopy);
-    if (!QFile::rename(fresh, safetyCopy))
-        throw DbError(EngineError::General, QStringLiteral("cannot keep %1").arg(safetyCopy));
+    keepSafetyCopy(db, safetyCopy);
 
     execSql(db, QStringLiteral("ATTACH DATABASE ? AS RST"), { stagingFile });
     try {

@@ -42,6 +42,10 @@ QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupT
 // that could run or change anything (no index, view, trigger or computed column).
 bool isSoundTableFile(const QString &path, const QString &table);
 
+// Writes a copy of the library database `db` as it stands to `safetyCopy` (replacing the
+// previous one only once the new copy is complete). Throws DbError.
+void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy);
+
 // Puts the rows of sound table files into the library database file in one transaction: each table
 // is made anew from the library's dictionary and filled with the columns the dictionary
 // and the file share. `stagingFile` (in the work folder) gathers the files first;

@@ -1,0 +1,577 @@
+#include "maintenance/old_version_conversion.h"
+
+#include "maintenance/backup_set.h"
+#include "maintenance/data_exchange.h"
+#include "maintenance/dbase_table.h"
+#include "maintenance/paradox_table.h"
+#include "maintenance/table_files.h"
+#include "maintenance/table_rebuild.h"
+#include "platform/database.h"
+#include "platform/dictionary.h"
+#include "shell/shared_routines.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace lectora::maintenance {
+
+namespace {
+
+// Old numbers of these columns are widened as they go in; the barcode register and the
+// fees keep matching the copies and readers they name.
+struct WidenedColumn
+{
+    const char *table;
+    const char *field;
+    bool barcode; // else a card number
+};
+constexpr WidenedColumn kWidened[] = {
+    { "TSG_TSLT", "TXMBH", true },
+    { "TSG_TSLT", "ZJNO", false },
+    { "TSG_TXM", "TXMBH", true },
+    { "TSG_YBTXM", "TXMBH", true },
+    { "TSG_TXMCK", "TXMBH", true },
+    { "TSG_DZFK", "TXMBH", true },
+    { "TSG_DZFK", "ZJNO", false },
+    { "TSG_READER", "ZJNO", false },
+};
+
+constexpr int kOldBarcodeWidth = 10;
+constexpr int kOldCardWidth = 8;
+// Refused rows logged one by one per table; the rest are only counted.
+constexpr int kRefusalsLogged = 20;
+
+bool sameType(const QString &oldType, const QString &newType)
+{
+    auto normal = [](const QString &type) {
+        const QString upper = type.toUpper();
+        return upper == QLatin1String("C") ? QStringLiteral("A") : upper;
+    };
+    return !oldType.isEmpty() && normal(oldType) == normal(newType);
+}
+
+// A refused row is one the table's rules turn down; anything else is the database failing.
+bool isRefusal(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 19 /* constraint */ || code == 20 /* mismatch */);
+}
+
+QString widened(const QVariant &value, bool barcode, const QString &prefix, int fieldLength)
+{
+    const QString text = value.toString();
+    // A number that would not fit its field whole is better kept as it was than cut.
+    if (prefix.isEmpty() || (fieldLength > 0 && prefix.size() + text.size() > fieldLength))
+        return text;
+    if (barcode) {
+        if (text.size() == kOldBarcodeWidth && text >= QLatin1String("0000000001")
+            && text <= QLatin1String("99999999999"))
+            return prefix + text;
+    } else if (text.size() == kOldCardWidth && text >= QLatin1String("00000001")
+        && text <= QLatin1String("zzzzzzzz")) {
+        return prefix + text;
+    }
+    return text;
+}
+
+// Appends the converted rows of one old table to its target table. A row the table
+// refuses (a duplicate key or barcode) is counted and logged with its number in the old
+// table; any other failure of the database ends the conversion.
+class RowAppender
+{
+public:
+    RowAppender(QSqlDatabase db, const TableDef &target, const QStringList &fields,
+        const ConversionSettings &settings)
+        : m_query(db)
+        , m_target(target)
+        , m_settings(settings)
+    {
+        for (const QString &field : fields) {
+            const FieldDef *def = target.field(field);
+            if (!def)
+                throw DbError(EngineError::NotFound, target.table + QLatin1Char('.') + field);
+            m_defs << def;
+        }
+        if (!m_query.prepare(insertStatement(target.table, fields)))
+            throw DbError(m_query.lastError());
+    }
+
+    const FieldDef &field(int i) const { return *m_defs.at(i); }
+    int refused() const { return m_refused; }
+    int appended() const { return m_appended; }
+
+    // Appends `values` (by field, as read) taken from row `row` of `source`.
+    void append(const QVariantList &values, int row, const QString &source)
+    {
+        for (int i = 0; i < m_defs.size(); ++i)
+            m_query.bindValue(i, storedFieldValue(*m_defs.at(i), values.value(i)));
+        if (m_query.exec())
+            ++m_appended;
+        else if (isRefusal(m_query.lastError()))
+            refuse(row, source, m_query.lastError().databaseText());
+        else
+            throw DbError(m_query.lastError());
+        if (m_settings.tick)
+            m_settings.tick();
+    }
+
+    void refuse(int row, const QString &source, const QString &why)
+    {
+        if (++m_refused <= kRefusalsLogged && m_settings.log)
+            m_settings.log(QStringLiteral("  %1: %2第%3行未能写入: %4")
+                               .arg(m_target.caption, source)
+                               .arg(row + 1)
+                               .arg(why));
+    }
+
+    // The closing line of a table with refused rows.
+    void logRefused() const
+    {
+        if (m_refused > 0 && m_settings.log)
+            m_settings.log(QStringLiteral("  ") + m_target.caption
+                + QStringLiteral("有%1行未能转换").arg(m_refused));
+    }
+
+private:
+    QSqlQuery m_query;
+    const TableDef &m_target;
+    const ConversionSettings &m_settings;
+    QList<const FieldDef *> m_defs;
+    int m_refused = 0;
+    int m_appended = 0;
+};
+
+} // namespace
+
+QString wideningPrefix(int length, int oldWidth, int limit)
+{
+    return length > oldWidth ? QString(qMin(length - oldWidth, limit), QLatin1Char('0'))
+                             : QString();
+}
+
+Version3Conversion::Version3Conversion(QSqlDatabase db, ConversionSettings settings)
+    : m_db(std::move(db))
+    , m_settings(std::move(settings))
+{ }
+
+void Version3Conversion::line(const QString &text)
+{
+    if (m_settings.log)
+        m_settings.log(text);
+}
+
+void Version3Conversion::run(const QString &sourceFolder)
+{
+    m_converted = 0;
+    m_refused = 0;
+    const QString dashes(15, QLatin1Char('-'));
+    const QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, kOldBarcodeWidth, 20);
+    const QString cardPrefix = wideningPrefix(m_settings.cardNoLength, kOldCardWidth, 15);
+
+    keepSafetyCopy(m_db, m_settings.safetyCopy);
+    line(dashes + QStringLiteral("正在转换") + dashes);
+
+    const Dictionary dictionary = Dictionary::fromDatabase(m_db);
+    QSqlQuery tables = execSql(m_db,
+        QStringLiteral(
+            "SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' ORDER BY ftable"));
+    Transaction transaction(m_db);
+    QStringList done;
+    while (tables.next()) {
+        const QString name = tables.value(QStringLiteral("ftable")).toString().trimmed();
+        const QString caption = tables.value(QStringLiteral("fcname")).toString();
+        if (name.isEmpty() || done.contains(name.toUpper()))
+            continue;
+        done << name.toUpper();
+        const QString path = findFileCaseBlind(sourceFolder, name + QStringLiteral(".db"));
+        if (path.isEmpty())
+            continue;
+        const TableDef *target = dictionary.table(name);
+        if (!target || !tableExists(m_db, target->table)) {
+            line(QStringLiteral("  目标数据中") + name + QStringLiteral("表不存在!"));
+            continue;
+        }
+        if (name.compare(QLatin1String("FSYSDATA"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("FSYSINDE"), Qt::CaseInsensitive) == 0)
+            continue;
+
+        ParadoxTable source;
+        if (!source.open(path)) {
+            line(
+                QStringLiteral("  ") + caption + QStringLiteral("无法打开: ") + source.errorText());
+            continue;
+        }
+        if (!source.passwordMatches(m_settings.tablePassword)) {
+            line(QStringLiteral("  ") + caption + QStringLiteral("的表密码不符，未转换"));
+            continue;
+        }
+        line(QStringLiteral("  ") + caption + QStringLiteral(" ..."));
+
+        QStringList fields;
+        QList<int> columns;
+        QList<const FieldDef *> defs;
+        QList<int> widenings; // -1 none, 1 barcode, 0 card number
+        for (int c = 0; c < source.fields().size(); ++c) {
+            const ParadoxField &old = source.fields().at(c);
+            if (old.name.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0)
+                continue;
+            const FieldDef *def = target->field(old.name);
+            if (!def || !sameType(old.type, def->type))
+                continue;
+            int widening = -1;
+            for (const WidenedColumn &w : kWidened)
+                if (target->table.compare(QLatin1String(w.table), Qt::CaseInsensitive) == 0
+                    && def->field.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0)
+                    widening = w.barcode ? 1 : 0;
+            fields << def->field;
+            columns << c;
+            defs << def;
+            widenings << widening;
+        }
+        if (fields.isEmpty()) {
+            line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
+            continue;
+        }
+
+        const qint64 present
+            = scalar(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(target->table)))
+                  .toLongLong();
+        if (present > 0 && source.recordCount() > 0
+            && !(m_settings.appendToFilled && m_settings.appendToFilled(caption, present))) {
+            line(QStringLiteral("  ") + caption + QStringLiteral("已有数据，未转换"));
+            continue;
+        }
+
+        RowAppender appender(m_db, *target, fields, m_settings);
+        const QString file = QFileInfo(path).fileName();
+        int cutMemos = 0;
+        QVariantList values;
+        QVariantList picked;
+        for (int row = 0; row < source.recordCount(); ++row) {
+            bool memoCut = false;
+            if (!source.record(row, &values, &memoCut)) {
+                appender.refuse(row, file, QStringLiteral("无法读出"));
+                continue;
+            }
+            cutMemos += memoCut ? 1 : 0;
+            picked.clear();
+            for (int i = 0; i < columns.size(); ++i) {
+                QVariant value = values.at(columns.at(i));
+                if (widenings.at(i) >= 0 && !value.isNull())
+                    value = widened(value, widenings.at(i) == 1,
+                        widenings.at(i) == 1 ? barcodePrefix : cardPrefix, defs.at(i)->length);
+                picked << value;
+            }
+            appender.append(picked, row, file);
+        }
+        m_converted += appender.appended();
+        m_refused += appender.refused();
+        appender.logRefused();
+        if (cutMemos > 0)
+            line(QStringLiteral("  ") + caption
+                + QStringLiteral("有%1条备注只转换了表中记录所存的部分").arg(cutMemos));
+        line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
+    }
+    transaction.commit();
+    line(dashes + QStringLiteral("数据转换完毕") + dashes);
+    if (m_settings.notice) {
+        if (m_settings.barcodeLength <= kOldBarcodeWidth)
+            m_settings.notice(
+                QStringLiteral("条形码位数小于源数据库中条形码位数,设为原条形码位数！"));
+        if (m_settings.cardNoLength <= kOldCardWidth)
+            m_settings.notice(
+                QStringLiteral("借书证位数小于源数据库中借书证位数,设为原借书证位数！"));
+    }
+}
+
+} // namespace lectora::maintenance
+
+namespace lectora::maintenance {
+
+namespace {
+
+// One row of an old FoxPro table, its values by old field name.
+class OldRow
+{
+public:
+    OldRow(const DbfTable &table, int row)
+        : m_table(table)
+        , m_row(row)
+    { }
+    QVariant operator()(const char *field) const
+    {
+        const int column = m_table.fieldIndex(QLatin1String(field));
+        return column < 0 ? QVariant() : m_table.value(m_row, column);
+    }
+    QString text(const char *field) const
+    {
+        const QVariant value = (*this)(field);
+        return value.isNull() ? QString() : value.toString().trimmed();
+    }
+
+private:
+    const DbfTable &m_table;
+    int m_row;
+};
+
+struct OldStep
+{
+    const char *file; // the old table
+    const char *status; // its name in the status text
+    const char *target;
+    bool emptyFirst;
+    QStringList fields;
+    std::function<QVariantList(const OldRow &)> map;
+};
+
+// "19" + the old date's first two characters + "." + its fourth and fifth.
+QString publicationDate(const QString &old)
+{
+    return old.isEmpty() ? QString()
+                         : QStringLiteral("19") + old.left(2) + QLatin1Char('.') + old.mid(3, 2);
+}
+
+QString withUnit(const QString &text, const QString &unit)
+{
+    return text.isEmpty() ? QString() : text + unit;
+}
+
+// The last `width` characters of the zero-padded old number, after the prefix.
+QString oldNumber(const QString &prefix, const QString &number, int width)
+{
+    return prefix + RightStr(QStringLiteral("00000000") + number, width);
+}
+
+const char *const kLoanClasses[] = { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "KT",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "X", "Z" };
+
+} // namespace
+
+Version1Conversion::Version1Conversion(QSqlDatabase db, ConversionSettings settings)
+    : m_db(std::move(db))
+    , m_settings(std::move(settings))
+{ }
+
+void Version1Conversion::line(const QString &text)
+{
+    if (m_settings.log)
+        m_settings.log(text);
+}
+
+void Version1Conversion::status(const QString &text)
+{
+    if (m_status)
+        m_status(text);
+}
+
+bool Version1Conversion::run(const QString &dbfFolder)
+{
+    m_converted = 0;
+    m_refused = 0;
+    auto notice = [this](const QString &text) {
+        if (m_settings.notice)
+            m_settings.notice(text);
+    };
+    QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, 7, 20);
+    if (m_settings.barcodeLength <= 6)
+        notice(QStringLiteral("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"));
+    QString cardPrefix = wideningPrefix(m_settings.cardNoLength, 8, 15);
+    if (m_settings.cardNoLength <= 7)
+        notice(QStringLiteral(
+            "系统证件号码长度小于旧系统证件号码长度，转换将保留旧系统证件号码长度！"));
+    if (findFileCaseBlind(dbfFolder, QStringLiteral("zwtsgc.dbf")).isEmpty()) {
+        notice(QStringLiteral("源库目录不正确！"));
+        return false;
+    }
+    auto barcode = [&barcodePrefix](
+                       const OldRow &r) { return oldNumber(barcodePrefix, r.text("enrolno"), 7); };
+    auto card
+        = [&cardPrefix](const OldRow &r) { return oldNumber(cardPrefix, r.text("borrowno"), 8); };
+    // Every converted row gets a key of its kind, as the windows that add such rows make
+    // them; the copies find their title by the title's old number.
+    auto titleKey = [](const OldRow &r) { return QStringLiteral("RK") + r.text("xh"); };
+    auto key = [](const char *prefix) { return QString::fromLatin1(prefix) + NewRecordKey(); };
+
+    QStringList loanClassFields;
+    for (const char *c : kLoanClasses)
+        loanClassFields << QStringLiteral("LT_%1").arg(QLatin1String(c))
+                        << QStringLiteral("LT_%1_DAY").arg(QLatin1String(c));
+    int loanClassNumber = 0;
+
+    const QList<OldStep> steps = {
+        { "zwtsgc.dbf", "zwtsgc", "TSG_TSGC", true,
+            { "SJHRK", "TITLE", "DYZRZ", "QTZRZ", "ISBN", "FLH", "SSH", "CBZ", "YJCS", "JS", "ZD",
+                "BBBC", "TB", "HDFS", "CBRQ", "KB", "FBS", "BMRQ", "DGRQ", "XSZR", "PJH" },
+            [&](const OldRow &r) -> QVariantList {
+                return { titleKey(r), r.text("title").left(100), r("mainauthor"), r("author"),
+                    r("isbn"), r("class"), r("callno"), r("pubunit"),
+                    withUnit(r.text("pagenum"), QStringLiteral("页")), r("jcno"), r("zdmake"),
+                    withUnit(r.text("pubno"), QStringLiteral("页")), r("ts_fpict"), r("price"),
+                    publicationDate(r.text("pubdate")), r("ts_kb"), r("pluralbook"), r("bmdate"),
+                    r("cacedate"), false, r("authorno") };
+            } },
+        { "zwts.dbf", "zwts", "TSG_TSZD", true,
+            { "SJH", "TITLE", "DYZRZ", "ISBN", "FLH", "YDJG", "CBRQ", "FBS", "YDRQ", "DGRQ", "ZKYF",
+                "FXDW" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("cclass"),
+                    r("price"), publicationDate(r.text("pubdate")), r("pluralbook"), r("yddate"),
+                    r("cacedate"), r("zkyn"), r("fxunit") };
+            } },
+        { "zwtscg.dbf", "zwtscg", "TSG_TSDJ", true,
+            { "SJHRK", "TITLE", "DYZRZ", "ISBN", "YDJG", "CBRQ", "FBS", "DGRQ", "ZKYN", "BMYN" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("price"),
+                    publicationDate(r.text("pubdate")), r("pluralbook"), r("cacedate"), r("zkyn"),
+                    false };
+            } },
+        { "zwtscch.dbf", "zwtscch", "TSG_TXM", true,
+            { "SJHRK", "TXMBH", "ZXNO", "ZXREASON", "JCYES" },
+            [&](const OldRow &r) -> QVariantList {
+                return { titleKey(r), barcode(r), r("zxno"), r("zxreason"), r("jcflag") };
+            } },
+        { "tsjz.dbf", "zsjz", "TSG_TSJF", true,
+            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "gsdz", "CGJE", "JZMEMO", "SJLB" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"), r("gsdz"),
+                    r("jeprice"), r("jzmemo"), QStringLiteral("0") };
+            } },
+        { "qkjz.dbf", "qkjz", "TSG_TSJF", false,
+            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "CGJE", "JZMEMO", "SJLB" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
+                    r("jeprice"), r("jzmemo"), QStringLiteral("1") };
+            } },
+        { "zwqk.dbf", "zwqk", "TSG_QKZD", true,
+            { "CGSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "QKLX", "DJCS", "ZKBJ", "DGZJ" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key(""), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+                    r("kind"), r("pluralbook"), r("zkyn"), r("lprice") };
+            } },
+        { "zwqkdl.dbf", "zwqkdl", "TSG_QKDL", true,
+            { "DJSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "DGYEAR", "QKLX", "ZKBJ" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("DL"), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+                    r("dgdate"), r("kind"), r("zkyn") };
+            } },
+        { "zwqkgcbm.dbf", "zwqkgcbm", "TSG_QKBM", true,
+            { "RKSJH", "TITLE", "ZRZ", "ISSN", "FLH", "SKH", "QKLX", "HDCS" },
+            [&](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("title"), r("editor"), r("issn"), r("class"), r("callno"),
+                    r("kind"), r("hdnum") };
+            } },
+        { "reader.dbf", "reader", "TSG_READER", true,
+            { "READNAME", "ZJNO", "READLX", "BMNAME", "SENDDATE", "LOSEBJ", "ICTF", "ICPASS" },
+            [&](const OldRow &r) -> QVariantList {
+                return { r("readname"), card(r), r("readform"), r("readclass"), r("senddate"),
+                    r("losebz"), r("ictf"), r("icpass") };
+            } },
+        { "lt.dbf", "lt", "TSG_TSLT", true,
+            { "LTSJH", "ZJNO", "TITLE", "SSH", "TXMBH", "JSDATE", "YHDATE", "TSFLH", "READNAME",
+                "READLX", "BMNAME", "HSBJ" },
+            [&](const OldRow &r) -> QVariantList {
+                const QString callNo = r.text("callno");
+                const int slash = callNo.indexOf(QLatin1Char('/'));
+                return { key("LT"), card(r), r("title"), callNo, barcode(r), r("borrowdate"),
+                    r("returndate"), slash < 0 ? QString() : callNo.left(slash), r("readname"),
+                    r("readform"), r("readclass"), false };
+            } },
+        { "lt_cssz.dbf", "lt_cssz", "TSG_LTCS", true,
+            QStringList { "LT_LIMT", "LT_SUM", "LXBH", "LXMC" } + loanClassFields,
+            [&](const OldRow &r) -> QVariantList {
+                QVariantList values { r("lt_limt"), r("lt_sum"), QString::number(++loanClassNumber),
+                    r("readform") };
+                for (const QString &field : std::as_const(loanClassFields))
+                    values << r(field.toLower().toLatin1().constData());
+                return values;
+            } },
+        { "cbs.dbf", "cbs", "TSG_D_CBS", true, { "CBD", "CBS", "ISBN" },
+            [&](const OldRow &r) -> QVariantList {
+                return { r("dz"), r("cbsml"), QStringLiteral("7-") + r.text("cbsdm") };
+            } },
+    };
+
+    keepSafetyCopy(m_db, m_settings.safetyCopy);
+    const Dictionary dictionary = Dictionary::fromDatabase(m_db);
+    Transaction transaction(m_db);
+    for (const OldStep &step : steps) {
+        const QString file = QLatin1String(step.file);
+        if (file == QLatin1String("zwqkgcbm.dbf")
+            && findFileCaseBlind(dbfFolder, QStringLiteral("zwqkgc.dbf")).isEmpty())
+            continue;
+        const QString path = findFileCaseBlind(dbfFolder, file);
+        if (path.isEmpty()) {
+            notice(QStringLiteral("数据库文件“") + file + QStringLiteral("”没有发现！"));
+            continue;
+        }
+        const TableDef *target = dictionary.table(QLatin1String(step.target));
+        if (!target || !tableExists(m_db, target->table))
+            throw DbError(EngineError::NotFound,
+                QStringLiteral("目标数据中%1表不存在").arg(QLatin1String(step.target)));
+        status(QStringLiteral("正在进行%1->%2转换...")
+                   .arg(QLatin1String(step.status), QString::fromLatin1(step.target).toLower()));
+        line(QStringLiteral("  ") + target->caption + QStringLiteral(" ..."));
+        DbfTable source;
+        if (!source.open(path))
+            throw DbError(EngineError::General, file + QStringLiteral(": ") + source.errorText());
+        if (step.emptyFirst)
+            execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
+        RowAppender appender(m_db, *target, step.fields, m_settings);
+        for (int row = 0; row < source.recordCount(); ++row) {
+            if (source.isDeleted(row))
+                continue;
+            QVariantList values = step.map(OldRow(source, row));
+            // Old flags that were never set are false.
+            for (int i = 0; i < values.size(); ++i)
+                if (values.at(i).isNull() && appender.field(i).type.toUpper() == QLatin1String("L"))
+                    values[i] = false;
+            appender.append(values, row, file);
+        }
+        m_converted += appender.appended();
+        m_refused += appender.refused();
+        appender.logRefused();
+        if (file == QLatin1String("zwtscch.dbf"))
+            execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
+    }
+    status(QStringLiteral("图书馆数据转换完毕"));
+    status(QStringLiteral("正在整理“图书馆藏库”，请稍候..."));
+    numberCopies();
+    // The register of barcodes in use is made anew from the converted copies.
+    execSql(m_db, QStringLiteral("DELETE FROM TSG_TXMCK"));
+    execSql(m_db,
+        QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT SJHRK, XH, TXMBH FROM "
+                       "TSG_TXM WHERE TXMBH IS NOT NULL ORDER BY rowid"));
+    transaction.commit();
+    status(QStringLiteral("数据整理完闭！"));
+    return true;
+}
+
+void Version1Conversion::numberCopies()
+{
+    // The copies of a title of several copies, in index order: the first keeps its
+    // number, the others are numbered 2, 3, ... The copies are read before any is
+    // renumbered, as the new numbers move them in that order.
+    const QStringList titles
+        = stringColumn(m_db, QStringLiteral("SELECT SJHRK FROM TSG_TSGC WHERE FBS > 1"));
+    QSqlQuery renumber(m_db);
+    if (!renumber.prepare(QStringLiteral("UPDATE TSG_TXM SET XH = ? WHERE rowid = ?")))
+        throw DbError(renumber.lastError());
+    for (const QString &title : titles) {
+        const QStringList copies = stringColumn(m_db,
+            QStringLiteral("SELECT rowid FROM TSG_TXM WHERE SJHRK = ? ORDER BY SJHRK, XH, rowid"),
+            { title });
+        for (int number = 2; number <= copies.size(); ++number) {
+            renumber.bindValue(0, number);
+            renumber.bindValue(1, copies.at(number - 1).toLongLong());
+            if (!renumber.exec())
+                throw DbError(renumber.lastError());
+        }
+        if (m_settings.tick)
+            m_settings.tick();
+    }
+}
+
+} // namespace lectora::maintenance

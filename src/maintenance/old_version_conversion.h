@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace lectora::maintenance {
+
+// What a conversion of old data needs of the window and the operator.
+struct ConversionSettings
+{
+    int barcodeLength = 15; // BarcodeLength
+    int cardNoLength = 10; // CardNoLength
+    QString tablePassword; // the installation's table password
+    QString safetyCopy; // where the library is copied before anything changes
+    // Hears each log line.
+    std::function<void(const QString &)> log;
+    // Asked before rows are added to a table that already holds rows: true to add them.
+    std::function<bool(const QString &caption, qint64 rows)> appendToFilled;
+    // Shown once before the numbers are widened, for a length too short to widen.
+    std::function<void(const QString &)> notice;
+    // Called after every row, for the window to stay alive.
+    std::function<void()> tick;
+};
+
+// The zeros put in front of an old number of `oldWidth` characters for the current
+// `length`, at most `limit`; empty when the current length is not greater.
+QString wideningPrefix(int length, int oldWidth, int limit);
+
+// Copies the tables of a version 3.0 library (Paradox tables in `sourceFolder`) into the
+// library `db`: for each table of the dictionary (system "TSG") with a file
+// "<table>.db", the old fields whose name and type the current table shares are appended
+// to its rows. Barcodes of 10 characters and card numbers of 8 from the old tables get
+// the leading zeros of the current lengths as they go in.
+//
+// The library is copied to `settings.safetyCopy` first and the whole conversion runs in
+// one transaction: an error leaves the library as it was and throws DbError. Rows a
+// table refuses are counted and logged.
+class Version3Conversion
+{
+public:
+    Version3Conversion(QSqlDatabase db, ConversionSettings settings);
+
+    void run(const QString &sourceFolder);
+
+    int convertedRows() const { return m_converted; }
+    int refusedRows() const { return m_refused; }
+
+private:
+    void line(const QString &text);
+
+    QSqlDatabase m_db;
+    ConversionSettings m_settings;
+    int m_converted = 0;
+    int m_refused = 0;
+};
+
+// Replaces the library's data by that of a version 1.0 library, read from its FoxPro
+// tables (".dbf") in a folder: each target table is emptied and filled from its old table
+// (the periodical accounts are added to the book accounts), old barcodes and card numbers
+// get the current lengths, every row gets a key of its kind, the copies of each title are
+// numbered and the barcode register is refilled from the copies.
+//
+// Safety copy and one transaction as the version 3.0 conversion; rows refused (a
+// duplicate key or barcode) are counted and logged. `settings.notice` hears the
+// information boxes (a length too short to widen, an old table that is missing).
+class Version1Conversion
+{
+public:
+    Version1Conversion(QSqlDatabase db, ConversionSettings settings);
+
+    // Hears "正在进行zwtsgc->tsg_tsgc转换..." and the other status texts.
+    void setStatus(std::function<void(const QString &)> status) { m_status = std::move(status); }
+    // False when the folder holds no "zwtsgc.dbf" (after the notice "源库目录不正确！").
+    bool run(const QString &dbfFolder);
+
+    int convertedRows() const { return m_converted; }
+    int refusedRows() const { return m_refused; }
+
+private:
+    void line(const QString &text);
+    void status(const QString &text);
+    void numberCopies();
+
+    QSqlDatabase m_db;
+    ConversionSettings m_settings;
+    std::function<void(const QString &)> m_status;
+    int m_converted = 0;
+    int m_refused = 0;
+};
+
+} // namespace lectora::maintenance

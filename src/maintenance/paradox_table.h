@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace lectora::maintenance {
+
+// One column of a Paradox table.
+struct ParadoxField
+{
+    QString name;
+    // The library's dictionary type the column holds (A S I $ N D T L M B G +), or
+    // empty for a Paradox type the library has no counterpart of.
+    QString type;
+    int length = 0; // bytes in the record
+};
+
+// Reads a Paradox table (.DB) through pxlib. Text is decoded as GBK (code page 936).
+// Memo fields give the part of the memo the record holds; `memoCut` tells when a memo was
+// longer than that.
+class ParadoxTable
+{
+public:
+    ParadoxTable();
+    ~ParadoxTable();
+    ParadoxTable(const ParadoxTable &) = delete;
+    ParadoxTable &operator=(const ParadoxTable &) = delete;
+
+    // False with errorText() when the file is no Paradox table.
+    bool open(const QString &path);
+    void close();
+    QString errorText() const { return m_error; }
+
+    // True when the table is protected by a password.
+    bool isEncrypted() const;
+    // True when `password` is the table's password (or the table has none).
+    bool passwordMatches(const QString &password) const;
+
+    const QList<ParadoxField> &fields() const { return m_fields; }
+    int recordCount() const;
+    // Every value of record `row` (0-based) in field order; false when it cannot be read.
+    // A blank value is a null QVariant.
+    bool record(int row, QVariantList *values, bool *memoCut = nullptr);
+
+private:
+    struct Private;
+    Private *d = nullptr;
+    QList<ParadoxField> m_fields;
+    QString m_error;
+};
+
+// The checksum pxlib keeps in a table's header for `password`, read from an empty table
+// it writes with that password (0 when none can be written).
+unsigned long paradoxPasswordChecksum(const QString &password);
+
+} // namespace lectora::maintenance

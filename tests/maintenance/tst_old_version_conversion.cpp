@@ -1,0 +1,472 @@
+#include "maintenance/old_version_conversion.h"
+#include "maintenance/old_version_window.h"
+#include "maintenance_fixture.h"
+#include "paradox_fixture.h"
+#include "platform/table_password.h"
+#include "test_tree.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+using maintenance::ConversionSettings;
+using maintenance::Version3Conversion;
+
+namespace {
+
+const QStringList kTargets = { "TSG_TXM", "TSG_TXMCK", "TSG_READER", "TSG_QKBM" };
+
+const QList<PxColumn> kCopyColumns = {
+    { "Mey", pxfLong, 4 }, { "SJHRK", pxfAlpha, 20 }, { "XH", pxfLong, 4 },
+    { "TXMBH", pxfAlpha, 20 }, { "CFD", pxfAlpha, 40 }, { "JCYES", pxfLogical, 1 },
+    { "ZXDATE", pxfDate, 4 }, { "ZXREASON", pxfShort, 2 }, // text in the current table: not copied
+};
+
+QVariantList copyRow(const QString &barcode, const QString &place = QStringLiteral("书库"))
+{
+    return { 7, "RK0001", 1, barcode, place, 1, QDate(2001, 2, 3), 5 };
+}
+
+// A version 3.0 library: copies (protected by the table password), readers, periodical
+// catalogue rows with memos, a table the current library lacks and one protected by
+// another password.
+void writeOldLibrary(const QString &folder, const QByteArray &password)
+{
+    QVERIFY(writeParadoxTable(folder + "/TSG_TXM.DB", kCopyColumns,
+        { copyRow("0000000123", "中文书库"), copyRow("0000000000"), copyRow("12345"),
+            copyRow("0000000123") },
+        password));
+    QVERIFY(writeParadoxTable(folder + "/tsg_reader.db",
+        { { "ZJNO", pxfAlpha, 10 }, { "READNAME", pxfAlpha, 20 }, { "YJYJ", pxfCurrency, 8 },
+            { "SENDDATE", pxfDate, 4 } },
+        { { "00001234", "张三", 12.5, QDate(1999, 12, 31) },
+            { "ABC", "李四", QVariant(), QVariant() } },
+        password));
+    QVERIFY(writeParadoxTable(folder + "/TSG_QKBM.db",
+        { { "RKSJH", pxfAlpha, 12 }, { "TITLE", pxfAlpha, 60 }, { "FZ", pxfMemoBLOb, 40 } },
+        { { "RK1", "中国图书馆学报", "双月刊" },
+            { "RK2", "图书情报工作", QString(60, QChar(u'长')) } },
+        password));
+    QVERIFY(writeParadoxTable(folder + "/TSG_GONE.db", { { "A", pxfAlpha, 4 } }, { { "x" } }));
+    QVERIFY(writeParadoxTable(folder + "/TSG_TXMCK.db",
+        { { "SJHRK", pxfAlpha, 20 }, { "TXMBH", pxfAlpha, 20 } }, { { "RK9", "0000000999" } },
+        "another"));
+}
+
+struct Run
+{
+    QStringList log;
+    QStringList notices;
+    int asked = 0;
+};
+
+ConversionSettings settingsFor(TestTree &tree, Run &run, bool append = true)
+{
+    ConversionSettings settings;
+    settings.barcodeLength = 15;
+    settings.cardNoLength = 10;
+    settings.tablePassword = readTablePassword(tree.state().PubDir);
+    settings.safetyCopy = tree.state().DataDir + "tsg.sqlite.before-conversion";
+    settings.log = [&run](const QString &line) { run.log << line; };
+    settings.notice = [&run](const QString &text) { run.notices << text; };
+    settings.appendToFilled = [&run, append](const QString &, qint64) {
+        ++run.asked;
+        return append;
+    };
+    return settings;
+}
+
+QList<QStringList> rows(QSqlDatabase db, const QString &sql)
+{
+    QList<QStringList> result;
+    QSqlQuery query = execSql(db, sql);
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << (query.record().value(i).isNull() ? "<null>"
+                                                     : query.record().value(i).toString());
+        result << row;
+    }
+    return result;
+}
+
+} // namespace
+
+namespace {
+
+// A version 1.0 library as FoxPro tables: two titles, the first with three copies (one of
+// them a duplicate accession number), a reader, two loans, periodical accounts without
+// book accounts, a periodical order; no publishers.
+const char *const kOldLibraryScript = R"PY(
+import datetime, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+def table(name, spec, rows):
+    t = dbf.Table(sys.argv[1] + '/' + name, spec, dbf_type='db3', codepage='cp936')
+    t.open(dbf.READ_WRITE)
+    for row in rows:
+        t.append(row)
+    t.close()
+table('zwtsgc.dbf', 'xh C(10); title C(120); mainauthor C(40); class C(20); callno C(30); '
+      'pagenum C(6); pubdate C(6); price N(8,2); pluralbook N(4,0)',
+      [('1', '红楼梦', '曹雪芹', 'I242', 'I242/1', '250', '95.06', 12.5, 3),
+       ('2', '围城', '钱锺书', 'I246', 'I246', '', '', 8, 1)])
+table('zwtscch.dbf', 'xh C(10); enrolno C(8); zxno C(10); jcflag L',
+      [('1', '123', '', True), ('1', '124', '', None), ('2', '200', 'Z1', False),
+       ('1', '125', '', False), ('1', '123', '', False)])
+table('reader.dbf', 'readname C(20); borrowno C(8); readform C(10); readclass C(20)',
+      [('张三', '77', '学生', '一班')])
+table('lt.dbf', 'borrowno C(8); enrolno C(8); title C(60); callno C(30); borrowdate D; readname C(20)',
+      [('77', '123', '红楼梦', 'I242/1', datetime.date(1998, 3, 4), '张三'),
+       ('77', '200', '围城', 'I246', datetime.date(1998, 3, 5), '张三')])
+table('qkjz.dbf', 'booknum N(4,0); zkdjno C(10); jeprice N(10,2)', [(2, 'Q1', 30.0)])
+table('zwqk.dbf', 'title C(60); issn C(20); price N(8,2)', [('读者', '1000-1234', 4.5)])
+)PY";
+
+} // namespace
+
+class TestOldVersionConversion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void version3TablesConvertRowByRow();
+    void version3SecondRunAsksAndNeverWidensTwice();
+    void version3ErrorLeavesLibraryAsItWas();
+    void version3Widening_data();
+    void version3Widening();
+    void version1TablesConvertWithKeysAndCopyNumbers();
+    void version1Barcodes_data();
+    void version1Barcodes();
+    void windowsRunTheConversions();
+};
+
+void TestOldVersionConversion::version3TablesConvertRowByRow()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    for (const QString &table : kTargets)
+        execSql(db, "DELETE FROM " + table);
+    execSql(
+        db, "INSERT INTO fsysinde (Fsystem, ftable, fcname) VALUES ('TSG', 'TSG_GONE', '旧表')");
+    QTemporaryDir old;
+    writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+
+    Run run;
+    Version3Conversion conversion(db, settingsFor(tree, run));
+    conversion.run(old.path() + "/");
+
+    QVERIFY(QFile::exists(tree.state().DataDir + "tsg.sqlite.before-conversion"));
+    QCOMPARE(run.asked, 0);
+    QVERIFY(run.notices.isEmpty());
+    QCOMPARE(run.log.first(), "---------------正在转换---------------");
+    QCOMPARE(run.log.last(), "---------------数据转换完毕---------------");
+    QVERIFY(run.log.contains("  目标数据中TSG_GONE表不存在!"));
+    QVERIFY(run.log.filter("的表密码不符，未转换").size() == 1);
+    QVERIFY(run.log.filter("第4行未能写入").size() == 1);
+
+    // Barcodes of the old width in range are widened; the key Mey is numbered anew and
+    // a field whose type changed stays empty.
+    const QList<QStringList> copies = rows(db,
+        "SELECT SJHRK, XH, TXMBH, CFD, JCYES, ZXDATE, ZXREASON, Mey <> 7 FROM TSG_TXM ORDER BY "
+        "rowid");
+    const QList<QStringList> expected = {
+        { "RK0001", "1", "000000000000123", "中文书库", "1", "2001-02-03", "<null>", "1" },
+        { "RK0001", "1", "0000000000", "书库", "1", "2001-02-03", "<null>", "1" },
+        { "RK0001", "1", "12345", "书库", "1", "2001-02-03", "<null>", "1" },
+    };
+    QCOMPARE(copies, expected);
+    QCOMPARE(conversion.refusedRows(), 1);
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_TXMCK"), QList<QStringList>({ { "0" } }));
+
+    const QList<QStringList> readers
+        = rows(db, "SELECT ZJNO, READNAME, YJYJ, SENDDATE FROM TSG_READER ORDER BY rowid");
+    QCOMPARE(readers,
+        QList<QStringList>({ { "0000001234", "张三", "12.5", "1999-12-31" },
+            { "ABC", "李四", "<null>", "<null>" } }));
+
+    const QList<QStringList> titles
+        = rows(db, "SELECT RKSJH, TITLE, FZ FROM TSG_QKBM ORDER BY rowid");
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles.at(0), QStringList({ "RK1", "中国图书馆学报", "双月刊" }));
+    QCOMPARE(titles.at(1).at(1), "图书情报工作");
+    QCOMPARE(titles.at(1).at(2), QString(15, QChar(u'长'))); // the part the record holds
+    QVERIFY(run.log.filter("有1条备注只转换了表中记录所存的部分").size() == 1);
+}
+
+void TestOldVersionConversion::version3SecondRunAsksAndNeverWidensTwice()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    for (const QString &table : kTargets)
+        execSql(db, "DELETE FROM " + table);
+    QTemporaryDir old;
+    writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+    Run first;
+    Version3Conversion(db, settingsFor(tree, first)).run(old.path() + "/");
+    const auto after = dumpTables(db, kTargets);
+
+    Run declined;
+    Version3Conversion(db, settingsFor(tree, declined, false)).run(old.path() + "/");
+    QCOMPARE(declined.asked, 3);
+    QCOMPARE(declined.log.filter("已有数据，未转换").size(), 3);
+    QCOMPARE(dumpTables(db, kTargets), after);
+
+    // Added again, every row meets its own key or barcode and is refused and logged; the
+    // converted barcodes keep their width.
+    Run again;
+    Version3Conversion second(db, settingsFor(tree, again));
+    second.run(old.path() + "/");
+    QCOMPARE(second.refusedRows(), 4 + 2 + 2);
+    QCOMPARE(again.log.filter("有4行未能转换").size(), 1);
+    QCOMPARE(dumpTables(db, kTargets), after);
+}
+
+void TestOldVersionConversion::version3ErrorLeavesLibraryAsItWas()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    QTemporaryDir old;
+    writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+    const auto before = dumpTables(db, libraryTables(db));
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    int rowsDone = 0;
+    settings.tick = [&rowsDone] {
+        if (++rowsDone == 4)
+            throw DbError(EngineError::General, "disk full");
+    };
+    QVERIFY_THROWS_EXCEPTION(DbError, Version3Conversion(db, settings).run(old.path() + "/"));
+    QCOMPARE(dumpTables(db, libraryTables(db)), before);
+
+    // The same for the version 1.0 conversion, which empties tables before it fills them.
+    if (!havePythonDbf())
+        return;
+    QTemporaryDir dbf;
+    const QString failure = runPython(kOldLibraryScript, dbf.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    rowsDone = 0;
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, maintenance::Version1Conversion(db, settings).run(dbf.path() + "/"));
+    QCOMPARE(dumpTables(db, libraryTables(db)), before);
+}
+
+void TestOldVersionConversion::version3Widening_data()
+{
+    QTest::addColumn<int>("barcodeLength");
+    QTest::addColumn<QString>("oldBarcode");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("15 widens by five") << 15 << "1234567890"
+                                       << "000001234567890" << false;
+    QTest::newRow("10 keeps and tells") << 10 << "0000000123"
+                                        << "0000000123" << true;
+    QTest::newRow("below the range") << 15 << "0000000000"
+                                     << "0000000000" << false;
+    QTest::newRow("current width") << 15 << "000000000000123"
+                                   << "000000000000123" << false;
+    QTest::newRow("too wide for the field") << 40 << "0000000001"
+                                            << "0000000001" << false;
+}
+
+void TestOldVersionConversion::version3Widening()
+{
+    QFETCH(int, barcodeLength);
+    QFETCH(QString, oldBarcode);
+    QFETCH(QString, barcode);
+    QFETCH(bool, notice);
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    execSql(db, "DELETE FROM TSG_TXM");
+    QTemporaryDir old;
+    QVERIFY(writeParadoxTable(
+        old.filePath("TSG_TXM.db"), { { "TXMBH", pxfAlpha, 20 } }, { { oldBarcode } }));
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.barcodeLength = barcodeLength;
+    Version3Conversion(db, settings).run(old.path() + "/");
+    QCOMPARE(rows(db, "SELECT TXMBH FROM TSG_TXM"), QList<QStringList>({ { barcode } }));
+    QCOMPARE(run.notices.contains("条形码位数小于源数据库中条形码位数,设为原条形码位数！"), notice);
+}
+
+void TestOldVersionConversion::version1TablesConvertWithKeysAndCopyNumbers()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    QTemporaryDir old;
+    const QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    execSql(db, "DELETE FROM TSG_TSJF");
+    execSql(db, "INSERT INTO TSG_TSJF (SJH, SJLB, ZKDJNO) VALUES ('RKOLD', '0', 'B1')");
+    execSql(db, "DELETE FROM TSG_D_CBS");
+    execSql(db, "INSERT INTO TSG_D_CBS (ISBN, CBS, CBD) VALUES ('7-02', '人民文学出版社', '北京')");
+
+    Run run;
+    QStringList statuses;
+    maintenance::Version1Conversion conversion(db, settingsFor(tree, run));
+    conversion.setStatus([&statuses](const QString &text) { statuses << text; });
+    QVERIFY(conversion.run(old.path() + "/"));
+    QVERIFY(QFile::exists(tree.state().DataDir + "tsg.sqlite.before-conversion"));
+    QVERIFY(statuses.contains("正在进行zwtsgc->tsg_tsgc转换..."));
+    QVERIFY(statuses.contains("正在进行lt->tsg_tslt转换..."));
+    QVERIFY(run.notices.contains("数据库文件“cbs.dbf”没有发现！"));
+    QVERIFY(run.notices.contains("数据库文件“tsjz.dbf”没有发现！"));
+
+    QCOMPARE(rows(db,
+                 "SELECT SJHRK, TITLE, DYZRZ, SSH, YJCS, CBRQ, HDFS, FBS, XSZR FROM TSG_TSGC ORDER "
+                 "BY rowid"),
+        QList<QStringList>(
+            { { "RK1", "红楼梦", "曹雪芹", "I242/1", "250页", "1995.06", "12.5", "3", "0" },
+                { "RK2", "围城", "钱锺书", "I246", "<null>", "<null>", "8", "1", "0" } }));
+    // Copies: widened barcodes, numbered per title; the duplicate accession number is
+    // refused and logged.
+    const QList<QStringList> copies
+        = { { "RK1", "<null>", "000000000000123", "1" }, { "RK1", "2", "000000000000124", "0" },
+              { "RK2", "<null>", "000000000000200", "0" }, { "RK1", "3", "000000000000125", "0" } };
+    QCOMPARE(rows(db, "SELECT SJHRK, XH, TXMBH, JCYES FROM TSG_TXM ORDER BY rowid"), copies);
+    QCOMPARE(conversion.refusedRows(), 1);
+    QCOMPARE(run.log.filter("zwtscch.dbf第5行未能写入").size(), 1);
+    QCOMPARE(rows(db, "SELECT SJHRK, XH, TXMBH FROM TSG_TXMCK ORDER BY rowid"),
+        QList<QStringList>(
+            { { "RK1", "<null>", "000000000000123" }, { "RK1", "2", "000000000000124" },
+                { "RK2", "<null>", "000000000000200" }, { "RK1", "3", "000000000000125" } }));
+    QCOMPARE(
+        rows(db, "SELECT ZXNO FROM TSG_TXM WHERE SJHRK = 'RK2'"), QList<QStringList>({ { "Z1" } }));
+
+    QCOMPARE(rows(db, "SELECT ZJNO, READNAME, READLX, BMNAME FROM TSG_READER"),
+        QList<QStringList>({ { "0000000077", "张三", "学生", "一班" } }));
+    const QList<QStringList> loans = rows(db,
+        "SELECT substr(LTSJH, 1, 2), length(LTSJH) > 2, ZJNO, TXMBH, TSFLH, JSDATE, HSBJ FROM "
+        "TSG_TSLT ORDER BY rowid");
+    QCOMPARE(loans,
+        QList<QStringList>(
+            { { "LT", "1", "0000000077", "000000000000123", "I242", "1998-03-04", "0" },
+                { "LT", "1", "0000000077", "000000000000200", "<null>", "1998-03-05", "0" } }));
+
+    // The periodical accounts are added to the book accounts already there; every new
+    // row has a key of its kind.
+    QCOMPARE(rows(db,
+                 "SELECT SJH = 'RKOLD' OR SJH LIKE 'RK_%', SJLB, ZKDJNO, CGJE FROM TSG_TSJF ORDER "
+                 "BY rowid"),
+        QList<QStringList>({ { "1", "0", "B1", "<null>" }, { "1", "1", "Q1", "30" } }));
+    QCOMPARE(rows(db, "SELECT length(CGSJH) >= 8, TITLE, ISSN, DGDJ FROM TSG_QKZD"),
+        QList<QStringList>({ { "1", "读者", "1000-1234", "4.5" } }));
+    QCOMPARE(rows(db, "SELECT CBS FROM TSG_D_CBS"), QList<QStringList>({ { "人民文学出版社" } }));
+}
+
+void TestOldVersionConversion::version1Barcodes_data()
+{
+    QTest::addColumn<int>("barcodeLength");
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("15") << 15 << "000000000000123" << false;
+    QTest::newRow("7") << 7 << "0000123" << false;
+    QTest::newRow("6 keeps seven") << 6 << "0000123" << true;
+}
+
+void TestOldVersionConversion::version1Barcodes()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    QFETCH(int, barcodeLength);
+    QFETCH(QString, barcode);
+    QFETCH(bool, notice);
+    TestTree tree;
+    tree.openAsSuperUser();
+    QTemporaryDir old;
+    const QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.barcodeLength = barcodeLength;
+    maintenance::Version1Conversion(tree.db(), settings).run(old.path() + "/");
+    QCOMPARE(rows(tree.db(), "SELECT TXMBH FROM TSG_TXM ORDER BY rowid LIMIT 1"),
+        QList<QStringList>({ { barcode } }));
+    QCOMPARE(
+        run.notices.contains("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"),
+        notice);
+}
+
+void TestOldVersionConversion::windowsRunTheConversions()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    ScriptedInteraction interaction;
+
+    // Version 3.0: a missing folder is reported before anything happens.
+    auto *v3 = new TformtsgSJZH30231(tree.state(), db);
+    QCOMPARE(v3->Edittarget->text(), tree.state().DataDir);
+    QVERIFY(v3->Edittarget->isReadOnly());
+    v3->Editsource->setText("/no/such/folder");
+    v3->SpeedButtoncnvt->click();
+    QCOMPARE(interaction.texts(), QStringList { "源库目录不存在!  " });
+    QTemporaryDir paradox;
+    execSql(db, "DELETE FROM TSG_READER");
+    QVERIFY(writeParadoxTable(
+        paradox.filePath("TSG_READER.db"), { { "ZJNO", pxfAlpha, 10 } }, { { "00000042" } }));
+    v3->Editsource->setText(paradox.path());
+    v3->SpeedButtoncnvt->click();
+    QCOMPARE(rows(db, "SELECT ZJNO FROM TSG_READER"), QList<QStringList>({ { "0000000042" } }));
+    delete v3;
+
+    // Version 1.0 through the old program's converter: it is given the folders as
+    // arguments and the window waits for its folder "TRELSOFT".
+    QTemporaryDir old;
+    const QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString converter = tree.programDir() + "ZHSJ.EXE";
+    {
+        QFile script(converter);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ncp \"$2\"*.dbf \"$3\" && mkdir \"$2/TRELSOFT\"\n");
+    }
+    QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto *v1 = new TformtsgSJZH(tree.state(), db);
+    interaction.clear();
+    interaction.answer(QMessageBox::No);
+    v1->Editsource->setText(old.path());
+    v1->SpeedButton2->click();
+    QCOMPARE(interaction.texts(), QStringList { "是否要进行数据转换，转换前请备份数据" });
+    interaction.answer(QMessageBox::Yes);
+    v1->SpeedButton2->click();
+    QVERIFY(QFile::exists(tree.state().TempDir + "zwtsgc.dbf"));
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_TSGC"), QList<QStringList>({ { "2" } }));
+    QVERIFY(!QDir(old.filePath("TRELSOFT")).exists());
+    QVERIFY2(interaction.texts().contains("图书馆数据转换完毕,开始整理数据！"),
+        qPrintable(interaction.texts().join("|")));
+
+    // A converter that never finishes is waited for only until the operator cancels.
+    {
+        QFile script(converter);
+        QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nsleep 30\n");
+    }
+    interaction.clear();
+    interaction.answer(QMessageBox::Yes);
+    QTimer::singleShot(500, v1->ButtonCancelWait, &QPushButton::click);
+    QElapsedTimer timer;
+    timer.start();
+    v1->SpeedButton2->click();
+    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY(interaction.texts().contains("Fox转化程序没有完成转换!"));
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_TSGC"), QList<QStringList>({ { "2" } }));
+    delete v1;
+}
+
+QTEST_MAIN(TestOldVersionConversion)
+#include "tst_old_version_conversion.moc"
