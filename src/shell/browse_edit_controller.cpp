@@ -96,6 +96,13 @@ private:
     std::function<QString(int)> m_typeOf;
 };
 
+// A key the window holds as text finds the row whose key the engine gives as a number.
+bool sameKey(const QVariant &stored, const QVariant &wanted)
+{
+    return stored == wanted
+        || (!stored.isNull() && !wanted.isNull() && stored.toString() == wanted.toString());
+}
+
 } // namespace
 
 BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window)
@@ -410,7 +417,7 @@ void BrowseEditController::readRows(const QVariant &key)
     if (!key.isNull() && column >= 0)
         for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
             if ((!m_grid || !m_grid->isRowHidden(row))
-                && m_rows->data(m_rows->index(row, column)) == key)
+                && sameKey(m_rows->data(m_rows->index(row, column)), key))
                 found = row;
     if (found < 0)
         found = currentRow();
@@ -636,7 +643,7 @@ bool BrowseEditController::locate(const QString &field, const QVariant &value)
     for (int row = 0; row < m_rows->rowCount(); ++row) {
         if (m_grid && m_grid->isRowHidden(row))
             continue;
-        if (m_rows->data(m_rows->index(row, column)) == value) {
+        if (sameKey(m_rows->data(m_rows->index(row, column)), value)) {
             if (!m_model) {
                 goToRow(row);
                 showCurrent();
@@ -655,6 +662,11 @@ bool BrowseEditController::locate(const QString &field, const QVariant &value)
 
 void BrowseEditController::reselect(const QString &field, const QVariant &value)
 {
+    if (!m_model && field == m_writerKey) {
+        // The edit's fields are the window's own: an open edit stays open.
+        readRows(value);
+        return;
+    }
     select();
     locate(field, value);
 }

@@ -153,7 +153,8 @@ public:
     // Goes to the (shown) row whose `field` equals `value`; false when there is none.
     bool locate(const QString &field, const QVariant &value);
     // Reads the table again (closing an open edit) and goes to the row whose `field`
-    // equals `value`, or to the first row.
+    // equals `value`, or to the first row. In query mode, by the key field, an open edit
+    // stays open and the row the reader made current is kept when there is no such row.
     void reselect(const QString &field, const QVariant &value);
 
     // The current row of the grid (-1 when none).
