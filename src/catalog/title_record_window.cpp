@@ -104,7 +104,7 @@ void TitleRecordWindow::buildPages()
     editPage->setFrameShape(QFrame::NoFrame);
     PageControl1->addTab(editPage, QStringLiteral("编辑"));
     connect(Panel3, &CatalogueEditPanel::fieldEntered, this, [this](const QString &field) {
-        if (m_editing)
+        if (isEditing())
             editFieldEntered(field);
     });
     connect(Panel3, &CatalogueEditPanel::fieldLeft, this, &TitleRecordWindow::fieldLeft);
@@ -117,14 +117,55 @@ void TitleRecordWindow::buildPages()
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     installGridEnterRule(DBGrid1);
     PageControl1->addTab(DBGrid1, QStringLiteral(" 浏览"));
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TitleRecordWindow::currentChanged);
 
-    // The edit page cannot be left while a record is edited.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_editing && index != 0)
-            PageControl1->setCurrentIndex(0);
+    m_controller = new BrowseEditController(m_db, Tabletsgc, kKey, QString(), this);
+    m_controller->setRowReader([this] { readRows(); });
+    m_controller->setRowShower([this](int) { currentChanged(); });
+    m_controller->setRowWriter(kKey, [this] {
+        CatalogueSaveRequest request;
+        request.record = Panel3->record();
+        request.markNewBook = m_registerMark;
+        request.adding = m_isNew;
+        const CatalogueSaveOutcome outcome = saveRecord(request);
+        switch (outcome.status) {
+        case CatalogueSaveOutcome::Status::Refused:
+            showMessage(this, outcome.message, MessageIcon::Information);
+            focusField(outcome.focusField);
+            return BrowseEditController::WriteOutcome {};
+        case CatalogueSaveOutcome::Status::Failed:
+            showMessage(this, outcome.message, MessageIcon::Error);
+            return BrowseEditController::WriteOutcome {};
+        case CatalogueSaveOutcome::Status::Saved:
+            break;
+        }
+        if (outcome.newBookMarked)
+            m_registerMark = false;
+        return BrowseEditController::WriteOutcome { true, outcome.record.value(kKey), {} };
     });
+    m_controller->setRowRemover(
+        [this](const QVariant &key) { return deleteRecord(key.toString()); });
+    m_controller->setCancelHook([this] {
+        // Copies entered for a record that was never stored go with it.
+        const QString key = Panel3->record().value(kKey).toString();
+        if (!key.isEmpty()) {
+            try {
+                discardUnsaved(key);
+            } catch (const DbError &error) {
+                showMessage(this, error.text(), MessageIcon::Error);
+            }
+        }
+        reload(currentKey());
+    });
+    m_controller->attachGrid(DBGrid1);
+    // The edit page cannot be left while a record is edited.
+    m_controller->attachTabs(PageControl1, editPage);
+    connect(m_controller, &BrowseEditController::stateChanged, this,
+        [this](BrowseEditController::State state) {
+            if (state == BrowseEditController::State::Browse)
+                LeaveEditState();
+            else
+                EnterEditState();
+        });
     body()->addWidget(PageControl1, 1);
 }
 
@@ -207,11 +248,20 @@ void TitleRecordWindow::setupGridColumns()
         IniFile(m_state.settingsFile()).readString(kSection, kLayoutKey), DBGrid1);
 }
 
+bool TitleRecordWindow::isEditing() const
+{
+    return m_controller->isEditing();
+}
+
 void TitleRecordWindow::reload(const QString &key)
+{
+    m_controller->reselect(kKey, key.isEmpty() ? currentKey() : key);
+}
+
+void TitleRecordWindow::readRows()
 {
     // A new statement resets the header; the operator's column layout is put back.
     const QList<GridColumn> columns = gridColumns(DBGrid1);
-    const QString target = key.isEmpty() ? currentKey() : key;
     const int oldRow = DBGrid1->currentIndex().row();
     try {
         const SearchStatement statement = recordsStatement();
@@ -226,9 +276,9 @@ void TitleRecordWindow::reload(const QString &key)
     const int money = Tabletsgc->record().indexOf(QStringLiteral("HDFS"));
     if (money >= 0 && !DBGrid1->itemDelegateForColumn(money))
         DBGrid1->setItemDelegateForColumn(money, new MoneyDelegate(DBGrid1));
-    if (!moveToKey(target) && Tabletsgc->rowCount() > 0)
+    // Without the wanted record the grid stays about where it was.
+    if (Tabletsgc->rowCount() > 0)
         DBGrid1->selectRow(std::clamp(oldRow, 0, Tabletsgc->rowCount() - 1));
-    currentChanged();
 }
 
 QString TitleRecordWindow::currentKey() const
@@ -263,7 +313,7 @@ CatalogueRecord TitleRecordWindow::currentRecord() const
 
 void TitleRecordWindow::currentChanged()
 {
-    if (m_editing)
+    if (isEditing())
         return;
     const CatalogueRecord record = currentRecord();
     Panel3->setRecord(record);
@@ -273,7 +323,7 @@ void TitleRecordWindow::currentChanged()
 
 void TitleRecordWindow::UpdateContentButtons()
 {
-    if (m_editing)
+    if (isEditing())
         return;
     const bool rows = Tabletsgc->rowCount() > 0;
     for (QWidget *control : contentControls())
@@ -283,7 +333,6 @@ void TitleRecordWindow::UpdateContentButtons()
 
 void TitleRecordWindow::EnterEditState()
 {
-    m_editing = true;
     for (QWidget *control : std::as_const(m_editLocked))
         control->setEnabled(false);
     DBNavigator1->setEnabled(false);
@@ -299,7 +348,6 @@ void TitleRecordWindow::EnterEditState()
 
 void TitleRecordWindow::LeaveEditState()
 {
-    m_editing = false;
     for (QWidget *control : std::as_const(m_editLocked))
         control->setEnabled(true);
     DBNavigator1->setEnabled(true);
@@ -326,7 +374,10 @@ void TitleRecordWindow::startEdit(const CatalogueRecord &record, bool isNew)
     editStarting(record, isNew);
     PageControl1->setCurrentIndex(0);
     Panel3->setRecord(record);
-    EnterEditState();
+    if (isNew)
+        m_controller->add();
+    else
+        m_controller->edit();
 }
 
 void TitleRecordWindow::focusField(const QString &field)
@@ -343,7 +394,7 @@ void TitleRecordWindow::focusField(const QString &field)
 
 void TitleRecordWindow::fieldLeft(const QString &field)
 {
-    if (!m_editing)
+    if (!isEditing())
         return;
     if (field == QLatin1String("BMRQ")) {
         ButtonTXM->setFocus();
@@ -354,7 +405,7 @@ void TitleRecordWindow::fieldLeft(const QString &field)
 
 void TitleRecordWindow::SpeedButtonaddClick()
 {
-    if (m_editing || !SpeedButtonadd->isEnabled())
+    if (isEditing() || !SpeedButtonadd->isEnabled())
         return;
     const bool copyPrevious = CheckBox1->isEnabled() && CheckBox1->isChecked();
     startEdit(addedRecord(currentRecord(), copyPrevious), true);
@@ -362,64 +413,31 @@ void TitleRecordWindow::SpeedButtonaddClick()
 
 void TitleRecordWindow::SpeedButtoneditClick()
 {
-    if (m_editing || !SpeedButtonedit->isEnabled() || currentKey().isEmpty())
+    if (isEditing() || !SpeedButtonedit->isEnabled() || currentKey().isEmpty())
         return;
     startEdit(currentRecord(), false);
 }
 
 bool TitleRecordWindow::ButtonyesClick()
 {
-    if (!m_editing)
-        return false;
-    CatalogueSaveRequest request;
-    request.record = Panel3->record();
-    request.markNewBook = m_registerMark;
-    request.adding = m_isNew;
-    const CatalogueSaveOutcome outcome = saveRecord(request);
-    switch (outcome.status) {
-    case CatalogueSaveOutcome::Status::Refused:
-        showMessage(this, outcome.message, MessageIcon::Information);
-        focusField(outcome.focusField);
-        return false;
-    case CatalogueSaveOutcome::Status::Failed:
-        showMessage(this, outcome.message, MessageIcon::Error);
-        return false;
-    case CatalogueSaveOutcome::Status::Saved:
-        break;
-    }
-    if (outcome.newBookMarked)
-        m_registerMark = false;
-    LeaveEditState();
-    reload(outcome.record.value(kKey).toString());
-    return true;
+    return isEditing() && m_controller->post();
 }
 
 void TitleRecordWindow::ButtonnoClick()
 {
-    if (!m_editing)
-        return;
-    const QString key = Panel3->record().value(kKey).toString();
-    LeaveEditState();
-    // Copies entered for a record that was never stored go with it.
-    if (!key.isEmpty()) {
-        try {
-            discardUnsaved(key);
-        } catch (const DbError &error) {
-            showMessage(this, error.text(), MessageIcon::Error);
-        }
-    }
-    reload(currentKey());
+    m_controller->cancel();
 }
 
 void TitleRecordWindow::SpeedButtondeletClick()
 {
-    if (m_editing || !SpeedButtondelet->isEnabled() || currentKey().isEmpty())
+    if (isEditing() || !SpeedButtondelet->isEnabled() || currentKey().isEmpty())
         return;
     const QString key = currentKey();
     const QString title = currentRecord().value(QStringLiteral("TITLE")).toString();
     if (!askYesNo(this, deleteTitleQuestion(title)))
         return;
-    reload(deleteRecord(key) ? QString() : key);
+    if (!m_controller->remove())
+        reload(key);
 }
 
 void TitleRecordWindow::takeSearchResult(bool newBook)
@@ -460,14 +478,14 @@ CatalogueSearchResult TitleRecordWindow::runSearchDialog(CatalogueSearchDialog &
 
 void TitleRecordWindow::SpeedButtonxzClick()
 {
-    if (m_editing || !SpeedButtonxz->isEnabled())
+    if (isEditing() || !SpeedButtonxz->isEnabled())
         return;
     takeSearchResult(true);
 }
 
 void TitleRecordWindow::SpeedButtonccClick()
 {
-    if (m_editing || !SpeedButtoncc->isEnabled())
+    if (isEditing() || !SpeedButtoncc->isEnabled())
         return;
     takeSearchResult(false);
 }
@@ -481,7 +499,7 @@ void TitleRecordWindow::SpeedButton2Click()
 
 void TitleRecordWindow::SpeedButtonPrintClick()
 {
-    if (m_editing || !SpeedButtonPrint->isEnabled())
+    if (isEditing() || !SpeedButtonPrint->isEnabled())
         return;
     TFormtsgtsbmsz::run(m_state, m_db, this);
 }
@@ -490,16 +508,16 @@ void TitleRecordWindow::ButtonTXMClick()
 {
     if (!ButtonTXM->isEnabled())
         return;
-    const CatalogueRecord record = m_editing ? Panel3->record() : currentRecord();
+    const CatalogueRecord record = isEditing() ? Panel3->record() : currentRecord();
     const QString key = record.value(kKey).toString();
     if (key.isEmpty())
         return;
-    const RecordEditState state = !m_editing ? RecordEditState::Browsing
-        : m_isNew                            ? RecordEditState::Adding
-                                             : RecordEditState::Editing;
+    const RecordEditState state = !isEditing() ? RecordEditState::Browsing
+        : m_isNew                              ? RecordEditState::Adding
+                                               : RecordEditState::Editing;
     const CopiesDialogResult result
         = runCopies(key, state, record.value(QStringLiteral("CONTFILE")).toString());
-    if (result.enterEditState && !m_editing)
+    if (result.enterEditState && !isEditing())
         startEdit(record, false);
     if (result.saved)
         Panel3->setText(QStringLiteral("FBS"), QString::number(result.copies));
@@ -509,7 +527,7 @@ void TitleRecordWindow::ButtonTXMClick()
 
 void TitleRecordWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_editing) {
+    if (isEditing()) {
         event->ignore();
         return;
     }

@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace lectora {
 
+class BrowseEditController;
 class CatalogueEditPanel;
 struct AppState;
 class RecordNavigator;
@@ -63,7 +64,8 @@ public:
     QSqlQueryModel *Tabletsgc = nullptr;
     QSqlQueryModel *Querytsgc = nullptr;
 
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const;
+    BrowseEditController *controller() const { return m_controller; }
     // The key of the current record ("" with an empty table).
     QString currentKey() const;
     // Moves to the record with `key`; false when there is none.
@@ -145,6 +147,7 @@ private:
     void buildPages();
     void buildBottom(QWidget *afterCheckBox);
     void setupGridColumns();
+    void readRows();
     void currentChanged();
     void EnterEditState();
     void LeaveEditState();
@@ -152,7 +155,7 @@ private:
     void takeSearchResult(bool newBook);
     void fieldLeft(const QString &field);
 
-    bool m_editing = false;
+    BrowseEditController *m_controller = nullptr;
     bool m_registerMark = false;
 };
 

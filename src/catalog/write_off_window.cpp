@@ -177,6 +177,32 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
         const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
         menu->popup(at);
     };
+    m_controller = new BrowseEditController(
+        tsg(), m_list, QStringLiteral("TXMBH"), QStringLiteral("TSG_TXM"), this);
+    m_controller->setRowReader([this] { readRows(); });
+    m_controller->setRowShower([this](int row) { showRow(row); });
+    // Writing off is the only edit; it is written by the catalogue's own service.
+    m_controller->setRowWriter(QStringLiteral("TXMBH"), [this] {
+        const QString barcode = DBEdittxmbh->text();
+        const WriteoffEntry entry { DBEditzxh->text(), dateFromText(DBEditzxrq->text().trimmed()),
+            DBEditzxyy->text() };
+        const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
+        if (outcome.status != WriteoffOutcome::Status::Done) {
+            tellFailure(outcome);
+            DBEditzxh->setFocus();
+            return BrowseEditController::WriteOutcome {};
+        }
+        return BrowseEditController::WriteOutcome { true, barcode, {} };
+    });
+    m_controller->attachGrid(DBGrid1);
+    // The edit page is held while a copy is being written off.
+    m_controller->attachTabs(PageControlqpll, editPage);
+    m_controller->attachCommands(nullptr, nullptr, nullptr, Buttonyes, Buttonno);
+    m_controller->enableWhileEditing(Panelbj);
+    m_controller->enableWhileBrowsing(DBNavigator1);
+    m_controller->enableWhileBrowsing(TabControlgczx);
+    m_controller->setEditKeys(false, true);
+
     connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgtszx::query);
     connect(SpeedButtonzx, &QToolButton::clicked, this,
         [=, this] { popUp(SpeedButtonzx, PopupMenuzx, 40); });
@@ -196,7 +222,6 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     connect(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
     connect(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
 
-    setEditing(false);
     const IniFile ini(appState().settingsFile());
     showSortCaption(
         ini.readString(kWriteoffSection, QStringLiteral("PXFSC"), QStringLiteral("登记号")));
@@ -217,6 +242,12 @@ void TFormtsgtszx::setListStatement(const BuiltStatement &statement)
 }
 
 void TFormtsgtszx::reread()
+{
+    m_controller->select();
+    updateButtons();
+}
+
+void TFormtsgtszx::readRows()
 {
     if (!m_statement) {
         m_list->clear();
@@ -239,8 +270,6 @@ void TFormtsgtszx::reread()
         }
     }
     applyFilter();
-    updateButtons();
-    showCurrent();
 }
 
 void TFormtsgtszx::applyFilter()
@@ -308,10 +337,12 @@ void TFormtsgtszx::updateButtons()
 
 void TFormtsgtszx::showCurrent()
 {
-    if (m_editing)
-        return;
-    const QModelIndex current = DBGrid1->currentIndex();
-    const int row = current.isValid() && !DBGrid1->isRowHidden(current.row()) ? current.row() : -1;
+    if (!m_controller->isEditing())
+        showRow(m_controller->currentRow());
+}
+
+void TFormtsgtszx::showRow(int row)
+{
     const std::pair<QLineEdit *, const char *> edits[]
         = { { DBEditssh, "SSH" }, { DBEditisbn, "ISBN" }, { DBEdittitle, "TITLE" },
               { DBEditdyzrz, "DYZRZ" }, { DBEditzxrq, "ZXDATE" }, { DBEdittxmbh, "TXMBH" },
@@ -320,22 +351,11 @@ void TFormtsgtszx::showCurrent()
         edit->setText(row < 0 ? QString() : rowText(m_list, row, QLatin1String(name)));
 }
 
-void TFormtsgtszx::setEditing(bool editing)
-{
-    m_editing = editing;
-    Panelbj->setEnabled(editing);
-    Buttonyes->setEnabled(editing);
-    Buttonno->setEnabled(editing);
-    DBNavigator1->setEnabled(!editing);
-}
-
 void TFormtsgtszx::pagesChanged(int page)
 {
-    // The edit page is held while a copy is being written off.
-    if (m_editing && page != kEditPage) {
-        PageControlqpll->setCurrentIndex(kEditPage);
+    // The controller holds the edit page while a copy is being written off.
+    if (m_controller->isEditing() && page != kEditPage)
         return;
-    }
     IniFile ini(appState().settingsFile());
     if (m_lastPage == kBrowsePage && page != kBrowsePage && m_statement)
         ini.writeString(
@@ -350,8 +370,7 @@ void TFormtsgtszx::pagesChanged(int page)
 
 void TFormtsgtszx::tabChanged(int)
 {
-    if (m_editing)
-        cancel();
+    m_controller->cancel();
     applyFilter();
     updateButtons();
     showCurrent();
@@ -393,8 +412,8 @@ void TFormtsgtszx::writeOffCurrent()
     if (barcode.isEmpty())
         return;
     showCurrent();
-    TabControlgczx->setEnabled(false);
-    setEditing(true);
+    if (!m_controller->edit())
+        return;
     DBEditzxrq->setText(dateText(appState().WorkDate));
     DBEditzxh->setFocus();
 }
@@ -402,25 +421,14 @@ void TFormtsgtszx::writeOffCurrent()
 void TFormtsgtszx::save()
 {
     PageControlqpll->setCurrentIndex(kEditPage);
-    const WriteoffEntry entry { DBEditzxh->text(), dateFromText(DBEditzxrq->text().trimmed()),
-        DBEditzxyy->text() };
-    const WriteoffOutcome outcome = writeOffCopy(tsg(), DBEdittxmbh->text(), entry);
-    if (outcome.status != WriteoffOutcome::Status::Done) {
-        tellFailure(outcome);
-        DBEditzxh->setFocus();
-        return;
-    }
-    TabControlgczx->setEnabled(true);
-    setEditing(false);
-    reread();
+    if (m_controller->post())
+        updateButtons();
 }
 
 void TFormtsgtszx::cancel()
 {
     PageControlqpll->setCurrentIndex(kEditPage);
-    TabControlgczx->setEnabled(true);
-    setEditing(false);
-    showCurrent();
+    m_controller->cancel();
 }
 
 void TFormtsgtszx::writeOffBatch()
@@ -515,10 +523,6 @@ void TFormtsgtszx::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
         query();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && m_editing) {
-        cancel();
         return;
     }
     FeatureWindow::keyPressEvent(event);

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace lectora {
 
+class BrowseEditController;
 class RecordNavigator;
 
 // "排序": picks the list column the copies are ordered by.
@@ -82,15 +83,18 @@ public:
     void cancel(); // "取消"
     void tabChanged(int index);
 
+    BrowseEditController *controller() const { return m_controller; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void reread();
+    void readRows();
     void applyFilter();
     void updateButtons();
     void showCurrent();
-    void setEditing(bool editing);
+    void showRow(int row);
     QString currentBarcode() const;
     // The current row's copy, when it is still there; shows the edit page.
     QString currentCopy();
@@ -101,8 +105,8 @@ private:
     void pagesChanged(int page);
 
     QSqlQueryModel *m_list = nullptr;
+    BrowseEditController *m_controller = nullptr;
     std::optional<BuiltStatement> m_statement;
-    bool m_editing = false;
     int m_lastPage = 0;
     QString m_sortCaption; // WriteoffSortCaption: the last sort of this run
 };

@@ -8,6 +8,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
 #include "shell/field_validators.h"
@@ -181,6 +182,39 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     std::copy(status.panels.begin(), status.panels.end(), statusPanels);
     layout()->addWidget(status.bar);
 
+    QSqlDatabase db = TDtsgData::instance().tsg();
+    m_controller = new BrowseEditController(
+        db, m_model, QStringLiteral("SJHFK"), QStringLiteral("TSG_DZFK"), this);
+    m_controller->setRowReader([this] { readRows(); });
+    m_controller->setRowShower([this](int row) { loadRow(row); });
+    // A paid fine is settled: it may be deleted but no longer changed.
+    m_controller->setEditAllowed(
+        [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); });
+    m_controller->setPostAllowed([this] { return m_fineReady; });
+    m_controller->setRowWriter(QStringLiteral("SJHFK"), [this] {
+        readEdits();
+        bool ok = false;
+        const QString status = m_service.save(m_row, &ok);
+        statusPanels[2]->setText(status);
+        if (ok)
+            PanelMoney->setText(QLocale::system().toCurrencyString(
+                double(FineTotal::current().total) / 100.0, QString(), 2));
+        return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
+    });
+    m_controller->setRowRemover([this](const QVariant &key) {
+        return guardEngine(this, [&] { m_service.deleteRow(key.toString()); });
+    });
+    m_controller->attachGrid(DBGrid1);
+    m_controller->attachTabs(PageControl1, edit);
+    m_controller->attachCommands(
+        SpeedButtonadd, SpeedButtonedit, SpeedButtondelet, Buttonyes, Buttonno);
+    m_controller->enableWhileEditing(Panel2);
+    m_controller->enableWhileBrowsing(SpeedButtonClose);
+    m_controller->enableWhileBrowsing(SpeedButtoncx, true);
+    m_controller->enableWhileBrowsing(SpeedButtonPrint, true);
+    m_controller->enableWhileBrowsing(DBNavigator1);
+    m_controller->setEditKeys(true, true);
+
     connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgdzfk::addRow);
     connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgdzfk::editRow);
     connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgdzfk::deleteRow);
@@ -197,12 +231,8 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
         connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_editing && index != 0)
-            PageControl1->setCurrentIndex(0);
-    });
 
-    reload();
+    m_controller->select();
     tools->LayoutToolPanel(false);
     resize(760, 480);
     // The grid is not laid out before the window shows; size it as the window will so the
@@ -228,8 +258,7 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     m_columns = gridColumns(DBGrid1);
     m_columnsSet = true;
     // Once more, so the current row sits on a shown column.
-    reload();
-    setEditing(false);
+    m_controller->select();
 }
 
 void TFormtsgdzfk::closeEvent(QCloseEvent *event)
@@ -241,22 +270,18 @@ void TFormtsgdzfk::closeEvent(QCloseEvent *event)
 
 void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_editing) {
-        if (event->key() == Qt::Key_Insert && SpeedButtonadd->isEnabled())
-            return addRow();
-        if (event->key() == Qt::Key_F12 && SpeedButtonedit->isEnabled())
-            return editRow();
-        if (event->key() == Qt::Key_Delete && SpeedButtondelet->isEnabled())
-            return deleteRow();
-        if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
-            return query();
-    } else if (event->key() == Qt::Key_Escape) {
-        return cancel();
-    }
+    // Insert, F12, Delete and Esc are the controller's keys.
+    if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
+        return query();
     FeatureWindow::keyPressEvent(event);
 }
 
-void TFormtsgdzfk::reload(const QString &selectKey)
+bool TFormtsgdzfk::editing() const
+{
+    return m_controller->isEditing();
+}
+
+void TFormtsgdzfk::readRows()
 {
     // Every field, so a saved layout may show any of them.
     if (m_columnsSet)
@@ -267,31 +292,16 @@ void TFormtsgdzfk::reload(const QString &selectKey)
         m_model->fetchMore();
     if (m_columnsSet)
         applyGridColumns(DBGrid1, m_columns);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgdzfk::currentRowChanged, Qt::UniqueConnection);
-    int row = 0;
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        if (!selectKey.isEmpty()
-            && m_model->record(r).value(QStringLiteral("SJHFK")).toString() == selectKey)
-            row = r;
-    if (m_model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(
-            m_model->index(row, qMax(0, DBGrid1->horizontalHeader()->logicalIndex(0))));
-    currentRowChanged();
 }
 
-void TFormtsgdzfk::currentRowChanged()
+void TFormtsgdzfk::loadRow(int row)
 {
     // An engine failure (a busy database) is told; the window stays usable.
     guardEngine(this, [&] {
-        if (m_editing)
-            return;
-        const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
         m_row = row >= 0
             ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
             : FineRow();
         showRow();
-        SpeedButtonedit->setEnabled(row >= 0 && m_row.PAYED != QLatin1String("1"));
     });
 }
 
@@ -328,63 +338,39 @@ void TFormtsgdzfk::readEdits()
     m_row.FKYY = DBEditFKYY->text();
 }
 
-void TFormtsgdzfk::setEditing(bool editing)
-{
-    m_editing = editing;
-    Panel2->setEnabled(editing);
-    Buttonno->setEnabled(editing);
-    if (!editing)
-        Buttonyes->setEnabled(false);
-    const bool empty = m_model->rowCount() == 0;
-    for (QToolButton *b : { SpeedButtonadd, SpeedButtonClose })
-        b->setEnabled(!editing);
-    for (QToolButton *b : { SpeedButtondelet, SpeedButtoncx, SpeedButtonPrint })
-        b->setEnabled(!editing && !empty);
-    if (editing)
-        SpeedButtonedit->setEnabled(false);
-    DBNavigator1->setEnabled(!editing);
-}
-
 void TFormtsgdzfk::addRow()
 {
     // An engine failure (a busy database) is told; the window stays usable.
     guardEngine(this, [&] {
-        PageControl1->setCurrentIndex(0);
+        if (editing())
+            return;
         m_row = m_service.newRow();
         m_lastCard.clear();
         m_lastBarcode.clear();
+        m_fineReady = false;
         showRow();
-        setEditing(true);
-        Buttonyes->setEnabled(false);
+        m_controller->add();
         DBEditZJNO->setFocus();
     });
 }
 
 void TFormtsgdzfk::editRow()
 {
-    if (m_row.SJHFK.isEmpty() || m_row.PAYED == QLatin1String("1"))
-        return;
-    PageControl1->setCurrentIndex(0);
     m_lastCard = m_row.ZJNO;
     m_lastBarcode = m_row.TXMBH;
-    setEditing(true);
-    Buttonyes->setEnabled(true);
-    DBEditZJNO->setFocus();
+    m_fineReady = true;
+    if (m_controller->edit())
+        DBEditZJNO->setFocus();
 }
 
 void TFormtsgdzfk::deleteRow()
 {
-    if (m_row.SJHFK.isEmpty())
+    if (editing() || m_row.SJHFK.isEmpty())
         return;
     if (!askYesNo(
             this, QStringLiteral("  确认删除这条记录吗记录吗?  "), MessageIcon::Question, false))
         return;
-    if (!guardEngine(this, [&] { m_service.deleteRow(m_row.SJHFK); }))
-        return;
-    reload();
-    setEditing(false);
-    if (m_model->rowCount() == 0)
-        SpeedButtonedit->setEnabled(false);
+    m_controller->remove();
 }
 
 void TFormtsgdzfk::leaveCard()
@@ -392,7 +378,7 @@ void TFormtsgdzfk::leaveCard()
     // An engine failure (a busy database) is told; the window stays usable.
     guardEngine(this, [&] {
         const QString typed = DBEditZJNO->text().trimmed();
-        if (!m_editing || typed.isEmpty() || typed == m_lastCard)
+        if (!editing() || typed.isEmpty() || typed == m_lastCard)
             return;
         const auto fill = m_service.fillReader(m_row, typed);
         m_lastCard = fill.card;
@@ -417,7 +403,7 @@ void TFormtsgdzfk::leaveBarcode()
     // An engine failure (a busy database) is told; the window stays usable.
     guardEngine(this, [&] {
         const QString typed = DBEditTXMBH->text().trimmed();
-        if (!m_editing || typed.isEmpty() || typed == m_lastBarcode)
+        if (!editing() || typed.isEmpty() || typed == m_lastBarcode)
             return;
         m_row.DZXM = DBEditDZXM->text();
         const auto fill = m_service.fillCopy(m_row, typed);
@@ -439,14 +425,15 @@ void TFormtsgdzfk::computeFine()
     // An engine failure (a busy database) is told; the window stays usable.
     guardEngine(this, [&] {
         statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
-        Buttonyes->setEnabled(false);
+        m_fineReady = false;
+        m_controller->refreshCommands();
         QString message;
         const bool overdue = m_service.computeFine(m_row, &message);
         statusPanels[2]->clear();
         showRow();
-        if (overdue)
-            Buttonyes->setEnabled(true);
-        else
+        m_fineReady = overdue;
+        m_controller->refreshCommands();
+        if (!overdue)
             showMessage(this, message, MessageIcon::Information);
     });
 }
@@ -472,7 +459,7 @@ void TFormtsgdzfk::pick(const QString &title, const QString &name)
 void TFormtsgdzfk::leaveName()
 {
     const QString name = DBEditDZXM->text().trimmed();
-    if (m_editing && !name.isEmpty() && DBEditZJNO->text().trimmed().isEmpty())
+    if (editing() && !name.isEmpty() && DBEditZJNO->text().trimmed().isEmpty())
         pick({}, name);
 }
 
@@ -480,34 +467,18 @@ void TFormtsgdzfk::leaveTitle()
 {
     // Only while no copy is named yet, as the name field asks for an empty card number.
     const QString title = DBEditTITLE->text().trimmed();
-    if (m_editing && !title.isEmpty() && DBEditTXMBH->text().trimmed().isEmpty())
+    if (editing() && !title.isEmpty() && DBEditTXMBH->text().trimmed().isEmpty())
         pick(title, {});
 }
 
 void TFormtsgdzfk::save()
 {
-    if (!m_editing)
-        return;
-    readEdits();
-    bool ok = false;
-    const QString status = m_service.save(m_row, &ok);
-    statusPanels[2]->setText(status);
-    if (!ok)
-        return;
-    const QString key = m_row.SJHFK;
-    setEditing(false);
-    reload(key);
-    setEditing(false);
-    PanelMoney->setText(QLocale::system().toCurrencyString(
-        double(FineTotal::current().total) / 100.0, QString(), 2));
+    m_controller->post();
 }
 
 void TFormtsgdzfk::cancel()
 {
-    if (!m_editing)
-        return;
-    setEditing(false);
-    currentRowChanged();
+    m_controller->cancel();
 }
 
 void TFormtsgdzfk::query()
@@ -518,7 +489,7 @@ void TFormtsgdzfk::query()
     if (result->rowCount() > 0) {
         const QString key = result->record(0).value(QStringLiteral("SJHFK")).toString();
         if (!key.isEmpty())
-            reload(key);
+            m_controller->reselect(QStringLiteral("SJHFK"), key);
     }
     result->deleteLater();
 }

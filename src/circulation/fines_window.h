@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace lectora {
 
+class BrowseEditController;
 class RecordNavigator;
 
 // "选择超期图书": the open loans whose title or reader name begins with a text.
@@ -81,26 +82,30 @@ public:
     void leaveName();
     void leaveTitle();
 
+    BrowseEditController *controller() const { return m_controller; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void reload(const QString &selectKey = {});
-    void currentRowChanged();
+    void readRows();
+    void loadRow(int row);
     void showRow();
     void readEdits();
-    void setEditing(bool editing);
     void computeFine();
     void pick(const QString &title, const QString &name);
+    bool editing() const;
 
     FinesService m_service;
     QSqlQueryModel *m_model = nullptr;
+    BrowseEditController *m_controller = nullptr;
     // The browse grid's columns, kept across reloads (a new query resets the header).
     QList<GridColumn> m_columns;
     bool m_columnsSet = false;
     FineRow m_row;
-    bool m_editing = false;
+    // An added row may be saved once its fine is computed.
+    bool m_fineReady = false;
     QString m_lastCard;
     QString m_lastBarcode;
 };

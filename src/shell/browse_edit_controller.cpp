@@ -96,6 +96,13 @@ private:
     std::function<QString(int)> m_typeOf;
 };
 
+// A key the window holds as text finds the row whose key the engine gives as a number.
+bool sameKey(const QVariant &stored, const QVariant &wanted)
+{
+    return stored == wanted
+        || (!stored.isNull() && !wanted.isNull() && stored.toString() == wanted.toString());
+}
+
 } // namespace
 
 BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window)
@@ -104,6 +111,7 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
     , m_table(table)
     , m_window(window)
     , m_model(new LibraryTableModel(db, this))
+    , m_rows(m_model)
     , m_mapper(new QDataWidgetMapper(this))
     , m_enter(new EnterMovesFocus(this))
 {
@@ -124,7 +132,26 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
         m_dictionary.insert(fields.value(QStringLiteral("Ffield")).toString().toUpper(),
             { fields.value(QStringLiteral("Ftype")).toString().toUpper(),
                 fields.value(QStringLiteral("Flength")).toInt() });
+    setUpKeys();
+}
 
+BrowseEditController::BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows,
+    const QString &keyField, const QString &homeTable, QWidget *window)
+    : QObject(window)
+    , m_db(db)
+    , m_table(homeTable)
+    , m_window(window)
+    , m_rows(rows)
+    , m_mapper(new QDataWidgetMapper(this))
+    , m_enter(new EnterMovesFocus(this))
+    , m_writerKey(keyField)
+{
+    setUpKeys();
+}
+
+void BrowseEditController::setUpKeys()
+{
+    QWidget *window = m_window;
     auto shortcut = [&](const QKeySequence &key, auto slot) {
         auto *s = new QShortcut(key, window);
         s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -168,6 +195,8 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
 
 void BrowseEditController::setFilterEquals(const QString &field, const QVariant &value)
 {
+    if (!m_model)
+        return;
     if (m_model->record().indexOf(field) < 0 && !m_dictionary.contains(field.toUpper()))
         throw DbError(
             EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
@@ -183,6 +212,10 @@ bool BrowseEditController::select()
 {
     if (isEditing())
         cancel();
+    if (!m_model) {
+        readRows({});
+        return true;
+    }
     const bool ok = m_model->select();
     while (m_model->canFetchMore())
         m_model->fetchMore();
@@ -197,6 +230,17 @@ bool BrowseEditController::select()
 void BrowseEditController::attachGrid(QTableView *grid)
 {
     m_grid = grid;
+    if (!m_model) {
+        // The window has set the grid up over its rows; the controller follows its rows.
+        if (grid->model() != m_rows)
+            grid->setModel(m_rows);
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+            if (!isEditing())
+                showCurrent();
+            updateCommands();
+        });
+        return;
+    }
     grid->setModel(m_model);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -271,6 +315,9 @@ void BrowseEditController::bindCodeList(QComboBox *list, const QString &field)
 
 void BrowseEditController::bindField(QWidget *editor, const QString &field)
 {
+    if (!m_model)
+        throw DbError(EngineError::General,
+            QStringLiteral("field %1 bound to rows read by a query").arg(field));
     const int column = m_model->fieldIndex(field);
     if (column < 0)
         throw DbError(
@@ -328,9 +375,16 @@ void BrowseEditController::setEditKeys(bool insertDeleteF12, bool escCancels)
 
 int BrowseEditController::currentRow() const
 {
-    if (m_grid)
-        return m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : -1;
+    if (m_grid) {
+        const QModelIndex current = m_grid->currentIndex();
+        return current.isValid() && !m_grid->isRowHidden(current.row()) ? current.row() : -1;
+    }
     return m_mapper->currentIndex();
+}
+
+int BrowseEditController::columnOf(const QString &field) const
+{
+    return m_rows->record().indexOf(field);
 }
 
 QVariant BrowseEditController::value(const QString &field) const
@@ -338,19 +392,69 @@ QVariant BrowseEditController::value(const QString &field) const
     const int row = isEditing() ? m_editRow : currentRow();
     if (row < 0)
         return {};
-    return m_model->data(m_model->index(row, m_model->fieldIndex(field)));
+    return m_rows->data(m_rows->index(row, columnOf(field)));
 }
 
 void BrowseEditController::setValue(const QString &field, const QVariant &value)
 {
-    if (isEditing())
+    if (isEditing() && m_model)
         m_model->setData(m_model->index(m_editRow, m_model->fieldIndex(field)), value);
+}
+
+QVariant BrowseEditController::currentKey() const
+{
+    return m_writerKey.isEmpty() ? QVariant() : value(m_writerKey);
+}
+
+void BrowseEditController::readRows(const QVariant &key)
+{
+    if (m_reader)
+        m_reader();
+    while (m_rows->canFetchMore())
+        m_rows->fetchMore();
+    const int column = columnOf(m_writerKey);
+    int found = -1;
+    if (!key.isNull() && column >= 0)
+        for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
+            if ((!m_grid || !m_grid->isRowHidden(row))
+                && sameKey(m_rows->data(m_rows->index(row, column)), key))
+                found = row;
+    if (found < 0)
+        found = currentRow();
+    for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
+        if (!m_grid || !m_grid->isRowHidden(row))
+            found = row;
+    goToRow(found);
+    showCurrent();
+    updateCommands();
+}
+
+void BrowseEditController::goToRow(int row)
+{
+    if (row < 0 || !m_grid)
+        return;
+    // The current cell sits on a shown column, where the grid's keys work.
+    const int column = qMax(0, m_grid->horizontalHeader()->logicalIndex(0));
+    m_grid->setCurrentIndex(m_rows->index(row, column));
+}
+
+void BrowseEditController::showCurrent()
+{
+    if (m_shower)
+        m_shower(currentRow());
 }
 
 bool BrowseEditController::add()
 {
     if (isEditing())
         return false;
+    if (!m_model) {
+        m_editRow = -1;
+        setState(State::Insert);
+        if (m_defaults)
+            m_defaults();
+        return true;
+    }
     const int row = m_model->rowCount();
     if (!m_model->insertRow(row))
         return false;
@@ -379,10 +483,11 @@ bool BrowseEditController::edit()
     if (isEditing())
         return false;
     const int row = currentRow();
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_rows->rowCount() || (m_editAllowed && !m_editAllowed()))
         return false;
     m_editRow = row;
-    m_mapper->setCurrentIndex(row);
+    if (m_model)
+        m_mapper->setCurrentIndex(row);
     setState(State::Edit);
     focusFirstEditor();
     return true;
@@ -439,8 +544,9 @@ bool BrowseEditController::post()
         emit statusText(m_messages.failed);
         return false;
     }
-    m_mapper->submit();
-    if (m_writer)
+    if (m_model)
+        m_mapper->submit();
+    if (m_writer || !m_model)
         return writeWithWriter();
     const bool inserting = m_state == State::Insert;
     QVariant key;
@@ -464,11 +570,14 @@ bool BrowseEditController::post()
 
 bool BrowseEditController::editedRowIsGone() const
 {
-    const QSqlIndex primary = m_model->primaryKey();
-    if (primary.count() == 0 || m_editRow < 0)
+    QString keyField = m_writerKey;
+    if (m_model) {
+        const QSqlIndex primary = m_model->primaryKey();
+        keyField = primary.count() > 0 ? primary.fieldName(0) : QString();
+    }
+    if (keyField.isEmpty() || m_table.isEmpty() || m_editRow < 0)
         return false;
-    const QString keyField = primary.fieldName(0);
-    const QVariant key = m_model->data(m_model->index(m_editRow, m_model->fieldIndex(keyField)));
+    const QVariant key = m_rows->data(m_rows->index(m_editRow, columnOf(keyField)));
     if (key.isNull())
         return false;
     const QSqlDriver *driver = m_db.driver();
@@ -496,7 +605,8 @@ bool BrowseEditController::writeWithWriter()
 {
     WriteOutcome out;
     try {
-        out = m_writer();
+        if (m_writer)
+            out = m_writer();
     } catch (const DbError &error) {
         // A writer's engine error is told like a failed post; the edit stays open.
         m_lastEngineCode = error.engineCode();
@@ -509,6 +619,11 @@ bool BrowseEditController::writeWithWriter()
         emit statusText(out.statusText);
     if (!out.ok)
         return false;
+    if (!m_model) {
+        setState(State::Browse);
+        readRows(out.key);
+        return true;
+    }
     m_model->revertAll();
     setState(State::Browse);
     m_model->select();
@@ -522,11 +637,19 @@ bool BrowseEditController::writeWithWriter()
 
 bool BrowseEditController::locate(const QString &field, const QVariant &value)
 {
-    const int column = m_model->fieldIndex(field);
+    const int column = columnOf(field);
     if (column < 0 || isEditing())
         return false;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->data(m_model->index(row, column)) == value) {
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (m_grid && m_grid->isRowHidden(row))
+            continue;
+        if (sameKey(m_rows->data(m_rows->index(row, column)), value)) {
+            if (!m_model) {
+                goToRow(row);
+                showCurrent();
+                updateCommands();
+                return true;
+            }
             if (m_grid)
                 m_grid->selectRow(row);
             m_mapper->setCurrentIndex(row);
@@ -539,6 +662,11 @@ bool BrowseEditController::locate(const QString &field, const QVariant &value)
 
 void BrowseEditController::reselect(const QString &field, const QVariant &value)
 {
+    if (!m_model && field == m_writerKey) {
+        // The edit's fields are the window's own: an open edit stays open.
+        readRows(value);
+        return;
+    }
     select();
     locate(field, value);
 }
@@ -547,6 +675,14 @@ void BrowseEditController::cancel()
 {
     if (!isEditing())
         return;
+    if (!m_model) {
+        setState(State::Browse);
+        if (m_cancelHook)
+            m_cancelHook();
+        showCurrent();
+        updateCommands(); // the shown row decides what may be done with it
+        return;
+    }
     const int row = m_editRow;
     m_model->revertAll();
     setState(State::Browse);
@@ -562,10 +698,16 @@ bool BrowseEditController::remove(const QString &question)
     if (isEditing())
         return false;
     const int row = currentRow();
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_rows->rowCount())
         return false;
     if (!question.isEmpty() && !askYesNo(m_window, question, MessageIcon::Warning))
         return false;
+    if (!m_model) {
+        if (!m_remover || !m_remover(currentKey()))
+            return false;
+        readRows({});
+        return true;
+    }
     m_model->removeRow(row);
     if (!submitInTransaction()) {
         m_model->revertAll();
@@ -645,11 +787,11 @@ void BrowseEditController::updateCommands()
     if (m_add)
         m_add->setEnabled(browsing);
     if (m_edit)
-        m_edit->setEnabled(rows);
+        m_edit->setEnabled(rows && (!m_editAllowed || m_editAllowed()));
     if (m_remove)
         m_remove->setEnabled(rows);
     if (m_post)
-        m_post->setEnabled(!browsing);
+        m_post->setEnabled(!browsing && (!m_postAllowed || m_postAllowed()));
     if (m_cancel)
         m_cancel->setEnabled(!browsing);
     for (const QPointer<QWidget> &widget : std::as_const(m_editOnly))
@@ -657,7 +799,7 @@ void BrowseEditController::updateCommands()
             widget->setEnabled(!browsing);
     for (const auto &[widget, needsRows] : std::as_const(m_browseOnly))
         if (widget)
-            widget->setEnabled(browsing && (!needsRows || m_model->rowCount() > 0));
+            widget->setEnabled(browsing && (!needsRows || m_rows->rowCount() > 0));
     m_insertKey->setEnabled(m_keys && browsing);
     m_deleteKey->setEnabled(m_keys && browsing);
     m_f12Key->setEnabled(m_keys && browsing);

@@ -24,6 +24,7 @@
 
 class QComboBox;
 class QDataWidgetMapper;
+class QSqlQueryModel;
 class QShortcut;
 class QTabWidget;
 
@@ -35,6 +36,11 @@ namespace lectora {
 // remove(), post() and cancel() from its buttons; the controller keeps the commands'
 // enabled states, the keys (Insert, Delete, F12, Esc), the field widths and the
 // messages of failed posts.
+//
+// In query mode the rows come from a read-only model over a join or a view that the
+// window's reader fills; the window shows the current row in its own fields (the row
+// shower), writes an edit through its row writer and deletes through its row remover,
+// while the controller keeps the same states, commands, keys and checks.
 class BrowseEditController : public QObject
 {
     Q_OBJECT
@@ -44,10 +50,17 @@ public:
 
     // `window` receives the keys and is the parent of the messages.
     BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window);
+    // Query mode over `rows`, whose rows are named by `keyField`; `homeTable` is the table
+    // that field keys, for the check that an edited row still exists (empty: no check).
+    BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows, const QString &keyField,
+        const QString &homeTable, QWidget *window);
 
     QSqlDatabase database() const { return m_db; }
     QString table() const { return m_table; }
-    LibraryTableModel *model() const { return m_model; }
+    LibraryTableModel *model() const { return m_model; } // null in query mode
+    // The rows the grid shows, in either mode.
+    QSqlQueryModel *rows() const { return m_rows; }
+    bool isQueryMode() const { return m_model == nullptr; }
     QDataWidgetMapper *mapper() const { return m_mapper; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state != State::Browse; }
@@ -55,7 +68,28 @@ public:
     // Restricts the rows to `field` = `value`; the field must be one of the table's, the
     // value goes in as a literal quoted by the database driver. Reselects.
     void setFilterEquals(const QString &field, const QVariant &value);
+    // Reads the rows again (closing an open edit) and goes to the first row.
     bool select();
+
+    // Query mode: `reader` fills the rows model again; the controller then goes to the
+    // row wanted (or keeps the row the reader made current, or takes the first shown).
+    void setRowReader(std::function<void()> reader) { m_reader = std::move(reader); }
+    // Query mode: shows row `row` of the rows model (-1: none) in the window's fields,
+    // whenever the current row changes while browsing and when an edit is cancelled.
+    void setRowShower(std::function<void(int)> shower) { m_shower = std::move(shower); }
+    // Query mode: deletes the row with this key; false when it was not deleted (the
+    // remover tells why).
+    void setRowRemover(std::function<bool(const QVariant &)> remover)
+    {
+        m_remover = std::move(remover);
+    }
+    // Query mode: runs when an edit is cancelled, before the current row is shown again.
+    void setCancelHook(std::function<void()> hook) { m_cancelHook = std::move(hook); }
+    // Further conditions for the edit command on the current row and for the confirm
+    // button of an open edit; refreshCommands() applies them again after a change.
+    void setEditAllowed(std::function<bool()> allowed) { m_editAllowed = std::move(allowed); }
+    void setPostAllowed(std::function<bool()> allowed) { m_postAllowed = std::move(allowed); }
+    void refreshCommands() { updateCommands(); }
 
     // The grid showing the rows (read-only; edits go through the edit fields).
     void attachGrid(QTableView *grid);
@@ -112,20 +146,24 @@ public:
     // to `writer` instead of submitting the model, then reads the table again and goes
     // to the row whose `keyField` equals the returned key. A writer reports its own
     // refusals; a refused write keeps the edit open, and so does an engine error it
-    // throws (DbError), which is told with the messages of a failed post.
+    // throws (DbError), which is told with the messages of a failed post. In query mode
+    // the writer reads the edit from the window's fields and is the only way to save.
     void setRowWriter(const QString &keyField, std::function<WriteOutcome()> writer);
 
-    // Goes to the row whose `field` equals `value`; false when there is none.
+    // Goes to the (shown) row whose `field` equals `value`; false when there is none.
     bool locate(const QString &field, const QVariant &value);
     // Reads the table again (closing an open edit) and goes to the row whose `field`
-    // equals `value`, or to the first row.
+    // equals `value`, or to the first row. In query mode, by the key field, an open edit
+    // stays open and the row the reader made current is kept when there is no such row.
     void reselect(const QString &field, const QVariant &value);
 
     // The current row of the grid (-1 when none).
     int currentRow() const;
-    bool hasRows() const { return m_model->rowCount() > 0; }
+    bool hasRows() const { return m_rows->rowCount() > 0; }
     QVariant value(const QString &field) const; // of the current or edited row
     void setValue(const QString &field, const QVariant &value); // of the edited row
+    // Query mode: the key of the current or edited row (null while inserting).
+    QVariant currentKey() const;
 
     // Commands. Each returns whether it did something.
     bool add();
@@ -144,6 +182,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void setUpKeys();
+    // Query mode: reads the rows and goes to the row whose key is `key`.
+    void readRows(const QVariant &key);
+    void goToRow(int row);
+    void showCurrent();
+    int columnOf(const QString &field) const;
     void setState(State state);
     void updateCommands();
     bool submitInTransaction();
@@ -158,7 +202,8 @@ private:
     QSqlDatabase m_db;
     QString m_table;
     QWidget *m_window;
-    LibraryTableModel *m_model;
+    LibraryTableModel *m_model = nullptr;
+    QSqlQueryModel *m_rows;
     QDataWidgetMapper *m_mapper;
     EnterMovesFocus *m_enter;
     QPointer<QTableView> m_grid;
@@ -182,6 +227,12 @@ private:
     PostMessages m_messages;
     std::function<bool()> m_postCheck;
     std::function<void()> m_defaults;
+    std::function<void()> m_reader;
+    std::function<void(int)> m_shower;
+    std::function<bool(const QVariant &)> m_remover;
+    std::function<void()> m_cancelHook;
+    std::function<bool()> m_editAllowed;
+    std::function<bool()> m_postAllowed;
     QHash<QString, QPair<QString, int>> m_dictionary; // upper field -> (type, length)
     QString m_lastEngineText;
     int m_lastEngineCode = 0;

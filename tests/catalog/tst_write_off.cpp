@@ -6,8 +6,10 @@
 
 #include "page_fit.h"
 #include "platform/database.h"
+#include "platform/money_dates.h"
 #include "platform/report/document.h"
 #include "shell/app_state.h"
+#include "shell/post_messages.h"
 #include "test_tree.h"
 
 #include <QComboBox>
@@ -453,6 +455,53 @@ private slots:
             stringColumn(db(), "SELECT ZXNO FROM TSG_TXM WHERE ZXREASON = '破损' ORDER BY TXMBH"),
             QStringList({ "0001", "0002", "0003", "0004" }));
         window.grab().save(QDir::temp().filePath("lectora_write_off_window.png"));
+    }
+
+    // One copy at a time: the edit opens on the current copy, Esc closes it unchanged, the
+    // confirm writes the copy off, and a copy deleted meanwhile is not written.
+    void windowWritesOffTheCurrentCopy()
+    {
+        addHoldings();
+        execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
+        test::ScriptedInteraction ui;
+        TFormtsgtszx window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ui.onDialog([](QDialog &dialog) {
+            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
+            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
+            return int(QDialog::Accepted);
+        });
+        window.sort();
+        QCOMPARE(window.DBEdittxmbh->text(), barcode(1));
+
+        window.writeOffCurrent();
+        QVERIFY(window.Panelbj->isEnabled() && window.Buttonyes->isEnabled());
+        QVERIFY(!window.TabControlgczx->isEnabled());
+        QCOMPARE(window.DBEditzxrq->text(), dateText(m_day));
+        window.DBEditzxh->setText("0007");
+        QTest::keyClick(window.DBEditzxh, Qt::Key_Escape);
+        QVERIFY(!window.Panelbj->isEnabled() && window.TabControlgczx->isEnabled());
+        QVERIFY(window.DBEditzxh->text().isEmpty());
+
+        window.writeOffCurrent();
+        window.DBEditzxh->setText("0007");
+        window.DBEditzxyy->setText("破损");
+        window.Buttonyes->click();
+        QVERIFY(!window.Panelbj->isEnabled());
+        QCOMPARE(
+            scalar(db(), "SELECT ZXNO FROM TSG_TXM WHERE TXMBH = ?", { barcode(1) }).toString(),
+            QStringLiteral("0007"));
+        QVERIFY(!window.shownBarcodes().contains(barcode(1)));
+        QCOMPARE(window.DBEdittxmbh->text(), barcode(2));
+
+        window.writeOffCurrent();
+        execSql(db(), "DELETE FROM TSG_TXM WHERE TXMBH = ?", { barcode(2) });
+        window.DBEditzxh->setText("0008");
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts().last(), kMsgEditedRowGone);
+        QVERIFY(!window.Panelbj->isEnabled());
+        QVERIFY(!window.shownBarcodes().contains(barcode(2)));
     }
 };
 

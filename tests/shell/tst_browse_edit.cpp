@@ -5,8 +5,10 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQueryModel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -102,6 +104,7 @@ private slots:
     void deleteAsksFirst();
     void keysFollowState();
     void filterTakesValuesLiterally();
+    void queryModeWritesThroughTheWindow();
 
 private:
     std::unique_ptr<test::TestTree> m_tree;
@@ -311,6 +314,101 @@ void TestBrowseEdit::filterTakesValuesLiterally()
     QCOMPARE(w.controller->model()->rowCount(), 0);
     QVERIFY_THROWS_EXCEPTION(
         DbError, w.controller->setFilterEquals(QStringLiteral("LB = LB OR 1"), 1));
+}
+
+// Rows over a join, edited in the window's own field and written by its own writer: the
+// states, the row shown, the edit rule, the deleted-elsewhere check and the remover.
+void TestBrowseEdit::queryModeWritesThroughTheWindow()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db, QStringLiteral("CREATE TABLE T_Q (ID TEXT PRIMARY KEY, NAME TEXT)"));
+    execSql(db, QStringLiteral("CREATE TABLE T_R (ID TEXT, NOTE TEXT)"));
+    execSql(db, QStringLiteral("INSERT INTO T_Q VALUES ('A', 'a'), ('B', 'b'), ('C', 'c')"));
+    execSql(db, QStringLiteral("INSERT INTO T_R VALUES ('C', 'locked')"));
+    QWidget window;
+    auto *grid = new QTableView(&window);
+    auto *name = new QLineEdit(&window);
+    auto *add = new QPushButton(&window), *edit = new QPushButton(&window);
+    auto *remove = new QPushButton(&window), *post = new QPushButton(&window);
+    auto *cancel = new QPushButton(&window);
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { grid, name, add, edit, remove, post, cancel })
+        layout->addWidget(w);
+    QSqlQueryModel rows;
+    BrowseEditController c(db, &rows, QStringLiteral("ID"), QStringLiteral("T_Q"), &window);
+    int reads = 0;
+    c.setRowReader([&] {
+        ++reads;
+        rows.setQuery(execScrollableSql(db,
+            QStringLiteral("SELECT q.ID, q.NAME, r.NOTE FROM T_Q q LEFT JOIN T_R r ON r.ID = q.ID "
+                           "ORDER BY q.ID")));
+    });
+    c.setRowShower([&](int row) {
+        name->setText(
+            row < 0 ? QString() : rows.record(row).value(QStringLiteral("NAME")).toString());
+    });
+    c.setEditAllowed([&] { return c.value(QStringLiteral("NOTE")).toString().isEmpty(); });
+    c.setRowWriter(QStringLiteral("ID"), [&] {
+        const QString key = c.state() == BrowseEditController::State::Insert
+            ? name->text().toUpper()
+            : c.currentKey().toString();
+        execSql(
+            db, QStringLiteral("INSERT OR REPLACE INTO T_Q VALUES (?, ?)"), { key, name->text() });
+        return BrowseEditController::WriteOutcome { true, key, {} };
+    });
+    c.setRowRemover([&](const QVariant &key) {
+        execSql(db, QStringLiteral("DELETE FROM T_Q WHERE ID = ?"), { key });
+        return true;
+    });
+    c.attachGrid(grid);
+    c.attachCommands(add, edit, remove, post, cancel);
+    c.wireCommands([] { return QStringLiteral("删除吗?"); });
+    c.enableWhileEditing(name);
+    c.select();
+    QCOMPARE(name->text(), QStringLiteral("a"));
+    QVERIFY(edit->isEnabled() && !name->isEnabled() && !post->isEnabled());
+
+    grid->setCurrentIndex(rows.index(2, 0)); // C has a note: it may not be changed
+    QCOMPARE(name->text(), QStringLiteral("c"));
+    QVERIFY(!edit->isEnabled());
+    QVERIFY(!c.edit());
+
+    grid->setCurrentIndex(rows.index(1, 0));
+    QVERIFY(c.edit());
+    QVERIFY(name->isEnabled() && post->isEnabled() && !add->isEnabled());
+    name->setText(QStringLiteral("changed"));
+    c.cancel();
+    QCOMPARE(name->text(), QStringLiteral("b")); // the stored row is shown again
+    QVERIFY(c.edit());
+    name->setText(QStringLiteral("bb"));
+    QVERIFY(c.post());
+    QCOMPARE(c.state(), BrowseEditController::State::Browse);
+    QCOMPARE(c.currentKey(), QVariant(QStringLiteral("B")));
+    QCOMPARE(name->text(), QStringLiteral("bb"));
+
+    QVERIFY(c.add());
+    QVERIFY(c.currentKey().isNull());
+    name->setText(QStringLiteral("d"));
+    QVERIFY(c.post());
+    QCOMPARE(c.currentKey(), QVariant(QStringLiteral("D")));
+    QCOMPARE(rows.rowCount(), 4);
+
+    grid->setCurrentIndex(rows.index(0, 0));
+    QVERIFY(c.edit());
+    execSql(db, QStringLiteral("DELETE FROM T_Q WHERE ID = 'A'"));
+    const int readsBefore = reads;
+    QVERIFY(!c.post());
+    QCOMPARE(m_ui->texts(), QStringList { kMsgEditedRowGone });
+    QCOMPARE(c.state(), BrowseEditController::State::Browse);
+    QVERIFY(reads > readsBefore);
+    QCOMPARE(rows.rowCount(), 3);
+
+    m_ui->answer(QMessageBox::Yes);
+    QCOMPARE(c.currentKey(), QVariant(QStringLiteral("B")));
+    remove->click();
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T_Q")).toInt(), 2);
+    QCOMPARE(rows.rowCount(), 2);
 }
 
 QTEST_MAIN(TestBrowseEdit)
