@@ -12,6 +12,7 @@
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
 #include "shell/field_validators.h"
+#include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -248,9 +249,12 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
         QStringLiteral("书名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
         QStringLiteral("出版社"), QStringLiteral("借书日期"), QStringLiteral("应还日期"),
         QStringLiteral("缴费日期") };
+    // Wide enough for a whole card number, title and date; the rest as narrow as their
+    // values are.
+    const QList<int> designWidths { 80, 120, 80, 50, 80, 180, 110, 70, 120, 90, 90, 90 };
     QList<GridColumn> design;
     for (int i = 0; i < designFields.size(); ++i)
-        design << GridColumn { designFields.at(i), designTitles.at(i), 80 };
+        design << GridColumn { designFields.at(i), designTitles.at(i), designWidths.at(i) };
     applyGridColumns(DBGrid1, design);
     SetupGridColumns(
         IniFile(appState().settingsFile()).readString(objectName(), QStringLiteral("LLNAME")),
@@ -290,6 +294,12 @@ void TFormtsgdzfk::readRows()
         TDtsgData::instance().tsg(), QStringLiteral("SELECT * FROM TSG_DZFK ORDER BY SJHFK")));
     while (m_model->canFetchMore())
         m_model->fetchMore();
+    // Amounts read as money, with their two decimals.
+    for (const QLatin1String money : { QLatin1String("FKJE"), QLatin1String("HDFS") }) {
+        const int column = m_model->record().indexOf(money);
+        if (column >= 0 && !DBGrid1->itemDelegateForColumn(column))
+            DBGrid1->setItemDelegateForColumn(column, new MoneyDelegate(DBGrid1));
+    }
     if (m_columnsSet)
         applyGridColumns(DBGrid1, m_columns);
 }
