@@ -248,6 +248,7 @@ void Version3Conversion::run(const QString &sourceFolder)
         RowAppender appender(m_db, *target, fields, m_settings);
         const QString file = QFileInfo(path).fileName();
         int cutMemos = 0;
+        QString memoProblem;
         QVariantList values;
         QVariantList picked;
         for (int row = 0; row < source.recordCount(); ++row) {
@@ -256,7 +257,8 @@ void Version3Conversion::run(const QString &sourceFolder)
                 appender.refuse(row, file, QStringLiteral("无法读出"));
                 continue;
             }
-            cutMemos += memoCut ? 1 : 0;
+            if (memoCut && cutMemos++ == 0)
+                memoProblem = source.memoProblem();
             picked.clear();
             for (int i = 0; i < columns.size(); ++i) {
                 QVariant value = values.at(columns.at(i));
@@ -272,7 +274,9 @@ void Version3Conversion::run(const QString &sourceFolder)
         appender.logRefused();
         if (cutMemos > 0)
             line(QStringLiteral("  ") + caption
-                + QStringLiteral("有%1条备注只转换了表中记录所存的部分").arg(cutMemos));
+                + QStringLiteral("有%1条备注未能从备注文件完整读出(%2)，只转换了能读出的部分")
+                      .arg(cutMemos)
+                      .arg(memoProblem));
         line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
     }
     transaction.commit();

@@ -1,10 +1,13 @@
 #include "maintenance/paradox_table.h"
 
+#include "maintenance/paradox_memo_file.h"
 #include "platform/gbk.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -74,10 +77,18 @@ QString libraryType(char paradoxType)
     }
 }
 
-qint32 littleEndian32(const char *bytes)
+// The memo file beside `table`: same name, suffix .mb in any case.
+QString memoFileOf(const QString &table)
 {
-    const auto *b = reinterpret_cast<const uchar *>(bytes);
-    return qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
+    const QFileInfo info(table);
+    const QStringList candidates = info.dir().entryList(QDir::Files);
+    for (const QString &name : candidates) {
+        const QFileInfo candidate(name);
+        if (candidate.completeBaseName() == info.completeBaseName()
+            && candidate.suffix().compare(QStringLiteral("mb"), Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(name);
+    }
+    return {};
 }
 
 } // namespace
@@ -87,6 +98,7 @@ struct ParadoxTable::Private
     pxdoc_t *doc = nullptr;
     QString lastError;
     QByteArray record;
+    ParadoxMemoFile memos;
 };
 
 ParadoxTable::ParadoxTable()
@@ -106,6 +118,7 @@ void ParadoxTable::close()
         PX_delete(d->doc);
         d->doc = nullptr;
     }
+    d->memos.close();
     m_fields.clear();
 }
 
@@ -132,6 +145,10 @@ bool ParadoxTable::open(const QString &path)
         m_fields << field;
     }
     d->record.resize(PX_get_recordsize(d->doc));
+    // Blobs are read by our own reader: pxlib's gives nothing for a table protected by a
+    // password, as the old libraries' tables are.
+    if (const QString memoPath = memoFileOf(path); !memoPath.isEmpty())
+        d->memos.open(memoPath);
     return true;
 }
 
@@ -157,6 +174,7 @@ int ParadoxTable::recordCount() const
 bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut)
 {
     values->clear();
+    m_memoProblem.clear();
     if (memoCut)
         *memoCut = false;
     if (!d->doc || !PX_get_record(d->doc, row, d->record.data()))
@@ -218,28 +236,51 @@ bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut)
             break;
         }
         case pxfMemoBLOb:
-        case pxfFmtMemoBLOb: {
-            // The record holds the memo's first length - 10 bytes, then a pointer into the
-            // memo file with the memo's full size.
-            const int leader = length - 10;
-            if (leader >= 0) {
-                const qint32 size = littleEndian32(data + leader + 4);
-                if (size > 0) {
-                    const QByteArray head(data, qMin(leader, int(size)));
-                    value = fromGbk(head);
-                    if (size > leader && memoCut)
-                        *memoCut = true;
-                }
-            }
+        case pxfFmtMemoBLOb:
+        case pxfBLOb:
+        case pxfGraphic: {
+            const QByteArray bytes = blob(data, length, memoCut);
+            if (!bytes.isNull())
+                value = fields[i].px_ftype == pxfMemoBLOb || fields[i].px_ftype == pxfFmtMemoBLOb
+                    ? QVariant(fromGbk(bytes))
+                    : QVariant(bytes);
             break;
         }
         default:
-            break; // binary and graphic fields are not carried over
+            break; // a type the library has no counterpart of
         }
         *values << value;
         data += length;
     }
     return true;
+}
+
+QByteArray ParadoxTable::blob(const char *field, int length, bool *cut)
+{
+    // The record holds the blob's first length - 10 bytes, then its pointer into the memo
+    // file.
+    const int leader = length - ParadoxMemoFile::kPointerSize;
+    if (leader < 0)
+        return {};
+    const char *pointer = field + leader;
+    const qint64 size = ParadoxMemoFile::pointedLength(pointer);
+    if (size <= 0)
+        return {};
+    if (size <= leader)
+        return QByteArray(field, int(size));
+    bool whole = true;
+    QString problem;
+    QByteArray bytes = d->memos.read(pointer, &whole, &problem);
+    if (!whole) {
+        // Keep as much as can be read: the memo file's part or the record's, the longer.
+        if (bytes.size() < leader)
+            bytes = QByteArray(field, leader);
+        if (cut)
+            *cut = true;
+        if (m_memoProblem.isEmpty())
+            m_memoProblem = problem;
+    }
+    return bytes;
 }
 
 unsigned long paradoxPasswordChecksum(const QString &password)

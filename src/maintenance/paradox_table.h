@@ -17,8 +17,9 @@ struct ParadoxField
 };
 
 // Reads a Paradox table (.DB) through pxlib. Text is decoded as GBK (code page 936).
-// Memo fields give the part of the memo the record holds; `memoCut` tells when a memo was
-// longer than that.
+// Memos, formatted memos and binary blobs come whole from the memo file (.MB) beside the
+// table; `memoCut` tells when that file is missing or damaged and a blob could be read only
+// in part (as much as the file or the record holds).
 class ParadoxTable
 {
 public:
@@ -42,12 +43,17 @@ public:
     // Every value of record `row` (0-based) in field order; false when it cannot be read.
     // A blank value is a null QVariant.
     bool record(int row, QVariantList *values, bool *memoCut = nullptr);
+    // Why the last record's blob was cut, when it was.
+    QString memoProblem() const { return m_memoProblem; }
 
 private:
+    QByteArray blob(const char *field, int length, bool *cut);
+
     struct Private;
     Private *d = nullptr;
     QList<ParadoxField> m_fields;
     QString m_error;
+    QString m_memoProblem;
 };
 
 // The checksum pxlib keeps in a table's header for `password`, read from an empty table

@@ -1,5 +1,6 @@
 #include "maintenance/old_version_conversion.h"
 #include "maintenance/old_version_window.h"
+#include "maintenance/paradox_table.h"
 #include "maintenance_fixture.h"
 #include "paradox_fixture.h"
 #include "platform/table_password.h"
@@ -96,6 +97,32 @@ QList<QStringList> rows(QSqlDatabase db, const QString &sql)
     return result;
 }
 
+// A protected table of memos and blobs: one longer than a 4 KB block, three short ones
+// sharing a sub-allocated block, one the record holds whole, a blank one.
+const QString kLongMemo = QString(3000, QChar(u'书')) + "完";
+
+QList<QVariantList> memoRows()
+{
+    QByteArray bytes(5000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    return { { "1", kLongMemo, bytes },
+        { "2", "短备注一号内容", QByteArray("\x01\x00\xffshort blob") },
+        { "3", "短备注二号内容较长一些", QVariant() }, { "4", "第三条短备注abc", QVariant() },
+        { "5", "短", QVariant() }, { "6", QVariant(), QVariant() } };
+}
+
+QString writeMemoTable(const QString &folder, const QByteArray &password)
+{
+    const QString path = folder + "/TSG_QKBM.DB";
+    [&] {
+        QVERIFY(writeParadoxTable(path,
+            { { "RKSJH", pxfAlpha, 12 }, { "FZ", pxfMemoBLOb, 20 }, { "PIC", pxfBLOb, 14 } },
+            memoRows(), password));
+    }();
+    return folder + "/TSG_QKBM.mb";
+}
+
 } // namespace
 
 namespace {
@@ -138,6 +165,9 @@ private slots:
     void version3TablesConvertRowByRow();
     void version3SecondRunAsksAndNeverWidensTwice();
     void version3ErrorLeavesLibraryAsItWas();
+    void version3MemosComeWhole();
+    void version3DamagedMemoFile_data();
+    void version3DamagedMemoFile();
     void version3Widening_data();
     void version3Widening();
     void version1TablesConvertWithKeysAndCopyNumbers();
@@ -196,8 +226,71 @@ void TestOldVersionConversion::version3TablesConvertRowByRow()
     QCOMPARE(titles.size(), 2);
     QCOMPARE(titles.at(0), QStringList({ "RK1", "中国图书馆学报", "双月刊" }));
     QCOMPARE(titles.at(1).at(1), "图书情报工作");
-    QCOMPARE(titles.at(1).at(2), QString(15, QChar(u'长'))); // the part the record holds
-    QVERIFY(run.log.filter("有1条备注只转换了表中记录所存的部分").size() == 1);
+    QCOMPARE(titles.at(1).at(2), QString(60, QChar(u'长'))); // whole, from the memo file
+    QVERIFY(run.log.filter("备注").isEmpty());
+}
+
+void TestOldVersionConversion::version3MemosComeWhole()
+{
+    QTemporaryDir old;
+    writeMemoTable(old.path(), "secret");
+    maintenance::ParadoxTable table;
+    QVERIFY(table.open(old.path() + "/TSG_QKBM.DB"));
+    QVERIFY(table.isEncrypted());
+    const QList<QVariantList> expected = memoRows();
+    QCOMPARE(table.recordCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        QVariantList values;
+        bool cut = true;
+        QVERIFY(table.record(row, &values, &cut));
+        QVERIFY(!cut);
+        QCOMPARE(values.at(1).isNull(), expected.at(row).at(1).isNull());
+        QCOMPARE(values.at(1).toString(), expected.at(row).at(1).toString());
+        QCOMPARE(values.at(2).toByteArray(), expected.at(row).at(2).toByteArray());
+    }
+}
+
+void TestOldVersionConversion::version3DamagedMemoFile_data()
+{
+    // How much of the memo file is left; what the long memo keeps.
+    QTest::addColumn<qint64>("keep");
+    QTest::addColumn<int>("memoChars");
+    QTest::addColumn<QString>("problem");
+    // The long memo, written first, has the block after the file's header block.
+    QTest::newRow("cut inside the long memo")
+        << qint64(4096 + 9 + 2000) << 1000 << "备注文件不完整";
+    QTest::newRow("pointer past the end") << qint64(4096) << 5 << "备注指针超出备注文件";
+    QTest::newRow("no memo file") << qint64(-1) << 5 << "备注文件不存在";
+}
+
+void TestOldVersionConversion::version3DamagedMemoFile()
+{
+    QFETCH(qint64, keep);
+    QFETCH(int, memoChars);
+    QFETCH(QString, problem);
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    execSql(db, "DELETE FROM TSG_QKBM");
+    QTemporaryDir old;
+    const QString memoFile
+        = writeMemoTable(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
+    QFile file(memoFile);
+    QVERIFY(keep < 0 ? file.remove() : file.resize(keep));
+
+    Run run;
+    Version3Conversion conversion(db, settingsFor(tree, run));
+    conversion.run(old.path() + "/");
+
+    // Every row comes over; the long memo keeps what could be read, the short ones that
+    // were beyond the cut keep the part their record holds.
+    const QList<QStringList> memos = rows(db, "SELECT RKSJH, FZ FROM TSG_QKBM ORDER BY rowid");
+    QCOMPARE(memos.size(), memoRows().size());
+    QCOMPARE(memos.at(0).at(1), kLongMemo.left(memoChars));
+    QCOMPARE(memos.at(4).at(1), "短");
+    const QStringList logged = run.log.filter("未能从备注文件完整读出");
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.first().contains(problem), qPrintable(logged.first()));
 }
 
 void TestOldVersionConversion::version3SecondRunAsksAndNeverWidensTwice()
