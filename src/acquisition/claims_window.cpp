@@ -138,7 +138,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgwdcs::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgwdcs::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     m_list = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);

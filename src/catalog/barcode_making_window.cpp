@@ -91,7 +91,7 @@ Tformtsgtmgl::Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent)
     buildControls();
     if (!m_opened) {
         // The pool could not be opened: the window goes away without a word.
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, this, &FeatureWindow::closeWindow);
         return;
     }
     while (Tabletmgl->canFetchMore())
@@ -121,7 +121,7 @@ void Tformtsgtmgl::buildControls()
     connect(btdele, &QToolButton::clicked, this, &Tformtsgtmgl::btdeleClick);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtonPrintClick);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     PopupMenudele = new QMenu(this);
     QAction *ph = PopupMenudele->addAction(QStringLiteral("当前批号所有记录"));

@@ -67,7 +67,7 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtondeletClick);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonLocateClick);
 
     PopupMenu1 = new QMenu(this);

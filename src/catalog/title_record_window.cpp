@@ -87,7 +87,7 @@ void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
     connect(
         SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     buildPages();
     buildBottom(afterCheckBox);
 }

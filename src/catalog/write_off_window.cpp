@@ -211,7 +211,7 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtszx::sort);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszx::printList);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(Nzxcurr, &QAction::triggered, this, &TFormtsgtszx::writeOffCurrent);
     connect(Nzxselall, &QAction::triggered, this, &TFormtsgtszx::writeOffBatch);
     connect(NRvcurr, &QAction::triggered, this, &TFormtsgtszx::restoreCurrent);

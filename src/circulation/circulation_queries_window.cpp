@@ -113,7 +113,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     connect(SpeedButtonmx, &QToolButton::clicked, this, &Tformtsgtsltcx::showDetail);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsltcx::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
              std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
         auto *action = new QAction(this);

@@ -94,7 +94,7 @@ void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **clo
     *close = toolPanel()->addButton(QStringLiteral("退出"),
         QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
     connect(*help, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(*close, &QToolButton::clicked, this, &QWidget::close);
+    connect(*close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 }
 
 QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,

@@ -222,7 +222,7 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgdzfk::query);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzfk::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgdzfk::save);
     connect(Buttonno, &QPushButton::clicked, this, &TFormtsgdzfk::cancel);
     connect(DBEditZJNO, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveCard);

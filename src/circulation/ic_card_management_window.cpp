@@ -88,7 +88,7 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgickgl::readCard);
     connect(SpeedButtonpass, &QToolButton::clicked, this, &Tformtsgickgl::editCodes);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *item) { selectDepartment(item); });
 

@@ -149,7 +149,7 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgjsch::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgjsch::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     auto *panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));

@@ -92,7 +92,7 @@ Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
     connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzzx::cancelAll);
     connect(SpeedButton3, &QToolButton::clicked, this, &Tformtsgdzzx::cancelOne);
     connect(help, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(close, &QToolButton::clicked, this, &QWidget::close);
+    connect(close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &Tformtsgdzzx::showCurrent);
     setHasSelection(false);

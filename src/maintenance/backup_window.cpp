@@ -131,7 +131,7 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     connect(SpeedButtonaz, &QToolButton::clicked, this, [this] { SpeedButtonazClick(); });
     connect(SpeedButtonxx, &QToolButton::clicked, this, &Tformtsgxtbf::SpeedButtonxxClick);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     connect(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { toggleChosen(index.row()); });
 

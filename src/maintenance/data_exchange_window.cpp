@@ -82,7 +82,7 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     connect(SpeedButtonzh, &QToolButton::clicked, this, [this] { SpeedButtonzhClick(); });
     connect(SpeedButtonText, &QToolButton::clicked, this, [this] { SpeedButtonTextClick(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(520, 400);
 }

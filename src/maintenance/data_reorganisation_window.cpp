@@ -53,7 +53,7 @@ Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
     body()->addLayout(buttons);
 
     connect(BitBtnOk, &QPushButton::clicked, this, &Tformtsgbwh::BitBtnOkClick);
-    connect(BitBtnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(BitBtnClose, &QPushButton::clicked, this, [this] { closeWindow(); });
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
     resize(460, 360);
 }
@@ -74,7 +74,7 @@ void Tformtsgbwh::BitBtnOkClick()
     BitBtnOk->setEnabled(true);
     BitBtnClose->setFocus();
     if (ok)
-        close();
+        closeWindow();
 }
 
 } // namespace lectora

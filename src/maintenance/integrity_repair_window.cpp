@@ -133,7 +133,7 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
 
     connect(SpeedButtonPrint, &QToolButton::clicked, this, [this] { SpeedButtonPrintClick(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     connect(Buttonsave, &QPushButton::clicked, this, [this] { ButtonsaveClick(); });
     connect(
         PageControl1, &QTabWidget::currentChanged, this, [this](int index) { runCheck(index); });

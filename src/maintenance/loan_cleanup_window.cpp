@@ -55,7 +55,7 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
 
     connect(SpeedButtonqc, &QToolButton::clicked, this, [this] { SpeedButtonqcClick(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     resize(420, 300);
 }
 

@@ -152,7 +152,7 @@ TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *
 
     connect(SpeedButtoncnvt, &QToolButton::clicked, this, [this] { SpeedButtoncnvtClick(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(560, 420);
 }
@@ -202,7 +202,7 @@ void TformtsgSJZH30231::SpeedButtoncnvtClick()
     Animate1->hide();
     // The log stays on screen when something went wrong or rows were refused.
     if (done && conversion.refusedRows() == 0)
-        close();
+        closeWindow();
 }
 
 TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
@@ -233,7 +233,7 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
 
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     connect(ButtonCancelWait, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     resize(520, 220);

@@ -174,7 +174,7 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
     connect(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgztccx::combinedSearch);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgztccx::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgztccx::currentChanged);
     resize(800, 560);

@@ -164,7 +164,7 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgqkcx::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkcx::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(PageControl1, &QTabWidget::currentChanged, this,
         [this](int page) { DBNavigator1->setVisible(page == 1); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

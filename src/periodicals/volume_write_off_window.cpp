@@ -186,7 +186,7 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     connect(SpeedButtonhf, &QToolButton::clicked, this,
         [=, this] { popUp(SpeedButtonhf, PopupMenuRv); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
     connect(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
     connect(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);

@@ -61,7 +61,7 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *range = new QHBoxLayout;
     auto *enter = new EnterMovesFocus(this);

@@ -50,7 +50,7 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
     tools->LayoutToolPanel();
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdyjf::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));

@@ -77,7 +77,7 @@ PeriodicalListWindow::PeriodicalListWindow(
     tools->LayoutToolPanel();
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &PeriodicalListWindow::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *yearRow = new QHBoxLayout;
     SpinEditYear = new QSpinBox(this);

@@ -99,7 +99,7 @@ SelectionWindow::SelectionWindow(
     connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     for (const auto &[key, button] :
         { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
         auto *action = new QAction(this);

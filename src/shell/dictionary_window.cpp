@@ -146,7 +146,7 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
             modifyEntry();
     });
     connect(SpeedButtonhelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonexit, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonexit, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     tools->LayoutToolPanel(false);
     chooseCategory(0);

@@ -140,7 +140,7 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
         Buttonno, &QPushButton::clicked, controller, [c = controller] { c->cancel(); });
     QObject::connect(
         SpeedButtonHelp, &QToolButton::clicked, window, [window] { window->showHelp(); });
-    QObject::connect(SpeedButtonClose, &QToolButton::clicked, window, &QWidget::close);
+    QObject::connect(SpeedButtonClose, &QToolButton::clicked, window, &FeatureWindow::closeWindow);
 }
 
 QFormLayout *EditWindowFrame::addFormPanel(const QString &objectName)

@@ -39,6 +39,14 @@ void FeatureWindow::activated()
         LogModuleActivity(windowTitle());
 }
 
+void FeatureWindow::closeWindow()
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
 void FeatureWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);

@@ -33,6 +33,10 @@ public:
     // Opens the help page of the window's help context (the help button).
     void showHelp() const;
 
+    // Closes the window: through its MDI frame when it has one, so no empty frame stays
+    // behind; the frame's close then closes the window itself.
+    void closeWindow();
+
     // Called by the main window when the window becomes the active MDI child.
     virtual void activated();
 

@@ -168,7 +168,7 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     connect(UpDownYearUp, &QToolButton::clicked, this, [this] { stepYear(1); });
     connect(UpDownYearDown, &QToolButton::clicked, this, [this] { stepYear(-1); });
     connect(BitBtnOk, &QPushButton::clicked, this, &TFormtsgkgrl::confirm);
-    connect(BitBtnClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(BitBtnClose, &QPushButton::clicked, this, &FeatureWindow::closeWindow);
 
     showMonth(today.year(), today.month());
     adjustSize();

@@ -187,7 +187,7 @@ void Tformtsgyhgl::build()
     connect(btyhsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("1")); });
     connect(btyhunsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("0")); });
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(TreeViewyh, &QTreeWidget::itemExpanded, this, &Tformtsgyhgl::expandNode);
     connect(TreeViewyh, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *current) { SyncRightButtons(current); });

@@ -89,7 +89,7 @@ TFormtsgtscx::TFormtsgtscx(
     connect(SpeedButtonOrder, &QToolButton::clicked, this, &TFormtsgtscx::setOrder);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtscx::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &TFormtsgtscx::search },
              std::pair { Qt::Key_F4, &TFormtsgtscx::combinedQuery },
              std::pair { Qt::Key_F8, &TFormtsgtscx::showCopies },

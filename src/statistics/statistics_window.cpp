@@ -111,7 +111,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     connect(SpeedButtonTj, &QToolButton::clicked, this, &StatisticsWindow::runStatistic);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &StatisticsWindow::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     PanelDate = new QWidget(this);
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
