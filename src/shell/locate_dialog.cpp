@@ -1,7 +1,9 @@
 #include "locate_dialog.h"
 
+#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/paged_table_model.h"
 #include "shell/shared_routines.h"
 
 #include <QAbstractItemModel>
@@ -20,6 +22,19 @@ int findLocateRow(
 {
     if (value.isEmpty() || column < 0 || column >= model.columnCount())
         return -1;
+    if (const auto *paged = qobject_cast<const PagedTableModel *>(&model)) {
+        // A paged grid is searched by SQL in its own order, with the same comparison.
+        const QString text = QStringLiteral("CAST(%1 AS TEXT)")
+                                 .arg(paged->escapedField(paged->record().fieldName(column)));
+        try {
+            if (match == LocateMatch::Exact)
+                return paged->findFirst(text + QStringLiteral(" = ? COLLATE NOCASE"), { value });
+            return paged->findFirst(
+                QStringLiteral("substr(%1, 1, length(?)) = ?").arg(text), { value, value });
+        } catch (const DbError &) {
+            return -1;
+        }
+    }
     for (int row = 0; row < model.rowCount(); ++row) {
         const QString text = model.data(model.index(row, column), Qt::EditRole).toString();
         const bool hit = match == LocateMatch::Exact ? text.compare(value, Qt::CaseInsensitive) == 0
