@@ -204,24 +204,33 @@ PagedTableModel::Position PagedTableModel::positionOf(const QVariantList &row) c
         row.value(m_source.fields.count()) };
 }
 
-QString PagedTableModel::beyond(const Position &at, bool towardEnd, QVariantList &values) const
+QList<PagedTableModel::Segment> PagedTableModel::beyond(const Position &at, bool towardEnd) const
 {
-    // In ascending terms NULL sorts first; "up" is towards larger (value, rowid).
+    // In ascending terms NULL sorts first; "up" is towards larger (value, rowid), and the
+    // rowid runs the way the value does. Each segment is one range an index serves (an
+    // OR of them would make the engine collect rowids first), listed in the order the
+    // rows come in going that way.
     const bool up = towardEnd == (m_source.order == Qt::AscendingOrder);
-    if (m_sortColumn < 0) {
-        values << at.rowId;
-        return up ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?");
-    }
+    if (m_sortColumn < 0)
+        return { { up ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"), { at.rowId } } };
     const QString column = m_db.driver()->escapeIdentifier(
         m_source.fields.fieldName(m_sortColumn), QSqlDriver::FieldName);
+    const Segment nonNull { column + QStringLiteral(" IS NOT NULL"), {} };
+    const Segment null { column + QStringLiteral(" IS NULL"), {} };
     if (at.sortValue.isNull()) {
-        values << at.rowId;
-        return up ? QStringLiteral("(%1 IS NOT NULL OR rowid > ?)").arg(column)
-                  : QStringLiteral("(%1 IS NULL AND rowid < ?)").arg(column);
+        const Segment nullBeyond { QStringLiteral("%1 IS NULL AND rowid %2 ?")
+                                       .arg(column, up ? QStringLiteral(">") : QStringLiteral("<")),
+            { at.rowId } };
+        if (up)
+            return { nullBeyond, nonNull };
+        return { nullBeyond };
     }
-    values << at.sortValue << at.rowId;
-    return up ? QStringLiteral("(%1, rowid) > (?, ?)").arg(column)
-              : QStringLiteral("(%1 IS NULL OR (%1, rowid) < (?, ?))").arg(column);
+    const Segment valueBeyond { QStringLiteral("(%1, rowid) %2 (?, ?)")
+                                    .arg(column, up ? QStringLiteral(">") : QStringLiteral("<")),
+        { at.sortValue, at.rowId } };
+    if (up)
+        return { valueBeyond };
+    return { valueBeyond, null };
 }
 
 QList<QVariantList> PagedTableModel::readPage(int number) const
@@ -239,16 +248,13 @@ QList<QVariantList> PagedTableModel::readPage(int number) const
     bool reversed = false;
     // A neighbour in memory gives the key to seek from; else the offset from the nearer
     // end, so the last page costs what the first does.
+    QList<Segment> segments;
     if (const auto before = m_pages.constFind(number - 1);
         before != m_pages.constEnd() && !before->rows.isEmpty()) {
-        const QString condition = beyond(positionOf(before->rows.last()), true, values);
-        sql = from + whereOf({ condition }) + orderBy(false) + QStringLiteral(" LIMIT ?");
-        values << rows;
+        segments = beyond(positionOf(before->rows.last()), true);
     } else if (const auto after = m_pages.constFind(number + 1);
                after != m_pages.constEnd() && !after->rows.isEmpty()) {
-        const QString condition = beyond(positionOf(after->rows.first()), false, values);
-        sql = from + whereOf({ condition }) + orderBy(true) + QStringLiteral(" LIMIT ?");
-        values << rows;
+        segments = beyond(positionOf(after->rows.first()), false);
         reversed = true;
     } else if (start > m_count / 2) {
         sql = from + whereOf({}) + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
@@ -260,10 +266,20 @@ QList<QVariantList> PagedTableModel::readPage(int number) const
     }
     QList<QVariantList> result;
     result.reserve(rows);
-    QSqlQuery q = execSql(m_db, sql, values);
-    const QList<int> columns = resultColumns(q, m_source.fields);
-    while (q.next())
-        result << rowValues(q, columns);
+    auto read = [&](const QString &statement, const QVariantList &bound) {
+        QSqlQuery q = execSql(m_db, statement, bound);
+        const QList<int> columns = resultColumns(q, m_source.fields);
+        while (q.next())
+            result << rowValues(q, columns);
+    };
+    if (segments.isEmpty())
+        read(sql, values);
+    for (const Segment &segment : std::as_const(segments)) {
+        if (result.size() >= rows)
+            break;
+        read(from + whereOf({ segment.condition }) + orderBy(reversed) + QStringLiteral(" LIMIT ?"),
+            values + segment.values + QVariantList { rows - int(result.size()) });
+    }
     if (reversed)
         std::reverse(result.begin(), result.end());
     return result;
@@ -293,14 +309,15 @@ const PagedTableModel::Page *PagedTableModel::page(int number) const
 
 int PagedTableModel::countBefore(const Position &at) const
 {
-    QVariantList values = m_source.values;
-    const QString condition = beyond(at, false, values);
-    return scalar(m_db,
-        QStringLiteral("SELECT COUNT(*) FROM %1%2")
-            .arg(m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName),
-                whereOf({ condition })),
-        values)
-        .toInt();
+    int count = 0;
+    for (const Segment &segment : beyond(at, false))
+        count += scalar(m_db,
+            QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                .arg(m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName),
+                    whereOf({ segment.condition })),
+            m_source.values + segment.values)
+                     .toInt();
+    return count;
 }
 
 int PagedTableModel::rowOfRowId(const QVariant &rowId) const

@@ -87,9 +87,14 @@ private:
     QList<QVariantList> readPage(int number) const;
     QString columnList() const;
     QString orderBy(bool reversed) const;
-    // The condition for the rows beyond `at` in the order (towards the end when
-    // `towardEnd`, else before it), with its values appended to `values`.
-    QString beyond(const Position &at, bool towardEnd, QVariantList &values) const;
+    struct Segment
+    {
+        QString condition;
+        QVariantList values;
+    };
+    // The rows beyond `at` in the order (towards the end when `towardEnd`, else before
+    // it), as conditions that follow each other going that way.
+    QList<Segment> beyond(const Position &at, bool towardEnd) const;
     QString whereOf(const QStringList &conditions) const;
     Position positionOf(const QVariantList &row) const;
     int countBefore(const Position &at) const;
