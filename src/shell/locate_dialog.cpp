@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlField>
 #include <QVBoxLayout>
 
 namespace lectora {
@@ -24,9 +25,15 @@ int findLocateRow(
         return -1;
     if (const auto *paged = qobject_cast<const PagedTableModel *>(&model)) {
         // A paged grid is searched by SQL in its own order, with the same comparison.
-        const QString text = QStringLiteral("CAST(%1 AS TEXT)")
-                                 .arg(paged->escapedField(paged->record().fieldName(column)));
+        const QSqlField field = paged->record().field(column);
+        const QString name = paged->escapedField(field.name());
+        const QString text = field.metaType().id() == QMetaType::QString
+            ? name
+            : QStringLiteral("CAST(%1 AS TEXT)").arg(name);
         try {
+            // Without letters, case is moot and the field's index can serve the search.
+            if (match == LocateMatch::Exact && value.toUpper() == value.toLower())
+                return paged->findFirst(text + QStringLiteral(" = ?"), { value });
             if (match == LocateMatch::Exact)
                 return paged->findFirst(text + QStringLiteral(" = ? COLLATE NOCASE"), { value });
             return paged->findFirst(
