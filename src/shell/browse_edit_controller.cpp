@@ -141,26 +141,23 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
 
 BrowseEditController::BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows,
     const QString &keyField, const QString &homeTable, QWidget *window)
-    : QObject(window)
-    , m_db(db)
-    , m_table(homeTable)
-    , m_window(window)
-    , m_query(rows)
-    , m_rows(rows)
-    , m_mapper(new QDataWidgetMapper(this))
-    , m_enter(new EnterMovesFocus(this))
-    , m_writerKey(keyField)
-{
-    setUpKeys();
-}
+    : BrowseEditController(db, rows, rows, nullptr, keyField, homeTable, window)
+{ }
 
 BrowseEditController::BrowseEditController(QSqlDatabase db, PagedTableModel *rows,
     const QString &keyField, const QString &homeTable, QWidget *window)
+    : BrowseEditController(db, rows, nullptr, rows, keyField, homeTable, window)
+{ }
+
+BrowseEditController::BrowseEditController(QSqlDatabase db, QAbstractItemModel *rows,
+    QSqlQueryModel *query, PagedTableModel *paged, const QString &keyField,
+    const QString &homeTable, QWidget *window)
     : QObject(window)
     , m_db(db)
     , m_table(homeTable)
     , m_window(window)
-    , m_paged(rows)
+    , m_paged(paged)
+    , m_query(query)
     , m_rows(rows)
     , m_mapper(new QDataWidgetMapper(this))
     , m_enter(new EnterMovesFocus(this))

@@ -198,6 +198,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Query mode over `rows`, which is `query` or `paged`.
+    BrowseEditController(QSqlDatabase db, QAbstractItemModel *rows, QSqlQueryModel *query,
+        PagedTableModel *paged, const QString &keyField, const QString &homeTable, QWidget *window);
     void setUpKeys();
     // Query mode: reads the rows and goes to the row whose key is `key`.
     void readRows(const QVariant &key);

@@ -322,21 +322,9 @@ int PagedTableModel::countBefore(const Position &at) const
 
 int PagedTableModel::rowOfRowId(const QVariant &rowId) const
 {
-    if (rowId.isNull() || m_source.table.isEmpty())
+    if (rowId.isNull())
         return -1;
-    QVariantList values = m_source.values;
-    values << rowId;
-    QSqlQuery q = execSql(m_db,
-        QStringLiteral("SELECT %1 FROM %2%3")
-            .arg(columnList(),
-                m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName),
-                whereOf({ QStringLiteral("rowid = ?") })),
-        values);
-    if (!q.next())
-        return -1;
-    const QVariantList row = rowValues(q, resultColumns(q, m_source.fields));
-    const int at = countBefore(positionOf(row));
-    return at < m_count ? at : -1;
+    return findFirst(QStringLiteral("rowid = ?"), { rowId });
 }
 
 QString PagedTableModel::escapedField(const QString &field) const
