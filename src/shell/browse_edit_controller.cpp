@@ -217,11 +217,16 @@ void BrowseEditController::setFilterEquals(const QString &field, const QVariant 
     if (m_model->record().indexOf(field) < 0 && !m_dictionary.contains(field.toUpper()))
         throw DbError(
             EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
+    // The grid binds the value; the edit model keeps the same filter as text, which is
+    // what a window reads back (and what tells a later setFilter() of its own apart).
     QSqlField literal(field, value.metaType());
     literal.setValue(value);
     QSqlDriver *driver = m_db.driver();
-    m_model->setFilter(driver->escapeIdentifier(field, QSqlDriver::FieldName)
-        + QStringLiteral(" = ") + driver->formatValue(literal));
+    const QString column = driver->escapeIdentifier(field, QSqlDriver::FieldName);
+    m_filterText = column + QStringLiteral(" = ") + driver->formatValue(literal);
+    m_filterBound = column + QStringLiteral(" = ?");
+    m_filterValue = value;
+    m_model->setFilter(m_filterText);
     select();
 }
 
@@ -246,6 +251,10 @@ bool BrowseEditController::refreshGrid()
     PagedTableModel::Source source { m_table, fields, m_model->fieldsNotRead(), m_model->filter(),
         {}, m_model->sortColumn() >= 0 ? fields.fieldName(m_model->sortColumn()) : QString(),
         m_model->sortOrder() };
+    if (!m_filterBound.isEmpty() && m_model->filter() == m_filterText) {
+        source.where = m_filterBound;
+        source.values = { m_filterValue };
+    }
     m_paged->setSource(source);
     try {
         m_paged->refresh();

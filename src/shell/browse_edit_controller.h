@@ -239,6 +239,9 @@ private:
     QList<QPointer<QWidget>> m_editOnly;
     QList<QPair<QPointer<QWidget>, bool>> m_browseOnly; // widget, needs rows
     QHash<QWidget *, std::function<void()>> m_leaveChecks;
+    QString m_filterText; // setFilterEquals(): the filter as text, and bound
+    QString m_filterBound;
+    QVariant m_filterValue;
     QString m_writerKey;
     std::function<WriteOutcome()> m_writer;
     QPointer<QAbstractButton> m_add, m_edit, m_remove, m_post, m_cancel;
