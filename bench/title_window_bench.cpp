@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -29,12 +30,15 @@ using namespace lectora;
 
 namespace {
 
-// Lets the window lay itself out and paint what it shows.
-void settle()
+// Lets the window lay itself out, then paints what its grid shows (offscreen, a paint
+// is only made when asked for).
+void settle(QTableView *grid = nullptr)
 {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
     QApplication::processEvents();
+    if (grid)
+        grid->viewport()->grab();
 }
 
 } // namespace
@@ -105,7 +109,8 @@ int main(int argc, char *argv[])
                        .arg(peakKb());
             out.flush();
         };
-        QList<double> openMs, keyMs, titleMs, endMs, stagedMs;
+        QList<double> openMs, keyMs, titleMs, endMs, middleMs, stagedMs;
+        int cachedRows = 0;
         int staged = 0;
         bool right = true;
         for (int r = 0; r < rounds; ++r) {
@@ -115,13 +120,13 @@ int main(int argc, char *argv[])
                 TFormtsgtsbm window(state, db, Clock::current());
                 window.resize(1000, 700);
                 window.show();
-                settle();
+                settle(window.DBGrid1);
                 openMs << t.nsecsElapsed() / 1e6;
                 right = right && window.Tabletsgc->rowCount() == rows;
 
                 t.restart();
                 window.moveToKey(key);
-                settle();
+                settle(window.DBGrid1);
                 keyMs << t.nsecsElapsed() / 1e6;
                 right = right && window.currentKey() == key;
 
@@ -130,25 +135,38 @@ int main(int argc, char *argv[])
                 const int column = window.Tabletsgc->fieldIndex(QStringLiteral("TITLE"));
                 const int row = findLocateRow(*window.Tabletsgc, column, title, LocateMatch::Exact);
                 window.DBGrid1->selectRow(row);
-                settle();
+                settle(window.DBGrid1);
                 titleMs << t.nsecsElapsed() / 1e6;
                 right = right && window.currentKey() == firstWithTitle;
 
                 // Ctrl+End in the grid, then the rows shown painted.
                 window.moveToKey(QString());
                 window.DBGrid1->selectRow(0);
-                settle();
+                settle(window.DBGrid1);
                 t.restart();
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
                 QApplication::sendEvent(window.DBGrid1, &press);
-                settle();
+                settle(window.DBGrid1);
                 endMs << t.nsecsElapsed() / 1e6;
                 right = right && window.DBGrid1->currentIndex().row() == rows - 1;
+
+                // The scroll bar dragged to the middle, then across the whole table in a
+                // hundred jumps: what is shown is read, memory stays where it was.
+                QScrollBar *bar = window.DBGrid1->verticalScrollBar();
+                t.restart();
+                bar->setValue(bar->maximum() / 2);
+                settle(window.DBGrid1);
+                middleMs << t.nsecsElapsed() / 1e6;
+                for (int step = 0; step <= 100; ++step) {
+                    bar->setValue(int(qint64(bar->maximum()) * step / 100));
+                    settle(window.DBGrid1);
+                }
+                cachedRows = qMax(cachedRows, window.Tabletsgc->cachedRows());
             }
             t.restart();
             TFormtsgsmyb window(state, db);
             window.show();
-            settle();
+            settle(window.DBGrid1);
             stagedMs << t.nsecsElapsed() / 1e6;
             staged = window.Tabletsgc->rowCount();
         }
@@ -164,6 +182,13 @@ int main(int argc, char *argv[])
                 { title, firstWithTitle }));
         report(QStringLiteral("cataloguing_ctrl_end"), endMs, rows,
             QStringLiteral("SELECT * FROM TSG_TSGC ORDER BY SJHRK DESC LIMIT 256"));
+        report(QStringLiteral("cataloguing_scroll_to_middle"), middleMs, rows,
+            QStringLiteral("SELECT * FROM TSG_TSGC ORDER BY SJHRK LIMIT 256 OFFSET %1")
+                .arg(rows / 2));
+        out << QStringLiteral("{\"name\":\"cataloguing_rows_in_memory_after_sweep\",\"rows\":%1,"
+                              "\"cached_rows\":%2}\n")
+                   .arg(rows)
+                   .arg(cachedRows);
         report(QStringLiteral("staging_open"), stagedMs, staged,
             firstPage.arg(QStringLiteral("TSG_SMYB")));
         if (!right) {
