@@ -225,12 +225,15 @@ QList<PagedTableModel::Segment> PagedTableModel::beyond(const Position &at, bool
             return { nullBeyond, nonNull };
         return { nullBeyond };
     }
-    const Segment valueBeyond { QStringLiteral("(%1, rowid) %2 (?, ?)")
-                                    .arg(column, up ? QStringLiteral(">") : QStringLiteral("<")),
+    // The rows with the same value past the rowid, then the values past this one: two
+    // plain comparisons, each a range of the value's index.
+    const QString way = up ? QStringLiteral(">") : QStringLiteral("<");
+    const Segment tiesBeyond { QStringLiteral("%1 = ? AND rowid %2 ?").arg(column, way),
         { at.sortValue, at.rowId } };
+    const Segment valuesBeyond { QStringLiteral("%1 %2 ?").arg(column, way), { at.sortValue } };
     if (up)
-        return { valueBeyond };
-    return { valueBeyond, null };
+        return { tiesBeyond, valuesBeyond };
+    return { tiesBeyond, valuesBeyond, null };
 }
 
 QList<QVariantList> PagedTableModel::readPage(int number) const
