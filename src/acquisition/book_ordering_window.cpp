@@ -207,8 +207,8 @@ void TFormtsgtszd::newRowDefaults()
     } else {
         AcquisitionRecord previous;
         const int row = frame.DBGrid1->currentIndex().row();
-        if (row >= 0 && row < c->model()->rowCount() - 1) {
-            const QSqlRecord r = c->model()->record(row);
+        if (row >= 0 && row < c->rowCount()) {
+            const QSqlRecord r = c->rowRecord(row);
             for (const QString &field : orderCopiedFields())
                 previous.insert(field, r.value(field));
         }

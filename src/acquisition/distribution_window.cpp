@@ -193,8 +193,8 @@ void TFormtsgtsff::newRowDefaults()
     } else {
         AcquisitionRecord current;
         const int r = frame.DBGrid1->currentIndex().row();
-        if (r >= 0 && r < c->model()->rowCount() - 1) {
-            const QSqlRecord record = c->model()->record(r);
+        if (r >= 0 && r < c->rowCount()) {
+            const QSqlRecord record = c->rowRecord(r);
             for (const QString &field : distributionFields())
                 current.insert(field, record.value(field));
         }

@@ -129,9 +129,10 @@ void TFormtsgtsbm::popupAt(const QPoint &globalPos, bool marcOnly)
     PopupMenus->popup(globalPos);
 }
 
-SearchStatement TFormtsgtsbm::recordsStatement() const
+PagedTableModel::Source TFormtsgtsbm::recordsSource() const
 {
-    return { QStringLiteral("SELECT * FROM TSG_TSGC ORDER BY SJHRK"), {} };
+    const QString table = QStringLiteral("TSG_TSGC");
+    return { table, m_db.record(table), {}, {}, {}, kKey, Qt::AscendingOrder };
 }
 
 CatalogueRecord TFormtsgtsbm::addedRecord(const CatalogueRecord &previous, bool copyPrevious) const

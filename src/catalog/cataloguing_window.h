@@ -43,7 +43,7 @@ public:
     void showShelfNumberBrowse();
 
 protected:
-    SearchStatement recordsStatement() const override;
+    PagedTableModel::Source recordsSource() const override;
     CatalogueRecord addedRecord(const CatalogueRecord &previous, bool copyPrevious) const override;
     CatalogueRecord registerRecord(const QSqlRecord &registerRow) const override;
     CatalogueSearchResult runSearch(bool newBook, const QList<GridColumn> &columns) override;

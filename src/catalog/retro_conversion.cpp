@@ -212,19 +212,26 @@ QStringList cataloguerNames(QSqlDatabase db)
         db, QStringLiteral("SELECT MENUCODE FROM tsgyh WHERE BJ = '1' ORDER BY Mey"));
 }
 
-SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)
+SearchStatement stagedRecordsCondition(const QString &cataloguer, bool untransferredOnly)
 {
-    SearchStatement statement { QStringLiteral("SELECT * FROM TSG_SMYB"), {} };
+    SearchStatement condition;
     QStringList conditions;
     if (!cataloguer.isEmpty()) {
         conditions << QStringLiteral("BMR = ?");
-        statement.values << cataloguer;
+        condition.values << cataloguer;
     }
     if (untransferredOnly)
         conditions << QStringLiteral("IFNULL(XSZR, 0) = 0");
-    if (!conditions.isEmpty())
-        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    statement.sql += QStringLiteral(" ORDER BY SJHRK");
+    condition.sql = conditions.join(QStringLiteral(" AND "));
+    return condition;
+}
+
+SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)
+{
+    SearchStatement statement = stagedRecordsCondition(cataloguer, untransferredOnly);
+    statement.sql = QStringLiteral("SELECT * FROM TSG_SMYB")
+        + (statement.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + statement.sql)
+        + QStringLiteral(" ORDER BY SJHRK");
     return statement;
 }
 

@@ -90,6 +90,8 @@ QStringList cataloguerNames(QSqlDatabase db);
 
 // The staged records shown: all, or one cataloguer's, or only his untransferred ones.
 SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly);
+// Its condition alone (empty for all records).
+SearchStatement stagedRecordsCondition(const QString &cataloguer, bool untransferredOnly);
 
 struct CataloguerCount
 {

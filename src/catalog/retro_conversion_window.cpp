@@ -73,11 +73,14 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(980, 640);
 }
 
-SearchStatement TFormtsgsmyb::recordsStatement() const
+PagedTableModel::Source TFormtsgsmyb::recordsSource() const
 {
-    if (!m_filtered && !SpeedButton3->isChecked())
-        return stagedRecordsStatement({}, false);
-    return stagedRecordsStatement(ComboBox2->currentText(), SpeedButton3->isChecked());
+    const SearchStatement condition = !m_filtered && !SpeedButton3->isChecked()
+        ? stagedRecordsCondition({}, false)
+        : stagedRecordsCondition(ComboBox2->currentText(), SpeedButton3->isChecked());
+    const QString table = QStringLiteral("TSG_SMYB");
+    return { table, m_db.record(table), {}, condition.sql, condition.values,
+        QStringLiteral("SJHRK"), Qt::AscendingOrder };
 }
 
 void TFormtsgsmyb::ComboBox2Change(int index)

@@ -60,7 +60,7 @@ TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption
     , m_db(db)
 {
     Querytsgc = new QSqlQueryModel(this);
-    Tabletsgc = new QSqlQueryModel(this);
+    Tabletsgc = new PagedTableModel(db, this);
 }
 
 QToolButton *TitleRecordWindow::addToolButton(
@@ -264,10 +264,8 @@ void TitleRecordWindow::readRows()
     const QList<GridColumn> columns = gridColumns(DBGrid1);
     const int oldRow = DBGrid1->currentIndex().row();
     try {
-        const SearchStatement statement = recordsStatement();
-        Tabletsgc->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (Tabletsgc->canFetchMore())
-            Tabletsgc->fetchMore();
+        Tabletsgc->setSource(recordsSource());
+        Tabletsgc->refresh();
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
@@ -293,14 +291,16 @@ bool TitleRecordWindow::moveToKey(const QString &key)
 {
     if (key.isEmpty())
         return false;
-    const int column = Tabletsgc->record().indexOf(kKey);
-    for (int row = 0; row < Tabletsgc->rowCount(); ++row) {
-        if (Tabletsgc->index(row, column).data().toString() == key) {
-            DBGrid1->selectRow(row);
-            return true;
-        }
+    int row = -1;
+    try {
+        row = Tabletsgc->findRow(kKey, key);
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
     }
-    return false;
+    if (row < 0)
+        return false;
+    DBGrid1->selectRow(row);
+    return true;
 }
 
 CatalogueRecord TitleRecordWindow::currentRecord() const

@@ -5,6 +5,7 @@
 #include "catalog/copies_dialog.h"
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
+#include "shell/paged_table_model.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -60,8 +61,9 @@ public:
     QPushButton *Buttonno = nullptr; // 取消
     QStatusBar *StatusBar1 = nullptr;
 
-    // The window's records in key order, and the result of its searches.
-    QSqlQueryModel *Tabletsgc = nullptr;
+    // The window's records in key order (read a page at a time), and the result of its
+    // searches.
+    PagedTableModel *Tabletsgc = nullptr;
     QSqlQueryModel *Querytsgc = nullptr;
 
     bool isEditing() const;
@@ -111,8 +113,8 @@ protected:
     }
 
     // --- What differs ----------------------------------------------------------------
-    // The statement of the window's records, ordered by key.
-    virtual SearchStatement recordsStatement() const = 0;
+    // The window's records: the table, the condition and the order by key.
+    virtual PagedTableModel::Source recordsSource() const = 0;
     virtual CatalogueRecord addedRecord(
         const CatalogueRecord &previous, bool copyPrevious) const = 0;
     virtual CatalogueRecord registerRecord(const QSqlRecord &registerRow) const = 0;

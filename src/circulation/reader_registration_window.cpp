@@ -201,8 +201,8 @@ void TFormtsgdzdj::newRowDefaults()
     Reader r = newReader(appState());
     // The row that was current before the new one was appended.
     const int previous = frame.DBGrid1->currentIndex().row();
-    if (CheckBox1->isChecked() && previous >= 0 && previous < c->model()->rowCount() - 1) {
-        const QSqlRecord rec = c->model()->record(previous);
+    if (CheckBox1->isChecked() && previous >= 0 && previous < c->rowCount()) {
+        const QSqlRecord rec = c->rowRecord(previous);
         Reader before;
         before.BMNAME = rec.value(QStringLiteral("BMNAME")).toString();
         before.READNAME = rec.value(QStringLiteral("READNAME")).toString();

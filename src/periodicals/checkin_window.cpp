@@ -198,7 +198,7 @@ void TFormtsgqkdj::deleteTitle()
     }
     c->select();
     if (c->hasRows())
-        frame.DBGrid1->selectRow(qMin(row, c->model()->rowCount() - 1));
+        frame.DBGrid1->selectRow(qMin(row, c->rowCount() - 1));
     showIssues();
 }
 

@@ -320,7 +320,7 @@ void TFormtsgqkbm::deleteTitle()
     }
     c->select();
     if (c->hasRows())
-        frame.DBGrid1->selectRow(qMin(row, c->model()->rowCount() - 1));
+        frame.DBGrid1->selectRow(qMin(row, c->rowCount() - 1));
     showVolumes();
 }
 

@@ -111,11 +111,15 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
     , m_table(table)
     , m_window(window)
     , m_model(new LibraryTableModel(db, this))
-    , m_rows(m_model)
+    , m_paged(new PagedTableModel(db, this))
+    , m_rows(m_paged)
     , m_mapper(new QDataWidgetMapper(this))
     , m_enter(new EnterMovesFocus(this))
 {
     m_model->setTable(table);
+    // Nothing is read before select(); the grid knows its columns already.
+    m_model->restrictToRow({});
+    m_paged->setSource({ table, m_model->record(), {}, {}, {}, {}, Qt::AscendingOrder });
     m_mapper->setModel(m_model);
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     m_mapper->setItemDelegate(new FieldDelegate(
@@ -137,10 +141,23 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
 
 BrowseEditController::BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows,
     const QString &keyField, const QString &homeTable, QWidget *window)
+    : BrowseEditController(db, rows, rows, nullptr, keyField, homeTable, window)
+{ }
+
+BrowseEditController::BrowseEditController(QSqlDatabase db, PagedTableModel *rows,
+    const QString &keyField, const QString &homeTable, QWidget *window)
+    : BrowseEditController(db, rows, nullptr, rows, keyField, homeTable, window)
+{ }
+
+BrowseEditController::BrowseEditController(QSqlDatabase db, QAbstractItemModel *rows,
+    QSqlQueryModel *query, PagedTableModel *paged, const QString &keyField,
+    const QString &homeTable, QWidget *window)
     : QObject(window)
     , m_db(db)
     , m_table(homeTable)
     , m_window(window)
+    , m_paged(paged)
+    , m_query(query)
     , m_rows(rows)
     , m_mapper(new QDataWidgetMapper(this))
     , m_enter(new EnterMovesFocus(this))
@@ -200,11 +217,16 @@ void BrowseEditController::setFilterEquals(const QString &field, const QVariant 
     if (m_model->record().indexOf(field) < 0 && !m_dictionary.contains(field.toUpper()))
         throw DbError(
             EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
+    // The grid binds the value; the edit model keeps the same filter as text, which is
+    // what a window reads back (and what tells a later setFilter() of its own apart).
     QSqlField literal(field, value.metaType());
     literal.setValue(value);
     QSqlDriver *driver = m_db.driver();
-    m_model->setFilter(driver->escapeIdentifier(field, QSqlDriver::FieldName)
-        + QStringLiteral(" = ") + driver->formatValue(literal));
+    const QString column = driver->escapeIdentifier(field, QSqlDriver::FieldName);
+    m_filterText = column + QStringLiteral(" = ") + driver->formatValue(literal);
+    m_filterBound = column + QStringLiteral(" = ?");
+    m_filterValue = value;
+    m_model->setFilter(m_filterText);
     select();
 }
 
@@ -216,17 +238,53 @@ bool BrowseEditController::select()
         readRows({});
         return true;
     }
-    const bool ok = m_model->select();
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    if (m_grid && m_model->rowCount() > 0)
-        m_grid->selectRow(0);
-    else
-        m_mapper->toFirst();
+    const bool ok = refreshGrid();
+    goToRow(m_paged->rowCount() > 0 ? 0 : -1);
     updateCommands();
     return ok;
 }
 
+bool BrowseEditController::refreshGrid()
+{
+    m_shownValid = false;
+    const QSqlRecord fields = m_model->record();
+    PagedTableModel::Source source { m_table, fields, m_model->fieldsNotRead(), m_model->filter(),
+        {}, m_model->sortColumn() >= 0 ? fields.fieldName(m_model->sortColumn()) : QString(),
+        m_model->sortOrder() };
+    if (!m_filterBound.isEmpty() && m_model->filter() == m_filterText) {
+        source.where = m_filterBound;
+        source.values = { m_filterValue };
+    }
+    m_paged->setSource(source);
+    try {
+        m_paged->refresh();
+        return true;
+    } catch (const DbError &error) {
+        m_lastEngineCode = error.engineCode();
+        m_lastEngineText = error.text();
+        return false;
+    }
+}
+
+void BrowseEditController::showGridRow(int row)
+{
+    const QVariant rowId = m_paged->rowId(row);
+    if (m_shownValid && rowId == m_shownRowId && !rowId.isNull())
+        return;
+    m_shownRowId = rowId;
+    m_shownValid = true;
+    m_model->restrictToRow(rowId);
+    m_model->select();
+    if (m_model->rowCount() > 0)
+        m_mapper->setCurrentIndex(0);
+}
+
+QSqlRecord BrowseEditController::rowRecord(int row) const
+{
+    if (m_query)
+        return m_query->record(row);
+    return m_paged->record(row);
+}
 void BrowseEditController::attachGrid(QTableView *grid)
 {
     m_grid = grid;
@@ -241,7 +299,7 @@ void BrowseEditController::attachGrid(QTableView *grid)
         });
         return;
     }
-    grid->setModel(m_model);
+    grid->setModel(m_paged);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -251,7 +309,7 @@ void BrowseEditController::attachGrid(QTableView *grid)
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             if (!isEditing() && current.isValid())
-                m_mapper->setCurrentIndex(current.row());
+                showGridRow(current.row());
             updateCommands();
         });
     if (m_model->primaryKey().count() > 0) // the row key means nothing to the operator
@@ -379,26 +437,27 @@ int BrowseEditController::currentRow() const
         const QModelIndex current = m_grid->currentIndex();
         return current.isValid() && !m_grid->isRowHidden(current.row()) ? current.row() : -1;
     }
-    return m_mapper->currentIndex();
+    if (m_query)
+        return m_mapper->currentIndex();
+    return m_current < m_rows->rowCount() ? m_current : -1;
 }
-
 int BrowseEditController::columnOf(const QString &field) const
 {
-    return m_rows->record().indexOf(field);
+    return modelFields(m_rows).indexOf(field);
 }
-
 QVariant BrowseEditController::value(const QString &field) const
 {
+    if (m_model && isEditing())
+        return m_model->data(m_model->index(0, m_model->fieldIndex(field)));
     const int row = isEditing() ? m_editRow : currentRow();
     if (row < 0)
         return {};
     return m_rows->data(m_rows->index(row, columnOf(field)));
 }
-
 void BrowseEditController::setValue(const QString &field, const QVariant &value)
 {
     if (isEditing() && m_model)
-        m_model->setData(m_model->index(m_editRow, m_model->fieldIndex(field)), value);
+        m_model->setData(m_model->index(0, m_model->fieldIndex(field)), value);
 }
 
 QVariant BrowseEditController::currentKey() const
@@ -410,15 +469,24 @@ void BrowseEditController::readRows(const QVariant &key)
 {
     if (m_reader)
         m_reader();
-    while (m_rows->canFetchMore())
-        m_rows->fetchMore();
-    const int column = columnOf(m_writerKey);
     int found = -1;
-    if (!key.isNull() && column >= 0)
-        for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
-            if ((!m_grid || !m_grid->isRowHidden(row))
-                && sameKey(m_rows->data(m_rows->index(row, column)), key))
-                found = row;
+    if (m_paged) {
+        try {
+            if (!key.isNull())
+                found = m_paged->findRow(m_writerKey, key);
+        } catch (const DbError &) {
+            found = -1; // the grid stays where the reader left it
+        }
+    } else {
+        while (m_query->canFetchMore())
+            m_query->fetchMore();
+        const int column = columnOf(m_writerKey);
+        if (!key.isNull() && column >= 0)
+            for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
+                if ((!m_grid || !m_grid->isRowHidden(row))
+                    && sameKey(m_rows->data(m_rows->index(row, column)), key))
+                    found = row;
+    }
     if (found < 0)
         found = currentRow();
     for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
@@ -428,9 +496,15 @@ void BrowseEditController::readRows(const QVariant &key)
     showCurrent();
     updateCommands();
 }
-
 void BrowseEditController::goToRow(int row)
 {
+    if (m_model) {
+        m_current = row;
+        if (m_grid && row >= 0)
+            m_grid->selectRow(row);
+        showGridRow(row);
+        return;
+    }
     if (row < 0 || !m_grid)
         return;
     // The current cell sits on a shown column, where the grid's keys work.
@@ -438,6 +512,18 @@ void BrowseEditController::goToRow(int row)
     m_grid->setCurrentIndex(m_rows->index(row, column));
 }
 
+void BrowseEditController::goToRowId(const QVariant &rowId)
+{
+    int row = -1;
+    try {
+        row = m_paged->rowOfRowId(rowId);
+    } catch (const DbError &) {
+        row = -1;
+    }
+    if (row < 0 && m_paged->rowCount() > 0)
+        row = 0;
+    goToRow(row);
+}
 void BrowseEditController::showCurrent()
 {
     if (m_shower)
@@ -455,20 +541,23 @@ bool BrowseEditController::add()
             m_defaults();
         return true;
     }
-    const int row = m_model->rowCount();
-    if (!m_model->insertRow(row))
+    // The new row is the edit model's only row; the grid stays on the current one.
+    m_shownValid = false;
+    m_model->restrictToRow({});
+    m_model->select();
+    if (!m_model->insertRow(0)) {
+        showGridRow(currentRow());
         return false;
-    m_editRow = row;
+    }
+    m_editRow = 0;
+    m_editRowId = QVariant();
     setState(State::Insert);
     if (m_defaults)
         m_defaults();
-    m_mapper->setCurrentIndex(row);
-    if (m_grid)
-        m_grid->selectRow(row);
+    m_mapper->setCurrentIndex(0);
     focusFirstEditor();
     return true;
 }
-
 void BrowseEditController::focusFirstEditor()
 {
     for (const QPointer<QWidget> &editor : std::as_const(m_editors))
@@ -486,13 +575,17 @@ bool BrowseEditController::edit()
     if (row < 0 || row >= m_rows->rowCount() || (m_editAllowed && !m_editAllowed()))
         return false;
     m_editRow = row;
-    if (m_model)
-        m_mapper->setCurrentIndex(row);
+    if (m_model) {
+        showGridRow(row);
+        if (m_model->rowCount() == 0)
+            return false;
+        m_editRowId = m_shownRowId;
+        m_mapper->setCurrentIndex(0);
+    }
     setState(State::Edit);
     focusFirstEditor();
     return true;
 }
-
 bool BrowseEditController::submitInTransaction()
 {
     m_lastEngineCode = 0;
@@ -549,21 +642,17 @@ bool BrowseEditController::post()
     if (m_writer || !m_model)
         return writeWithWriter();
     const bool inserting = m_state == State::Insert;
-    QVariant key;
-    const QSqlIndex primary = m_model->primaryKey();
-    if (!inserting && primary.count() > 0)
-        key = m_model->data(m_model->index(m_editRow, m_model->fieldIndex(primary.fieldName(0))));
+    QVariant rowId = m_editRowId;
     if (!submitInTransaction()) {
         reportFailure();
         emit statusText(m_messages.failed);
         return false;
     }
     if (inserting)
-        key = scalar(m_db, QStringLiteral("SELECT last_insert_rowid()"));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
+        rowId = scalar(m_db, QStringLiteral("SELECT last_insert_rowid()"));
     setState(State::Browse);
-    selectRowByKey(key);
+    refreshGrid();
+    goToRowId(rowId);
     emit statusText(m_messages.saved);
     return true;
 }
@@ -571,21 +660,22 @@ bool BrowseEditController::post()
 bool BrowseEditController::editedRowIsGone() const
 {
     QString keyField = m_writerKey;
+    QVariant key;
     if (m_model) {
-        const QSqlIndex primary = m_model->primaryKey();
-        keyField = primary.count() > 0 ? primary.fieldName(0) : QString();
+        keyField = QStringLiteral("rowid");
+        key = m_editRowId;
+    } else if (!keyField.isEmpty() && m_editRow >= 0) {
+        key = m_rows->data(m_rows->index(m_editRow, columnOf(keyField)));
     }
-    if (keyField.isEmpty() || m_table.isEmpty() || m_editRow < 0)
-        return false;
-    const QVariant key = m_rows->data(m_rows->index(m_editRow, columnOf(keyField)));
-    if (key.isNull())
+    if (keyField.isEmpty() || m_table.isEmpty() || key.isNull())
         return false;
     const QSqlDriver *driver = m_db.driver();
+    const QString keyName
+        = m_model ? keyField : driver->escapeIdentifier(keyField, QSqlDriver::FieldName);
     try {
         return !scalar(m_db,
             QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                .arg(driver->escapeIdentifier(m_table, QSqlDriver::TableName),
-                    driver->escapeIdentifier(keyField, QSqlDriver::FieldName)),
+                .arg(driver->escapeIdentifier(m_table, QSqlDriver::TableName), keyName),
             { key })
                     .isValid();
     } catch (const DbError &) {
@@ -593,7 +683,6 @@ bool BrowseEditController::editedRowIsGone() const
         return false;
     }
 }
-
 void BrowseEditController::setRowWriter(
     const QString &keyField, std::function<WriteOutcome()> writer)
 {
@@ -626,11 +715,9 @@ bool BrowseEditController::writeWithWriter()
     }
     m_model->revertAll();
     setState(State::Browse);
-    m_model->select();
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    if (!locate(m_writerKey, out.key) && m_model->rowCount() > 0)
-        locate(m_writerKey, m_model->data(m_model->index(0, m_model->fieldIndex(m_writerKey))));
+    refreshGrid();
+    if (!locate(m_writerKey, out.key))
+        goToRow(m_paged->rowCount() > 0 ? 0 : -1);
     updateCommands();
     return true;
 }
@@ -640,26 +727,34 @@ bool BrowseEditController::locate(const QString &field, const QVariant &value)
     const int column = columnOf(field);
     if (column < 0 || isEditing())
         return false;
+    if (m_paged) {
+        // Found through the index: the row's place is counted, no row is walked.
+        int row = -1;
+        try {
+            row = m_paged->findRow(field, value);
+        } catch (const DbError &) {
+            return false;
+        }
+        if (row < 0)
+            return false;
+        goToRow(row);
+        if (!m_model)
+            showCurrent();
+        updateCommands();
+        return true;
+    }
     for (int row = 0; row < m_rows->rowCount(); ++row) {
         if (m_grid && m_grid->isRowHidden(row))
             continue;
         if (sameKey(m_rows->data(m_rows->index(row, column)), value)) {
-            if (!m_model) {
-                goToRow(row);
-                showCurrent();
-                updateCommands();
-                return true;
-            }
-            if (m_grid)
-                m_grid->selectRow(row);
-            m_mapper->setCurrentIndex(row);
+            goToRow(row);
+            showCurrent();
             updateCommands();
             return true;
         }
     }
     return false;
 }
-
 void BrowseEditController::reselect(const QString &field, const QVariant &value)
 {
     if (!m_model && field == m_writerKey) {
@@ -683,14 +778,12 @@ void BrowseEditController::cancel()
         updateCommands(); // the shown row decides what may be done with it
         return;
     }
-    const int row = m_editRow;
     m_model->revertAll();
     setState(State::Browse);
-    if (m_grid && row >= 0 && row < m_model->rowCount())
-        m_grid->selectRow(row);
-    else if (m_grid && m_model->rowCount() > 0)
-        m_grid->selectRow(m_model->rowCount() - 1);
-    m_mapper->setCurrentIndex(currentRow());
+    m_shownValid = false;
+    const int row = currentRow();
+    goToRow(row >= 0 ? row : (m_paged->rowCount() > 0 ? 0 : -1));
+    updateCommands();
 }
 
 bool BrowseEditController::remove(const QString &question)
@@ -708,37 +801,24 @@ bool BrowseEditController::remove(const QString &question)
         readRows({});
         return true;
     }
-    m_model->removeRow(row);
+    showGridRow(row);
+    if (m_model->rowCount() == 0 || !m_model->removeRow(0)) {
+        refreshGrid(); // gone already: the grid shows what is there
+        goToRow(qMin(row, m_paged->rowCount() - 1));
+        updateCommands();
+        return false;
+    }
     if (!submitInTransaction()) {
         m_model->revertAll();
+        m_shownValid = false;
+        showGridRow(row);
         reportFailure();
         return false;
     }
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
-    if (m_grid && m_model->rowCount() > 0)
-        m_grid->selectRow(qMin(row, m_model->rowCount() - 1));
+    refreshGrid();
+    goToRow(qMin(row, m_paged->rowCount() - 1));
     updateCommands();
     return true;
-}
-
-void BrowseEditController::selectRowByKey(const QVariant &key)
-{
-    const QSqlIndex primary = m_model->primaryKey();
-    int found = -1;
-    if (primary.count() > 0 && key.isValid()) {
-        const int column = m_model->fieldIndex(primary.fieldName(0));
-        for (int row = 0; row < m_model->rowCount() && found < 0; ++row)
-            if (m_model->data(m_model->index(row, column)) == key)
-                found = row;
-    }
-    if (found < 0 && m_model->rowCount() > 0)
-        found = 0;
-    if (found >= 0) {
-        if (m_grid)
-            m_grid->selectRow(found);
-        m_mapper->setCurrentIndex(found);
-    }
 }
 
 bool BrowseEditController::eventFilter(QObject *, QEvent *event)

@@ -5,6 +5,7 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/gbk_length_validator.h"
 #include "shell/library_table_model.h"
+#include "shell/paged_table_model.h"
 #include "shell/post_messages.h"
 
 #include <QHash>
@@ -32,10 +33,12 @@ namespace lectora {
 
 // The shared mechanism of the browse and edit windows: a grid over one table, edit
 // fields bound through a widget mapper, and the browse / insert / edit states with their
-// commands. A window builds its controls, binds them here and calls add(), edit(),
-// remove(), post() and cancel() from its buttons; the controller keeps the commands'
-// enabled states, the keys (Insert, Delete, F12, Esc), the field widths and the
-// messages of failed posts.
+// commands. The grid pages through the table (PagedTableModel) and the edit fields are
+// bound to a table model that holds the current row only, so a window opens, moves and
+// locates as fast on a large table as on a small one. A window builds its controls, binds them here
+// and calls add(), edit(), remove(), post() and cancel() from its buttons; the controller keeps the
+// commands' enabled states, the keys (Insert, Delete, F12, Esc), the field widths and the messages
+// of failed posts.
 //
 // In query mode the rows come from a read-only model over a join or a view that the
 // window's reader fills; the window shows the current row in its own fields (the row
@@ -54,12 +57,24 @@ public:
     // that field keys, for the check that an edited row still exists (empty: no check).
     BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows, const QString &keyField,
         const QString &homeTable, QWidget *window);
+    // Query mode over a paged model that the reader refreshes: the wanted row is found
+    // by SQL instead of by reading every row.
+    BrowseEditController(QSqlDatabase db, PagedTableModel *rows, const QString &keyField,
+        const QString &homeTable, QWidget *window);
 
     QSqlDatabase database() const { return m_db; }
     QString table() const { return m_table; }
-    LibraryTableModel *model() const { return m_model; } // null in query mode
+    // The edit model: the table's fields, filter, sort and fields not read, as the window
+    // sets them (they apply to the grid at the next select()), holding the current or
+    // edited row only. Null in query mode.
+    LibraryTableModel *model() const { return m_model; }
     // The rows the grid shows, in either mode.
-    QSqlQueryModel *rows() const { return m_rows; }
+    QAbstractItemModel *rows() const { return m_rows; }
+    // The grid's paged rows (null in query mode over a query model).
+    PagedTableModel *gridModel() const { return m_paged; }
+    // The number of rows the grid shows, and the fields and values of one of them.
+    int rowCount() const { return m_rows->rowCount(); }
+    QSqlRecord rowRecord(int row) const;
     bool isQueryMode() const { return m_model == nullptr; }
     QDataWidgetMapper *mapper() const { return m_mapper; }
     State state() const { return m_state; }
@@ -150,7 +165,8 @@ public:
     // the writer reads the edit from the window's fields and is the only way to save.
     void setRowWriter(const QString &keyField, std::function<WriteOutcome()> writer);
 
-    // Goes to the (shown) row whose `field` equals `value`; false when there is none.
+    // Goes to the (shown) row whose `field` equals `value`, the first in the grid's order;
+    // false when there is none.
     bool locate(const QString &field, const QVariant &value);
     // Reads the table again (closing an open edit) and goes to the row whose `field`
     // equals `value`, or to the first row. In query mode, by the key field, an open edit
@@ -182,10 +198,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Query mode over `rows`, which is `query` or `paged`.
+    BrowseEditController(QSqlDatabase db, QAbstractItemModel *rows, QSqlQueryModel *query,
+        PagedTableModel *paged, const QString &keyField, const QString &homeTable, QWidget *window);
     void setUpKeys();
     // Query mode: reads the rows and goes to the row whose key is `key`.
     void readRows(const QVariant &key);
     void goToRow(int row);
+    // Table mode: loads grid row `row` (-1: none) into the edit model, unless it is there.
+    void showGridRow(int row);
+    // Table mode: reads the grid's count and rows again from the edit model's settings.
+    bool refreshGrid();
+    void goToRowId(const QVariant &rowId);
     void showCurrent();
     int columnOf(const QString &field) const;
     void setState(State state);
@@ -196,14 +220,15 @@ private:
     bool writeWithWriter();
     void focusFirstEditor();
     void reportFailure();
-    void selectRowByKey(const QVariant &key);
     int fieldLength(const QString &field) const;
 
     QSqlDatabase m_db;
     QString m_table;
     QWidget *m_window;
     LibraryTableModel *m_model = nullptr;
-    QSqlQueryModel *m_rows;
+    PagedTableModel *m_paged = nullptr;
+    QSqlQueryModel *m_query = nullptr; // query mode over a query model
+    QAbstractItemModel *m_rows;
     QDataWidgetMapper *m_mapper;
     EnterMovesFocus *m_enter;
     QPointer<QTableView> m_grid;
@@ -214,6 +239,9 @@ private:
     QList<QPointer<QWidget>> m_editOnly;
     QList<QPair<QPointer<QWidget>, bool>> m_browseOnly; // widget, needs rows
     QHash<QWidget *, std::function<void()>> m_leaveChecks;
+    QString m_filterText; // setFilterEquals(): the filter as text, and bound
+    QString m_filterBound;
+    QVariant m_filterValue;
     QString m_writerKey;
     std::function<WriteOutcome()> m_writer;
     QPointer<QAbstractButton> m_add, m_edit, m_remove, m_post, m_cancel;
@@ -221,6 +249,10 @@ private:
     QShortcut *m_insertKey, *m_deleteKey, *m_f12Key, *m_escKey;
     State m_state = State::Browse;
     int m_editRow = -1;
+    QVariant m_editRowId; // table mode: the rowid of the edited row (null while inserting)
+    QVariant m_shownRowId; // table mode: the rowid the edit model holds
+    bool m_shownValid = false;
+    int m_current = -1; // the current row without a grid
     bool m_keys = false;
     bool m_escCancels = false;
     bool m_checkingLeave = false;

@@ -1,4 +1,5 @@
 #include "grid_columns.h"
+#include "paged_table_model.h"
 
 #include "platform/database.h"
 
@@ -64,9 +65,11 @@ int fitWidth(int width, int gridWidth)
     return width;
 }
 
-QSqlQueryModel *queryModelOf(const QTableView *grid)
+// The grid's model when it is one over named fields (a query model or a paged one).
+QAbstractItemModel *fieldModelOf(const QTableView *grid)
 {
-    return grid ? qobject_cast<QSqlQueryModel *>(grid->model()) : nullptr;
+    QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    return model && !modelFields(model).isEmpty() ? model : nullptr;
 }
 
 } // namespace
@@ -170,11 +173,11 @@ QList<GridColumn> captionGridColumns(
 QList<GridColumn> gridColumns(const QTableView *grid)
 {
     QList<GridColumn> columns;
-    QSqlQueryModel *model = queryModelOf(grid);
+    QAbstractItemModel *model = fieldModelOf(grid);
     if (!model)
         return columns;
     const QHeaderView *header = grid->horizontalHeader();
-    const QSqlRecord record = model->record();
+    const QSqlRecord record = modelFields(model);
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (header->isSectionHidden(logical))
@@ -187,12 +190,12 @@ QList<GridColumn> gridColumns(const QTableView *grid)
 
 void applyGridColumns(QTableView *grid, const QList<GridColumn> &columns)
 {
-    QSqlQueryModel *model = queryModelOf(grid);
+    QAbstractItemModel *model = fieldModelOf(grid);
     if (!model)
         return;
     QHeaderView *header = grid->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignCenter);
-    const QSqlRecord record = model->record();
+    const QSqlRecord record = modelFields(model);
     QList<int> placed;
     for (const GridColumn &column : columns) {
         const int logical = record.indexOf(column.field); // case-blind
@@ -224,11 +227,11 @@ void SetGridCaptions(const QString &spec, QTableView *grid, const GridDictionary
 {
     const QList<GridColumn> before = gridColumns(grid);
     const QList<GridColumn> after = captionGridColumns(spec, before, dict);
-    QSqlQueryModel *model = queryModelOf(grid);
+    QAbstractItemModel *model = fieldModelOf(grid);
     if (!model)
         return;
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    const QSqlRecord record = model->record();
+    const QSqlRecord record = modelFields(model);
     for (const GridColumn &column : after)
         model->setHeaderData(record.indexOf(column.field), Qt::Horizontal, column.title);
 }

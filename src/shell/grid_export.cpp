@@ -1,6 +1,7 @@
 #include "grid_export.h"
 
 #include "grid_columns.h"
+#include "paged_table_model.h"
 #include "shared_routines.h"
 
 #include "platform/clock.h"
@@ -30,12 +31,14 @@ struct GridSource
 GridSource gridSource(const QTableView *grid)
 {
     GridSource source;
-    auto *model = qobject_cast<QSqlQueryModel *>(grid->model());
-    if (!model)
+    QAbstractItemModel *model = grid->model();
+    const QSqlRecord record = modelFields(model);
+    if (record.isEmpty())
         return source;
-    while (model->canFetchMore())
-        model->fetchMore();
-    const QSqlRecord record = model->record();
+    // A query model reads all its rows now; a paged one reads them a page at a time.
+    if (auto *query = qobject_cast<QSqlQueryModel *>(model))
+        while (query->canFetchMore())
+            query->fetchMore();
     QList<int> logical;
     for (const GridColumn &c : gridColumns(grid)) {
         const int index = record.indexOf(c.field);
@@ -51,7 +54,7 @@ GridSource gridSource(const QTableView *grid)
             return false;
         values.clear();
         for (int index : logical)
-            values << (index >= 0 ? model->record(*row).value(index) : QVariant());
+            values << (index >= 0 ? model->index(*row, index).data(Qt::EditRole) : QVariant());
         ++*row;
         // A long export keeps the screen painted.
         QCoreApplication::processEvents();

@@ -18,9 +18,23 @@ bool LibraryTableModel::setData(const QModelIndex &index, const QVariant &value,
     return QSqlTableModel::setData(index, value, role);
 }
 
+void LibraryTableModel::setSort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    QSqlTableModel::setSort(column, order);
+}
+
+void LibraryTableModel::restrictToRow(const QVariant &rowId)
+{
+    m_restricted = true;
+    m_noRow = rowId.isNull();
+    m_rowId = rowId.toLongLong();
+}
+
 QString LibraryTableModel::selectStatement() const
 {
-    if (m_notRead.isEmpty())
+    if (m_notRead.isEmpty() && !m_restricted)
         return QSqlTableModel::selectStatement();
     QSqlDriver *driver = database().driver();
     const QSqlRecord fields = record();
@@ -34,6 +48,12 @@ QString LibraryTableModel::selectStatement() const
     QString sql = QStringLiteral("SELECT %1 FROM %2")
                       .arg(columns.join(QStringLiteral(", ")),
                           driver->escapeIdentifier(tableName(), QSqlDriver::TableName));
+    if (m_restricted) {
+        // The rowid is the engine's own integer, not text from anywhere else.
+        sql += m_noRow ? QStringLiteral(" WHERE 0")
+                       : QStringLiteral(" WHERE rowid = %1").arg(m_rowId);
+        return sql;
+    }
     if (!filter().isEmpty())
         sql += QStringLiteral(" WHERE ") + filter();
     if (const QString order = orderByClause(); !order.isEmpty())

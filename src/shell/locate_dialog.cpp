@@ -1,7 +1,9 @@
 #include "locate_dialog.h"
 
+#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/paged_table_model.h"
 #include "shell/shared_routines.h"
 
 #include <QAbstractItemModel>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlField>
 #include <QVBoxLayout>
 
 namespace lectora {
@@ -20,6 +23,25 @@ int findLocateRow(
 {
     if (value.isEmpty() || column < 0 || column >= model.columnCount())
         return -1;
+    if (const auto *paged = qobject_cast<const PagedTableModel *>(&model)) {
+        // A paged grid is searched by SQL in its own order, with the same comparison.
+        const QSqlField field = paged->record().field(column);
+        const QString name = paged->escapedField(field.name());
+        const QString text = field.metaType().id() == QMetaType::QString
+            ? name
+            : QStringLiteral("CAST(%1 AS TEXT)").arg(name);
+        try {
+            // Without letters, case is moot and the field's index can serve the search.
+            if (match == LocateMatch::Exact && value.toUpper() == value.toLower())
+                return paged->findFirst(text + QStringLiteral(" = ?"), { value });
+            if (match == LocateMatch::Exact)
+                return paged->findFirst(text + QStringLiteral(" = ? COLLATE NOCASE"), { value });
+            return paged->findFirst(
+                QStringLiteral("substr(%1, 1, length(?)) = ?").arg(text), { value, value });
+        } catch (const DbError &) {
+            return -1;
+        }
+    }
     for (int row = 0; row < model.rowCount(); ++row) {
         const QString text = model.data(model.index(row, column), Qt::EditRole).toString();
         const bool hit = match == LocateMatch::Exact ? text.compare(value, Qt::CaseInsensitive) == 0

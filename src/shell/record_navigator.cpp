@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableView>
@@ -57,6 +58,12 @@ RecordNavigator::RecordNavigator(QAbstractItemView *view, QWidget *parent)
     refresh();
 }
 
+bool RecordNavigator::allRowsShown() const
+{
+    const auto *table = qobject_cast<const QTableView *>(m_view.data());
+    return !table || table->verticalHeader()->hiddenSectionCount() == 0;
+}
+
 QList<int> RecordNavigator::shownRows() const
 {
     QList<int> rows;
@@ -83,18 +90,31 @@ bool RecordNavigator::go(Move move)
         emit moveRequested(row);
         return true;
     }
-    const QList<int> rows = shownRows();
-    if (rows.isEmpty())
-        return false;
     const QModelIndex current = m_view->currentIndex();
-    // A current row that is hidden or missing counts as the first shown one.
-    const int at = current.isValid() ? qMax(0, int(rows.indexOf(current.row()))) : 0;
-    const int last = int(rows.size()) - 1;
-    const int target = move == First ? 0
-        : move == Prior              ? qMax(0, at - 1)
-        : move == Next               ? qMin(last, at + 1)
-                                     : last;
-    const int row = rows.at(target);
+    int row = -1;
+    if (allRowsShown()) {
+        // Arithmetic on the row number: a paged grid of a million rows is not listed.
+        const int count = m_view->model()->rowCount();
+        if (count == 0)
+            return false;
+        const int at = current.isValid() ? current.row() : 0;
+        row = move == First ? 0
+            : move == Prior ? qMax(0, at - 1)
+            : move == Next  ? qMin(count - 1, at + 1)
+                            : count - 1;
+    } else {
+        const QList<int> rows = shownRows();
+        if (rows.isEmpty())
+            return false;
+        // A current row that is hidden or missing counts as the first shown one.
+        const int at = current.isValid() ? qMax(0, int(rows.indexOf(current.row()))) : 0;
+        const int last = int(rows.size()) - 1;
+        const int target = move == First ? 0
+            : move == Prior              ? qMax(0, at - 1)
+            : move == Next               ? qMin(last, at + 1)
+                                         : last;
+        row = rows.at(target);
+    }
     // A table selects the whole row and keeps to a shown column; a view that does not
     // select rows just gets the current index moved.
     if (auto *table = qobject_cast<QTableView *>(m_view.data()))
@@ -113,8 +133,13 @@ void RecordNavigator::refresh()
         enableButtons(m_listRow, m_listCount);
         return;
     }
-    const QList<int> rows = shownRows();
     const QModelIndex current = m_view->currentIndex();
+    if (allRowsShown()) {
+        const int count = m_view->model() ? m_view->model()->rowCount() : 0;
+        enableButtons(current.isValid() ? current.row() : -1, count);
+        return;
+    }
+    const QList<int> rows = shownRows();
     enableButtons(current.isValid() ? int(rows.indexOf(current.row())) : -1, int(rows.size()));
 }
 

@@ -46,6 +46,7 @@ private:
     void buildButtons();
     void enableButtons(int at, int count);
     QList<int> shownRows() const;
+    bool allRowsShown() const; // no row of the view hidden
 
     QPointer<QAbstractItemView> m_view;
     int m_listRow = -1; // over a window's own list

@@ -181,7 +181,7 @@ private slots:
         catalogue->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(catalogue));
         QVERIFY(catalogue->frame.SpeedButtonadd->isHidden());
-        QCOMPARE(catalogue->controller()->model()->rowCount(), 1);
+        QCOMPARE(catalogue->controller()->rowCount(), 1);
         QCOMPARE(catalogue->controller()->value(QStringLiteral("SKH")).toString(),
             QStringLiteral("Z228/7"));
         catalogue->close();

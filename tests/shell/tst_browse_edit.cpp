@@ -131,7 +131,7 @@ void TestBrowseEdit::addPostAndStates()
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     QAbstractItemModelTester tester(
         w.controller->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const int before = w.controller->model()->rowCount();
+    const int before = w.controller->rowCount();
     QVERIFY(before > 0);
     QVERIFY(w.add->isEnabled() && w.edit->isEnabled() && !w.post->isEnabled());
     QCOMPARE(w.pages->currentWidget(), w.grid);
@@ -150,7 +150,7 @@ void TestBrowseEdit::addPostAndStates()
     QCOMPARE(w.pages->currentWidget(), w.grid);
     QCOMPARE(count(m_tree->db(), QStringLiteral("LB = 'KS' AND DM = '99' AND MC IS NULL")), 1);
     // The new row is the current one afterwards.
-    QCOMPARE(w.controller->model()->rowCount(), before + 1);
+    QCOMPARE(w.controller->rowCount(), before + 1);
     QCOMPARE(w.controller->value(QStringLiteral("DM")).toString(), QStringLiteral("99"));
     QVERIFY(m_ui->prompts().isEmpty());
 }
@@ -185,7 +185,7 @@ void TestBrowseEdit::editOfARowDeletedElsewhere()
     EditWindow w(m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
-    const int before = w.controller->model()->rowCount();
+    const int before = w.controller->rowCount();
     w.grid->selectRow(1);
     const QString dm = w.controller->value(QStringLiteral("DM")).toString();
     QVERIFY(w.controller->edit());
@@ -194,7 +194,7 @@ void TestBrowseEdit::editOfARowDeletedElsewhere()
     QVERIFY(!w.controller->post());
     QCOMPARE(m_ui->texts(), QStringList { kMsgEditedRowGone });
     QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
-    QCOMPARE(w.controller->model()->rowCount(), before - 1);
+    QCOMPARE(w.controller->rowCount(), before - 1);
     QCOMPARE(count(m_tree->db(), QStringLiteral("MC = '改过的'")), 0);
 }
 
@@ -272,16 +272,16 @@ void TestBrowseEdit::deleteAsksFirst()
 {
     EditWindow w(m_tree->db());
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
-    const int before = w.controller->model()->rowCount();
+    const int before = w.controller->rowCount();
     w.grid->selectRow(0);
     const QString dm = w.controller->value(QStringLiteral("DM")).toString();
     m_ui->answer(QMessageBox::No);
     QVERIFY(!w.controller->remove(QStringLiteral("删除吗?")));
-    QCOMPARE(w.controller->model()->rowCount(), before);
+    QCOMPARE(w.controller->rowCount(), before);
     m_ui->answer(QMessageBox::Yes);
     QVERIFY(w.controller->remove(QStringLiteral("删除吗?")));
     QCOMPARE(count(m_tree->db(), QStringLiteral("LB = 'FKFS' AND DM = ?"), { dm }), 0);
-    QCOMPARE(w.controller->model()->rowCount(), before - 1);
+    QCOMPARE(w.controller->rowCount(), before - 1);
     QCOMPARE(m_ui->prompts().at(1).icon, MessageIcon::Warning);
 }
 
@@ -311,7 +311,7 @@ void TestBrowseEdit::filterTakesValuesLiterally()
 {
     EditWindow w(m_tree->db());
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS' OR '1'='1"));
-    QCOMPARE(w.controller->model()->rowCount(), 0);
+    QCOMPARE(w.controller->rowCount(), 0);
     QVERIFY_THROWS_EXCEPTION(
         DbError, w.controller->setFilterEquals(QStringLiteral("LB = LB OR 1"), 1));
 }

@@ -152,7 +152,7 @@ void TestCodeTables::addRefusesCodeOfAnyCase()
 {
     Tformtsgxtzd window;
     window.ComboBoxzd->setCurrentIndex(4); // 出版物语种
-    const int before = window.controller()->model()->rowCount();
+    const int before = window.controller()->rowCount();
     m_ui->onDialog([&](QDialog &dialog) {
         auto &entry = static_cast<TFormtsgxtzd1 &>(dialog);
         [&] {
@@ -172,7 +172,7 @@ void TestCodeTables::addRefusesCodeOfAnyCase()
         return entry.result();
     });
     window.SpeedButtonadd->click();
-    QCOMPARE(window.controller()->model()->rowCount(), before + 1);
+    QCOMPARE(window.controller()->rowCount(), before + 1);
     QCOMPARE(scalar(m_tree->db(),
                  QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'ZPYZ' AND "
                                 "DM = 'wen'"))
@@ -233,15 +233,15 @@ void TestCodeTables::renameChangesOnlyTheName()
 void TestCodeTables::deleteAsksAndEmptyCategoryAsksNothing()
 {
     Tformtsgxtzd window;
-    const int before = window.controller()->model()->rowCount();
+    const int before = window.controller()->rowCount();
     m_ui->answer(QMessageBox::No);
     window.SpeedButtondel->click();
     QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("真的要删除\"基本书库\"吗?") });
     QCOMPARE(m_ui->prompts().at(0).icon, MessageIcon::Warning);
-    QCOMPARE(window.controller()->model()->rowCount(), before);
+    QCOMPARE(window.controller()->rowCount(), before);
     m_ui->answer(QMessageBox::Yes);
     window.deleteEntry();
-    QCOMPARE(window.controller()->model()->rowCount(), before - 1);
+    QCOMPARE(window.controller()->rowCount(), before - 1);
 
     execSql(m_tree->db(), QStringLiteral("DELETE FROM TSG_DMB WHERE LB = 'FKFS'"));
     window.ComboBoxzd->setCurrentIndex(5);
