@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/library_database.h"
 #include "platform/money_dates.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
@@ -106,8 +107,10 @@ void TDtsgData::openDatabases(const AppState &state)
     try {
         db = openDatabaseFile(kTsg, library, false);
         passwordMatches = tablePasswordMatches(db, readTablePassword(state.PubDir));
-        if (passwordMatches)
+        if (passwordMatches) {
             attachDatabase(db, scratch, kTsgTmp);
+            ensureLookupIndexes(db);
+        }
     } catch (const DbError &error) {
         closeDatabases();
         throw DbError(error.engineCode(), databaseFileMessage(library, error));
