@@ -1,6 +1,7 @@
 #include "sample_library.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -776,6 +777,56 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     QRandomGenerator acquisitions(size.seed ^ 0x0A0A0A0Au);
     generateAcquisitions(db, acquisitions, qMax(0, size.titles));
     transaction.commit();
+}
+
+BulkLoad::BulkLoad(QSqlDatabase db, const QStringList &tables, int batchRows)
+    : m_db(db)
+    , m_batchRows(batchRows)
+{
+    execSql(m_db, QStringLiteral("PRAGMA cache_size = -262144")); // 256 MB
+    execSql(m_db, QStringLiteral("PRAGMA journal_mode = OFF"));
+    execSql(m_db, QStringLiteral("PRAGMA synchronous = OFF"));
+    for (const QString &table : tables) {
+        QSqlQuery q = execSql(m_db,
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                           "AND tbl_name = ? AND sql IS NOT NULL"),
+            { table });
+        QStringList names;
+        while (q.next()) {
+            names << q.value(QStringLiteral("name")).toString();
+            m_indexes << q.value(QStringLiteral("sql")).toString();
+        }
+        for (const QString &name : names)
+            execSql(m_db, QStringLiteral("DROP INDEX \"%1\"").arg(name));
+    }
+    m_transaction = std::make_unique<Transaction>(m_db);
+}
+
+BulkLoad::~BulkLoad() = default;
+
+void BulkLoad::row()
+{
+    if (++m_rows % m_batchRows != 0)
+        return;
+    m_transaction->commit();
+    m_transaction.reset(); // before the next begins: guards on one connection nest
+    m_transaction = std::make_unique<Transaction>(m_db);
+}
+
+void BulkLoad::finish()
+{
+    m_transaction->commit();
+    {
+        Transaction transaction(m_db);
+        for (const QString &sql : std::as_const(m_indexes))
+            execSql(m_db, sql);
+        ensureLookupIndexes(m_db);
+        transaction.commit();
+    }
+    m_transaction.reset();
+    execSql(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    execSql(m_db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    execSql(m_db, QStringLiteral("ANALYZE"));
 }
 
 } // namespace lectora

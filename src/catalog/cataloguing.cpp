@@ -415,7 +415,7 @@ LocateTarget locateByBarcode(
 {
     const QString barcode = padAccessionNumber(state, typed);
     // Case-blind on the barcode index; a copy whose barcode matches exactly comes first.
-    QSqlQuery copy = execSql(db,
+    CachedSql copy(db,
         QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ? COLLATE NOCASE "
                        "ORDER BY TXMBH = ? DESC LIMIT 1"),
         { barcode, barcode });

@@ -85,11 +85,25 @@ ReaderType findReaderType(QSqlDatabase db, const QString &typeName)
     type.LXMC = r.value(QStringLiteral("LXMC")).toString();
     type.LT_LIMT = r.value(QStringLiteral("LT_LIMT")).toInt();
     type.LT_SUM = r.value(QStringLiteral("LT_SUM")).toInt();
+    // One pass over the row's fields, each taken by its name: the type has two for each
+    // of the 23 classes, and looking each up by name walks the whole row again.
+    QHash<QString, int> byName;
+    for (int i = 0; i < r.count(); ++i)
+        byName.insert(r.fieldName(i).toUpper(), i);
     for (const QString &c : loanClasses()) {
-        type.classLimits.insert(c, r.value(classLimitField(c)).toInt());
-        type.classDays.insert(c, r.value(classDaysField(c)).toInt());
+        type.classLimits.insert(c, r.value(byName.value(classLimitField(c), -1)).toInt());
+        type.classDays.insert(c, r.value(byName.value(classDaysField(c), -1)).toInt());
     }
     return type;
+}
+
+int readerTypeTotalLimit(QSqlDatabase db, const QString &typeName)
+{
+    if (typeName.isEmpty())
+        return 0;
+    return cachedScalar(
+        db, QStringLiteral("SELECT LT_SUM FROM TSG_LTCS WHERE LXMC = ?"), { typeName })
+        .toInt();
 }
 
 LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode)

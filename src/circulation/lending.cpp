@@ -1,6 +1,7 @@
 #include "circulation/lending.h"
 
 #include "circulation/loan_class.h"
+#include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "shell/app_state.h"
@@ -125,10 +126,11 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
                 "INSERT INTO TSG_TSLT (LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, "
                 "SSH, TSFLH, JSDATE, YHDATE, HSDATE, HSBJ) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-            { QStringLiteral("LT") + NewRecordKey(), reader.card, textValue(reader.reader.READNAME),
-                textValue(reader.reader.READLX), textValue(reader.reader.BMNAME), copy.copy.TXMBH,
-                textValue(title), textValue(copy.copy.SSH), textValue(copy.copy.FLH),
-                dateToField(copy.lendDate), dateToField(copy.dueDate), dateToField(copy.dueDate) });
+            { QStringLiteral("LT") + UnpacedRecordKey(Clock::current()), reader.card,
+                textValue(reader.reader.READNAME), textValue(reader.reader.READLX),
+                textValue(reader.reader.BMNAME), copy.copy.TXMBH, textValue(title),
+                textValue(copy.copy.SSH), textValue(copy.copy.FLH), dateToField(copy.lendDate),
+                dateToField(copy.dueDate), dateToField(copy.dueDate) });
         const CachedSql lent(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"),
             { copy.copy.TXMBH });
         if (lent.numRowsAffected() != 1)

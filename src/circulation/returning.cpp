@@ -55,7 +55,7 @@ ReturnLoan ReturningService::lookupLoan(const LoanRecord &loan) const
     result.ok = true;
     result.loan = loan;
     result.reader = findReader(m_db, loan.ZJNO);
-    result.LT_SUM = findReaderType(m_db, result.reader.READLX).LT_SUM;
+    result.LT_SUM = readerTypeTotalLimit(m_db, result.reader.READLX);
     const CopyRecord copy = findCopy(m_db, loan.TXMBH);
     result.CBZ = copy.CBZ;
     result.HDFS = copy.HDFS;
@@ -89,7 +89,7 @@ ReturningService::ReaderLoans ReturningService::lookupReader(const QString &type
     if (!findReaderByCard(result, m_db, m_state, typedCard, QStringLiteral("该借书证不存在！"))) {
         return result;
     }
-    result.LT_SUM = findReaderType(m_db, result.reader.READLX).LT_SUM;
+    result.LT_SUM = readerTypeTotalLimit(m_db, result.reader.READLX);
     result.loans = openLoansOfReader(m_db, result.card);
     if (result.loans.isEmpty()) {
         result.message = QStringLiteral("该读者没有借书！");

@@ -352,8 +352,9 @@ Transaction::Transaction(QSqlDatabase db)
 {
     int &depth = transactionDepths()[m_db.connectionName()];
     if (depth == 0) {
-        if (!m_db.transaction())
-            throw DbError(m_db.lastError());
+        // Kept prepared like the counter's own statements: a lend or a return is one
+        // short transaction.
+        CachedSql(m_db, QStringLiteral("BEGIN"));
         m_owner = true;
     }
     ++depth;
@@ -363,8 +364,13 @@ Transaction::~Transaction()
 {
     int &depth = transactionDepths()[m_db.connectionName()];
     --depth;
-    if (m_owner && !m_done)
-        m_db.rollback();
+    if (m_owner && !m_done) {
+        try {
+            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+            // Nothing was begun that is still open.
+        }
+    }
     if (depth <= 0)
         transactionDepths().remove(m_db.connectionName());
 }
@@ -374,10 +380,15 @@ void Transaction::commit()
     if (m_done)
         return;
     m_done = true;
-    if (m_owner && !m_db.commit()) {
-        const DbError error(m_db.lastError());
-        m_db.rollback();
-        throw error;
+    if (!m_owner)
+        return;
+    try {
+        CachedSql(m_db, QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        try {
+            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) { }
+        throw;
     }
 }
 

@@ -121,10 +121,12 @@ void TDtsgData::openDatabases(const AppState &state)
             QStringLiteral("数据库文件 %1 的表口令与本安装的口令文件 %2 不符，不能打开。")
                 .arg(library, tablePasswordFile(state.PubDir)));
     }
+    m_checkpointer = std::make_unique<WalCheckpointer>(db);
 }
 
 void TDtsgData::closeDatabases()
 {
+    m_checkpointer.reset();
     closeDatabase(kTsg);
     closeDatabase(kTsgTmp);
 }

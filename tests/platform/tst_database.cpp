@@ -2,6 +2,7 @@
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
 #include "platform/table_password.h"
+#include "platform/wal_checkpointer.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -223,6 +224,26 @@ private slots:
             DbError, CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 }));
         CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 8 });
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 2);
+    }
+
+    void checkpointsRunInTheBackground()
+    {
+        QSqlDatabase db = open();
+        const QString file = db.databaseName();
+        const WalCheckpointer checkpointer(db, 20);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 10000);
+        execSql(db, QStringLiteral("CREATE TABLE a (v BLOB)"));
+        const qint64 before = QFileInfo(file).size();
+        {
+            Transaction transaction(db);
+            for (int i = 0; i < 200; ++i)
+                execSql(db, QStringLiteral("INSERT INTO a VALUES (zeroblob(1000))"));
+            transaction.commit();
+        }
+        // Far below the connection's own threshold: only the checkpointer moves the rows
+        // from the log into the file.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before + 150 * 1000, 5000);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 200);
     }
 
     void lookupsSeekOnTheirIndexes_data()
