@@ -244,15 +244,15 @@ public:
     }
 
     // An exact lookup on the dictionary's (TXMBH, HSBJ) index, as the engine does it.
-    void exactLoanLookup(const QByteArray &barcode)
+    QList<QByteArray> exactLoanLookup(const QByteArray &barcode)
     {
-        m_floor.run(QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? AND %2")
-                        .arg(kLoanColumns, openLoanSql()),
+        return m_floor.run(QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? AND %2")
+                               .arg(kLoanColumns, openLoanSql()),
             { barcode });
     }
-    void exactCopyLookup(const QByteArray &barcode)
+    QList<QByteArray> exactCopyLookup(const QByteArray &barcode)
     {
-        m_floor.run(
+        return m_floor.run(
             QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
     }
 
@@ -456,34 +456,27 @@ int main(int argc, char *argv[])
         const QString exactCopySql
             = QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?");
         QList<double> blindLoan, exactLoan, blindCopy, exactCopy, floorLoan, floorCopy;
+        // Times a lookup that must find nothing.
+        auto miss = [](QList<double> &ms, const QString &barcode, auto lookup) {
+            QElapsedTimer t;
+            t.start();
+            if (lookup())
+                throw DbError(EngineError::General, barcode + QStringLiteral(" was found"));
+            ms << msSince(t);
+        };
         for (int r = 0; r < rounds; ++r) {
             const qint64 n = copies + 1 + random.bounded(1000000);
             const QString letters = QStringLiteral("ab%1").arg(n);
             const QString digits = number(n, 15);
-            QElapsedTimer t;
-            t.start();
-            if (returning.lookupByBarcode(letters).ok)
-                throw DbError(EngineError::General, letters + QStringLiteral(" is on loan"));
-            blindLoan << msSince(t);
-            t.restart();
-            if (CachedSql(db, exactLoanSql, { digits }).next())
-                throw DbError(EngineError::General, digits + QStringLiteral(" is on loan"));
-            exactLoan << msSince(t);
-            t.restart();
-            floor.exactLoanLookup(utf8(digits));
-            floorLoan << msSince(t);
-            t.restart();
-            if (locateByBarcode(db, state, letters, QStringLiteral("TITLE")).field
-                == QLatin1String("SJHRK"))
-                throw DbError(EngineError::General, letters + QStringLiteral(" is a copy"));
-            blindCopy << msSince(t);
-            t.restart();
-            if (CachedSql(db, exactCopySql, { digits }).next())
-                throw DbError(EngineError::General, digits + QStringLiteral(" is a copy"));
-            exactCopy << msSince(t);
-            t.restart();
-            floor.exactCopyLookup(utf8(digits));
-            floorCopy << msSince(t);
+            miss(blindLoan, letters, [&] { return returning.lookupByBarcode(letters).ok; });
+            miss(exactLoan, digits, [&] { return CachedSql(db, exactLoanSql, { digits }).next(); });
+            miss(floorLoan, digits, [&] { return !floor.exactLoanLookup(utf8(digits)).isEmpty(); });
+            miss(blindCopy, letters, [&] {
+                return locateByBarcode(db, state, letters, QStringLiteral("TITLE")).field
+                    == QLatin1String("SJHRK");
+            });
+            miss(exactCopy, digits, [&] { return CachedSql(db, exactCopySql, { digits }).next(); });
+            miss(floorCopy, digits, [&] { return !floor.exactCopyLookup(utf8(digits)).isEmpty(); });
         }
         print(QStringLiteral("loan_miss_case_blind"), blindLoan, exactLoan,
             QStringLiteral("exact miss, same layer"));

@@ -42,6 +42,7 @@ private:
     QStringList m_indexes;
     int m_batchRows;
     int m_rows = 0;
+    qint64 m_cacheSize = 0;
     std::unique_ptr<Transaction> m_transaction;
 };
 
