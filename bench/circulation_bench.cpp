@@ -346,6 +346,11 @@ int main(int argc, char *argv[])
                        .arg(loans)
                        .arg(fill.elapsed() / 1000.0);
             out.flush();
+            // The counter works on the library as the program opens it, not on the
+            // connection that filled it.
+            db = QSqlDatabase();
+            closeDatabase(kTsg);
+            db = openDatabaseFile(kTsg, file, false);
         }
         // As opening the library in the program does.
         ensureLookupIndexes(db);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <QMutex>
 
@@ -281,6 +282,18 @@ CachedSql::~CachedSql()
         return;
     m_query->finish();
     m_statement->busy = false;
+}
+
+QVariant CachedSql::value(const QString &field) const
+{
+    if (m_columns.isEmpty()) {
+        const QSqlRecord record = m_query->record();
+        for (int i = 0; i < record.count(); ++i)
+            m_columns.insert(record.fieldName(i), i);
+    }
+    const auto column = m_columns.constFind(field);
+    // A name written in another case is still the field's, as the engine sees it.
+    return column != m_columns.cend() ? m_query->value(*column) : m_query->value(field);
 }
 
 QVariant cachedScalar(QSqlDatabase db, const QString &sql, const QVariantList &values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -90,7 +91,8 @@ public:
     CachedSql &operator=(const CachedSql &) = delete;
 
     bool next() { return m_query->next(); }
-    QVariant value(const QString &field) const { return m_query->value(field); }
+    // By the field's name; the row's names are indexed once per run of the statement.
+    QVariant value(const QString &field) const;
     int numRowsAffected() const { return m_query->numRowsAffected(); }
     const QSqlQuery &query() const { return *m_query; }
 
@@ -98,6 +100,7 @@ private:
     QSqlQuery *m_query = nullptr;
     QSqlQuery m_own; // when the cached one is busy or had to be prepared anew
     std::shared_ptr<CachedStatement> m_statement;
+    mutable QHash<QString, int> m_columns;
 };
 // The first column of the first row of a cached statement, or an invalid QVariant.
 QVariant cachedScalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
