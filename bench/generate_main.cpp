@@ -42,7 +42,10 @@ int main(int argc, char *argv[])
         createLibraryDatabase(db, parser.value(QStringLiteral("table-password")));
         SampleLibrarySize size { parser.value(QStringLiteral("titles")).toInt() };
         size.stagedRecords = size.titles / 25;
+        // The loans are the bulk of it, and the generator never looks them up.
+        BulkLoad load(db, { QStringLiteral("TSG_TSLT") });
         generateSampleLibrary(db, size);
+        load.finish();
     } catch (const DbError &e) {
         err << "lectora-generate: " << e.text() << "\n";
         return 1;

@@ -1,6 +1,7 @@
 #include "sample_library.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -357,8 +358,10 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
         QSqlQuery q = execSql(db,
             QStringLiteral("SELECT ZJNO, READNAME, READLX, BMNAME FROM TSG_READER ORDER BY Mey"));
         while (q.next())
-            readers.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                q.value(3).toString() });
+            readers.append({ q.value(QStringLiteral("ZJNO")).toString(),
+                q.value(QStringLiteral("READNAME")).toString(),
+                q.value(QStringLiteral("READLX")).toString(),
+                q.value(QStringLiteral("BMNAME")).toString() });
     }
     QList<Copy> copies;
     {
@@ -367,8 +370,12 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
                            "JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
                            "WHERE IFNULL(T.ZXNO, '') = '' ORDER BY T.Mey"));
         while (q.next())
-            copies.append({ q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                q.value(3).toString(), q.value(4).toString(), q.value(5).toDouble() });
+            copies.append({ q.value(QStringLiteral("TXMBH")).toString(),
+                q.value(QStringLiteral("TITLE")).toString(),
+                q.value(QStringLiteral("SSH")).toString(),
+                q.value(QStringLiteral("FLH")).toString(),
+                q.value(QStringLiteral("CBZ")).toString(),
+                q.value(QStringLiteral("HDFS")).toDouble() });
     }
     if (readers.isEmpty() || copies.isEmpty())
         return;
@@ -382,7 +389,6 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
         QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, HDFS, CBZ, "
                        "JSRQ, FKRQ, CQTS, FKJE, "
                        "FKYY, PAYED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '借阅超期', ?)"));
-    QSqlQuery lent = prepare(db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"));
     const QDate lastDay(2026, 12, 1);
     const qint64 feePerDay = 10; // fen
     const quint64 keyBase = 0x2000000000ULL + random.bounded(1 << 20) * 4096ULL;
@@ -412,8 +418,11 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
             { key("LT"), reader.card, reader.name, reader.type, reader.department, copy.barcode,
                 copy.title, copy.callNumber, copy.classNumber, date(lentOn), date(due), date(due),
                 0, QVariant(), QVariant() });
-        exec(lent, { copy.barcode });
     }
+    // Their copies are lent: one statement, not one per loan.
+    execSql(db,
+        QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN "
+                       "(SELECT TXMBH FROM TSG_TSLT WHERE HSBJ = 0)"));
     // Returned loans before them.
     const qint64 history = qint64(copies.size()) * 5 - open;
     for (qint64 i = 0; i < history; ++i) {
@@ -760,6 +769,9 @@ void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
 void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
 {
     QRandomGenerator random(size.seed);
+    // Rows go in by the hundred thousand on a big library: a page cache to match.
+    const QVariant cache = scalar(db, QStringLiteral("PRAGMA cache_size"));
+    execSql(db, QStringLiteral("PRAGMA cache_size = -262144"));
     Transaction transaction(db);
     // Each subsystem adds the rows of its tables here as its tables arrive.
     generatePublishers(db);
@@ -776,6 +788,61 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     QRandomGenerator acquisitions(size.seed ^ 0x0A0A0A0Au);
     generateAcquisitions(db, acquisitions, qMax(0, size.titles));
     transaction.commit();
+    execSql(db, QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
+}
+
+BulkLoad::BulkLoad(QSqlDatabase db, const QStringList &tables, int batchRows)
+    : m_db(db)
+    , m_batchRows(batchRows)
+{
+    m_cacheSize = scalar(m_db, QStringLiteral("PRAGMA cache_size")).toLongLong();
+    execSql(m_db, QStringLiteral("PRAGMA cache_size = -262144")); // 256 MB
+    execSql(m_db, QStringLiteral("PRAGMA journal_mode = OFF"));
+    execSql(m_db, QStringLiteral("PRAGMA synchronous = OFF"));
+    for (const QString &table : tables) {
+        QSqlQuery q = execSql(m_db,
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                           "AND tbl_name = ? AND sql IS NOT NULL"),
+            { table });
+        QStringList names;
+        while (q.next()) {
+            names << q.value(QStringLiteral("name")).toString();
+            m_indexes << q.value(QStringLiteral("sql")).toString();
+        }
+        for (const QString &name : names)
+            execSql(m_db, QStringLiteral("DROP INDEX \"%1\"").arg(name));
+    }
+    m_transaction = std::make_unique<Transaction>(m_db);
+}
+
+BulkLoad::~BulkLoad() = default;
+
+void BulkLoad::row()
+{
+    if (++m_rows % m_batchRows != 0)
+        return;
+    m_transaction->commit();
+    m_transaction.reset(); // before the next begins: guards on one connection nest
+    m_transaction = std::make_unique<Transaction>(m_db);
+}
+
+void BulkLoad::finish()
+{
+    m_transaction->commit();
+    {
+        Transaction transaction(m_db);
+        for (const QString &sql : std::as_const(m_indexes))
+            execSql(m_db, sql);
+        ensureLookupIndexes(m_db);
+        transaction.commit();
+    }
+    m_transaction.reset();
+    execSql(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    execSql(m_db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    execSql(m_db, QStringLiteral("ANALYZE"));
+    // A big cache costs a connection that shares the file: it is dropped whenever
+    // another connection writes.
+    execSql(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize));
 }
 
 } // namespace lectora

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QStringList>
+
+#include <memory>
 
 namespace lectora {
+
+class Transaction;
 
 struct SampleLibrarySize
 {
@@ -17,5 +22,28 @@ struct SampleLibrarySize
 // subsystem's tables get rows in proportion to the number of titles. Runs in one
 // transaction; throws DbError.
 void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size);
+
+// Fills big tables fast: a large page cache, no rollback journal while it runs, and the
+// indexes of `tables` dropped while the rows go in and made again by finish() (sorting
+// once beats inserting millions of random keys into each). Rows go in in batches of
+// `batchRows`, each its own transaction; row() counts them.
+class BulkLoad
+{
+public:
+    BulkLoad(QSqlDatabase db, const QStringList &tables, int batchRows = 100000);
+    ~BulkLoad();
+    void row();
+    // Commits the last batch, makes the indexes, the lookup indexes included, puts the
+    // journal back and gathers the planner's statistics.
+    void finish();
+
+private:
+    QSqlDatabase m_db;
+    QStringList m_indexes;
+    int m_batchRows;
+    int m_rows = 0;
+    qint64 m_cacheSize = 0;
+    std::unique_ptr<Transaction> m_transaction;
+};
 
 } // namespace lectora

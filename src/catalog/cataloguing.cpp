@@ -414,8 +414,11 @@ LocateTarget locateByBarcode(
     QSqlDatabase db, const AppState &state, const QString &typed, const QString &callerField)
 {
     const QString barcode = padAccessionNumber(state, typed);
-    QSqlQuery copy = execSql(
-        db, QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
+    // Case-blind on the barcode index; a copy whose barcode matches exactly comes first.
+    CachedSql copy(db,
+        QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ? COLLATE NOCASE "
+                       "ORDER BY TXMBH = ? DESC LIMIT 1"),
+        { barcode, barcode });
     if (copy.next() && !copy.value(QStringLiteral("SJHRK")).toString().isEmpty())
         return { QStringLiteral("SJHRK"), copy.value(QStringLiteral("SJHRK")).toString() };
     return { callerField, barcode };

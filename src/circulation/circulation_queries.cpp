@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/library_database.h"
 #include "platform/money_dates.h"
 
 #include <QSqlQuery>
@@ -48,7 +49,8 @@ BuiltStatement readerLoansStatement(const QString &card, const QDate &workDate)
 {
     return { QStringLiteral("SELECT SSH, TXMBH, TITLE, JSDATE, YHDATE, CASE WHEN YHDATE >= ? "
                             "THEN '未超期' ELSE '已超期' END AS CQBJ FROM TSG_TSLT WHERE ZJNO = ? "
-                            "AND IFNULL(HSBJ, 0) = 0 ORDER BY Mey"),
+                            "AND %1 ORDER BY Mey")
+                 .arg(openLoanSql()),
         { dateText(workDate), card } };
 }
 

@@ -2,6 +2,7 @@
 
 #include "circulation/loan_class.h"
 #include "platform/database.h"
+#include "platform/library_database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -15,7 +16,7 @@ const QString kLoanColumns = QStringLiteral(
     "LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, SSH, TSFLH, JSDATE, YHDATE, HSDATE, "
     "HSBJ, CQTS, FKJE");
 
-LoanRecord loanFrom(const QSqlQuery &q)
+template <class Row> LoanRecord loanFrom(const Row &q)
 {
     LoanRecord loan;
     loan.found = true;
@@ -36,14 +37,6 @@ LoanRecord loanFrom(const QSqlQuery &q)
     loan.FKJE = fenFromField(q.value(QStringLiteral("FKJE")));
     return loan;
 }
-
-bool hasLetters(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.isLetter())
-            return true;
-    return false;
-}
 } // namespace
 
 QString likeEscaped(const QString &text)
@@ -58,7 +51,7 @@ QString likeEscaped(const QString &text)
 ReaderRecord findReader(QSqlDatabase db, const QString &card)
 {
     ReaderRecord reader;
-    QSqlQuery q = execSql(db,
+    CachedSql q(db,
         QStringLiteral("SELECT ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, YXNO, ICPASS, "
                        "LOSEBJ, ZP FROM TSG_READER WHERE ZJNO = ?"),
         { card });
@@ -83,59 +76,61 @@ ReaderType findReaderType(QSqlDatabase db, const QString &typeName)
     ReaderType type;
     if (typeName.isEmpty())
         return type;
-    QSqlQuery q
-        = execSql(db, QStringLiteral("SELECT * FROM TSG_LTCS WHERE LXMC = ?"), { typeName });
+    CachedSql q(db, QStringLiteral("SELECT * FROM TSG_LTCS WHERE LXMC = ?"), { typeName });
     if (!q.next())
         return type;
-    const QSqlRecord r = q.record();
+    const QSqlRecord r = q.query().record();
     type.found = true;
     type.LXBH = r.value(QStringLiteral("LXBH")).toString();
     type.LXMC = r.value(QStringLiteral("LXMC")).toString();
     type.LT_LIMT = r.value(QStringLiteral("LT_LIMT")).toInt();
     type.LT_SUM = r.value(QStringLiteral("LT_SUM")).toInt();
+    // One pass over the row's fields, each taken by its name: the type has two for each
+    // of the 23 classes, and looking each up by name walks the whole row again.
+    QHash<QString, int> byName;
+    for (int i = 0; i < r.count(); ++i)
+        byName.insert(r.fieldName(i).toUpper(), i);
     for (const QString &c : loanClasses()) {
-        type.classLimits.insert(c, r.value(classLimitField(c)).toInt());
-        type.classDays.insert(c, r.value(classDaysField(c)).toInt());
+        type.classLimits.insert(c, r.value(byName.value(classLimitField(c), -1)).toInt());
+        type.classDays.insert(c, r.value(byName.value(classDaysField(c), -1)).toInt());
     }
     return type;
 }
 
+int readerTypeTotalLimit(QSqlDatabase db, const QString &typeName)
+{
+    if (typeName.isEmpty())
+        return 0;
+    return cachedScalar(
+        db, QStringLiteral("SELECT LT_SUM FROM TSG_LTCS WHERE LXMC = ?"), { typeName })
+        .toInt();
+}
+
 LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode)
 {
-    QSqlQuery q = execSql(db,
-        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? AND IFNULL(HSBJ, 0) = 0")
-            .arg(kLoanColumns),
-        { barcode });
-    if (q.next())
-        return loanFrom(q);
-    // Barcodes are digits; only a text with letters needs the case-blind search, which
-    // cannot use the index.
-    if (hasLetters(barcode)) {
-        q = execSql(db,
-            QStringLiteral(
-                "SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND IFNULL(HSBJ, 0) = 0")
-                .arg(kLoanColumns),
-            { barcode });
-        if (q.next())
-            return loanFrom(q);
-    }
-    return {};
+    // Case-blind on the open-loan barcode index; a loan whose barcode matches exactly
+    // comes first.
+    CachedSql q(db,
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND %2 "
+                       "ORDER BY TXMBH = ? DESC LIMIT 1")
+            .arg(kLoanColumns, openLoanSql()),
+        { barcode, barcode });
+    return q.next() ? loanFrom(q) : LoanRecord();
 }
 
 LoanRecord findLoan(QSqlDatabase db, const QString &loanKey)
 {
-    QSqlQuery q = execSql(db,
-        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns), { loanKey });
+    CachedSql q(db, QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns),
+        { loanKey });
     return q.next() ? loanFrom(q) : LoanRecord();
 }
 
 QList<LoanRecord> openLoansOfReader(QSqlDatabase db, const QString &card)
 {
     QList<LoanRecord> loans;
-    QSqlQuery q = execSql(db,
-        QStringLiteral(
-            "SELECT %1 FROM TSG_TSLT WHERE ZJNO = ? AND IFNULL(HSBJ, 0) = 0 ORDER BY Mey")
-            .arg(kLoanColumns),
+    CachedSql q(db,
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE ZJNO = ? AND %2 ORDER BY Mey")
+            .arg(kLoanColumns, openLoanSql()),
         { card });
     while (q.next())
         loans << loanFrom(q);
@@ -144,8 +139,8 @@ QList<LoanRecord> openLoansOfReader(QSqlDatabase db, const QString &card)
 
 int openLoanCount(QSqlDatabase db, const QString &card)
 {
-    return scalar(db,
-        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND IFNULL(HSBJ, 0) = 0"),
+    return cachedScalar(db,
+        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1").arg(openLoanSql()),
         { card })
         .toInt();
 }
@@ -154,9 +149,8 @@ QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text)
 {
     QList<LoanRecord> loans;
     QSqlQuery q = execSql(db,
-        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE IFNULL(HSBJ, 0) = 0 AND TITLE LIKE ? ESCAPE "
-                       "'\\' ORDER BY Mey")
-            .arg(kLoanColumns),
+        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE %2 AND TITLE LIKE ? ESCAPE '\\' ORDER BY Mey")
+            .arg(kLoanColumns, openLoanSql()),
         { QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
     while (q.next())
         loans << loanFrom(q);
@@ -165,7 +159,7 @@ QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text)
 
 int unpaidFeeCount(QSqlDatabase db, const QString &card)
 {
-    return scalar(db,
+    return cachedScalar(db,
         QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_DZFK WHERE ZJNO = ? AND PAYED = '0'"), { card })
         .toInt();
 }
@@ -173,7 +167,7 @@ int unpaidFeeCount(QSqlDatabase db, const QString &card)
 CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
 {
     CopyRecord copy;
-    QSqlQuery q = execSql(db,
+    CachedSql q(db,
         QStringLiteral(
             "SELECT T.TXMBH, T.SJHRK, T.JCYES, T.ZXNO, C.TITLE, C.SSH, C.FLH, C.DYZRZ, "
             "C.CBZ, C.HDFS, C.FBS FROM TSG_TXM T LEFT JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "

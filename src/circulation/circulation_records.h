@@ -42,6 +42,9 @@ struct ReaderType
     QHash<QString, int> classDays;
 };
 ReaderType findReaderType(QSqlDatabase db, const QString &typeName);
+// The number of copies a reader of the type may hold (0 for a missing type): all the
+// returning counter shows of the type.
+int readerTypeTotalLimit(QSqlDatabase db, const QString &typeName);
 
 // A loan row.
 struct LoanRecord

@@ -1,6 +1,7 @@
 #include "circulation/fines.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -99,8 +100,8 @@ FinesService::LoanFill FinesService::fillCopy(FineRow &row, const QString &typed
     row.HDFS = copy.HDFS;
     row.hasPrice = copy.found;
     QSqlQuery q = execSql(m_db,
-        QStringLiteral("SELECT JSDATE, YHDATE FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? "
-                       "AND IFNULL(HSBJ, 0) = 0"),
+        QStringLiteral("SELECT JSDATE, YHDATE FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? AND %1")
+            .arg(openLoanSql()),
         { row.ZJNO, fill.barcode });
     if (!q.next()) {
         fill.question = !row.TITLE.isEmpty()
@@ -137,8 +138,9 @@ QList<FinePick> FinesService::openLoans(const QString &titleText, const QString 
         QStringLiteral(
             "SELECT L.TXMBH, L.TITLE, L.SSH, L.ZJNO, R.READNAME, L.READLX, L.BMNAME, "
             "L.JSDATE, L.YHDATE FROM TSG_TSLT L LEFT JOIN TSG_READER R ON R.ZJNO = L.ZJNO "
-            "WHERE IFNULL(L.HSBJ, 0) = 0 AND %1 LIKE ? ESCAPE '\\' ORDER BY L.Mey")
-            .arg(byTitle ? QStringLiteral("L.TITLE") : QStringLiteral("R.READNAME")),
+            "WHERE %1 AND %2 LIKE ? ESCAPE '\\' ORDER BY L.Mey")
+            .arg(openLoanSql(QStringLiteral("L.")),
+                byTitle ? QStringLiteral("L.TITLE") : QStringLiteral("R.READNAME")),
         { likeEscaped(byTitle ? titleText : readerText) + QLatin1Char('%') });
     while (q.next())
         picks << FinePick { q.value(QStringLiteral("TXMBH")).toString(),
@@ -176,8 +178,8 @@ QString FinesService::save(FineRow &row, bool *ok) const
         // The loan this fine settles is the one this reader holds of this copy.
         const LoanRecord loan = [&] {
             QSqlQuery q = execSql(m_db,
-                QStringLiteral("SELECT LTSJH FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? "
-                               "AND IFNULL(HSBJ, 0) = 0"),
+                QStringLiteral("SELECT LTSJH FROM TSG_TSLT WHERE ZJNO = ? AND TXMBH = ? AND %1")
+                    .arg(openLoanSql()),
                 { row.ZJNO, row.TXMBH });
             return q.next() ? findLoan(m_db, q.value(QStringLiteral("LTSJH")).toString())
                             : LoanRecord();

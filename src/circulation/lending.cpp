@@ -1,7 +1,9 @@
 #include "circulation/lending.h"
 
 #include "circulation/loan_class.h"
+#include "platform/clock.h"
 #include "platform/database.h"
+#include "platform/library_database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -75,10 +77,9 @@ LendingCopy LendingService::checkCopy(
     result.loanClass = loanClassOf(result.copy.FLH);
     // Open loans count in the class their own copy's class number gives, the rule the
     // copy being lent is classed by, so "KT" loans never count as "K".
-    const int inClass = scalar(m_db,
-        QStringLiteral(
-            "SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND IFNULL(HSBJ, 0) = 0 AND %1 = ?")
-            .arg(loanClassSql(QStringLiteral("TSFLH"))),
+    const int inClass = cachedScalar(m_db,
+        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1 AND %2 = ?")
+            .arg(openLoanSql(), loanClassSql(QStringLiteral("TSFLH"))),
         { reader.card, result.loanClass })
                             .toInt();
     if (inClass >= reader.type.classLimits.value(result.loanClass)
@@ -120,17 +121,18 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
     const QString title = copy.copy.TITLE;
     try {
         Transaction transaction(m_db);
-        execSql(m_db,
+        CachedSql(m_db,
             QStringLiteral(
                 "INSERT INTO TSG_TSLT (LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, "
                 "SSH, TSFLH, JSDATE, YHDATE, HSDATE, HSBJ) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-            { QStringLiteral("LT") + NewRecordKey(), reader.card, textValue(reader.reader.READNAME),
-                textValue(reader.reader.READLX), textValue(reader.reader.BMNAME), copy.copy.TXMBH,
-                textValue(title), textValue(copy.copy.SSH), textValue(copy.copy.FLH),
-                dateToField(copy.lendDate), dateToField(copy.dueDate), dateToField(copy.dueDate) });
-        QSqlQuery lent = execSql(m_db,
-            QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"), { copy.copy.TXMBH });
+            { QStringLiteral("LT") + UnpacedRecordKey(Clock::current()), reader.card,
+                textValue(reader.reader.READNAME), textValue(reader.reader.READLX),
+                textValue(reader.reader.BMNAME), copy.copy.TXMBH, textValue(title),
+                textValue(copy.copy.SSH), textValue(copy.copy.FLH), dateToField(copy.lendDate),
+                dateToField(copy.dueDate), dateToField(copy.dueDate) });
+        const CachedSql lent(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"),
+            { copy.copy.TXMBH });
         if (lent.numRowsAffected() != 1)
             throw DbError(EngineError::General, QStringLiteral("copy row changed"));
         transaction.commit();

@@ -1,6 +1,7 @@
 #include "circulation/lent_copies_condition.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 
 #include <QSqlQuery>
 
@@ -35,8 +36,8 @@ BuiltStatement lentCopiesStatement(QSqlDatabase db, const QString &dictTable,
     BuiltStatement statement;
     statement.sql = QStringLiteral("SELECT %1 FROM TSG_TSGC A, TSG_TXM B, TSG_TSLT C WHERE "
                                    "A.SJHRK = B.SJHRK AND B.TXMBH = C.TXMBH AND "
-                                   "IFNULL(C.HSBJ, 0) = 0")
-                        .arg(selectedColumns());
+                                   "%2")
+                        .arg(selectedColumns(), openLoanSql(QStringLiteral("C.")));
     if (!conditions.isEmpty()) {
         // The shared builder makes the conditions on the title table, values bound; the
         // lent copies keep the titles it finds.

@@ -1,5 +1,6 @@
 #include "circulation/overdue_notices.h"
 
+#include "platform/library_database.h"
 #include "platform/money_dates.h"
 
 #include "circulation/circulation_records.h"
@@ -23,9 +24,8 @@ BuiltStatement overdueNoticeStatement(QSqlDatabase db, const QDate &dueDate,
     BuiltStatement statement;
     // Only loans not yet returned are reminded of; a returned loan whose copy is lent
     // again is the new loan's business.
-    statement.sql = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE IFNULL(HSBJ, 0) = 0 AND "
-                                   "YHDATE <= ?")
-                        .arg(overdueNoticeColumns().join(QStringLiteral(", ")));
+    statement.sql = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE %2 AND YHDATE <= ?")
+                        .arg(overdueNoticeColumns().join(QStringLiteral(", ")), openLoanSql());
     statement.values << dateText(dueDate);
 
     const QList<QPair<QString, QString>> typed {

@@ -1,6 +1,7 @@
 #include "circulation/renewal.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -76,9 +77,10 @@ RenewalOutcome RenewalService::renew(const QString &loanKey) const
     const qint64 length = loan.JSDATE.daysTo(loan.HSDATE);
     outcome.newLendDate = m_state.WorkDate;
     outcome.newDueDate = m_state.WorkDate.addDays(length);
-    execSql(m_db,
+    CachedSql(m_db,
         QStringLiteral("UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, YHDATE = ? "
-                       "WHERE LTSJH = ? AND IFNULL(HSBJ, 0) = 0"),
+                       "WHERE LTSJH = ? AND %1")
+            .arg(openLoanSql()),
         { dateToField(outcome.newLendDate), dateToField(outcome.newDueDate),
             dateToField(outcome.newDueDate), loanKey });
     outcome.ok = true;

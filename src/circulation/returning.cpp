@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/library_database.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -54,7 +55,7 @@ ReturnLoan ReturningService::lookupLoan(const LoanRecord &loan) const
     result.ok = true;
     result.loan = loan;
     result.reader = findReader(m_db, loan.ZJNO);
-    result.LT_SUM = findReaderType(m_db, result.reader.READLX).LT_SUM;
+    result.LT_SUM = readerTypeTotalLimit(m_db, result.reader.READLX);
     const CopyRecord copy = findCopy(m_db, loan.TXMBH);
     result.CBZ = copy.CBZ;
     result.HDFS = copy.HDFS;
@@ -88,7 +89,7 @@ ReturningService::ReaderLoans ReturningService::lookupReader(const QString &type
     if (!findReaderByCard(result, m_db, m_state, typedCard, QStringLiteral("该借书证不存在！"))) {
         return result;
     }
-    result.LT_SUM = findReaderType(m_db, result.reader.READLX).LT_SUM;
+    result.LT_SUM = readerTypeTotalLimit(m_db, result.reader.READLX);
     result.loans = openLoansOfReader(m_db, result.card);
     if (result.loans.isEmpty()) {
         result.message = QStringLiteral("该读者没有借书！");
@@ -108,7 +109,7 @@ ReturnOutcome ReturningService::returnLoan(
     const bool byCopy = mode == ReturnMode::ByCopy;
 
     // Everything the operator is told or asked comes before the transaction opens.
-    const int copies = scalar(
+    const int copies = cachedScalar(
         m_db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE TXMBH = ?"), { loan.TXMBH })
                            .toInt();
     if (copies != 1) {
@@ -150,20 +151,17 @@ ReturnOutcome ReturningService::returnLoan(
 
     try {
         Transaction transaction(m_db);
-        QSqlQuery closed = charge.days > 0
-            ? execSql(m_db,
-                QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = ?, FKJE = ? "
-                               "WHERE LTSJH = ? AND IFNULL(HSBJ, 0) = 0"),
-                { dateToField(m_state.WorkDate), charge.days, fenToField(charge.amount),
-                    loan.LTSJH })
-            : execSql(m_db,
-                QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ? "
-                               "WHERE LTSJH = ? AND IFNULL(HSBJ, 0) = 0"),
-                { dateToField(m_state.WorkDate), loan.LTSJH });
+        // Without a charge CQTS and FKJE keep what they hold.
+        const CachedSql closed(m_db,
+            QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
+                           "FKJE = IIF(?, ?, FKJE) WHERE LTSJH = ? AND %1")
+                .arg(openLoanSql()),
+            { dateToField(m_state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
+                fenToField(charge.amount), loan.LTSJH });
         if (closed.numRowsAffected() != 1)
             throw DbError(EngineError::General, QStringLiteral("loan row changed"));
         if (copies == 1)
-            execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"),
+            CachedSql(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"),
                 { loan.TXMBH });
         if (bookFee) {
             const ReaderRecord reader = findReader(m_db, loan.ZJNO);

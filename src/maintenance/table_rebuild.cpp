@@ -1,6 +1,7 @@
 #include "maintenance/table_rebuild.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 #include "shell/shared_routines.h"
 
 #include <QSqlQuery>
@@ -72,6 +73,7 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
                 .arg(quotedName(def.table), quotedName(oldName)));
     }
     createTable(db, rebuiltDefinition(def));
+    ensureLookupIndexes(db); // the old table's went with it
 
     QString source;
     if (!sourceTable.isEmpty())

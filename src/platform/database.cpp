@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
+
+#include <QMutex>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +17,12 @@
 #include <unistd.h>
 
 namespace lectora {
+
+struct CachedStatement
+{
+    QSqlQuery query;
+    bool busy = false;
+};
 
 namespace {
 // SQLite primary result codes that matter here.
@@ -24,6 +33,25 @@ constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteConstraint = 19;
 constexpr int kSqliteNotADb = 26;
+
+// Connection name -> statement text -> prepared statement. Each connection is used by
+// one thread, but the map itself is shared, so it is guarded.
+using StatementMap = QHash<QString, QHash<QString, std::shared_ptr<CachedStatement>>>;
+StatementMap &cachedStatements()
+{
+    static StatementMap statements;
+    return statements;
+}
+QMutex &cachedStatementsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+void dropCachedStatements(const QString &connectionName)
+{
+    const QMutexLocker lock(&cachedStatementsMutex());
+    cachedStatements().remove(connectionName);
+}
 
 QHash<QString, int> &transactionDepths()
 {
@@ -166,6 +194,7 @@ void closeDatabase(const QString &connectionName)
 {
     if (!QSqlDatabase::contains(connectionName))
         return;
+    dropCachedStatements(connectionName);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         db.close();
@@ -183,20 +212,95 @@ void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &sch
 
 namespace {
 
+void bindAndExec(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw DbError(query.lastError());
+}
+
 QSqlQuery runSql(QSqlDatabase db, const QString &sql, const QVariantList &values, bool forwardOnly)
 {
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
         throw DbError(query.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec())
-        throw DbError(query.lastError());
+    bindAndExec(query, values);
     return query;
 }
 
 } // namespace
+
+CachedSql::CachedSql(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    std::shared_ptr<CachedStatement> statement;
+    {
+        const QMutexLocker lock(&cachedStatementsMutex());
+        auto &mine = cachedStatements()[db.connectionName()];
+        statement = mine.value(sql);
+        if (!statement) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                throw DbError(query.lastError());
+            statement
+                = std::make_shared<CachedStatement>(CachedStatement { std::move(query), false });
+            mine.insert(sql, statement);
+        }
+    }
+    if (statement->busy) {
+        m_own = runSql(db, sql, values, true);
+        m_query = &m_own;
+        return;
+    }
+    // The map may drop the entry (the connection closing) while the guard lives; the
+    // statement stays alive through the guard's own reference.
+    statement->busy = true;
+    try {
+        bindAndExec(statement->query, values);
+    } catch (const DbError &) {
+        // A statement that failed changed nothing; it may have gone stale with its
+        // connection (closed and opened again), so it is dropped and run once afresh.
+        statement->query.finish();
+        statement->busy = false;
+        {
+            const QMutexLocker lock(&cachedStatementsMutex());
+            cachedStatements()[db.connectionName()].remove(sql);
+        }
+        m_own = runSql(db, sql, values, true);
+        m_query = &m_own;
+        return;
+    }
+    m_statement = statement;
+    m_query = &statement->query;
+}
+
+CachedSql::~CachedSql()
+{
+    if (!m_statement)
+        return;
+    m_query->finish();
+    m_statement->busy = false;
+}
+
+QVariant CachedSql::value(const QString &field) const
+{
+    if (m_columns.isEmpty()) {
+        const QSqlRecord record = m_query->record();
+        for (int i = 0; i < record.count(); ++i)
+            m_columns.insert(record.fieldName(i), i);
+    }
+    const auto column = m_columns.constFind(field);
+    // A name written in another case is still the field's, as the engine sees it.
+    return column != m_columns.cend() ? m_query->value(*column) : m_query->value(field);
+}
+
+QVariant cachedScalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    CachedSql query(db, sql, values);
+    return query.next() ? query.query().value(0) : QVariant();
+}
 
 QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
@@ -261,8 +365,9 @@ Transaction::Transaction(QSqlDatabase db)
 {
     int &depth = transactionDepths()[m_db.connectionName()];
     if (depth == 0) {
-        if (!m_db.transaction())
-            throw DbError(m_db.lastError());
+        // Kept prepared like the counter's own statements: a lend or a return is one
+        // short transaction.
+        CachedSql(m_db, QStringLiteral("BEGIN"));
         m_owner = true;
     }
     ++depth;
@@ -272,8 +377,13 @@ Transaction::~Transaction()
 {
     int &depth = transactionDepths()[m_db.connectionName()];
     --depth;
-    if (m_owner && !m_done)
-        m_db.rollback();
+    if (m_owner && !m_done) {
+        try {
+            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+            // Nothing was begun that is still open.
+        }
+    }
     if (depth <= 0)
         transactionDepths().remove(m_db.connectionName());
 }
@@ -283,10 +393,15 @@ void Transaction::commit()
     if (m_done)
         return;
     m_done = true;
-    if (m_owner && !m_db.commit()) {
-        const DbError error(m_db.lastError());
-        m_db.rollback();
-        throw error;
+    if (!m_owner)
+        return;
+    try {
+        CachedSql(m_db, QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        try {
+            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) { }
+        throw;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <memory>
 
 class QSqlError;
 
@@ -73,6 +75,35 @@ QSqlQuery execScrollableSql(QSqlDatabase db, const QString &sql, const QVariantL
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 // The first column of every row, as text.
 QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// A statement kept prepared on its connection, for lookups and writes that run on every
+// operation at a counter (preparing anew costs more than running them). The cache is
+// keyed by connection and statement text and is dropped when the connection closes.
+// The guard resets the statement when it goes, so no read snapshot outlives the call; a
+// text already in use further up the stack gets a statement of its own. Throws DbError.
+struct CachedStatement;
+class CachedSql
+{
+public:
+    CachedSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    ~CachedSql();
+    CachedSql(const CachedSql &) = delete;
+    CachedSql &operator=(const CachedSql &) = delete;
+
+    bool next() { return m_query->next(); }
+    // By the field's name; the row's names are indexed once per run of the statement.
+    QVariant value(const QString &field) const;
+    int numRowsAffected() const { return m_query->numRowsAffected(); }
+    const QSqlQuery &query() const { return *m_query; }
+
+private:
+    QSqlQuery *m_query = nullptr;
+    QSqlQuery m_own; // when the cached one is busy or had to be prepared anew
+    std::shared_ptr<CachedStatement> m_statement;
+    mutable QHash<QString, int> m_columns;
+};
+// The first column of the first row of a cached statement, or an invalid QVariant.
+QVariant cachedScalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
 // What a library table stores for a text: empty text is NULL, as the old engine kept it.
 QVariant textValue(const QString &text);

@@ -85,6 +85,42 @@ void insertRows(QSqlDatabase db, const StartRows &rows)
     }
 }
 
+QString openLoanSql(const QString &alias)
+{
+    return QStringLiteral("(%1HSBJ IS NULL OR %1HSBJ = 0)").arg(alias);
+}
+
+void ensureLookupIndexes(QSqlDatabase db)
+{
+    const struct
+    {
+        const char *table;
+        const char *name;
+        QString columns;
+        QString where;
+    } indexes[] = {
+        { "TSG_TSLT", "TSG_TSLT_OpenByReader", QStringLiteral("ZJNO, TSFLH, HSBJ"), openLoanSql() },
+        { "TSG_TSLT", "TSG_TSLT_OpenByBarcode", QStringLiteral("TXMBH COLLATE NOCASE, HSBJ"),
+            openLoanSql() },
+        { "TSG_TXM", "TSG_TXM_BarcodeNocase", QStringLiteral("TXMBH COLLATE NOCASE"), {} },
+    };
+    for (const auto &index : indexes) {
+        const QString table = QString::fromLatin1(index.table);
+        if (!tableExists(db, table))
+            continue;
+        const QString sql
+            = QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON %2 (%3)%4")
+                  .arg(QString::fromLatin1(index.name), table, index.columns,
+                      index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
+        try {
+            execSql(db, sql);
+        } catch (const DbError &) {
+            // A library another program holds, or a read-only one, works on without
+            // them (the lookups scan); the next open adds them.
+        }
+    }
+}
+
 void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword)
 {
     const Dictionary dictionary = Dictionary::shipped();
@@ -123,6 +159,7 @@ void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword)
     for (const StartRows &rows : shippedStartRows())
         insertRows(db, rows);
     storeTablePasswordHash(db, tablePassword);
+    ensureLookupIndexes(db);
     transaction.commit();
 }
 

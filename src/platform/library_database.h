@@ -18,6 +18,18 @@ bool livesOutsideLibraryDatabase(const QString &table);
 // Runs in one transaction; throws DbError.
 void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword);
 
+// What makes a loan open: its return flag false or NULL (rows written by older versions
+// and imports leave it NULL). Written the same way as the partial indexes below, so a
+// query that carries it as a term of its WHERE can seek on them; `alias` prefixes the
+// column ("A." for "A.HSBJ").
+QString openLoanSql(const QString &alias = QString());
+
+// Indexes the counter's lookups seek on besides the dictionary's own: a reader's open
+// loans (with their class numbers, for the counts), the open loan of a barcode compared
+// case-blind, and copies by barcode case-blind. Made with a new library; an older one
+// gets them when it is opened.
+void ensureLookupIndexes(QSqlDatabase db);
+
 // Rows of one start-data file: its header line names the fields.
 struct StartRows
 {

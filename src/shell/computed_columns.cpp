@@ -1,6 +1,7 @@
 #include "shell/computed_columns.h"
 
 #include "platform/database.h"
+#include "platform/library_database.h"
 #include "platform/money_dates.h"
 #include "shell/card_validity.h"
 
@@ -48,8 +49,8 @@ int ComputedColumns::copiesOnShelf(const QVariant &sjhrk) const
 
 int ComputedColumns::openLoans(const QVariant &zjno) const
 {
-    return scalar(m_db,
-        QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE ZJNO = ? AND IFNULL(HSBJ, 0) = 0"),
+    return cachedScalar(m_db,
+        QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE ZJNO = ? AND %1").arg(openLoanSql()),
         { zjno })
         .toInt();
 }
@@ -95,8 +96,9 @@ QHash<QString, int> ComputedColumns::countsByKey(
 
 QHash<QString, int> ComputedColumns::openLoansOf(const QStringList &cards) const
 {
-    return countsByKey(QStringLiteral("SELECT ZJNO AS K, COUNT(*) AS N FROM TSG_TSLT WHERE "
-                                      "IFNULL(HSBJ, 0) = 0 AND ZJNO IN "),
+    return countsByKey(
+        QStringLiteral("SELECT ZJNO AS K, COUNT(*) AS N FROM TSG_TSLT WHERE %1 AND ZJNO IN ")
+            .arg(openLoanSql()),
         QStringLiteral(" GROUP BY ZJNO"), cards);
 }
 

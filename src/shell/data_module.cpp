@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/library_database.h"
 #include "platform/money_dates.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
@@ -106,8 +107,10 @@ void TDtsgData::openDatabases(const AppState &state)
     try {
         db = openDatabaseFile(kTsg, library, false);
         passwordMatches = tablePasswordMatches(db, readTablePassword(state.PubDir));
-        if (passwordMatches)
+        if (passwordMatches) {
             attachDatabase(db, scratch, kTsgTmp);
+            ensureLookupIndexes(db);
+        }
     } catch (const DbError &error) {
         closeDatabases();
         throw DbError(error.engineCode(), databaseFileMessage(library, error));
@@ -118,10 +121,12 @@ void TDtsgData::openDatabases(const AppState &state)
             QStringLiteral("数据库文件 %1 的表口令与本安装的口令文件 %2 不符，不能打开。")
                 .arg(library, tablePasswordFile(state.PubDir)));
     }
+    m_checkpointer = std::make_unique<WalCheckpointer>(db);
 }
 
 void TDtsgData::closeDatabases()
 {
+    m_checkpointer.reset();
     closeDatabase(kTsg);
     closeDatabase(kTsgTmp);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/single_user_lock.h"
+#include "platform/wal_checkpointer.h"
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 namespace lectora {
 
@@ -53,6 +56,7 @@ public:
 
 private:
     SingleUserLock m_lock;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // of the library, while it is open
     bool m_logOpen = false;
     bool m_connected = false; // some connection was made and not yet shut down
 };

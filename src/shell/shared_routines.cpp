@@ -53,6 +53,11 @@ QString NewRecordKey(const Clock &clock)
     // together, which could give one key twice across a second boundary).
     const qint64 start = clock.msTick();
     while (clock.msTick() == start) { }
+    return UnpacedRecordKey(clock);
+}
+
+QString UnpacedRecordKey(const Clock &clock)
+{
     const QDateTime moment = clock.nextKeyMoment();
     return RecordKeyAt(moment, moment.time().msec());
 }

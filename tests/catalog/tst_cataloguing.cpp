@@ -379,6 +379,12 @@ private slots:
         QTest::newRow("full barcode") << "000000000001234"
                                       << "SJHRK"
                                       << "RKLOC";
+        QTest::newRow("lower case finds its copy") << "ab123"
+                                                   << "SJHRK"
+                                                   << "RKAB";
+        QTest::newRow("exact case first") << "Ab123"
+                                          << "SJHRK"
+                                          << "RKAB2";
         QTest::newRow("unknown barcode") << "99"
                                          << "TITLE"
                                          << "000000000000099";
@@ -388,8 +394,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, field);
         QFETCH(QString, value);
-        execSql(
-            db(), "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH) VALUES ('RKLOC', 1, '000000000001234')");
+        execSql(db(),
+            "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH) VALUES ('RKLOC', 1, '000000000001234'), "
+            "('RKAB', 1, '0000000000AB123'), ('RKAB2', 1, '0000000000Ab123')");
         const LocateTarget target = locateByBarcode(db(), state(), typed, "TITLE");
         QCOMPARE(target.field, field);
         QCOMPARE(target.value, value);

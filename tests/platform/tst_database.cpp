@@ -2,6 +2,7 @@
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
 #include "platform/table_password.h"
+#include "platform/wal_checkpointer.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -176,6 +177,128 @@ private slots:
             shipped.table(QStringLiteral("tsgyh"))->fields.size());
         QVERIFY(tablePasswordMatches(db, QStringLiteral("secret")));
         QVERIFY(!tablePasswordMatches(db, QStringLiteral("other")));
+    }
+
+    void cachedStatementsHoldNoSnapshot()
+    {
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (k INTEGER)"));
+        execSql(db, QStringLiteral("INSERT INTO a VALUES (1), (2), (3)"));
+        const QString sql = QStringLiteral("SELECT k FROM a WHERE k >= ? ORDER BY k");
+        {
+            // A reader left after its first row ...
+            CachedSql first(db, sql, { 1 });
+            QVERIFY(first.next());
+            // ... and the same text again further down the stack, which must not disturb it.
+            CachedSql nested(db, sql, { 3 });
+            QVERIFY(nested.next());
+            QCOMPARE(nested.value(QStringLiteral("k")).toInt(), 3);
+            QVERIFY(!nested.next());
+            QVERIFY(first.next());
+            QCOMPARE(first.value(QStringLiteral("k")).toInt(), 2);
+        }
+        // Another connection writes; the cached statement reads the new row, so the
+        // guard held no read snapshot, and the writer was not blocked by it.
+        execSql(openDatabaseFile(
+                    QStringLiteral("lib"), m_dir.filePath(QStringLiteral("t.sqlite")), false),
+            QStringLiteral("INSERT INTO a VALUES (4)"));
+        QCOMPARE(
+            cachedScalar(db, QStringLiteral("SELECT COUNT(*) FROM a WHERE k >= ?"), { 1 }).toInt(),
+            4);
+        QCOMPARE(
+            cachedScalar(db, QStringLiteral("SELECT COUNT(*) FROM a WHERE k >= ?"), { 4 }).toInt(),
+            1);
+
+        // Closed and opened again under the same name: the statements are the new file's.
+        closeDatabase(QStringLiteral("lib"));
+        db = QSqlDatabase();
+        db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (k INTEGER)"));
+        QCOMPARE(
+            cachedScalar(db, QStringLiteral("SELECT COUNT(*) FROM a WHERE k >= ?"), { 1 }).toInt(),
+            0);
+        // A failing write reports its error and leaves the statement usable.
+        execSql(db, QStringLiteral("CREATE UNIQUE INDEX ak ON a (k)"));
+        CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 });
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 }));
+        CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 8 });
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 2);
+    }
+
+    void checkpointsRunInTheBackground()
+    {
+        QSqlDatabase db = open();
+        const QString file = db.databaseName();
+        const WalCheckpointer checkpointer(db, 20);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 10000);
+        execSql(db, QStringLiteral("CREATE TABLE a (v BLOB)"));
+        const qint64 before = QFileInfo(file).size();
+        {
+            Transaction transaction(db);
+            for (int i = 0; i < 200; ++i)
+                execSql(db, QStringLiteral("INSERT INTO a VALUES (zeroblob(1000))"));
+            transaction.commit();
+        }
+        // Far below the connection's own threshold: only the checkpointer moves the rows
+        // from the log into the file.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before + 150 * 1000, 5000);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 200);
+    }
+
+    void lookupsSeekOnTheirIndexes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("index");
+        const QString open = openLoanSql();
+        QTest::newRow("open loans of a reader")
+            << QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1").arg(open)
+            << "COVERING INDEX TSG_TSLT_OpenByReader (ZJNO=?)";
+        QTest::newRow("open loans of a reader in a class")
+            << QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1 AND "
+                              "substr(IFNULL(TSFLH, ''), 1, 1) = ?")
+                   .arg(open)
+            << "COVERING INDEX TSG_TSLT_OpenByReader (ZJNO=?)";
+        QTest::newRow("open loan list of a reader")
+            << QStringLiteral("SELECT * FROM TSG_TSLT WHERE ZJNO = ? AND %1 ORDER BY Mey").arg(open)
+            << "INDEX TSG_TSLT_OpenByReader (ZJNO=?)";
+        QTest::newRow("open loan of a barcode, case-blind")
+            << QStringLiteral("SELECT * FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND %1 "
+                              "ORDER BY TXMBH = ? DESC LIMIT 1")
+                   .arg(open)
+            << "INDEX TSG_TSLT_OpenByBarcode (TXMBH=?)";
+        QTest::newRow("open loans with a table alias")
+            << QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT L WHERE L.ZJNO = ? AND %1")
+                   .arg(openLoanSql(QStringLiteral("L.")))
+            << "COVERING INDEX TSG_TSLT_OpenByReader (ZJNO=?)";
+        QTest::newRow("copy of a barcode, case-blind") << QStringLiteral(
+            "SELECT SJHRK FROM TSG_TXM WHERE TXMBH = ? COLLATE NOCASE "
+            "ORDER BY TXMBH = ? DESC LIMIT 1") << "INDEX TSG_TXM_BarcodeNocase (TXMBH=?)";
+    }
+    void lookupsSeekOnTheirIndexes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, index);
+        QSqlDatabase db = open(QStringLiteral("lib"));
+        createLibraryDatabase(db, QStringLiteral("secret"));
+        // An older library without them gets them when it is opened.
+        for (const QString &name :
+            { QStringLiteral("TSG_TSLT_OpenByReader"), QStringLiteral("TSG_TSLT_OpenByBarcode"),
+                QStringLiteral("TSG_TXM_BarcodeNocase") })
+            execSql(db, QStringLiteral("DROP INDEX %1").arg(name));
+        ensureLookupIndexes(db);
+        // With statistics that make the dictionary's own indexes look as good or better.
+        execSql(db, QStringLiteral("ANALYZE"));
+        QStringList plan;
+        // The plan for bound values, without binding them.
+        QSqlQuery q = execSql(db,
+            QStringLiteral("EXPLAIN QUERY PLAN ")
+                + QString(sql).replace(u'?', QStringLiteral("'x'")));
+        while (q.next())
+            plan << q.value(QStringLiteral("detail")).toString();
+        QVERIFY2(
+            plan.join(u'|').contains(QStringLiteral("SEARCH ")) && plan.join(u'|').contains(index),
+            qPrintable(plan.join(u'|')));
     }
 
     void tablePasswordSetting()

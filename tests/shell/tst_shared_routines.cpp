@@ -83,6 +83,9 @@ void TestSharedRoutines::recordKeysDiffer()
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 30), Qt::UTC));
     const QString a = NewRecordKey(clock);
     QCOMPARE_NE(NewRecordKey(clock), a);
+    // Without the wait, on a clock that stands still, keys still differ and follow on.
+    const QString b = UnpacedRecordKey(clock);
+    QVERIFY(b != a && UnpacedRecordKey(clock) != b);
 
     Clock::install(&clock);
     QCOMPARE_NE(NewRecordKey(), NewRecordKey());
