@@ -30,6 +30,13 @@ function(lectora_use_pch target)
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Svg Qt6::Test)
 endfunction()
 
+# A subsystem's sources compile a batch at a time (a unity build): the Qt templates and
+# inline code they share are compiled once a batch instead of once a file, which halves
+# the libraries' build time. Names private to a file (anonymous namespaces) must
+# therefore be unique within its subsystem. Turn it off for quick incremental rebuilds
+# of one file: -DLECTORA_UNITY_BUILD=OFF.
+option(LECTORA_UNITY_BUILD "Compile each subsystem library in batches" ON)
+
 # One static library per subsystem, its sources found in its folder.
 function(lectora_subsystem_library name dir)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
@@ -38,4 +45,19 @@ function(lectora_subsystem_library name dir)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   lectora_use_pch(${name})
+  set_target_properties(${name} PROPERTIES
+    AUTOMOC ON UNITY_BUILD ${LECTORA_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
+endfunction()
+
+# A test program is one source whose test classes it runs; its moc output is generated
+# for it alone, without the automatic moc step, which only the libraries take (it would
+# scan the file and compile an empty moc file besides).
+function(lectora_test_program target src)
+  add_executable(${target} ${src})
+  get_filename_component(_name ${src} NAME_WE)
+  set(_moc ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc/${_name}.moc)
+  qt_generate_moc(${src} ${_moc} TARGET ${target})
+  target_sources(${target} PRIVATE ${_moc})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  lectora_use_pch(${target})
 endfunction()

@@ -33,7 +33,7 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("TSGXSDJ");
+const QString kAcceptanceSection = QStringLiteral("TSGXSDJ");
 const QString kExcluded
     = QStringLiteral("^BBBC^BMYN^CBD^CBRQ^DGRQ^FLH^KB^SDSL^SJH^SJHRK^WXLX^YDJG^YSJS^ZDH^");
 
@@ -231,7 +231,7 @@ void TFormtsgxsdj::browse()
         rows = &orders;
     }
     ListBrowseDialog dialog(QStringLiteral("formtsdjll"), QStringLiteral("图书登记浏览"), rows,
-        registerBrowseColumns(), m_state.settingsFile(), kSection,
+        registerBrowseColumns(), m_state.settingsFile(), kAcceptanceSection,
         registerRows ? QStringLiteral("LLNAME2") : QStringLiteral("LLNAME1"), this);
     Interaction::current().exec(dialog);
 }

@@ -35,7 +35,7 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgtszd");
+const QString kBookOrderingSection = QStringLiteral("Formtsgtszd");
 const QString kLayoutKey = QStringLiteral("LLNAME");
 
 // The acceptance flag as the grid shows it.
@@ -49,9 +49,9 @@ public:
     }
 };
 
-const QStringList kDefaultColumns { "TITLE", "FTITLE", "DYZRZ", "CBM", "CBBZ", "ISBN", "CBS", "CBD",
-    "CBRQ", "KB", "BBBC", "WXLX", "ZPYZ", "YDRQ", "YDJG", "ZDH", "YSJS", "FBS", "SDSL", "DGRQ",
-    "ZKYF", "FLH", "DGH" };
+const QStringList kBookOrderingDefaultColumns { "TITLE", "FTITLE", "DYZRZ", "CBM", "CBBZ", "ISBN",
+    "CBS", "CBD", "CBRQ", "KB", "BBBC", "WXLX", "ZPYZ", "YDRQ", "YDJG", "ZDH", "YSJS", "FBS",
+    "SDSL", "DGRQ", "ZKYF", "FLH", "DGH" };
 
 const QStringList kDuplicateColumns { "ZPYZ", "YSJS", "WXLX", "TITLE", "KB", "ISBN", "DYZRZ", "CBS",
     "CBRQ", "CBD", "BBBC", "CBM", "FTITLE" };
@@ -176,12 +176,13 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
         frame.DBGrid1->setItemDelegateForColumn(
             c->model()->fieldIndex(QLatin1String(money)), new MoneyDelegate(frame.DBGrid1));
     QList<GridColumn> design;
-    for (const QString &field : kDefaultColumns)
+    for (const QString &field : kBookOrderingDefaultColumns)
         design << GridColumn { field, field, 80 };
     const GridDictionary dict = GridDictionary::load(db, QStringLiteral("TSG_TSZD"));
     applyGridColumns(frame.DBGrid1,
         layoutGridColumns(
-            IniFile(state.settingsFile()).readString(kSection, kLayoutKey), design, dict, 900));
+            IniFile(state.settingsFile()).readString(kBookOrderingSection, kLayoutKey), design,
+            dict, 900));
     frame.PageControl1->setCurrentWidget(frame.DBGrid1);
     resize(900, 560);
 }
@@ -194,7 +195,7 @@ TFormtsgtszd::~TFormtsgtszd()
 void TFormtsgtszd::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
-        .writeString(kSection, kLayoutKey, currentColumnLayout(frame.DBGrid1));
+        .writeString(kBookOrderingSection, kLayoutKey, currentColumnLayout(frame.DBGrid1));
     FeatureWindow::closeEvent(event);
 }
 

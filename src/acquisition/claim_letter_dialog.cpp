@@ -27,7 +27,7 @@ namespace lectora {
 namespace {
 
 // The letter keeps its page settings apart from every list.
-const QString kSection = QStringLiteral("Formtsgwdcssz");
+const QString kClaimLetterSection = QStringLiteral("Formtsgwdcssz");
 
 QSpinBox *pageSpin(QWidget *parent, const QString &name)
 {
@@ -118,7 +118,7 @@ TFormtsgwdcssz::TFormtsgwdcssz(
     layout->addLayout(buttons);
 
     const PrintPageSettings settings
-        = PrintPageSettings::read(IniFile(state.settingsFile()), kSection, QString());
+        = PrintPageSettings::read(IniFile(state.settingsFile()), kClaimLetterSection, QString());
     MaskEdiths->setValue(settings.rowsPerPageValue());
     MaskEditzbj->setValue(settings.leftMarginValue());
     ComboBoxzz->setCurrentIndex(
@@ -213,10 +213,10 @@ void TFormtsgwdcssz::print()
 void TFormtsgwdcssz::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
-    ini.writeString(kSection, QStringLiteral("PAGENUMBER"), MaskEdiths->text());
-    ini.writeString(kSection, QStringLiteral("PAGELEFT"), MaskEditzbj->text());
-    ini.writeString(
-        kSection, QStringLiteral("PAGEINDEX"), QString::number(ComboBoxzz->currentIndex()));
+    ini.writeString(kClaimLetterSection, QStringLiteral("PAGENUMBER"), MaskEdiths->text());
+    ini.writeString(kClaimLetterSection, QStringLiteral("PAGELEFT"), MaskEditzbj->text());
+    ini.writeString(kClaimLetterSection, QStringLiteral("PAGEINDEX"),
+        QString::number(ComboBoxzz->currentIndex()));
     accept();
 }
 

@@ -33,8 +33,8 @@ namespace lectora {
 
 namespace {
 
-constexpr int kHelpContext = 90003;
-const QString kTable = QStringLiteral("TSG_TSZD");
+constexpr int kClaimsHelpContext = 90003;
+const QString kClaimsTable = QStringLiteral("TSG_TSZD");
 const QString kAmountTitle = QStringLiteral("预定金额");
 
 // The sort order is kept while the program runs, not in the settings.
@@ -122,7 +122,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_state(state)
     , m_db(db)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kClaimsHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtoncx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtoncx"));
     SpeedButtonpx = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonpx"));
@@ -186,7 +186,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
         design << GridColumn { field, field, 100 };
     m_columns = layoutGridColumns(
         IniFile(state.settingsFile()).readString(kClaimsSection, QStringLiteral("LLNAME")), design,
-        GridDictionary::load(db, kTable), 840);
+        GridDictionary::load(db, kClaimsTable), 840);
     bool hasAmount = false;
     QStringList gridFields;
     for (GridColumn &column : m_columns) {
@@ -278,8 +278,8 @@ void TFormtsgwdcs::showCurrent()
 
 void TFormtsgwdcs::query()
 {
-    const QueryRequest request { .dictTable = kTable,
-        .fromTable = kTable,
+    const QueryRequest request { .dictTable = kClaimsTable,
+        .fromTable = kClaimsTable,
         .orderClause = claimsSortOrder().clause,
         .excludeFields = QStringLiteral("^DGRQ^FLH^SDSL^SJH^ZDRY^ZKYF^") };
     try {
@@ -294,7 +294,7 @@ void TFormtsgwdcs::query()
 
 void TFormtsgwdcs::setOrder()
 {
-    chooseSortOrder(this, kTable, DBGrid1, claimsSortOrder(), StatusBar1[2]);
+    chooseSortOrder(this, kClaimsTable, DBGrid1, claimsSortOrder(), StatusBar1[2]);
 }
 
 void TFormtsgwdcs::print()

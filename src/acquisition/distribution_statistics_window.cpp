@@ -29,7 +29,7 @@ namespace lectora {
 
 namespace {
 
-constexpr int kHelpContext = 98002;
+constexpr int kDistributionStatisticsHelpContext = 98002;
 const QString kWindowName = QStringLiteral("Formtsgtsfftj");
 
 QToolButton *toolButton(const QString &caption, const QString &name, QWidget *parent)
@@ -196,7 +196,7 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
     connect(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsfftj::run);
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsfftj::print);
     connect(SpeedButtonHelp, &QToolButton::clicked, this,
-        [this] { ShowHelpContext(m_state, kHelpContext); });
+        [this] { ShowHelpContext(m_state, kDistributionStatisticsHelpContext); });
     connect(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
     connect(SpeedButtonTitle, &QToolButton::clicked, this, &TFormtsgtsfftj::pickTitle);
     connect(DateTimePicker1, &QDateEdit::editingFinished, DateTimePicker2,

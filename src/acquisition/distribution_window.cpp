@@ -34,23 +34,23 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgtsff");
-const QString kTable = QStringLiteral("TSG_TSFF");
-constexpr int kHelpContext = 90007;
+const QString kDistributionSection = QStringLiteral("Formtsgtsff");
+const QString kDistributionTable = QStringLiteral("TSG_TSFF");
+constexpr int kDistributionHelpContext = 90007;
 
-const QStringList kDefaultColumns { "TITLE", "ZDH", "FKFS", "ZPBH", "YDJG", "FBS", "JINE", "GMDW",
-    "ADDR", "SJR", "ZIP", "JZRQ" };
+const QStringList kDistributionDefaultColumns { "TITLE", "ZDH", "FKFS", "ZPBH", "YDJG", "FBS",
+    "JINE", "GMDW", "ADDR", "SJR", "ZIP", "JZRQ" };
 
 } // namespace
 
 TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *parent)
-    : FeatureWindow(kSection, QStringLiteral("图书发放记帐"), parent)
-    , frame(this, db, state, kTable,
+    : FeatureWindow(kDistributionSection, QStringLiteral("图书发放记帐"), parent)
+    , frame(this, db, state, kDistributionTable,
           EditWindowFrame::Options { .query = true, .print = true, .queryAndPrintNeedRows = true })
     , m_state(state)
     , m_db(db)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kDistributionHelpContext);
     BrowseEditController *c = frame.controller;
     c->setMessages(PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
@@ -153,12 +153,12 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
     frame.DBGrid1->setItemDelegateForColumn(c->model()->fieldIndex(QStringLiteral("FBS")),
         new NumberDelegate(QStringLiteral(",0"), frame.DBGrid1));
     QList<GridColumn> design;
-    for (const QString &field : kDefaultColumns)
+    for (const QString &field : kDistributionDefaultColumns)
         design << GridColumn { field, field, 80 };
     applyGridColumns(frame.DBGrid1,
-        layoutGridColumns(
-            IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")), design,
-            GridDictionary::load(db, kTable), 860));
+        layoutGridColumns(IniFile(state.settingsFile())
+                              .readString(kDistributionSection, QStringLiteral("LLNAME")),
+            design, GridDictionary::load(db, kDistributionTable), 860));
     frame.PageControl1->setCurrentWidget(frame.DBGrid1);
     updateButtons();
     resize(880, 540);
@@ -172,7 +172,8 @@ TFormtsgtsff::~TFormtsgtsff()
 void TFormtsgtsff::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
-        .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(frame.DBGrid1));
+        .writeString(
+            kDistributionSection, QStringLiteral("LLNAME"), currentColumnLayout(frame.DBGrid1));
     FeatureWindow::closeEvent(event);
 }
 
@@ -290,9 +291,9 @@ void TFormtsgtsff::pickUnit()
 void TFormtsgtsff::query()
 {
     QSqlQueryModel target;
-    const QueryRequest request {
-        .dictTable = kTable, .fromTable = kTable, .excludeFields = QStringLiteral("^FFSJH^")
-    };
+    const QueryRequest request { .dictTable = kDistributionTable,
+        .fromTable = kDistributionTable,
+        .excludeFields = QStringLiteral("^FFSJH^") };
     if (!runQueryBuilder(this, request, &target) || target.rowCount() == 0)
         return;
     frame.controller->locate(

@@ -47,7 +47,7 @@ bool isOperatorFocusOut(QEvent *event)
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-QHBoxLayout *buttonRow(QPushButton *left, QPushButton *right)
+QHBoxLayout *centredButtonRow(QPushButton *left, QPushButton *right)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -88,7 +88,7 @@ TFormtsgtsbmtxmdlg::TFormtsgtsbmtxmdlg(
     grid->setColumnMinimumWidth(1, 200);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+    layout->addLayout(centredButtonRow(BitBtn1, BitBtn2));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     ComboBox1->installEventFilter(this);
@@ -181,7 +181,7 @@ TFormtsgtxmjc::TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *pa
     row->addWidget(Edit1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+    layout->addLayout(centredButtonRow(BitBtn1, BitBtn2));
     setMinimumWidth(320);
 
     Edit1->installEventFilter(this);

@@ -22,7 +22,7 @@ QValidator *digitsOnly(QObject *parent)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), parent);
 }
 
-QHBoxLayout *buttonRow(QPushButton *ok, QPushButton *cancel)
+QHBoxLayout *rightButtonRow(QPushButton *ok, QPushButton *cancel)
 {
     auto *row = new QHBoxLayout;
     row->addStretch();
@@ -69,7 +69,7 @@ Tformtsgtmgla::Tformtsgtmgla(int codeLength, QWidget *parent)
     form->addRow(QStringLiteral("到"), Edite);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttonRow(BitBtnok, BitBtncancel));
+    layout->addLayout(rightButtonRow(BitBtnok, BitBtncancel));
 
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> { Editph, Editqz, Editb, Edite })
@@ -114,7 +114,7 @@ Tformtsgtmglin::Tformtsgtmglin(QWidget *parent)
     form->addRow(QStringLiteral("来源文件"), file);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttonRow(BitBtnok, BitBtncancel));
+    layout->addLayout(rightButtonRow(BitBtnok, BitBtncancel));
 
     auto *enter = new EnterMovesFocus(this);
     enter->watch(Editph);

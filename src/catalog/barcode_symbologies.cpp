@@ -245,7 +245,7 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-bool allDigits(const QString &text)
+bool isAllDigits(const QString &text)
 {
     for (QChar c : text) {
         if (!isAsciiDigit(c))
@@ -254,7 +254,7 @@ bool allDigits(const QString &text)
     return true;
 }
 
-int digitValue(QChar c)
+int digitOf(QChar c)
 {
     return c.unicode() - '0';
 }
@@ -335,12 +335,12 @@ BarcodeSymbol encodeInterleaved(BarcodeSymbol symbol, QString digits)
     if (digits.size() % 2 != 0)
         digits.prepend(QLatin1Char('0'));
     symbol.encodedText = digits;
-    if (!allDigits(digits))
+    if (!isAllDigits(digits))
         return invalid(symbol);
     appendTwoWidth(symbol.elements, "nnnn");
     for (qsizetype i = 0; i < digits.size(); i += 2) {
-        const char *bars = kTwoOfFive[digitValue(digits[i])];
-        const char *spaces = kTwoOfFive[digitValue(digits[i + 1])];
+        const char *bars = kTwoOfFive[digitOf(digits[i])];
+        const char *spaces = kTwoOfFive[digitOf(digits[i + 1])];
         for (int k = 0; k < 5; ++k) {
             symbol.elements.append({ BarKind::Bar, 1, bars[k] == 'w' });
             symbol.elements.append({ BarKind::Space, 1, spaces[k] == 'w' });
@@ -354,7 +354,7 @@ BarcodeSymbol encodeInterleaved(BarcodeSymbol symbol, QString digits)
 BarcodeSymbol encodeItf14(BarcodeSymbol symbol, QString digits)
 {
     symbol.encodedText = digits;
-    if (digits.size() <= 11 || !allDigits(digits))
+    if (digits.size() <= 11 || !isAllDigits(digits))
         return invalid(symbol);
     if (digits.size() == 12)
         digits.append(QChar(QLatin1Char('0' + eanCheckDigit(digits))));
@@ -395,7 +395,7 @@ BarcodeSymbol encodePostnet(BarcodeSymbol symbol, QString digits)
     if (digits.isEmpty())
         return symbol;
     symbol.encodedText = digits;
-    if (!allDigits(digits))
+    if (!isAllDigits(digits))
         return invalid(symbol);
     if (digits.size() <= postnetDigits(symbol.type, digits.size()))
         digits.append(QChar(QLatin1Char('0' + postnetCheckDigit(digits))));
@@ -406,7 +406,7 @@ BarcodeSymbol encodePostnet(BarcodeSymbol symbol, QString digits)
     };
     appendBar(BarKind::Bar);
     for (QChar c : digits) {
-        for (const char *p = kPostnet[digitValue(c)]; *p; ++p)
+        for (const char *p = kPostnet[digitOf(c)]; *p; ++p)
             appendBar(*p == '1' ? BarKind::Bar : BarKind::HalfBar);
     }
     symbol.elements.append({ BarKind::Bar, 1, false });
@@ -440,7 +440,7 @@ BarcodeSymbol encodeEan(BarcodeSymbol symbol, QString digits)
 {
     symbol.encodedText = digits;
     const qsizetype length = digits.size();
-    if (!allDigits(digits) || (length != 7 && length != 8 && length != 12 && length != 13))
+    if (!isAllDigits(digits) || (length != 7 && length != 8 && length != 12 && length != 13))
         return invalid(symbol);
     if (length == 7 || length == 12)
         digits.append(QChar(QLatin1Char('0' + eanCheckDigit(digits))));
@@ -452,22 +452,19 @@ BarcodeSymbol encodeEan(BarcodeSymbol symbol, QString digits)
     QList<BarElement> &out = symbol.elements;
     appendModules(out, guard, BarKind::GuardBar);
     if (symbol.eanLength == 13) {
-        const char *parity = kEanParity[digitValue(digits[0])];
+        const char *parity = kEanParity[digitOf(digits[0])];
         for (int i = 1; i <= 6; ++i)
-            appendModules(out, eanSetModules(digitValue(digits[i]), QLatin1Char(parity[i - 1])),
-                BarKind::Bar);
+            appendModules(
+                out, eanSetModules(digitOf(digits[i]), QLatin1Char(parity[i - 1])), BarKind::Bar);
         appendModules(out, centre, BarKind::GuardBar);
         for (int i = 7; i <= 12; ++i)
-            appendModules(
-                out, eanSetModules(digitValue(digits[i]), QLatin1Char('C')), BarKind::Bar);
+            appendModules(out, eanSetModules(digitOf(digits[i]), QLatin1Char('C')), BarKind::Bar);
     } else {
         for (int i = 0; i <= 3; ++i)
-            appendModules(
-                out, eanSetModules(digitValue(digits[i]), QLatin1Char('A')), BarKind::Bar);
+            appendModules(out, eanSetModules(digitOf(digits[i]), QLatin1Char('A')), BarKind::Bar);
         appendModules(out, centre, BarKind::GuardBar);
         for (int i = 4; i <= 7; ++i)
-            appendModules(
-                out, eanSetModules(digitValue(digits[i]), QLatin1Char('C')), BarKind::Bar);
+            appendModules(out, eanSetModules(digitOf(digits[i]), QLatin1Char('C')), BarKind::Bar);
     }
     appendModules(out, guard, BarKind::GuardBar);
     symbol.status = BarcodeStatus::Valid;
@@ -574,7 +571,7 @@ QList<int> code128Values(const QString &text, bool withFnc1)
                 set = Set::C;
             }
             while (i + 1 < text.size() && isAsciiDigit(text[i]) && isAsciiDigit(text[i + 1])) {
-                values.append(10 * digitValue(text[i]) + digitValue(text[i + 1]));
+                values.append(10 * digitOf(text[i]) + digitOf(text[i + 1]));
                 i += 2;
             }
             continue;
@@ -628,14 +625,14 @@ QString code128ValueModules(int value)
 
 int eanCheckDigit(const QString &digits)
 {
-    if (!allDigits(digits))
+    if (!isAllDigits(digits))
         return -1;
     // Weights alternate 3 and 1 from the last digit backwards, as GS1 numbers count them:
     // 1, 3, 1 ... from the first of 12 digits and 3, 1, 3 ... from the first of 7.
     int sum = 0;
     int weight = 3;
     for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        sum += weight * digitValue(digits[i]);
+        sum += weight * digitOf(digits[i]);
         weight = 4 - weight;
     }
     return (10 - sum % 10) % 10;
@@ -643,11 +640,11 @@ int eanCheckDigit(const QString &digits)
 
 int postnetCheckDigit(const QString &digits)
 {
-    if (!allDigits(digits))
+    if (!isAllDigits(digits))
         return -1;
     int sum = 0;
     for (QChar c : digits)
-        sum += digitValue(c);
+        sum += digitOf(c);
     return (10 - sum % 10) % 10;
 }
 

@@ -18,7 +18,7 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("TSGTSBM");
+const QString kCataloguePrintSection = QStringLiteral("TSGTSBM");
 const QString kTable = QStringLiteral("TSG_TSGC");
 const QString kAmount = QStringLiteral("JINE");
 
@@ -80,7 +80,8 @@ TFormtsgtsbmsz::TFormtsgtsbmsz(const AppState &state, QSqlDatabase db, QWidget *
     setOffered(offered);
 
     const IniFile ini(state.settingsFile());
-    const PrintPageSettings settings = PrintPageSettings::read(ini, kSection, QString());
+    const PrintPageSettings settings
+        = PrintPageSettings::read(ini, kCataloguePrintSection, QString());
     showSettings(settings);
     setPrintColumns(printColumnsFromLayout(settings.fieldName, offered));
     tickPrintedColumns();
@@ -183,7 +184,7 @@ void TFormtsgtsbmsz::print()
 void TFormtsgtsbmsz::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, kSection, false);
+    settingsFromControls().write(ini, kCataloguePrintSection, false);
     accept();
 }
 

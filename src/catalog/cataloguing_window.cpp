@@ -31,7 +31,7 @@ namespace lectora {
 
 namespace {
 
-const QString kKey = QStringLiteral("SJHRK");
+const QString kCataloguingKey = QStringLiteral("SJHRK");
 
 } // namespace
 
@@ -236,7 +236,7 @@ void TFormtsgtsbm::SpeedButtonbmcxClick()
     const QueryRequest request { QStringLiteral("TSG_TSGC"), QStringLiteral("tsg_TSGC"), {},
         QStringLiteral("^SJHRK^XSZR^") };
     if (runQueryBuilder(this, request, Querytsgc) && Querytsgc->rowCount() > 0)
-        moveToKey(Querytsgc->record(0).value(kKey).toString());
+        moveToKey(Querytsgc->record(0).value(kCataloguingKey).toString());
 }
 
 void TFormtsgtsbm::SpeedButtonLocateClick()
@@ -297,7 +297,7 @@ void TFormtsgtsbm::NImportClick()
         std::sort(selected.begin(), selected.end(),
             [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
         for (const QModelIndex &index : std::as_const(selected))
-            keys << Tabletsgc->record(index.row()).value(kKey).toString();
+            keys << Tabletsgc->record(index.row()).value(kCataloguingKey).toString();
     }
     const QString current = currentKey();
     if (runMarcExport(this, m_db, keys, m_clock)) {

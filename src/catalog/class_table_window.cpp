@@ -33,7 +33,7 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgtslm");
+const QString kClassTableSection = QStringLiteral("Formtsgtslm");
 
 } // namespace
 
@@ -130,7 +130,8 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
             name.compare(QLatin1String("LMBH"), Qt::CaseInsensitive) != 0
                 && name.compare(QLatin1String("LMMC"), Qt::CaseInsensitive) != 0);
     }
-    SetupGridColumns(IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")),
+    SetupGridColumns(
+        IniFile(state.settingsFile()).readString(kClassTableSection, QStringLiteral("LLNAME")),
         DBGridlmb, GridDictionary::load(db, QStringLiteral("TSG_LMB")));
 
     splitter->setSizes({ 260, 540 });
@@ -405,7 +406,7 @@ void TFormtsgtslm::closeEvent(QCloseEvent *event)
         return;
     }
     IniFile(m_state.settingsFile())
-        .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGridlmb));
+        .writeString(kClassTableSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGridlmb));
     FeatureWindow::closeEvent(event);
 }
 

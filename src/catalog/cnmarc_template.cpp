@@ -50,7 +50,7 @@ const QList<FieldMapping> &importMappings()
     return mappings;
 }
 
-QString text(const QVariant &value)
+QString variantText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -120,7 +120,7 @@ CatalogRow catalogRowFrom(const QSqlRecord &record)
 
 QString catalogText(const CatalogRow &row, const QString &field)
 {
-    return text(row.value(field));
+    return variantText(row.value(field));
 }
 
 void BuildMarcTemplate(QStringList &tags, QStringList &subfields)

@@ -79,7 +79,7 @@ QByteArray indicatorBytes(const QString &indicators)
     return bytes;
 }
 
-bool allDigits(QByteArrayView bytes)
+bool isDigitField(QByteArrayView bytes)
 {
     for (const char c : bytes)
         if (c < '0' || c > '9')
@@ -181,9 +181,10 @@ bool MarcRecordReader::next(QByteArrayView &record)
         // other without their terminators are told apart by the leader's length (which
         // counts the missing terminator) and the next leader's digits.
         const QByteArrayView unit = QByteArrayView(m_buffer).sliced(m_pos, stop - m_pos);
-        if (unit.size() > LeaderLength && allDigits(unit.first(5))) {
+        if (unit.size() > LeaderLength && isDigitField(unit.first(5))) {
             const qsizetype next = toInt(unit.first(5)) - 1;
-            if (next > LeaderLength && next + 5 <= unit.size() && allDigits(unit.sliced(next, 5)))
+            if (next > LeaderLength && next + 5 <= unit.size()
+                && isDigitField(unit.sliced(next, 5)))
                 stop = m_pos + next;
         }
     }
@@ -306,7 +307,7 @@ Iso2709View::Iso2709View(QByteArrayView bytes)
             = m_directory.sliced(i * DirectoryEntryLength, DirectoryEntryLength);
         const QByteArrayView lengthDigits = entry.sliced(3, 4);
         const QByteArrayView startDigits = entry.sliced(7, 5);
-        if (!allDigits(lengthDigits) || !allDigits(startDigits)
+        if (!isDigitField(lengthDigits) || !isDigitField(startDigits)
             || toInt(startDigits) + toInt(lengthDigits) > m_data.size())
             throw MarcError(MarcError::BadDirectory, QString::fromLatin1(entry));
     }

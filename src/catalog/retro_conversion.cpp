@@ -12,7 +12,7 @@ namespace lectora {
 
 namespace {
 
-QString text(const CatalogueRecord &record, const char *field)
+QString fieldText(const CatalogueRecord &record, const char *field)
 {
     return record.value(QLatin1String(field)).toString();
 }
@@ -92,9 +92,10 @@ CatalogueSaveOutcome saveStagedRecord(
     if (outcome.status == CatalogueSaveOutcome::Status::Refused)
         return outcome;
     CatalogueRecord &record = outcome.record;
-    const QString key = text(record, "SJHRK");
+    const QString key = fieldText(record, "SJHRK");
     record.insert(QStringLiteral("SSH"),
-        stagedCallNumber(text(record, "FLH"), text(record, "PJH"), text(record, "JS")));
+        stagedCallNumber(
+            fieldText(record, "FLH"), fieldText(record, "PJH"), fieldText(record, "JS")));
 
     try {
         Transaction transaction(db);

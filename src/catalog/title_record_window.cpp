@@ -38,9 +38,9 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("TSGTSBM");
+const QString kTitleRecordSection = QStringLiteral("TSGTSBM");
 const QString kLayoutKey = QStringLiteral("LLNAME");
-const QString kKey = QStringLiteral("SJHRK");
+const QString kTitleRecordKey = QStringLiteral("SJHRK");
 
 // The new-book register's fields that its pick shows, as the title grid has them.
 const QStringList kNewBookFields { "ZPYZ", "YSJS", "WXLX", "TS_TXM", "TITLE", "KB", "ISBN", "DYZRZ",
@@ -118,10 +118,10 @@ void TitleRecordWindow::buildPages()
     installGridEnterRule(DBGrid1);
     PageControl1->addTab(DBGrid1, QStringLiteral(" 浏览"));
 
-    m_controller = new BrowseEditController(m_db, Tabletsgc, kKey, QString(), this);
+    m_controller = new BrowseEditController(m_db, Tabletsgc, kTitleRecordKey, QString(), this);
     m_controller->setRowReader([this] { readRows(); });
     m_controller->setRowShower([this](int) { currentChanged(); });
-    m_controller->setRowWriter(kKey, [this] {
+    m_controller->setRowWriter(kTitleRecordKey, [this] {
         CatalogueSaveRequest request;
         request.record = Panel3->record();
         request.markNewBook = m_registerMark;
@@ -140,13 +140,14 @@ void TitleRecordWindow::buildPages()
         }
         if (outcome.newBookMarked)
             m_registerMark = false;
-        return BrowseEditController::WriteOutcome { true, outcome.record.value(kKey), {} };
+        return BrowseEditController::WriteOutcome { true, outcome.record.value(kTitleRecordKey),
+            {} };
     });
     m_controller->setRowRemover(
         [this](const QVariant &key) { return deleteRecord(key.toString()); });
     m_controller->setCancelHook([this] {
         // Copies entered for a record that was never stored go with it.
-        const QString key = Panel3->record().value(kKey).toString();
+        const QString key = Panel3->record().value(kTitleRecordKey).toString();
         if (!key.isEmpty()) {
             try {
                 discardUnsaved(key);
@@ -245,7 +246,7 @@ void TitleRecordWindow::setupGridColumns()
     }
     applyGridColumns(DBGrid1, columns);
     applyCaptionedColumnLayout(
-        IniFile(m_state.settingsFile()).readString(kSection, kLayoutKey), DBGrid1);
+        IniFile(m_state.settingsFile()).readString(kTitleRecordSection, kLayoutKey), DBGrid1);
 }
 
 bool TitleRecordWindow::isEditing() const
@@ -255,7 +256,7 @@ bool TitleRecordWindow::isEditing() const
 
 void TitleRecordWindow::reload(const QString &key)
 {
-    m_controller->reselect(kKey, key.isEmpty() ? currentKey() : key);
+    m_controller->reselect(kTitleRecordKey, key.isEmpty() ? currentKey() : key);
 }
 
 void TitleRecordWindow::readRows()
@@ -284,7 +285,7 @@ QString TitleRecordWindow::currentKey() const
     const int row = DBGrid1->currentIndex().row();
     if (row < 0 || row >= Tabletsgc->rowCount())
         return {};
-    return Tabletsgc->record(row).value(kKey).toString();
+    return Tabletsgc->record(row).value(kTitleRecordKey).toString();
 }
 
 bool TitleRecordWindow::moveToKey(const QString &key)
@@ -293,7 +294,7 @@ bool TitleRecordWindow::moveToKey(const QString &key)
         return false;
     int row = -1;
     try {
-        row = Tabletsgc->findRow(kKey, key);
+        row = Tabletsgc->findRow(kTitleRecordKey, key);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
@@ -509,7 +510,7 @@ void TitleRecordWindow::ButtonTXMClick()
     if (!ButtonTXM->isEnabled())
         return;
     const CatalogueRecord record = isEditing() ? Panel3->record() : currentRecord();
-    const QString key = record.value(kKey).toString();
+    const QString key = record.value(kTitleRecordKey).toString();
     if (key.isEmpty())
         return;
     const RecordEditState state = !isEditing() ? RecordEditState::Browsing
@@ -532,7 +533,7 @@ void TitleRecordWindow::closeEvent(QCloseEvent *event)
         return;
     }
     IniFile(m_state.settingsFile())
-        .writeString(kSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+        .writeString(kTitleRecordSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
     FeatureWindow::closeEvent(event);
 }
 

@@ -26,7 +26,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 94002;
+constexpr int kCardLossHelpContext = 94002;
 
 } // namespace
 
@@ -34,7 +34,7 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     : CounterWindow(QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), parent)
     , m_service(TDtsgData::instance().tsg(), appState())
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kCardLossHelpContext);
     ToolPanel *tools = toolPanel();
     lossButton = tools->addButton(QStringLiteral("挂失"),
         QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("SpeedButtongs"));

@@ -33,11 +33,11 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("formtsgtsltcx");
+const QString kCirculationQueriesSection = QStringLiteral("formtsgtsltcx");
 const QString kReaderLoansSection = QStringLiteral("TSGTSLTCXDZMX");
 const QString kTitleCopiesSection = QStringLiteral("TSGTSLTCXSMMX");
 const QString kLayoutKey = QStringLiteral("LLNAME");
-constexpr int kHelpContext = 93004;
+constexpr int kCirculationQueriesHelpContext = 93004;
 
 // Per tab: the grid's settings section, the dictionary table, the print key and title.
 struct TabInfo
@@ -51,8 +51,8 @@ struct TabInfo
 const TabInfo &tabInfo(int tab)
 {
     static const TabInfo infos[3] = {
-        { QStringLiteral("dz"), QStringLiteral("TSG_READER"), kSection + QStringLiteral("dz"),
-            QStringLiteral("读者情况清单") },
+        { QStringLiteral("dz"), QStringLiteral("TSG_READER"),
+            kCirculationQueriesSection + QStringLiteral("dz"), QStringLiteral("读者情况清单") },
         { QStringLiteral("sm"), QStringLiteral("TSG_TSGC"), QStringLiteral("TSGLTCXSMXX"),
             QStringLiteral("书目信息清单") },
         { QStringLiteral("jc"), QStringLiteral("TSG_TSGC"), QStringLiteral("TSGLTCXJCSJ"),
@@ -90,11 +90,11 @@ QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
 } // namespace
 
 Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *parent)
-    : FeatureWindow(kSection, QStringLiteral("图书流通查询"), parent)
+    : FeatureWindow(kCirculationQueriesSection, QStringLiteral("图书流通查询"), parent)
     , m_state(state)
     , m_db(db)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kCirculationQueriesHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonzx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonzx"));
     SpeedButtonSetOrd
@@ -145,7 +145,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     resize(800, 500);
 
     auto read = [&](const QString &key) {
-        return ReadPubIniString(state.PubDir, kSettingsFileName, kSection, key);
+        return ReadPubIniString(state.PubDir, kSettingsFileName, kCirculationQueriesSection, key);
     };
     m_orders[0]
         = SortOrder { read(QStringLiteral("OrderLinedz")), read(QStringLiteral("OrderTextdz")) };
@@ -169,8 +169,9 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     };
     for (int tab = Readers; tab <= LentCopies; ++tab) {
         const TabInfo &info = tabInfo(tab);
-        m_columns[tab] = layoutGridColumns(ini.readString(kSection + info.suffix, kLayoutKey),
-            designs[tab], GridDictionary::load(db, info.table),
+        m_columns[tab] = layoutGridColumns(
+            ini.readString(kCirculationQueriesSection + info.suffix, kLayoutKey), designs[tab],
+            GridDictionary::load(db, info.table),
             // The grids are not laid out before the window shows.
             qMax(gridOf(Tab(tab))->width(), width() - 30));
     }
@@ -187,7 +188,8 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
 Tformtsgtsltcx::~Tformtsgtsltcx()
 {
     auto write = [&](const QString &key, const QString &value) {
-        WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, key, value);
+        WritePubIniString(
+            m_state.PubDir, kSettingsFileName, kCirculationQueriesSection, key, value);
     };
     write(QStringLiteral("OrderLinedz"), m_orders[0].clause);
     write(QStringLiteral("OrderTextdz"), m_orders[0].text);
@@ -195,8 +197,8 @@ Tformtsgtsltcx::~Tformtsgtsltcx()
     write(QStringLiteral("OrderTextsm"), m_orders[1].text);
     IniFile ini(m_state.settingsFile());
     for (int tab = Readers; tab <= LentCopies; ++tab)
-        ini.writeString(
-            kSection + tabInfo(tab).suffix, kLayoutKey, currentColumnLayout(gridOf(Tab(tab))));
+        ini.writeString(kCirculationQueriesSection + tabInfo(tab).suffix, kLayoutKey,
+            currentColumnLayout(gridOf(Tab(tab))));
 }
 
 Tformtsgtsltcx::Tab Tformtsgtsltcx::currentTab() const

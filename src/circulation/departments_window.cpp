@@ -13,18 +13,9 @@
 
 namespace lectora {
 
-namespace {
-
-QSqlDatabase tsg()
-{
-    return TDtsgData::instance().tsg();
-}
-
-} // namespace
-
 Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
-    , frame(this, tsg(), appState(), QStringLiteral("TSG_DZBM"),
+    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZBM"),
           EditWindowFrame::Options { .lockEditPage = false })
 {
     setHelpContext(95003);
@@ -60,15 +51,15 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     resize(560, 400);
     // The grid never shows the default type's code.
     applyGridColumns(frame.DBGrid1,
-        dictionaryGridColumns(
-            tsg(), QStringLiteral("TSG_DZBM"), { QStringLiteral("LXBH") }, frame.DBGrid1->width()));
+        dictionaryGridColumns(TDtsgData::instance().tsg(), QStringLiteral("TSG_DZBM"),
+            { QStringLiteral("LXBH") }, frame.DBGrid1->width()));
 }
 
 void Tformtsgdzbm::fillTypes()
 {
     DBLookupComboBox1->clear();
-    QSqlQuery types
-        = execSql(tsg(), QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
+    QSqlQuery types = execSql(TDtsgData::instance().tsg(),
+        QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
     while (types.next())
         DBLookupComboBox1->addItem(types.value(QStringLiteral("LXMC")).toString(),
             types.value(QStringLiteral("LXBH")).toString());
@@ -76,7 +67,8 @@ void Tformtsgdzbm::fillTypes()
 
 void Tformtsgdzbm::leaveCode()
 {
-    const QString message = checkDepartmentCode(tsg(), DBEdit1->text(), m_original);
+    const QString message
+        = checkDepartmentCode(TDtsgData::instance().tsg(), DBEdit1->text(), m_original);
     if (!DBEdit1->text().trimmed().isEmpty())
         DBEdit1->setText(padDepartmentCode(DBEdit1->text()));
     if (!message.isEmpty()) {
@@ -91,7 +83,7 @@ BrowseEditController::WriteOutcome Tformtsgdzbm::write()
     const Department d { c->value(QStringLiteral("BMDH")).toString(),
         c->value(QStringLiteral("BMMC")).toString().trimmed(),
         c->value(QStringLiteral("LXBH")).toString(), c->value(QStringLiteral("BZ")).toString() };
-    const DepartmentSaveOutcome out = saveDepartment(tsg(), d, m_original);
+    const DepartmentSaveOutcome out = saveDepartment(TDtsgData::instance().tsg(), d, m_original);
     for (const QString &message : out.messages)
         showMessage(this, message, MessageIcon::Information);
     if (!out.ok && out.statusText.isEmpty()) {
@@ -112,11 +104,11 @@ void Tformtsgdzbm::deleteDepartment()
 {
     if (!frame.controller->hasRows() || frame.controller->currentRow() < 0)
         return;
-    const Department d
-        = readDepartment(tsg(), frame.controller->value(QStringLiteral("BMDH")).toString());
+    const Department d = readDepartment(
+        TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("BMDH")).toString());
     if (!askYesNo(this, departmentDeleteQuestion(d.BMMC)))
         return;
-    const DeleteOutcome out = lectora::deleteDepartment(tsg(), d.BMDH);
+    const DeleteOutcome out = lectora::deleteDepartment(TDtsgData::instance().tsg(), d.BMDH);
     if (!out.ok)
         showMessage(this, out.message, MessageIcon::Warning);
     frame.controller->reselect(QStringLiteral("BMDH"), d.BMDH);

@@ -38,16 +38,8 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 94007;
+constexpr int kFinesHelpContext = 94007;
 
-qint64 fineRateOrThrow(const AppState &state)
-{
-    const std::optional<qint64> rate = readFineRate(state);
-    if (!rate)
-        throw DbError(
-            EngineError::General, QStringLiteral("CQFK is not a valid floating point value"));
-    return *rate;
-}
 } // namespace
 
 TFormtsgdzfkxzts::TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent)
@@ -93,9 +85,10 @@ int TFormtsgdzfkxzts::chosenRow() const
 
 TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzfk"), QStringLiteral("读者罚款登记"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
+    , m_service(TDtsgData::instance().tsg(), appState(),
+          fineRateOrThrow(appState(), QStringLiteral("CQFK")))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kFinesHelpContext);
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         return tools->addButton(

@@ -13,7 +13,7 @@
 namespace lectora {
 
 namespace {
-const QString kOk = QStringLiteral("0");
+const QString kIcCardOk = QStringLiteral("0");
 const QString kFailed = QStringLiteral("x");
 constexpr int kParallelBase = 888; // the parallel port's base address, 0x378
 
@@ -30,7 +30,7 @@ constexpr int kSecretZone = 2;
 
 QString result(bool ok)
 {
-    return ok ? kOk : kFailed;
+    return ok ? kIcCardOk : kFailed;
 }
 
 bool isMwicFamily(int type)
@@ -136,14 +136,14 @@ QString CheckCardPresent(int Handle, int ReaderType)
         if ((mwic ? lectora_mwic_get_status(Handle, status.data())
                   : lectora_syic_get_status(Handle, status.data()))
             == 0)
-            return kOk;
+            return kIcCardOk;
         return result(bufferText(status) == QLatin1String("1"));
     }
     case ReaderTypes::Icbala:
         if (lectora_icbala_power_on() != 0)
             return kFailed;
         if (lectora_icbala_inq_status(status.data()) == 0)
-            return kOk;
+            return kIcCardOk;
         return result(bufferText(status).mid(6, 2) == QLatin1String("00"));
     case ReaderTypes::Hnic:
         return result(
@@ -248,7 +248,7 @@ QStringList SplitAreaCodes(const QString &AreaCodes)
 QString ReadCardChecked(int Handle, int ReaderType, const QString &AreaCodes, QWidget *parent)
 {
     const QString noCard = QStringLiteral("0");
-    if (CheckCardPresent(Handle, ReaderType) != kOk) {
+    if (CheckCardPresent(Handle, ReaderType) != kIcCardOk) {
         showMessage(parent, QStringLiteral("请插卡！"), MessageIcon::Information);
         return noCard;
     }

@@ -10,7 +10,7 @@
 namespace lectora {
 
 namespace {
-const QString kSection = QStringLiteral("ICPASS");
+const QString kIcCardCodesSection = QStringLiteral("ICPASS");
 const QString kFactoryKey = QStringLiteral("CCPASS");
 const QString kIssueKey = QStringLiteral("FXDM");
 const QString kCardKey = QStringLiteral("FHMY");
@@ -35,18 +35,20 @@ bool prepareCodesFile(const QString &file)
 void moveFromSettingsFile(const QString &pubDir)
 {
     IniFile settings(inDir(pubDir, kSettingsFileName));
-    if (!settings.sectionExists(kSection))
+    if (!settings.sectionExists(kIcCardCodesSection))
         return;
     const QString file = icCodesFile(pubDir);
     if (!prepareCodesFile(file))
         return;
     IniFile codes(file);
     for (const QString &key : { kFactoryKey, kIssueKey, kCardKey })
-        if (settings.valueExists(kSection, key) && !codes.valueExists(kSection, key))
-            if (!codes.writeString(kSection, key, settings.readString(kSection, key)))
+        if (settings.valueExists(kIcCardCodesSection, key)
+            && !codes.valueExists(kIcCardCodesSection, key))
+            if (!codes.writeString(
+                    kIcCardCodesSection, key, settings.readString(kIcCardCodesSection, key)))
                 return;
     ownerOnly(file);
-    settings.eraseSection(kSection);
+    settings.eraseSection(kIcCardCodesSection);
 }
 } // namespace
 
@@ -59,8 +61,9 @@ IcCardCodes readIcCardCodes(const QString &pubDir)
 {
     moveFromSettingsFile(pubDir);
     const IniFile codes(icCodesFile(pubDir));
-    return { codes.readString(kSection, kFactoryKey), codes.readString(kSection, kIssueKey),
-        codes.readString(kSection, kCardKey) };
+    return { codes.readString(kIcCardCodesSection, kFactoryKey),
+        codes.readString(kIcCardCodesSection, kIssueKey),
+        codes.readString(kIcCardCodesSection, kCardKey) };
 }
 
 bool writeIcCardCodes(const QString &pubDir, const IcCardCodes &codes)
@@ -69,9 +72,9 @@ bool writeIcCardCodes(const QString &pubDir, const IcCardCodes &codes)
     if (!prepareCodesFile(file))
         return false;
     IniFile ini(file);
-    const bool written = ini.writeString(kSection, kFactoryKey, codes.CCPASS.toUpper())
-        && ini.writeString(kSection, kIssueKey, codes.FXDM)
-        && ini.writeString(kSection, kCardKey, codes.FHMY);
+    const bool written = ini.writeString(kIcCardCodesSection, kFactoryKey, codes.CCPASS.toUpper())
+        && ini.writeString(kIcCardCodesSection, kIssueKey, codes.FXDM)
+        && ini.writeString(kIcCardCodesSection, kCardKey, codes.FHMY);
     return ownerOnly(file) && written;
 }
 

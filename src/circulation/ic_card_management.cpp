@@ -10,7 +10,7 @@
 namespace lectora {
 
 namespace {
-const QString kOk = QStringLiteral("0");
+const QString kIcCardManagementOk = QStringLiteral("0");
 
 bool fail(QWidget *parent, const QString &message)
 {
@@ -91,7 +91,7 @@ int IcCardPreparation::run(int start, QWidget *parent)
 
 bool IcCardPreparation::prepareOne(const QString &cardNumber, QWidget *parent)
 {
-    while (CheckCardPresent(m_handle, m_type) != kOk) {
+    while (CheckCardPresent(m_handle, m_type) != kIcCardManagementOk) {
         const CardWait wait = m_waitForCard ? m_waitForCard() : CardWait::Cancelled;
         if (wait == CardWait::Cancelled)
             return false;
@@ -102,13 +102,13 @@ bool IcCardPreparation::prepareOne(const QString &cardNumber, QWidget *parent)
     // before its security code is tried, so no attempt of its error counter is spent.
     if (ReadAreaCode(m_handle, m_type).compare(m_codes.FXDM, Qt::CaseInsensitive) == 0)
         return fail(parent, QStringLiteral("此卡已经初始化，请换一张卡！"));
-    if (VerifyCardPassword(m_handle, m_codes.CCPASS.toUpper(), m_type) != kOk)
+    if (VerifyCardPassword(m_handle, m_codes.CCPASS.toUpper(), m_type) != kIcCardManagementOk)
         return fail(parent, QStringLiteral("检查密码失败！"));
     const QString record = m_codes.FXDM + QStringLiteral("00") + cardNumber;
     showMessage(parent, record, MessageIcon::None, QApplication::applicationName());
-    if (WriteIssueData(m_handle, record, m_type) != kOk)
+    if (WriteIssueData(m_handle, record, m_type) != kIcCardManagementOk)
         return fail(parent, QStringLiteral("写发行代码失败！"));
-    if (ChangeCardPassword(m_handle, m_codes.FHMY, m_type) != kOk)
+    if (ChangeCardPassword(m_handle, m_codes.FHMY, m_type) != kIcCardManagementOk)
         return fail(parent, QStringLiteral("密码修改失败！"));
     return true;
 }

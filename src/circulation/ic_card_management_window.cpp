@@ -27,7 +27,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95011;
+constexpr int kIcCardManagementHelpContext = 95011;
 constexpr int kCardColumn = 2; // ZJNO
 } // namespace
 
@@ -35,7 +35,7 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgickgl"), QStringLiteral("IC卡管理 "), parent)
     , m_reader(std::make_unique<CardReader>(appState()))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kIcCardManagementHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtoncsh = tools->addButton(QStringLiteral("初始化"),
         QIcon::fromTheme(QStringLiteral("document-new")), QStringLiteral("SpeedButtoncsh"));

@@ -33,7 +33,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 94004;
+constexpr int kLendingHelpContext = 94004;
 
 QStandardItemModel *rowsModel(
     const QStringList &headers, const QList<QStringList> &rows, QObject *parent)
@@ -52,7 +52,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     , m_service(TDtsgData::instance().tsg(), appState())
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kLendingHelpContext);
     ToolPanel *tools = toolPanel();
     lendButton = tools->addButton(QStringLiteral("借书"),
         QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));

@@ -37,9 +37,9 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgjsch");
+const QString kOverdueNoticesSection = QStringLiteral("Formtsgjsch");
 const QString kTable = QStringLiteral("TSG_TSLT");
-constexpr int kHelpContext = 92012;
+constexpr int kOverdueNoticesHelpContext = 92012;
 
 } // namespace
 
@@ -127,11 +127,11 @@ OverdueConditions TFormtsgjsch1::conditions() const
 }
 
 TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *parent)
-    : FeatureWindow(kSection, QStringLiteral("图书催还单"), parent)
+    : FeatureWindow(kOverdueNoticesSection, QStringLiteral("图书催还单"), parent)
     , m_state(state)
     , m_db(db)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kOverdueNoticesHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonSearch
         = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonSearch"));
@@ -181,10 +181,10 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
     std::copy(status.panels.begin(), status.panels.end(), StatusBar1);
     layout()->addWidget(status.bar);
 
-    m_order.clause
-        = ReadPubIniString(state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"));
-    m_order.text
-        = ReadPubIniString(state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"));
+    m_order.clause = ReadPubIniString(
+        state.PubDir, kSettingsFileName, kOverdueNoticesSection, QStringLiteral("OrderLine"));
+    m_order.text = ReadPubIniString(
+        state.PubDir, kSettingsFileName, kOverdueNoticesSection, QStringLiteral("OrderText"));
     StatusBar1[3]->setText(m_order.text);
 
     showEmptyList();
@@ -193,18 +193,18 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
     for (const QString &field : overdueNoticeColumns())
         design << GridColumn { field, field, 80 };
     m_columns = layoutGridColumns(
-        IniFile(state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")), design,
-        GridDictionary::load(db, kTable), gridWidth());
+        IniFile(state.settingsFile()).readString(kOverdueNoticesSection, QStringLiteral("LLNAME")),
+        design, GridDictionary::load(db, kTable), gridWidth());
     applyGridColumns(DBGrid1, m_columns);
 }
 
 TFormtsgjsch::~TFormtsgjsch()
 {
     disconnectChildSignals();
-    WritePubIniString(
-        m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"), m_order.clause);
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"),
-        StatusBar1[3]->text());
+    WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
+        QStringLiteral("OrderLine"), m_order.clause);
+    WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
+        QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
 int TFormtsgjsch::gridWidth() const
@@ -269,7 +269,7 @@ void TFormtsgjsch::print()
     }
     ListPrintParams params;
     params.ListPrintTable = kTable;
-    params.ListPrintKey = kSection;
+    params.ListPrintKey = kOverdueNoticesSection;
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书催还清单");
@@ -279,7 +279,8 @@ void TFormtsgjsch::print()
 void TFormtsgjsch::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
-        .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+        .writeString(
+            kOverdueNoticesSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
     FeatureWindow::closeEvent(event);
 }
 

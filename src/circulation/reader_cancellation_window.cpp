@@ -24,15 +24,6 @@
 
 namespace lectora {
 
-namespace {
-
-QSqlDatabase tsg()
-{
-    return TDtsgData::instance().tsg();
-}
-
-} // namespace
-
 Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzzx"), QStringLiteral("读者注销"), parent)
 {
@@ -124,7 +115,7 @@ void Tformtsgdzzx::setSelection(const QString &sql, const QVariantList &values)
 
 void Tformtsgdzzx::refreshSelection()
 {
-    QSqlQuery q(tsg());
+    QSqlQuery q(TDtsgData::instance().tsg());
     q.prepare(m_sql);
     for (int i = 0; i < m_values.size(); ++i)
         q.bindValue(i, m_values.at(i));
@@ -160,9 +151,9 @@ QList<SelectedReader> Tformtsgdzzx::selected() const
 void Tformtsgdzzx::showCurrent()
 {
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
-    const Reader r = m_selection->rowCount() > 0
-        ? readReader(tsg(), m_selection->record(row).value(QStringLiteral("ZJNO")).toString())
-        : Reader {};
+    const Reader r = m_selection->rowCount() > 0 ? readReader(TDtsgData::instance().tsg(),
+                         m_selection->record(row).value(QStringLiteral("ZJNO")).toString())
+                                                 : Reader {};
     FieldBMNAME->setText(r.BMNAME);
     FieldREADNAME->setText(r.READNAME);
     FieldZJNO->setText(r.ZJNO);
@@ -198,7 +189,7 @@ void Tformtsgdzzx::cancelAll()
 {
     if (m_selection->rowCount() == 0 || !askYesNo(this, kCancelAllQuestion))
         return;
-    const CancelAllOutcome out = cancelReaders(tsg(), selected());
+    const CancelAllOutcome out = cancelReaders(TDtsgData::instance().tsg(), selected());
     for (const QString &refusal : out.refusals)
         showMessage(this, refusal, MessageIcon::Information);
     if (out.selectionEmpty()) {
@@ -218,7 +209,7 @@ void Tformtsgdzzx::cancelOne()
     const SelectedReader reader = selected().value(row);
     if (!askYesNo(this, cancelOneQuestion(reader.READNAME)))
         return;
-    const CancelOneOutcome out = cancelReader(tsg(), reader);
+    const CancelOneOutcome out = cancelReader(TDtsgData::instance().tsg(), reader);
     showMessage(this, out.message, MessageIcon::Information);
     refreshSelection();
     if (m_selection->rowCount() == 0)

@@ -35,12 +35,7 @@ namespace lectora {
 
 namespace {
 
-constexpr auto kSection = "TSGDZDJ";
-
-QSqlDatabase tsg()
-{
-    return TDtsgData::instance().tsg();
-}
+constexpr auto kReaderRegistrationSection = "TSGDZDJ";
 
 QList<GridColumn> designColumns()
 {
@@ -57,7 +52,7 @@ QList<GridColumn> designColumns()
 
 TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzdj"), QStringLiteral("读者登记"), parent)
-    , frame(this, tsg(), appState(), QStringLiteral("TSG_READER"),
+    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_READER"),
           EditWindowFrame::Options { .query = true,
               .print = true,
               .buttonsUnderPages = false,
@@ -161,7 +156,7 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
         items.append({ button, button->objectName() });
     PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
 
-    frame.keepGridLayoutByPage(QLatin1String(kSection), designColumns());
+    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
     frame.DBGrid1->setItemDelegateForColumn(
         c->model()->fieldIndex(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
 
@@ -179,12 +174,13 @@ void TFormtsgdzdj::fillLists()
 {
     DBLookupComboBox1->clear();
     DBLookupComboBox1->addItem(QString());
-    for (const Department &d : readDepartments(tsg()))
+    for (const Department &d : readDepartments(TDtsgData::instance().tsg()))
         DBLookupComboBox1->addItem(d.BMMC);
     // The type names with their numbers, in one order, so a name finds its number.
     DBComboBox1->clear();
     DBComboBox1->addItem(QString());
-    QSqlQuery q = execSql(tsg(), QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
+    QSqlQuery q
+        = execSql(TDtsgData::instance().tsg(), QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
     while (q.next())
         DBComboBox1->addItem(
             q.value(QStringLiteral("LXMC")).toString(), q.value(QStringLiteral("LXBH")).toString());
@@ -227,8 +223,8 @@ void TFormtsgdzdj::newRowDefaults()
 void TFormtsgdzdj::showPhoto()
 {
     // Decoded in memory: no display file is written.
-    const QImage photo
-        = decodePhoto(readerPhoto(tsg(), frame.controller->value(QStringLiteral("Mey"))));
+    const QImage photo = decodePhoto(
+        readerPhoto(TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("Mey"))));
     Image1->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
 }
 
@@ -256,7 +252,8 @@ void TFormtsgdzdj::departmentChosen(int)
 {
     if (!isEditing())
         return;
-    const TypeChoice type = departmentDefaultType(tsg(), DBLookupComboBox1->currentText());
+    const TypeChoice type
+        = departmentDefaultType(TDtsgData::instance().tsg(), DBLookupComboBox1->currentText());
     DBComboBox1->setCurrentIndex(
         type.LXMC.isEmpty() ? 0 : qMax(0, DBComboBox1->findText(type.LXMC)));
     typeChosen(DBComboBox1->currentIndex());
@@ -265,7 +262,8 @@ void TFormtsgdzdj::departmentChosen(int)
 
 void TFormtsgdzdj::typeChosen(int)
 {
-    const TypeChoice type = readerTypeChoice(tsg(), DBComboBox1->currentText());
+    const TypeChoice type
+        = readerTypeChoice(TDtsgData::instance().tsg(), DBComboBox1->currentText());
     DBCheckBox1->setEnabled(type.LT_ICTF != kIcNone);
     frame.controller->setValue(QStringLiteral("LXBH"), DBComboBox1->currentData().toString());
 }
@@ -286,7 +284,7 @@ Reader TFormtsgdzdj::editedReader() const
     r.ICPASS = c->value(QStringLiteral("ICPASS")).toString();
     r.LOSEBJ = c->value(QStringLiteral("LOSEBJ")).toBool();
     // The stored photo stays with the row; a new row has none yet.
-    r.ZP = readerPhoto(tsg(), c->value(QStringLiteral("Mey")));
+    r.ZP = readerPhoto(TDtsgData::instance().tsg(), c->value(QStringLiteral("Mey")));
     return r;
 }
 
@@ -295,7 +293,8 @@ BrowseEditController::WriteOutcome TFormtsgdzdj::write()
     Reader r = editedReader();
     if (asksToKeepIcCard(r, !m_original.isEmpty()) && !askYesNo(this, kKeepIcCardQuestion))
         r.ICPASS.clear();
-    const ReaderSaveOutcome out = lectora::saveReader(tsg(), appState(), r, m_original);
+    const ReaderSaveOutcome out
+        = lectora::saveReader(TDtsgData::instance().tsg(), appState(), r, m_original);
     if (!out.message.isEmpty()) {
         showMessage(this, out.message, MessageIcon::Information);
         if (out.status == ReaderSaveOutcome::Status::Duplicate)
@@ -314,14 +313,15 @@ void TFormtsgdzdj::deleteReader()
 {
     if (isEditing() || frame.controller->currentRow() < 0)
         return;
-    const Reader r = readReader(tsg(), currentCard());
-    if (readerObligations(tsg(), r.ZJNO).any()) {
-        showMessage(this, lectora::deleteReader(tsg(), r.ZJNO).message, MessageIcon::Information);
+    const Reader r = readReader(TDtsgData::instance().tsg(), currentCard());
+    if (readerObligations(TDtsgData::instance().tsg(), r.ZJNO).any()) {
+        showMessage(this, lectora::deleteReader(TDtsgData::instance().tsg(), r.ZJNO).message,
+            MessageIcon::Information);
         return;
     }
     if (!askYesNo(this, readerDeleteQuestion(r.READNAME)))
         return;
-    const ReaderDeleteOutcome out = lectora::deleteReader(tsg(), r.ZJNO);
+    const ReaderDeleteOutcome out = lectora::deleteReader(TDtsgData::instance().tsg(), r.ZJNO);
     if (!out.ok)
         showMessage(this, out.message, MessageIcon::Information);
     frame.controller->reselect(QStringLiteral("ZJNO"), r.ZJNO);
@@ -347,7 +347,7 @@ void TFormtsgdzdj::printReaders()
 {
     if (isEditing())
         return;
-    TFormtsgdzdjsz dialog(appState(), tsg(), this);
+    TFormtsgdzdjsz dialog(appState(), TDtsgData::instance().tsg(), this);
     Interaction::current().exec(dialog);
 }
 
@@ -355,7 +355,8 @@ void TFormtsgdzdj::storePhoto(const QByteArray &jpeg)
 {
     frame.controller->mapper()->submit();
     Reader r = editedReader();
-    const ReaderSaveOutcome out = storeReaderPhoto(tsg(), appState(), r, m_original, jpeg);
+    const ReaderSaveOutcome out
+        = storeReaderPhoto(TDtsgData::instance().tsg(), appState(), r, m_original, jpeg);
     if (!out.message.isEmpty())
         showMessage(this, out.message, MessageIcon::Information);
     if (!out.statusText.isEmpty())

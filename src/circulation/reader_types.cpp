@@ -8,8 +8,6 @@
 
 namespace lectora {
 
-namespace {
-
 QString countField(const QString &loanClass)
 {
     return QStringLiteral("LT_") + loanClass;
@@ -19,6 +17,8 @@ QString daysField(const QString &loanClass)
 {
     return QStringLiteral("LT_") + loanClass + QStringLiteral("_DAY");
 }
+
+namespace {
 
 // Empty or null counts compare as 0.
 qint64 numberOf(const QVariant &value)

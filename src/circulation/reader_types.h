@@ -16,6 +16,9 @@ struct AppState;
 const QStringList &readerTypeClasses();
 // The label of a class in the parameters window ("A马恩列毛" ...).
 QString readerTypeClassLabel(const QString &loanClass);
+// The fields of a class in TSG_LTCS: copies a reader may hold, and loan days.
+QString countField(const QString &loanClass);
+QString daysField(const QString &loanClass);
 
 // IC-card use of a reader type.
 inline const QString kIcAll = QStringLiteral("全部使用");

@@ -19,12 +19,7 @@ namespace lectora {
 
 namespace {
 
-constexpr auto kSection = "TSGLTCS";
-
-QSqlDatabase tsg()
-{
-    return TDtsgData::instance().tsg();
-}
+constexpr auto kReaderTypesSection = "TSGLTCS";
 
 QLineEdit *numberEdit(QWidget *parent, int digits)
 {
@@ -35,21 +30,12 @@ QLineEdit *numberEdit(QWidget *parent, int digits)
     return edit;
 }
 
-QString countField(const QString &loanClass)
-{
-    return QStringLiteral("LT_") + loanClass;
-}
-
-QString daysField(const QString &loanClass)
-{
-    return QStringLiteral("LT_") + loanClass + QStringLiteral("_DAY");
-}
-
 } // namespace
 
 Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgltcs"), QStringLiteral("流通参数设置"), parent)
-    , frame(this, tsg(), appState(), QStringLiteral("TSG_LTCS"), EditWindowFrame::Options {})
+    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_LTCS"),
+          EditWindowFrame::Options {})
 {
     setHelpContext(95002);
     auto *editLayout = new QVBoxLayout(frame.editPage);
@@ -135,10 +121,11 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("LXMC")), Qt::AscendingOrder);
     c->select();
     resize(760, 480);
-    const QList<GridColumn> design = dictionaryGridColumns(tsg(), QStringLiteral("TSG_LTCS"),
-        { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16);
+    const QList<GridColumn> design
+        = dictionaryGridColumns(TDtsgData::instance().tsg(), QStringLiteral("TSG_LTCS"),
+            { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16);
     applyGridColumns(frame.DBGrid1, design);
-    frame.keepGridLayoutByPage(QLatin1String(kSection), design);
+    frame.keepGridLayoutByPage(QLatin1String(kReaderTypesSection), design);
 }
 
 void Tformtsgltcs::activated()
@@ -153,7 +140,7 @@ void Tformtsgltcs::leaveName()
     QString message;
     if (name.isEmpty())
         message = QStringLiteral("读者类型不能为空,按ESC取消！");
-    else if (readerTypeNameTaken(tsg(), name, m_original))
+    else if (readerTypeNameTaken(TDtsgData::instance().tsg(), name, m_original))
         message = QStringLiteral("读者类型重复，请核实。按ESC取消！！");
     if (message.isEmpty())
         return;
@@ -185,7 +172,8 @@ BrowseEditController::WriteOutcome Tformtsgltcs::write()
         type.counts[loanClass] = c->value(countField(loanClass));
         type.days[loanClass] = c->value(daysField(loanClass));
     }
-    const ReaderTypeSaveOutcome out = saveReaderType(tsg(), appState(), type, m_original);
+    const ReaderTypeSaveOutcome out
+        = saveReaderType(TDtsgData::instance().tsg(), appState(), type, m_original);
     for (const QString &message : out.messages)
         showMessage(this, message, MessageIcon::Information);
     if (!out.failure.isEmpty())
@@ -202,11 +190,11 @@ void Tformtsgltcs::deleteType()
 {
     if (!frame.controller->hasRows() || frame.controller->currentRow() < 0)
         return;
-    const ReaderTypeParams type
-        = readReaderType(tsg(), frame.controller->value(QStringLiteral("LXBH")).toString());
+    const ReaderTypeParams type = readReaderType(
+        TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("LXBH")).toString());
     if (!askYesNo(this, readerTypeDeleteQuestion(type.LXMC)))
         return;
-    const DeleteOutcome out = deleteReaderType(tsg(), type.LXBH);
+    const DeleteOutcome out = deleteReaderType(TDtsgData::instance().tsg(), type.LXBH);
     if (!out.ok)
         showMessage(this, out.message, MessageIcon::Warning);
     frame.controller->reselect(QStringLiteral("LXBH"), type.LXBH);

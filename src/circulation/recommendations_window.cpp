@@ -22,7 +22,7 @@ namespace lectora {
 
 namespace {
 
-constexpr auto kSection = "TSGDZYY";
+constexpr auto kRecommendationsSection = "TSGDZYY";
 
 } // namespace
 
@@ -86,7 +86,7 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("TITLE")), Qt::AscendingOrder);
     c->select();
-    frame.restoreGridLayout(QLatin1String(kSection),
+    frame.restoreGridLayout(QLatin1String(kRecommendationsSection),
         { { QStringLiteral("TITLE"), QStringLiteral("书名"), 100 },
             { QStringLiteral("ZRZ"), QStringLiteral("编者"), 60 },
             { QStringLiteral("CBZ"), QStringLiteral("出版社"), 50 },
@@ -98,7 +98,7 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
 
 void TFormtsgdzyy::closeEvent(QCloseEvent *event)
 {
-    frame.saveGridLayout(QLatin1String(kSection));
+    frame.saveGridLayout(QLatin1String(kRecommendationsSection));
     FeatureWindow::closeEvent(event);
 }
 

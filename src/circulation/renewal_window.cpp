@@ -23,7 +23,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 94006;
+constexpr int kRenewalHelpContext = 94006;
 
 } // namespace
 
@@ -32,7 +32,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     , m_service(TDtsgData::instance().tsg(), appState())
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kRenewalHelpContext);
     ToolPanel *tools = toolPanel();
     byReaderButton = tools->addButton(QStringLiteral("查证"),
         QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));

@@ -19,6 +19,15 @@ std::optional<qint64> readFineRate(const AppState &state)
     return parseMoneyFen(ini.readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk")));
 }
 
+qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
+{
+    const std::optional<qint64> rate = readFineRate(state);
+    if (!rate)
+        throw DbError(
+            EngineError::General, keyName + QStringLiteral(" is not a valid floating point value"));
+    return *rate;
+}
+
 ReturningService::ReturningService(QSqlDatabase db, const AppState &state, qint64 fineRateFen)
     : m_db(db)
     , m_state(state)

@@ -19,6 +19,9 @@ struct AppState;
 // a value that is no decimal number (empty included) gives nothing, and the window
 // that needs it does not open.
 std::optional<qint64> readFineRate(const AppState &state);
+// The same, or a DbError naming the key as `keyName` when the value is no number, which
+// keeps the window from opening.
+qint64 fineRateOrThrow(const AppState &state, const QString &keyName);
 
 // What a loan costs when it is returned on the working date.
 struct Charge

@@ -24,24 +24,17 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 94005;
+constexpr int kReturningHelpContext = 94005;
 
-qint64 fineRateOrThrow(const AppState &state)
-{
-    const std::optional<qint64> rate = readFineRate(state);
-    if (!rate)
-        throw DbError(
-            EngineError::General, QStringLiteral("cqfk is not a valid floating point value"));
-    return *rate;
-}
 } // namespace
 
 Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState(), fineRateOrThrow(appState()))
+    , m_service(TDtsgData::instance().tsg(), appState(),
+          fineRateOrThrow(appState(), QStringLiteral("cqfk")))
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kReturningHelpContext);
     const AppState &state = appState();
     ToolPanel *tools = toolPanel();
     byReaderButton = tools->addButton(QStringLiteral("查证"),

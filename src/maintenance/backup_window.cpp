@@ -33,7 +33,7 @@ namespace lectora {
 using namespace maintenance;
 
 namespace {
-constexpr int kHelpContext = 95009;
+constexpr int kBackupHelpContext = 95009;
 const QString kFilter = QStringLiteral("系统备份文件 (TRBACK1.TSB)");
 const QColor kChosenColour(128, 255, 255);
 
@@ -76,7 +76,7 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_db(std::move(db))
     , m_freeBytes(diskFreeProbe())
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kBackupHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonbf = tools->addButton(QStringLiteral("备份"),
         QIcon::fromTheme(QStringLiteral("document-save")), QStringLiteral("SpeedButtonbf"));

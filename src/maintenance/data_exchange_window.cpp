@@ -21,14 +21,14 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95012;
+constexpr int kDataExchangeHelpContext = 95012;
 }
 
 TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("FormTsgDataIO"), QStringLiteral("图书馆通用数据转换"), parent)
     , m_db(std::move(db))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kDataExchangeHelpContext);
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
     SpeedButtonzh = tools->addButton(QStringLiteral("转换"),

@@ -14,14 +14,14 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95008;
+constexpr int kDataReorganisationHelpContext = 95008;
 }
 
 Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgbwh"), QStringLiteral("整理数据"), parent)
     , m_db(std::move(db))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kDataReorganisationHelpContext);
     toolPanel()->hide();
 
     Memo1 = new QPlainTextEdit(this);

@@ -29,7 +29,7 @@ using maintenance::IntegrityCheckKind;
 
 namespace {
 
-constexpr int kHelpContext = 95012;
+constexpr int kIntegrityRepairHelpContext = 95012;
 const QString kSection = QStringLiteral("TSGXTYCWH");
 
 struct TabText
@@ -77,7 +77,7 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     , m_db(std::move(db))
     , m_check(std::make_unique<maintenance::IntegrityCheck>(m_db))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kIntegrityRepairHelpContext);
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
     SpeedButtonPrint = tools->addButton(QStringLiteral("打印"),

@@ -19,7 +19,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95118;
+constexpr int kLoanCleanupHelpContext = 95118;
 }
 
 Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *parent)
@@ -27,7 +27,7 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
     , m_state(state)
     , m_db(std::move(db))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kLoanCleanupHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonqc = tools->addButton(QStringLiteral("开始"),
         QIcon::fromTheme(QStringLiteral("edit-clear")), QStringLiteral("SpeedButtonqc"));

@@ -32,8 +32,8 @@ namespace lectora::periodicals {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgqkztc");
-constexpr int kHelpContext = 91005;
+const QString kArticleIndexingSection = QStringLiteral("Formtsgqkztc");
+constexpr int kArticleIndexingHelpContext = 91005;
 
 } // namespace
 
@@ -47,7 +47,7 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     , m_db(db)
     , m_state(state)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kArticleIndexingHelpContext);
     BrowseEditController *c = frame.controller;
     ToolPanel *tools = toolPanel();
     SpeedButtonxz = tools->addButton(QStringLiteral("选择期刊"),
@@ -127,7 +127,7 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kArticleIndex,
+    restoreColumnLayout(state, kArticleIndexingSection, frame.DBGrid1, db, kArticleIndex,
         { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM", "WZZTC" }, 90);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
@@ -142,7 +142,7 @@ TFormtsgqkztc::~TFormtsgqkztc()
 
 void TFormtsgqkztc::closeEvent(QCloseEvent *event)
 {
-    saveColumnLayout(m_state, kSection, frame.DBGrid1);
+    saveColumnLayout(m_state, kArticleIndexingSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 

@@ -37,18 +37,13 @@ namespace lectora::periodicals {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgztccx");
-constexpr int kHelpContext = 93003;
+const QString kArticleSearchSection = QStringLiteral("Formtsgztccx");
+constexpr int kArticleSearchHelpContext = 93003;
 
 TitleSearchCondition &kept()
 {
     static TitleSearchCondition condition;
     return condition;
-}
-
-QString countText(int n)
-{
-    return QStringLiteral("共有记录%1条").arg(n);
 }
 
 } // namespace
@@ -115,7 +110,7 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
     , m_state(state)
     , m_result(new QSqlQueryModel(this))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kArticleSearchHelpContext);
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         return tools->addButton(
@@ -185,7 +180,8 @@ TFormtsgztccx::~TFormtsgztccx()
 {
     if (m_open)
         IniFile(m_state.settingsFile())
-            .writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+            .writeString(
+                kArticleSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
 }
 
 void TFormtsgztccx::keyPressEvent(QKeyEvent *event)
@@ -206,9 +202,10 @@ void TFormtsgztccx::showResult(int countPanel)
     while (m_result->canFetchMore())
         m_result->fetchMore();
     m_open = true;
-    SetupGridColumns(IniFile(m_state.settingsFile()).readString(kSection, QStringLiteral("LLNAME")),
+    SetupGridColumns(
+        IniFile(m_state.settingsFile()).readString(kArticleSearchSection, QStringLiteral("LLNAME")),
         DBGrid1, GridDictionary::load(m_db, kArticleIndex));
-    StatusBar1[countPanel]->setText(countText(m_result->rowCount()));
+    StatusBar1[countPanel]->setText(QStringLiteral("共有记录%1条").arg(m_result->rowCount()));
     if (m_result->rowCount() > 0)
         DBGrid1->selectRow(0);
     currentChanged();

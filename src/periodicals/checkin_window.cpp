@@ -34,7 +34,7 @@ namespace lectora::periodicals {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgqkdj");
+const QString kCheckinSection = QStringLiteral("Formtsgqkdj");
 
 } // namespace
 
@@ -141,7 +141,7 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kArrivals,
+    restoreColumnLayout(state, kCheckinSection, frame.DBGrid1, db, kArrivals,
         { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",
             "TKN", "ZPYZ", "YDRQ", "YFDH" });
     connect(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -160,7 +160,7 @@ TFormtsgqkdj::~TFormtsgqkdj()
 
 void TFormtsgqkdj::closeEvent(QCloseEvent *event)
 {
-    saveColumnLayout(m_state, kSection, frame.DBGrid1);
+    saveColumnLayout(m_state, kCheckinSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 

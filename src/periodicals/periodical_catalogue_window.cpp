@@ -35,7 +35,7 @@ namespace lectora::periodicals {
 namespace {
 
 // Both windows keep their grid layout here.
-const QString kLayoutSection = QStringLiteral("TSGQKBM");
+const QString kPeriodicalCatalogueLayoutSection = QStringLiteral("TSGQKBM");
 
 } // namespace
 
@@ -170,7 +170,7 @@ TFormtsgqkbm::TFormtsgqkbm(
             QStringLiteral("CGSJH") },
         740);
     applyGridColumns(frame.DBGrid1, m_columns);
-    frame.keepGridLayoutByPage(kLayoutSection, m_columns);
+    frame.keepGridLayoutByPage(kPeriodicalCatalogueLayoutSection, m_columns);
     connect(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgqkbm::showVolumes);
     connect(c, &BrowseEditController::stateChanged, this, &TFormtsgqkbm::showVolumes);

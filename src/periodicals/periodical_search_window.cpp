@@ -35,9 +35,9 @@ namespace lectora::periodicals {
 
 namespace {
 
-const QString kLayoutSection = QStringLiteral("TSGQKcx");
+const QString kPeriodicalSearchLayoutSection = QStringLiteral("TSGQKcx");
 const QString kOrderSection = QStringLiteral("Formtsgqkcx");
-constexpr int kHelpContext = 93002;
+constexpr int kPeriodicalSearchHelpContext = 93002;
 const char *const kSearchFields[] = { "TITLE", "FTITLE", "ZRZ", "QKLX", "DGYEAR", "YFDH", "FLH",
     "SKH", "ISSN", "HDCS", "BBBC", "KB", "WXZS", "CN", "CKN", "TKN", "BMRQ", "FZ", "BJB", "RKSJH" };
 const std::pair<const char *, const char *> kRecordBoxes[] = { { "题名", "TITLE" },
@@ -45,11 +45,6 @@ const std::pair<const char *, const char *> kRecordBoxes[] = { { "题名", "TITL
     { "邮发代号", "YFDH" }, { "分类号", "FLH" }, { "索刊号", "SKH" }, { "ISSN", "ISSN" },
     { "合订册数", "HDCS" }, { "版本", "BBBC" }, { "尺寸", "KB" }, { "文献总数", "WXZS" },
     { "统一刊号", "CN" }, { "创刊年", "CKN" }, { "停刊年", "TKN" }, { "编目日期", "BMRQ" } };
-
-QString countText(int n)
-{
-    return QStringLiteral("共有记录%1条").arg(n);
-}
 
 } // namespace
 
@@ -77,7 +72,7 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     , m_result(new QSqlQueryModel(this))
     , m_holdings(new QSqlQueryModel(this))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kPeriodicalSearchHelpContext);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
@@ -189,7 +184,8 @@ TFormtsgqkcx::~TFormtsgqkcx()
 {
     if (m_open)
         IniFile(m_state.settingsFile())
-            .writeString(kLayoutSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+            .writeString(kPeriodicalSearchLayoutSection, QStringLiteral("LLNAME"),
+                currentColumnLayout(DBGrid1));
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOrderSection, QStringLiteral("OrderLine"),
         m_order.clause);
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOrderSection, QStringLiteral("OrderText"),
@@ -199,10 +195,10 @@ TFormtsgqkcx::~TFormtsgqkcx()
 void TFormtsgqkcx::showResult()
 {
     if (m_open) {
-        SetupGridColumns(
-            IniFile(m_state.settingsFile()).readString(kLayoutSection, QStringLiteral("LLNAME")),
+        SetupGridColumns(IniFile(m_state.settingsFile())
+                             .readString(kPeriodicalSearchLayoutSection, QStringLiteral("LLNAME")),
             DBGrid1, GridDictionary::load(m_db, kCatalogue));
-        StatusBar1[2]->setText(countText(m_result->rowCount()));
+        StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(m_result->rowCount()));
     }
     if (m_result->rowCount() > 0)
         DBGrid1->selectRow(0);

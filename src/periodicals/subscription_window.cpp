@@ -32,7 +32,7 @@ namespace lectora::periodicals {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgqkzd");
+const QString kSubscriptionSection = QStringLiteral("Formtsgqkzd");
 
 const QStringList kDesignFields { "TITLE", "ISSN", "CN", "QKLX", "CGFS", "QZDQ", "DGDJ", "DGZJ",
     "DJCS", "YDRQ", "YFDH", "ZRZ", "ZPYZ", "CKN", "TKN", "BJB", "BJBLXR", "BJBKHYH", "BJBTXDZ",
@@ -173,7 +173,8 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    restoreColumnLayout(state, kSection, frame.DBGrid1, db, kSubscriptions, kDesignFields);
+    restoreColumnLayout(
+        state, kSubscriptionSection, frame.DBGrid1, db, kSubscriptions, kDesignFields);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
     resize(760, 520);
@@ -186,7 +187,7 @@ TFormtsgqkzd::~TFormtsgqkzd()
 
 void TFormtsgqkzd::closeEvent(QCloseEvent *event)
 {
-    saveColumnLayout(m_state, kSection, frame.DBGrid1);
+    saveColumnLayout(m_state, kSubscriptionSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 

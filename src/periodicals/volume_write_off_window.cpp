@@ -34,10 +34,10 @@ namespace lectora::periodicals {
 
 namespace {
 
-constexpr int kHelpContext = 91006;
+constexpr int kVolumeWriteOffHelpContext = 91006;
 constexpr int kEditPage = 0;
 constexpr int kBrowsePage = 1;
-const QString kSection = QStringLiteral("TSGQKZX");
+const QString kVolumeWriteOffSection = QStringLiteral("TSGQKZX");
 const QString kExcludedFields
     = QStringLiteral("^BBBC^BJB^BMRQ^CGSJH^CKN^DGYEAR^FLH^FZ^HDCS^KB^QKLX^RKSJH^TKN^WXZS^XGSJ^"
                      "YFDH^ZRZ^ZRZDW^");
@@ -93,7 +93,7 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     , m_state(state)
     , m_list(new QSqlQueryModel(this))
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kVolumeWriteOffHelpContext);
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         return tools->addButton(
@@ -279,14 +279,15 @@ void TFormtsgqkzx::pageChanged()
 {
     IniFile ini(m_state.settingsFile());
     if (PageControl1->currentIndex() == kBrowsePage) {
-        const QString saved = ini.readString(kSection, QStringLiteral("LLNAME"));
+        const QString saved = ini.readString(kVolumeWriteOffSection, QStringLiteral("LLNAME"));
         if (saved.isEmpty())
             for (int c = 0; c < m_list->columnCount(); ++c)
                 DBGrid1->setColumnWidth(c, 100);
         else
             applyCaptionedColumnLayout(saved, DBGrid1);
     } else {
-        ini.writeString(kSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(DBGrid1));
+        ini.writeString(kVolumeWriteOffSection, QStringLiteral("LLNAME"),
+            currentCaptionedColumnLayout(DBGrid1));
         showCurrent();
     }
 }

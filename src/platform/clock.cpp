@@ -8,7 +8,7 @@ namespace lectora {
 
 namespace {
 
-std::atomic<Clock *> g_installed { nullptr };
+std::atomic<Clock *> g_installedClock { nullptr };
 
 } // namespace
 
@@ -32,13 +32,13 @@ qint64 Clock::msTick() const
 Clock &Clock::current()
 {
     static Clock systemClock;
-    Clock *installed = g_installed.load();
+    Clock *installed = g_installedClock.load();
     return installed ? *installed : systemClock;
 }
 
 void Clock::install(Clock *clock)
 {
-    g_installed.store(clock);
+    g_installedClock.store(clock);
 }
 
 QDateTime Clock::nextKeyMoment() const

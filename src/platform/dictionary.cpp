@@ -162,7 +162,7 @@ QString sqlTypeOf(const FieldDef &field)
 }
 
 namespace {
-QString quoted(const QString &name)
+QString quotedName(const QString &name)
 {
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -175,10 +175,10 @@ QStringList createTableStatements(const TableDef &table, const QString &schema)
     const QString prefix = schema.isEmpty() ? QString() : schema + QLatin1Char('.');
     QStringList columns;
     for (const FieldDef &f : table.fields)
-        columns << quoted(f.field) + QLatin1Char(' ') + sqlTypeOf(f);
+        columns << quotedName(f.field) + QLatin1Char(' ') + sqlTypeOf(f);
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE %1%2 (%3)")
-                      .arg(prefix, quoted(table.table), columns.join(QStringLiteral(", ")));
+                      .arg(prefix, quotedName(table.table), columns.join(QStringLiteral(", ")));
     for (int i = 0; i < table.indexes.size(); ++i) {
         QString list = table.indexes.at(i);
         const bool unique = list.startsWith(QLatin1Char('!'));
@@ -186,13 +186,13 @@ QStringList createTableStatements(const TableDef &table, const QString &schema)
             list.remove(0, 1);
         QStringList parts;
         for (const QString &name : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            parts << quoted(name.trimmed());
+            parts << quotedName(name.trimmed());
         if (parts.isEmpty())
             continue;
         const QString indexName = table.table + QStringLiteral("_Index") + QString::number(i + 1);
         statements << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
                           .arg(unique ? QStringLiteral("UNIQUE ") : QString(), prefix,
-                              quoted(indexName), quoted(table.table),
+                              quotedName(indexName), quotedName(table.table),
                               parts.join(QStringLiteral(", ")));
     }
     return statements;

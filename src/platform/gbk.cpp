@@ -37,12 +37,12 @@ qsizetype charSpan(const QString &text, qsizetype i)
     return 1;
 }
 
+} // namespace
+
 QString blanks(int n)
 {
     return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
 }
-
-} // namespace
 
 QByteArray toGbk(const QString &text)
 {

@@ -22,6 +22,8 @@ QString gbkLeft(const QString &text, int maxBytes);
 // that straddles a boundary is left out. Used for cuts "by position".
 QString gbkMid(const QString &text, int from, int count);
 
+// `n` blanks; none when `n` is not positive.
+QString blanks(int n);
 // `text` padded with blanks on the right to `width` GBK bytes (cut when longer).
 QString gbkPadRight(const QString &text, int width);
 // `text` padded with blanks on the left to `width` GBK bytes (cut when longer).

@@ -8,7 +8,7 @@
 namespace lectora {
 
 namespace {
-Interaction *g_installed = nullptr;
+Interaction *g_installedInteraction = nullptr;
 
 QMessageBox::Icon toQtIcon(MessageIcon icon)
 {
@@ -31,12 +31,12 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
 Interaction &Interaction::current()
 {
     static WidgetInteraction widgets;
-    return g_installed ? *g_installed : widgets;
+    return g_installedInteraction ? *g_installedInteraction : widgets;
 }
 
 void Interaction::install(Interaction *interaction)
 {
-    g_installed = interaction;
+    g_installedInteraction = interaction;
 }
 
 QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QString &title,

@@ -24,11 +24,6 @@ DocumentOpener &documentOpener()
     return opener;
 }
 
-QString blanks(int n)
-{
-    return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
-}
-
 bool isNumber(ExportKind kind)
 {
     return kind == ExportKind::Integer || kind == ExportKind::Decimal;

@@ -33,12 +33,12 @@
 namespace lectora::printing {
 
 namespace {
-const QString kSection = QStringLiteral("Formtsgdlhdy");
-const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kAccessionRegisterSection = QStringLiteral("Formtsgdlhdy");
+const QString kAccessionRegisterLayoutKey = QStringLiteral("LLNAME");
 } // namespace
 
 TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *parent)
-    : FeatureWindow(kSection, QStringLiteral("个别财产登记打印"), parent)
+    : FeatureWindow(kAccessionRegisterSection, QStringLiteral("个别财产登记打印"), parent)
     , m_state(state)
     , m_db(db)
 {
@@ -95,13 +95,14 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     resize(800, 500);
 
     const IniFile ini(state.settingsFile());
-    m_order = SortOrder { ini.readString(kSection, QStringLiteral("OrderLine")),
-        ini.readString(kSection, QStringLiteral("OrderText")) };
+    m_order = SortOrder { ini.readString(kAccessionRegisterSection, QStringLiteral("OrderLine")),
+        ini.readString(kAccessionRegisterSection, QStringLiteral("OrderText")) };
     StatusBar1[3]->setText(m_order.text);
     QList<GridColumn> design;
     for (const QString &field : accessionRegisterColumns())
         design << GridColumn { field, field, 80 };
-    m_columns = layoutGridColumns(ini.readString(kSection, kLayoutKey), design,
+    m_columns = layoutGridColumns(
+        ini.readString(kAccessionRegisterSection, kAccessionRegisterLayoutKey), design,
         GridDictionary::load(db, QStringLiteral("TSG_TSGC")), qMax(DBGrid1->width(), width() - 30));
     for (GridColumn &column : m_columns) {
         if (column.field.compare(QLatin1String("TXMBH"), Qt::CaseInsensitive) == 0)
@@ -116,9 +117,10 @@ TFormtsgdlhdy::~TFormtsgdlhdy()
 {
     disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
-    ini.writeString(kSection, kLayoutKey, currentColumnLayout(DBGrid1));
-    ini.writeString(kSection, QStringLiteral("OrderLine"), m_order.clause);
-    ini.writeString(kSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
+    ini.writeString(
+        kAccessionRegisterSection, kAccessionRegisterLayoutKey, currentColumnLayout(DBGrid1));
+    ini.writeString(kAccessionRegisterSection, QStringLiteral("OrderLine"), m_order.clause);
+    ini.writeString(kAccessionRegisterSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
 void TFormtsgdlhdy::padField(QLineEdit *edit)
@@ -179,7 +181,7 @@ void TFormtsgdlhdy::print()
 {
     ListPrintParams params;
     params.ListPrintTable = QStringLiteral("TSG_TSGC");
-    params.ListPrintKey = kSection;
+    params.ListPrintKey = kAccessionRegisterSection;
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("个别财产登记打印");

@@ -28,10 +28,10 @@
 namespace lectora::printing {
 
 namespace {
-const QString kSection = QStringLiteral("TSGDYJF");
-const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kFundListSection = QStringLiteral("TSGDYJF");
+const QString kFundListLayoutKey = QStringLiteral("LLNAME");
 const QString kTable = QStringLiteral("TSG_TSJF");
-const QString kNoticeTitle = QStringLiteral("提示框");
+const QString kFundListNoticeTitle = QStringLiteral("提示框");
 } // namespace
 
 TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *parent)
@@ -101,7 +101,7 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
     // field it knows.
     const IniFile ini(state.settingsFile());
     const QList<ColumnLayoutEntry> saved
-        = parseCaptionedColumnLayout(ini.readString(kSection, kLayoutKey));
+        = parseCaptionedColumnLayout(ini.readString(kFundListSection, kFundListLayoutKey));
     if (saved.isEmpty()) {
         for (const QString &field : fundListColumns())
             m_columns << GridColumn { field, field, 100 };
@@ -124,7 +124,7 @@ TFormtsgdyjf::~TFormtsgdyjf()
 {
     disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
-    ini.writeString(kSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+    ini.writeString(kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1));
 }
 
 void TFormtsgdyjf::makeList()
@@ -142,7 +142,7 @@ void TFormtsgdyjf::makeList()
         m_list->clear();
         m_open = false;
         StatusBar1[3]->setText(QStringLiteral("记录数:0"));
-        showMessage(this, error.text(), MessageIcon::Error, kNoticeTitle);
+        showMessage(this, error.text(), MessageIcon::Error, kFundListNoticeTitle);
         return;
     }
     applyGridColumns(DBGrid1, m_columns);
@@ -161,7 +161,7 @@ void TFormtsgdyjf::print()
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书经费报表");
-    printListOrRefuse(this, m_open, params, m_state, m_db, kNoticeTitle);
+    printListOrRefuse(this, m_open, params, m_state, m_db, kFundListNoticeTitle);
 }
 
 } // namespace lectora::printing

@@ -30,7 +30,7 @@
 namespace lectora::printing {
 
 namespace {
-const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kPeriodicalListLayoutKey = QStringLiteral("LLNAME");
 constexpr int kCaptionedWidth = 100;
 
 GridDictionary captionDictionary(QSqlDatabase db, const PeriodicalListSetup &setup)
@@ -112,7 +112,7 @@ PeriodicalListWindow::~PeriodicalListWindow()
 {
     disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
-    ini.writeString(m_setup.layoutSection, kLayoutKey,
+    ini.writeString(m_setup.layoutSection, kPeriodicalListLayoutKey,
         m_setup.captionedLayout ? currentCaptionedColumnLayout(DBGrid1)
                                 : currentColumnLayout(DBGrid1));
 }
@@ -134,7 +134,7 @@ void PeriodicalListWindow::applyColumns(const QList<GridColumn> &shown)
     }
     const IniFile ini(m_state.settingsFile());
     const QString saved = m_setup.appliesSavedLayout
-        ? ini.readString(m_setup.layoutSection, kLayoutKey)
+        ? ini.readString(m_setup.layoutSection, kPeriodicalListLayoutKey)
         : QString();
     QList<GridColumn> columns;
     if (m_setup.captionedLayout) {

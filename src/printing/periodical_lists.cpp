@@ -10,8 +10,8 @@ const QString kSubscriptions = QStringLiteral("TSG_QKDL");
 const QString kIssues = QStringLiteral("TSG_QKFQ");
 const QString kCatalogue = QStringLiteral("TSG_QKBM");
 const QString kVolumes = QStringLiteral("TSG_QKBIND");
-const QString kVantry = QStringLiteral("Vantry科技");
-const QString kNoticeTitle = QStringLiteral("提示框");
+const QString kPeriodicalListsVantry = QStringLiteral("Vantry科技");
+const QString kPeriodicalListsNoticeTitle = QStringLiteral("提示框");
 
 // The bound volumes of a year: NF is kept as text, so it is compared as a number.
 const QString kVolumesOfYear
@@ -76,7 +76,7 @@ BuiltStatement fullyArrivedStatement(int year)
 PeriodicalListSetup periodicalListSetup(PeriodicalList list)
 {
     PeriodicalListSetup setup;
-    setup.messageTitle = kVantry;
+    setup.messageTitle = kPeriodicalListsVantry;
     switch (list) {
     case PeriodicalList::Current:
         setup.formName = QStringLiteral("Formtsgdyxktb");
@@ -118,7 +118,7 @@ PeriodicalListSetup periodicalListSetup(PeriodicalList list)
         setup.printKey = QStringLiteral("tsgdyqkzmsz");
         setup.printTitle = QStringLiteral("期刊总目录");
         setup.printTable = kVolumes;
-        setup.messageTitle = kNoticeTitle;
+        setup.messageTitle = kPeriodicalListsNoticeTitle;
         setup.statement = generalCatalogueStatement;
         break;
     case PeriodicalList::Missing:
@@ -134,7 +134,7 @@ PeriodicalListSetup periodicalListSetup(PeriodicalList list)
         setup.printKey = QStringLiteral("TSGTSDYQKQK");
         setup.printTitle = QStringLiteral("期刊缺刊清单");
         setup.printTable = kCatalogue;
-        setup.messageTitle = kNoticeTitle;
+        setup.messageTitle = kPeriodicalListsNoticeTitle;
         setup.statement = missingIssuesStatement;
         break;
     case PeriodicalList::Arrived:

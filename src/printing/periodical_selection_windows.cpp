@@ -10,7 +10,7 @@ namespace lectora::printing {
 
 namespace {
 
-const QString kVantry = QStringLiteral("Vantry科技");
+const QString kPeriodicalSelectionVantry = QStringLiteral("Vantry科技");
 
 // The catalogue list's columns; the card also needs the issuing body and the record key.
 QStringList catalogueListColumns()
@@ -26,7 +26,7 @@ SelectionWindowSetup periodicalSetup(TitleSearchVariant variant)
     setup.table = QStringLiteral("TSG_QKBM");
     setup.queryExcludeFields = QStringLiteral("^CGSJH^RKSJH^");
     setup.simpleOrder = QStringLiteral("ORDER BY SKH");
-    setup.refusalTitle = kVantry;
+    setup.refusalTitle = kPeriodicalSelectionVantry;
     setup.askCondition = [variant](QWidget *parent) {
         const TitleSearchCondition condition = PeriodicalTitleSearchDialog::run(variant, parent);
         return SelectionCondition { condition.where, condition.values };

@@ -31,7 +31,7 @@ namespace lectora::printing {
 
 namespace {
 
-const QString kLayoutKey = QStringLiteral("LLNAME");
+const QString kSelectionLayoutKey = QStringLiteral("LLNAME");
 const QString kOrderLineKey = QStringLiteral("OrderLine");
 const QString kOrderTextKey = QStringLiteral("OrderText");
 
@@ -143,14 +143,15 @@ SelectionWindow::SelectionWindow(
     // The grid is not laid out before the window shows: its columns are sized against
     // the window.
     applyGridColumns(DBGrid1,
-        layoutGridColumns(ini.readString(setup.formName, kLayoutKey), designColumns(m_setup),
-            GridDictionary::load(db, setup.table), qMax(DBGrid1->width(), width() - 30)));
+        layoutGridColumns(ini.readString(setup.formName, kSelectionLayoutKey),
+            designColumns(m_setup), GridDictionary::load(db, setup.table),
+            qMax(DBGrid1->width(), width() - 30)));
 }
 
 SelectionWindow::~SelectionWindow()
 {
     IniFile ini(m_state.settingsFile());
-    ini.writeString(m_setup.formName, kLayoutKey, currentColumnLayout(DBGrid1));
+    ini.writeString(m_setup.formName, kSelectionLayoutKey, currentColumnLayout(DBGrid1));
     ini.writeString(m_setup.formName, kOrderLineKey, m_order.clause);
     ini.writeString(m_setup.formName, kOrderTextKey, StatusBar1[3]->text());
 }

@@ -16,7 +16,7 @@
 namespace lectora::printing {
 
 namespace {
-const QString kSection = QStringLiteral("Formtsgbqdysz");
+const QString kSpineLabelSection = QStringLiteral("Formtsgbqdysz");
 }
 
 TFormtsgbqdysz::TFormtsgbqdysz(
@@ -65,7 +65,8 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(buttons);
-    PageBox->showSettings(LabelPageSettings::read(IniFile(state.settingsFile()), kSection));
+    PageBox->showSettings(
+        LabelPageSettings::read(IniFile(state.settingsFile()), kSpineLabelSection));
 }
 
 SpineLabelRequest TFormtsgbqdysz::request() const
@@ -110,7 +111,7 @@ void TFormtsgbqdysz::printLabels()
 void TFormtsgbqdysz::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
-    PageBox->settings().write(ini, kSection);
+    PageBox->settings().write(ini, kSpineLabelSection);
     accept();
 }
 

@@ -24,7 +24,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95004;
+constexpr int kDictionaryHelpContext = 95004;
 }
 
 TFormtsgxtzd1::TFormtsgxtzd1(
@@ -96,7 +96,7 @@ const QList<Tformtsgxtzd::Category> &Tformtsgxtzd::categories()
 Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgxtzd"), QStringLiteral("系统字典维护"), parent)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kDictionaryHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonadd = tools->addButton(QStringLiteral("增加"),
         QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("SpeedButtonadd"));

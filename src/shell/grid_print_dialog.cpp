@@ -14,7 +14,7 @@ namespace lectora {
 
 namespace {
 
-constexpr int kMissingFieldWidth = 120;
+constexpr int kGridPrintMissingFieldWidth = 120;
 
 // The template of this dialog leaves these columns empty; "SYS" is an ordinary field.
 bool isEmptyComputedColumn(const QString &field)
@@ -79,7 +79,7 @@ void TFormtsgltcxsz::showEvent(QShowEvent *event)
 
 int TFormtsgltcxsz::newColumnWidth(const OfferedColumn &column) const
 {
-    return newPrintColumnWidth(column, kMissingFieldWidth, gridWidth());
+    return newPrintColumnWidth(column, kGridPrintMissingFieldWidth, gridWidth());
 }
 
 void TFormtsgltcxsz::tickAll(bool ticked)

@@ -11,7 +11,7 @@
 namespace lectora {
 
 namespace {
-const QString kSection = QStringLiteral("tsgcs");
+const QString kParameterSection = QStringLiteral("tsgcs");
 
 int inRange(int value, int low, int high, int fallback)
 {
@@ -64,52 +64,58 @@ InitialParameters readInitialParameters(const QString &settingsFile)
 {
     const IniFile ini(settingsFile);
     InitialParameters p;
-    p.libraryName = ini.readString(kSection, QStringLiteral("tsgmc"));
-    p.address = ini.readString(kSection, QStringLiteral("txdz"));
-    p.phone = ini.readString(kSection, QStringLiteral("lxdh"));
-    p.postCode = ini.readString(kSection, QStringLiteral("yzbm"));
-    p.readerMaker = inRange(ini.readInteger(kSection, QStringLiteral("dkqcj"), 1), 0,
+    p.libraryName = ini.readString(kParameterSection, QStringLiteral("tsgmc"));
+    p.address = ini.readString(kParameterSection, QStringLiteral("txdz"));
+    p.phone = ini.readString(kParameterSection, QStringLiteral("lxdh"));
+    p.postCode = ini.readString(kParameterSection, QStringLiteral("yzbm"));
+    p.readerMaker = inRange(ini.readInteger(kParameterSection, QStringLiteral("dkqcj"), 1), 0,
         int(readerMakers().size()) - 1, 1);
-    p.readerPort = inRange(ini.readInteger(kSection, QStringLiteral("dkqjk"), 0), 0, 3, 0);
-    p.cardType = inRange(
-        ini.readInteger(kSection, QStringLiteral("icklx"), 0), 0, int(icCardTypes().size()) - 1, 0);
-    const QString shelf = ini.readString(kSection, QStringLiteral("TSPJH"), QStringLiteral("1"));
+    p.readerPort = inRange(ini.readInteger(kParameterSection, QStringLiteral("dkqjk"), 0), 0, 3, 0);
+    p.cardType = inRange(ini.readInteger(kParameterSection, QStringLiteral("icklx"), 0), 0,
+        int(icCardTypes().size()) - 1, 0);
+    const QString shelf
+        = ini.readString(kParameterSection, QStringLiteral("TSPJH"), QStringLiteral("1"));
     p.shelfNoMode
         = QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }.contains(
               shelf)
         ? shelf
         : QStringLiteral("1");
-    p.barcodeLength = qBound(6, ini.readInteger(kSection, QStringLiteral("TXMLEN"), 15), 20);
-    p.feePerDay = ini.readString(kSection, QStringLiteral("cqfk"));
-    p.openDayCount = ini.readString(kSection, QStringLiteral("JSFS"), QStringLiteral("0"))
+    p.barcodeLength
+        = qBound(6, ini.readInteger(kParameterSection, QStringLiteral("TXMLEN"), 15), 20);
+    p.feePerDay = ini.readString(kParameterSection, QStringLiteral("cqfk"));
+    p.openDayCount = ini.readString(kParameterSection, QStringLiteral("JSFS"), QStringLiteral("0"))
         != QLatin1String("0");
-    const QString fee = ini.readString(kSection, QStringLiteral("JYFY"), QStringLiteral("1"));
+    const QString fee
+        = ini.readString(kParameterSection, QStringLiteral("JYFY"), QStringLiteral("1"));
     p.feeChargeMode = fee == QLatin1String("2") ? fee : QStringLiteral("1");
-    p.feePayTime = inRange(ini.readInteger(kSection, QStringLiteral("JFTX"), 0), 0, 1, 0);
-    p.cardNoLength = qBound(4, ini.readInteger(kSection, QStringLiteral("JSZLEN"), 10), 15);
+    p.feePayTime = inRange(ini.readInteger(kParameterSection, QStringLiteral("JFTX"), 0), 0, 1, 0);
+    p.cardNoLength
+        = qBound(4, ini.readInteger(kParameterSection, QStringLiteral("JSZLEN"), 10), 15);
     return p;
 }
 
 void saveInitialParameters(AppState &state, const InitialParameters &p)
 {
     IniFile ini(state.settingsFile());
-    ini.writeString(kSection, QStringLiteral("TSGMC"), p.libraryName);
-    ini.writeString(kSection, QStringLiteral("TXDZ"), p.address);
-    ini.writeString(kSection, QStringLiteral("LXDH"), p.phone);
-    ini.writeString(kSection, QStringLiteral("YZBM"), p.postCode);
-    ini.writeString(kSection, QStringLiteral("CQFK"), p.feePerDay);
-    ini.writeString(kSection, QStringLiteral("TSPJH"), p.shelfNoMode);
-    ini.writeString(kSection, QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode));
-    ini.writeString(kSection, QStringLiteral("JYFY"), p.feeChargeMode);
-    ini.writeString(kSection, QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode));
-    ini.writeString(kSection, QStringLiteral("JSFS"),
+    ini.writeString(kParameterSection, QStringLiteral("TSGMC"), p.libraryName);
+    ini.writeString(kParameterSection, QStringLiteral("TXDZ"), p.address);
+    ini.writeString(kParameterSection, QStringLiteral("LXDH"), p.phone);
+    ini.writeString(kParameterSection, QStringLiteral("YZBM"), p.postCode);
+    ini.writeString(kParameterSection, QStringLiteral("CQFK"), p.feePerDay);
+    ini.writeString(kParameterSection, QStringLiteral("TSPJH"), p.shelfNoMode);
+    ini.writeString(
+        kParameterSection, QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode));
+    ini.writeString(kParameterSection, QStringLiteral("JYFY"), p.feeChargeMode);
+    ini.writeString(
+        kParameterSection, QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode));
+    ini.writeString(kParameterSection, QStringLiteral("JSFS"),
         p.openDayCount ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.writeInteger(kSection, QStringLiteral("ICKLX"), p.cardType);
-    ini.writeInteger(kSection, QStringLiteral("dkqcj"), p.readerMaker);
-    ini.writeInteger(kSection, QStringLiteral("dkqjk"), p.readerPort);
-    ini.writeInteger(kSection, QStringLiteral("TXMLEN"), p.barcodeLength);
-    ini.writeInteger(kSection, QStringLiteral("JSZLEN"), p.cardNoLength);
-    ini.writeInteger(kSection, QStringLiteral("JFTX"), p.feePayTime);
+    ini.writeInteger(kParameterSection, QStringLiteral("ICKLX"), p.cardType);
+    ini.writeInteger(kParameterSection, QStringLiteral("dkqcj"), p.readerMaker);
+    ini.writeInteger(kParameterSection, QStringLiteral("dkqjk"), p.readerPort);
+    ini.writeInteger(kParameterSection, QStringLiteral("TXMLEN"), p.barcodeLength);
+    ini.writeInteger(kParameterSection, QStringLiteral("JSZLEN"), p.cardNoLength);
+    ini.writeInteger(kParameterSection, QStringLiteral("JFTX"), p.feePayTime);
     LoadSettings(state);
 }
 

@@ -27,7 +27,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95001;
+constexpr int kInitialParametersHelpContext = 95001;
 
 // Accepts an amount of money as it is typed, at most `maxLength` characters.
 class FeeValidator : public QValidator
@@ -202,7 +202,7 @@ void TFormtsgcsh::build()
     connect(BitBtnCancel, &QPushButton::clicked, this, &TFormtsgcsh::reject);
     connect(SpeedButtonClose, &QToolButton::clicked, this, &TFormtsgcsh::reject);
     connect(SpeedButtonHelp, &QToolButton::clicked, this,
-        [this] { ShowHelpContext(m_state, kHelpContext); });
+        [this] { ShowHelpContext(m_state, kInitialParametersHelpContext); });
 }
 
 void TFormtsgcsh::load(const InitialParameters &p)

@@ -23,7 +23,7 @@ namespace lectora {
 
 namespace {
 
-constexpr int kMissingFieldWidth = 60;
+constexpr int kListPrintMissingFieldWidth = 60;
 
 void checkTableExists(QSqlDatabase db, const QString &table)
 {
@@ -102,7 +102,7 @@ QList<OfferedColumn> TFormtsgtscxsz::gridOffered() const
 
 int TFormtsgtscxsz::newColumnWidth(const OfferedColumn &column) const
 {
-    return newPrintColumnWidth(column, kMissingFieldWidth, gridWidth());
+    return newPrintColumnWidth(column, kListPrintMissingFieldWidth, gridWidth());
 }
 
 void TFormtsgtscxsz::selectAll()

@@ -30,7 +30,7 @@
 namespace lectora {
 
 namespace {
-constexpr int kHelpContext = 95007;
+constexpr int kOperatorsHelpContext = 95007;
 const QString kPlaceholder = QStringLiteral("~~~");
 
 // Item data: the row's tree code, whether it is granted, and what kind of node it is.
@@ -102,7 +102,7 @@ Tformtsgyhgl::Tformtsgyhgl(QSqlDatabase db, AppState &state, QWidget *parent)
     , m_db(db)
     , m_state(state)
 {
-    setHelpContext(kHelpContext);
+    setHelpContext(kOperatorsHelpContext);
     build();
 
     if (!m_state.IsSuperUser)

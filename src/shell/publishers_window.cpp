@@ -14,7 +14,7 @@
 namespace lectora {
 
 namespace {
-const QString kSection = QStringLiteral("TSGCBS");
+const QString kPublishersSection = QStringLiteral("TSGCBS");
 } // namespace
 
 Tformtsgcbs::Tformtsgcbs(QWidget *parent)
@@ -38,7 +38,7 @@ Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent
     const QList<GridColumn> design { { QStringLiteral("CBS"), QStringLiteral("出版社"), 220 },
         { QStringLiteral("CBD"), QStringLiteral("出版地"), 100 },
         { QStringLiteral("ISBN"), QStringLiteral("ISBN"), 100 } };
-    frame.keepGridLayoutByPage(kSection, design);
+    frame.keepGridLayoutByPage(kPublishersSection, design);
     // This register's own names for its delete and print buttons.
     frame.SpeedButtondelet->setObjectName(QStringLiteral("SpeedButtondel"));
     frame.SpeedButtonPrint->setObjectName(QStringLiteral("SpeedButtonprint"));
@@ -49,7 +49,7 @@ Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent
             + controller()->value(QStringLiteral("CBS")).toString() + QStringLiteral("\"记录吗?");
     });
     connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
-        [this] { frame.printGrid(kSection, QStringLiteral("出版社清单")); });
+        [this] { frame.printGrid(kPublishersSection, QStringLiteral("出版社清单")); });
 
     LibraryTableModel *model = frame.controller->model();
     model->setSort(model->fieldIndex(QStringLiteral("ISBN")), Qt::AscendingOrder);

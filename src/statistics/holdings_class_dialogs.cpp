@@ -22,7 +22,7 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("tsgcs");
+const QString kHoldingsClassSection = QStringLiteral("tsgcs");
 const QString kSecclass = QStringLiteral("secclass");
 const QString kLevel = QStringLiteral("lmjs");
 
@@ -35,8 +35,8 @@ TFormtsgtstjflsz::TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidg
     setObjectName(QStringLiteral("Formtsgtstjflsz"));
     setWindowTitle(QStringLiteral("统计细化类目设置"));
     const IniFile ini(state.settingsFile());
-    const QStringList chosen
-        = ini.readString(kSection, kSecclass).split(QLatin1Char('*'), Qt::SkipEmptyParts);
+    const QStringList chosen = ini.readString(kHoldingsClassSection, kSecclass)
+                                   .split(QLatin1Char('*'), Qt::SkipEmptyParts);
 
     auto *classes = new QGroupBox(QStringLiteral("可细化类目"), this);
     auto *classLayout = new QVBoxLayout(classes);
@@ -61,7 +61,7 @@ TFormtsgtstjflsz::TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidg
     RadioLevel3 = new QRadioButton(QStringLiteral("三级"), levels);
     levelLayout->addWidget(RadioLevel2);
     levelLayout->addWidget(RadioLevel3);
-    const QString level = ini.readString(kSection, kLevel);
+    const QString level = ini.readString(kHoldingsClassSection, kLevel);
     RadioLevel2->setChecked(level == QLatin1String("2"));
     RadioLevel3->setChecked(level == QLatin1String("3"));
 
@@ -91,11 +91,11 @@ QString TFormtsgtstjflsz::secclass() const
 void TFormtsgtstjflsz::confirm()
 {
     IniFile ini(m_state.settingsFile());
-    ini.writeString(kSection, kSecclass, secclass());
+    ini.writeString(kHoldingsClassSection, kSecclass, secclass());
     if (RadioLevel2->isChecked())
-        ini.writeString(kSection, kLevel, QStringLiteral("2"));
+        ini.writeString(kHoldingsClassSection, kLevel, QStringLiteral("2"));
     else if (RadioLevel3->isChecked())
-        ini.writeString(kSection, kLevel, QStringLiteral("3"));
+        ini.writeString(kHoldingsClassSection, kLevel, QStringLiteral("3"));
     accept();
 }
 

@@ -40,7 +40,7 @@ namespace lectora {
 
 namespace {
 
-const QString kSection = QStringLiteral("Formtsgtscx");
+const QString kHoldingsSearchSection = QStringLiteral("Formtsgtscx");
 const QString kTable = QStringLiteral("TSG_TSGC");
 const QString kShelfColumn = QStringLiteral("SYS");
 constexpr int kHelpContext = 93001;
@@ -154,9 +154,10 @@ TFormtsgtscx::TFormtsgtscx(
     layout()->addWidget(status.bar);
     resize(860, 560);
 
-    m_order = SortOrder { ReadPubIniString(state.PubDir, kSettingsFileName, kSection,
+    m_order = SortOrder { ReadPubIniString(state.PubDir, kSettingsFileName, kHoldingsSearchSection,
                               QStringLiteral("OrderLine")),
-        ReadPubIniString(state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText")) };
+        ReadPubIniString(
+            state.PubDir, kSettingsFileName, kHoldingsSearchSection, QStringLiteral("OrderText")) };
     StatusBar1[3]->setText(m_order.text);
     BuildMarcTemplate(m_marcTags, m_marcSubfields);
 
@@ -165,8 +166,8 @@ TFormtsgtscx::TFormtsgtscx(
         design << GridColumn { QLatin1String(f), QLatin1String(f),
             f == QLatin1String("JS") ? 71 : 80 };
     const IniFile ini(state.settingsFile());
-    m_columns = layoutGridColumns(ini.readString(kSection, QStringLiteral("LLNAME")), design,
-        GridDictionary::load(db, kTable), width() - 30);
+    m_columns = layoutGridColumns(ini.readString(kHoldingsSearchSection, QStringLiteral("LLNAME")),
+        design, GridDictionary::load(db, kTable), width() - 30);
     for (GridColumn &c : m_columns)
         if (c.field.compare(kShelfColumn, Qt::CaseInsensitive) == 0)
             c.title = QStringLiteral("剩余数");
@@ -180,11 +181,11 @@ TFormtsgtscx::TFormtsgtscx(
 TFormtsgtscx::~TFormtsgtscx()
 {
     IniFile ini(m_state.settingsFile());
-    ini.writeString(kSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
-    WritePubIniString(
-        m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderLine"), m_order.clause);
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kSection, QStringLiteral("OrderText"),
-        StatusBar1[3]->text());
+    ini.writeString(kHoldingsSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    WritePubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
+        QStringLiteral("OrderLine"), m_order.clause);
+    WritePubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
+        QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
 QLineEdit *TFormtsgtscx::recordBox(const QString &field) const

@@ -105,7 +105,7 @@ QString alignmentName(Qt::Alignment a)
     return QStringLiteral("left");
 }
 
-QString quoted(QString text)
+QString escapedText(QString text)
 {
     text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     text.replace(QLatin1Char('"'), QLatin1String("\\\""));
@@ -135,7 +135,7 @@ QString dumpText(const Document &document)
             switch (item.kind) {
             case DocItem::Kind::Text:
                 line += QStringLiteral(" text ") + geometry(item.rect) + QLatin1Char(' ')
-                    + alignmentName(item.alignment) + QLatin1Char(' ') + quoted(item.text);
+                    + alignmentName(item.alignment) + QLatin1Char(' ') + escapedText(item.text);
                 break;
             case DocItem::Kind::Line:
                 line += QStringLiteral(" line ") + number(item.line.x1()) + QLatin1Char(',')
@@ -152,7 +152,7 @@ QString dumpText(const Document &document)
                 break;
             case DocItem::Kind::Barcode:
                 line += QStringLiteral(" barcode ") + geometry(item.rect) + QLatin1Char(' ')
-                    + quoted(item.text);
+                    + escapedText(item.text);
                 break;
             }
             out += line + QLatin1Char('\n');
