@@ -132,7 +132,7 @@ void TFormtsgtsbm::popupAt(const QPoint &globalPos, bool marcOnly)
 PagedTableModel::Source TFormtsgtsbm::recordsSource() const
 {
     const QString table = QStringLiteral("TSG_TSGC");
-    return { table, m_db.record(table), {}, {}, {}, kKey, Qt::AscendingOrder };
+    return { table, m_db.record(table), {}, {}, {}, kCataloguingKey, Qt::AscendingOrder };
 }
 
 CatalogueRecord TFormtsgtsbm::addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
