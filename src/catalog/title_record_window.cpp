@@ -118,7 +118,9 @@ void TitleRecordWindow::buildPages()
     installGridEnterRule(DBGrid1);
     PageControl1->addTab(DBGrid1, QStringLiteral(" 浏览"));
 
-    m_controller = new BrowseEditController(m_db, Tabletsgc, kTitleRecordKey, QString(), this);
+    // The home table lets the controller refuse to save a record deleted elsewhere.
+    m_controller
+        = new BrowseEditController(m_db, Tabletsgc, kTitleRecordKey, recordsSource().table, this);
     m_controller->setRowReader([this] { readRows(); });
     m_controller->setRowShower([this](int) { currentChanged(); });
     m_controller->setRowWriter(kTitleRecordKey, [this] {

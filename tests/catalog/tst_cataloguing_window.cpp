@@ -7,6 +7,7 @@
 #include "catalog/publisher_entry_dialog.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
+#include "shell/post_messages.h"
 
 #include "copies_script.h"
 #include "test_tree.h"
@@ -137,6 +138,7 @@ private slots:
     void newBookIsMarkedOnlyWhenStored();
     void failingSaveLeavesTheDatabase();
     void cancelAndDelete();
+    void editOfATitleDeletedElsewhere();
     void buttonsWithAnEmptyCatalogue();
 
 private:
@@ -586,6 +588,26 @@ void TestCataloguingWindow::cancelAndDelete()
     QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = 'RK00000001'").toInt(), 0);
     QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = 'RK00000001'").toInt(), 0);
     QCOMPARE(count(db, "TSG_ZCHK"), 0);
+    QCOMPARE(w->currentKey(), QStringLiteral("RK00000002"));
+}
+
+void TestCataloguingWindow::editOfATitleDeletedElsewhere()
+{
+    QSqlDatabase db = m_tree->db();
+    addTitle(db, "RK00000001", "围城", { "000000000000001" });
+    addTitle(db, "RK00000002", "边城", { "000000000000002" });
+    TFormtsgtsbm *w = openWindow();
+    QVERIFY(w->moveToKey("RK00000001"));
+    QTest::keyClick(w->DBGrid1, Qt::Key_F12);
+    QVERIFY(w->isEditing());
+    w->Panel3->setText("TITLE", QStringLiteral("改了"));
+    // Another window deletes the title while it is edited here: saving would bring it
+    // back without its copies, so the save is refused and the list read again.
+    execSql(db, "DELETE FROM TSG_TSGC WHERE SJHRK = 'RK00000001'");
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(m_ui->texts().last(), kMsgEditedRowGone);
+    QVERIFY(!w->isEditing());
+    QCOMPARE(count(db, "TSG_TSGC"), 1);
     QCOMPARE(w->currentKey(), QStringLiteral("RK00000002"));
 }
 
