@@ -22,6 +22,11 @@ struct CachedStatement
 {
     QSqlQuery query;
     bool busy = false;
+    // The result's columns by name, read once: building the record on every run costs
+    // more than the lookup it serves. Only for a statement that names its columns: "*"
+    // follows the table, which a rebuild may change while the statement is kept.
+    bool namedColumns = false;
+    QHash<QString, int> columns;
 };
 
 namespace {
@@ -244,8 +249,8 @@ CachedSql::CachedSql(QSqlDatabase db, const QString &sql, const QVariantList &va
             query.setForwardOnly(true);
             if (!query.prepare(sql))
                 throw DbError(query.lastError());
-            statement
-                = std::make_shared<CachedStatement>(CachedStatement { std::move(query), false });
+            statement = std::make_shared<CachedStatement>(
+                CachedStatement { std::move(query), false, !sql.contains(QLatin1Char('*')), {} });
             mine.insert(sql, statement);
         }
     }
@@ -286,14 +291,16 @@ CachedSql::~CachedSql()
 
 QVariant CachedSql::value(const QString &field) const
 {
-    if (m_columns.isEmpty()) {
+    QHash<QString, int> &columns
+        = m_statement && m_statement->namedColumns ? m_statement->columns : m_columns;
+    if (columns.isEmpty()) {
         const QSqlRecord record = m_query->record();
         for (int i = 0; i < record.count(); ++i)
-            m_columns.insert(record.fieldName(i), i);
+            columns.insert(record.fieldName(i), i);
     }
-    const auto column = m_columns.constFind(field);
+    const auto column = columns.constFind(field);
     // A name written in another case is still the field's, as the engine sees it.
-    return column != m_columns.cend() ? m_query->value(*column) : m_query->value(field);
+    return column != columns.cend() ? m_query->value(*column) : m_query->value(field);
 }
 
 QVariant cachedScalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
