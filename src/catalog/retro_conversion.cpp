@@ -227,15 +227,6 @@ SearchStatement stagedRecordsCondition(const QString &cataloguer, bool untransfe
     return condition;
 }
 
-SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly)
-{
-    SearchStatement statement = stagedRecordsCondition(cataloguer, untransferredOnly);
-    statement.sql = QStringLiteral("SELECT * FROM TSG_SMYB")
-        + (statement.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + statement.sql)
-        + QStringLiteral(" ORDER BY SJHRK");
-    return statement;
-}
-
 QList<CataloguerCount> countByCataloguer(QSqlDatabase db, const QDate &from, const QDate &to)
 {
     const QStringList names = cataloguerNames(db);

@@ -88,9 +88,8 @@ TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool r
 // The operators' names (account rows of tsgyh) in table order.
 QStringList cataloguerNames(QSqlDatabase db);
 
-// The staged records shown: all, or one cataloguer's, or only his untransferred ones.
-SearchStatement stagedRecordsStatement(const QString &cataloguer, bool untransferredOnly);
-// Its condition alone (empty for all records).
+// The condition on TSG_SMYB of the staged records shown: all (empty), or one
+// cataloguer's, or only his untransferred ones.
 SearchStatement stagedRecordsCondition(const QString &cataloguer, bool untransferredOnly);
 
 struct CataloguerCount

@@ -266,10 +266,11 @@ private slots:
         counts.sort();
         QCOMPARE(counts, QStringList({ "张丽=2", "系统管理员=1" }));
 
-        const SearchStatement mine = stagedRecordsStatement("张丽", true);
+        const SearchStatement mine = stagedRecordsCondition("张丽", true);
         execSql(db(), "UPDATE TSG_SMYB SET XSZR = 1 WHERE SJHRK = 'K1'");
         QCOMPARE(
-            stringColumn(db(), QString(mine.sql).replace("SELECT *", "SELECT SJHRK"), mine.values),
+            stringColumn(db(), "SELECT SJHRK FROM TSG_SMYB WHERE " + mine.sql + " ORDER BY SJHRK",
+                mine.values),
             QStringList({ "K2", "K3" }));
     }
 
