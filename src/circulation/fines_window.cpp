@@ -164,7 +164,7 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_model = new QSqlQueryModel(this);
+    m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
     DBGrid1->setModel(m_model);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     body()->addWidget(PageControl1, 1);
@@ -283,10 +283,14 @@ void TFormtsgdzfk::readRows()
     // Every field, so a saved layout may show any of them.
     if (m_columnsSet)
         m_columns = gridColumns(DBGrid1);
-    m_model->setQuery(execScrollableSql(
-        TDtsgData::instance().tsg(), QStringLiteral("SELECT * FROM TSG_DZFK ORDER BY SJHFK")));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
+    const QString table = QStringLiteral("TSG_DZFK");
+    try {
+        m_model->setSource({ table, TDtsgData::instance().tsg().record(table), {}, {}, {},
+            QStringLiteral("SJHFK"), Qt::AscendingOrder });
+        m_model->refresh();
+    } catch (const DbError &error) {
+        showMessage(this, error.text(), MessageIcon::Error);
+    }
     // Amounts read as money, with their two decimals.
     for (const QLatin1String money : { QLatin1String("FKJE"), QLatin1String("HDFS") }) {
         const int column = m_model->record().indexOf(money);
@@ -500,7 +504,7 @@ void TFormtsgdzfk::query()
 void TFormtsgdzfk::print()
 {
     TFormtsgdzyysz dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
-                              QStringLiteral("FKRQ"), QStringLiteral("FKRQ"), m_model },
+                              QStringLiteral("FKRQ"), QStringLiteral("FKRQ"), nullptr },
         appState(), TDtsgData::instance().tsg(), this);
     dialog.setRange(appState().WorkDate, appState().WorkDate);
     Interaction::current().exec(dialog);

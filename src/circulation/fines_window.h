@@ -3,13 +3,13 @@
 #include "circulation/fines.h"
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
+#include "shell/paged_table_model.h"
 
 #include <QDialog>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSqlQueryModel;
 class QTabWidget;
 class QTableView;
 class QToolButton;
@@ -98,7 +98,7 @@ private:
     bool editing() const;
 
     FinesService m_service;
-    QSqlQueryModel *m_model = nullptr;
+    PagedTableModel *m_model = nullptr; // the register, read a page at a time
     BrowseEditController *m_controller = nullptr;
     // The browse grid's columns, kept across reloads (a new query resets the header).
     QList<GridColumn> m_columns;
