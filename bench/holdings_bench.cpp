@@ -43,13 +43,16 @@ int main(int argc, char *argv[])
               });
         attachDatabase(db, options.temporaryPath(QStringLiteral("tsgtmp.sqlite")), kTsgTmp);
         const int copyCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toInt();
+        // Rows well inside the catalogue; on a small library, its middle (an empty
+        // value would leave the search without a condition).
         const QString someIsbn = scalar(db,
-            QStringLiteral("SELECT ISBN FROM TSG_TSGC WHERE ISBN IS NOT NULL "
-                           "ORDER BY rowid LIMIT 1 OFFSET 1000"))
+            QStringLiteral(
+                "SELECT ISBN FROM TSG_TSGC WHERE ISBN IS NOT NULL ORDER BY rowid LIMIT 1 "
+                "OFFSET MIN(1000, (SELECT COUNT(ISBN) FROM TSG_TSGC) / 2)"))
                                      .toString();
         const QString someCall = scalar(db,
             QStringLiteral("SELECT SSH FROM TSG_TSGC WHERE SSH IS NOT NULL ORDER BY rowid LIMIT 1 "
-                           "OFFSET 2000"))
+                           "OFFSET MIN(2000, (SELECT COUNT(SSH) FROM TSG_TSGC) / 2)"))
                                      .toString();
 
         auto measure = [&](const QString &name, const BuiltStatement &statement,
