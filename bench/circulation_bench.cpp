@@ -3,12 +3,12 @@
 // Builds the library in FILE (a temporary file by default; an existing FILE is reused),
 // then lends, renews and returns copies at random and prints one JSON line per figure,
 // each beside its floor: the same statements prepared once on the engine's own connection.
+#include "bench_library.h"
 #include "catalog/cataloguing.h"
 #include "circulation/lending.h"
 #include "circulation/loan_class.h"
 #include "circulation/renewal.h"
 #include "circulation/returning.h"
-#include "peak_memory.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -19,13 +19,10 @@
 #include "shell/shared_routines.h"
 #include "sqlite_floor.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -299,53 +296,43 @@ private:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({ QStringLiteral("db"), QStringLiteral("Library file (made when missing)."),
-        QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("n"),
-        QStringLiteral("1000000") });
-    parser.addOption({ QStringLiteral("readers"), QStringLiteral("Readers."), QStringLiteral("n"),
-        QStringLiteral("100000") });
-    parser.addOption({ QStringLiteral("loans"), QStringLiteral("Loan rows."), QStringLiteral("n"),
-        QStringLiteral("5000000") });
-    parser.addOption({ QStringLiteral("heavy"), QStringLiteral("Open loans of reader 1."),
-        QStringLiteral("n"), QStringLiteral("500") });
-    parser.addOption({ QStringLiteral("rounds"), QStringLiteral("Lend-renew-return rounds."),
-        QStringLiteral("n"), QStringLiteral("2000") });
-    parser.addOption({ QStringLiteral("warmup"), QStringLiteral("Rounds run before measuring."),
-        QStringLiteral("n"), QStringLiteral("200") });
-    parser.process(app);
-    const qint64 copies = parser.value(QStringLiteral("copies")).toLongLong();
-    const qint64 readers = parser.value(QStringLiteral("readers")).toLongLong();
-    const qint64 loans = parser.value(QStringLiteral("loans")).toLongLong();
-    const int heavy = parser.value(QStringLiteral("heavy")).toInt();
-    const int rounds = parser.value(QStringLiteral("rounds")).toInt();
-    const int warmup = parser.value(QStringLiteral("warmup")).toInt();
-    QTextStream out(stdout);
+    const BenchCommandLine options(app,
+        { { QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("1000000") },
+            { QStringLiteral("readers"), QStringLiteral("Readers."), QStringLiteral("100000") },
+            { QStringLiteral("loans"), QStringLiteral("Loan rows."), QStringLiteral("5000000") },
+            { QStringLiteral("heavy"), QStringLiteral("Open loans of reader 1."),
+                QStringLiteral("500") },
+            roundsOption(QStringLiteral("2000"), QStringLiteral("Lend-renew-return rounds.")),
+            { QStringLiteral("warmup"), QStringLiteral("Rounds run before measuring."),
+                QStringLiteral("200") } });
+    const qint64 copies = options.number(QStringLiteral("copies"));
+    const qint64 readers = options.number(QStringLiteral("readers"));
+    const qint64 loans = options.number(QStringLiteral("loans"));
+    const int heavy = int(options.number(QStringLiteral("heavy")));
+    const int rounds = options.rounds();
+    const int warmup = int(options.number(QStringLiteral("warmup")));
+    const QString file = options.libraryFile();
 
-    QTemporaryDir dir;
-    QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        file = dir.filePath(QStringLiteral("tsg.sqlite"));
     SilentInteraction silent;
     Interaction::install(&silent);
     try {
-        const bool exists = QFile::exists(file);
-        QSqlDatabase db = openDatabaseFile(kTsg, file, true);
-        if (!exists) {
-            QElapsedTimer fill;
-            fill.start();
-            createLibraryDatabase(db, QStringLiteral("bench"));
-            fillLibrary(db, copies, readers, loans, heavy);
-            out << QStringLiteral(
-                "{\"name\":\"circulation_fill\",\"copies\":%1,\"readers\":%2,\"loans\":%3,"
-                "\"seconds\":%4}\n")
-                       .arg(copies)
-                       .arg(readers)
-                       .arg(loans)
-                       .arg(fill.elapsed() / 1000.0);
-            out.flush();
+        // The fill is timed with the making of the empty library, as before.
+        QElapsedTimer fill;
+        fill.start();
+        bool made = false;
+        QSqlDatabase db = openBenchLibrary(
+            kTsg, file, std::nullopt,
+            [&](QSqlDatabase db) {
+                fillLibrary(db, copies, readers, loans, heavy);
+                FigureLine(QStringLiteral("circulation_fill"))
+                    .number(QStringLiteral("copies"), copies)
+                    .number(QStringLiteral("readers"), readers)
+                    .number(QStringLiteral("loans"), loans)
+                    .decimal(QStringLiteral("seconds"), fill.elapsed() / 1000.0)
+                    .print();
+            },
+            &made);
+        if (made) {
             // The counter works on the library as the program opens it, not on the
             // connection that filled it.
             db = QSqlDatabase();
@@ -371,23 +358,19 @@ int main(int argc, char *argv[])
                          const QString &floorName) {
             const Figures f = figuresOf(ms);
             const Figures g = figuresOf(floorMs);
-            out << QStringLiteral(
-                "{\"name\":\"%1\",\"copies\":%2,\"readers\":%3,\"loans\":%4,\"count\":%5,"
-                "\"median_ms\":%6,\"p99_ms\":%7,\"floor\":\"%8\",\"floor_median_ms\":%9,"
-                "\"floor_p99_ms\":%10,\"ratio\":%11,\"peak_kb\":%12}\n")
-                       .arg(name)
-                       .arg(copies)
-                       .arg(readers)
-                       .arg(loans)
-                       .arg(ms.size())
-                       .arg(f.median, 0, 'f', 3)
-                       .arg(f.p99, 0, 'f', 3)
-                       .arg(floorName)
-                       .arg(g.median, 0, 'f', 3)
-                       .arg(g.p99, 0, 'f', 3)
-                       .arg(g.median > 0 ? f.median / g.median : 0, 0, 'f', 2)
-                       .arg(peakKb());
-            out.flush();
+            FigureLine(name)
+                .number(QStringLiteral("copies"), copies)
+                .number(QStringLiteral("readers"), readers)
+                .number(QStringLiteral("loans"), loans)
+                .number(QStringLiteral("count"), ms.size())
+                .decimal(QStringLiteral("median_ms"), f.median, 3)
+                .decimal(QStringLiteral("p99_ms"), f.p99, 3)
+                .text(QStringLiteral("floor"), floorName)
+                .decimal(QStringLiteral("floor_median_ms"), g.median, 3)
+                .decimal(QStringLiteral("floor_p99_ms"), g.p99, 3)
+                .decimal(QStringLiteral("ratio"), g.median > 0 ? f.median / g.median : 0, 2)
+                .withPeakKb()
+                .print();
         };
 
         // Each round lends, renews and returns a shelf copy through the services, then

@@ -3,22 +3,15 @@
 //   holdings_bench [--db FILE] [--titles N] [--copies N] [--rounds N]
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
 // reused), tops the copies up to --copies, and prints one JSON line per figure.
-#include "peak_memory.h"
+#include "bench_library.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
-#include "sample_library.h"
 #include "sqlite_floor.h"
 #include "statistics/holdings_search.h"
 #include "statistics/statistics_frame.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QSqlRecord>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -28,73 +21,48 @@ using namespace lectora;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({ QStringLiteral("db"), QStringLiteral("Library file (made when missing)."),
-        QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
-        QStringLiteral("200000") });
-    parser.addOption({ QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("n"),
-        QStringLiteral("1000000") });
-    parser.addOption({ QStringLiteral("rounds"), QStringLiteral("Runs of each statement."),
-        QStringLiteral("n"), QStringLiteral("5") });
-    parser.process(app);
-    const int titles = parser.value(QStringLiteral("titles")).toInt();
-    const int copies = parser.value(QStringLiteral("copies")).toInt();
-    const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const BenchCommandLine options(app,
+        { titlesOption(QStringLiteral("200000")),
+            { QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("1000000") },
+            roundsOption(QStringLiteral("5")) });
+    const int titles = options.titles();
+    const qint64 copies = options.number(QStringLiteral("copies"));
+    const int rounds = options.rounds();
+    const QString file = options.libraryFile();
     QTextStream out(stdout);
 
-    QTemporaryDir dir;
-    QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        file = dir.filePath(QStringLiteral("tsg.sqlite"));
     try {
-        const bool exists = QFile::exists(file);
-        QSqlDatabase db = openDatabaseFile(kTsg, file, true);
-        if (!exists) {
-            createLibraryDatabase(db, QStringLiteral("bench"));
-            generateSampleLibrary(db, SampleLibrarySize { titles });
-            // More copies of the same titles, up to the size asked for.
-            execSql(db,
-                QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) "
-                               "SELECT SJHRK, XH + 10, 'B' || printf('%014d', rowid), 0 FROM "
-                               "TSG_TXM LIMIT MAX(0, ? - (SELECT COUNT(*) FROM TSG_TXM))"),
-                { copies });
-        }
-        attachDatabase(db, dir.filePath(QStringLiteral("tsgtmp.sqlite")), kTsgTmp);
+        QSqlDatabase db
+            = openBenchLibrary(kTsg, file, SampleLibrarySize { titles }, [&](QSqlDatabase db) {
+                  // More copies of the same titles, up to the size asked for.
+                  execSql(db,
+                      QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) "
+                                     "SELECT SJHRK, XH + 10, 'B' || printf('%014d', rowid), 0 FROM "
+                                     "TSG_TXM LIMIT MAX(0, ? - (SELECT COUNT(*) FROM TSG_TXM))"),
+                      { copies });
+              });
+        attachDatabase(db, options.temporaryPath(QStringLiteral("tsgtmp.sqlite")), kTsgTmp);
         const int copyCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toInt();
+        // Rows well inside the catalogue; on a small library, its middle (an empty
+        // value would leave the search without a condition).
         const QString someIsbn = scalar(db,
-            QStringLiteral("SELECT ISBN FROM TSG_TSGC WHERE ISBN IS NOT NULL "
-                           "ORDER BY rowid LIMIT 1 OFFSET 1000"))
+            QStringLiteral(
+                "SELECT ISBN FROM TSG_TSGC WHERE ISBN IS NOT NULL ORDER BY rowid LIMIT 1 "
+                "OFFSET MIN(1000, (SELECT COUNT(ISBN) FROM TSG_TSGC) / 2)"))
                                      .toString();
         const QString someCall = scalar(db,
             QStringLiteral("SELECT SSH FROM TSG_TSGC WHERE SSH IS NOT NULL ORDER BY rowid LIMIT 1 "
-                           "OFFSET 2000"))
+                           "OFFSET MIN(2000, (SELECT COUNT(SSH) FROM TSG_TSGC) / 2)"))
                                      .toString();
 
         auto measure = [&](const QString &name, const BuiltStatement &statement,
                            const std::function<int()> &ours) {
-            QList<double> oursMs, floorMs;
-            int rows = 0;
-            for (int r = 0; r < rounds; ++r) {
-                QElapsedTimer t;
-                t.start();
-                rows = ours();
-                oursMs << double(t.nsecsElapsed()) / 1e6;
-                if (!sqlite3.isEmpty())
-                    floorMs << shellMs(sqlite3, file, inlined(statement.sql, statement.values));
-            }
-            out << QStringLiteral("{\"name\":\"%1\",\"titles\":%2,\"copies\":%3,\"rows\":%4,"
-                                  "\"median_ms\":%5,\"sqlite3_median_ms\":%6,\"peak_kb\":%7}\n")
-                       .arg(name)
-                       .arg(titles)
-                       .arg(copyCount)
-                       .arg(rows)
-                       .arg(median(oursMs), 0, 'f', 1)
-                       .arg(floorMs.isEmpty() ? -1.0 : median(floorMs), 0, 'f', 1)
-                       .arg(peakKb());
-            out.flush();
+            FigureLine(name)
+                .number(QStringLiteral("titles"), titles)
+                .number(QStringLiteral("copies"), copyCount)
+                .besideShell(
+                    timeBesideShell(rounds, file, inlined(statement.sql, statement.values), ours))
+                .print();
         };
         auto stepAll = [&](const BuiltStatement &s) {
             return [&db, s] {

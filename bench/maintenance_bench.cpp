@@ -6,17 +6,15 @@
 // Prints one JSON line per figure; "gzip -1" of the same table files is the yardstick for
 // the compression and the sqlite3 shell for the rebuild of TSG_TXM and, as CSV, for the
 // text export of TSG_TSLT.
+#include "bench_library.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/data_exchange.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
-#include "peak_memory.h"
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
-#include "sample_library.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +22,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace lectora;
@@ -34,15 +31,13 @@ namespace {
 
 void report(const QString &name, double seconds, qint64 bytes, qint64 items = 0)
 {
-    QTextStream(stdout) << QStringLiteral(
-        "{\"name\":\"%1\",\"seconds\":%2,\"bytes\":%3,\"mb_per_second\":%4,\"items\":%5,"
-        "\"peak_kb\":%6}\n")
-                               .arg(name)
-                               .arg(seconds, 0, 'f', 3)
-                               .arg(bytes)
-                               .arg(seconds > 0 ? bytes / seconds / 1e6 : 0, 0, 'f', 1)
-                               .arg(items)
-                               .arg(peakKb());
+    FigureLine(name)
+        .decimal(QStringLiteral("seconds"), seconds, 3)
+        .number(QStringLiteral("bytes"), bytes)
+        .decimal(QStringLiteral("mb_per_second"), seconds > 0 ? bytes / seconds / 1e6 : 0, 1)
+        .number(QStringLiteral("items"), items)
+        .withPeakKb()
+        .print();
 }
 
 double timed(const std::function<void()> &work)
@@ -58,27 +53,15 @@ double timed(const std::function<void()> &work)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption(
-        { QStringLiteral("db"), QStringLiteral("Library file."), QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Titles of a new sample library."),
-        QStringLiteral("n"), QStringLiteral("2000") });
-    parser.process(app);
-    QTemporaryDir work;
-    QString source = parser.value(QStringLiteral("db"));
-    if (source.isEmpty())
-        source = work.filePath(QStringLiteral("source.sqlite"));
+    const BenchCommandLine options(app,
+        { titlesOption(QStringLiteral("2000"), QStringLiteral("Titles of a new sample library.")) },
+        BenchCommandLine::LibraryFile::Option, QStringLiteral("Library file."));
+    const QString source = options.libraryFile(QStringLiteral("source.sqlite"));
     try {
-        if (!QFileInfo::exists(source)) {
-            QSqlDatabase db = openDatabaseFile(QStringLiteral("make"), source, true);
-            createLibraryDatabase(db, QStringLiteral("bench"));
-            generateSampleLibrary(
-                db, SampleLibrarySize { parser.value(QStringLiteral("titles")).toInt(), 1, 0 });
-            db = QSqlDatabase();
-            closeDatabase(QStringLiteral("make"));
-        }
-        const QString library = work.filePath(QStringLiteral("tsg.sqlite"));
+        openBenchLibrary(
+            QStringLiteral("make"), source, SampleLibrarySize { options.titles(), 1, 0 });
+        closeDatabase(QStringLiteral("make"));
+        const QString library = options.temporaryPath(QStringLiteral("tsg.sqlite"));
         {
             QSqlDatabase db = openDatabaseFile(QStringLiteral("copy"), source, false);
             execSql(db, QStringLiteral("VACUUM INTO ?"), { library });
@@ -87,7 +70,7 @@ int main(int argc, char *argv[])
         QSqlDatabase db = openDatabaseFile(QStringLiteral("TSG"), library, false);
         const QList<BackupTable> tables = backupTables(db);
 
-        const QString filesDir = work.filePath(QStringLiteral("files"));
+        const QString filesDir = options.temporaryPath(QStringLiteral("files"));
         QDir().mkpath(filesDir);
         QList<TableFile> files;
         qint64 total = 0;
@@ -99,7 +82,7 @@ int main(int argc, char *argv[])
         }
         report(QStringLiteral("backup_table_files"), seconds, total, files.size());
 
-        const QString stream = work.filePath(QStringLiteral("stream"));
+        const QString stream = options.temporaryPath(QStringLiteral("stream"));
         qint64 compSize = 0;
         seconds = timed([&] { compSize = compressFiles(paths, stream); });
         report(QStringLiteral("backup_compress"), seconds, total, compSize);
@@ -120,7 +103,7 @@ int main(int argc, char *argv[])
         manifest.FILECOUNT = files.size();
         manifest.TOTALSIZE = total;
         manifest.COMPSIZE = compSize;
-        const QString volume = work.filePath(QStringLiteral("volume"));
+        const QString volume = options.temporaryPath(QStringLiteral("volume"));
         QDir().mkpath(volume);
         VolumeWriting writing;
         writing.freeBytes = diskFreeProbe();
@@ -131,7 +114,7 @@ int main(int argc, char *argv[])
         for (const QString &path : paths)
             QFile::remove(path);
 
-        const QString expanded = work.filePath(QStringLiteral("expanded"));
+        const QString expanded = options.temporaryPath(QStringLiteral("expanded"));
         QDir().mkpath(expanded);
         QStringList restored;
         seconds
@@ -145,8 +128,9 @@ int main(int argc, char *argv[])
         });
         report(QStringLiteral("restore_check_files"), seconds, total);
         seconds = timed([&] {
-            restoreTableFiles(library, files, work.filePath(QStringLiteral("staging.sqlite")),
-                work.filePath(QStringLiteral("safety.sqlite")));
+            restoreTableFiles(library, files,
+                options.temporaryPath(QStringLiteral("staging.sqlite")),
+                options.temporaryPath(QStringLiteral("safety.sqlite")));
         });
         report(QStringLiteral("restore_into_library"), seconds, total, files.size());
 
@@ -164,7 +148,7 @@ int main(int argc, char *argv[])
         const TableDef *tslt = dictionary.table(QStringLiteral("TSG_TSLT"));
         const qint64 loans
             = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")).toLongLong();
-        const QString loanText = work.filePath(QStringLiteral("TSG_TSLT.txt"));
+        const QString loanText = options.temporaryPath(QStringLiteral("TSG_TSLT.txt"));
         {
             DataExchange exchange(db);
             seconds = timed([&] { exchange.exportTable(*tslt, loanText); });
@@ -202,7 +186,7 @@ int main(int argc, char *argv[])
             });
             report(QStringLiteral("sqlite3_shell_same_rebuild"), seconds, 0, rows);
 
-            const QString csv = work.filePath(QStringLiteral("TSG_TSLT.csv"));
+            const QString csv = options.temporaryPath(QStringLiteral("TSG_TSLT.csv"));
             seconds = timed([&] {
                 QProcess sqlite;
                 sqlite.setStandardOutputFile(csv);

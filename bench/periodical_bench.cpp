@@ -3,25 +3,17 @@
 //   periodical_bench [--db FILE] [--titles N] [--volumes N] [--articles N] [--rounds N]
 // Fills the periodical tables of FILE (a temporary file by default; an existing FILE is
 // reused) and prints one JSON line per figure.
-#include "peak_memory.h"
+#include "bench_library.h"
 #include "periodicals/article_index.h"
 #include "periodicals/periodical_search_window.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "sqlite_floor.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
-
-#include <algorithm>
 
 using namespace lectora;
 using namespace lectora::periodicals;
@@ -65,61 +57,29 @@ void fill(QSqlDatabase db, int titles, int volumes, int articles)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({ QStringLiteral("db"), QStringLiteral("Library file (made when missing)."),
-        QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Periodical titles."),
-        QStringLiteral("n"), QStringLiteral("20000") });
-    parser.addOption({ QStringLiteral("volumes"), QStringLiteral("Bound volumes."),
-        QStringLiteral("n"), QStringLiteral("200000") });
-    parser.addOption({ QStringLiteral("articles"), QStringLiteral("Articles."), QStringLiteral("n"),
-        QStringLiteral("1000000") });
-    parser.addOption({ QStringLiteral("rounds"), QStringLiteral("Runs of each statement."),
-        QStringLiteral("n"), QStringLiteral("5") });
-    parser.process(app);
-    const int titles = parser.value(QStringLiteral("titles")).toInt();
-    const int volumes = parser.value(QStringLiteral("volumes")).toInt();
-    const int articles = parser.value(QStringLiteral("articles")).toInt();
-    const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    QTextStream out(stdout);
+    const BenchCommandLine options(app,
+        { titlesOption(QStringLiteral("20000"), QStringLiteral("Periodical titles.")),
+            { QStringLiteral("volumes"), QStringLiteral("Bound volumes."),
+                QStringLiteral("200000") },
+            { QStringLiteral("articles"), QStringLiteral("Articles."), QStringLiteral("1000000") },
+            roundsOption(QStringLiteral("5")) });
+    const int titles = options.titles();
+    const int volumes = int(options.number(QStringLiteral("volumes")));
+    const int articles = int(options.number(QStringLiteral("articles")));
+    const int rounds = options.rounds();
+    const QString file = options.libraryFile();
 
-    QTemporaryDir dir;
-    QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        file = dir.filePath(QStringLiteral("tsg.sqlite"));
     try {
-        const bool exists = QFile::exists(file);
-        QSqlDatabase db = openDatabaseFile(kTsg, file, true);
-        if (!exists) {
-            createLibraryDatabase(db, QStringLiteral("bench"));
-            fill(db, titles, volumes, articles);
-        }
+        QSqlDatabase db = openBenchLibrary(kTsg, file, std::nullopt,
+            [&](QSqlDatabase db) { fill(db, titles, volumes, articles); });
         auto measure = [&](const QString &name, const QString &sql, const QVariantList &values,
                            const std::function<int()> &ours) {
-            QList<double> oursMs, floorMs;
-            int rows = 0;
-            for (int r = 0; r < rounds; ++r) {
-                QElapsedTimer t;
-                t.start();
-                rows = ours();
-                oursMs << double(t.nsecsElapsed()) / 1e6;
-                if (!sqlite3.isEmpty())
-                    floorMs << shellMs(sqlite3, file, inlined(sql, values));
-            }
-            out << QStringLiteral("{\"name\":\"%1\",\"titles\":%2,\"volumes\":%3,\"articles\":%4,"
-                                  "\"rows\":%5,\"median_ms\":%6,\"sqlite3_median_ms\":%7,"
-                                  "\"peak_kb\":%8}\n")
-                       .arg(name)
-                       .arg(titles)
-                       .arg(volumes)
-                       .arg(articles)
-                       .arg(rows)
-                       .arg(median(oursMs), 0, 'f', 1)
-                       .arg(floorMs.isEmpty() ? -1.0 : median(floorMs), 0, 'f', 1)
-                       .arg(peakKb());
-            out.flush();
+            FigureLine(name)
+                .number(QStringLiteral("titles"), titles)
+                .number(QStringLiteral("volumes"), volumes)
+                .number(QStringLiteral("articles"), articles)
+                .besideShell(timeBesideShell(rounds, file, inlined(sql, values), ours))
+                .print();
         };
 
         ArticleSearchTexts word;

@@ -4,26 +4,21 @@
 //   title_window_bench [--db FILE] [--titles N] [--rounds N]
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
 // reused), then opens each window offscreen and prints one JSON line per figure.
+#include "bench_library.h"
 #include "catalog/cataloguing_window.h"
 #include "catalog/retro_conversion_window.h"
-#include "peak_memory.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
-#include "sample_library.h"
 #include "shell/app_state.h"
 #include "shell/locate_dialog.h"
 #include "sqlite_floor.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace lectora;
@@ -47,35 +42,20 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({ QStringLiteral("db"), QStringLiteral("Library file (made when missing)."),
-        QStringLiteral("file") });
-    parser.addOption({ QStringLiteral("titles"), QStringLiteral("Titles."), QStringLiteral("n"),
-        QStringLiteral("1000000") });
-    parser.addOption({ QStringLiteral("rounds"), QStringLiteral("Openings of each window."),
-        QStringLiteral("n"), QStringLiteral("5") });
-    parser.process(app);
-    const int titles = parser.value(QStringLiteral("titles")).toInt();
-    const int rounds = qMax(1, parser.value(QStringLiteral("rounds")).toInt());
+    const BenchCommandLine options(app,
+        { titlesOption(QStringLiteral("1000000")),
+            roundsOption(QStringLiteral("5"), QStringLiteral("Openings of each window.")) });
+    const int titles = options.titles();
+    const int rounds = options.rounds();
+    const QString file = options.libraryFile();
     QTextStream out(stdout);
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
 
-    QTemporaryDir dir;
-    QString file = parser.value(QStringLiteral("db"));
-    if (file.isEmpty())
-        file = dir.filePath(QStringLiteral("tsg.sqlite"));
     try {
-        const bool exists = QFile::exists(file);
-        QSqlDatabase db = openDatabaseFile(QStringLiteral("TSG"), file, true);
-        if (!exists) {
-            createLibraryDatabase(db, QStringLiteral("bench"));
-            SampleLibrarySize size { titles };
-            size.stagedRecords = titles / 25;
-            generateSampleLibrary(db, size);
-        }
+        SampleLibrarySize size { titles };
+        size.stagedRecords = titles / 25;
+        QSqlDatabase db = openBenchLibrary(QStringLiteral("TSG"), file, size);
         AppState state;
-        state.PubDir = dir.path() + QLatin1Char('/');
+        state.PubDir = options.temporaryFolder() + QLatin1Char('/');
         state.WorkDate = QDate(2026, 12, 14);
         state.OperatorName = QStringLiteral("系统管理员");
         state.BarcodeLength = 15;
@@ -95,19 +75,15 @@ int main(int argc, char *argv[])
 
         auto report = [&](const QString &name, const QList<double> &ms, int count,
                           const QString &floorSql) {
-            QList<double> floorMs;
-            for (int r = 0; r < rounds && !sqlite3.isEmpty(); ++r)
-                floorMs << shellMs(sqlite3, file, floorSql);
-            out << QStringLiteral("{\"name\":\"%1\",\"rows\":%2,\"count\":%3,\"median_ms\":%4,"
-                                  "\"max_ms\":%5,\"sqlite3_median_ms\":%6,\"peak_kb\":%7}\n")
-                       .arg(name)
-                       .arg(count)
-                       .arg(ms.size())
-                       .arg(median(ms), 0, 'f', 1)
-                       .arg(*std::max_element(ms.begin(), ms.end()), 0, 'f', 1)
-                       .arg(floorMs.isEmpty() ? -1.0 : median(floorMs), 0, 'f', 1)
-                       .arg(peakKb());
-            out.flush();
+            FigureLine(name)
+                .number(QStringLiteral("rows"), count)
+                .number(QStringLiteral("count"), ms.size())
+                .decimal(QStringLiteral("median_ms"), median(ms), 1)
+                .decimal(QStringLiteral("max_ms"), *std::max_element(ms.begin(), ms.end()), 1)
+                .decimal(
+                    QStringLiteral("sqlite3_median_ms"), shellMedianMs(rounds, file, floorSql), 1)
+                .withPeakKb()
+                .print();
         };
         QList<double> openMs, keyMs, titleMs, endMs, middleMs, stagedMs;
         int cachedRows = 0;
@@ -185,10 +161,10 @@ int main(int argc, char *argv[])
         report(QStringLiteral("cataloguing_scroll_to_middle"), middleMs, rows,
             QStringLiteral("SELECT * FROM TSG_TSGC ORDER BY SJHRK LIMIT 256 OFFSET %1")
                 .arg(rows / 2));
-        out << QStringLiteral("{\"name\":\"cataloguing_rows_in_memory_after_sweep\",\"rows\":%1,"
-                              "\"cached_rows\":%2}\n")
-                   .arg(rows)
-                   .arg(cachedRows);
+        FigureLine(QStringLiteral("cataloguing_rows_in_memory_after_sweep"))
+            .number(QStringLiteral("rows"), rows)
+            .number(QStringLiteral("cached_rows"), cachedRows)
+            .print();
         report(QStringLiteral("staging_open"), stagedMs, staged,
             firstPage.arg(QStringLiteral("TSG_SMYB")));
         if (!right) {
