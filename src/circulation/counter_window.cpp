@@ -134,6 +134,14 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
     FeatureWindow::keyPressEvent(event);
 }
 
+void CounterWindow::refuseTyped(QLineEdit *edit, QString &checked, const QString &message)
+{
+    showMessage(this, message, MessageIcon::Information);
+    edit->clear();
+    checked.clear();
+    edit->setFocus();
+}
+
 int CounterWindow::pickOpenLoan(const QList<LoanRecord> &loans)
 {
     if (loans.isEmpty())

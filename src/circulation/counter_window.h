@@ -58,6 +58,10 @@ protected:
     void bindKey(int key, const QWidget *enabledBy, std::function<void()> action);
     void keyPressEvent(QKeyEvent *event) override;
 
+    // A typed card number or barcode that was refused: tells `message`, empties `edit`
+    // and the value last checked (`checked`), and puts the focus back in `edit`.
+    void refuseTyped(QLineEdit *edit, QString &checked, const QString &message);
+
     // One of the open loans found by title, picked in the list dialog; -1 for none.
     int pickOpenLoan(const QList<LoanRecord> &loans);
     // The card number of the reader holding the IC card on the reader; empty when no

@@ -164,17 +164,18 @@ void Tformtsgtsxj::checkBarcode()
     m_checked = typed;
     const RenewalLoan found = m_service.lookupByBarcode(typed);
     if (!found.loan.found) {
-        showMessage(this, found.message, MessageIcon::Information);
-        barcodeEdit->clear();
-        m_checked.clear();
-        barcodeEdit->setFocus();
+        refuseTyped(barcodeEdit, m_checked, found.message);
         return;
     }
-    if (!found.ok) {
+    showFound(found);
+}
+
+void Tformtsgtsxj::showFound(const RenewalLoan &found)
+{
+    if (found.ok)
+        show(found.loan, found.reader);
+    else
         refuseOverdue(found.message);
-        return;
-    }
-    show(found.loan, found.reader);
 }
 
 void Tformtsgtsxj::checkTitle()
@@ -192,11 +193,7 @@ void Tformtsgtsxj::checkTitle()
     }
     const RenewalLoan found = m_service.lookupLoan(
         findOpenLoanOfCopy(TDtsgData::instance().tsg(), loans.at(row).TXMBH));
-    if (!found.ok) {
-        refuseOverdue(found.message);
-        return;
-    }
-    show(found.loan, found.reader);
+    showFound(found);
 }
 
 void Tformtsgtsxj::checkCard()
@@ -207,10 +204,7 @@ void Tformtsgtsxj::checkCard()
     m_checked = typed;
     const auto found = m_service.lookupReader(typed);
     if (!found.ok) {
-        showMessage(this, found.message, MessageIcon::Information);
-        cardEdit->clear();
-        m_checked.clear();
-        cardEdit->setFocus();
+        refuseTyped(cardEdit, m_checked, found.message);
         return;
     }
     cardEdit->setText(found.card);

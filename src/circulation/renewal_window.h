@@ -62,6 +62,8 @@ public:
 private:
     void show(const LoanRecord &loan, const ReaderRecord &reader);
     void refuseOverdue(const QString &message);
+    // Shows a loan found by barcode or title, or refuses it with its reason.
+    void showFound(const RenewalLoan &found);
 
     RenewalService m_service;
     std::unique_ptr<CardReader> m_cardReader;

@@ -202,10 +202,7 @@ void Tformtsgdzhs::checkBarcode()
     try {
         const ReturnLoan loan = m_service.lookupByBarcode(typed);
         if (!loan.ok) {
-            showMessage(this, loan.message, MessageIcon::Information);
-            barcodeEdit->clear();
-            m_checked.clear();
-            barcodeEdit->setFocus();
+            refuseTyped(barcodeEdit, m_checked, loan.message);
             return;
         }
         m_checked = loan.loan.TXMBH;
@@ -248,10 +245,7 @@ void Tformtsgdzhs::checkCard()
     try {
         const auto found = m_service.lookupReader(typed);
         if (!found.reader.found) {
-            showMessage(this, found.message, MessageIcon::Information);
-            cardEdit->clear();
-            m_checked.clear();
-            cardEdit->setFocus();
+            refuseTyped(cardEdit, m_checked, found.message);
             return;
         }
         cardEdit->setText(found.card);
