@@ -10,6 +10,7 @@
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -102,11 +103,7 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     Tabletsdj = new QSqlQueryModel(this);
-    DBGrid2 = new QTableView(TabSheet2);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid2 = readOnlyGrid(TabSheet2, QStringLiteral("DBGrid2"));
     DBGrid2->setModel(Tabletsdj);
     DBNavigator2 = new RecordNavigator(DBGrid2, TabSheet2);
     auto *registerPage = new QVBoxLayout(TabSheet2);

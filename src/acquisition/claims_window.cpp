@@ -165,7 +165,8 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     grid->setRowStretch(index / 2 + 1, 1);
     PageControl1->addTab(editPage, QStringLiteral("编辑"));
 
-    DBGrid1 = readOnlyGrid(nullptr);
+    DBGrid1 = readOnlyGrid(
+        nullptr, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_list);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     PageControl1->setCurrentWidget(DBGrid1);

@@ -69,7 +69,8 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
     top->addLayout(buttons);
 
     m_rows = new QSqlQueryModel(this);
-    DBGrid1 = readOnlyGrid(this);
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_rows);
     installGridEnterRule(DBGrid1);
     auto *layout = new QVBoxLayout(this);
@@ -143,7 +144,8 @@ TFormtsgtsffdw::TFormtsgtsffdw(QSqlDatabase db, QWidget *parent)
         db, QStringLiteral("SELECT DH, MC, DZ, LXR FROM TSG_FXDW ORDER BY MC, Mey")));
     while (m_units->canFetchMore())
         m_units->fetchMore();
-    DBGrid1 = readOnlyGrid(this);
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_units);
     applyGridColumns(DBGrid1,
         { { QStringLiteral("MC"), QStringLiteral("单位名称"), 200 },

@@ -71,7 +71,8 @@ TFormtsfftjxzts::TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *pa
                        "ORDER BY TITLE")));
     while (m_titles->canFetchMore())
         m_titles->fetchMore();
-    DBGrid1 = readOnlyGrid(this, QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_titles);
     m_titles->setHeaderData(0, Qt::Horizontal, QStringLiteral("正题名"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
@@ -174,9 +175,11 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
     m_paymentResult = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    DBGrid1 = readOnlyGrid(PageControl1, QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(PageControl1, QStringLiteral("DBGrid1"),
+        QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_titleResult);
-    DBGrid2 = readOnlyGrid(PageControl1, QStringLiteral("DBGrid2"));
+    DBGrid2 = readOnlyGrid(PageControl1, QStringLiteral("DBGrid2"),
+        QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid2->setModel(m_paymentResult);
     PageControl1->addTab(DBGrid1, QStringLiteral("图书明细"));
     PageControl1->addTab(DBGrid2, QStringLiteral("转帐明细"));

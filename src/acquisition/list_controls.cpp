@@ -3,21 +3,8 @@
 #include "platform/database.h"
 
 #include <QDateEdit>
-#include <QHeaderView>
-#include <QTableView>
 
 namespace lectora {
-
-QTableView *readOnlyGrid(QWidget *parent, const QString &objectName)
-{
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(objectName);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    return grid;
-}
 
 QDateEdit *rangeDateEdit(QWidget *parent, const QString &objectName, const QDate &date)
 {

@@ -2,20 +2,17 @@
 
 // Controls and work-table chores the acquisition lists, pickers and statistics share.
 
+#include "shell/read_only_grid.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 class QDateEdit;
-class QTableView;
 class QWidget;
 
 namespace lectora {
-
-// The read-only grids of the acquisition lists and pickers: whole rows selected one at
-// a time, rows 22 pixels high.
-QTableView *readOnlyGrid(QWidget *parent, const QString &objectName = QStringLiteral("DBGrid1"));
 
 // A date picker of a range ("YYYY-MM-DD" with a calendar).
 QDateEdit *rangeDateEdit(QWidget *parent, const QString &objectName, const QDate &date);

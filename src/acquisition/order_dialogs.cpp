@@ -46,7 +46,8 @@ TFormtsgcbs_chose::TFormtsgcbs_chose(QSqlDatabase db, QWidget *parent)
         execScrollableSql(db, QStringLiteral("SELECT CBS, CBD FROM TSG_D_CBS ORDER BY CBS, Mey")));
     while (m_publishers->canFetchMore())
         m_publishers->fetchMore();
-    DBGrid1 = readOnlyGrid(this);
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_publishers);
     applyGridColumns(
         DBGrid1, { GridColumn { QStringLiteral("CBS"), QStringLiteral("出版社"), 280 } });
@@ -159,7 +160,8 @@ TFormtszdfindone::TFormtszdfindone(
     }
     buttons->addStretch();
 
-    DBGrid1 = readOnlyGrid(this);
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_result);
 
     auto *top = new QHBoxLayout;
@@ -248,7 +250,8 @@ ListBrowseDialog::ListBrowseDialog(const QString &objectName, const QString &cap
     setObjectName(objectName);
     setWindowTitle(caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    DBGrid1 = readOnlyGrid(this);
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(rows);
     Buttonclose = new QPushButton(QStringLiteral("关闭"), this);
     Buttonclose->setAutoDefault(false);

@@ -8,6 +8,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/read_only_grid.h"
 #include "shell/tool_panel.h"
 
 #include <QCheckBox>
@@ -132,11 +133,8 @@ void Tformtsgtmgl::buildControls()
     connect(jl, &QAction::triggered, this, &Tformtsgtmgl::NdelejlClick);
 
     // The grid: batch, code and date of each row.
-    DBGridtm = new QTableView(this);
+    DBGridtm = readOnlyGrid(this, {});
     DBGridtm->setModel(Tabletmgl);
-    DBGridtm->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridtm->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridtm->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridtm->verticalHeader()->hide();
     DBGridtm->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     const QSqlRecord record = Tabletmgl->record();

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/read_only_grid.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,11 +65,8 @@ CatalogueSearchDialog::CatalogueSearchDialog(Kind kind, QSqlDatabase db, QSqlQue
         });
     }
 
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = readOnlyGrid(this, {});
     DBGrid1->setModel(m_target);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(DBGrid1, 1);
 
     Button2

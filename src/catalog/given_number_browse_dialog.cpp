@@ -3,6 +3,7 @@
 #include "catalog/call_numbers.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/read_only_grid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,10 +24,8 @@ TFormtsgtsbmpjh::TFormtsgtsbmpjh(const AppState &state, QSqlDatabase db, const Q
     resize(720, 420);
     auto *layout = new QVBoxLayout(this);
     m_query = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = readOnlyGrid(this, {}, QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(m_query);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     layout->addWidget(DBGrid1, 1);
     Label1 = new QLabel(this);

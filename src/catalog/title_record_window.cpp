@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -109,12 +110,8 @@ void TitleRecordWindow::buildPages()
     });
     connect(Panel3, &CatalogueEditPanel::fieldLeft, this, &TitleRecordWindow::fieldLeft);
 
-    DBGrid1 = new QTableView;
+    DBGrid1 = readOnlyGrid(nullptr, {}, QAbstractItemView::ExtendedSelection, kGridRowHeight);
     DBGrid1->setModel(Tabletsgc);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     installGridEnterRule(DBGrid1);
     PageControl1->addTab(DBGrid1, QStringLiteral(" 浏览"));
 

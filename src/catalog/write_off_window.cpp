@@ -12,6 +12,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/data_module.h"
 #include "shell/grid_columns.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -149,11 +150,8 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     editLayout->addStretch();
     PageControlqpll->addTab(editPage, QStringLiteral("编辑"));
 
-    DBGrid1 = new QTableView(PageControlqpll);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1 = readOnlyGrid(
+        PageControlqpll, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_list = new QSqlQueryModel(this);
     DBGrid1->setModel(m_list);

@@ -1,4 +1,5 @@
 #include "circulation/circulation_list_dialog.h"
+#include "shell/read_only_grid.h"
 
 #include <QKeyEvent>
 #include <QTableView>
@@ -12,12 +13,8 @@ CirculationListDialog::CirculationListDialog(
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (model->rowCount() > 0)
         DBGrid1->setCurrentIndex(model->index(0, 0));
     auto *layout = new QVBoxLayout(this);

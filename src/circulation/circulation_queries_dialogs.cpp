@@ -4,6 +4,7 @@
 #include "circulation/reader_photos.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/read_only_grid.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,11 +50,7 @@ DetailGridDialog::DetailGridDialog(const QString &formName, const QString &capti
     setWindowTitle(caption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_model = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_model);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);

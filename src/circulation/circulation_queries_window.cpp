@@ -10,6 +10,7 @@
 #include "shell/app_state.h"
 #include "shell/list_print_dialog.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
@@ -78,11 +79,7 @@ void retitle(QList<GridColumn> &columns, const QString &field, const QString &ti
 
 QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
 {
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *grid = readOnlyGrid(parent, QString::fromLatin1(name));
     grid->setModel(model);
     return grid;
 }

@@ -14,6 +14,7 @@
 #include "shell/field_validators.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -58,10 +59,8 @@ TFormtsgdzfkxzts::TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent
         for (int c = 0; c < cells.size(); ++c)
             model->setItem(r, c, new QStandardItem(cells.at(c)));
     }
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = readOnlyGrid(this, {}, QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (!loans.isEmpty())
         DBGrid1->setCurrentIndex(model->index(0, 0));
     BitBtnOK = new QPushButton(QStringLiteral("确认"), this);
@@ -159,11 +158,7 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     editLayout->addStretch();
     PageControl1->addTab(edit, QStringLiteral("编辑"));
 
-    DBGrid1 = new QTableView(PageControl1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1 = readOnlyGrid(PageControl1);
     m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
     DBGrid1->setModel(m_model);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));

@@ -11,6 +11,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -68,13 +69,9 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     TreeView1->setFixedWidth(160);
 
     m_readers = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(
+        this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_readers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
 
     auto *panels = new QHBoxLayout;
     panels->addWidget(TreeView1);

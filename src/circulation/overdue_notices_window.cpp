@@ -8,6 +8,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/list_print_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
@@ -165,11 +166,7 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
     body()->addWidget(panel1);
 
     m_list = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_list);
     body()->addWidget(DBGrid1, 1);
 

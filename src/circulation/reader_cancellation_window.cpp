@@ -7,6 +7,7 @@
 #include "platform/money_dates.h"
 #include "shell/data_module.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -68,9 +69,7 @@ Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
     photoSide->addStretch();
     fullLayout->addLayout(photoSide);
     PageControl1->addTab(full, QStringLiteral("全屏"));
-    DBGrid1 = new QTableView;
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1 = readOnlyGrid(nullptr, {}, QAbstractItemView::ExtendedSelection);
     m_selection = new QSqlQueryModel(this);
     DBGrid1->setModel(m_selection);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/shared_routines.h"
 #include "shell/tool_panel.h"
@@ -91,11 +92,7 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
         QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->installEventFilter(this);
     m_model = new QStandardItemModel(0, 2, this);

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/list_print_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
@@ -98,11 +99,7 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
         auto *description = new QLabel(tabTexts().at(i).lines.join(QLatin1Char('\n')), page);
         description->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(description);
-        auto *grid = new QTableView(page);
-        grid->setObjectName(QStringLiteral("DBGrid%1").arg(i + 1));
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        auto *grid = readOnlyGrid(page, QStringLiteral("DBGrid%1").arg(i + 1));
         grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
         auto *model = new QSqlQueryModel(this);
         grid->setModel(model);

@@ -8,6 +8,7 @@
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 #include "shell/shared_routines.h"
 
 #include <QFormLayout>
@@ -102,12 +103,8 @@ TFormqkbmzd::TFormqkbmzd(
     tool(
         SpeedButtonClose, QStringLiteral("退出"), QStyle::SP_DialogCloseButton, "SpeedButtonClose");
     tools->addStretch();
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_volumes);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(DBGrid1);

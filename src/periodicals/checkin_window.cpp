@@ -11,6 +11,7 @@
 #include "shell/code_table_picker.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/tool_panel.h"
 
 #include <QCloseEvent>
@@ -101,11 +102,9 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     // The pages above, the issues of the current title below.
     GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
     auto *issuesLayout = new QVBoxLayout(GroupBox1);
-    DBGrid2 = new QTableView(GroupBox1);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2
+        = readOnlyGrid(GroupBox1, QStringLiteral("DBGrid2"), QAbstractItemView::ExtendedSelection);
     DBGrid2->setModel(m_issues);
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     issuesLayout->addWidget(DBGrid2);
     placeBelowPages(this, frame.PageControl1, GroupBox1, 2);
 

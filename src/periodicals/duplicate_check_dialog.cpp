@@ -8,6 +8,7 @@
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/edit_window_frame.h"
+#include "shell/read_only_grid.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -59,12 +60,8 @@ TFormqkzdfindone::TFormqkzdfindone(SubscriptionService &service, QSqlDatabase db
     layout->addLayout(top);
 
     result = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(result);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(DBGrid1, 1);
     installGridEnterRule(DBGrid1);
     auto *enter = new EnterMovesFocus(this);

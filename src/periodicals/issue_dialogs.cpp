@@ -7,6 +7,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -151,12 +152,8 @@ TFormqkdjzd::TFormqkdjzd(
     SpeedButtonClose = button("退出", QStyle::SP_DialogCloseButton, "SpeedButtonClose");
     tools->addStretch();
     layout->addLayout(tools);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_issues);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(DBGrid1, 1);
 
     connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkdjzd::addIssue);

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/tool_panel.h"
 
 #include <QComboBox>
@@ -124,11 +125,9 @@ TFormtsgqkbm::TFormtsgqkbm(
     // The bound volumes of the current title below the pages.
     GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
     auto *volumesLayout = new QVBoxLayout(GroupBox1);
-    DBGrid2 = new QTableView(GroupBox1);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2
+        = readOnlyGrid(GroupBox1, QStringLiteral("DBGrid2"), QAbstractItemView::ExtendedSelection);
     DBGrid2->setModel(m_volumes);
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     volumesLayout->addWidget(DBGrid2);
     placeBelowPages(this, frame.PageControl1, GroupBox1, 3);
 

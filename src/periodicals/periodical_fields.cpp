@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/feature_window.h"
+#include "shell/read_only_grid.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -163,11 +164,7 @@ void restoreColumnLayout(const AppState &state, const QString &section, QTableVi
 
 QTableView *makeResultGrid(QWidget *parent, QAbstractItemModel *model)
 {
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *grid = readOnlyGrid(parent);
     grid->setModel(model);
     return grid;
 }

@@ -10,6 +10,7 @@
 #include "shell/grid_columns.h"
 #include "shell/list_print_dialog.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
@@ -138,10 +139,8 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
 
     auto *holdingsBox = new QGroupBox(QStringLiteral("馆藏信息"), this);
     auto *holdingsLayout = new QVBoxLayout(holdingsBox);
-    DBGrid2 = new QTableView(holdingsBox);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid2 = readOnlyGrid(
+        holdingsBox, QStringLiteral("DBGrid2"), QAbstractItemView::ExtendedSelection);
     DBGrid2->setModel(m_holdings);
     holdingsLayout->addWidget(DBGrid2);
     auto *splitter = new QSplitter(Qt::Vertical, this);

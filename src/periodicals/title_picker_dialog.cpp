@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/read_only_grid.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,12 +54,8 @@ TFormqkbmxzxs1::TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search
     top->addLayout(buttons);
     layout->addLayout(top);
     TitlePickQuery = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(TitlePickQuery);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(DBGrid1, 1);
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : { Edittitle, Editzrz, Editissn })

@@ -9,6 +9,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -162,11 +163,8 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     grid->setRowStretch(9, 1);
     PageControl1->addTab(editPage, QStringLiteral("编辑"));
 
-    DBGrid1 = new QTableView(PageControl1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1 = readOnlyGrid(
+        PageControl1, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(m_list);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     body()->addWidget(PageControl1, 1);

@@ -9,7 +9,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/money_delegate.h"
-#include "shell/record_navigator.h"
+#include "shell/read_only_grid.h"
 #include "shell/shared_routines.h"
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
@@ -26,8 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace lectora::printing {
@@ -83,15 +81,10 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     body()->addLayout(range);
 
     m_list = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1 = readOnlyGrid(this, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(m_list);
     body()->addWidget(DBGrid1, 1);
-    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
-    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
-    layout()->addWidget(status.bar);
+    addListStatusBar(this, StatusBar1);
     resize(800, 500);
 
     const IniFile ini(state.settingsFile());

@@ -7,6 +7,7 @@
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -21,9 +22,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <iterator>
 
 namespace lectora::printing {
 
@@ -81,20 +79,14 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
     pageLayout->addLayout(filter);
 
     m_list = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(page);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = readOnlyGrid(page);
     DBGrid1->setModel(m_list);
     DBNavigator1 = new RecordNavigator(DBGrid1, page);
     pageLayout->addWidget(DBGrid1, 1);
     pageLayout->addWidget(DBNavigator1);
     pages->addTab(page, QStringLiteral("浏  览"));
     body()->addWidget(pages, 1);
-    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
-    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
-    layout()->addWidget(status.bar);
+    addListStatusBar(this, StatusBar1);
     resize(800, 500);
 
     // Saved columns take their caption, field and width; the dictionary then titles every

@@ -3,10 +3,12 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
@@ -24,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 
 namespace lectora::printing {
@@ -118,11 +119,7 @@ SelectionWindow::SelectionWindow(
     auto *page = new QWidget(pages);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    DBGrid1 = new QTableView(page);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = readOnlyGrid(page);
     DBGrid1->setModel(m_selection);
     DBNavigator1 = new RecordNavigator(DBGrid1, page);
     pageLayout->addWidget(DBNavigator1);
@@ -130,9 +127,7 @@ SelectionWindow::SelectionWindow(
     pages->addTab(page, QStringLiteral("浏  览"));
     body()->addWidget(pages, 1);
 
-    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
-    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
-    layout()->addWidget(status.bar);
+    addListStatusBar(this, StatusBar1);
     resize(800, 500);
 
     const IniFile ini(state.settingsFile());

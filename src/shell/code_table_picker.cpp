@@ -4,6 +4,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/read_only_grid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,12 +29,8 @@ CodeTablePicker::CodeTablePicker(
     QFont songti(QStringLiteral("宋体"));
     songti.setStyleHint(QFont::Serif);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = readOnlyGrid(this);
     DBGrid1->setFont(songti);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);

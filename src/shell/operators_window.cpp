@@ -9,6 +9,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/read_only_grid.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -147,11 +148,7 @@ void Tformtsgyhgl::build()
         pair->addButton(b);
     }
 
-    DBGridyh = new QTableView(this);
-    DBGridyh->setObjectName(QStringLiteral("DBGridyh"));
-    DBGridyh->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridyh->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridyh->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridyh = readOnlyGrid(this, QStringLiteral("DBGridyh"));
     DBGridyh->verticalHeader()->setDefaultSectionSize(DBGridyh->fontMetrics().height() + 6);
     DBGridyh->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_accounts = new QSqlQueryModel(this);

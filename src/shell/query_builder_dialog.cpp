@@ -10,6 +10,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/read_only_grid.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -132,10 +133,8 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
     conditionsLayout->addLayout(commands);
     conditionsLayout->addWidget(ListBoxzz, 1);
 
-    DBGridcxjg = new QTableView;
-    DBGridcxjg->setObjectName(QStringLiteral("DBGridcxjg"));
-    DBGridcxjg->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridcxjg->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridcxjg
+        = readOnlyGrid(nullptr, QStringLiteral("DBGridcxjg"), QAbstractItemView::ExtendedSelection);
     if (look.centredTitles)
         DBGridcxjg->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     DBGridcxjg->verticalHeader()->setDefaultSectionSize(DBGridcxjg->fontMetrics().height() + 6);

@@ -4,6 +4,7 @@
 #include "platform/interaction.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,10 +24,7 @@ TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const Sta
     setObjectName(QStringLiteral("Formtsglttjdetail"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     m_model = new QSqlQueryModel(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1 = readOnlyGrid(this, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(m_model);
     ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
     ButtonClose = new QPushButton(QStringLiteral("退出"), this);

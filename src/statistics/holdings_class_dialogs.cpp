@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/read_only_grid.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -115,9 +116,7 @@ TFormTSGTSTJ1::TFormTSGTSTJ1(const QString &sjhrk, QSqlDatabase db, QWidget *par
     for (int i = 0; i < record.count(); ++i)
         m_model->setHeaderData(i, Qt::Horizontal, dict.captionOf(record.fieldName(i)));
     auto *tabs = new QTabWidget(this);
-    DBGrid1 = new QTableView(tabs);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1 = readOnlyGrid(tabs, {}, QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(m_model);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tabs->addTab(DBGrid1, QStringLiteral("财产登记号明细"));

@@ -1,6 +1,7 @@
 #include "statistics/holdings_search_dialogs.h"
 
 #include "platform/database.h"
+#include "shell/read_only_grid.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -139,10 +140,7 @@ TFormtsgTSCX_TXM::TFormtsgTSCX_TXM(QWidget *parent)
     setWindowTitle(QStringLiteral("复本明细"));
     m_model = new CopyListModel(this);
     auto *tabs = new QTabWidget(this);
-    DBGrid1 = new QTableView(tabs);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1 = readOnlyGrid(tabs, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
     DBGrid1->setModel(m_model);
     tabs->addTab(DBGrid1, QStringLiteral("财产登记号明细"));
     ButtonReturn = new QPushButton(QStringLiteral("返回"), this);

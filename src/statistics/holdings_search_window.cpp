@@ -11,6 +11,7 @@
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
@@ -105,11 +106,7 @@ TFormtsgtscx::TFormtsgtscx(
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);
-    DBGrid1 = new QTableView(PageControl1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = readOnlyGrid(PageControl1);
     DBGrid1->setModel(m_model);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏  览"));
 

@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
+#include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
@@ -41,11 +42,7 @@ const QString kPrintTitle = QStringLiteral("提示框");
 
 QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
 {
-    auto *grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *grid = readOnlyGrid(parent, QString::fromLatin1(name));
     grid->setModel(model);
     return grid;
 }
