@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
 #include "shell/grid_columns.h"
+#include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
@@ -328,8 +329,7 @@ void TFormtsgtsff::orderBy(const QString &column)
 void TFormtsgtsff::printList()
 {
     if (!frame.controller->hasRows()) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error,
-            QStringLiteral("提示框"));
+        showMessage(this, kMsgNoPrintRows, MessageIcon::Error, QStringLiteral("提示框"));
         return;
     }
     try {

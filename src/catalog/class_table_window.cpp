@@ -372,7 +372,7 @@ void TFormtsgtslm::SpeedButtonLocateClick()
 void TFormtsgtslm::SpeedButtonPrintClick()
 {
     if (TableTSG_LMB->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
+        showMessage(this, kMsgNoPrintRows, MessageIcon::Error);
         return;
     }
     QSqlQuery query(m_db);

@@ -260,17 +260,13 @@ void TFormtsgjsch::setOrder()
 
 void TFormtsgjsch::print()
 {
-    if (!m_open || m_list->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = kTable;
     params.ListPrintKey = kOverdueNoticesSection;
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书催还清单");
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 void TFormtsgjsch::closeEvent(QCloseEvent *event)

@@ -244,9 +244,8 @@ void Tformtsgxtycwh::SpeedButtonPrintClick()
 {
     const int tab = PageControl1->currentIndex();
     if (tab < 2 || m_models.at(tab)->rowCount() == 0) {
-        Interaction::current().message(this, QStringLiteral("提示框"),
-            QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error, QMessageBox::Ok,
-            QMessageBox::Ok);
+        Interaction::current().message(this, QStringLiteral("提示框"), kMsgNoPrintRows,
+            MessageIcon::Error, QMessageBox::Ok, QMessageBox::Ok);
         return;
     }
     ListPrintParams params;

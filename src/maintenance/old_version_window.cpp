@@ -244,9 +244,11 @@ void TformtsgSJZH::ButtonBrowseClick()
     QFileDialog dialog(this, QStringLiteral("源库目录"), Editsource->text());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (Interaction::current().exec(dialog) == QDialog::Accepted
-        && !dialog.selectedFiles().value(0).isEmpty())
-        Editsource->setText(withSlash(dialog.selectedFiles().value(0)));
+    if (Interaction::current().exec(dialog) != QDialog::Accepted)
+        return;
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty() && !chosen.constFirst().isEmpty())
+        Editsource->setText(withSlash(chosen.constFirst()));
 }
 
 void TformtsgSJZH::step()

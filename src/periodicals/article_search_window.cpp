@@ -237,18 +237,13 @@ void TFormtsgztccx::combinedSearch()
 
 void TFormtsgztccx::print()
 {
-    if (!m_open || m_result->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error,
-            QStringLiteral("提示框"));
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = QStringLiteral("tsg_qkztc");
     params.ListPrintKey = QStringLiteral("TSGZTCCX");
     params.ListPrintTitle = QStringLiteral("期刊篇目主题标引");
     params.ListPrintQuery = m_result;
     params.ListPrintGrid = DBGrid1;
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, QStringLiteral("提示框"));
 }
 
 void TFormtsgztccx::currentChanged()

@@ -249,17 +249,13 @@ void TFormtsgqkcx::setOrder()
 
 void TFormtsgqkcx::print()
 {
-    if (!m_open || m_result->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = kCatalogue;
     params.ListPrintKey = objectName();
     params.ListPrintTitle = QStringLiteral("期刊目录");
     params.ListPrintQuery = m_result;
     params.ListPrintGrid = DBGrid1;
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 void TFormtsgqkcx::currentChanged()

@@ -178,7 +178,7 @@ void TFormtsgdlhdy::print()
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("个别财产登记打印");
-    printListOrRefuse(this, m_open, params, m_state, m_db);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 } // namespace lectora::printing

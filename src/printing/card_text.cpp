@@ -410,7 +410,7 @@ CardText periodicalCardText(const CardFields &title, const QList<BoundVolume> &v
     for (const BoundVolume &volume : volumes) {
         // A volume opening a further card comes under the title again.
         if (text.lines.size() % kLinesPerCard == 0) {
-            const QString top = heading.value(0);
+            const QString top = heading.isEmpty() ? QString() : heading.constFirst();
             text.lines << CardLine { top.trimmed().isEmpty() ? QString() : top };
             card.place(heading.mid(1));
             card.blank(1);

@@ -153,7 +153,7 @@ void TFormtsgdyjf::print()
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书经费报表");
-    printListOrRefuse(this, m_open, params, m_state, m_db, kFundListNoticeTitle);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, kFundListNoticeTitle);
 }
 
 } // namespace lectora::printing

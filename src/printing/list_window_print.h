@@ -13,9 +13,4 @@ namespace lectora::printing {
 // Adds the four-panel status bar "StatusBar1" at the foot of `window`'s layout.
 void addListStatusBar(QWidget *window, QLabel *(&panels)[4]);
 
-// Prints the list of `params` when `open` and not empty; else tells the operator so under
-// `refusalTitle`.
-void printListOrRefuse(QWidget *window, bool open, const ListPrintParams &params,
-    const AppState &state, QSqlDatabase db, const QString &refusalTitle = kMessageTitle);
-
 } // namespace lectora::printing

@@ -192,7 +192,7 @@ void PeriodicalListWindow::print()
     params.ListPrintTitle = m_setup.printTitle;
     // Years, volume numbers and prices of single issues add up to nothing useful.
     params.ListPrintSums = false;
-    printListOrRefuse(this, m_open, params, m_state, m_db, m_setup.messageTitle);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, m_setup.messageTitle);
 }
 
 } // namespace lectora::printing

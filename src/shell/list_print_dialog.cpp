@@ -72,6 +72,16 @@ TFormtsgtscxsz::TFormtsgtscxsz(
     tickPrintedColumns();
 }
 
+void TFormtsgtscxsz::printOrRefuse(QWidget *window, bool open, const ListPrintParams &params,
+    const AppState &state, QSqlDatabase db, const QString &refusalTitle)
+{
+    if (!open || !params.ListPrintQuery || params.ListPrintQuery->rowCount() == 0) {
+        showMessage(window, kMsgNoPrintRows, MessageIcon::Error, refusalTitle);
+        return;
+    }
+    run(params, state, db, window);
+}
+
 int TFormtsgtscxsz::run(
     const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
 {

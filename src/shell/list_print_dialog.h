@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/interaction.h"
 #include "shell/computed_columns.h"
 #include "shell/print_settings_dialog.h"
 
@@ -25,6 +26,9 @@ struct ListPrintParams
     bool ListPrintExport = true; // false: no export button
 };
 
+// Told when "打印" finds no rows to print.
+inline const QString kMsgNoPrintRows = QStringLiteral("当前无打印记录，请先选择打印记录");
+
 // The list print dialog: columns, widths, page settings and title of a list, kept per
 // list and written when the operator closes it with "关闭"; previews, prints or exports
 // the rows as a ruled table on the TFormdzyybb report.
@@ -40,6 +44,10 @@ public:
     // operator and the dialog does not open.
     static int run(
         const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent);
+    // "打印" of a list window: runs the dialog over the list of `params` when `open` and not
+    // empty; else tells the operator so (kMsgNoPrintRows, under `refusalTitle`).
+    static void printOrRefuse(QWidget *window, bool open, const ListPrintParams &params,
+        const AppState &state, QSqlDatabase db, const QString &refusalTitle = kMessageTitle);
 
     // The report of the current choices over the printed rows.
     report::Document buildDocument() const;

@@ -341,17 +341,13 @@ void TFormtsgtscx::setOrder()
 
 void TFormtsgtscx::print()
 {
-    if (!m_open || m_model->rowCount() == 0) {
-        showMessage(this, QStringLiteral("当前无打印记录，请先选择打印记录"), MessageIcon::Error);
-        return;
-    }
     ListPrintParams params;
     params.ListPrintTable = kTable;
     params.ListPrintKey = QStringLiteral("TSGTSCX");
     params.ListPrintTitle = QStringLiteral("图书目录");
     params.ListPrintQuery = m_model;
     params.ListPrintGrid = DBGrid1;
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 } // namespace lectora

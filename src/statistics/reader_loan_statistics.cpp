@@ -15,11 +15,23 @@ const QString kTotal = QStringLiteral("总计");
 // index is kept out of the plan ("+"): walking it costs many times a plain scan.
 const QString kLoanPeriod = QStringLiteral("t.JSDATE >= ? AND +t.HSDATE <= ?");
 
+const QString kByReaderType = QStringLiteral("读者类型");
+const QString kByReaderUnit = QStringLiteral("读者单位");
+
 // The group field of a grouping; only these two names ever reach a statement.
 QString groupField(const QString &grouping)
 {
-    return grouping == readerLoanGroupings().value(1) ? QStringLiteral("BMNAME")
-                                                      : QStringLiteral("READLX");
+    return grouping == kByReaderUnit ? QStringLiteral("BMNAME") : QStringLiteral("READLX");
+}
+
+// The frame's two choices, in the order the configuration lists them.
+QString chosenGrouping(const QStringList &chosen)
+{
+    return chosen.value(0);
+}
+QString chosenClass(const QStringList &chosen)
+{
+    return chosen.value(1);
 }
 
 // The loan conditions of a count or a list, with their values.
@@ -49,7 +61,7 @@ QVariant sumOrNull(bool any, qint64 sum)
 
 const QStringList &readerLoanGroupings()
 {
-    static const QStringList groupings { QStringLiteral("读者类型"), QStringLiteral("读者单位") };
+    static const QStringList groupings { kByReaderType, kByReaderUnit };
     return groupings;
 }
 
@@ -127,10 +139,10 @@ StatFrameConfig readerLoanStatisticsConfig()
     c.resultColumns
         = QStringLiteral("A1 CHAR(22),A2 CHAR(22),N1 INTEGER,N2 INTEGER,N3 INTEGER,N4 INTEGER");
     c.resultRows = [chosen](QSqlDatabase db, const std::optional<StatPeriod> &period) {
-        return readerLoanRows(db, *period, chosen->value(0), chosen->value(1));
+        return readerLoanRows(db, *period, chosenGrouping(*chosen), chosenClass(*chosen));
     };
     c.resultOrder = QStringLiteral("rowid");
-    c.resultCaptionOf = [chosen] { return chosen->value(0); };
+    c.resultCaptionOf = [chosen] { return chosenGrouping(*chosen); };
     c.measures = { { QStringLiteral("N1"), QStringLiteral("现流量"), QStringLiteral(",0") },
         { QStringLiteral("N2"), QStringLiteral("净流量"), QStringLiteral(",0") },
         { QStringLiteral("N3"), QStringLiteral("总流量"), QStringLiteral(",0") } };
@@ -140,11 +152,11 @@ StatFrameConfig readerLoanStatisticsConfig()
         QList<StatTreeNode> nodes;
         if (!period)
             return nodes;
-        StatTreeNode root { chosen->value(0), {} };
-        const LoanFilter filter = loanFilter(*period, chosen->value(1));
+        StatTreeNode root { chosenGrouping(*chosen), {} };
+        const LoanFilter filter = loanFilter(*period, chosenClass(*chosen));
         QSqlQuery q = execSql(db,
             QStringLiteral("SELECT t.%1 AS GRP FROM TSG_TSLT t WHERE %2 GROUP BY t.%1")
-                .arg(groupField(chosen->value(0)), filter.sql),
+                .arg(groupField(chosenGrouping(*chosen)), filter.sql),
             filter.values);
         while (q.next())
             if (!q.value("GRP").toString().isEmpty())
@@ -155,9 +167,9 @@ StatFrameConfig readerLoanStatisticsConfig()
     c.nodeKeyWhole = true;
     c.treeRootSelectsAll = true;
     c.classRows = [chosen](const QString &group, const std::optional<StatPeriod> &period) {
-        LoanFilter filter = loanFilter(*period, chosen->value(1));
+        LoanFilter filter = loanFilter(*period, chosenClass(*chosen));
         if (!group.isNull()) {
-            filter.sql += QStringLiteral(" AND t.%1 = ?").arg(groupField(chosen->value(0)));
+            filter.sql += QStringLiteral(" AND t.%1 = ?").arg(groupField(chosenGrouping(*chosen)));
             filter.values << group;
         }
         return BuiltStatement {

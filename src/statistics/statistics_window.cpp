@@ -37,7 +37,6 @@ namespace lectora {
 namespace {
 
 const QString kLayoutKey = QStringLiteral("LLNAME");
-const QString kNoPrintRows = QStringLiteral("当前无打印记录，请先选择打印记录");
 const QString kPrintTitle = QStringLiteral("提示框");
 
 QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
@@ -424,7 +423,7 @@ void StatisticsWindow::print()
             return;
         }
         if (!m_hasRun || m_result->rowCount() == 0) {
-            showMessage(this, kNoPrintRows, MessageIcon::Error, kPrintTitle);
+            showMessage(this, kMsgNoPrintRows, MessageIcon::Error, kPrintTitle);
             return;
         }
         params.ListPrintTable = m_table->name();
@@ -436,7 +435,7 @@ void StatisticsWindow::print()
         params.ListPrintTitle = m_config.resultTitle;
     } else if (PageControl1->currentIndex() == Classes) {
         if (!m_listOpen || m_list->rowCount() == 0) {
-            showMessage(this, kNoPrintRows, MessageIcon::Error, m_config.listRefusalTitle);
+            showMessage(this, kMsgNoPrintRows, MessageIcon::Error, m_config.listRefusalTitle);
             return;
         }
         params.ListPrintTable = m_config.listTable;
