@@ -68,14 +68,11 @@ public:
     // sets them (they apply to the grid at the next select()), holding the current or
     // edited row only. Null in query mode.
     LibraryTableModel *model() const { return m_model; }
-    // The rows the grid shows, in either mode.
-    QAbstractItemModel *rows() const { return m_rows; }
     // The grid's paged rows (null in query mode over a query model).
     PagedTableModel *gridModel() const { return m_paged; }
     // The number of rows the grid shows, and the fields and values of one of them.
     int rowCount() const { return m_rows->rowCount(); }
     QSqlRecord rowRecord(int row) const;
-    bool isQueryMode() const { return m_model == nullptr; }
     QDataWidgetMapper *mapper() const { return m_mapper; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state != State::Browse; }
