@@ -48,23 +48,39 @@ QFont letterFont(int points)
     return font;
 }
 
-} // namespace
-
-int claimYears(const AppState &state)
+int claimDaysSetting(const AppState &state, const QString &key, int fallback)
 {
     bool ok = false;
-    const int years
-        = IniFile(state.settingsFile())
-              .readString(kClaimsSection, QStringLiteral("CLAIMYEARS"), QStringLiteral("1"))
-              .trimmed()
-              .toInt(&ok);
-    return ok && years >= 0 && years <= 100 ? years : 1;
+    const int days = IniFile(state.settingsFile())
+                         .readString(kClaimsSection, key, QString::number(fallback))
+                         .trimmed()
+                         .toInt(&ok);
+    return ok && days >= 0 && days <= 36500 ? days : fallback;
 }
 
-QDate claimCutoff(const QDate &workDate, int years)
+} // namespace
+
+int claimListDays(const AppState &state)
+{
+    return claimDaysSetting(state, QStringLiteral("CLAIMDAYS"), 365);
+}
+
+int claimQueryDays(const AppState &state)
+{
+    return claimDaysSetting(state, QStringLiteral("QUERYDAYS"), 16);
+}
+
+QDate claimCutoff(const QDate &workDate, int days)
 {
     // QDate::addYears gives the last day of the month when the day does not exist.
-    return workDate.addYears(-years);
+    if (days > 0 && days % 365 == 0)
+        return workDate.addYears(-(days / 365));
+    return workDate.addDays(-days);
+}
+
+QDate claimQueryCutoff(const QDate &workDate, int days)
+{
+    return workDate.addDays(-days - 1);
 }
 
 QStringList claimSelectFields(QSqlDatabase db, const QStringList &gridFields)

@@ -14,15 +14,21 @@ namespace lectora {
 
 struct AppState;
 
-// Settings section of the claims window; it also keeps the claim period ("CLAIMYEARS").
+// Settings section of the claims window; it also keeps the two claim periods.
 inline const QString kClaimsSection = QStringLiteral("Formtsgwdcs");
 
-// How far back an order must have been placed to be claimed, in years (1 unless the
-// settings say otherwise; a damaged value gives 1).
-int claimYears(const AppState &state);
-// The last order date that is claimed: the working date `years` years back, where 29
-// February falls on 28 February in a year without it.
-QDate claimCutoff(const QDate &workDate, int years = 1);
+// How many days back an order must have been placed to stand on the list the window
+// opens with ("CLAIMDAYS", 365) and to be found by a query ("QUERYDAYS", 16). A value
+// that is no whole number from 0 to 36500 gives the default.
+int claimListDays(const AppState &state);
+int claimQueryDays(const AppState &state);
+// The last order date on the opening list: the working date `days` back. A whole number
+// of 365 days counts calendar years, so that an order placed on the same day a year
+// before is listed in a leap year too; 29 February falls on 28 February in a year
+// without it.
+QDate claimCutoff(const QDate &workDate, int days = 365);
+// The last order date a query finds: earlier than the working date less `days`.
+QDate claimQueryCutoff(const QDate &workDate, int days = 16);
 
 // The fields the claims list selects: `gridFields` (from the window's saved layout) that
 // are columns of TSG_TSZD, then the fields of the edit page and of the claim letter not

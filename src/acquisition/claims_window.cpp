@@ -202,7 +202,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
         m_columns << GridColumn { QStringLiteral("YDJE"), kAmountTitle, 100 };
 
     m_selectFields = claimSelectFields(db, gridFields);
-    m_cutoff = claimCutoff(state.WorkDate, claimYears(state));
+    m_cutoff = claimCutoff(state.WorkDate, claimListDays(state));
     try {
         const BuiltStatement statement
             = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
@@ -248,7 +248,8 @@ void TFormtsgwdcs::applyColumns()
 
 void TFormtsgwdcs::updatePrint()
 {
-    SpeedButtonPrint->setEnabled(m_list->query().isActive() && m_list->rowCount() > 0);
+    // The list the window opens with is read, not printed: printing waits for a query.
+    SpeedButtonPrint->setEnabled(m_queried && m_list->query().isActive() && m_list->rowCount() > 0);
     StatusBar1[1]->setText(QStringLiteral("共有记录%1条").arg(m_list->rowCount()));
 }
 
@@ -284,9 +285,11 @@ void TFormtsgwdcs::query()
         .orderClause = claimsSortOrder().clause,
         .excludeFields = QStringLiteral("^DGRQ^FLH^SDSL^SJH^ZDRY^ZKYF^") };
     try {
-        TFormtsgwdcsquery dialog(
-            request, m_list, m_db, m_selectFields, m_cutoff, m_state.PubDir, this);
+        // A query finds the orders of a shorter period than the opening list.
+        TFormtsgwdcsquery dialog(request, m_list, m_db, m_selectFields,
+            claimQueryCutoff(m_state.WorkDate, claimQueryDays(m_state)), m_state.PubDir, this);
         Interaction::current().exec(dialog);
+        m_queried = true;
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
@@ -300,7 +303,7 @@ void TFormtsgwdcs::setOrder()
 
 void TFormtsgwdcs::print()
 {
-    if (m_list->rowCount() == 0)
+    if (!SpeedButtonPrint->isEnabled())
         return;
     TFormtsgwdcsdyxz choice(this);
     Interaction::current().exec(choice);

@@ -77,7 +77,7 @@ public:
     // The order the operator stands on (an empty record when none).
     QSqlRecord currentOrder() const;
     QStringList selectFields() const { return m_selectFields; }
-    QDate cutoff() const { return m_cutoff; }
+    QDate cutoff() const { return m_cutoff; } // of the list the window opens with
     SortOrder sortOrder() const;
 
     QToolButton *SpeedButtoncx = nullptr;
@@ -105,6 +105,7 @@ private:
     QList<GridColumn> m_columns;
     QStringList m_selectFields;
     QDate m_cutoff;
+    bool m_queried = false; // a query has run since the window opened
     QHash<QString, QLineEdit *> m_fields; // the edit page, by field
 };
 

@@ -89,7 +89,7 @@ EntryCheck checkDistribution(const AcquisitionRecord &row)
     return {};
 }
 
-void saveDistribution(QSqlDatabase db, const AppState &state, const AcquisitionRecord &row)
+void saveDistribution(QSqlDatabase db, const AcquisitionRecord &row)
 {
     QVariantList values;
     for (const QString &field : distributionFields()) {
@@ -101,8 +101,6 @@ void saveDistribution(QSqlDatabase db, const AppState &state, const AcquisitionR
             values << (amount ? fenToField(*amount) : QVariant());
         } else if (field == QLatin1String("FBS"))
             values << (wholeNumber(value) ? QVariant(*wholeNumber(value)) : QVariant());
-        else if (field == QLatin1String("JZRQ"))
-            values << dateToField(state.WorkDate);
         else
             values << textValue(value.toString());
     }

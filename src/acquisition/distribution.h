@@ -36,8 +36,9 @@ std::optional<qint64> distributionAmountFen(const QVariant &copies, const QVaria
 EntryCheck checkDistribution(const AcquisitionRecord &row);
 
 // Posts the row by its FFSJH in one transaction: the amount computed in fen from copies
-// and price, the entry date the working date. Throws DbError.
-void saveDistribution(QSqlDatabase db, const AppState &state, const AcquisitionRecord &row);
+// and price, the entry date as the row holds it (a new row's is the working date, an
+// edited row keeps its own). Throws DbError.
+void saveDistribution(QSqlDatabase db, const AcquisitionRecord &row);
 QString distributionDeleteQuestion(const QString &title);
 void deleteDistribution(QSqlDatabase db, const QString &ffsjh);
 

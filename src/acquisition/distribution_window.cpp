@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,12 +89,13 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    // The amount follows copies and price, the entry date is the working date.
-    for (const char *readOnly : { "JINE", "JZRQ" }) {
-        QLineEdit *edit = Panel1->edit(QLatin1String(readOnly));
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-    }
+    // The amount follows copies and price. The entry date is never typed: entering its
+    // field dates the row on the working date, and a key there goes on to "确定".
+    QLineEdit *amount = Panel1->edit(QStringLiteral("JINE"));
+    amount->setReadOnly(true);
+    amount->setFocusPolicy(Qt::NoFocus);
+    Panel1->edit(QStringLiteral("JZRQ"))->setReadOnly(true);
+    Panel1->edit(QStringLiteral("JZRQ"))->installEventFilter(this);
     QLineEdit *zip = Panel1->edit(QStringLiteral("ZIP"));
     zip->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]{0,10}")), zip));
@@ -178,6 +180,20 @@ void TFormtsgtsff::closeEvent(QCloseEvent *event)
     FeatureWindow::closeEvent(event);
 }
 
+bool TFormtsgtsff::eventFilter(QObject *watched, QEvent *event)
+{
+    QLineEdit *date = Panel1 ? Panel1->edit(QStringLiteral("JZRQ")) : nullptr;
+    if (watched != date || !frame.controller->isEditing())
+        return FeatureWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn)
+        date->setText(dateText(m_state.WorkDate));
+    if (event->type() == QEvent::KeyPress) {
+        frame.Buttonyes->setFocus();
+        return true;
+    }
+    return FeatureWindow::eventFilter(watched, event);
+}
+
 void TFormtsgtsff::updateButtons()
 {
     if (!frame.controller->hasRows())
@@ -253,7 +269,7 @@ BrowseEditController::WriteOutcome TFormtsgtsff::write()
         Panel1->focusField(QStringLiteral("FBS"));
         return {};
     }
-    saveDistribution(m_db, m_state, row);
+    saveDistribution(m_db, row);
     return { true, row.value("FFSJH"), {} };
 }
 

@@ -3,17 +3,24 @@
 #include "acquisition/claims_window.h"
 #include "acquisition/distribution.h"
 #include "acquisition/distribution_statistics_window.h"
+#include "acquisition/distribution_window.h"
 #include "acquisition/list_print_dialog.h"
+#include "acquisition/order_fields_panel.h"
 
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/report/document.h"
 #include "test_tree.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -95,18 +102,81 @@ private slots:
     }
     void cleanup() { m_tree.reset(); }
 
-    void claimCutoff_data()
+    // The list the window opens with reaches a year back, a query 16 days (both in days
+    // from the settings); printing waits for a query that found orders. Titles beginning
+    // "已验收" are accepted orders.
+    void claimsWindow_data()
     {
         QTest::addColumn<QDate>("work");
-        QTest::addColumn<QDate>("cutoff");
-        QTest::newRow("a year back") << QDate(2003, 5, 20) << QDate(2002, 5, 20);
-        QTest::newRow("29 February") << QDate(2004, 2, 29) << QDate(2003, 2, 28);
+        QTest::addColumn<QString>("listDays");
+        QTest::addColumn<QString>("queryDays");
+        QTest::addColumn<QStringList>("orders"); // title=order date
+        QTest::addColumn<QStringList>("opening");
+        QTest::addColumn<QStringList>("queried");
+        const QStringList orders { "一年整=2002-05-20", "晚一天=2002-05-21", "十七天=2003-05-03",
+            "十六天=2003-05-04", "已验收=2001-01-01", "无日期=" };
+        QTest::newRow("a year, then 16 days")
+            << QDate(2003, 5, 20) << QString() << QString() << orders << QStringList { "一年整" }
+            << QStringList { "一年整", "晚一天", "十七天" };
+        QTest::newRow("damaged settings") << QDate(2003, 5, 20) << "x"
+                                          << "-3" << orders << QStringList { "一年整" }
+                                          << QStringList { "一年整", "晚一天", "十七天" };
+        QTest::newRow("a leap year")
+            << QDate(2024, 5, 20) << QString() << QString()
+            << QStringList { "一年整=2023-05-20", "晚一天=2023-05-21" } << QStringList { "一年整" }
+            << QStringList { "一年整", "晚一天" };
+        QTest::newRow("29 February")
+            << QDate(2024, 2, 29) << QString() << QString()
+            << QStringList { "二月底=2023-02-28", "三月初=2023-03-01" } << QStringList { "二月底" }
+            << QStringList { "二月底", "三月初" };
+        QTest::newRow("days from the settings")
+            << QDate(2003, 5, 20) << "30"
+            << "0"
+            << QStringList { "三十天=2003-04-20", "廿九天=2003-04-21", "昨天=2003-05-19",
+                   "今天=2003-05-20" }
+            << QStringList { "三十天" } << QStringList { "三十天", "廿九天", "昨天" };
+        QTest::newRow("nothing late")
+            << QDate(2003, 5, 20) << QString() << QString() << QStringList { "新订=2003-05-10" }
+            << QStringList {} << QStringList {};
     }
-    void claimCutoff()
+    void claimsWindow()
     {
         QFETCH(QDate, work);
-        QFETCH(QDate, cutoff);
-        QCOMPARE(lectora::claimCutoff(work), cutoff);
+        QFETCH(QString, listDays);
+        QFETCH(QString, queryDays);
+        QFETCH(QStringList, orders);
+        QFETCH(QStringList, opening);
+        QFETCH(QStringList, queried);
+        state().WorkDate = work;
+        IniFile ini(state().settingsFile());
+        if (!listDays.isEmpty())
+            ini.writeString(kClaimsSection, "CLAIMDAYS", listDays);
+        if (!queryDays.isEmpty())
+            ini.writeString(kClaimsSection, "QUERYDAYS", queryDays);
+        for (const QString &order : orders) {
+            const QString date = order.section('=', 1);
+            addOrder(order.section('=', 0, 0), date.isEmpty() ? QVariant() : QVariant(date),
+                order.startsWith("已验收"));
+        }
+        auto titles = [](const QSqlQueryModel *list) {
+            QStringList out;
+            for (int r = 0; r < list->rowCount(); ++r)
+                out << list->record(r).value("TITLE").toString();
+            return out;
+        };
+        test::ScriptedInteraction ui;
+        TFormtsgwdcs window(state(), db());
+        QCOMPARE(titles(window.claims()), opening);
+        QVERIFY(!window.SpeedButtonPrint->isEnabled());
+        ui.onDialog([](QDialog &dialog) {
+            auto &query = static_cast<TFormtsgwdcsquery &>(dialog);
+            query.PageControl1->setCurrentIndex(1);
+            query.Button1->click();
+            return query.result();
+        });
+        window.SpeedButtoncx->click();
+        QCOMPARE(titles(window.claims()), queried);
+        QCOMPARE(window.SpeedButtonPrint->isEnabled(), !queried.isEmpty());
     }
 
     // An order placed exactly a year before is claimed, one a day later is not; accepted
@@ -119,9 +189,6 @@ private slots:
         addOrder("已验收", "2001-01-01", true);
         addOrder("无日期", QVariant());
         QCOMPARE(claimTitles(QDate(2002, 5, 20)), QStringList { "一年整" });
-        QCOMPARE(claimYears(state()), 1);
-        IniFile(state().settingsFile()).writeString(kClaimsSection, "CLAIMYEARS", "x");
-        QCOMPARE(claimYears(state()), 1);
 
         const QStringList fields = claimSelectFields(db(), { "TITLE", "FBS) FROM x; --", "YDRQ" });
         QVERIFY(!fields.join(',').contains("x;"));
@@ -213,7 +280,7 @@ private slots:
         r.insert("YDJG", "12.50");
         r.insert("JINE", "1"); // typed amounts are not trusted
         QVERIFY(checkDistribution(r).ok);
-        saveDistribution(db(), state(), r);
+        saveDistribution(db(), r);
         QCOMPARE(scalar(db(), "SELECT JINE FROM TSG_TSFF").toDouble(), 62.5);
         QCOMPARE(scalar(db(), "SELECT JZRQ FROM TSG_TSFF").toString(), QString("2003-05-20"));
         const AcquisitionRecord copy = newDistribution(state(), r, true);
@@ -242,6 +309,53 @@ private slots:
         QVERIFY(!taken.value("FFSJH").toString().startsWith("RK"));
         QCOMPARE(taken.value("FBS").toInt(), 8);
         QCOMPARE(taken.value("JINE").toString(), QString("100.00"));
+    }
+
+    // The entry date of a distribution row is the working date when the row is made, and
+    // again only when the operator enters its field; an edit otherwise keeps it.
+    void distributionEntryDate_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("enterDate");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("修改 then 确定") << "修改" << false << "2026-12-01";
+        QTest::newRow("修改 through 记帐日期") << "修改" << true << "2026-12-15";
+        QTest::newRow("增加 copying the row") << "增加" << false << "2026-12-15";
+    }
+    void distributionEntryDate()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, enterDate);
+        QFETCH(QString, stored);
+        state().WorkDate = QDate(2026, 12, 15);
+        addDistribution("一分馆", "网络", 2, "20", "银行转帐", "2026-12-01");
+        test::ScriptedInteraction ui;
+        TFormtsgtsff window(state(), db());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.frame.DBGrid1->selectRow(0);
+        if (command == "增加") {
+            window.CheckBoxCopy->setChecked(true);
+            window.frame.SpeedButtonadd->click();
+        } else {
+            window.frame.SpeedButtonedit->click();
+        }
+        QVERIFY(window.frame.controller->isEditing());
+        QLineEdit *date = window.Panel1->edit("JZRQ");
+        if (enterDate) {
+            date->setFocus();
+            QTRY_VERIFY(date->hasFocus());
+            QTest::keyClick(date, Qt::Key_A);
+            QVERIFY(window.frame.Buttonyes->hasFocus());
+        }
+        window.frame.Buttonyes->click();
+        QVERIFY(!window.frame.controller->isEditing());
+        QCOMPARE(ui.texts(), QStringList {});
+        // The edited row is the first, a new one the last.
+        QCOMPARE(
+            scalar(db(), "SELECT JZRQ FROM TSG_TSFF ORDER BY Mey DESC LIMIT 1").toString(), stored);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSFF").toInt(), command == "增加" ? 2 : 1);
     }
 
     // Per title by unit, and per payment method by unit and title with subtotals; rows
