@@ -36,7 +36,10 @@ EntryCheck checkAcceptance(const AcquisitionRecord &order)
 {
     if (isBlank(order.value("ZDH")))
         return entryRefused(QStringLiteral("总括登记号不能为空！"), "ZDH");
-    const auto arrived = wholeNumber(order.value("SDSL"));
+    const QVariant typed = order.value("SDSL");
+    const auto arrived = wholeNumber(typed);
+    if (!isBlank(typed) && !arrived)
+        return entryRefused(QStringLiteral("实到册数必须是整数!"), "SDSL");
     if (!arrived || *arrived < 1)
         return entryRefused(QStringLiteral("实到册数不能小于1"), "SDSL");
     return checkOrderNumbers(order);

@@ -44,7 +44,6 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     : FeatureWindow(QStringLiteral("Formtsgxsdj"), QStringLiteral("新书验收"), parent)
     , frame(this, db, state, QStringLiteral("TSG_TSZD"),
           EditWindowFrame::Options { .query = true,
-              .print = true,
               .buttonsOnlyOnEditPage = false,
               .confirmText = QStringLiteral("验收(&Y)") })
     , m_state(state)
@@ -61,6 +60,13 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     frame.SpeedButtondelet->hide();
     SpeedButtonll = toolPanel()->addButton(QStringLiteral("浏览"),
         style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonll"));
+    // The registration list prints the register, so 打印 follows the tab, not the rows.
+    SpeedButtonPrint = toolPanel()->addButton(QStringLiteral("打印"),
+        style()->standardIcon(QStyle::SP_FileDialogContentsView),
+        QStringLiteral("SpeedButtonPrint"));
+    toolPanel()->moveButton(SpeedButtonll, toolPanel()->buttons().indexOf(frame.SpeedButtoncx));
+    toolPanel()->moveButton(
+        SpeedButtonPrint, toolPanel()->buttons().indexOf(frame.SpeedButtoncx) + 1);
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtonll);
 
@@ -120,6 +126,7 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
         frame.SpeedButtonedit->setVisible(orders);
         frame.DBNavigator1->setVisible(orders);
         toolPanel()->LayoutToolPanel(false);
+        updatePrint();
     };
     connect(frame.PageControl1, &QTabWidget::currentChanged, this, showTab);
     // The status text of a failed transfer stands until the order list moves.
@@ -131,6 +138,7 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
         for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
             frame.controller->setValue(it.key(), it.value());
     });
+    connect(c, &BrowseEditController::stateChanged, this, [this] { updatePrint(); });
     connect(c, &BrowseEditController::stateChanged, this, [this](auto s) {
         if (s == BrowseEditController::State::Edit
             && frame.controller->value("DGRQ").toString().isEmpty()) {
@@ -145,7 +153,7 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("BBBC"); });
     connect(SpeedButtonll, &QToolButton::clicked, this, &TFormtsgxsdj::browse);
     frame.onQuery([this] { query(); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
+    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
 
     c->model()->setFilter(QStringLiteral("IFNULL(ZKYF, 0) = 0"));
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("SJH")), Qt::AscendingOrder);
@@ -163,6 +171,11 @@ TFormtsgxsdj::~TFormtsgxsdj()
 bool TFormtsgxsdj::onRegisterTab() const
 {
     return frame.PageControl1->currentWidget() == TabSheet2;
+}
+
+void TFormtsgxsdj::updatePrint()
+{
+    SpeedButtonPrint->setEnabled(onRegisterTab() && !frame.controller->isEditing());
 }
 
 void TFormtsgxsdj::refreshRegister()
@@ -265,8 +278,15 @@ void TFormtsgxsdj::query()
 
 void TFormtsgxsdj::printList()
 {
+    if (!SpeedButtonPrint->isEnabled())
+        return;
+    // The list is asked for from the register tab: its row gives the last number.
+    const int row = DBGrid2->currentIndex().row();
+    const QString lastNumber = row >= 0 && row < Tabletsdj->rowCount()
+        ? Tabletsdj->record(row).value(QStringLiteral("ZDH")).toString()
+        : QString();
     try {
-        TFormtsgxsdjsz dialog(m_state, m_db, frame.controller->value("ZDH").toString(), this);
+        TFormtsgxsdjsz dialog(m_state, m_db, lastNumber, this);
         Interaction::current().exec(dialog);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);

@@ -38,10 +38,12 @@ public:
     RecordNavigator *DBNavigator2 = nullptr;
     QSqlQueryModel *Tabletsdj = nullptr;
     QToolButton *SpeedButtonll = nullptr; // 浏览
+    QToolButton *SpeedButtonPrint = nullptr; // 打印, on the register tab only
 
 private:
     BrowseEditController::WriteOutcome write();
     bool onRegisterTab() const;
+    void updatePrint();
 
     const AppState &m_state;
     QSqlDatabase m_db;

@@ -192,11 +192,15 @@ TFormtszdfindone::TFormtszdfindone(
         m_open = true;
         accept();
     });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] {
-        m_open = false;
-        m_result->clear();
-        reject();
-    });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormtszdfindone::reject()
+{
+    // Esc and the close box are "取消": the search is closed and no order is started.
+    m_open = false;
+    m_result->clear();
+    QDialog::reject();
 }
 
 DuplicateSearch TFormtszdfindone::search() const

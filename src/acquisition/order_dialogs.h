@@ -68,6 +68,8 @@ public:
     bool resultOpen() const { return m_open; }
     QSqlQueryModel *result() const { return m_result; }
 
+    void reject() override; // "取消", Esc and the close box
+
     QLineEdit *Edittitle = nullptr;
     QLineEdit *Editauthor = nullptr;
     QLineEdit *Editisbn = nullptr;

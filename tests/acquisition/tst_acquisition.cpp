@@ -210,7 +210,7 @@ private slots:
         QTest::newRow("accept: part of a copy") << "accept"
                                                 << "SDSL"
                                                 << "2.5"
-                                                << "实到册数不能小于1";
+                                                << "实到册数必须是整数!";
         QTest::newRow("accept: negative price") << "accept"
                                                 << "YDJG"
                                                 << "-3" << price;

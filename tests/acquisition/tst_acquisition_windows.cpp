@@ -3,6 +3,8 @@
 
 #include "acquisition/acceptance_window.h"
 #include "acquisition/book_ordering_window.h"
+#include "acquisition/list_print_dialog.h"
+#include "acquisition/order_dialogs.h"
 #include "acquisition/order_fields_panel.h"
 #include "acquisition/purchase_accounting_window.h"
 #include "catalog/cataloguing.h"
@@ -14,9 +16,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -117,6 +121,106 @@ private slots:
         QCOMPARE(
             stringColumn(db(), QStringLiteral("SELECT TITLE FROM (%1)").arg(pick.sql), pick.values),
             QStringList { "计算机网络" });
+    }
+
+    // 打印 serves the register tab only, and the registration list it opens ends at the
+    // register row shown there; copies arrived that are no whole number are refused as
+    // such, the typing kept.
+    void acceptance_data()
+    {
+        QTest::addColumn<bool>("registerTab");
+        QTest::addColumn<QString>("copies"); // typed into 实到册数 before 验收; null: no edit
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("打印 on 已验收新书") << true << QString() << QString();
+        QTest::newRow("打印 on 未验收订单") << false << QString() << QString();
+        QTest::newRow("实到册数 7abc") << false << "7abc"
+                                       << "实到册数必须是整数!";
+        QTest::newRow("实到册数 0") << false << "0"
+                                    << "实到册数不能小于1";
+    }
+    void acceptance()
+    {
+        QFETCH(bool, registerTab);
+        QFETCH(QString, copies);
+        QFETCH(QString, refusal);
+        execSql(db(),
+            "INSERT INTO TSG_TSDJ (SJHRK, TITLE, ZDH, SDSL, BMYN) "
+            "VALUES ('RK1', '数据结构', '0031', 2, 0), ('RK2', '编译原理', '0032', 1, 0)");
+        execSql(db(),
+            "INSERT INTO TSG_TSZD (SJH, TITLE, ZDH, FBS, ZKYF) "
+            "VALUES ('S1', '计算机网络', '0099', 3, 0)");
+        TFormtsgxsdj window(m_tree->state(), db());
+        window.show();
+        QCOMPARE(window.frame.PageControl1->currentWidget(), window.TabSheet2);
+        window.DBGrid2->selectRow(0);
+        if (!registerTab)
+            window.frame.PageControl1->setCurrentWidget(window.frame.editPage);
+        QCOMPARE(window.SpeedButtonPrint->isEnabled(), registerTab);
+        if (registerTab) {
+            QString last;
+            m_ui->onDialog([&](QDialog &dialog) {
+                last = static_cast<TFormtsgxsdjsz &>(dialog).Editzdh2->text();
+                return int(QDialog::Rejected);
+            });
+            window.SpeedButtonPrint->click();
+            QCOMPARE(last, "0031");
+        }
+        if (copies.isNull())
+            return;
+        window.frame.SpeedButtonedit->click();
+        QVERIFY(!window.SpeedButtonPrint->isEnabled());
+        type(window.Panel1, "ZDH", "0100");
+        type(window.Panel1, "SDSL", copies);
+        window.frame.Buttonyes->click();
+        QCOMPARE(m_ui->texts(), QStringList { refusal });
+        QVERIFY(window.frame.controller->isEditing());
+        QCOMPARE(window.Panel1->edit("SDSL")->text(), copies);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSDJ").toInt(), 2);
+    }
+
+    // The duplicate check starts a new order only by "确定"; "取消", Esc and the close box
+    // leave the list as it was.
+    void duplicateCheck_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<bool>("startsOrder");
+        QTest::newRow("确定") << "确定" << true;
+        QTest::newRow("取消") << "取消" << false;
+        QTest::newRow("Esc") << "Esc" << false;
+        QTest::newRow("close box") << "close box" << false;
+    }
+    void duplicateCheck()
+    {
+        QFETCH(QString, close);
+        QFETCH(bool, startsOrder);
+        execSql(db(),
+            "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, ZKYF) "
+            "VALUES ('S1', '计算机网络', '谢希仁', 3, 0)");
+        TFormtsgtszd window(m_tree->state(), db());
+        window.show();
+        int found = 0;
+        m_ui->onDialog([&](QDialog &d) {
+            auto &dialog = static_cast<TFormtszdfindone &>(d);
+            dialog.show();
+            dialog.Edittitle->setText("计算机");
+            dialog.ButtonCheck->click();
+            found = dialog.result()->rowCount();
+            if (close == "确定")
+                dialog.ButtonOk->click();
+            else if (close == "取消")
+                dialog.ButtonCancel->click();
+            else if (close == "Esc")
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            return static_cast<QDialog &>(dialog).result();
+        });
+        window.SpeedButtoncc->click();
+        QCOMPARE(found, 1);
+        QCOMPARE(window.frame.controller->isEditing(), startsOrder);
+        if (startsOrder)
+            QCOMPARE(window.Panel1->edit("TITLE")->text(), "计算机网络");
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSZD").toInt(), 1);
     }
 
     void vouchersStayOnTheirTab()
