@@ -13,6 +13,13 @@ bool articleHasText(const QString &WZPM, const QString &WZZTC)
     return !WZPM.trimmed().isEmpty() || !WZZTC.trimmed().isEmpty();
 }
 
+bool isArticleYear(const QString &DGYEAR)
+{
+    bool ok = false;
+    DGYEAR.trimmed().toInt(&ok);
+    return ok || DGYEAR.trimmed().isEmpty();
+}
+
 QString articleDeleteQuestion(const QString &title)
 {
     return QStringLiteral("确认删除期刊《") + title + QStringLiteral("》的记录吗?");

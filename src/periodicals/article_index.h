@@ -17,6 +17,12 @@ inline const QString kArticleTextMissing = QStringLiteral("  文章篇名和主�
 // An article is kept only with an article title or subject words.
 bool articleHasText(const QString &WZPM, const QString &WZZTC);
 
+// Refused post of an article whose year is no whole number: the year lists and searches
+// could never find it.
+inline const QString kArticleYearNotWhole = QStringLiteral("出版年必须是整数!");
+// A year as typed: empty, or a whole number.
+bool isArticleYear(const QString &DGYEAR);
+
 QString articleDeleteQuestion(const QString &title);
 
 // The fields the first article of a periodical takes from the picked catalogued title,

@@ -100,6 +100,11 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     // Every new article gets its key at once.
     c->setNewRowDefaults([c] { c->setValue(QStringLiteral("SJH"), NewRecordKey()); });
     c->setPostCheck([this] {
+        if (!isArticleYear(DBEditDGYEAR->text())) {
+            showMessage(this, kArticleYearNotWhole, MessageIcon::Information);
+            DBEditDGYEAR->setFocus();
+            return false;
+        }
         if (articleHasText(DBMemoWZPM->toPlainText(), DBMemoWZZTC->toPlainText()))
             return true;
         showMessage(this, kArticleTextMissing, MessageIcon::Information);

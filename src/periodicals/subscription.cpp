@@ -76,10 +76,8 @@ SubscriptionTransfer SubscriptionService::transfer(const QString &CGSJH)
     arrival.insert(QStringLiteral("ZKBJ"), 0);
     out.DJSJH = newArrivalKey();
     arrival.insert(QStringLiteral("DJSJH"), out.DJSJH);
-    const QDate ordered
-        = QDate::fromString(order.value(QStringLiteral("YDRQ")).toString(), Qt::ISODate);
-    if (ordered.isValid())
-        arrival.insert(QStringLiteral("DGYEAR"), ordered.year());
+    // The subscription year stays empty: a title is often ordered in the year before the
+    // one it is for, and the check-in sets the year it files the issues under.
     insertRow(m_db, kArrivals, arrival);
     execSql(m_db, QStringLiteral("UPDATE TSG_QKZD SET ZKBJ = 1 WHERE CGSJH = ?"), { CGSJH });
     transaction.commit();

@@ -48,8 +48,8 @@ public:
 
     // Makes the arrival record of a subscription and marks the subscription transferred,
     // in one transaction; a subscription already transferred is refused before anything
-    // is written. The arrival's subscription year is the year of the order date, so the
-    // title shows in the lists of that year. Throws DbError (nothing written).
+    // is written. The arrival's subscription year stays empty until the check-in sets
+    // it. Throws DbError (nothing written).
     SubscriptionTransfer transfer(const QString &CGSJH);
 
     // The duplicate check: catalogued titles whose title, responsible party and ISSN

@@ -154,7 +154,7 @@ private slots:
         QSqlQuery arrival = execSql(db, QStringLiteral("SELECT * FROM TSG_QKDL"));
         QVERIFY(arrival.next());
         QCOMPARE(arrival.value(QStringLiteral("CGSJH")).toString(), order);
-        QCOMPARE(arrival.value(QStringLiteral("DGYEAR")).toInt(), 2026);
+        QVERIFY(arrival.value(QStringLiteral("DGYEAR")).isNull());
         QCOMPARE(arrival.value(QStringLiteral("DGDJ")).toDouble(), 3.0);
         QVERIFY(arrival.value(QStringLiteral("FLH")).isNull());
         QCOMPARE(arrival.value(QStringLiteral("ZKBJ")).toInt(), 0);
@@ -189,7 +189,8 @@ private slots:
         QCOMPARE(checkin.issueCount(first.DJSJH), 5);
         QCOMPARE(checkin.issue(issue.FQSJH).FBS, QStringLiteral("3"));
 
-        // Pre-cataloguing picks the arrival record.
+        // The check-in gives the title its year; pre-cataloguing picks the arrival record.
+        execSql(db, QStringLiteral("UPDATE TSG_QKDL SET DGYEAR = 2026"));
         PeriodicalCatalogueService pre(db, tree.state(), CatalogueKind::PreCatalogue);
         QVariantMap title = pickedTitle(pre, QStringLiteral("读"));
         QCOMPARE(title.value(QStringLiteral("CGSJH")).toString(), order);

@@ -1,3 +1,4 @@
+#include "periodicals/article_indexing_window.h"
 #include "periodicals/checkin_window.h"
 #include "periodicals/issue_dialogs.h"
 #include "periodicals/periodical_catalogue_window.h"
@@ -53,6 +54,7 @@ private slots:
         tree.openAsSuperUser();
         QSqlDatabase db = tree.db();
         ScriptedInteraction script;
+        tree.state().WorkDate = QDate(2025, 11, 20);
 
         auto *orders = new TFormtsgqkzd(db, tree.state());
         orders->show();
@@ -89,6 +91,12 @@ private slots:
         script.answer(QMessageBox::Yes);
         orders->SpeedButtonzk->click();
         QCOMPARE(script.prompts().last().text, kTransferred);
+        // Ordered in one year for the next, the title waits for the check-in to give its
+        // year.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT YDRQ FROM TSG_QKZD")).toString(),
+            QStringLiteral("2025-11-20"));
+        QCOMPARE(
+            count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKDL WHERE DGYEAR IS NULL")), 1);
         QCOMPARE(script.prompts().last().icon, MessageIcon::Information);
         script.answer(QMessageBox::Yes);
         orders->SpeedButtonzk->click();
@@ -186,6 +194,53 @@ private slots:
             QStringLiteral("Z228/7"));
         catalogue->close();
         // The closed windows let go of the database before the tree goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 出版年 is stored as a whole number or refused with the typing kept.
+    void articleYear_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("stored"); // typeof and value
+        QTest::newRow("letters") << "2026x"
+                                 << "出版年必须是整数!"
+                                 << "integer 2025";
+        QTest::newRow("a fraction") << "2026.5"
+                                    << "出版年必须是整数!"
+                                    << "integer 2025";
+        QTest::newRow("a year") << "2026" << QString() << "integer 2026";
+        QTest::newRow("empty") << "" << QString() << "null ";
+    }
+    void articleYear()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_QKZTC (SJH, RKSJH, SKH, TITLE, DGYEAR, QKNO, WZPM) "
+                           "VALUES ('A1', 'RK1', 'I207/12', '读者', 2025, '5', '人生的意义')"));
+        auto *window = new TFormtsgqkztc(db, tree.state());
+        window->show();
+        window->frame.SpeedButtonedit->click();
+        QVERIFY(window->controller()->isEditing());
+        type(window->DBEditDGYEAR, typed);
+        window->frame.Buttonyes->click();
+        QCOMPARE(script.texts(), refusal.isEmpty() ? QStringList {} : QStringList { refusal });
+        QCOMPARE(window->controller()->isEditing(), !refusal.isEmpty());
+        QCOMPARE(window->DBEditDGYEAR->text(), typed);
+        QCOMPARE(scalar(db,
+                     QStringLiteral("SELECT typeof(DGYEAR) || ' ' || IFNULL(DGYEAR, '') "
+                                    "FROM TSG_QKZTC"))
+                     .toString(),
+            stored);
+        if (window->controller()->isEditing())
+            window->frame.Buttonno->click();
+        window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
