@@ -107,6 +107,8 @@ StatFrameConfig cataloguingStatisticsConfig()
     c.listTable = QStringLiteral("TSG_TSGC");
     c.listColumns = statFieldColumns(kListFields);
     c.settingsSection = QStringLiteral("TSGTSBMTJ");
+    c.captionedListLayout = StatFrameConfig::CaptionedListLayout {};
+    c.listWaitText = QStringLiteral("正在检索编目的图书明细,请稍侯...");
     c.printKey = QStringLiteral("TSGTSBMTJ");
     c.resultTitle = QStringLiteral("图书编目统计");
     c.listTitle = QStringLiteral("图书编目");

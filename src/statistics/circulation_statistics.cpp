@@ -129,6 +129,9 @@ StatFrameConfig circulationStatisticsConfig()
         { QStringLiteral("BMNAME"), QStringLiteral("部门名称"), 100 },
         { QStringLiteral("READNAME"), QStringLiteral("读者姓名"), 100 } };
     c.settingsSection = QStringLiteral("TSGLTTJ");
+    c.captionedListLayout = StatFrameConfig::CaptionedListLayout {
+        .everyActivation = true, .dictionaryCaptions = true, .unsavedWidth = 100
+    };
     c.printKey = QStringLiteral("TSGLTTJ");
     c.resultPrintKey = QStringLiteral("TSGLTTJ");
     c.printBeforeRunMessage = QStringLiteral("请先进行统计...");

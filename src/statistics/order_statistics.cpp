@@ -70,8 +70,12 @@ StatFrameConfig orderStatisticsConfig(OrderStatKind kind)
     c.printKey = QString::fromUtf8(m.key);
     c.resultTitle = QString::fromUtf8(m.resultTitle);
     c.listTitle = QString::fromUtf8(m.listTitle);
-    if (arrived)
+    if (arrived) {
         c.listRefusalTitle = QStringLiteral("Vantry科技");
+        c.captionedListLayout = StatFrameConfig::CaptionedListLayout {
+            .everyActivation = true, .dictionaryCaptions = true, .unsavedWidth = 100
+        };
+    }
     return c;
 }
 

@@ -143,6 +143,7 @@ StatFrameConfig readerLoanStatisticsConfig()
     };
     c.resultOrder = QStringLiteral("rowid");
     c.resultCaptionOf = [chosen] { return chosenGrouping(*chosen); };
+    c.resultColumnsKept = true;
     c.measures = { { QStringLiteral("N1"), QStringLiteral("现流量"), QStringLiteral(",0") },
         { QStringLiteral("N2"), QStringLiteral("净流量"), QStringLiteral(",0") },
         { QStringLiteral("N3"), QStringLiteral("总流量"), QStringLiteral(",0") } };
@@ -196,6 +197,8 @@ StatFrameConfig readerLoanStatisticsConfig()
         { QStringLiteral("CBZ"), QStringLiteral("出版者"), 100 },
         { QStringLiteral("CBD"), QStringLiteral("出版地"), 80 } };
     c.settingsSection = QStringLiteral("Formtsgdzjstj");
+    c.captionedListLayout = StatFrameConfig::CaptionedListLayout {};
+    c.listWaitText = QStringLiteral("正在检索借书的图书明细,请稍侯...");
     c.printKey = QStringLiteral("Formtsgdzjstj");
     c.resultPrintKey = QStringLiteral("Formtsgdzjstj");
     c.listPrintKey = QStringLiteral("Formtsgdzjstj1");

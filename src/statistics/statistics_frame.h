@@ -99,6 +99,9 @@ struct StatFrameConfig
         = QStringLiteral("A1 CHAR(22),A2 CHAR(22),N1 MONEY,N2 INTEGER,N3 INTEGER,N4 INTEGER");
     QString resultCaption = QStringLiteral("统计项目"); // the title of A1
     QList<int> resultWidths; // widths of the shown result columns, when the statistic sets them
+    // The result grid keeps the operator's columns from one run to the next; the first run
+    // gives the text column two thirds of the grid less 40 and each measure a sixth.
+    bool resultColumnsKept = false;
     bool statusToday = false; // the third status panel shows "当前日期:" and today
     std::function<QString()> resultCaptionOf; // when the title follows a choice
     QList<StatMeasure> measures; // shown after A1, in this order
@@ -124,6 +127,19 @@ struct StatFrameConfig
     QString listTable; // the table the class tab lists (printing, dictionary captions)
     QList<GridColumn> listColumns; // design columns of the class-tab grid
     QString settingsSection; // where the class-tab grid layout is kept
+    QString listWaitText; // the wait box while the class tab's list is read; none when empty
+    // The class-tab layout kept in the captioned form ("CAPTION~FIELD;WIDTH^") instead of
+    // the field form, read again whenever the window is activated when `everyActivation`.
+    // Saved entries give the columns in order; without any, the design columns, each this
+    // wide when `unsavedWidth` is set. With `dictionaryCaptions` every field the
+    // dictionary knows takes its caption over the saved one.
+    struct CaptionedListLayout
+    {
+        bool everyActivation = false;
+        bool dictionaryCaptions = false;
+        int unsavedWidth = 0;
+    };
+    std::optional<CaptionedListLayout> captionedListLayout;
 
     QString printKey; // "1" and "2" are added for the result and the class tab
     QString resultPrintKey; // when the result's key is not printKey + "1"

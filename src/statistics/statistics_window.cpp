@@ -38,6 +38,8 @@ namespace {
 
 const QString kLayoutKey = QStringLiteral("LLNAME");
 const QString kPrintTitle = QStringLiteral("提示框");
+// The width the class-tab columns are fitted to before the window is first shown.
+constexpr int kListGridWidth = 600;
 
 QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
 {
@@ -226,16 +228,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
             QStringLiteral("当前日期:") + QDate::currentDate().toString(kDateFormat));
     resize(820, 560);
 
-    const IniFile ini(state.settingsFile());
-    m_listColumns = layoutGridColumns(ini.readString(m_config.settingsSection, kLayoutKey),
-        m_config.listColumns, GridDictionary::load(db, m_config.listTable), 600);
-    // A field the dictionary does not caption (one from a joined table) keeps the title
-    // the statistic gives it.
-    for (GridColumn &column : m_listColumns)
-        if (column.title.compare(column.field, Qt::CaseInsensitive) == 0)
-            for (const GridColumn &design : std::as_const(m_config.listColumns))
-                if (design.field.compare(column.field, Qt::CaseInsensitive) == 0)
-                    column.title = design.title;
+    readListLayout();
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
     connect(TreeClasses, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem *item) { showClass(item); });
@@ -248,6 +241,60 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
         if (m_hasRun && m_config.resultActivated)
             m_config.resultActivated(*this);
     });
+}
+
+void StatisticsWindow::readListLayout()
+{
+    const QString spec
+        = IniFile(m_state.settingsFile()).readString(m_config.settingsSection, kLayoutKey);
+    const GridDictionary dict = GridDictionary::load(m_db, m_config.listTable);
+    const QList<GridColumn> &design = m_config.listColumns;
+    // A design column titled by its bare field is titled and sized from the dictionary.
+    const QList<GridColumn> fromDictionary
+        = layoutGridColumns(QString(), design, dict, kListGridWidth);
+    const auto captioned = m_config.captionedListLayout;
+    if (!captioned) {
+        m_listColumns = layoutGridColumns(spec, design, dict, kListGridWidth);
+        // A field the dictionary does not caption (one from a joined table) keeps the
+        // title the statistic gives it.
+        for (GridColumn &column : m_listColumns)
+            if (column.title.compare(column.field, Qt::CaseInsensitive) == 0)
+                for (const GridColumn &d : design)
+                    if (d.field.compare(column.field, Qt::CaseInsensitive) == 0)
+                        column.title = d.title;
+        return;
+    }
+    m_listColumns.clear();
+    for (const ColumnLayoutEntry &entry : parseCaptionedColumnLayout(spec))
+        m_listColumns << GridColumn { entry.field,
+            entry.caption.isEmpty() ? entry.field : entry.caption, entry.width };
+    if (m_listColumns.isEmpty()) {
+        for (int i = 0; i < design.size(); ++i) {
+            GridColumn column = design[i];
+            if (column.title.compare(column.field, Qt::CaseInsensitive) == 0) {
+                column.width = fromDictionary[i].width;
+                column.title = dict.captionOf(column.field);
+            }
+            if (captioned->unsavedWidth > 0)
+                column.width = captioned->unsavedWidth;
+            m_listColumns << column;
+        }
+    }
+    if (captioned->dictionaryCaptions)
+        for (GridColumn &column : m_listColumns)
+            if (const auto row = dict.find(column.field); row && !row->caption.isEmpty())
+                column.title = row->caption;
+}
+
+void StatisticsWindow::activated()
+{
+    FeatureWindow::activated();
+    // Widths changed on the class tab last only until the saved layout is read again.
+    if (m_config.captionedListLayout && m_config.captionedListLayout->everyActivation) {
+        readListLayout();
+        if (m_listOpen)
+            applyListColumns();
+    }
 }
 
 void StatisticsWindow::fillTree(const QList<StatTreeNode> &nodes)
@@ -280,7 +327,9 @@ StatisticsWindow::~StatisticsWindow()
 {
     if (m_listOpen) {
         IniFile ini(m_state.settingsFile());
-        ini.writeString(m_config.settingsSection, kLayoutKey, currentColumnLayout(DBGridList));
+        ini.writeString(m_config.settingsSection, kLayoutKey,
+            m_config.captionedListLayout ? currentCaptionedColumnLayout(DBGridList)
+                                         : currentColumnLayout(DBGridList));
     }
     // The models let go of the result table before it is dropped.
     m_result->clear();
@@ -299,6 +348,9 @@ void StatisticsWindow::runStatistic()
     PageControl1->setCurrentIndex(Result);
     std::unique_ptr<TFormPuwait> wait(
         ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.waitText, m_state.PubDir));
+    // The columns as the operator left them, for a statistic that keeps them.
+    QList<GridColumn> kept
+        = m_config.resultColumnsKept ? gridColumns(DBGridResult) : QList<GridColumn>();
     m_result->clear();
     m_hasRun = false;
     for (QToolButton *button : std::as_const(m_afterRun))
@@ -322,17 +374,30 @@ void StatisticsWindow::runStatistic()
         showMessage(this, error.text(), MessageIcon::Error);
         return;
     }
-    m_result->setHeaderData(0, Qt::Horizontal,
-        m_config.resultCaptionOf ? m_config.resultCaptionOf() : m_config.resultCaption);
+    const QString caption
+        = m_config.resultCaptionOf ? m_config.resultCaptionOf() : m_config.resultCaption;
+    m_result->setHeaderData(0, Qt::Horizontal, caption);
     for (int i = 0; i < m_config.measures.size(); ++i) {
         m_result->setHeaderData(i + 1, Qt::Horizontal, m_config.measures[i].label);
         DBGridResult->setItemDelegateForColumn(
             i + 1, new NumberDelegate(m_config.measures[i].format, DBGridResult));
     }
     DBGridResult->setColumnHidden(int(m_config.measures.size()) + 1, true);
-    DBGridResult->setColumnWidth(0, 180);
-    for (int i = 0; i < m_config.resultWidths.size(); ++i)
-        DBGridResult->setColumnWidth(i, m_config.resultWidths[i]);
+    if (m_config.resultColumnsKept && kept.size() >= 2) {
+        for (GridColumn &column : kept)
+            if (column.field.compare(QLatin1String("A1"), Qt::CaseInsensitive) == 0)
+                column.title = caption;
+        applyGridColumns(DBGridResult, kept);
+    } else if (m_config.resultColumnsKept) {
+        const int width = DBGridResult->viewport()->width();
+        DBGridResult->setColumnWidth(0, width * 2 / 3 - 40);
+        for (int i = 0; i < m_config.measures.size(); ++i)
+            DBGridResult->setColumnWidth(i + 1, width / 6);
+    } else {
+        DBGridResult->setColumnWidth(0, 180);
+        for (int i = 0; i < m_config.resultWidths.size(); ++i)
+            DBGridResult->setColumnWidth(i, m_config.resultWidths[i]);
+    }
     m_hasRun = true;
     for (QToolButton *button : std::as_const(m_afterRun))
         button->setEnabled(true);
@@ -347,11 +412,16 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
         code = QString();
     m_lastPeriod = period();
     const BuiltStatement rows = m_config.classRows(code, period());
+    std::unique_ptr<TFormPuwait> wait;
+    if (!m_config.listWaitText.isEmpty())
+        wait.reset(
+            ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir));
     try {
         m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
         while (m_list->canFetchMore())
             m_list->fetchMore();
     } catch (const DbError &error) {
+        wait.reset();
         showMessage(this, error.text(), MessageIcon::Error);
         return;
     }

@@ -90,9 +90,12 @@ public:
     void showClass(QTreeWidgetItem *node); // a click on the class tree
     void showChartItem(int index);
 
+    void activated() override;
+
 private:
     void tabChanged(int index);
     void fillTree(const QList<StatTreeNode> &nodes);
+    void readListLayout(); // the class-tab columns from the settings
     void applyListColumns();
     void narrowWideColumns(QTableView *grid);
 

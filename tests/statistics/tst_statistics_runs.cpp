@@ -1,6 +1,7 @@
 #include "platform/chart/chart_view.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
+#include "shell/wait_box.h"
 #include "statistics/cataloguing_statistics.h"
 #include "statistics/circulation_detail.h"
 #include "statistics/circulation_detail_dialog.h"
@@ -14,6 +15,8 @@
 #include "test_tree.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -140,6 +143,24 @@ StatFrameConfig configOf(int statistic, const QString &option)
     }
 }
 
+// Records the message of every wait box shown while it lives.
+class WaitBoxWatcher : public QObject
+{
+public:
+    WaitBoxWatcher() { qApp->installEventFilter(this); }
+    ~WaitBoxWatcher() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<TFormPuwait *>(watched))
+                texts << box->message();
+        return false;
+    }
+};
+
 } // namespace
 
 class TestStatisticsRuns : public QObject
@@ -152,6 +173,9 @@ private slots:
     void circulationDetail();
     void holdingsTreeAndSettings();
     void windowsOpenRunAndPrint();
+    void listLayouts_data();
+    void listLayouts();
+    void loanCountKeepsColumns();
 };
 
 void TestStatisticsRuns::statistic_data()
@@ -378,6 +402,102 @@ void TestStatisticsRuns::windowsOpenRunAndPrint()
     window.showChartItem(window.ComboChartItem->count() - 2);
     QCOMPARE(window.Chart1->chart().points.size(), 38);
     QCOMPARE(window.Chart1->chart().points[8].value, 2.0); // the loans of I
+}
+
+void TestStatisticsRuns::listLayouts_data()
+{
+    QTest::addColumn<int>("statistic");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("wait"); // shown while the node's list is read
+    QTest::addColumn<QString>("caption"); // of the saved column "借阅题名~TITLE;150^"
+    QTest::addColumn<bool>("everyActivation");
+    QTest::newRow("已到书统计") << int(Arrived) << QString() << "TSGDSTJ"
+                                << "I 文学" << QString() << "正题名" << true;
+    QTest::newRow("流通统计") << int(Circulation) << QString() << "TSGLTTJ"
+                              << "I 文学" << QString() << "书名" << true;
+    QTest::newRow("图书流通分类统计") << int(ReaderLoans) << "读者类型/"
+                                      << "Formtsgdzjstj"
+                                      << "读者类型"
+                                      << "正在检索借书的图书明细,请稍侯..."
+                                      << "借阅题名" << false;
+    QTest::newRow("图书编目统计") << int(Cataloguing) << QString() << "TSGTSBMTJ"
+                                  << "张"
+                                  << "正在检索编目的图书明细,请稍侯..."
+                                  << "借阅题名" << false;
+}
+
+// The class tab's list: its wait box, and its layout kept in the captioned form, read when
+// the window opens or at every activation.
+void TestStatisticsRuns::listLayouts()
+{
+    QFETCH(int, statistic);
+    QFETCH(QString, option);
+    QFETCH(QString, section);
+    QFETCH(QString, node);
+    QFETCH(QString, wait);
+    QFETCH(QString, caption);
+    QFETCH(bool, everyActivation);
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fillLibrary(tree.db());
+    IniFile(tree.state().settingsFile()).writeString(section, "LLNAME", "借阅题名~TITLE;150^");
+    {
+        StatisticsWindow window(configOf(statistic, option), tree.state(), tree.db());
+        window.resize(900, 600);
+        window.show();
+        window.DateFrom->setDate(kFrom);
+        window.DateTo->setDate(kTo);
+        window.SpeedButtonTj->click();
+        window.PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+        const QList<QTreeWidgetItem *> items
+            = window.TreeClasses->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        WaitBoxWatcher waits;
+        QTest::mouseClick(window.TreeClasses->viewport(), Qt::LeftButton, {},
+            window.TreeClasses->visualItemRect(items.first()).center());
+        QVERIFY(window.listModel()->rowCount() > 0);
+        QCOMPARE(waits.texts, wait.isEmpty() ? QStringList {} : QStringList { wait });
+        QCOMPARE(gridColumns(window.DBGridList),
+            (QList<GridColumn> { GridColumn { "TITLE", caption, 150 } }));
+
+        QHeaderView *header = window.DBGridList->horizontalHeader();
+        const int title = window.listModel()->record().indexOf("TITLE");
+        header->resizeSection(title, 260);
+        window.activated();
+        QCOMPARE(header->sectionSize(title), everyActivation ? 150 : 260);
+        header->resizeSection(title, 222);
+    }
+    QCOMPARE(IniFile(tree.state().settingsFile()).readString(section, "LLNAME"),
+        caption + "~TITLE;222^");
+}
+
+// Counting again keeps the operator's columns, the group column titled by the grouping
+// now chosen.
+void TestStatisticsRuns::loanCountKeepsColumns()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fillLibrary(tree.db());
+    StatisticsWindow window(configOf(ReaderLoans, "读者类型/"), tree.state(), tree.db());
+    window.resize(900, 600);
+    window.show();
+    window.DateFrom->setDate(kFrom);
+    window.DateTo->setDate(kTo);
+    window.SpeedButtonTj->click();
+    QHeaderView *header = window.DBGridResult->horizontalHeader();
+    header->resizeSection(0, 250);
+    header->resizeSection(2, 77);
+    window.ChoiceCombos.first()->setCurrentText("读者单位");
+    window.SpeedButtonTj->click();
+    QCOMPARE(window.resultModel()->record(0).value("A1").toString(), QStringLiteral("一系"));
+    QCOMPARE(header->sectionSize(0), 250);
+    QCOMPARE(header->sectionSize(2), 77);
+    QCOMPARE(
+        window.resultModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("读者单位"));
 }
 
 QTEST_MAIN(TestStatisticsRuns)
