@@ -79,6 +79,18 @@ protected:
         return QTableView::selectionCommand(index, event);
     }
 
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex moved = QTableView::moveCursor(action, modifiers);
+        // Ctrl+Home and Ctrl+End go to the first and the last record in the column the
+        // operator is in, so the grid does not scroll sideways as well.
+        const QModelIndex current = currentIndex();
+        if ((action == MoveHome || action == MoveEnd) && (modifiers & Qt::ControlModifier)
+            && moved.isValid() && current.isValid() && !isColumnHidden(current.column()))
+            return moved.siblingAtColumn(current.column());
+        return moved;
+    }
+
 private:
     static bool movesCurrent(int key)
     {

@@ -557,9 +557,11 @@ private slots:
         QCOMPARE(window.shownBarcodes(), QStringList({ barcode(1), barcode(3), barcode(4) }));
         QCOMPARE(numbers(), QStringList({ "1", "2", "3" }));
         grid->setFocus();
+        const int column = grid->currentIndex().column();
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(window.DBEdittxmbh->text(), barcode(4));
         QCOMPARE(highlighted(), QList<int> { grid->currentIndex().row() });
+        QCOMPARE(grid->currentIndex().column(), column);
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(window.DBEdittxmbh->text(), barcode(1));
         QCOMPARE(highlighted(), QList<int> { grid->currentIndex().row() });
