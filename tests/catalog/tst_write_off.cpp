@@ -62,6 +62,16 @@ QString barcode(int n)
     return QString::number(n).rightJustified(15, u'0');
 }
 
+// The sort dialog's answer: the list ordered by barcode.
+void sortByBarcode(test::ScriptedInteraction &ui)
+{
+    ui.onDialog([](QDialog &dialog) {
+        auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
+        sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
+        return int(QDialog::Accepted);
+    });
+}
+
 // Keeps the texts of the header sections painted through it.
 class PaintedHeaders : public QProxyStyle
 {
@@ -442,11 +452,7 @@ private slots:
         QVERIFY(!window.SpeedButtonhf->isEnabled());
         QVERIFY(!window.SpeedButtonPrint->isEnabled());
 
-        ui.onDialog([](QDialog &dialog) {
-            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
-            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
-            return int(QDialog::Accepted);
-        });
+        sortByBarcode(ui);
         window.sort();
         QCOMPARE(window.list()->rowCount(), 5);
         QCOMPARE(window.shownBarcodes(),
@@ -485,11 +491,7 @@ private slots:
         TFormtsgtszx window;
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ui.onDialog([](QDialog &dialog) {
-            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
-            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
-            return int(QDialog::Accepted);
-        });
+        sortByBarcode(ui);
         window.sort();
         QCOMPARE(window.DBEdittxmbh->text(), barcode(1));
 
@@ -534,11 +536,7 @@ private slots:
         window.DBGrid1->verticalHeader()->setStyle(&painted);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ui.onDialog([](QDialog &dialog) {
-            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
-            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
-            return int(QDialog::Accepted);
-        });
+        sortByBarcode(ui);
         window.SpeedButtonpx->click();
         window.PageControlqpll->setCurrentIndex(1);
         QTableView *grid = window.DBGrid1;
