@@ -140,7 +140,6 @@ void Tformtsgdzhs::byCopy()
     barcodeEdit->clear();
     titleEdit->clear();
     heldCountEdit->clear();
-    photo->clear();
     navigator->setPosition(-1, 0);
     barcodeEdit->setFocus();
     statusBar->showMessage(QStringLiteral("请输入条码号或书名，按回车继续"));
@@ -165,6 +164,8 @@ void Tformtsgdzhs::clearLoan()
         { callNumberEdit, publisherEdit, lendDateEdit, dueDateEdit, overdueDaysEdit, chargeEdit,
             priceEdit, readerNameEdit, readerTypeEdit, departmentEdit, allowedCountEdit })
         e->clear();
+    // The photo is the reader's shown in the boxes just cleared.
+    photo->clear();
     m_loan = {};
 }
 
@@ -298,8 +299,9 @@ void Tformtsgdzhs::returnLoan()
             if (!outcome.done)
                 return;
             confirmButton->setEnabled(false);
+            // The reader goes with the loan: his boxes, photo, count and card number.
             clearLoan();
-            heldCountEdit->setText(QString::number(outcome.openLoanCount));
+            heldCountEdit->clear();
             m_checked.clear();
             barcodeEdit->clear();
             cardEdit->clear();
@@ -338,7 +340,6 @@ void Tformtsgdzhs::reset()
     titleEdit->clear();
     heldCountEdit->clear();
     cardEdit->clear();
-    photo->clear();
     confirmButton->setEnabled(false);
     byReaderButton->setChecked(false);
     byCopyButton->setChecked(false);

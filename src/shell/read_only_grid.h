@@ -18,6 +18,8 @@ inline constexpr int kStyleRowHeight = 0;
 
 // A read-only grid selecting whole rows in `mode`; rows `rowHeight` pixels high, or as the
 // style makes them with kStyleRowHeight. An empty `objectName` leaves the grid unnamed.
+// Its highlight follows the current row however the keys move it, and its row numbers
+// count the rows it shows.
 QTableView *readOnlyGrid(QWidget *parent, const QString &objectName = QStringLiteral("DBGrid1"),
     QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection,
     int rowHeight = kStyleRowHeight);

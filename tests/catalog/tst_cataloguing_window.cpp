@@ -7,7 +7,9 @@
 #include "catalog/publisher_entry_dialog.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
+#include "shell/paged_table_model.h"
 #include "shell/post_messages.h"
+#include "shell/record_navigator.h"
 
 #include "copies_script.h"
 #include "test_tree.h"
@@ -140,6 +142,7 @@ private slots:
     void cancelAndDelete();
     void editOfATitleDeletedElsewhere();
     void buttonsWithAnEmptyCatalogue();
+    void highlightFollowsTheCurrentTitle();
 
 private:
     TFormtsgtsbm *openWindow();
@@ -658,6 +661,49 @@ void TestCataloguingWindow::buttonsWithAnEmptyCatalogue()
     QVERIFY(!layout.contains(QStringLiteral("~SJHRK;")));
     w = openWindow();
     QCOMPARE(w->DBGrid1->columnWidth(title), 150);
+}
+
+// The browse page: Ctrl+End and Ctrl+Home take the highlight with the current title, as
+// the navigator does; Shift with the arrows still adds rows to the selection.
+void TestCataloguingWindow::highlightFollowsTheCurrentTitle()
+{
+    QSqlDatabase db = m_tree->db();
+    for (const char *key : { "RK00000001", "RK00000002", "RK00000003", "RK00000004" })
+        addTitle(db, QString::fromLatin1(key), QStringLiteral("围城"));
+    TFormtsgtsbm *w = openWindow();
+    w->PageControl1->setCurrentIndex(1);
+    focusOn(w->DBGrid1);
+    QTableView *grid = w->DBGrid1;
+    const int last = grid->model()->rowCount() - 1;
+    QCOMPARE(last, 3);
+    auto highlighted = [grid] {
+        QList<int> rows;
+        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    auto keyOfRow = [grid](int row) {
+        const int column = modelFields(grid->model()).indexOf(QStringLiteral("SJHRK"));
+        return grid->model()->index(row, column).data().toString();
+    };
+
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex().row(), last);
+    QCOMPARE(highlighted(), QList<int> { last });
+    QCOMPARE(w->currentKey(), keyOfRow(last));
+    QVERIFY(!w->DBNavigator1->button(RecordNavigator::Last)->isEnabled());
+
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(highlighted(), QList<int> { 0 });
+    QCOMPARE(w->currentKey(), keyOfRow(0));
+
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(highlighted(), (QList<int> { 0, 1 }));
+    QTest::mouseClick(w->DBNavigator1->button(RecordNavigator::Last), Qt::LeftButton);
+    QCOMPARE(highlighted(), QList<int> { last });
+    QCOMPARE(w->currentKey(), keyOfRow(last));
 }
 
 QTEST_MAIN(TestCataloguingWindow)

@@ -13,13 +13,16 @@
 #include "test_tree.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -58,6 +61,31 @@ QString barcode(int n)
 {
     return QString::number(n).rightJustified(15, u'0');
 }
+
+// The sort dialog's answer: the list ordered by barcode.
+void sortByBarcode(test::ScriptedInteraction &ui)
+{
+    ui.onDialog([](QDialog &dialog) {
+        auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
+        sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
+        return int(QDialog::Accepted);
+    });
+}
+
+// Keeps the texts of the header sections painted through it.
+class PaintedHeaders : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        if (element == CE_Header)
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option))
+                texts << header->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList texts;
+};
 
 } // namespace
 
@@ -424,11 +452,7 @@ private slots:
         QVERIFY(!window.SpeedButtonhf->isEnabled());
         QVERIFY(!window.SpeedButtonPrint->isEnabled());
 
-        ui.onDialog([](QDialog &dialog) {
-            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
-            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
-            return int(QDialog::Accepted);
-        });
+        sortByBarcode(ui);
         window.sort();
         QCOMPARE(window.list()->rowCount(), 5);
         QCOMPARE(window.shownBarcodes(),
@@ -467,11 +491,7 @@ private slots:
         TFormtsgtszx window;
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        ui.onDialog([](QDialog &dialog) {
-            auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
-            sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
-            return int(QDialog::Accepted);
-        });
+        sortByBarcode(ui);
         window.sort();
         QCOMPARE(window.DBEdittxmbh->text(), barcode(1));
 
@@ -502,6 +522,54 @@ private slots:
         QCOMPARE(ui.texts().last(), kMsgEditedRowGone);
         QVERIFY(!window.Panelbj->isEnabled());
         QVERIFY(!window.shownBarcodes().contains(barcode(2)));
+    }
+
+    // The list of one tab: its rows are numbered 1, 2, 3 ... whichever copies the other
+    // tab holds, and Ctrl+End and Ctrl+Home take the highlight with the current copy.
+    void browsePageOfATab()
+    {
+        addHoldings();
+        execSql(db(), "UPDATE TSG_TXM SET ZXNO = '0101' WHERE TXMBH = ?", { barcode(2) });
+        test::ScriptedInteraction ui;
+        PaintedHeaders painted;
+        TFormtsgtszx window;
+        window.DBGrid1->verticalHeader()->setStyle(&painted);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        sortByBarcode(ui);
+        window.SpeedButtonpx->click();
+        window.PageControlqpll->setCurrentIndex(1);
+        QTableView *grid = window.DBGrid1;
+        auto numbers = [&] {
+            painted.texts.clear();
+            grid->verticalHeader()->viewport()->repaint();
+            return painted.texts;
+        };
+        auto highlighted = [grid] {
+            QList<int> rows;
+            for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+                rows << index.row();
+            return rows;
+        };
+
+        QCOMPARE(window.shownBarcodes(), QStringList({ barcode(1), barcode(3), barcode(4) }));
+        QCOMPARE(numbers(), QStringList({ "1", "2", "3" }));
+        grid->setFocus();
+        const int column = grid->currentIndex().column();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(window.DBEdittxmbh->text(), barcode(4));
+        QCOMPARE(highlighted(), QList<int> { grid->currentIndex().row() });
+        QCOMPARE(grid->currentIndex().column(), column);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(window.DBEdittxmbh->text(), barcode(1));
+        QCOMPARE(highlighted(), QList<int> { grid->currentIndex().row() });
+
+        window.TabControlgczx->setCurrentIndex(1);
+        QCOMPARE(window.shownBarcodes(), QStringList({ barcode(2), barcode(5) }));
+        QCOMPARE(numbers(), QStringList({ "1", "2" }));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(window.DBEdittxmbh->text(), barcode(5));
+        QCOMPARE(highlighted(), QList<int> { grid->currentIndex().row() });
     }
 };
 

@@ -7,6 +7,9 @@
 #include "shell/record_navigator.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -46,6 +49,17 @@ private:
 
 const QString kCard = QStringLiteral("0000000123");
 const QString kBarcode = QStringLiteral("000000000000777");
+
+QByteArray photoJpeg()
+{
+    QImage picture(40, 50, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    return jpeg;
+}
 
 } // namespace
 
@@ -337,6 +351,8 @@ void TestReturning::scannerReturnsByCopy()
         .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.1"));
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ZP = ? WHERE ZJNO = ?"),
+        { photoJpeg(), kCard });
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
@@ -355,6 +371,7 @@ void TestReturning::scannerReturnsByCopy()
     QCOMPARE(window.overdueDaysEdit->text(), QStringLiteral("10"));
     QCOMPARE(window.chargeEdit->text(), moneyText(100));
     QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
+    QVERIFY(!window.photo->pixmap().isNull());
     QVERIFY(window.confirmButton->hasFocus());
     QVERIFY(ui.texts().isEmpty());
 
@@ -371,8 +388,17 @@ void TestReturning::scannerReturnsByCopy()
         QStringLiteral("0"));
     QVERIFY(window.barcodeEdit->text().isEmpty());
     QVERIFY(window.barcodeEdit->hasFocus());
-    // The reader's count follows the return, as it does by reader.
-    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("0"));
+    // The reader went with the returned loan: his photo and counts with his card number,
+    // also when the operator goes on by reader.
+    for (const int key : { 0, int(Qt::Key_F11) }) {
+        if (key)
+            QTest::keyClick(&window, Qt::Key(key));
+        QVERIFY(window.cardEdit->text().isEmpty());
+        QVERIFY(window.readerNameEdit->text().isEmpty());
+        QVERIFY(window.photo->pixmap().isNull());
+        QVERIFY(window.heldCountEdit->text().isEmpty());
+        QVERIFY(window.allowedCountEdit->text().isEmpty());
+    }
 }
 
 // By reader: F11 and the card number show his first open loan; each return moves on to
@@ -383,6 +409,8 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     ScriptedInteraction ui;
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ZP = ? WHERE ZJNO = ?"),
+        { photoJpeg(), kCard });
     f.addCopy(kBarcode, QStringLiteral("K81"));
     f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K82"), QStringLiteral("编译原理"));
     f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
@@ -400,6 +428,7 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     QTest::keyClick(window.cardEdit, Qt::Key_Return);
     QCOMPARE(window.cardEdit->text(), kCard);
     QCOMPARE(window.heldCountEdit->text(), QStringLiteral("2"));
+    QVERIFY(!window.photo->pixmap().isNull());
     // The navigator moves over the reader's loans.
     RecordNavigator *navigator = window.navigator;
     QVERIFY(!navigator->button(RecordNavigator::Prior)->isEnabled());
@@ -418,6 +447,9 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     QTest::keyClick(window.confirmButton, Qt::Key_Return);
     QCOMPARE(window.heldCountEdit->text(), QStringLiteral("0"));
     QVERIFY(!window.confirmButton->isEnabled());
+    // Nothing left of him to show but his card number and count.
+    QVERIFY(window.readerNameEdit->text().isEmpty());
+    QVERIFY(window.photo->pixmap().isNull());
     QVERIFY(!navigator->button(RecordNavigator::First)->isEnabled());
     QCOMPARE(ui.texts(), QStringList(2, QStringLiteral(" 还该书完毕，请继续... ")));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 0);
