@@ -56,6 +56,39 @@ constexpr int kFirstExtendedVersion = 5;
 constexpr quint32 kExtendedPasswordMark = 0xFF00FF00;
 constexpr int kBlockHeader = 6; // next block, previous block, bytes used less one record
 
+// A field type and length that go together: numbers, dates and flags have their own
+// length, a blob at least its 10-byte pointer.
+bool fieldFits(int type, int length)
+{
+    switch (type) {
+    case pxfAlpha:
+    case pxfBytes:
+    case pxfBCD:
+        return length > 0;
+    case pxfShort:
+        return length == 2;
+    case pxfDate:
+    case pxfLong:
+    case pxfTime:
+    case pxfAutoInc:
+        return length == 4;
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp:
+        return length == 8;
+    case pxfLogical:
+        return length == 1;
+    case pxfMemoBLOb:
+    case pxfBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+        return length >= 10;
+    default:
+        return false;
+    }
+}
+
 quint16 headerWord(const QByteArray &head, int at)
 {
     return qFromLittleEndian<quint16>(head.constData() + at);
@@ -190,7 +223,7 @@ ParadoxHeader inspectParadoxTable(const QString &path)
     for (int i = 0; i < fieldCount; ++i) {
         const int type = uchar(head.at(fieldInfo + 2 * i));
         const int length = uchar(head.at(fieldInfo + 2 * i + 1));
-        if (type == 0 || type > pxfNumTypes || length == 0)
+        if (!fieldFits(type, length))
             return refuse(QStringLiteral("第%1个字段的描述有误").arg(i + 1));
         fieldBytes += length;
     }

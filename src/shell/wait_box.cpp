@@ -258,6 +258,8 @@ void TFormPuwait::allowCancel()
         hide(); // modality is taken when the box is shown
     setWindowModality(Qt::ApplicationModal);
     ButtonCancel->show();
+    setFixedWidth(width() + ButtonCancel->sizeHint().width() + 6);
+    PanelBack->setGeometry(rect());
     if (shown) {
         show();
         repaint();
