@@ -2,11 +2,16 @@
 
 #include "platform/database.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace lectora::test {
 
@@ -70,5 +75,59 @@ inline QString runPython(const QString &script, const QString &folder)
         return QString::fromLocal8Bit(python.readAllStandardError()) + QStringLiteral(" (failed)");
     return {};
 }
+
+// A copy of a library on a small file system of its own, nearly full, opened as the
+// connection "FULLDISK": every write that needs more room fails as on a full disk. Only
+// root may mount one; isReady() is false otherwise.
+class FullDiskLibrary
+{
+public:
+    explicit FullDiskLibrary(const QString &libraryFile)
+    {
+        const qint64 size = QFileInfo(libraryFile).size() + (1 << 20);
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                        { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=%1k").arg(size / 1024), QStringLiteral("tmpfs"),
+                            m_mountPoint.path() })
+            == 0;
+        if (!m_mounted)
+            return;
+        const QString copy = m_mountPoint.filePath(QStringLiteral("tsg.sqlite"));
+        if (!QFile::copy(libraryFile, copy))
+            return;
+        m_db = openDatabaseFile(QStringLiteral("FULLDISK"), copy, false);
+        // Room for a few pages, not for the rows to come.
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush())
+            if (QStorageInfo(m_mountPoint.path()).bytesAvailable() < 96 * 1024)
+                break;
+        m_ready = true;
+    }
+    ~FullDiskLibrary()
+    {
+        m_db = {};
+        closeDatabase(QStringLiteral("FULLDISK"));
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { m_mountPoint.path() });
+    }
+    FullDiskLibrary(const FullDiskLibrary &) = delete;
+    FullDiskLibrary &operator=(const FullDiskLibrary &) = delete;
+
+    bool isReady() const { return m_ready; }
+    QSqlDatabase db() const { return m_db; }
+    // Gives the room back.
+    bool freeRoom() { return QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return m_mountPoint.filePath(QStringLiteral("filler")); }
+
+    QTemporaryDir m_mountPoint;
+    QSqlDatabase m_db;
+    bool m_mounted = false;
+    bool m_ready = false;
+};
 
 } // namespace lectora::test

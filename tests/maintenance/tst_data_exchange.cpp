@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <QToolButton>
 #include <QtTest>
 
@@ -511,36 +510,11 @@ t.close()
         }
         execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
 
-        // The library on a small file system with little room left.
-        QTemporaryDir mountPoint;
-        const qint64 librarySize = QFileInfo(tsgFile(tree.state().DataDir)).size();
-        const QString size = QString::number((librarySize + (1 << 20)) / 1024) + "k";
-        if (QProcess::execute(
-                "mount", { "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mountPoint.path() })
-            != 0)
-            QSKIP("no tmpfs could be mounted");
-        struct Unmount
-        {
-            QString path;
-            ~Unmount()
-            {
-                closeDatabase("FULLDISK");
-                QProcess::execute("umount", { path });
-            }
-        } unmount { mountPoint.path() };
-        const QString library = mountPoint.filePath("tsg.sqlite");
-        QVERIFY(QFile::copy(tsgFile(tree.state().DataDir), library));
-        QSqlDatabase db = openDatabaseFile("FULLDISK", library, false);
+        FullDiskLibrary disk(tsgFile(tree.state().DataDir));
+        if (!disk.isReady())
+            QSKIP("no small file system could be mounted");
+        QSqlDatabase db = disk.db();
         const auto before = dumpTable(db, "TSG_XTEST");
-        {
-            QFile filler(mountPoint.filePath("filler"));
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size() && filler.flush()) {
-                if (QStorageInfo(mountPoint.path()).bytesAvailable() < 96 * 1024)
-                    break;
-            }
-        }
 
         DataExchange exchange(db);
         exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
@@ -558,7 +532,7 @@ t.close()
         QVERIFY(exchange.log().count(QStringLiteral("交换测试--------Error")) == 0);
         QVERIFY(!exchange.log().join('\n').contains(QStringLiteral("交换测试--------Ok")));
         // With room again, the table is still as it was: nothing was left to commit.
-        QVERIFY(QFile::remove(mountPoint.filePath("filler")));
+        QVERIFY(disk.freeRoom());
         QCOMPARE(dumpTable(db, "TSG_XTEST"), before);
         execSql(db, "INSERT INTO TSG_XTEST (NAME) VALUES ('later')");
         QCOMPARE(dumpTable(db, "TSG_XTEST").size(), before.size() + 1);

@@ -177,6 +177,8 @@ private slots:
     void version3DamagedTableIsRefusedWhole();
     void version3BlankNumbersStayBlank();
     void version3ReadsAReadOnlySourceAndAsksTheOldPassword();
+    void fullDiskLeavesTheLibrary_data();
+    void fullDiskLeavesTheLibrary();
     void version3Widening_data();
     void version3Widening();
     void version1TablesConvertWithKeysAndCopyNumbers();
@@ -530,6 +532,70 @@ void TestOldVersionConversion::version3ReadsAReadOnlySourceAndAsksTheOldPassword
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before.value(name));
     }
+}
+
+void TestOldVersionConversion::fullDiskLeavesTheLibrary_data()
+{
+    QTest::addColumn<bool>("version1");
+    QTest::newRow("version 3.0") << false;
+    QTest::newRow("version 1.0") << true;
+}
+
+// Thousands of old rows on a nearly full disk: the conversion stops at the first failure,
+// says so in Chinese and leaves every table as it was.
+void TestOldVersionConversion::fullDiskLeavesTheLibrary()
+{
+    QFETCH(bool, version1);
+    if (geteuid() != 0)
+        QSKIP("a small file system is mounted only as root");
+    if (version1 && !havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QTemporaryDir old;
+    if (version1) {
+        const QString failure = runPython(R"PY(
+import sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+t = dbf.Table(sys.argv[1] + '/zwtsgc.dbf', 'xh C(10); title C(120); pluralbook N(4,0)',
+    dbf_type='db3', codepage='cp936')
+t.open(dbf.READ_WRITE)
+for i in range(6000):
+    t.append((str(i), '书名%d' % i, 1))
+t.close()
+)PY",
+            old.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    } else {
+        QList<QVariantList> readers;
+        for (int i = 0; i < 6000; ++i)
+            readers << QVariantList { QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                QStringLiteral("读者%1").arg(i) };
+        QVERIFY(writeParadoxTable(old.filePath("TSG_READER.DB"),
+            { { "ZJNO", pxfAlpha, 10 }, { "READNAME", pxfAlpha, 20 } }, readers));
+    }
+    execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    FullDiskLibrary disk(tsgFile(tree.state().DataDir));
+    if (!disk.isReady())
+        QSKIP("no small file system could be mounted");
+    const QStringList tables = libraryTables(disk.db());
+    const auto before = dumpTables(disk.db(), tables);
+
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.workFolder = tree.state().TempDir;
+    try {
+        if (version1)
+            maintenance::Version1Conversion(disk.db(), settings).run(old.path() + "/");
+        else
+            Version3Conversion(disk.db(), settings).run(old.path() + "/");
+        QFAIL("the conversion ran through on a full disk");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("磁盘已满")), qPrintable(error.text()));
+    }
+    QVERIFY(disk.freeRoom());
+    QCOMPARE(dumpTables(disk.db(), tables), before);
 }
 
 void TestOldVersionConversion::version3Widening_data()
