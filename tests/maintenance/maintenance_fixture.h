@@ -76,6 +76,28 @@ inline QString runPython(const QString &script, const QString &folder)
     return {};
 }
 
+// Writes the dBASE III table `file` (GBK) into `folder` with the fields `spec` in
+// python-dbf's notation and `count` rows, row i being the python expression `row` of i;
+// the error output when it fails.
+inline QString writeDbaseRows(
+    const QString &folder, const QString &file, const QString &spec, const QString &row, int count)
+{
+    const QString script = QStringLiteral(R"PY(
+import datetime, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+t = dbf.Table(sys.argv[1] + '/%1', '%2', dbf_type='db3', codepage='cp936')
+t.open(dbf.READ_WRITE)
+for i in range(%3):
+    t.append(%4)
+t.close()
+)PY")
+                               .arg(file, spec)
+                               .arg(count)
+                               .arg(row);
+    return runPython(script, folder);
+}
+
 // A copy of a library on a small file system of its own, nearly full, opened as the
 // connection "FULLDISK": every write that needs more room fails as on a full disk. Only
 // root may mount one; isReady() is false otherwise.

@@ -390,18 +390,8 @@ o.close()
         tree.openAsSuperUser();
         makeTestTable(tree.db());
         QTemporaryDir folder;
-        const QString script = R"PY(
-import sys, warnings
-warnings.simplefilter('ignore')
-import dbf
-t = dbf.Table(sys.argv[1] + '/TSG_XTEST.dbf', 'NAME C(10); NUM N(8,0); TAIL C(4)',
-    dbf_type='db3', codepage='cp936')
-t.open(dbf.READ_WRITE)
-for i in range(12):
-    t.append(('行%d' % i, i * 7, 'z'))
-t.close()
-)PY";
-        const QString failure = runPython(script, folder.path());
+        const QString failure = writeDbaseRows(folder.path(), "TSG_XTEST.dbf",
+            "NAME C(10); NUM N(8,0); TAIL C(4)", "('行%d' % i, i * 7, 'z')", 12);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString path = folder.filePath("TSG_XTEST.dbf");
         const QByteArray sound = readFile(path);
@@ -486,18 +476,8 @@ t.close()
         QTemporaryDir folder;
         // Six thousand rows to go in, far more than the disk will take.
         if (dbase) {
-            const QString failure = runPython(R"PY(
-import sys, warnings
-warnings.simplefilter('ignore')
-import dbf
-t = dbf.Table(sys.argv[1] + '/TSG_XTEST.dbf', 'NAME C(10); NUM N(8,0); TAIL C(4)',
-    dbf_type='db3', codepage='cp936')
-t.open(dbf.READ_WRITE)
-for i in range(6000):
-    t.append(('N%d' % i, i, 'x'))
-t.close()
-)PY",
-                folder.path());
+            const QString failure = writeDbaseRows(folder.path(), "TSG_XTEST.dbf",
+                "NAME C(10); NUM N(8,0); TAIL C(4)", "('N%d' % i, i, 'x')", 6000);
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         } else {
             execSql(tree.db(),

@@ -554,18 +554,8 @@ void TestOldVersionConversion::fullDiskLeavesTheLibrary()
     tree.openAsSuperUser();
     QTemporaryDir old;
     if (version1) {
-        const QString failure = runPython(R"PY(
-import sys, warnings
-warnings.simplefilter('ignore')
-import dbf
-t = dbf.Table(sys.argv[1] + '/zwtsgc.dbf', 'xh C(10); title C(120); pluralbook N(4,0)',
-    dbf_type='db3', codepage='cp936')
-t.open(dbf.READ_WRITE)
-for i in range(6000):
-    t.append((str(i), '书名%d' % i, 1))
-t.close()
-)PY",
-            old.path());
+        const QString failure = writeDbaseRows(old.path(), "zwtsgc.dbf",
+            "xh C(10); title C(120); pluralbook N(4,0)", "(str(i), '书名%d' % i, 1)", 6000);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     } else {
         QList<QVariantList> readers;
