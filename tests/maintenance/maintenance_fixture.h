@@ -37,6 +37,21 @@ inline QList<QStringList> dumpTable(QSqlDatabase db, const QString &table)
     return rows;
 }
 
+// The rows of a query, each value as text ("<null>" for a null).
+inline QList<QStringList> rows(QSqlDatabase db, const QString &sql)
+{
+    QList<QStringList> result;
+    QSqlQuery query = execSql(db, sql);
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << (query.record().value(i).isNull() ? "<null>"
+                                                     : query.record().value(i).toString());
+        result << row;
+    }
+    return result;
+}
+
 inline QMap<QString, QList<QStringList>> dumpTables(QSqlDatabase db, const QStringList &tables)
 {
     QMap<QString, QList<QStringList>> dump;

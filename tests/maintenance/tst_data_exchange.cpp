@@ -97,19 +97,6 @@ QList<QStringList> rowsWithoutKey(QSqlDatabase db, const QString &table)
     return rows;
 }
 
-QList<QStringList> rows(QSqlDatabase db, const QString &sql)
-{
-    QList<QStringList> result;
-    QSqlQuery query = execSql(db, sql);
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row << query.value(i).toString();
-        result << row;
-    }
-    return result;
-}
-
 } // namespace
 
 class TestDataExchange : public QObject

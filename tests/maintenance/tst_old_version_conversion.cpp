@@ -89,20 +89,6 @@ ConversionSettings settingsFor(TestTree &tree, Run &run, bool append = true)
     return settings;
 }
 
-QList<QStringList> rows(QSqlDatabase db, const QString &sql)
-{
-    QList<QStringList> result;
-    QSqlQuery query = execSql(db, sql);
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row << (query.record().value(i).isNull() ? "<null>"
-                                                     : query.record().value(i).toString());
-        result << row;
-    }
-    return result;
-}
-
 // A protected table of memos and blobs: one longer than a 4 KB block, three short ones
 // sharing a sub-allocated block, one the record holds whole, a blank one.
 const QString kLongMemo = QString(3000, QChar(u'书')) + "完";
