@@ -255,9 +255,9 @@ void Version3Conversion::convert(const QString &sourceFolder)
     QSqlQuery tables = execSql(m_db,
         QStringLiteral(
             "SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' ORDER BY ftable"));
-    QTemporaryDir copies(
-        QDir(m_settings.workFolder.isEmpty() ? QDir::tempPath() : m_settings.workFolder)
-            .filePath(QStringLiteral("v3-XXXXXX")));
+    const QString copiesTemplate
+        = QDir(m_settings.workFolder.isEmpty() ? QDir::tempPath() : m_settings.workFolder)
+              .filePath(QStringLiteral("v3-XXXXXX"));
     Transaction transaction(m_db);
     QStringList done;
     while (tables.next()) {
@@ -278,6 +278,9 @@ void Version3Conversion::convert(const QString &sourceFolder)
             || name.compare(QLatin1String("FSYSINDE"), Qt::CaseInsensitive) == 0)
             continue;
 
+        // The copy goes with the table: a large library is not held twice in the work
+        // folder.
+        const QTemporaryDir copies(copiesTemplate);
         ParadoxTable source;
         QString why;
         if (!openOldTable(path, copies.path(), source, &why)) {
