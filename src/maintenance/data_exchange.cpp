@@ -96,7 +96,36 @@ bool isAscii(const QByteArray &bytes)
     return true;
 }
 
+// SQLite's primary result codes that matter here.
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteIoError = 10;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteConstraint = 19;
+constexpr int kSqliteMismatch = 20;
+
 } // namespace
+
+bool isRefusedRow(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == kSqliteConstraint || primary == kSqliteMismatch;
+}
+
+QString storageFailureText(const DbError &error)
+{
+    switch (error.sqliteCode() & 0xff) {
+    case kSqliteFull:
+        return QStringLiteral("磁盘已满，数据未能写入，数据表保持原样。请腾出磁盘空间后重做。");
+    case kSqliteIoError:
+        return QStringLiteral("读写磁盘出错，数据未能写入，数据表保持原样。");
+    case kSqliteBusy:
+    case kSqliteLocked:
+        return QStringLiteral("数据库正被其他程序占用，数据未能写入，数据表保持原样。");
+    default:
+        return QStringLiteral("数据库出错（%1），数据未能写入，数据表保持原样。").arg(error.text());
+    }
+}
 
 QString insertStatement(const QString &table, const QStringList &fields)
 {
@@ -363,8 +392,61 @@ void DataExchange::forEachFile(const QString &folder, const QString &suffix, con
         if (path.isEmpty())
             continue;
         line(exchangeLogLine(table.caption, start));
-        import(table, path);
+        try {
+            import(table, path);
+        } catch (const DbError &error) {
+            // A row refused by a batch that moves all or nothing ends that table only; a
+            // database that cannot take rows (a full disk) ends the run.
+            if (isRefusedRow(error.sqliteCode())) {
+                line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + error.text()));
+                continue;
+            }
+            const QString text = storageFailureText(error);
+            line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + text));
+            throw DbError(error.engineCode(), text);
+        }
     }
+}
+
+QStringList DataExchange::filledFieldsWithoutSlot(const TableDef &table)
+{
+    QStringList exchanged;
+    for (const ExchangeSlot &slot : exchangeSlots(table))
+        exchanged << slot.field.toUpper();
+    QStringList filled;
+    for (const FieldDef &field : table.fields) {
+        if (exchanged.contains(field.field.toUpper())
+            || field.field.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (scalar(m_db,
+                QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1")
+                    .arg(quotedName(table.table), quotedName(field.field)))
+                .isValid())
+            filled << field.field;
+    }
+    return filled;
+}
+
+bool DataExchange::mayEmptyUnexchanged(const TableDef &table)
+{
+    const QStringList filled = filledFieldsWithoutSlot(table);
+    if (filled.isEmpty() || (m_confirmEmptying && m_confirmEmptying(table.caption, filled)))
+        return true;
+    line(exchangeLogLine(table.caption,
+        QStringLiteral("未转换：保留%1中的数据，数据表未改动")
+            .arg(filled.join(QStringLiteral("、")))));
+    return false;
+}
+
+bool DataExchange::storeRow(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    if (isRefusedRow(query.lastError().nativeErrorCode().toInt()))
+        return false;
+    // The engine has rolled the transaction back by itself (a full disk): nothing more
+    // may go in, or the rest would be committed on their own.
+    throw DbError(query.lastError());
 }
 
 void DataExchange::importText(const QString &folder)
@@ -421,6 +503,9 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         return;
     }
 
+    if (!mayEmptyUnexchanged(table))
+        return;
+
     QStringList fields;
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
@@ -439,7 +524,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
             query.bindValue(i, exchangeStoredValue(slot, text, &valueOk));
             ok = ok && valueOk;
         }
-        if (!ok || !query.exec())
+        if (!ok || !storeRow(query))
             line(exchangeLogLine(table.caption, QStringLiteral("Error")));
     }
     transaction.commit();
@@ -449,14 +534,36 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
 void DataExchange::importDbase(const QString &folder)
 {
     forEachFile(folder, QStringLiteral(".dbf"), QStringLiteral("start"),
-        [this](const TableDef &table, const QString &path) {
-            // A table that fails keeps its rows; the run goes on with the next one.
-            try {
-                importDbaseTable(table, path);
-            } catch (const DbError &error) {
-                line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + error.text()));
+        [this](const TableDef &table, const QString &path) { importDbaseTable(table, path); });
+}
+
+QList<int> DataExchange::dbaseColumnTargets(
+    const QList<DbfField> &columns, const QList<FieldDef> &targets, const QString &caption)
+{
+    QList<int> targetOf(columns.size(), -1);
+    bool anyByName = false;
+    for (int c = 0; c < columns.size(); ++c) {
+        for (int t = 0; t < targets.size(); ++t) {
+            if (targets.at(t).field.compare(columns.at(c).name, Qt::CaseInsensitive) == 0) {
+                targetOf[c] = t;
+                anyByName = true;
+                break;
             }
-        });
+        }
+    }
+    // A file from another system names its columns otherwise: they go by position. Names
+    // and positions are never mixed, or a column would land in a field of another kind.
+    for (int c = 0; c < columns.size(); ++c) {
+        if (!anyByName && c < targets.size()) {
+            targetOf[c] = c;
+            line(exchangeLogLine(caption,
+                columns.at(c).name + QStringLiteral(" 按位置对应 ") + targets.at(c).field));
+        } else if (targetOf.at(c) < 0) {
+            line(exchangeLogLine(
+                caption, columns.at(c).name + QStringLiteral(" 无对应字段，未转换")));
+        }
+    }
+    return targetOf;
 }
 
 void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
@@ -471,32 +578,7 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
         if (field.field.toUpper() != QLatin1String("MEY") && isKnownFieldType(field.type))
             targets << field;
 
-    // Columns by name first; a column whose name the table lacks takes the table field
-    // at its own position, when no other column took that field by name.
-    QList<int> targetOf(source.fields().size(), -1);
-    QList<bool> taken(targets.size(), false);
-    for (int c = 0; c < source.fields().size(); ++c) {
-        for (int t = 0; t < targets.size(); ++t) {
-            if (targets.at(t).field.compare(source.fields().at(c).name, Qt::CaseInsensitive) == 0) {
-                targetOf[c] = t;
-                taken[t] = true;
-                break;
-            }
-        }
-    }
-    for (int c = 0; c < source.fields().size(); ++c) {
-        if (targetOf.at(c) >= 0)
-            continue;
-        if (c < targets.size() && !taken.at(c)) {
-            targetOf[c] = c;
-            taken[c] = true;
-            line(exchangeLogLine(table.caption,
-                source.fields().at(c).name + QStringLiteral(" 按位置对应 ") + targets.at(c).field));
-        } else {
-            line(exchangeLogLine(
-                table.caption, source.fields().at(c).name + QStringLiteral(" 无对应字段，未转换")));
-        }
-    }
+    const QList<int> targetOf = dbaseColumnTargets(source.fields(), targets, table.caption);
     QStringList fields;
     QList<int> sourceColumns;
     for (int c = 0; c < source.fields().size(); ++c) {

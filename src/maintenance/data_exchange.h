@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/database.h"
 #include "platform/dictionary.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@
 #include <functional>
 
 namespace lectora::maintenance {
+
+struct DbfField;
 
 // One fixed-width slot of a table's exchange text file.
 struct ExchangeSlot
@@ -31,6 +34,13 @@ QString insertStatement(const QString &table, const QStringList &fields);
 // in the library's forms.
 QVariant storedFieldValue(const FieldDef &field, QVariant value);
 
+// True when the engine turned one row down by the table's rules (a duplicate key, a
+// required field, a value of the wrong kind); anything else is the database failing.
+bool isRefusedRow(int sqliteCode);
+// A failure of the library database while rows went in, told in Chinese: the disk is
+// full, it cannot be read or written, another program holds it, or the engine's text.
+QString storageFailureText(const DbError &error);
+
 // The slots of `table`: its fields in order, without "Mey", memo and graphic fields.
 QList<ExchangeSlot> exchangeSlots(const TableDef &table);
 // The header line (without the line end).
@@ -46,7 +56,9 @@ QVariant exchangeStoredValue(const ExchangeSlot &slot, const QString &text, bool
 // refilled from such files or from dBASE/FoxPro tables "<folder><table>.dbf".
 //
 // A table is refilled in one transaction: its file is checked first, and a file that does
-// not fit the table leaves the table's rows as they were.
+// not fit the table leaves the table's rows as they were. A row the table refuses is
+// logged and left out; any other failure of the database (a full disk) ends the run with
+// the table as it was, as a DbError that says what failed.
 class DataExchange
 {
 public:
@@ -55,6 +67,14 @@ public:
     // Hears every log line as it is added.
     void setLogLine(std::function<void(const QString &)> line) { m_line = std::move(line); }
     QStringList log() const { return m_log; }
+    // Asked before a text file refills a table whose memo or picture fields hold data (the
+    // file has no slot for them): true to go on and empty them. Unasked, such a table is
+    // left as it is.
+    void setConfirmEmptying(
+        std::function<bool(const QString &caption, const QStringList &fields)> confirm)
+    {
+        m_confirmEmptying = std::move(confirm);
+    }
 
     // Writes every table. The folder must exist. Throws DbError; a file that cannot be
     // written is logged and the run goes on.
@@ -78,6 +98,18 @@ public:
 
 private:
     void line(const QString &text);
+    // The memo and picture fields of `table` that hold data.
+    QStringList filledFieldsWithoutSlot(const TableDef &table);
+    // False (and logged) when `table` holds data a text file cannot give back and the
+    // operator keeps it.
+    bool mayEmptyUnexchanged(const TableDef &table);
+    // The table field each dBASE column goes to (an index into `targets`), or -1: by name
+    // when any column's name is a field's, else by position; logged under `caption`.
+    QList<int> dbaseColumnTargets(
+        const QList<DbfField> &columns, const QList<FieldDef> &targets, const QString &caption);
+    // Stores one row; false when the table refuses it. Throws DbError when the database
+    // fails.
+    bool storeRow(QSqlQuery &query);
     // GBK text with converters kept open: opening one per value would cost more than
     // the rest of a row's work.
     QByteArray encoded(const QString &text);
@@ -91,6 +123,7 @@ private:
     QSqlDatabase m_db;
     QStringList m_log;
     std::function<void(const QString &)> m_line;
+    std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
     QStringDecoder m_decoder { "GBK", QStringConverter::Flag::Stateless };
 };

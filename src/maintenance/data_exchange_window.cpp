@@ -134,6 +134,12 @@ void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExcha
     Animate1->show();
     maintenance::DataExchange exchange(m_db);
     exchange.setLogLine([this](const QString &text) { addLine(text); });
+    exchange.setConfirmEmptying([this](const QString &caption, const QStringList &fields) {
+        return askYesNo(this,
+            QStringLiteral("“%1”的%2字段中有数据，文本文件中没有这些字段，转换后将被清空。"
+                           "是否仍然转换这个表？")
+                .arg(caption, fields.join(QStringLiteral("、"))));
+    });
     guardEngine(this, [&] { work(exchange); });
     Animate1->hide();
 }

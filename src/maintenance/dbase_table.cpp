@@ -10,6 +10,12 @@ namespace lectora::maintenance {
 
 namespace {
 
+// The field types of the dBASE family; any other byte is a damaged descriptor.
+bool knownType(char type)
+{
+    return type != 0 && QByteArrayView("CNFDLMIBYTGPVW0@+OQ").contains(type);
+}
+
 bool memoType(char type)
 {
     return type == 'M' || type == 'G' || type == 'P' || type == 'W';
@@ -107,16 +113,39 @@ bool DbfTable::open(const QString &path)
         close();
         return false;
     }
-    // A count larger than the file holds (a table cut short) reads the whole records
-    // there are.
-    m_recordCount = int(qMin<qint64>(count, (m_size - m_headerLength) / m_recordLength));
+    // The header must describe the file exactly (an end-of-file mark may follow the
+    // records): a table cut short or with a damaged count or length would otherwise give
+    // some of its rows, or garbage, in place of all of them.
+    const qint64 expected = m_headerLength + count * m_recordLength;
+    if (m_size != expected && !(m_size == expected + 1 && m_data[m_size - 1] == 0x1A)) {
+        m_error = QStringLiteral("dBASE表%1的表头与文件长度不符：%2条记录、每条%3字节，文件%4字节")
+                      .arg(path)
+                      .arg(count)
+                      .arg(m_recordLength)
+                      .arg(m_size);
+        close();
+        return false;
+    }
+    m_recordCount = int(count);
+    // Every record begins with its deletion flag: a header whose length is off puts the
+    // records where they are not.
+    for (qint64 row = 0; row < count; ++row) {
+        const uchar flag = m_data[m_headerLength + row * m_recordLength];
+        if (flag != ' ' && flag != '*') {
+            m_error
+                = QStringLiteral("dBASE表%1的第%2条记录不在表头所说的位置").arg(path).arg(row + 1);
+            close();
+            return false;
+        }
+    }
 
     const bool vfp = isVisualFoxPro();
     int nextOffset = 1;
     int nullBits = 0;
     bool hasMemo = false;
     QList<DbfField> all;
-    for (qint64 at = 32; at + 32 <= m_headerLength && m_data[at] != 0x0D; at += 32) {
+    qint64 at = 32;
+    for (; at + 32 <= m_headerLength && m_data[at] != 0x0D; at += 32) {
         const uchar *d = m_data + at;
         DbfField field;
         const char *name = reinterpret_cast<const char *>(d);
@@ -139,14 +168,28 @@ bool DbfTable::open(const QString &path)
         // Variable-length fields keep their used length in a null-flags bit too.
         if (vfp && (field.type == 'V' || field.type == 'Q'))
             ++nullBits;
-        if (field.offset < 0 || field.offset + field.length > m_recordLength - 1) {
-            m_error = QStringLiteral("dBASE表的字段描述有误: ") + path;
+        if (!knownType(field.type) || field.length == 0 || field.offset < 0
+            || field.offset + field.length > m_recordLength - 1) {
+            m_error = QStringLiteral("dBASE表%1的字段描述有误").arg(path);
             close();
             return false;
         }
         if (memoType(field.type))
             hasMemo = true;
         all << field;
+    }
+    if (at >= m_headerLength || m_data[at] != 0x0D || all.isEmpty()) {
+        m_error = QStringLiteral("dBASE表%1的字段描述超出了表头").arg(path);
+        close();
+        return false;
+    }
+    if (nextOffset != m_recordLength) {
+        m_error = QStringLiteral("dBASE表%1的记录长度%2与各字段长度之和%3加1不符")
+                      .arg(path)
+                      .arg(m_recordLength)
+                      .arg(nextOffset - 1);
+        close();
+        return false;
     }
     for (const DbfField &field : std::as_const(all)) {
         if (field.type == '0') {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace lectora::maintenance {
 
@@ -50,14 +51,6 @@ bool sameType(const QString &oldType, const QString &newType)
         return upper == QLatin1String("C") ? QStringLiteral("A") : upper;
     };
     return !oldType.isEmpty() && normal(oldType) == normal(newType);
-}
-
-// A refused row is one the table's rules turn down; anything else is the database failing.
-bool isRefusal(const QSqlError &error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 19 /* constraint */ || code == 20 /* mismatch */);
 }
 
 QString widened(const QVariant &value, bool barcode, const QString &prefix, int fieldLength)
@@ -110,12 +103,14 @@ public:
             m_query.bindValue(i, storedFieldValue(*m_defs.at(i), values.value(i)));
         if (m_query.exec())
             ++m_appended;
-        else if (isRefusal(m_query.lastError()))
+        else if (isRefusedRow(m_query.lastError().nativeErrorCode().toInt()))
             refuse(row, source, m_query.lastError().databaseText());
         else
             throw DbError(m_query.lastError());
         if (m_settings.tick)
             m_settings.tick();
+        if (m_settings.cancelled && m_settings.cancelled())
+            throw ConversionCancelled();
     }
 
     void refuse(int row, const QString &source, const QString &why)
@@ -144,6 +139,39 @@ private:
     int m_appended = 0;
 };
 
+// Copies the old table at `path` and its memo file (same name, suffix ".mb" in any case)
+// into `folder`; the copy's path, or empty when a copy failed.
+QString privateCopy(const QString &path, const QString &folder)
+{
+    const QFileInfo table(path);
+    const QString copy = QDir(folder).filePath(table.fileName());
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {};
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    for (const QString &entry : table.dir().entryList(QDir::Files)) {
+        const QFileInfo memo(entry);
+        if (memo.completeBaseName() == table.completeBaseName()
+            && memo.suffix().compare(QLatin1String("mb"), Qt::CaseInsensitive) == 0) {
+            const QString memoCopy = QDir(folder).filePath(entry);
+            QFile::remove(memoCopy);
+            if (!QFile::copy(table.dir().filePath(entry), memoCopy))
+                return {};
+        }
+    }
+    return copy;
+}
+
+// Runs `work`; a failure of the database reaches the operator in Chinese.
+template <typename Work> void sayingWhatFailed(Work &&work)
+{
+    try {
+        work();
+    } catch (const DbError &error) {
+        throw DbError(error.engineCode(), storageFailureText(error));
+    }
+}
+
 } // namespace
 
 QString wideningPrefix(int length, int oldWidth, int limit)
@@ -163,10 +191,59 @@ void Version3Conversion::line(const QString &text)
         m_settings.log(text);
 }
 
-void Version3Conversion::run(const QString &sourceFolder)
+void Version3Conversion::refuseTable(const QString &caption, const QString &why)
+{
+    line(QStringLiteral("  ") + caption + QStringLiteral("未转换：") + why);
+    m_refusedTables << caption + QStringLiteral("：") + why;
+}
+
+bool Version3Conversion::openOldTable(
+    const QString &path, const QString &copies, ParadoxTable &table, QString *why)
+{
+    // The old library's own file is only read: pxlib opens what it reads for writing.
+    const ParadoxHeader header = inspectParadoxTable(path);
+    if (!header.problem.isEmpty()) {
+        *why = header.problem;
+        return false;
+    }
+    const QString copy = privateCopy(path, copies);
+    if (copy.isEmpty()) {
+        *why = QStringLiteral("不能复制到工作目录") + copies;
+        return false;
+    }
+    QStringList passwords { m_settings.tablePassword };
+    if (!m_oldPassword.isEmpty())
+        passwords << m_oldPassword;
+    if (table.open(copy, passwords))
+        return true;
+    if (table.passwordRefused() && !m_askedPassword && m_settings.askOldPassword) {
+        m_askedPassword = true;
+        m_oldPassword = m_settings.askOldPassword();
+        if (!m_oldPassword.isEmpty() && table.open(copy, passwords << m_oldPassword))
+            return true;
+    }
+    *why = table.passwordRefused() ? QStringLiteral("表密码不符") : table.errorText();
+    return false;
+}
+
+bool Version3Conversion::run(const QString &sourceFolder)
 {
     m_converted = 0;
     m_refused = 0;
+    m_refusedTables.clear();
+    m_oldPassword.clear();
+    m_askedPassword = false;
+    try {
+        sayingWhatFailed([&] { convert(sourceFolder); });
+    } catch (const ConversionCancelled &) {
+        line(QStringLiteral("转换已取消，数据未改动"));
+        return false;
+    }
+    return true;
+}
+
+void Version3Conversion::convert(const QString &sourceFolder)
+{
     const QString dashes(15, QLatin1Char('-'));
     const QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, kOldBarcodeWidth, 20);
     const QString cardPrefix = wideningPrefix(m_settings.cardNoLength, kOldCardWidth, 15);
@@ -178,6 +255,9 @@ void Version3Conversion::run(const QString &sourceFolder)
     QSqlQuery tables = execSql(m_db,
         QStringLiteral(
             "SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' ORDER BY ftable"));
+    const QString copiesTemplate
+        = QDir(m_settings.workFolder.isEmpty() ? QDir::tempPath() : m_settings.workFolder)
+              .filePath(QStringLiteral("v3-XXXXXX"));
     Transaction transaction(m_db);
     QStringList done;
     while (tables.next()) {
@@ -198,14 +278,13 @@ void Version3Conversion::run(const QString &sourceFolder)
             || name.compare(QLatin1String("FSYSINDE"), Qt::CaseInsensitive) == 0)
             continue;
 
+        // The copy goes with the table: a large library is not held twice in the work
+        // folder.
+        const QTemporaryDir copies(copiesTemplate);
         ParadoxTable source;
-        if (!source.open(path)) {
-            line(
-                QStringLiteral("  ") + caption + QStringLiteral("无法打开: ") + source.errorText());
-            continue;
-        }
-        if (!source.passwordMatches(m_settings.tablePassword)) {
-            line(QStringLiteral("  ") + caption + QStringLiteral("的表密码不符，未转换"));
+        QString why;
+        if (!openOldTable(path, copies.path(), source, &why)) {
+            refuseTable(caption, why);
             continue;
         }
         line(QStringLiteral("  ") + caption + QStringLiteral(" ..."));
@@ -241,7 +320,7 @@ void Version3Conversion::run(const QString &sourceFolder)
                   .toLongLong();
         if (present > 0 && source.recordCount() > 0
             && !(m_settings.appendToFilled && m_settings.appendToFilled(caption, present))) {
-            line(QStringLiteral("  ") + caption + QStringLiteral("已有数据，未转换"));
+            refuseTable(caption, QStringLiteral("已有数据"));
             continue;
         }
 
@@ -498,57 +577,68 @@ bool Version1Conversion::run(const QString &dbfFolder)
             } },
     };
 
-    keepSafetyCopy(m_db, m_settings.safetyCopy);
-    const Dictionary dictionary = Dictionary::fromDatabase(m_db);
-    Transaction transaction(m_db);
-    for (const OldStep &step : steps) {
-        const QString file = QLatin1String(step.file);
-        if (file == QLatin1String("zwqkgcbm.dbf")
-            && findFileCaseBlind(dbfFolder, QStringLiteral("zwqkgc.dbf")).isEmpty())
-            continue;
-        const QString path = findFileCaseBlind(dbfFolder, file);
-        if (path.isEmpty()) {
-            notice(QStringLiteral("数据库文件“") + file + QStringLiteral("”没有发现！"));
-            continue;
-        }
-        const TableDef *target = dictionary.table(QLatin1String(step.target));
-        if (!target || !tableExists(m_db, target->table))
-            throw DbError(EngineError::NotFound,
-                QStringLiteral("目标数据中%1表不存在").arg(QLatin1String(step.target)));
-        status(QStringLiteral("正在进行%1->%2转换...")
-                   .arg(QLatin1String(step.status), QString::fromLatin1(step.target).toLower()));
-        line(QStringLiteral("  ") + target->caption + QStringLiteral(" ..."));
-        DbfTable source;
-        if (!source.open(path))
-            throw DbError(EngineError::General, file + QStringLiteral(": ") + source.errorText());
-        if (step.emptyFirst)
-            execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
-        RowAppender appender(m_db, *target, step.fields, m_settings);
-        for (int row = 0; row < source.recordCount(); ++row) {
-            if (source.isDeleted(row))
-                continue;
-            QVariantList values = step.map(OldRow(source, row));
-            // Old flags that were never set are false.
-            for (int i = 0; i < values.size(); ++i)
-                if (values.at(i).isNull() && appender.field(i).type.toUpper() == QLatin1String("L"))
-                    values[i] = false;
-            appender.append(values, row, file);
-        }
-        m_converted += appender.appended();
-        m_refused += appender.refused();
-        appender.logRefused();
-        if (file == QLatin1String("zwtscch.dbf"))
-            execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
+    try {
+        sayingWhatFailed([&] {
+            keepSafetyCopy(m_db, m_settings.safetyCopy);
+            const Dictionary dictionary = Dictionary::fromDatabase(m_db);
+            Transaction transaction(m_db);
+            for (const OldStep &step : steps) {
+                const QString file = QLatin1String(step.file);
+                if (file == QLatin1String("zwqkgcbm.dbf")
+                    && findFileCaseBlind(dbfFolder, QStringLiteral("zwqkgc.dbf")).isEmpty())
+                    continue;
+                const QString path = findFileCaseBlind(dbfFolder, file);
+                if (path.isEmpty()) {
+                    notice(QStringLiteral("数据库文件“") + file + QStringLiteral("”没有发现！"));
+                    continue;
+                }
+                const TableDef *target = dictionary.table(QLatin1String(step.target));
+                if (!target || !tableExists(m_db, target->table))
+                    throw DbError(EngineError::NotFound,
+                        QStringLiteral("目标数据中%1表不存在").arg(QLatin1String(step.target)));
+                status(QStringLiteral("正在进行%1->%2转换...")
+                           .arg(QLatin1String(step.status),
+                               QString::fromLatin1(step.target).toLower()));
+                line(QStringLiteral("  ") + target->caption + QStringLiteral(" ..."));
+                DbfTable source;
+                if (!source.open(path))
+                    throw DbError(
+                        EngineError::General, file + QStringLiteral(": ") + source.errorText());
+                if (step.emptyFirst)
+                    execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
+                RowAppender appender(m_db, *target, step.fields, m_settings);
+                for (int row = 0; row < source.recordCount(); ++row) {
+                    if (source.isDeleted(row))
+                        continue;
+                    QVariantList values = step.map(OldRow(source, row));
+                    // Old flags that were never set are false.
+                    for (int i = 0; i < values.size(); ++i)
+                        if (values.at(i).isNull()
+                            && appender.field(i).type.toUpper() == QLatin1String("L"))
+                            values[i] = false;
+                    appender.append(values, row, file);
+                }
+                m_converted += appender.appended();
+                m_refused += appender.refused();
+                appender.logRefused();
+                if (file == QLatin1String("zwtscch.dbf"))
+                    execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
+            }
+            status(QStringLiteral("图书馆数据转换完毕"));
+            status(QStringLiteral("正在整理“图书馆藏库”，请稍候..."));
+            numberCopies();
+            // The register of barcodes in use is made anew from the converted copies.
+            execSql(m_db, QStringLiteral("DELETE FROM TSG_TXMCK"));
+            execSql(m_db,
+                QStringLiteral(
+                    "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT SJHRK, XH, TXMBH FROM "
+                    "TSG_TXM WHERE TXMBH IS NOT NULL ORDER BY rowid"));
+            transaction.commit();
+        });
+    } catch (const ConversionCancelled &) {
+        status(QStringLiteral("转换已取消，数据未改动"));
+        return false;
     }
-    status(QStringLiteral("图书馆数据转换完毕"));
-    status(QStringLiteral("正在整理“图书馆藏库”，请稍候..."));
-    numberCopies();
-    // The register of barcodes in use is made anew from the converted copies.
-    execSql(m_db, QStringLiteral("DELETE FROM TSG_TXMCK"));
-    execSql(m_db,
-        QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT SJHRK, XH, TXMBH FROM "
-                       "TSG_TXM WHERE TXMBH IS NOT NULL ORDER BY rowid"));
-    transaction.commit();
     status(QStringLiteral("数据整理完闭！"));
     return true;
 }

@@ -8,6 +8,8 @@
 
 namespace lectora::maintenance {
 
+class ParadoxTable;
+
 // What a conversion of old data needs of the window and the operator.
 struct ConversionSettings
 {
@@ -15,6 +17,12 @@ struct ConversionSettings
     int cardNoLength = 10; // CardNoLength
     QString tablePassword; // the installation's table password
     QString safetyCopy; // where the library is copied before anything changes
+    QString workFolder; // where private copies of the old tables are read
+    // Asked once a run, when a protected old table refuses the installation's password:
+    // the old library's own table password, or empty.
+    std::function<QString()> askOldPassword;
+    // Polled after every row: true when the operator cancelled.
+    std::function<bool()> cancelled;
     // Hears each log line.
     std::function<void(const QString &)> log;
     // Asked before rows are added to a table that already holds rows: true to add them.
@@ -23,6 +31,11 @@ struct ConversionSettings
     std::function<void(const QString &)> notice;
     // Called after every row, for the window to stay alive.
     std::function<void()> tick;
+};
+
+// Thrown through a conversion the operator cancelled; its transaction rolls back.
+struct ConversionCancelled
+{
 };
 
 // The zeros put in front of an old number of `oldWidth` characters for the current
@@ -36,25 +49,39 @@ QString wideningPrefix(int length, int oldWidth, int limit);
 // the leading zeros of the current lengths as they go in.
 //
 // The library is copied to `settings.safetyCopy` first and the whole conversion runs in
-// one transaction: an error leaves the library as it was and throws DbError. Rows a
-// table refuses are counted and logged.
+// one transaction: an error leaves the library as it was and throws DbError, a cancelled
+// run leaves it too. Rows a table refuses are counted and logged. An old table is read
+// from a private copy in the work folder, never written; one whose header does not fit
+// its file, that is protected by a password neither given, or that the operator keeps
+// from filled rows is refused whole and listed.
 class Version3Conversion
 {
 public:
     Version3Conversion(QSqlDatabase db, ConversionSettings settings);
 
-    void run(const QString &sourceFolder);
+    // False when the operator cancelled.
+    bool run(const QString &sourceFolder);
 
     int convertedRows() const { return m_converted; }
     int refusedRows() const { return m_refused; }
+    // "<caption>：<why>" for every table refused whole.
+    QStringList refusedTables() const { return m_refusedTables; }
 
 private:
     void line(const QString &text);
+    void refuseTable(const QString &caption, const QString &why);
+    // Opens a private copy of the old table at `path` in `copies`; false with the reason.
+    bool openOldTable(
+        const QString &path, const QString &copies, ParadoxTable &table, QString *why);
+    void convert(const QString &sourceFolder);
 
     QSqlDatabase m_db;
     ConversionSettings m_settings;
     int m_converted = 0;
     int m_refused = 0;
+    QStringList m_refusedTables;
+    QString m_oldPassword;
+    bool m_askedPassword = false;
 };
 
 // Replaces the library's data by that of a version 1.0 library, read from its FoxPro
@@ -73,7 +100,8 @@ public:
 
     // Hears "正在进行zwtsgc->tsg_tsgc转换..." and the other status texts.
     void setStatus(std::function<void(const QString &)> status) { m_status = std::move(status); }
-    // False when the folder holds no "zwtsgc.dbf" (after the notice "源库目录不正确！").
+    // False when the folder holds no "zwtsgc.dbf" (after the notice "源库目录不正确！") or
+    // the operator cancelled.
     bool run(const QString &dbfFolder);
 
     int convertedRows() const { return m_converted; }

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -80,6 +81,59 @@ QGridLayout *addFolderFields(FeatureWindow *window, const AppState &state, QLine
     QObject::connect(*target, &QLineEdit::returnPressed, window,
         [edit = *target] { edit->nextInFocusChain()->setFocus(); });
     return grid;
+}
+
+// The wait box of a conversion, with its "取消". The work lets events through at most
+// every few hundredths of a second: often enough to stay alive, rarely enough to cost
+// nothing on a large table.
+class ConversionWait
+{
+public:
+    explicit ConversionWait(const QString &pubDir)
+        : m_box(ShowWaitBox(
+            QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在转换数据，请稍候..."), pubDir))
+    {
+        m_box->allowCancel();
+        m_sinceEvents.start();
+    }
+
+    void tick()
+    {
+        if (m_sinceEvents.elapsed() < 40)
+            return;
+        QCoreApplication::processEvents();
+        m_sinceEvents.restart();
+    }
+    bool cancelled() const { return m_box->cancelled(); }
+
+    // Runs `ask` with the box out of the way of the question.
+    template <typename Ask> auto asking(Ask &&ask)
+    {
+        m_box->hide();
+        struct Again
+        {
+            TFormPuwait *box;
+            ~Again() { box->show(); }
+        } again { m_box.get() };
+        return ask();
+    }
+
+private:
+    std::unique_ptr<TFormPuwait> m_box;
+    QElapsedTimer m_sinceEvents;
+};
+
+// Asks for the old library's table password.
+QString askOldTablePassword(QWidget *parent)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("OldTablePassword"));
+    dialog.setWindowTitle(kMessageTitle);
+    dialog.setLabelText(
+        QStringLiteral("旧系统的数据表有密码保护，与本系统的表密码不同。请输入旧系统的表密码："));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    return Interaction::current().exec(dialog) == QDialog::Accepted ? dialog.textValue()
+                                                                    : QString();
 }
 
 } // namespace
@@ -183,25 +237,50 @@ void TformtsgSJZH30231::SpeedButtoncnvtClick()
     }
     Animate1->show();
     Memo1->clear();
+    ConversionWait wait(m_state.PubDir);
     maintenance::ConversionSettings settings;
     settings.barcodeLength = m_state.BarcodeLength;
     settings.cardNoLength = m_state.CardNoLength;
     settings.tablePassword = readTablePassword(m_state.PubDir);
     settings.safetyCopy = m_state.DataDir + QStringLiteral("tsg.sqlite.before-conversion");
+    settings.workFolder = m_state.TempDir;
     settings.log = [this](const QString &text) { addLine(text); };
-    settings.appendToFilled = [this](const QString &caption, qint64 rows) {
-        return askYesNo(this,
-            QStringLiteral("“%1”已有%2条记录，是否把旧系统的数据追加进去？")
-                .arg(caption)
-                .arg(rows));
+    settings.appendToFilled = [this, &wait](const QString &caption, qint64 rows) {
+        return wait.asking([&] {
+            return askYesNo(this,
+                QStringLiteral("“%1”已有%2条记录，是否把旧系统的数据追加进去？")
+                    .arg(caption)
+                    .arg(rows));
+        });
     };
-    settings.notice = [this](const QString &text) { showMessage(this, text, MessageIcon::None); };
-    settings.tick = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    settings.askOldPassword
+        = [this, &wait] { return wait.asking([this] { return askOldTablePassword(this); }); };
+    settings.notice = [this, &wait](const QString &text) {
+        wait.asking([&] { showMessage(this, text, MessageIcon::None); });
+    };
+    settings.tick = [&wait] { wait.tick(); };
+    settings.cancelled = [&wait] { return wait.cancelled(); };
     maintenance::Version3Conversion conversion(m_db, settings);
-    const bool done = guardEngine(this, [&] { conversion.run(source); });
+    bool finished = false;
+    try {
+        finished = conversion.run(source);
+    } catch (const DbError &error) {
+        wait.asking([&] { showEngineError(this, error); });
+    }
     Animate1->hide();
-    // The log stays on screen when something went wrong or rows were refused.
-    if (done && conversion.refusedRows() == 0)
+    if (!finished)
+        return; // the log says what happened; the library is as it was
+    // A table left out is told before the window goes, so a run that converted nothing
+    // does not pass for a success.
+    const QStringList refused = conversion.refusedTables();
+    if (!refused.isEmpty())
+        wait.asking([&] {
+            showMessage(this,
+                QStringLiteral("以下数据表没有转换：\n") + refused.join(QLatin1Char('\n')),
+                MessageIcon::Warning);
+        });
+    // The log stays on screen when rows were refused.
+    if (conversion.refusedRows() == 0)
         closeWindow();
 }
 
@@ -254,7 +333,6 @@ void TformtsgSJZH::ButtonBrowseClick()
 void TformtsgSJZH::step()
 {
     ProgressBar1->setValue(ProgressBar1->value() >= 1000 ? 0 : ProgressBar1->value() + 1);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TformtsgSJZH::runConverter(const QString &program, const QString &source)
@@ -323,36 +401,52 @@ void TformtsgSJZH::SpeedButton2Click()
         QProcess::startDetached(second, { QStringLiteral("-t"), source, m_state.TempDir });
     }
 
+    ConversionWait wait(m_state.PubDir);
     maintenance::ConversionSettings settings;
     settings.barcodeLength = m_state.BarcodeLength;
     settings.cardNoLength = m_state.CardNoLength;
     settings.safetyCopy = m_state.DataDir + QStringLiteral("tsg.sqlite.before-conversion");
     QStringList refusals;
     settings.log = [&refusals](const QString &text) { refusals << text; };
-    settings.notice
-        = [this](const QString &text) { showMessage(this, text, MessageIcon::Information); };
-    settings.tick = [this] { step(); };
+    settings.notice = [this, &wait](const QString &text) {
+        wait.asking([&] { showMessage(this, text, MessageIcon::Information); });
+    };
+    settings.tick = [this, &wait] {
+        step();
+        wait.tick();
+    };
+    settings.cancelled = [&wait] { return wait.cancelled(); };
     maintenance::Version1Conversion conversion(m_db, settings);
-    conversion.setStatus([this](const QString &text) {
+    conversion.setStatus([this, &wait](const QString &text) {
         LabelStatus->setText(text);
         ProgressBar1->setValue(0);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (text == QStringLiteral("图书馆数据转换完毕"))
-            showMessage(this, QStringLiteral("图书馆数据转换完毕,开始整理数据！"),
-                MessageIcon::Information);
+            wait.asking([this] {
+                showMessage(this, QStringLiteral("图书馆数据转换完毕,开始整理数据！"),
+                    MessageIcon::Information);
+            });
     });
     bool converted = false;
-    guardEngine(this, [&] { converted = conversion.run(tables); });
+    try {
+        converted = conversion.run(tables);
+    } catch (const DbError &error) {
+        wait.asking([&] { showEngineError(this, error); });
+    }
     QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
     ProgressBar1->setValue(0);
     if (!converted)
         return;
     if (conversion.refusedRows() > 0)
-        showMessage(this,
-            QStringLiteral("有%1行数据未能转换（关键字或条形码重复）：\n")
-                    .arg(conversion.refusedRows())
-                + refusals.filter(QStringLiteral("未能写入")).mid(0, 10).join(QLatin1Char('\n')),
-            MessageIcon::Information);
+        wait.asking([&] {
+            showMessage(this,
+                QStringLiteral("有%1行数据未能转换（关键字或条形码重复）：\n")
+                        .arg(conversion.refusedRows())
+                    + refusals.filter(QStringLiteral("未能写入"))
+                          .mid(0, 10)
+                          .join(QLatin1Char('\n')),
+                MessageIcon::Information);
+        });
 }
 
 } // namespace lectora

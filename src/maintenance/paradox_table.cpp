@@ -10,14 +10,17 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QtEndian>
 
 // pxlib declares its functions without C linkage for C++.
 extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +45,89 @@ void noteError(pxdoc_t *, int, const char *message, void *data)
 {
     if (data)
         *static_cast<QString *>(data) = QString::fromLocal8Bit(message);
+}
+
+// The fixed part of a table's header; from Paradox 4 on an extension follows it, and the
+// field types and lengths come after both.
+constexpr int kFixedHeader = 0x58;
+constexpr int kExtendedHeader = 0x78;
+constexpr int kFirstExtendedVersion = 5;
+// The first password word of a table with the extension; its checksum is in the second.
+constexpr quint32 kExtendedPasswordMark = 0xFF00FF00;
+constexpr int kBlockHeader = 6; // next block, previous block, bytes used less one record
+
+// A field type and length that go together: numbers, dates and flags have their own
+// length, a blob at least its 10-byte pointer.
+bool fieldFits(int type, int length)
+{
+    switch (type) {
+    case pxfAlpha:
+    case pxfBytes:
+    case pxfBCD:
+        return length > 0;
+    case pxfShort:
+        return length == 2;
+    case pxfDate:
+    case pxfLong:
+    case pxfTime:
+    case pxfAutoInc:
+        return length == 4;
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp:
+        return length == 8;
+    case pxfLogical:
+        return length == 1;
+    case pxfMemoBLOb:
+    case pxfBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+        return length >= 10;
+    default:
+        return false;
+    }
+}
+
+quint16 headerWord(const QByteArray &head, int at)
+{
+    return qFromLittleEndian<quint16>(head.constData() + at);
+}
+
+quint32 headerLong(const QByteArray &head, int at)
+{
+    return qFromLittleEndian<quint32>(head.constData() + at);
+}
+
+// The chain of data blocks of a table that is not protected (a protected one keeps its
+// block headers enciphered): every link inside the file, no block twice, and the records
+// of the blocks add up to the header's count.
+QString blockChainProblem(QFile &file, int headerSize, int blockSize, int fileBlocks,
+    int firstBlock, int recordSize, qint64 records)
+{
+    const int perBlock = (blockSize - kBlockHeader) / recordSize;
+    QSet<int> seen;
+    qint64 counted = 0;
+    for (int block = firstBlock; block != 0;) {
+        if (block < 1 || block > fileBlocks || seen.contains(block))
+            return QStringLiteral("数据块链有误（块号%1）").arg(block);
+        seen.insert(block);
+        char raw[kBlockHeader];
+        if (!file.seek(headerSize + qint64(block - 1) * blockSize)
+            || file.read(raw, kBlockHeader) != kBlockHeader)
+            return QStringLiteral("数据块%1读不出").arg(block);
+        const QByteArray bytes(raw, kBlockHeader);
+        const int used = qint16(headerWord(bytes, 4));
+        if (used >= 0) {
+            if (used % recordSize != 0 || used / recordSize >= perBlock)
+                return QStringLiteral("数据块%1的记录长度有误").arg(block);
+            counted += used / recordSize + 1;
+        }
+        block = headerWord(bytes, 0);
+    }
+    if (counted != records)
+        return QStringLiteral("数据块中有%1条记录，表头记载%2条").arg(counted).arg(records);
+    return {};
 }
 
 QString libraryType(char paradoxType)
@@ -93,6 +179,74 @@ QString memoFileOf(const QString &table)
 
 } // namespace
 
+ParadoxHeader inspectParadoxTable(const QString &path)
+{
+    ParadoxHeader header;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        header.problem = file.errorString();
+        return header;
+    }
+    const qint64 size = file.size();
+    const QByteArray head = file.read(0x10000);
+    auto refuse = [&header](const QString &why) {
+        header.problem = why;
+        return header;
+    };
+    if (head.size() < kFixedHeader)
+        return refuse(QStringLiteral("文件太短，不是Paradox表"));
+    const int recordSize = headerWord(head, 0);
+    const int headerSize = headerWord(head, 2);
+    const int fileType = uchar(head.at(4));
+    const int blockKb = uchar(head.at(5));
+    const qint64 records = headerLong(head, 6);
+    const int fileBlocks = headerWord(head, 0x0C);
+    const int firstBlock = headerWord(head, 0x0E);
+    const int lastBlock = headerWord(head, 0x10);
+    const int fieldCount = headerWord(head, 0x21);
+    const int version = uchar(head.at(0x39));
+    if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
+        return refuse(QStringLiteral("不是Paradox数据表（文件类型%1）").arg(fileType));
+    if (blockKb != 1 && blockKb != 2 && blockKb != 3 && blockKb != 4 && blockKb != 8
+        && blockKb != 16 && blockKb != 32)
+        return refuse(QStringLiteral("数据块大小%1KB有误").arg(blockKb));
+    const int blockSize = blockKb * 1024;
+    if (headerSize < kFixedHeader || headerSize % 0x800 != 0 || headerSize > head.size())
+        return refuse(QStringLiteral("表头长度%1有误").arg(headerSize));
+    if (headerSize + qint64(fileBlocks) * blockSize != size)
+        return refuse(
+            QStringLiteral("表头记载%1个数据块，与文件长度%2字节不符").arg(fileBlocks).arg(size));
+    const int fieldInfo = version >= kFirstExtendedVersion ? kExtendedHeader : kFixedHeader;
+    if (fieldCount < 1 || fieldInfo + 2 * fieldCount > headerSize)
+        return refuse(QStringLiteral("字段数%1有误").arg(fieldCount));
+    int fieldBytes = 0;
+    for (int i = 0; i < fieldCount; ++i) {
+        const int type = uchar(head.at(fieldInfo + 2 * i));
+        const int length = uchar(head.at(fieldInfo + 2 * i + 1));
+        if (!fieldFits(type, length))
+            return refuse(QStringLiteral("第%1个字段的描述有误").arg(i + 1));
+        fieldBytes += length;
+    }
+    if (recordSize != fieldBytes)
+        return refuse(
+            QStringLiteral("记录长度%1与各字段长度之和%2不符").arg(recordSize).arg(fieldBytes));
+    if (recordSize > blockSize - kBlockHeader
+        || records > qint64(fileBlocks) * ((blockSize - kBlockHeader) / recordSize))
+        return refuse(QStringLiteral("表头记载%1条记录，数据块容纳不下").arg(records));
+    if (records > 0
+        && (firstBlock < 1 || firstBlock > fileBlocks || lastBlock < 1 || lastBlock > fileBlocks))
+        return refuse(QStringLiteral("首末数据块号%1、%2有误").arg(firstBlock).arg(lastBlock));
+    const quint32 mark = headerLong(head, 0x25);
+    header.passwordChecksum = version >= kFirstExtendedVersion && mark == kExtendedPasswordMark
+        ? headerLong(head, 0x5C)
+        : mark;
+    header.records = int(records);
+    if (header.passwordChecksum == 0)
+        header.problem = blockChainProblem(
+            file, headerSize, blockSize, fileBlocks, firstBlock, recordSize, records);
+    return header;
+}
+
 struct ParadoxTable::Private
 {
     pxdoc_t *doc = nullptr;
@@ -122,17 +276,48 @@ void ParadoxTable::close()
     m_fields.clear();
 }
 
-bool ParadoxTable::open(const QString &path)
+bool ParadoxTable::open(const QString &path, const QStringList &passwords)
 {
     close();
+    m_passwordRefused = false;
+    const ParadoxHeader header = inspectParadoxTable(path);
+    if (!header.problem.isEmpty()) {
+        m_error = header.problem;
+        return false;
+    }
+    // pxlib deciphers with whatever the header holds: a wrong password word sends its walk
+    // through the blocks round in circles.
+    if (header.passwordChecksum != 0
+        && std::none_of(passwords.begin(), passwords.end(), [&header](const QString &password) {
+               return !password.isEmpty()
+                   && quint32(paradoxPasswordChecksum(password)) == header.passwordChecksum;
+           })) {
+        m_passwordRefused = true;
+        m_error = QStringLiteral("表密码不符");
+        return false;
+    }
     bootPxlib();
     d->lastError.clear();
     d->doc = PX_new3(noteError, nullptr, nullptr, nullptr, &d->lastError);
+    if (d->doc)
+        d->doc->warnings = px_false; // what it warns of is checked below
     if (!d->doc || PX_open_file(d->doc, QFile::encodeName(path).constData()) < 0) {
-        m_error = d->lastError.isEmpty() ? QStringLiteral("not a Paradox table") : d->lastError;
+        m_error = d->lastError.isEmpty() ? QStringLiteral("不是Paradox表") : d->lastError;
         if (d->doc)
             PX_delete(d->doc);
         d->doc = nullptr;
+        return false;
+    }
+    // Blocks that do not hold the records the header counts give rows of garbage; pxlib
+    // only warns of it.
+    qint64 counted = 0;
+    const auto *blocks = static_cast<const pxpindex_t *>(d->doc->px_indexdata);
+    for (int i = 0; blocks && i < d->doc->px_indexdatalen; ++i)
+        counted += blocks[i].numrecords;
+    if (PX_get_num_records(d->doc) != header.records || counted != header.records) {
+        m_error
+            = QStringLiteral("数据块中有%1条记录，表头记载%2条").arg(counted).arg(header.records);
+        close();
         return false;
     }
     const int count = PX_get_num_fields(d->doc);
@@ -157,15 +342,6 @@ bool ParadoxTable::isEncrypted() const
     return d->doc && d->doc->px_head && d->doc->px_head->px_encryption != 0;
 }
 
-bool ParadoxTable::passwordMatches(const QString &password) const
-{
-    if (!isEncrypted())
-        return true;
-    // The header keeps 32 bits; pxlib may widen them with the sign when it reads them.
-    return !password.isEmpty()
-        && quint32(paradoxPasswordChecksum(password)) == quint32(d->doc->px_head->px_encryption);
-}
-
 int ParadoxTable::recordCount() const
 {
     return d->doc ? PX_get_num_records(d->doc) : 0;
@@ -183,6 +359,13 @@ bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut)
     char *data = d->record.data();
     for (int i = 0; i < m_fields.size(); ++i) {
         const int length = fields[i].px_flen;
+        // A blank field is all zero bytes; pxlib gives a blank whole number as -2147483648
+        // and calls it a value.
+        if (std::all_of(data, data + length, [](char byte) { return byte == 0; })) {
+            *values << QVariant();
+            data += length;
+            continue;
+        }
         QVariant value;
         switch (fields[i].px_ftype) {
         case pxfAlpha: {

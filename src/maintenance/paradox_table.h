@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace lectora::maintenance {
@@ -16,6 +17,16 @@ struct ParadoxField
     int length = 0; // bytes in the record
 };
 
+// What the header of a Paradox table says, checked against the file before pxlib reads
+// it: pxlib trusts the header and can walk a damaged table's blocks for ever.
+struct ParadoxHeader
+{
+    QString problem; // why the file is no sound table; empty when it is
+    quint32 passwordChecksum = 0; // 0 when the table is not protected
+    int records = 0;
+};
+ParadoxHeader inspectParadoxTable(const QString &path);
+
 // Reads a Paradox table (.DB) through pxlib. Text is decoded as GBK (code page 936).
 // Memos, formatted memos and binary blobs come whole from the memo file (.MB) beside the
 // table; `memoCut` tells when that file is missing or damaged and a blob could be read only
@@ -28,15 +39,17 @@ public:
     ParadoxTable(const ParadoxTable &) = delete;
     ParadoxTable &operator=(const ParadoxTable &) = delete;
 
-    // False with errorText() when the file is no Paradox table.
-    bool open(const QString &path);
+    // False with errorText() when the file is no sound Paradox table (its header does not
+    // fit the file, or its blocks do not hold the records the header counts), or when it
+    // is protected and none of `passwords` is its password (passwordRefused()). pxlib
+    // opens the file for writing too: give it a copy, never the old library's own file.
+    bool open(const QString &path, const QStringList &passwords = {});
     void close();
     QString errorText() const { return m_error; }
+    bool passwordRefused() const { return m_passwordRefused; }
 
     // True when the table is protected by a password.
     bool isEncrypted() const;
-    // True when `password` is the table's password (or the table has none).
-    bool passwordMatches(const QString &password) const;
 
     const QList<ParadoxField> &fields() const { return m_fields; }
     int recordCount() const;
@@ -54,6 +67,7 @@ private:
     QList<ParadoxField> m_fields;
     QString m_error;
     QString m_memoProblem;
+    bool m_passwordRefused = false;
 };
 
 // The checksum pxlib keeps in a table's header for `password`, read from an empty table

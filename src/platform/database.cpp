@@ -85,6 +85,16 @@ bool createPrivateFile(const QString &fileName)
     return ok;
 }
 
+// The failure of a statement prepared on a connection that has since been closed: no
+// result code of the engine, or the engine's "schema changed" and "misuse".
+bool isStaleStatement(const DbError &error)
+{
+    constexpr int kSqliteSchema = 17;
+    constexpr int kSqliteMisuse = 21;
+    const int code = error.sqliteCode() & 0xff;
+    return code == 0 || code == kSqliteSchema || code == kSqliteMisuse;
+}
+
 } // namespace
 
 DbError::DbError(int engineCode, QString text)
@@ -96,7 +106,9 @@ DbError::DbError(int engineCode, QString text)
 DbError::DbError(const QSqlError &error)
     : DbError(
         engineCodeOf(error), error.databaseText().isEmpty() ? error.text() : error.databaseText())
-{ }
+{
+    m_sqliteCode = error.nativeErrorCode().toInt();
+}
 
 int engineCodeOf(const QSqlError &error)
 {
@@ -264,15 +276,19 @@ CachedSql::CachedSql(QSqlDatabase db, const QString &sql, const QVariantList &va
     statement->busy = true;
     try {
         bindAndExec(statement->query, values);
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
         // A statement that failed changed nothing; it may have gone stale with its
-        // connection (closed and opened again), so it is dropped and run once afresh.
+        // connection (closed and opened again), so it is dropped and run once afresh. An
+        // answer of the engine itself is final: after a full disk it has rolled the
+        // transaction back, and the statement run again would go in on its own.
         statement->query.finish();
         statement->busy = false;
         {
             const QMutexLocker lock(&cachedStatementsMutex());
             cachedStatements()[db.connectionName()].remove(sql);
         }
+        if (!isStaleStatement(error))
+            throw;
         m_own = runSql(db, sql, values, true);
         m_query = &m_own;
         return;

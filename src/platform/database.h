@@ -31,11 +31,14 @@ public:
     explicit DbError(const QSqlError &error);
 
     int engineCode() const { return m_engineCode; }
+    // SQLite's own result code (extended), or 0 when the error did not come from it.
+    int sqliteCode() const { return m_sqliteCode; }
     QString text() const { return m_text; }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     int m_engineCode;
+    int m_sqliteCode = 0;
     QString m_text;
     QByteArray m_what;
 };

@@ -11,6 +11,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -217,11 +218,20 @@ TFormPuwait::TFormPuwait(QWidget *parent)
     PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
     PanelMessage->setAlignment(Qt::AlignCenter);
 
+    ButtonCancel = new QPushButton(QStringLiteral("取消"), PanelBack);
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel->hide();
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        ButtonCancel->setEnabled(false);
+    });
+
     auto *layout = new QHBoxLayout(PanelBack);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(3);
     layout->addWidget(PanelAnimate);
     layout->addWidget(PanelMessage, 1);
+    layout->addWidget(ButtonCancel);
 
     if (const QScreen *screen = this->screen()) {
         QRect frame = rect();
@@ -239,6 +249,21 @@ void TFormPuwait::playFile(const QString &fileName, QMovie *movie)
 {
     m_animationFile = fileName;
     Animate1->setMovie(movie);
+}
+
+void TFormPuwait::allowCancel()
+{
+    const bool shown = isVisible();
+    if (shown)
+        hide(); // modality is taken when the box is shown
+    setWindowModality(Qt::ApplicationModal);
+    ButtonCancel->show();
+    setFixedWidth(width() + ButtonCancel->sizeHint().width() + 6);
+    PanelBack->setGeometry(rect());
+    if (shown) {
+        show();
+        repaint();
+    }
 }
 
 TFormPuwait *ShowWaitBox(const QString &animName, const QString &message, const QString &pubDir)

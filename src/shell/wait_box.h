@@ -6,6 +6,7 @@
 class QFrame;
 class QLabel;
 class QMovie;
+class QPushButton;
 class QTimer;
 
 namespace lectora {
@@ -60,13 +61,20 @@ public:
 
     void playFile(const QString &fileName, QMovie *movie);
 
+    // Shows the button "取消" and makes the box application-modal, so that the work's
+    // processEvents lets the operator reach that button and no other window.
+    void allowCancel();
+    bool cancelled() const { return m_cancelled; }
+
     QFrame *PanelBack = nullptr;
     QFrame *PanelAnimate = nullptr;
     WaitAnimation *Animate1 = nullptr;
     QLabel *PanelMessage = nullptr;
+    QPushButton *ButtonCancel = nullptr; // hidden unless the work may be cancelled
 
 private:
     QString m_animationFile;
+    bool m_cancelled = false;
 };
 
 // Creates the wait box, sets `message` unless it is empty, picks the animation by

@@ -2,11 +2,16 @@
 
 #include "platform/database.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace lectora::test {
 
@@ -30,6 +35,21 @@ inline QList<QStringList> dumpTable(QSqlDatabase db, const QString &table)
         rows << row;
     }
     return rows;
+}
+
+// The rows of a query, each value as text ("<null>" for a null).
+inline QList<QStringList> rows(QSqlDatabase db, const QString &sql)
+{
+    QList<QStringList> result;
+    QSqlQuery query = execSql(db, sql);
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << (query.record().value(i).isNull() ? "<null>"
+                                                     : query.record().value(i).toString());
+        result << row;
+    }
+    return result;
 }
 
 inline QMap<QString, QList<QStringList>> dumpTables(QSqlDatabase db, const QStringList &tables)
@@ -70,5 +90,81 @@ inline QString runPython(const QString &script, const QString &folder)
         return QString::fromLocal8Bit(python.readAllStandardError()) + QStringLiteral(" (failed)");
     return {};
 }
+
+// Writes the dBASE III table `file` (GBK) into `folder` with the fields `spec` in
+// python-dbf's notation and `count` rows, row i being the python expression `row` of i;
+// the error output when it fails.
+inline QString writeDbaseRows(
+    const QString &folder, const QString &file, const QString &spec, const QString &row, int count)
+{
+    const QString script = QStringLiteral(R"PY(
+import datetime, sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+t = dbf.Table(sys.argv[1] + '/%1', '%2', dbf_type='db3', codepage='cp936')
+t.open(dbf.READ_WRITE)
+for i in range(%3):
+    t.append(%4)
+t.close()
+)PY")
+                               .arg(file, spec)
+                               .arg(count)
+                               .arg(row);
+    return runPython(script, folder);
+}
+
+// A copy of a library on a small file system of its own, nearly full, opened as the
+// connection "FULLDISK": every write that needs more room fails as on a full disk. Only
+// root may mount one; isReady() is false otherwise.
+class FullDiskLibrary
+{
+public:
+    explicit FullDiskLibrary(const QString &libraryFile)
+    {
+        const qint64 size = QFileInfo(libraryFile).size() + (1 << 20);
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                        { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=%1k").arg(size / 1024), QStringLiteral("tmpfs"),
+                            m_mountPoint.path() })
+            == 0;
+        if (!m_mounted)
+            return;
+        const QString copy = m_mountPoint.filePath(QStringLiteral("tsg.sqlite"));
+        if (!QFile::copy(libraryFile, copy))
+            return;
+        m_db = openDatabaseFile(QStringLiteral("FULLDISK"), copy, false);
+        // Room for a few pages, not for the rows to come.
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush())
+            if (QStorageInfo(m_mountPoint.path()).bytesAvailable() < 96 * 1024)
+                break;
+        m_ready = true;
+    }
+    ~FullDiskLibrary()
+    {
+        m_db = {};
+        closeDatabase(QStringLiteral("FULLDISK"));
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { m_mountPoint.path() });
+    }
+    FullDiskLibrary(const FullDiskLibrary &) = delete;
+    FullDiskLibrary &operator=(const FullDiskLibrary &) = delete;
+
+    bool isReady() const { return m_ready; }
+    QSqlDatabase db() const { return m_db; }
+    // Gives the room back.
+    bool freeRoom() { return QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return m_mountPoint.filePath(QStringLiteral("filler")); }
+
+    QTemporaryDir m_mountPoint;
+    QSqlDatabase m_db;
+    bool m_mounted = false;
+    bool m_ready = false;
+};
 
 } // namespace lectora::test

@@ -1,3 +1,4 @@
+#include "damaged_variants.h"
 #include "maintenance/data_exchange.h"
 #include "maintenance/data_exchange_window.h"
 #include "maintenance_fixture.h"
@@ -15,12 +16,16 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace lectora;
 using namespace lectora::test;
 using maintenance::DataExchange;
 using maintenance::ExchangeSlot;
 
 namespace {
+
+void makeTestRows(QSqlDatabase db);
 
 // A table of every exchanged type, listed in the dictionary like a library table.
 void makeTestTable(QSqlDatabase db)
@@ -47,6 +52,11 @@ void makeTestTable(QSqlDatabase db)
             "VALUES (?, 'TSG', 'TSG_XTEST', ?, ?, ?, ?, ?)",
             { key++, f.at(0), f.at(1), f.at(2).toInt(), f.at(3).toInt(), f.at(0) });
     createTable(db, *Dictionary::fromDatabase(db).table("TSG_XTEST"));
+    makeTestRows(db);
+}
+
+void makeTestRows(QSqlDatabase db)
+{
     const QString insert = "INSERT INTO TSG_XTEST (NAME, SMALL, NUM, RATE, PRICE, DAY, LENTFLAG, "
                            "NOTE, TAIL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
     execSql(db, insert, { "中文书名", 12, -1234567, 0.1, 12.3, "2024-02-29", 1, "memo", "ab" });
@@ -226,7 +236,13 @@ private slots:
         out.exportText(folder.path());
         const QByteArray firstExport = readFile(folder.filePath("TSG_TSLT.txt"));
         DataExchange in(tree.db());
+        QStringList asked;
+        in.setConfirmEmptying([&asked](const QString &caption, const QStringList &fields) {
+            asked << caption + ":" + fields.join(",");
+            return true;
+        });
         in.importText(folder.path());
+        QVERIFY(asked.contains(QStringLiteral("交换测试:NOTE")));
         QVERIFY2(!in.log().join('\n').contains("Error"), qPrintable(in.log().join('\n')));
         for (const QString &table : tables) {
             // Memo and picture columns have no slot and come back empty.
@@ -281,13 +297,14 @@ private slots:
         lines[1] = lines[1].left(15) + "12x     " + lines[1].mid(23);
         writeFile(path, lines.join('\n'));
         DataExchange exchange(tree.db());
+        exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
         exchange.importText(folder.path());
         QCOMPARE(exchange.log().count(QStringLiteral("交换测试--------Error")), 1);
         QCOMPARE(stringColumn(tree.db(), "SELECT NAME FROM TSG_XTEST ORDER BY NAME"),
             (QStringList { "Blank", "中文书名" }));
     }
 
-    void importsDbaseByNameThenPosition()
+    void importsDbaseByNameOrElseByPosition()
     {
         if (!havePythonDbf())
             QSKIP("python3-dbf is not installed");
@@ -295,21 +312,26 @@ private slots:
         tree.openAsSuperUser();
         makeTestTable(tree.db());
         QTemporaryDir folder;
-        // Columns in another order and case; "SMALLX" is no field and stands where
-        // SMALL stands; "EXTRA" matches nothing.
+        // Columns in another order and case. "SMALLX" stands where SMALL stands but is no
+        // field: with names to go by it is left out, never put in by its position.
         const QString script = R"PY(
 import datetime, sys, warnings
 warnings.simplefilter('ignore')
 import dbf
 t = dbf.Table(sys.argv[1] + '/tsg_xtest.dbf',
-    'name C(10); smallx N(4,0); day D; price N(10,2); lentflag L; note M; tail C(4); '
-    'extra C(3); extra2 C(3); extra3 C(3); extra4 C(3)',
+    'name C(10); smallx N(4,0); day D; price N(10,2); lentflag L; note M; tail C(4); extra C(3)',
     dbf_type='db3', codepage='cp936')
 t.open(dbf.READ_WRITE)
-t.append(('图书甲', 7, datetime.date(2001, 2, 3), 9.99, True, '备注', 'ab', 'x', '', '', ''))
-t.append(('Beta', None, None, None, False, '', '', '', '', '', ''))
+t.append(('图书甲', 7, datetime.date(2001, 2, 3), 9.99, True, '备注', 'ab', 'x'))
+t.append(('Beta', None, None, None, False, '', '', ''))
 t.close()
+o = dbf.Table(sys.argv[1] + '/other/tsg_xtest.dbf', 'f1 C(10); f2 N(4,0); f3 N(8,0)',
+    dbf_type='db3', codepage='cp936')
+o.open(dbf.READ_WRITE)
+o.append(('按位置', 12, 345))
+o.close()
 )PY";
+        QVERIFY(QDir(folder.path()).mkdir("other"));
         const QString failure = runPython(script, folder.path());
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
@@ -318,8 +340,9 @@ t.close()
         const QStringList log = exchange.log();
         QVERIFY2(log.contains(QStringLiteral("交换测试--------ok")), qPrintable(log.join('\n')));
         QVERIFY(log.contains(QStringLiteral("交换测试--------start")));
-        QVERIFY(log.join('\n').contains(QStringLiteral("SMALLX 按位置对应 SMALL")));
-        QVERIFY(log.join('\n').contains(QStringLiteral("EXTRA4 无对应字段")));
+        QVERIFY(log.contains(QStringLiteral("交换测试--------SMALLX 无对应字段，未转换")));
+        QVERIFY(log.contains(QStringLiteral("交换测试--------EXTRA 无对应字段，未转换")));
+        QVERIFY(log.filter(QStringLiteral("按位置对应")).isEmpty());
         QSqlQuery query = execSql(tree.db(), "SELECT * FROM TSG_XTEST ORDER BY NAME");
         QVERIFY(query.next());
         QCOMPARE(query.value("NAME").toString(), QStringLiteral("Beta"));
@@ -328,13 +351,158 @@ t.close()
         QCOMPARE(query.value("LENTFLAG").toInt(), 0);
         QVERIFY(query.next());
         QCOMPARE(query.value("NAME").toString(), QStringLiteral("图书甲"));
-        QCOMPARE(query.value("SMALL").toInt(), 7);
+        QVERIFY(query.value("SMALL").isNull());
         QCOMPARE(query.value("DAY").toString(), QStringLiteral("2001-02-03"));
         QCOMPARE(query.value("PRICE").toDouble(), 9.99);
         QCOMPARE(query.value("LENTFLAG").toInt(), 1);
         QCOMPARE(query.value("NOTE").toString(), QStringLiteral("备注"));
         QCOMPARE(query.value("TAIL").toString(), QStringLiteral("ab"));
         QVERIFY(!query.next());
+
+        // A file none of whose names is a field's goes by position.
+        DataExchange other(tree.db());
+        other.importDbase(folder.filePath("other"));
+        QVERIFY(other.log().contains(QStringLiteral("交换测试--------F2 按位置对应 SMALL")));
+        QCOMPARE(rows(tree.db(), "SELECT NAME, SMALL, NUM FROM TSG_XTEST"),
+            QList<QStringList>({ { "按位置", "12", "345" } }));
+    }
+
+    // Damaged copies of a sound dBASE file: each is refused, naming the file, with the
+    // table as it was, or gives the very rows the sound file gives.
+    void damagedDbaseFileLeavesTheTable()
+    {
+        if (!havePythonDbf())
+            QSKIP("python3-dbf is not installed");
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        const QString failure = writeDbaseRows(folder.path(), "TSG_XTEST.dbf",
+            "NAME C(10); NUM N(8,0); TAIL C(4)", "('行%d' % i, i * 7, 'z')", 12);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = folder.filePath("TSG_XTEST.dbf");
+        const QByteArray sound = readFile(path);
+        const auto before = rowsWithoutKey(tree.db(), "TSG_XTEST");
+        DataExchange(tree.db()).importDbase(folder.path());
+        const auto whole = rowsWithoutKey(tree.db(), "TSG_XTEST");
+        QCOMPARE(whole.size(), 12);
+
+        const int header = quint8(sound[8]) | quint8(sound[9]) << 8;
+        const int record = quint8(sound[10]) | quint8(sound[11]) << 8;
+        const auto variants = damagedVariants(sound, { 31, header, header + record / 2, 277 },
+            { { "record count", 4, 4 }, { "header length", 8, 2 }, { "record length", 10, 2 } },
+            32);
+        int refused = 0;
+        for (const auto &variant : variants) {
+            execSql(tree.db(), "DELETE FROM TSG_XTEST");
+            makeTestRows(tree.db());
+            writeFile(path, variant.bytes);
+            DataExchange exchange(tree.db());
+            exchange.importDbase(folder.path());
+            const auto after = rowsWithoutKey(tree.db(), "TSG_XTEST");
+            if (after == before) {
+                ++refused;
+                QVERIFY2(
+                    exchange.log().join('\n').contains(QStringLiteral("交换测试--------Error")),
+                    qPrintable(variant.name));
+                QVERIFY2(exchange.log().join('\n').contains(path), qPrintable(variant.name));
+            } else {
+                QVERIFY2(after == whole, qPrintable(variant.name));
+            }
+        }
+        QVERIFY(refused >= 4 + 3 * 4);
+    }
+
+    // The text file has no slot for memos and pictures: before they are emptied the
+    // operator is asked, and the answer preselected keeps the table.
+    void textImportAsksBeforeEmptyingMemos()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QTemporaryDir folder;
+        exportedTestTable(tree.db(), folder);
+        const auto before = dumpTable(tree.db(), "TSG_XTEST");
+        ScriptedInteraction interaction;
+        auto *window = new TFormTsgDataIO(tree.db());
+        window->Editml->setText(folder.path());
+        interaction.answer(QMessageBox::No);
+        QTest::mouseClick(window->SpeedButtonzh, Qt::LeftButton);
+        const QString question = QStringLiteral(
+            "“交换测试”的NOTE字段中有数据，文本文件中没有这些字段，转换后将被清空。"
+            "是否仍然转换这个表？");
+        QCOMPARE(interaction.texts().filter("交换测试"), QStringList { question });
+        QCOMPARE(dumpTable(tree.db(), "TSG_XTEST"), before);
+        QVERIFY(window->Memo1->toPlainText().contains(
+            QStringLiteral("交换测试--------未转换：保留NOTE中的数据，数据表未改动")));
+
+        interaction.clear();
+        interaction.answer(QMessageBox::Yes);
+        QTest::mouseClick(window->SpeedButtonzh, Qt::LeftButton);
+        QCOMPARE(
+            scalar(tree.db(), "SELECT count(*) FROM TSG_XTEST WHERE NOTE IS NOT NULL").toInt(), 0);
+        QCOMPARE(scalar(tree.db(), "SELECT count(*) FROM TSG_XTEST").toInt(), 3);
+        delete window;
+    }
+
+    void fullDiskStopsTheImportAndKeepsTheTable_data()
+    {
+        QTest::addColumn<bool>("dbase");
+        QTest::newRow("text file") << false;
+        QTest::newRow("dBASE file") << true;
+    }
+    void fullDiskStopsTheImportAndKeepsTheTable()
+    {
+        QFETCH(bool, dbase);
+        if (geteuid() != 0)
+            QSKIP("a small file system is mounted only as root");
+        if (dbase && !havePythonDbf())
+            QSKIP("python3-dbf is not installed");
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        QTemporaryDir folder;
+        // Six thousand rows to go in, far more than the disk will take.
+        if (dbase) {
+            const QString failure = writeDbaseRows(folder.path(), "TSG_XTEST.dbf",
+                "NAME C(10); NUM N(8,0); TAIL C(4)", "('N%d' % i, i, 'x')", 6000);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        } else {
+            execSql(tree.db(),
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                "INSERT INTO TSG_XTEST (NAME, NUM, TAIL) SELECT 'N' || i, i, 'x' FROM n");
+            DataExchange(tree.db()).exportTable(
+                *Dictionary::fromDatabase(tree.db()).table("TSG_XTEST"),
+                folder.filePath("TSG_XTEST.txt"));
+            execSql(tree.db(), "DELETE FROM TSG_XTEST WHERE NAME LIKE 'N%'");
+        }
+        execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+
+        FullDiskLibrary disk(tsgFile(tree.state().DataDir));
+        if (!disk.isReady())
+            QSKIP("no small file system could be mounted");
+        QSqlDatabase db = disk.db();
+        const auto before = dumpTable(db, "TSG_XTEST");
+
+        DataExchange exchange(db);
+        exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
+        try {
+            if (dbase)
+                exchange.importDbase(folder.path());
+            else
+                exchange.importText(folder.path());
+            QFAIL("the import ran through on a full disk");
+        } catch (const DbError &error) {
+            QVERIFY2(error.text().startsWith(QStringLiteral("磁盘已满")), qPrintable(error.text()));
+        }
+        // One line says what failed; no row after it was tried on its own.
+        QCOMPARE(exchange.log().filter(QStringLiteral("磁盘已满")).size(), 1);
+        QVERIFY(exchange.log().count(QStringLiteral("交换测试--------Error")) == 0);
+        QVERIFY(!exchange.log().join('\n').contains(QStringLiteral("交换测试--------Ok")));
+        // With room again, the table is still as it was: nothing was left to commit.
+        QVERIFY(disk.freeRoom());
+        QCOMPARE(dumpTable(db, "TSG_XTEST"), before);
+        execSql(db, "INSERT INTO TSG_XTEST (NAME) VALUES ('later')");
+        QCOMPARE(dumpTable(db, "TSG_XTEST").size(), before.size() + 1);
     }
 
     void dbaseFileThatIsNoTableLeavesTheTable()

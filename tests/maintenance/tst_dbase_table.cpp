@@ -1,3 +1,4 @@
+#include "damaged_variants.h"
 #include "maintenance/dbase_table.h"
 #include "maintenance_fixture.h"
 
@@ -132,7 +133,7 @@ private slots:
         QVERIFY(table.value(1, 2).isNull());
     }
 
-    void refusesWhatIsNoTableAndStaysInsideACutFile()
+    void refusesWhatIsNoTable()
     {
         QFile junk(m_dir.filePath("junk.dbf"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -141,22 +142,47 @@ private slots:
         DbfTable table;
         QVERIFY(!table.open(junk.fileName()));
         QVERIFY(!table.errorText().isEmpty());
+    }
 
-        // A table cut in the middle of its second record reads only the whole first one.
-        QFile whole(m_dir.filePath("vfpbooks.dbf"));
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        QByteArray bytes = whole.readAll();
-        const int header = quint8(bytes[8]) | quint8(bytes[9]) << 8;
-        const int record = quint8(bytes[10]) | quint8(bytes[11]) << 8;
-        bytes.truncate(header + record + record / 2);
-        QFile cut(m_dir.filePath("cut.dbf"));
-        QVERIFY(cut.open(QIODevice::WriteOnly));
-        cut.write(bytes);
-        cut.close();
-        QVERIFY(table.open(cut.fileName()));
-        QCOMPARE(table.recordCount(), 1);
-        QCOMPARE(table.value(0, 0).toString(), QStringLiteral("图书馆"));
-        QVERIFY(table.value(5, 0).isNull());
+    // Every damaged copy is refused, naming its file, or reads exactly as the sound one:
+    // never a part of the rows or rows of garbage.
+    void damagedTableIsRefusedOrReadWhole()
+    {
+        QFile soundFile(m_dir.filePath("BOOKS3.dbf"));
+        QVERIFY(soundFile.open(QIODevice::ReadOnly));
+        const QByteArray sound = soundFile.readAll();
+        DbfTable original;
+        QVERIFY(original.open(soundFile.fileName()));
+        QList<QVariantList> rows;
+        for (int row = 0; row < original.recordCount(); ++row)
+            rows << original.record(row);
+        const int header = quint8(sound[8]) | quint8(sound[9]) << 8;
+        const int record = quint8(sound[10]) | quint8(sound[11]) << 8;
+        const auto variants = lectora::test::damagedVariants(sound,
+            { 0, 31, header - 1, header, header + record / 2, sound.size() - 2 },
+            { { "record count", 4, 4 }, { "header length", 8, 2 }, { "record length", 10, 2 } },
+            header);
+        // The memo file goes beside each copy unchanged.
+        QVERIFY(QFile::copy(m_dir.filePath("BOOKS3.dbt"), m_dir.filePath("damaged.dbt")));
+        const QString path = m_dir.filePath("damaged.dbf");
+        int refused = 0;
+        for (const auto &variant : variants) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(variant.bytes);
+            file.close();
+            DbfTable table;
+            if (!table.open(path)) {
+                ++refused;
+                QVERIFY2(table.errorText().contains(path), qPrintable(variant.name));
+                continue;
+            }
+            QCOMPARE(table.recordCount(), rows.size());
+            for (int row = 0; row < rows.size(); ++row)
+                QVERIFY2(table.record(row) == rows.at(row), qPrintable(variant.name));
+        }
+        // Every cut, count and length is among the refused.
+        QVERIFY(refused >= 6 + 3 * 4);
     }
 };
 

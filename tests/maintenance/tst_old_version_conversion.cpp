@@ -1,11 +1,14 @@
+#include "damaged_variants.h"
 #include "maintenance/old_version_conversion.h"
 #include "maintenance/old_version_window.h"
 #include "maintenance/paradox_table.h"
 #include "maintenance_fixture.h"
 #include "paradox_fixture.h"
 #include "platform/table_password.h"
+#include "shell/wait_box.h"
 #include "test_tree.h"
 
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,8 +17,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace lectora;
 using namespace lectora::test;
+using lectora::test::DamagedVariant;
 using maintenance::ConversionSettings;
 using maintenance::Version3Conversion;
 
@@ -81,20 +87,6 @@ ConversionSettings settingsFor(TestTree &tree, Run &run, bool append = true)
         return append;
     };
     return settings;
-}
-
-QList<QStringList> rows(QSqlDatabase db, const QString &sql)
-{
-    QList<QStringList> result;
-    QSqlQuery query = execSql(db, sql);
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row << (query.record().value(i).isNull() ? "<null>"
-                                                     : query.record().value(i).toString());
-        result << row;
-    }
-    return result;
 }
 
 // A protected table of memos and blobs: one longer than a 4 KB block, three short ones
@@ -168,6 +160,11 @@ private slots:
     void version3MemosComeWhole();
     void version3DamagedMemoFile_data();
     void version3DamagedMemoFile();
+    void version3DamagedTableIsRefusedWhole();
+    void version3BlankNumbersStayBlank();
+    void version3ReadsAReadOnlySourceAndAsksTheOldPassword();
+    void fullDiskLeavesTheLibrary_data();
+    void fullDiskLeavesTheLibrary();
     void version3Widening_data();
     void version3Widening();
     void version1TablesConvertWithKeysAndCopyNumbers();
@@ -198,7 +195,8 @@ void TestOldVersionConversion::version3TablesConvertRowByRow()
     QCOMPARE(run.log.first(), "---------------正在转换---------------");
     QCOMPARE(run.log.last(), "---------------数据转换完毕---------------");
     QVERIFY(run.log.contains("  目标数据中TSG_GONE表不存在!"));
-    QVERIFY(run.log.filter("的表密码不符，未转换").size() == 1);
+    QCOMPARE(run.log.filter("未转换：表密码不符").size(), 1);
+    QCOMPARE(conversion.refusedTables().size(), 1);
     QVERIFY(run.log.filter("第4行未能写入").size() == 1);
 
     // Barcodes of the old width in range are widened; the key Mey is numbered anew and
@@ -235,7 +233,9 @@ void TestOldVersionConversion::version3MemosComeWhole()
     QTemporaryDir old;
     writeMemoTable(old.path(), "secret");
     maintenance::ParadoxTable table;
-    QVERIFY(table.open(old.path() + "/TSG_QKBM.DB"));
+    QVERIFY(!table.open(old.path() + "/TSG_QKBM.DB", { "other" }));
+    QVERIFY(table.passwordRefused());
+    QVERIFY(table.open(old.path() + "/TSG_QKBM.DB", { "other", "secret" }));
     QVERIFY(table.isEncrypted());
     const QList<QVariantList> expected = memoRows();
     QCOMPARE(table.recordCount(), expected.size());
@@ -309,7 +309,7 @@ void TestOldVersionConversion::version3SecondRunAsksAndNeverWidensTwice()
     Run declined;
     Version3Conversion(db, settingsFor(tree, declined, false)).run(old.path() + "/");
     QCOMPARE(declined.asked, 3);
-    QCOMPARE(declined.log.filter("已有数据，未转换").size(), 3);
+    QCOMPARE(declined.log.filter("未转换：已有数据").size(), 3);
     QCOMPARE(dumpTables(db, kTargets), after);
 
     // Added again, every row meets its own key or barcode and is refused and logged; the
@@ -350,6 +350,228 @@ void TestOldVersionConversion::version3ErrorLeavesLibraryAsItWas()
     QVERIFY_THROWS_EXCEPTION(
         DbError, maintenance::Version1Conversion(db, settings).run(dbf.path() + "/"));
     QCOMPARE(dumpTables(db, libraryTables(db)), before);
+}
+
+// Damaged copies of a small old reader table of several blocks: each is refused whole,
+// listed with its reason and the library's table as it was, or gives the very rows of the
+// sound table; none makes the reader hang.
+void TestOldVersionConversion::version3DamagedTableIsRefusedWhole()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    QTemporaryDir old;
+    const QString path = old.filePath("TSG_READER.DB");
+    QList<QVariantList> readers;
+    for (int i = 0; i < 300; ++i)
+        readers << QVariantList { QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+            QStringLiteral("读者%1").arg(i), i * 0.5, QDate(2001, 1, 1).addDays(i) };
+    QVERIFY(writeParadoxTable(path,
+        { { "ZJNO", pxfAlpha, 10 }, { "READNAME", pxfAlpha, 20 }, { "YJYJ", pxfCurrency, 8 },
+            { "SENDDATE", pxfDate, 4 } },
+        readers));
+    QFile soundFile(path);
+    QVERIFY(soundFile.open(QIODevice::ReadOnly));
+    const QByteArray sound = soundFile.readAll();
+    soundFile.close();
+    const QString query = "SELECT ZJNO, READNAME, YJYJ, SENDDATE FROM TSG_READER ORDER BY rowid";
+    execSql(db, "DELETE FROM TSG_READER");
+    Run first;
+    Version3Conversion(db, settingsFor(tree, first)).run(old.path() + "/");
+    const QList<QStringList> whole = rows(db, query);
+    QCOMPARE(whole.size(), 300);
+
+    const int headerSize = quint8(sound[2]) | quint8(sound[3]) << 8;
+    QList<DamagedVariant> variants
+        = damagedVariants(sound, { 0, 0x57, headerSize, headerSize + 100, sound.size() - 1 },
+            { { "record size", 0, 2 }, { "header size", 2, 2 }, { "records", 6, 4 },
+                { "file blocks", 0x0C, 2 }, { "first block", 0x0E, 2 }, { "last block", 0x10, 2 },
+                { "fields", 0x21, 2 } },
+            0x60);
+    QByteArray password = sound;
+    password[37] = char(0x77);
+    variants.append({ "password word set", password });
+    password = sound;
+    password[95] = char(0x94);
+    variants.append({ "second password word set", password });
+    QByteArray chain = sound;
+    chain[headerSize + 2048] = 2; // the second block's next block: itself
+    variants.append({ "blocks in a circle", chain });
+
+    int refused = 0;
+    for (const DamagedVariant &variant : std::as_const(variants)) {
+        execSql(db, "DELETE FROM TSG_READER");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(variant.bytes);
+        file.close();
+        Run run;
+        Version3Conversion conversion(db, settingsFor(tree, run));
+        QVERIFY(conversion.run(old.path() + "/"));
+        const QList<QStringList> after = rows(db, query);
+        if (after.isEmpty()) {
+            ++refused;
+            QVERIFY2(conversion.refusedTables().size() == 1, qPrintable(variant.name));
+            QVERIFY2(conversion.refusedTables().first().startsWith(QStringLiteral("读者：")),
+                qPrintable(conversion.refusedTables().first()));
+        } else {
+            QVERIFY2(after == whole, qPrintable(variant.name));
+        }
+    }
+    QVERIFY(refused >= 5 + 7 * 4 + 3);
+}
+
+// pxlib gives a blank whole number as -2147483648 and says it is a value.
+void TestOldVersionConversion::version3BlankNumbersStayBlank()
+{
+    QTemporaryDir old;
+    QVERIFY(writeParadoxTable(old.filePath("TSG_TXM.DB"),
+        { { "TXMBH", pxfAlpha, 20 }, { "XH", pxfLong, 4 }, { "ZXREASON", pxfShort, 2 },
+            { "ZXDATE", pxfDate, 4 } },
+        { { "0000000001", QVariant(), QVariant(), QVariant() },
+            { "0000000002", 0, 0, QDate(2001, 2, 3) } }));
+    maintenance::ParadoxTable table;
+    QVERIFY2(table.open(old.filePath("TSG_TXM.DB")), qPrintable(table.errorText()));
+    QVariantList values;
+    QVERIFY(table.record(0, &values));
+    QCOMPARE(values, QVariantList({ "0000000001", QVariant(), QVariant(), QVariant() }));
+    QVERIFY(table.record(1, &values));
+    QCOMPARE(values.at(1), QVariant(qlonglong(0)));
+    QCOMPARE(values.at(2), QVariant(0));
+    table.close();
+
+    TestTree tree;
+    tree.openAsSuperUser();
+    execSql(tree.db(), "DELETE FROM TSG_TXM");
+    Run run;
+    Version3Conversion(tree.db(), settingsFor(tree, run)).run(old.path() + "/");
+    QCOMPARE(rows(tree.db(), "SELECT XH, ZXDATE FROM TSG_TXM ORDER BY rowid"),
+        QList<QStringList>({ { "<null>", "<null>" }, { "0", "2001-02-03" } }));
+}
+
+// An old library on read-only media is read, never written; tables protected by the old
+// program's own password are opened with it, asked once.
+void TestOldVersionConversion::version3ReadsAReadOnlySourceAndAsksTheOldPassword()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    QSqlDatabase db = tree.db();
+    for (const QString &table : kTargets)
+        execSql(db, "DELETE FROM " + table);
+    QTemporaryDir old;
+    const QString folder = old.filePath("old");
+    QVERIFY(QDir(old.path()).mkdir("old"));
+    struct Unmount
+    {
+        QString path;
+        bool mounted = false;
+        ~Unmount()
+        {
+            if (mounted)
+                QProcess::execute("umount", { path });
+        }
+    } unmount { folder };
+    // As root, only a file system mounted read-only keeps a file from being opened for
+    // writing.
+    if (geteuid() == 0) {
+        unmount.mounted
+            = QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=4m", "tmpfs", folder }) == 0;
+        if (!unmount.mounted)
+            QSKIP("no tmpfs could be mounted");
+    }
+    QVERIFY(writeParadoxTable(
+        folder + "/TSG_TXM.DB", kCopyColumns, { copyRow("0000000123") }, "oldpass"));
+    QVERIFY(writeParadoxTable(
+        folder + "/TSG_READER.DB", { { "ZJNO", pxfAlpha, 10 } }, { { "00000042" } }, "oldpass"));
+    QVERIFY(writeParadoxTable(folder + "/TSG_TXMCK.DB",
+        { { "SJHRK", pxfAlpha, 20 }, { "TXMBH", pxfAlpha, 20 } }, { { "RK9", "0000000999" } },
+        "third"));
+    QMap<QString, QByteArray> before;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before.insert(name, file.readAll());
+    }
+    if (unmount.mounted)
+        QCOMPARE(QProcess::execute("mount", { "-o", "remount,ro", folder }), 0);
+    else
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.workFolder = tree.state().TempDir;
+    int asked = 0;
+    settings.askOldPassword = [&asked] {
+        ++asked;
+        return QStringLiteral("oldpass");
+    };
+    Version3Conversion conversion(db, settings);
+    QVERIFY(conversion.run(folder + "/"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(asked, 1);
+    QCOMPARE(rows(db, "SELECT TXMBH FROM TSG_TXM"), QList<QStringList>({ { "000000000000123" } }));
+    QCOMPARE(rows(db, "SELECT ZJNO FROM TSG_READER"), QList<QStringList>({ { "0000000042" } }));
+    QCOMPARE(conversion.refusedTables(), QStringList { "登记号检查：表密码不符" });
+    for (const QString &name : before.keys()) {
+        QFile file(folder + "/" + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before.value(name));
+    }
+}
+
+void TestOldVersionConversion::fullDiskLeavesTheLibrary_data()
+{
+    QTest::addColumn<bool>("version1");
+    QTest::newRow("version 3.0") << false;
+    QTest::newRow("version 1.0") << true;
+}
+
+// Thousands of old rows on a nearly full disk: the conversion stops at the first failure,
+// says so in Chinese and leaves every table as it was.
+void TestOldVersionConversion::fullDiskLeavesTheLibrary()
+{
+    QFETCH(bool, version1);
+    if (geteuid() != 0)
+        QSKIP("a small file system is mounted only as root");
+    if (version1 && !havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QTemporaryDir old;
+    if (version1) {
+        const QString failure = writeDbaseRows(old.path(), "zwtsgc.dbf",
+            "xh C(10); title C(120); pluralbook N(4,0)", "(str(i), '书名%d' % i, 1)", 6000);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    } else {
+        QList<QVariantList> readers;
+        for (int i = 0; i < 6000; ++i)
+            readers << QVariantList { QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                QStringLiteral("读者%1").arg(i) };
+        QVERIFY(writeParadoxTable(old.filePath("TSG_READER.DB"),
+            { { "ZJNO", pxfAlpha, 10 }, { "READNAME", pxfAlpha, 20 } }, readers));
+    }
+    execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    FullDiskLibrary disk(tsgFile(tree.state().DataDir));
+    if (!disk.isReady())
+        QSKIP("no small file system could be mounted");
+    const QStringList tables = libraryTables(disk.db());
+    const auto before = dumpTables(disk.db(), tables);
+
+    Run run;
+    ConversionSettings settings = settingsFor(tree, run);
+    settings.workFolder = tree.state().TempDir;
+    try {
+        if (version1)
+            maintenance::Version1Conversion(disk.db(), settings).run(old.path() + "/");
+        else
+            Version3Conversion(disk.db(), settings).run(old.path() + "/");
+        QFAIL("the conversion ran through on a full disk");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("磁盘已满")), qPrintable(error.text()));
+    }
+    QVERIFY(disk.freeRoom());
+    QCOMPARE(dumpTables(disk.db(), tables), before);
 }
 
 void TestOldVersionConversion::version3Widening_data()
@@ -515,6 +737,55 @@ void TestOldVersionConversion::windowsRunTheConversions()
     v3->Editsource->setText(paradox.path());
     v3->SpeedButtoncnvt->click();
     QCOMPARE(rows(db, "SELECT ZJNO FROM TSG_READER"), QList<QStringList>({ { "0000000042" } }));
+    delete v3;
+
+    // A table left out is told before the window closes; the old password is asked once.
+    QTemporaryDir protectedOld;
+    QVERIFY(writeParadoxTable(protectedOld.filePath("TSG_TXMCK.db"),
+        { { "SJHRK", pxfAlpha, 20 }, { "TXMBH", pxfAlpha, 20 } }, { { "RK9", "0000000999" } },
+        "another"));
+    v3 = new TformtsgSJZH30231(tree.state(), db);
+    QPointer<TformtsgSJZH30231> alive(v3);
+    v3->Editsource->setText(protectedOld.path());
+    interaction.clear();
+    QString asked;
+    interaction.onDialog([&asked](QDialog &dialog) {
+        asked = static_cast<QInputDialog &>(dialog).labelText();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(v3->SpeedButtoncnvt, Qt::LeftButton);
+    QCOMPARE(asked,
+        QStringLiteral("旧系统的数据表有密码保护，与本系统的表密码不同。请输入旧系统的表密码："));
+    QCOMPARE(interaction.texts(), QStringList { "以下数据表没有转换：\n登记号检查：表密码不符" });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(alive.isNull());
+
+    // "取消" in the wait box stops the conversion with the library as it was.
+    QList<QVariantList> many;
+    for (int i = 0; i < 3000; ++i)
+        many << QVariantList { QStringLiteral("%1").arg(i + 100, 8, 10, QLatin1Char('0')) };
+    QVERIFY(
+        writeParadoxTable(paradox.filePath("TSG_READER.db"), { { "ZJNO", pxfAlpha, 10 } }, many));
+    execSql(db, "DELETE FROM TSG_READER");
+    v3 = new TformtsgSJZH30231(tree.state(), db);
+    v3->Editsource->setText(paradox.path());
+    interaction.clear();
+    QTimer canceller;
+    canceller.setInterval(1);
+    connect(&canceller, &QTimer::timeout, [&canceller] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<TFormPuwait *>(widget);
+            if (box && box->ButtonCancel->isVisible()) {
+                QTest::mouseClick(box->ButtonCancel, Qt::LeftButton);
+                canceller.stop();
+            }
+        }
+    });
+    canceller.start();
+    QTest::mouseClick(v3->SpeedButtoncnvt, Qt::LeftButton);
+    QVERIFY(v3->Memo1->toPlainText().contains(QStringLiteral("转换已取消，数据未改动")));
+    QCOMPARE(rows(db, "SELECT count(*) FROM TSG_READER"), QList<QStringList>({ { "0" } }));
+    QVERIFY(interaction.texts().isEmpty());
     delete v3;
 
     // Version 1.0 through the old program's converter: it is given the folders as
