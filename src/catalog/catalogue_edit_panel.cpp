@@ -228,7 +228,7 @@ void CatalogueEditPanel::setText(const QString &field, const QString &text)
     if (auto *edit = qobject_cast<QLineEdit *>(editor))
         edit->setText(text);
     else if (auto *combo = qobject_cast<QComboBox *>(editor))
-        combo->setCurrentText(text);
+        showListValue(combo, text);
     else
         m_base.insert(field.toUpper(), text);
 }

@@ -37,6 +37,7 @@ bool isWholeNumberType(const QString &type)
 {
     return type == QLatin1String("I") || type == QLatin1String("S");
 }
+
 // Moves values between the edit fields and the model as the library tables keep them:
 // drop-down lists by name or by code, money with two decimals rounded to the fen, dates
 // as "YYYY-MM-DD" and whole numbers as numbers, blanks as NULL. Values that are no date
@@ -910,6 +911,8 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (watched == m_window)
+        return false;
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         cancel();
