@@ -254,9 +254,10 @@ void TFormtsgxsdj::query()
             const QueryRequest request { .dictTable = QStringLiteral("TSG_TSDJ"),
                 .fromTable = QStringLiteral("TSG_TSDJ"),
                 .excludeFields = kExcluded };
-            if (!runQueryBuilder(this, request, &target) || target.rowCount() == 0)
+            const QSqlRecord picked = pickQueryRow(this, request, &target);
+            if (picked.isEmpty())
                 return;
-            const QString key = target.record(0).value(QStringLiteral("SJHRK")).toString();
+            const QString key = picked.value(QStringLiteral("SJHRK")).toString();
             for (int row = 0; row < Tabletsdj->rowCount(); ++row)
                 if (Tabletsdj->record(row).value(QStringLiteral("SJHRK")).toString() == key)
                     DBGrid2->selectRow(row);
@@ -267,10 +268,9 @@ void TFormtsgxsdj::query()
             .excludeFields = kExcluded };
         TFormtsgXSDJquery1 dialog(request, &target, m_db, m_state.PubDir, this);
         Interaction::current().exec(dialog);
-        if (!dialog.isOpen() || target.rowCount() == 0)
-            return;
-        frame.controller->locate(
-            QStringLiteral("SJH"), target.record(0).value(QStringLiteral("SJH")));
+        const QSqlRecord picked = dialog.pickedRecord();
+        if (!picked.isEmpty())
+            frame.controller->locate(QStringLiteral("SJH"), picked.value(QStringLiteral("SJH")));
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }

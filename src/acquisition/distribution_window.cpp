@@ -311,10 +311,9 @@ void TFormtsgtsff::query()
     const QueryRequest request { .dictTable = kDistributionTable,
         .fromTable = kDistributionTable,
         .excludeFields = QStringLiteral("^FFSJH^") };
-    if (!runQueryBuilder(this, request, &target) || target.rowCount() == 0)
-        return;
-    frame.controller->locate(
-        QStringLiteral("FFSJH"), target.record(0).value(QStringLiteral("FFSJH")));
+    const QSqlRecord picked = pickQueryRow(this, request, &target);
+    if (!picked.isEmpty())
+        frame.controller->locate(QStringLiteral("FFSJH"), picked.value(QStringLiteral("FFSJH")));
 }
 
 void TFormtsgtsff::statistics()

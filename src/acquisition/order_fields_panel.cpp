@@ -55,7 +55,9 @@ OrderFieldsPanel::OrderFieldsPanel(const QList<OrderFieldSpec> &fields, int colu
         }
         const int row = i % rows;
         const int column = (i / rows) * 2;
-        m_grid->addWidget(new QLabel(spec.label, this), row, column);
+        auto *label = new QLabel(spec.label, this);
+        label->setBuddy(edit); // names the field in the messages about its typing
+        m_grid->addWidget(label, row, column);
         m_grid->addWidget(cell, row, column + 1);
         m_grid->setColumnStretch(column + 1, 1);
     }

@@ -9,6 +9,7 @@
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
 #include "shell/publishers.h"
+#include "shell/typed_values.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -227,7 +228,7 @@ void CatalogueEditPanel::setText(const QString &field, const QString &text)
     if (auto *edit = qobject_cast<QLineEdit *>(editor))
         edit->setText(text);
     else if (auto *combo = qobject_cast<QComboBox *>(editor))
-        combo->setCurrentText(text);
+        showListValue(combo, text);
     else
         m_base.insert(field.toUpper(), text);
 }
@@ -264,14 +265,29 @@ CatalogueRecord CatalogueEditPanel::record() const
             const int copies = shown.trimmed().toInt(&ok);
             value = ok ? QVariant(copies) : QVariant();
         } else if (isDateField(it.key())) {
-            const QDate date = dateFromText(shown);
-            value = date.isValid() ? dateToField(date) : QVariant();
+            // checkTyped() has refused what is no date before a save reads this.
+            value = storedDate(qobject_cast<QLineEdit *>(it.value())->text()).value_or(QVariant());
         } else {
             value = shown;
         }
         record.insert(it.key(), value);
     }
     return record;
+}
+
+bool CatalogueEditPanel::checkTyped() const
+{
+    for (const char *field : { "DGRQ", "BMRQ" }) {
+        auto *edit = qobject_cast<QLineEdit *>(editorFor(QLatin1String(field)));
+        const QLabel *label = nullptr;
+        for (const QLabel *candidate : findChildren<QLabel *>())
+            if (candidate->buddy() == edit)
+                label = candidate;
+        if (edit && !storedDate(edit->text()))
+            return refuseTyped(
+                edit, invalidDateMessage(label ? label->text() : QString(), edit->text()));
+    }
+    return true;
 }
 
 void CatalogueEditPanel::pick(

@@ -36,6 +36,9 @@ public:
     void setRecord(const CatalogueRecord &record);
     // The shown record with what the controls hold now.
     CatalogueRecord record() const;
+    // Refuses, with a message naming the field, a date that is no date; true when every
+    // typed value can be stored as it stands.
+    bool checkTyped() const;
 
     QString text(const QString &field) const;
     void setText(const QString &field, const QString &text);

@@ -235,8 +235,8 @@ void TFormtsgtsbm::SpeedButtonbmcxClick()
         return;
     const QueryRequest request { QStringLiteral("TSG_TSGC"), QStringLiteral("tsg_TSGC"), {},
         QStringLiteral("^SJHRK^XSZR^") };
-    if (runQueryBuilder(this, request, Querytsgc) && Querytsgc->rowCount() > 0)
-        moveToKey(Querytsgc->record(0).value(kCataloguingKey).toString());
+    if (const QSqlRecord picked = pickQueryRow(this, request, Querytsgc); !picked.isEmpty())
+        moveToKey(picked.value(kCataloguingKey).toString());
 }
 
 void TFormtsgtsbm::SpeedButtonLocateClick()

@@ -121,6 +121,8 @@ void TitleRecordWindow::buildPages()
     m_controller->setRowReader([this] { readRows(); });
     m_controller->setRowShower([this](int) { currentChanged(); });
     m_controller->setRowWriter(kTitleRecordKey, [this] {
+        if (!Panel3->checkTyped())
+            return BrowseEditController::WriteOutcome {};
         CatalogueSaveRequest request;
         request.record = Panel3->record();
         request.markNewBook = m_registerMark;
@@ -527,10 +529,7 @@ void TitleRecordWindow::ButtonTXMClick()
 
 void TitleRecordWindow::closeEvent(QCloseEvent *event)
 {
-    if (isEditing()) {
-        event->ignore();
-        return;
-    }
+    // An open edit was settled by the controller's question before the close came here.
     IniFile(m_state.settingsFile())
         .writeString(kTitleRecordSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
     FeatureWindow::closeEvent(event);

@@ -15,6 +15,7 @@
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
+#include "shell/typed_values.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -182,8 +183,11 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     // Writing off is the only edit; it is written by the catalogue's own service.
     m_controller->setRowWriter(QStringLiteral("TXMBH"), [this] {
         const QString barcode = DBEdittxmbh->text();
-        const WriteoffEntry entry { DBEditzxh->text(), dateFromText(DBEditzxrq->text().trimmed()),
-            DBEditzxyy->text() };
+        const std::optional<QVariant> date
+            = checkedDate(DBEditzxrq, QStringLiteral("注销日期"), DBEditzxrq->text());
+        if (!date)
+            return BrowseEditController::WriteOutcome {};
+        const WriteoffEntry entry { DBEditzxh->text(), dateFromField(*date), DBEditzxyy->text() };
         const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
         if (outcome.status != WriteoffOutcome::Status::Done) {
             tellFailure(outcome);

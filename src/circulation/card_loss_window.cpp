@@ -116,8 +116,8 @@ void Tformtsgdzgs::start(CardAction action)
     recoveryButton->setEnabled(action == CardAction::Recovery);
     promptTimer->start();
     m_checked.clear();
-    if (m_query->rowCount() > 0) {
-        cardEdit->setText(m_query->record(0).value(QStringLiteral("ZJNO")).toString());
+    if (!m_picked.isEmpty()) {
+        cardEdit->setText(m_picked.value(QStringLiteral("ZJNO")).toString());
         checkCard();
     } else {
         showReader(nullptr);
@@ -170,6 +170,7 @@ void Tformtsgdzgs::writeFlag()
     cancelButton->setEnabled(false);
     confirmButton->setEnabled(false);
     m_query->clear();
+    m_picked = {};
 }
 
 void Tformtsgdzgs::cancel()
@@ -189,17 +190,17 @@ void Tformtsgdzgs::cancel()
 
 void Tformtsgdzgs::query()
 {
-    runQueryBuilder(this,
+    m_picked = pickQueryRow(this,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         m_query);
-    if (m_query->rowCount() == 0) {
+    if (m_picked.isEmpty()) {
         lossButton->setEnabled(true);
         recoveryButton->setEnabled(true);
         showReader(nullptr);
         cardEdit->clear();
         return;
     }
-    const bool lost = m_query->record(0).value(QStringLiteral("LOSEBJ")).toInt() != 0;
+    const bool lost = m_picked.value(QStringLiteral("LOSEBJ")).toInt() != 0;
     start(lost ? CardAction::Recovery : CardAction::Loss);
 }
 

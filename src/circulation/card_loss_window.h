@@ -3,6 +3,8 @@
 #include "circulation/card_loss.h"
 #include "circulation/counter_window.h"
 
+#include <QSqlRecord>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -56,6 +58,7 @@ private:
     CardCheck m_check;
     QString m_checked;
     QSqlQueryModel *m_query = nullptr;
+    QSqlRecord m_picked; // the reader picked in the query's results
     bool m_blink = false;
 };
 

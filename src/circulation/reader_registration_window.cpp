@@ -336,11 +336,9 @@ void TFormtsgdzdj::queryReaders()
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);
-    if (result.rowCount() > 0) {
-        const QString card = result.record(0).value(QStringLiteral("ZJNO")).toString();
-        if (!card.isEmpty())
-            frame.controller->locate(QStringLiteral("ZJNO"), card);
-    }
+    const QString card = dialog.pickedRecord().value(QStringLiteral("ZJNO")).toString();
+    if (!card.isEmpty())
+        frame.controller->locate(QStringLiteral("ZJNO"), card);
 }
 
 void TFormtsgdzdj::printReaders()

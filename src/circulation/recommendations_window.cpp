@@ -109,9 +109,7 @@ void TFormtsgdzyy::queryRecommendations()
         QueryRequest { QStringLiteral("TSG_DZYY"), QStringLiteral("TSG_DZYY"), {}, {} }, &result,
         this);
     Interaction::current().exec(dialog);
-    if (result.rowCount() == 0)
-        return;
-    const QString title = result.record(0).value(QStringLiteral("TITLE")).toString();
+    const QString title = dialog.pickedRecord().value(QStringLiteral("TITLE")).toString();
     if (!title.isEmpty())
         frame.controller->locate(QStringLiteral("TITLE"), title);
 }

@@ -207,16 +207,15 @@ void TFormtsgqkztc::addArticle()
 void TFormtsgqkztc::queryArticles()
 {
     QSqlQueryModel result;
-    runQueryBuilder(this,
+    const QSqlRecord picked = pickQueryRow(this,
         QueryRequest { .dictTable = kArticleIndex,
             .fromTable = QStringLiteral("tsg_qkztc"),
             .excludeFields = QStringLiteral("^BJB^DGYEAR^PAGENO^RKSJH^SJH^") },
         &result);
-    if (result.rowCount() == 0
-        || result.record(0).value(QStringLiteral("SKH")).toString().isEmpty())
+    if (picked.isEmpty() || picked.value(QStringLiteral("SKH")).toString().isEmpty())
         return;
-    // The first article indexed for the found article's periodical.
-    controller()->locate(QStringLiteral("RKSJH"), result.record(0).value(QStringLiteral("RKSJH")));
+    // The first article indexed for the picked article's periodical.
+    controller()->locate(QStringLiteral("RKSJH"), picked.value(QStringLiteral("RKSJH")));
 }
 
 void TFormtsgqkztc::printList()

@@ -209,9 +209,7 @@ void TFormtsgqkdj::queryTitles()
                                             "YDRQ^ZKBJ^ZPYZ^") },
         &result, this);
     Interaction::current().exec(dialog);
-    if (result.rowCount() == 0)
-        return;
-    const QString key = result.record(0).value(QStringLiteral("CGSJH")).toString();
+    const QString key = dialog.pickedRecord().value(QStringLiteral("CGSJH")).toString();
     if (!key.isEmpty())
         controller()->locate(QStringLiteral("CGSJH"), key);
 }

@@ -372,9 +372,9 @@ void TFormtsgqkbm::queryTitles()
                                             "QKTXM^RKSJH^TKN^WXZS^XGSJ^ZRZDW^") },
         &result, this);
     Interaction::current().exec(dialog);
-    if (result.rowCount() == 0)
-        return;
-    controller()->locate(QStringLiteral("RKSJH"), result.record(0).value(QStringLiteral("RKSJH")));
+    const QSqlRecord picked = dialog.pickedRecord();
+    if (!picked.isEmpty())
+        controller()->locate(QStringLiteral("RKSJH"), picked.value(QStringLiteral("RKSJH")));
 }
 
 } // namespace lectora::periodicals

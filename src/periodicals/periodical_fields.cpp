@@ -7,6 +7,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/feature_window.h"
 #include "shell/read_only_grid.h"
+#include "shell/typed_values.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -208,7 +209,7 @@ void showRecordInBoxes(const QSqlRecord &record, const QList<std::pair<QString, 
         else if (auto *memo = qobject_cast<QPlainTextEdit *>(box))
             memo->setPlainText(text);
         else if (auto *list = qobject_cast<QComboBox *>(box))
-            list->setCurrentIndex(list->findText(text));
+            showListValue(list, text);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
+#include "shell/typed_values.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -374,11 +375,14 @@ void TFormtsgqkzx::confirmWriteoff()
     const std::optional<VolumeKey> volume = currentVolume();
     if (!volume)
         return;
-    QDate date = dateFromText(DBEditZXDATE->text());
-    if (!date.isValid())
-        date = m_state.WorkDate;
+    // The date as typed: blank stays blank, anything not a date is refused.
+    const std::optional<QVariant> date
+        = checkedDate(DBEditZXDATE, QStringLiteral("注销日期"), DBEditZXDATE->text());
+    if (!date)
+        return;
     try {
-        writeOffVolumes(m_db, { *volume }, { number }, date, DBEditZXREASON->text());
+        writeOffVolumes(
+            m_db, { *volume }, { number }, dateFromField(*date), DBEditZXREASON->text());
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
         return;

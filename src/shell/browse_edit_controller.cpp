@@ -1,5 +1,6 @@
 #include "browse_edit_controller.h"
 #include "field_validators.h"
+#include "typed_values.h"
 
 #include "platform/database.h"
 #include "platform/gbk.h"
@@ -10,8 +11,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataWidgetMapper>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QSqlDriver>
@@ -30,9 +33,15 @@ namespace {
 
 constexpr char kCodeList[] = "lectoraCodeList";
 
+bool isWholeNumberType(const QString &type)
+{
+    return type == QLatin1String("I") || type == QLatin1String("S");
+}
+
 // Moves values between the edit fields and the model as the library tables keep them:
-// drop-down lists by name or by code, money with two decimals rounded to the fen, blank
-// dates as NULL.
+// drop-down lists by name or by code, money with two decimals rounded to the fen, dates
+// as "YYYY-MM-DD" and whole numbers as numbers, blanks as NULL. Values that are no date
+// or no number never get here: the controller refuses them before the save.
 class FieldDelegate : public QStyledItemDelegate
 {
 public:
@@ -46,8 +55,7 @@ public:
         const QVariant value = index.data(Qt::EditRole);
         const QString text = value.isNull() ? QString() : value.toString();
         if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-            combo->setCurrentIndex(combo->property(kCodeList).toBool() ? combo->findData(text)
-                                                                       : combo->findText(text));
+            showListValue(combo, text, combo->property(kCodeList).toBool());
             return;
         }
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
@@ -74,18 +82,18 @@ public:
         }
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             const QString type = m_typeOf(index.column());
-            const QString text = line->text().trimmed();
+            const QString text = line->text();
+            std::optional<QVariant> stored;
             if (type == QLatin1String("$")) {
-                const auto fen = parseMoneyFen(text);
-                model->setData(
-                    index, fen ? fenToField(*fen) : QVariant(QMetaType::fromType<double>()));
-                return;
+                const auto fen = parseMoneyFen(text.trimmed());
+                stored = fen ? fenToField(*fen) : QVariant(QMetaType::fromType<double>());
+            } else if (type == QLatin1String("D")) {
+                stored = storedDate(text);
+            } else if (isWholeNumberType(type)) {
+                stored = storedWholeNumber(text);
             }
-            if (type == QLatin1String("D")) {
-                QString digits = text;
-                digits.remove(QLatin1Char('-')).remove(QLatin1Char('_')).remove(QLatin1Char(' '));
-                model->setData(index,
-                    digits.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text));
+            if (stored) {
+                model->setData(index, *stored);
                 return;
             }
         }
@@ -124,18 +132,19 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table
     m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     m_mapper->setItemDelegate(new FieldDelegate(
         [this](int column) {
-            return m_dictionary.value(m_model->record().fieldName(column).toUpper()).first;
+            return m_dictionary.value(m_model->record().fieldName(column).toUpper()).type;
         },
         this));
 
     QSqlQuery fields = execSql(db,
-        QStringLiteral(
-            "SELECT Ffield, Ftype, Flength FROM fsysdata WHERE UPPER(Ftable) = UPPER(?)"),
+        QStringLiteral("SELECT Ffield, Ftype, Flength, Fcname FROM fsysdata WHERE UPPER(Ftable) "
+                       "= UPPER(?)"),
         { table });
     while (fields.next())
         m_dictionary.insert(fields.value(QStringLiteral("Ffield")).toString().toUpper(),
             { fields.value(QStringLiteral("Ftype")).toString().toUpper(),
-                fields.value(QStringLiteral("Flength")).toInt() });
+                fields.value(QStringLiteral("Flength")).toInt(),
+                fields.value(QStringLiteral("Fcname")).toString().trimmed() });
     setUpKeys();
 }
 
@@ -169,6 +178,7 @@ BrowseEditController::BrowseEditController(QSqlDatabase db, QAbstractItemModel *
 void BrowseEditController::setUpKeys()
 {
     QWidget *window = m_window;
+    window->installEventFilter(this); // closing while editing
     auto shortcut = [&](const QKeySequence &key, auto slot) {
         auto *s = new QShortcut(key, window);
         s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -329,8 +339,8 @@ int BrowseEditController::fieldLength(const QString &field) const
     const auto it = m_dictionary.constFind(field.toUpper());
     if (it == m_dictionary.constEnd())
         return 0;
-    const QString type = it->first;
-    return (type == QLatin1String("A") || type == QLatin1String("C")) ? it->second : 0;
+    const QString type = it->type;
+    return (type == QLatin1String("A") || type == QLatin1String("C")) ? it->length : 0;
 }
 
 void BrowseEditController::attachTabs(QTabWidget *tabs, QWidget *editPage, bool lockWhileEditing)
@@ -383,7 +393,7 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     m_mapper->addMapping(editor, column);
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
         line->setValidator(new GbkLengthValidator(fieldLength(field), line));
-    else if (line && m_dictionary.value(field.toUpper()).first == QLatin1String("$"))
+    else if (line && m_dictionary.value(field.toUpper()).type == QLatin1String("$"))
         line->setValidator(newMoneyValidator(line));
     m_enter->watch(editor);
     editor->installEventFilter(this);
@@ -628,7 +638,11 @@ bool BrowseEditController::post()
 {
     if (!isEditing())
         return false;
+    // The window's own checks come first: where a field has a message of its own, that
+    // message is the one the operator sees.
     if (m_postCheck && !m_postCheck())
+        return false;
+    if (m_model && !checkTypedFields())
         return false;
     if (m_state == State::Edit && editedRowIsGone()) {
         // Deleted in another window since this one read it: saving would write nothing.
@@ -654,6 +668,51 @@ bool BrowseEditController::post()
     refreshGrid();
     goToRowId(rowId);
     emit statusText(m_messages.saved);
+    return true;
+}
+
+QString BrowseEditController::fieldCaption(QWidget *editor, const QString &fallback) const
+{
+    // The field as the window labels it, which is how the operator knows it.
+    QString label;
+    for (QLabel *candidate : m_window->findChildren<QLabel *>())
+        if (candidate->buddy() == editor)
+            label = candidate->text();
+    if (label.isEmpty())
+        if (auto *form = qobject_cast<QFormLayout *>(
+                editor->parentWidget() ? editor->parentWidget()->layout() : nullptr))
+            if (auto *formLabel = qobject_cast<QLabel *>(form->labelForField(editor)))
+                label = formLabel->text();
+    label.remove(QLatin1Char('&'));
+    label = label.trimmed();
+    while (label.endsWith(QLatin1Char(':')) || label.endsWith(QChar(0xFF1A)))
+        label.chop(1);
+    label = label.simplified();
+    return label.isEmpty() ? fallback : label;
+}
+
+bool BrowseEditController::checkTypedFields()
+{
+    const QSqlRecord fields = m_model->record();
+    for (const QPointer<QWidget> &editor : std::as_const(m_editors)) {
+        auto *line = qobject_cast<QLineEdit *>(editor.data());
+        // A read-only field shows what the window put there; the operator cannot mend it.
+        if (!line || line->isReadOnly())
+            continue;
+        const int column = m_mapper->mappedSection(line);
+        if (column < 0)
+            continue;
+        const QString field = fields.fieldName(column);
+        const FieldInfo info = m_dictionary.value(field.toUpper());
+        const QString caption = fieldCaption(line, info.caption.isEmpty() ? field : info.caption);
+        const QString text = line->text();
+        if (info.type == QLatin1String("D") && !storedDate(text))
+            return refuseTyped(line, invalidDateMessage(caption, text));
+        if ((isWholeNumberType(info.type) && !storedWholeNumber(text))
+            || (info.type == QLatin1String("$") && !text.trimmed().isEmpty()
+                && !parseMoneyFen(text.trimmed())))
+            return refuseTyped(line, invalidNumberMessage(caption, text));
+    }
     return true;
 }
 
@@ -821,8 +880,39 @@ bool BrowseEditController::remove(const QString &question)
     return true;
 }
 
-bool BrowseEditController::eventFilter(QObject *, QEvent *event)
+bool BrowseEditController::closeWhileEditing()
 {
+    const QMessageBox::StandardButton answer = Interaction::current().message(m_window,
+        kMessageTitle, kMsgCloseWhileEditing, MessageIcon::Question,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    // The window's own buttons, so a save runs every check the confirm button runs.
+    if (answer == QMessageBox::Yes) {
+        if (m_post && m_post->isEnabled())
+            m_post->click();
+        else if (!m_post)
+            post();
+    } else if (answer == QMessageBox::No) {
+        if (m_cancel && m_cancel->isEnabled())
+            m_cancel->click();
+        else
+            cancel();
+    } else {
+        return false;
+    }
+    return !isEditing();
+}
+
+bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        if (isEditing() && !closeWhileEditing()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_window)
+        return false;
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         cancel();

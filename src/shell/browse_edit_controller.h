@@ -122,11 +122,14 @@ public:
     void onFieldLeft(QWidget *field, std::function<void()> check);
     // Binds an edit field to a column of the table. A line edit of a text field gets
     // the dictionary length as its limit in GBK bytes. Enter in it moves on.
-    // A money field shows two decimals and is stored rounded to the fen; a date field
-    // left blank is stored as NULL.
+    // A money field shows two decimals and is stored rounded to the fen; a date field is
+    // stored as "YYYY-MM-DD", a whole-number field as a number, either left blank as NULL;
+    // a post refuses typing that is neither. A drop-down list shows a stored value none of
+    // its items carries as it stands (an editable list in its text, a fixed one as an item
+    // of its own) and stores back what it shows.
     void bindField(QWidget *editor, const QString &field);
     // Binds a drop-down list that shows names and stores the chosen item's data (a
-    // code); a stored code no item carries shows no name.
+    // code); a stored code no item carries is shown as an item of its own.
     void bindCodeList(QComboBox *list, const QString &field);
     void clearBindings();
     // The command buttons, enabled by state; any may be null.
@@ -137,7 +140,8 @@ public:
     // asked before a row is deleted.
     void wireCommands(std::function<QString()> deleteQuestion);
     // Insert, Delete and F12 press the add, delete and edit buttons (or run the commands
-    // when there are none) while browsing; Esc cancels an edit.
+    // when there are none) while browsing; Esc cancels an edit. Closing the window while
+    // an edit is open always asks whether to save it first.
     void setEditKeys(bool insertDeleteF12, bool escCancels);
 
     void setMessages(const PostMessages &messages) { m_messages = messages; }
@@ -214,6 +218,15 @@ private:
     bool submitInTransaction();
     // True when the row being edited no longer exists in the table.
     bool editedRowIsGone() const;
+    // The window is closed while an edit is open: asks whether to save it. Yes saves
+    // through the confirm button, No cancels the edit, Cancel keeps it; true when the edit
+    // is closed and the window may go.
+    bool closeWhileEditing();
+    // The field's caption as the window labels it, else `fallback`.
+    QString fieldCaption(QWidget *editor, const QString &fallback) const;
+    // Refuses, with a message naming the field, a bound field whose typing is no date or
+    // no number where the table keeps one.
+    bool checkTypedFields();
     bool writeWithWriter();
     void focusFirstEditor();
     void reportFailure();
@@ -262,7 +275,13 @@ private:
     std::function<void()> m_cancelHook;
     std::function<bool()> m_editAllowed;
     std::function<bool()> m_postAllowed;
-    QHash<QString, QPair<QString, int>> m_dictionary; // upper field -> (type, length)
+    struct FieldInfo
+    {
+        QString type;
+        int length = 0;
+        QString caption;
+    };
+    QHash<QString, FieldInfo> m_dictionary; // by upper field name
     QString m_lastEngineText;
     int m_lastEngineCode = 0;
 };

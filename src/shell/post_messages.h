@@ -21,5 +21,7 @@ struct PostMessages
 
 inline const QString kMsgEditedRowGone
     = QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。");
+// Asked when a window is closed while a record is being edited.
+inline const QString kMsgCloseWhileEditing = QStringLiteral("记录正在编辑，是否保存修改？");
 
 } // namespace lectora

@@ -361,6 +361,23 @@ void TFormtsgquery::done(int result)
     QDialog::done(result);
 }
 
+QSqlRecord TFormtsgquery::pickedRecord() const
+{
+    if (!isOpen() || result() != QDialog::Accepted || m_target->rowCount() == 0)
+        return {};
+    int row = DBGridcxjg->currentIndex().row();
+    if (row < 0 || row >= m_target->rowCount())
+        row = 0;
+    return m_target->record(row);
+}
+
+QSqlRecord pickQueryRow(QWidget *parent, const QueryRequest &request, QSqlQueryModel *target)
+{
+    TFormtsgquery dialog(request, target, parent);
+    Interaction::current().exec(dialog);
+    return dialog.pickedRecord();
+}
+
 std::optional<BuiltStatement> runQueryBuilder(
     QWidget *parent, const QueryRequest &request, QSqlQueryModel *target)
 {

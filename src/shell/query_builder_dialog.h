@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 
 class QButtonGroup;
 class QComboBox;
@@ -64,6 +65,10 @@ public:
     // The statement of the last good search.
     std::optional<BuiltStatement> statement() const { return m_statement; }
     bool isOpen() const { return m_statement.has_value(); }
+    // The result row the operator picked: the current row of "查询结果" when the dialog
+    // closed (the first row when none was picked); an empty record when the search was
+    // cancelled or found nothing.
+    QSqlRecord pickedRecord() const;
 
     void addCondition();
     void removeCondition();
@@ -122,5 +127,8 @@ private:
 // model is then cleared).
 std::optional<BuiltStatement> runQueryBuilder(
     QWidget *parent, const QueryRequest &request, QSqlQueryModel *target);
+// The same for a window that goes to the row the operator picked: that row's record, or
+// an empty record when the operator cancelled or nothing was found.
+QSqlRecord pickQueryRow(QWidget *parent, const QueryRequest &request, QSqlQueryModel *target);
 
 } // namespace lectora

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -143,6 +144,7 @@ private slots:
     void editOfATitleDeletedElsewhere();
     void buttonsWithAnEmptyCatalogue();
     void highlightFollowsTheCurrentTitle();
+    void datesAsTypedAndClosingWhileEditing();
 
 private:
     TFormtsgtsbm *openWindow();
@@ -704,6 +706,51 @@ void TestCataloguingWindow::highlightFollowsTheCurrentTitle()
     QTest::mouseClick(w->DBNavigator1->button(RecordNavigator::Last), Qt::LeftButton);
     QCOMPARE(highlighted(), QList<int> { last });
     QCOMPARE(w->currentKey(), keyOfRow(last));
+}
+
+void TestCataloguingWindow::datesAsTypedAndClosingWhileEditing()
+{
+    QSqlDatabase db = m_tree->db();
+    addTitle(db, "RK00000001", "围城", { "000000000000001" });
+    TFormtsgtsbm *w = openWindow();
+    QVERIFY(w->moveToKey("RK00000001"));
+    QTest::keyClick(w->DBGrid1, Qt::Key_F12);
+    QVERIFY(w->isEditing());
+    // An impossible date is refused, naming the field; the stored date stays.
+    w->Panel3->DBEdit22->setText(QStringLiteral("2026-02-30"));
+    QVERIFY(!w->ButtonyesClick());
+    QCOMPARE(m_ui->texts().last(), QStringLiteral("编目时间不是有效日期：2026-02-30"));
+    QVERIFY(w->isEditing());
+    QCOMPARE(w->Panel3->DBEdit22->text(), QStringLiteral("2026-02-30"));
+    QVERIFY(!value(db, "SELECT BMRQ FROM TSG_TSGC").isNull());
+    w->Panel3->DBEdit22->setText(QStringLiteral("2026-02-03"));
+    w->Panel3->DBEdit9->setText(QStringLiteral("26--"));
+
+    // The title bar's close asks first: Cancel stays, Yes saves through the same checks
+    // (here refused: the window stays open with the typing), No drops the edit and closes.
+    m_ui->clear();
+    m_ui->answer(QMessageBox::Cancel);
+    QVERIFY(!w->close());
+    m_ui->answer(QMessageBox::Yes);
+    QVERIFY(!w->close());
+    QCOMPARE(m_ui->texts(),
+        (QStringList { QStringLiteral("记录正在编辑，是否保存修改？"),
+            QStringLiteral("记录正在编辑，是否保存修改？"),
+            QStringLiteral("到馆日期不是有效日期：") + w->Panel3->DBEdit9->text() }));
+    QVERIFY(w->isEditing());
+    w->Panel3->DBEdit9->setText(QStringLiteral("2026-01-05"));
+    m_ui->answer(QMessageBox::Yes);
+    QVERIFY(w->close());
+    QCOMPARE(value(db, "SELECT DGRQ || ' ' || BMRQ FROM TSG_TSGC").toString(),
+        QStringLiteral("2026-01-05 2026-02-03"));
+
+    w = openWindow();
+    QVERIFY(w->moveToKey("RK00000001"));
+    QTest::keyClick(w->DBGrid1, Qt::Key_F12);
+    w->Panel3->setText("TITLE", QStringLiteral("改了"));
+    m_ui->answer(QMessageBox::No);
+    QVERIFY(w->close());
+    QCOMPARE(value(db, "SELECT TITLE FROM TSG_TSGC").toString(), QStringLiteral("围城"));
 }
 
 QTEST_MAIN(TestCataloguingWindow)

@@ -507,8 +507,21 @@ private slots:
         window.writeOffCurrent();
         window.DBEditzxh->setText("0007");
         window.DBEditzxyy->setText("破损");
+        // An impossible date is refused with the edit kept, never stored as no date.
+        window.DBEditzxrq->setText("2026-02-30");
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts().last(), QStringLiteral("注销日期不是有效日期：2026-02-30"));
+        QVERIFY(window.Panelbj->isEnabled());
+        QCOMPARE(window.DBEditzxrq->text(), QStringLiteral("2026-02-30"));
+        QVERIFY(scalar(db(), "SELECT ZXNO FROM TSG_TXM WHERE TXMBH = ?", { barcode(1) })
+                    .toString()
+                    .isEmpty());
+        window.DBEditzxrq->setText(dateText(m_day));
         window.Buttonyes->click();
         QVERIFY(!window.Panelbj->isEnabled());
+        QCOMPARE(
+            scalar(db(), "SELECT ZXDATE FROM TSG_TXM WHERE TXMBH = ?", { barcode(1) }).toString(),
+            dateText(m_day));
         QCOMPARE(
             scalar(db(), "SELECT ZXNO FROM TSG_TXM WHERE TXMBH = ?", { barcode(1) }).toString(),
             QStringLiteral("0007"));

@@ -5,6 +5,7 @@
 #include "circulation/reader_cancellation_window.h"
 #include "circulation/reader_registration_window.h"
 #include "shell/app_state.h"
+#include "shell/query_builder_dialog.h"
 #include "shell/window_registry.h"
 
 #include "reader_fixture.h"
@@ -40,6 +41,7 @@ private slots:
     void cancelAllKeepsReadersWithBooksOut();
     void windowsRegistered();
     void registrationWindowSaves();
+    void queryGoesToThePickedReader();
     void cancellationWindowReports();
 
 private:
@@ -305,6 +307,27 @@ void TestReaders::windowsRegistered()
         QCOMPARE(feature->windowTitle(), QString::fromUtf8(w.caption));
         QCOMPARE(feature->helpContext(), w.help);
     }
+}
+
+void TestReaders::queryGoesToThePickedReader()
+{
+    appState() = m_tree->state();
+    ScriptedInteraction ui;
+    for (int i = 1; i <= 3; ++i)
+        addReader(db(), QStringLiteral("000000000%1").arg(i), QStringLiteral("读者%1").arg(i),
+            QStringLiteral("物理系"), QStringLiteral("学生"), QStringLiteral("01"));
+    TFormtsgdzdj window;
+    QCOMPARE(window.currentCard(), QStringLiteral("0000000001"));
+    // 查询 → 查询结果 → the third reader picked → 确定: the window goes to that reader.
+    ui.onDialog([](QDialog &dialog) {
+        auto &query = static_cast<TFormtsgquery &>(dialog);
+        query.PageControl1->setCurrentIndex(1);
+        query.DBGridcxjg->setCurrentIndex(query.DBGridcxjg->model()->index(2, 1));
+        query.Button1->click();
+        return query.result();
+    });
+    window.frame.SpeedButtoncx->click();
+    QCOMPARE(window.currentCard(), QStringLiteral("0000000003"));
 }
 
 void TestReaders::registrationWindowSaves()

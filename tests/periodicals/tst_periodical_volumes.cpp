@@ -149,6 +149,29 @@ private slots:
         QCOMPARE(dialog.result().numbers, numbers);
     }
 
+    void singleWriteoffDateAsTyped()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        ScriptedInteraction ui;
+        QSqlDatabase db = tree.db();
+        catalogueTitle(db, "RK1", "读者", 1);
+        volume(db, "RK1", 1, QStringLiteral("000000000000001"));
+        TFormtsgqkzx window(db, tree.state());
+        window.writeOffCurrent();
+        window.DBEditZXNO->setText(QStringLiteral("0001"));
+        // An impossible date is refused, never replaced by the working date.
+        window.DBEditZXDATE->setText(QStringLiteral("2026-02-30"));
+        window.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("注销日期不是有效日期：2026-02-30") });
+        QCOMPARE(window.DBEditZXDATE->text(), QStringLiteral("2026-02-30"));
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM TSG_QKBIND WHERE ZXNO IS NOT NULL").toInt(), 0);
+        window.DBEditZXDATE->setText(QStringLiteral("2026-02-03"));
+        window.Buttonyes->click();
+        QCOMPARE(scalar(db, "SELECT ZXNO || ' ' || ZXDATE FROM TSG_QKBIND").toString(),
+            QStringLiteral("0001 2026-02-03"));
+    }
+
     void batchWriteoffAndRestore()
     {
         TestTree tree;

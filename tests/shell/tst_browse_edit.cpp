@@ -1,8 +1,10 @@
 #include "shell/browse_edit_controller.h"
+#include "shell/typed_values.h"
 
 #include "platform/database.h"
 #include "test_tree.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -105,6 +107,12 @@ private slots:
     void keysFollowState();
     void filterTakesValuesLiterally();
     void queryModeWritesThroughTheWindow();
+    void listsShowAndStoreWhatIsStored_data();
+    void listsShowAndStoreWhatIsStored();
+    void typedDatesAndNumbers_data();
+    void typedDatesAndNumbers();
+    void closingWhileEditingAsks_data();
+    void closingWhileEditingAsks();
 
 private:
     std::unique_ptr<test::TestTree> m_tree;
@@ -409,6 +417,154 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
     remove->click();
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T_Q")).toInt(), 2);
     QCOMPARE(rows.rowCount(), 2);
+}
+
+void TestBrowseEdit::listsShowAndStoreWhatIsStored_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("byCode");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("typed"); // into an editable list; empty: nothing typed
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("saved");
+    const QVariant null(QMetaType::fromType<QString>());
+    QTest::newRow("fixed list, value from older data")
+        << false << false << QVariant("旧值") << QString() << "旧值" << QVariant("旧值");
+    QTest::newRow("fixed list, value in it")
+        << false << false << QVariant("乙") << QString() << "乙" << QVariant("乙");
+    QTest::newRow("fixed list, blank") << false << false << null << QString() << "" << null;
+    QTest::newRow("editable list, value not in it")
+        << true << false << QVariant("新单位") << QString() << "新单位" << QVariant("新单位");
+    QTest::newRow("editable list, typed") << true << false << QVariant("甲") << "另一单位"
+                                          << "甲" << QVariant("另一单位");
+    QTest::newRow("code list, code no item carries")
+        << false << true << QVariant("Z9") << QString() << "Z9" << QVariant("Z9");
+    QTest::newRow("code list, known code")
+        << false << true << QVariant("02") << QString() << "乙" << QVariant("02");
+}
+
+void TestBrowseEdit::listsShowAndStoreWhatIsStored()
+{
+    QFETCH(bool, editable);
+    QFETCH(bool, byCode);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, saved);
+    QSqlDatabase db = m_tree->db();
+    execSql(
+        db, QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('T39', '01', ?)"), { stored });
+    EditWindow w(db);
+    auto *list = new QComboBox(w.editPage);
+    list->setEditable(editable);
+    list->addItem(QStringLiteral("甲"), QStringLiteral("01"));
+    list->addItem(QStringLiteral("乙"), QStringLiteral("02"));
+    w.controller->bindField(w.lb, QStringLiteral("LB"));
+    w.controller->bindField(w.dm, QStringLiteral("DM"));
+    if (byCode)
+        w.controller->bindCodeList(list, QStringLiteral("MC"));
+    else
+        w.controller->bindField(list, QStringLiteral("MC"));
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("T39"));
+    const auto mc
+        = [&] { return scalar(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'T39'")); };
+    // Saved, opened again and saved again: the value stays what it was, or what was typed.
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(w.controller->edit());
+        QCOMPARE(list->currentText(), round == 0 || typed.isEmpty() ? shown : typed);
+        if (round == 0 && !typed.isEmpty())
+            list->setEditText(typed);
+        QVERIFY(w.controller->post());
+        QCOMPARE(mc(), saved);
+    }
+    QVERIFY(m_ui->texts().isEmpty());
+}
+
+void TestBrowseEdit::typedDatesAndNumbers_data()
+{
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored"); // invalid: refused
+    const QVariant refused;
+    const QVariant nullText(QMetaType::fromType<QString>());
+    QTest::newRow("date") << true << "2026-02-03" << QVariant("2026-02-03");
+    QTest::newRow("date without zeros") << true << "2026-2-3" << QVariant("2026-02-03");
+    QTest::newRow("leap day") << true << "2024-02-29" << QVariant("2024-02-29");
+    QTest::newRow("blank") << true << "" << nullText;
+    QTest::newRow("empty mask") << true << "--" << nullText;
+    QTest::newRow("impossible day") << true << "2026-02-30" << refused;
+    QTest::newRow("month 13") << true << "2026-13-01" << refused;
+    QTest::newRow("two digits") << true << "26" << refused;
+    QTest::newRow("half a mask") << true << "26--" << refused;
+    QTest::newRow("no separators") << true << "20260203" << refused;
+    QTest::newRow("number") << false << "20" << QVariant(20LL);
+    QTest::newRow("negative") << false << "-3" << QVariant(-3LL);
+    QTest::newRow("blank number") << false << " " << QVariant(QMetaType::fromType<qlonglong>());
+    QTest::newRow("letters") << false << "2x0" << refused;
+    QTest::newRow("decimal") << false << "1.5" << refused;
+}
+
+void TestBrowseEdit::typedDatesAndNumbers()
+{
+    QFETCH(bool, date);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    const std::optional<QVariant> got = date ? storedDate(typed) : storedWholeNumber(typed);
+    QCOMPARE(got.has_value(), stored.isValid());
+    if (got) {
+        QCOMPARE(got->isNull(), stored.isNull());
+        QCOMPARE(*got, stored);
+    }
+}
+
+void TestBrowseEdit::closingWhileEditingAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveRefused");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("yes saves and closes") << int(QMessageBox::Yes) << false << true << "改后";
+    QTest::newRow("yes, save refused: stays") << int(QMessageBox::Yes) << true << false << "改前";
+    QTest::newRow("no cancels and closes") << int(QMessageBox::No) << false << true << "改前";
+    QTest::newRow("cancel stays") << int(QMessageBox::Cancel) << false << false << "改前";
+}
+
+void TestBrowseEdit::closingWhileEditingAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saveRefused);
+    QFETCH(bool, closes);
+    QFETCH(QString, stored);
+    QSqlDatabase db = m_tree->db();
+    execSql(db, QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('T39', '01', '改前')"));
+    EditWindow w(db);
+    w.bindCodeTable();
+    w.controller->setPostCheck([&] {
+        if (saveRefused)
+            showMessage(&w.window, QStringLiteral("不能保存"), MessageIcon::Information);
+        return !saveRefused;
+    });
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("T39"));
+    w.window.show();
+    w.edit->click();
+    w.mc->setText(QStringLiteral("改后"));
+    m_ui->answer(QMessageBox::StandardButton(answer));
+    QCOMPARE(w.window.close(), closes);
+    QCOMPARE(m_ui->prompts().at(0).text, QStringLiteral("记录正在编辑，是否保存修改？"));
+    QCOMPARE(int(m_ui->prompts().at(0).icon), int(MessageIcon::Question));
+    QCOMPARE(m_ui->prompts().size(), saveRefused ? 2 : 1);
+    QCOMPARE(w.controller->isEditing(), !closes);
+    if (!closes)
+        QCOMPARE(w.mc->text(), QStringLiteral("改后")); // the typing is kept
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'T39'")).toString(), stored);
+    // Closed while browsing: no question.
+    if (!closes) {
+        m_ui->clear();
+        w.cancel->click();
+        QVERIFY(w.window.close());
+        QVERIFY(m_ui->prompts().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestBrowseEdit)

@@ -114,6 +114,8 @@ private slots:
     void conditionList();
     void dialogSearchAndCancel();
     void dialogRefusesPatternOnDates();
+    void dialogHandsBackThePickedRow_data();
+    void dialogHandsBackThePickedRow();
     void sortOrderText();
     void sortDialog();
     void sortDialogGridAndDuplicates();
@@ -554,6 +556,54 @@ void TestQueryBuilder::sortDialogGridAndDuplicates()
         return d.QDialog::result();
     });
     runSortDialog(nullptr, { kTable, std::nullopt, { "ORDER BY CS", "册数" } });
+}
+
+void TestQueryBuilder::dialogHandsBackThePickedRow_data()
+{
+    QTest::addColumn<int>("picked"); // -1: none picked
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<QString>("barcode");
+    QTest::newRow("third row, confirmed") << 2 << false << QStringLiteral("0003");
+    QTest::newRow("last row, double click") << 4 << true << QStringLiteral("0005");
+    QTest::newRow("none picked: the first") << -1 << false << QStringLiteral("0001");
+}
+
+void TestQueryBuilder::dialogHandsBackThePickedRow()
+{
+    QFETCH(int, picked);
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, barcode);
+    QSqlQueryModel target;
+    m_ui->onDialog([&](QDialog &dialog) {
+        auto &q = static_cast<TFormtsgquery &>(dialog);
+        q.show();
+        q.PageControl1->setCurrentIndex(1);
+        if (picked >= 0) {
+            QTableView *grid = q.DBGridcxjg;
+            const QRect cell = grid->visualRect(target.index(picked, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            if (doubleClick) {
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                return q.result();
+            }
+        }
+        q.Button1->click();
+        return q.result();
+    });
+    const QSqlRecord record = pickQueryRow(nullptr,
+        { kTable, QStringLiteral("tsg_qtest"), QStringLiteral("ORDER BY TXMBH"), {} }, &target);
+    QCOMPARE(target.rowCount(), 5);
+    QCOMPARE(record.value(QStringLiteral("TXMBH")).toString(), barcode);
+
+    // Cancelled: nothing is handed back.
+    m_ui->onDialog([&](QDialog &dialog) {
+        auto &q = static_cast<TFormtsgquery &>(dialog);
+        q.PageControl1->setCurrentIndex(1);
+        q.Button2->click();
+        return q.result();
+    });
+    QVERIFY(
+        pickQueryRow(nullptr, { kTable, QStringLiteral("tsg_qtest"), {}, {} }, &target).isEmpty());
 }
 
 QTEST_MAIN(TestQueryBuilder)

@@ -1,0 +1,342 @@
+// Every edit window registered with the dispatcher, field by field: a drop-down, a date
+// or a whole number either stores exactly what the operator typed or refuses it with a
+// message naming the field, the edit staying open with the typing. The table of windows
+// and fields is read from the windows themselves (their controllers' bound fields), so a
+// new window or field is walked without being listed here.
+#include "app/all_windows.h"
+#include "platform/database.h"
+#include "shell/browse_edit_controller.h"
+#include "test_tree.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDataWidgetMapper>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+enum class Kind { Date, Number, List };
+
+QString fieldType(QSqlDatabase db, const QString &table, const QString &field)
+{
+    return scalar(db,
+        QStringLiteral("SELECT UPPER(Ftype) FROM fsysdata WHERE UPPER(Ftable) = UPPER(?) AND "
+                       "UPPER(Ffield) = UPPER(?)"),
+        { table, field })
+        .toString();
+}
+
+// The controller of `window` that binds `field`, and the field's editor.
+struct Binding
+{
+    BrowseEditController *controller = nullptr;
+    QWidget *editor = nullptr;
+};
+
+QList<std::pair<QString, Binding>> boundFields(QWidget *window)
+{
+    QList<std::pair<QString, Binding>> fields;
+    for (BrowseEditController *c : window->findChildren<BrowseEditController *>()) {
+        if (!c->model())
+            continue; // the window shows and writes its own fields
+        const QSqlRecord record = c->model()->record();
+        for (int column = 0; column < record.count(); ++column)
+            if (QWidget *editor = c->mapper()->mappedWidgetAt(column))
+                fields.append({ record.fieldName(column), Binding { c, editor } });
+    }
+    return fields;
+}
+
+std::optional<Kind> kindOf(QWidget *editor, const QString &type)
+{
+    if (qobject_cast<QComboBox *>(editor))
+        return Kind::List;
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!line || line->isReadOnly())
+        return std::nullopt;
+    if (type == QLatin1String("D"))
+        return Kind::Date;
+    if (type == QLatin1String("I") || type == QLatin1String("S"))
+        return Kind::Number;
+    return std::nullopt;
+}
+
+// One row in the window's table with every field holding a plain value of its type (a
+// list's field its first item), so that the window's own checks pass when it is edited;
+// `stray` goes into `field`.
+void seedRow(QSqlDatabase db, const QString &table, const QString &field, const QVariant &stray,
+    const QHash<QString, QVariant> &listValues)
+{
+    const QString quotedTable = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+    execSql(db, QStringLiteral("DELETE FROM %1").arg(quotedTable));
+    QStringList names, marks;
+    QVariantList values;
+    QSqlQuery fields = execSql(db,
+        QStringLiteral("SELECT Ffield, UPPER(Ftype) AS t FROM fsysdata WHERE UPPER(Ftable) = "
+                       "UPPER(?)"),
+        { table });
+    const QSqlRecord columns = db.record(table);
+    while (fields.next()) {
+        const QString name = fields.value(0).toString();
+        const QString type = fields.value(1).toString();
+        if (name.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0
+            || columns.indexOf(name) < 0)
+            continue;
+        QVariant value;
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            value = stray;
+        else if (listValues.contains(name.toUpper()))
+            value = listValues.value(name.toUpper());
+        else if (type == QLatin1String("D"))
+            value = QStringLiteral("2026-01-05");
+        else if (type == QLatin1String("T"))
+            value = QStringLiteral("08:00:00");
+        else if (type == QLatin1String("I") || type == QLatin1String("S"))
+            value = 20;
+        else if (type == QLatin1String("N") || type == QLatin1String("$"))
+            value = 1.0;
+        else if (type == QLatin1String("L"))
+            value = 0;
+        else if (type == QLatin1String("A") || type == QLatin1String("C")
+            || type == QLatin1String("M"))
+            value = QStringLiteral("1");
+        else
+            continue;
+        names << db.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+        marks << QStringLiteral("?");
+        values << value;
+    }
+    execSql(db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        values);
+}
+
+QVariant storedValue(QSqlDatabase db, const QString &table, const QString &field)
+{
+    return scalar(db,
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1")
+            .arg(db.driver()->escapeIdentifier(field, QSqlDriver::FieldName),
+                db.driver()->escapeIdentifier(table, QSqlDriver::TableName)));
+}
+
+// How the window names the field: its label, and the dictionary's caption.
+QStringList fieldNames(QWidget *window, QWidget *editor, const QString &table, const QString &field)
+{
+    QStringList names { scalar(TDtsgData::instance().tsg(),
+        QStringLiteral("SELECT Fcname FROM fsysdata WHERE UPPER(Ftable) = UPPER(?) AND "
+                       "UPPER(Ffield) = UPPER(?)"),
+        { table, field })
+                            .toString()
+                            .trimmed() };
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy() == editor)
+            names << label->text().trimmed();
+    names.removeAll(QString());
+    return names;
+}
+
+QAbstractButton *button(QWidget *window, const char *name)
+{
+    auto *b = window->findChild<QAbstractButton *>(QLatin1String(name));
+    return b && b->isEnabled() ? b : nullptr;
+}
+
+// Opens the seeded row for editing as the operator would ("修改").
+bool openForEdit(QWidget *window, BrowseEditController *c)
+{
+    c->select();
+    // A window showing one kind of row (`F = v`, `IFNULL(F, d) = v`): the seeded row
+    // becomes one of that kind.
+    static const QRegularExpression equality(
+        QStringLiteral("^(?:IFNULL\\()?\"?(\\w+)\"?(?:, *[^)]*\\))? *= *('[^']*'|\\d+)$"));
+    const QRegularExpressionMatch match = equality.match(c->model()->filter());
+    if (c->rowCount() == 0 && match.hasMatch()) {
+        execSql(c->database(),
+            QStringLiteral("UPDATE %1 SET %2 = %3")
+                .arg(c->table(), match.captured(1), match.captured(2)));
+        c->select();
+    }
+    if (c->rowCount() == 0)
+        return false;
+    if (QAbstractButton *edit = button(window, "SpeedButtonedit"))
+        QTest::mouseClick(edit, Qt::LeftButton);
+    else
+        c->edit();
+    return c->isEditing();
+}
+
+// Saves as the operator would ("确定"); true when the edit closed.
+bool save(QWidget *window, BrowseEditController *c)
+{
+    if (QAbstractButton *yes = button(window, "Buttonyes"))
+        QTest::mouseClick(yes, Qt::LeftButton);
+    else
+        c->post();
+    return !c->isEditing();
+}
+
+} // namespace
+
+class TestEditWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void typedValues_data();
+    void typedValues();
+
+private:
+    std::unique_ptr<TestTree> m_tree;
+    WindowRegistry m_registry;
+};
+
+void TestEditWindows::initTestCase()
+{
+    m_tree = std::make_unique<TestTree>();
+    m_tree->openAsSuperUser();
+    appState() = m_tree->state();
+    registerAllWindows(m_registry);
+}
+
+void TestEditWindows::typedValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("kind");
+    ScriptedInteraction ui;
+    QStringList keys = m_registry.keys();
+    keys.sort();
+    int rows = 0;
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        if (!window)
+            continue;
+        for (const auto &[field, binding] : boundFields(window.get())) {
+            const auto kind = kindOf(
+                binding.editor, fieldType(m_tree->db(), binding.controller->table(), field));
+            if (!kind)
+                continue;
+            QTest::newRow(qPrintable(key + QLatin1Char('/') + field)) << key << field << int(*kind);
+            ++rows;
+        }
+    }
+    // The walk itself is what is tested; an empty table would pass without a look.
+    QVERIFY(rows > 20);
+}
+
+void TestEditWindows::typedValues()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(int, kind);
+    QSqlDatabase db = m_tree->db();
+    ScriptedInteraction ui;
+    // Whatever a window asks on the way (carry the book over, keep the card ...) is
+    // answered Yes; what matters here is what reaches the table.
+    for (int i = 0; i < 50; ++i)
+        ui.answer(QMessageBox::Yes);
+    // A reader has a department and a type: one of each to choose from.
+    execSql(db,
+        QStringLiteral("INSERT INTO TSG_DZBM (BMDH, BMMC) SELECT '01', '办公室' WHERE NOT EXISTS "
+                       "(SELECT 1 FROM TSG_DZBM)"));
+    execSql(db,
+        QStringLiteral("INSERT INTO TSG_LTCS (LXBH, LXMC) SELECT '01', '教师' WHERE NOT EXISTS "
+                       "(SELECT 1 FROM TSG_LTCS)"));
+    std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+    Binding binding;
+    for (const auto &[name, b] : boundFields(window.get()))
+        if (name == field)
+            binding = b;
+    QVERIFY(binding.controller);
+    BrowseEditController *c = binding.controller;
+    const QString table = c->table();
+    window->show();
+    QHash<QString, QVariant> listValues;
+    for (const auto &[name, b] : boundFields(window.get()))
+        if (auto *list = qobject_cast<QComboBox *>(b.editor))
+            for (int i = 0; i < list->count() && !listValues.contains(name.toUpper()); ++i)
+                if (!list->itemText(i).isEmpty())
+                    listValues.insert(name.toUpper(),
+                        list->property("lectoraCodeList").toBool() ? list->itemData(i)
+                                                                   : QVariant(list->itemText(i)));
+
+    const QString stray = QStringLiteral("库外值");
+    if (Kind(kind) == Kind::List) {
+        // A value from older or imported data that none of the list's items carries.
+        auto *list = qobject_cast<QComboBox *>(binding.editor);
+        seedRow(db, table, field, stray, listValues);
+        QVERIFY(openForEdit(window.get(), c));
+        QCOMPARE(list->currentText(), stray);
+        ui.clear();
+        if (!save(window.get(), c)) {
+            // A window that wants one of its list's values refuses the save with a message
+            // and keeps the edit; nothing is blanked on the way.
+            QVERIFY(!ui.texts().isEmpty());
+            QCOMPARE(list->currentText(), stray);
+            QCOMPARE(storedValue(db, table, field).toString(), stray);
+            return;
+        }
+        QCOMPARE(storedValue(db, table, field).toString(), stray);
+        if (list->isEditable()) {
+            // Typed by the operator into an editable list: stored as typed.
+            QVERIFY(openForEdit(window.get(), c));
+            list->setEditText(QStringLiteral("新打的值"));
+            QVERIFY2(save(window.get(), c), qPrintable(ui.texts().join(QLatin1Char('|'))));
+            QCOMPARE(storedValue(db, table, field).toString(), QStringLiteral("新打的值"));
+        }
+        // Opened and saved again without a change: nothing is lost.
+        const QVariant before = storedValue(db, table, field);
+        QVERIFY(openForEdit(window.get(), c));
+        QVERIFY2(save(window.get(), c), qPrintable(ui.texts().join(QLatin1Char('|'))));
+        QCOMPARE(storedValue(db, table, field), before);
+        return;
+    }
+
+    auto *line = qobject_cast<QLineEdit *>(binding.editor);
+    const bool date = Kind(kind) == Kind::Date;
+    // The number starts below the others, so that a count may rise to theirs.
+    seedRow(
+        db, table, field, date ? QVariant(QStringLiteral("2026-01-05")) : QVariant(10), listValues);
+    QVERIFY(openForEdit(window.get(), c));
+    line->setText(date ? QStringLiteral("2026-02-30") : QStringLiteral("2x0"));
+    const QString bad = line->text(); // as far as the field's length takes it
+    ui.clear();
+    QVERIFY2(!save(window.get(), c), "a value that is no date or no number was saved");
+    QCOMPARE(line->text(), bad);
+    QVERIFY(c->isEditing());
+    // The refusal names the field, by its label or its dictionary caption.
+    const QStringList names = fieldNames(window.get(), line, table, field);
+    QVERIFY2(!ui.texts().isEmpty()
+            && std::any_of(names.cbegin(), names.cend(),
+                [&](const QString &name) { return ui.texts().constFirst().contains(name); }),
+        qPrintable(ui.texts().join(QLatin1Char('|')) + QStringLiteral(" / ")
+            + names.join(QLatin1Char(','))));
+    QCOMPARE(storedValue(db, table, field).toString(),
+        date ? QStringLiteral("2026-01-05") : QStringLiteral("10"));
+
+    line->setText(date ? QStringLiteral("2026-02-03") : QStringLiteral("20"));
+    const QString good = line->text();
+    QVERIFY2(save(window.get(), c), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    const QVariant stored = storedValue(db, table, field);
+    QCOMPARE(stored.toString(), good);
+    if (!date)
+        QCOMPARE(stored.typeId(), QMetaType::LongLong); // a number, not its text
+    QVERIFY(openForEdit(window.get(), c));
+    QCOMPARE(line->text(), good);
+    QVERIFY2(save(window.get(), c), qPrintable(ui.texts().join(QLatin1Char('|'))));
+    QCOMPARE(storedValue(db, table, field).toString(), good);
+}
+
+QTEST_MAIN(TestEditWindows)
+#include "tst_edit_windows.moc"
