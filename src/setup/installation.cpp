@@ -128,7 +128,8 @@ QString libraryRefusingPassword(const QString &rootPath, const QString &tablePas
 }
 
 // Gives the operators' group the data folders (setgid, so what the program makes there
-// stays the group's) and the files the installation put in them.
+// stays the group's) and the files the installation put in them. Nobody outside the
+// group enters the data folders: they hold the library and every copy of it.
 QString shareWithGroup(const QString &group, const QStringList &folders, const QStringList &files)
 {
     const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
@@ -137,7 +138,7 @@ QString shareWithGroup(const QString &group, const QStringList &folders, const Q
     for (const QString &folder : folders) {
         const QByteArray path = QFile::encodeName(folder);
         if (::chown(path.constData(), uid_t(-1), entry->gr_gid) != 0
-            || ::chmod(path.constData(), S_ISGID | 0775) != 0)
+            || ::chmod(path.constData(), S_ISGID | 0770) != 0)
             return QStringLiteral("cannot give %1 to the group %2").arg(folder, group);
     }
     for (const QString &file : files) {

@@ -107,7 +107,7 @@ private slots:
         for (const char *folder : { "userDB", "SAMPDATA", "syspub", "temp", "photo" }) {
             const struct stat info = statOf(folder);
             QCOMPARE(info.st_gid, own->gr_gid);
-            QCOMPARE(info.st_mode & 07777, mode_t(S_ISGID | 0775));
+            QCOMPARE(info.st_mode & 07777, mode_t(S_ISGID | 0770));
         }
         QCOMPARE(statOf("userDB/tsg.sqlite").st_mode & 0777, mode_t(0660));
         QCOMPARE(statOf("syspub/tsgcshcs.ini").st_mode & 0777, mode_t(0664));
