@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -69,6 +72,24 @@ void writeDefaultSettings(const QString &file)
     ini.writeBool(s, QStringLiteral("SAMPBZ"), false);
     ini.writeBool(s, QStringLiteral("TOOLBAR"), true);
     ini.writeBool(s, QStringLiteral("WIZARDGP"), true);
+}
+
+// The sample picture of the photo folder: a head and shoulders in grey on a light ground,
+// in the size and format of a reader's photo.
+bool writeDefaultPhoto(const QString &file)
+{
+    QImage image(240, 320, QImage::Format_RGB888);
+    image.fill(QColor(230, 234, 238));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(150, 156, 164));
+    painter.drawEllipse(QRectF(75, 55, 90, 110));
+    painter.drawRoundedRect(QRectF(30, 185, 180, 180), 80, 80);
+    painter.end();
+    QImageWriter writer(file, "jpg");
+    writer.setQuality(90);
+    return writer.write(image);
 }
 
 // Makes one library database with the super user's password; false when it existed.
@@ -292,6 +313,22 @@ InstallResult installTree(const InstallOptions &options)
     if (!QFileInfo::exists(settings))
         writeDefaultSettings(settings);
     log.record(InstallLog::Kind::Data, settings);
+
+    // The program's work folder starts with the settings as installed, as older trees had.
+    const QString settingsCopy = dirs[QStringLiteral("temp")] + QStringLiteral("tsgcshcs.ini");
+    if (!QFileInfo::exists(settingsCopy) && !QFile::copy(settings, settingsCopy)) {
+        result.error = QStringLiteral("cannot write %1").arg(settingsCopy);
+        return finish(result);
+    }
+    log.record(InstallLog::Kind::File, settingsCopy);
+    const QString photo = dirs[QStringLiteral("photo")] + QStringLiteral("photo.jpg");
+    if (!QFileInfo::exists(photo)) {
+        if (!writeDefaultPhoto(photo)) {
+            result.error = QStringLiteral("cannot write %1").arg(photo);
+            return finish(result);
+        }
+        log.record(InstallLog::Kind::File, photo);
+    }
 
     step(QStringLiteral("tablepass"));
     QString tablePassword = readTablePassword(pubDir);
