@@ -47,13 +47,13 @@ ModePolicy modePolicyFor(const QString &path)
     return { shared, false, 0 };
 }
 
-bool applyModeToOpenFile(int fd, const ModePolicy &policy)
+void applyModeToOpenFile(int fd, const ModePolicy &policy)
 {
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0)
-        return false;
+        return;
     const bool folder = S_ISDIR(st.st_mode);
     bool grouped = true;
     if (policy.setGroup && st.st_gid != policy.group)
@@ -63,10 +63,11 @@ bool applyModeToOpenFile(int fd, const ModePolicy &policy)
         mode &= 0700; // the file's group is not the installation's: it gets nothing
     if (folder)
         mode |= st.st_mode & S_ISGID; // what is made inside keeps the folder's group
-    if ((st.st_mode & 07777) == mode || ::fchmod(fd, mode) == 0)
-        return true;
-    // Another operator's file in a shared tree: it is ours to write, not to change.
-    return (st.st_mode & 0007) == 0;
+    // Where the mode cannot be set (a stick formatted without modes for the backup
+    // volumes, another operator's file in a shared tree) the file keeps what it has:
+    // refusing to write there would stop the work and protect nothing.
+    if ((st.st_mode & 07777) != mode)
+        (void)::fchmod(fd, mode);
 }
 
 bool applyModeAt(const QString &path, int flags)
@@ -74,9 +75,9 @@ bool applyModeAt(const QString &path, int flags)
     const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const bool ok = applyModeToOpenFile(fd, modePolicyFor(path));
+    applyModeToOpenFile(fd, modePolicyFor(path));
     ::close(fd);
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -94,11 +95,6 @@ void setLibraryDataFolder(const QString &dataDir)
     installation.known = true;
     installation.shared = (folder.st_mode & S_IWGRP) != 0;
     installation.group = folder.st_gid;
-}
-
-bool applyLibraryMode(const QString &path)
-{
-    return applyModeAt(path, O_RDONLY | O_NONBLOCK);
 }
 
 bool createLibraryFile(const QString &path)

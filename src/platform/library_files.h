@@ -18,12 +18,10 @@ namespace lectora {
 // folder it is written in.
 void setLibraryDataFolder(const QString &dataDir);
 
-// Gives an existing file or folder the library's mode and group; false when it cannot.
-// Where the group cannot be given, the group gets no rights at all.
-bool applyLibraryMode(const QString &path);
-
-// Creates `path` empty with the library's mode when it is missing (an existing file gets
-// the mode), so its contents never pass through wider rights. False when it cannot.
+// Creates `path` empty with the library's mode and group when it is missing (an existing
+// file gets them), so its contents never pass through wider rights. Where the group
+// cannot be given, the group gets no rights at all; where the file system keeps no modes,
+// the file keeps what it has. False when it can be neither made nor opened for writing.
 bool createLibraryFile(const QString &path);
 
 // createLibraryFile, then opens `file` (its name set) with `mode`.
