@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lectora {
@@ -17,17 +18,21 @@ namespace lectora {
 namespace {
 
 // The folder is its own lock: a running task holds it, the kernel frees it when the
-// process ends, also after a kill.
-int lockedFolder(const QString &path)
+// process ends, also after a kill. A file system that locks nothing (some network
+// shares) leaves the folder usable but never taken for a leftover.
+struct FolderLock
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    int fd = -1;
+    bool held = false;
+};
+
+FolderLock lockFolder(const QString &path)
+{
+    FolderLock lock;
+    lock.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock.fd >= 0)
+        lock.held = ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0;
+    return lock;
 }
 
 } // namespace
@@ -35,23 +40,38 @@ int lockedFolder(const QString &path)
 WorkFolder::WorkFolder(const QString &tempDir)
 {
     removeLeftoverWorkFolders(tempDir);
-    for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 3 && m_path.isEmpty(); ++attempt) {
         const QString path
             = QDir(tempDir).filePath(QStringLiteral("S") + RightStr(NewRecordKey(), 7));
         if (QFileInfo::exists(path) || !makeLibraryFolder(path))
             continue;
-        m_fd = lockedFolder(path);
-        if (m_fd >= 0)
-            m_path = path + QLatin1Char('/');
+        // Another run may take a folder for a leftover in the moment before it is locked:
+        // the folder is used only when the locked one is still the one of that name.
+        const FolderLock lock = lockFolder(path);
+        struct stat locked
+        {
+        };
+        struct stat named
+        {
+        };
+        if (lock.fd < 0 || ::fstat(lock.fd, &locked) != 0
+            || ::stat(QFile::encodeName(path).constData(), &named) != 0
+            || locked.st_ino != named.st_ino) {
+            if (lock.fd >= 0)
+                ::close(lock.fd);
+            continue;
+        }
+        m_fd = lock.fd;
+        m_path = path + QLatin1Char('/');
     }
 }
 
 WorkFolder::~WorkFolder()
 {
-    if (m_fd < 0)
-        return;
-    QDir(m_path).removeRecursively();
-    ::close(m_fd);
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void removeLeftoverWorkFolders(const QString &tempDir)
@@ -64,11 +84,12 @@ void removeLeftoverWorkFolders(const QString &tempDir)
         if (!name.match(entry).hasMatch())
             continue;
         const QString path = dir.filePath(entry);
-        const int fd = lockedFolder(path);
-        if (fd < 0)
-            continue; // a task of another run is using it
-        QDir(path).removeRecursively();
-        ::close(fd);
+        const FolderLock lock = lockFolder(path);
+        // Held by a task of another run, or not known: it stays.
+        if (lock.held)
+            QDir(path).removeRecursively();
+        if (lock.fd >= 0)
+            ::close(lock.fd);
     }
 }
 
