@@ -225,8 +225,10 @@ InstallResult installTree(const InstallOptions &options)
         ? QStringList()
         : from.entryList({ QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
     QStringList helpPages;
-    for (QDirIterator it(QStringLiteral(":/data/help"), QDir::Files); it.hasNext();)
-        helpPages << it.next();
+    // The help pages and, beside them, the sample data sets of the exchange interface.
+    for (const char *folder : { ":/data/help", ":/samples" })
+        for (QDirIterator it(QLatin1String(folder), QDir::Files); it.hasNext();)
+            helpPages << it.next();
     const int total = int(programs.size() + helpPages.size()) + 8;
     int done = 0;
     auto step = [&](const QString &item) {

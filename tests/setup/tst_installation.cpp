@@ -6,6 +6,7 @@
 #include "shell/data_module.h"
 #include "shell/login.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <grp.h>
@@ -36,6 +37,10 @@ private slots:
         const QString pub = options.target + QStringLiteral("/syspub/");
         QVERIFY(QFileInfo::exists(pub + QStringLiteral("tsgcshcs.ini")));
         QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/help/index.html")));
+        for (const char *set : { "/help/sample-text.zip", "/help/sample-dbase.zip" })
+            QVERIFY2(QFileInfo(options.target + QLatin1String(set)).size() > 1000, set);
+        QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/temp/tsgcshcs.ini")));
+        QVERIFY(QImage(options.target + QStringLiteral("/photo/photo.jpg")).width() > 0);
         const QString tablePassword = readTablePassword(pub);
         QVERIFY(tablePassword.size() >= 16);
 
