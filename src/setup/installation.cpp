@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/library_database.h"
+#include "platform/library_files.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
@@ -250,7 +251,10 @@ InstallResult installTree(const InstallOptions &options)
         // A tree brought over from elsewhere may spell its folders in capitals; the
         // program finds them case-blind, and so does the installation.
         const QString path = QDir::cleanPath(subDirCaseBlind(rootPath, QLatin1String(name)));
-        if (!root.mkpath(path)) {
+        // The folders of the library's data and work are the library's, as their files.
+        const bool libraryFolder
+            = kind == InstallLog::Kind::Data || kind == InstallLog::Kind::Scratch;
+        if (!(libraryFolder ? makeLibraryFolder(path) : root.mkpath(path))) {
             result.error = QStringLiteral("cannot create %1").arg(path);
             return result;
         }

@@ -22,6 +22,8 @@ class TestInstallation : public QObject
 private slots:
     void installsATreeThatLogsIn()
     {
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
         QTemporaryDir dir;
         InstallOptions options;
         options.target = dir.filePath(QStringLiteral("demo"));
@@ -41,6 +43,16 @@ private slots:
             QVERIFY2(QFileInfo(options.target + QLatin1String(set)).size() > 1000, set);
         QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/temp/tsgcshcs.ini")));
         QVERIFY(QImage(options.target + QStringLiteral("/photo/photo.jpg")).width() > 0);
+        // One user's own tree: the library's folders and files are the user's and the
+        // group's to read, whatever the umask was.
+        for (const char *folder : { "userDB", "SAMPDATA", "syspub", "temp", "photo" })
+            QCOMPARE(
+                QFileInfo(options.target + QLatin1Char('/') + QLatin1String(folder)).permissions(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                    | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup);
+        QCOMPARE(QFileInfo(options.target + QStringLiteral("/userDB/tsg.sqlite")).permissions(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                | QFile::ReadGroup);
         const QString tablePassword = readTablePassword(pub);
         QVERIFY(tablePassword.size() >= 16);
 
