@@ -76,7 +76,7 @@ QByteArray cellBytes(const DbfColumn &column, const QVariant &value)
     return text.leftJustified(column.length, ' ', true);
 }
 
-void put16(QByteArray &out, int value)
+void putDbf16(QByteArray &out, int value)
 {
     const quint16 le = qToLittleEndian(quint16(value));
     out.append(reinterpret_cast<const char *>(&le), 2);
@@ -116,8 +116,8 @@ QByteArray dbaseTableFile(QSqlDatabase db, const TableDef &table, const QDate &t
     file += char(today.day());
     const quint32 le = qToLittleEndian(count);
     file.append(reinterpret_cast<const char *>(&le), 4);
-    put16(file, 32 + 32 * int(columns.size()) + 1);
-    put16(file, recordLength);
+    putDbf16(file, 32 + 32 * int(columns.size()) + 1);
+    putDbf16(file, recordLength);
     QByteArray reserved(20, '\0');
     reserved[29 - 12] = char(0x7A); // code page 936 (GBK)
     file += reserved;

@@ -12,16 +12,16 @@ namespace lectora {
 
 namespace {
 
-struct Installation
+struct LibraryInstallation
 {
     bool known = false;
     bool shared = false;
     gid_t group = 0;
 };
 
-Installation &installationOfLibraryFiles()
+LibraryInstallation &installationOfLibraryFiles()
 {
-    static Installation installation;
+    static LibraryInstallation installation;
     return installation;
 }
 
@@ -34,7 +34,7 @@ struct ModePolicy
 
 ModePolicy modePolicyFor(const QString &path)
 {
-    const Installation &installation = installationOfLibraryFiles();
+    const LibraryInstallation &installation = installationOfLibraryFiles();
     if (installation.known)
         return { installation.shared, true, installation.group };
     // A folder everyone may write into (/tmp) shares nothing with a group.
@@ -84,7 +84,7 @@ bool applyModeAt(const QString &path, int flags)
 
 void setLibraryDataFolder(const QString &dataDir)
 {
-    Installation &installation = installationOfLibraryFiles();
+    LibraryInstallation &installation = installationOfLibraryFiles();
     struct stat folder
     {
     };

@@ -8,20 +8,20 @@ namespace lectora {
 
 namespace {
 
-void put16(QByteArray &out, quint32 value)
+void putZip16(QByteArray &out, quint32 value)
 {
     const quint16 le = qToLittleEndian(quint16(value));
     out.append(reinterpret_cast<const char *>(&le), 2);
 }
 
-void put32(QByteArray &out, quint32 value)
+void putZip32(QByteArray &out, quint32 value)
 {
     const quint32 le = qToLittleEndian(value);
     out.append(reinterpret_cast<const char *>(&le), 4);
 }
 
 // The raw deflate stream of `bytes` (no zlib header, as the format wants it).
-bool deflateRaw(const QByteArray &bytes, QByteArray &out)
+bool deflateZipEntry(const QByteArray &bytes, QByteArray &out)
 {
     z_stream z {};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -51,49 +51,49 @@ QByteArray zipArchive(const QList<ZipEntry> &entries, const QDateTime &stamp)
     QByteArray directory;
     for (const ZipEntry &entry : entries) {
         QByteArray packed;
-        if (!deflateRaw(entry.bytes, packed))
+        if (!deflateZipEntry(entry.bytes, packed))
             return {};
         const QByteArray name = entry.name.toUtf8();
         const quint32 crc = quint32(crc32(
             0, reinterpret_cast<const Bytef *>(entry.bytes.constData()), uInt(entry.bytes.size())));
         const quint32 offset = quint32(archive.size());
         auto common = [&](QByteArray &out) {
-            put16(out, 20); // version needed: deflate
-            put16(out, kUtf8Names);
-            put16(out, 8); // deflated
-            put16(out, dosTime);
-            put16(out, dosDate);
-            put32(out, crc);
-            put32(out, quint32(packed.size()));
-            put32(out, quint32(entry.bytes.size()));
-            put16(out, quint32(name.size()));
-            put16(out, 0); // no extra field
+            putZip16(out, 20); // version needed: deflate
+            putZip16(out, kUtf8Names);
+            putZip16(out, 8); // deflated
+            putZip16(out, dosTime);
+            putZip16(out, dosDate);
+            putZip32(out, crc);
+            putZip32(out, quint32(packed.size()));
+            putZip32(out, quint32(entry.bytes.size()));
+            putZip16(out, quint32(name.size()));
+            putZip16(out, 0); // no extra field
         };
-        put32(archive, 0x04034b50);
+        putZip32(archive, 0x04034b50);
         common(archive);
         archive += name;
         archive += packed;
 
-        put32(directory, 0x02014b50);
-        put16(directory, 0x0300 | 20); // made on Unix
+        putZip32(directory, 0x02014b50);
+        putZip16(directory, 0x0300 | 20); // made on Unix
         common(directory);
-        put16(directory, 0); // no comment
-        put16(directory, 0); // disk 0
-        put16(directory, 0); // internal attributes
-        put32(directory, 0100644u << 16); // a plain file
-        put32(directory, offset);
+        putZip16(directory, 0); // no comment
+        putZip16(directory, 0); // disk 0
+        putZip16(directory, 0); // internal attributes
+        putZip32(directory, 0100644u << 16); // a plain file
+        putZip32(directory, offset);
         directory += name;
     }
     const quint32 directoryOffset = quint32(archive.size());
     archive += directory;
-    put32(archive, 0x06054b50);
-    put16(archive, 0);
-    put16(archive, 0);
-    put16(archive, quint32(entries.size()));
-    put16(archive, quint32(entries.size()));
-    put32(archive, quint32(directory.size()));
-    put32(archive, directoryOffset);
-    put16(archive, 0);
+    putZip32(archive, 0x06054b50);
+    putZip16(archive, 0);
+    putZip16(archive, 0);
+    putZip16(archive, quint32(entries.size()));
+    putZip16(archive, quint32(entries.size()));
+    putZip32(archive, quint32(directory.size()));
+    putZip32(archive, directoryOffset);
+    putZip16(archive, 0);
     return archive;
 }
 
