@@ -135,10 +135,12 @@ void TFormtsgtsbmsz::clearAll()
 
 QSqlQuery TFormtsgtsbmsz::selectRows() const
 {
-    // The field names come from the dictionary's own rows of the catalogue table.
+    // The field names come from the dictionary's rows of the catalogue table; only the
+    // table's own columns go into the statement.
+    const TableColumns columns(m_db, QStringLiteral("TSG_TSGC"));
     QStringList names;
     for (const RangePrintField &f : m_fields)
-        names << f.field;
+        names << columns.quoted(f.field);
     names << QStringLiteral("HDFS * FBS AS JINE");
     const QString sql = QStringLiteral("SELECT %1 FROM TSG_TSGC WHERE BMRQ BETWEEN ? AND ? "
                                        "ORDER BY rowid")

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
+#include "platform/library_files.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
@@ -130,7 +131,7 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
     const QStringList &keys, const Clock &clock, const std::function<void(int)> &progress)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Append))
         throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
 
     MarcExportResult result;

@@ -1,6 +1,7 @@
 #include "maintenance/backup_set.h"
 
 #include "platform/gbk.h"
+#include "platform/library_files.h"
 #include "shell/shared_routines.h"
 
 #include <QDir>
@@ -220,7 +221,7 @@ BackupManifest readVolumeManifest(const QString &folder, int volume)
 qint64 compressFiles(const QStringList &sources, const QString &target)
 {
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!openLibraryFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
         throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
     z_stream z {};
     if (deflateInit(&z, 1) != Z_OK)
@@ -269,7 +270,8 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
 void writeFileSynced(const QString &fileName, const QByteArray &data)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+    if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(data) != data.size())
         throw BackupError { QStringLiteral("%1: %2").arg(fileName, file.errorString()) };
     syncFile(file);
 }
@@ -280,7 +282,7 @@ void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const 
     QFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
         throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!openLibraryFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
         throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
     QByteArray buffer(kBlock, Qt::Uninitialized);
     while (count > 0) {
@@ -395,7 +397,7 @@ void SetExpander::openNext()
         d->out.close();
         ++d->index;
         d->out.setFileName(m_paths.at(d->index));
-        if (!d->out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!openLibraryFile(d->out, QIODevice::WriteOnly | QIODevice::Truncate))
             throw BackupError { QStringLiteral("%1: %2").arg(
                 d->out.fileName(), d->out.errorString()) };
         d->left = m_manifest.files.at(d->index).length;

@@ -9,6 +9,7 @@
 #include "shell/shared_routines.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
+#include "shell/work_folder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -232,13 +233,6 @@ void Tformtsgxtbf::clearInformation()
         edit->clear();
 }
 
-QString Tformtsgxtbf::newWorkDir() const
-{
-    const QString dir = m_state.TempDir + QStringLiteral("S") + RightStr(NewRecordKey(), 7);
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/');
-}
-
 void Tformtsgxtbf::SpeedButtonbfClick()
 {
     if (m_informationMode) {
@@ -251,16 +245,17 @@ void Tformtsgxtbf::SpeedButtonbfClick()
         return;
     }
     TFormPuwait *wait = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-    const QString workDir = newWorkDir();
+    auto work = std::make_unique<WorkFolder>(m_state.TempDir);
+    const QString workDir = work->path();
     bool ok = false;
     try {
-        ok = runBackup(wait, workDir);
+        ok = !workDir.isEmpty() && runBackup(wait, workDir);
     } catch (const DbError &error) {
         delete wait;
         wait = nullptr;
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    QDir(workDir).removeRecursively();
+    work.reset();
     delete wait;
     if (!ok)
         showMessage(this, QStringLiteral("备份失败！"), MessageIcon::Error);
@@ -490,16 +485,17 @@ void Tformtsgxtbf::SpeedButtonazClick()
         return;
     }
     TFormPuwait *wait = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
-    const QString workDir = newWorkDir();
+    auto work = std::make_unique<WorkFolder>(m_state.TempDir);
+    const QString workDir = work->path();
     bool ok = false;
     try {
-        ok = runRestore(wait, workDir);
+        ok = !workDir.isEmpty() && runRestore(wait, workDir);
     } catch (const BackupError &) {
         ok = false;
     } catch (const DbError &) {
         ok = false;
     }
-    QDir(workDir).removeRecursively();
+    work.reset();
     delete wait;
     if (ok) {
         showMessage(this,

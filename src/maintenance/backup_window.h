@@ -76,7 +76,6 @@ private:
     QString nextRestoreVolume(int volume, const QString &folder);
     bool runBackup(TFormPuwait *&wait, const QString &workDir);
     bool runRestore(TFormPuwait *wait, const QString &workDir);
-    QString newWorkDir() const;
 
     const AppState &m_state;
     QSqlDatabase m_db;

@@ -5,6 +5,7 @@
 #include "maintenance/table_rebuild.h"
 #include "platform/database.h"
 #include "platform/gbk.h"
+#include "platform/library_files.h"
 #include "platform/money_dates.h"
 
 #include <QDir>
@@ -349,9 +350,17 @@ void DataExchange::exportText(const QString &folder)
 void DataExchange::exportTable(const TableDef &table, const QString &path)
 {
     const QList<ExchangeSlot> layout = exchangeSlots(table);
+    // The file is there with the library's mode before the save writes beside it, so the
+    // save keeps that mode; an empty file this run made goes again when the save fails.
+    const bool made = !QFileInfo::exists(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    auto fail = [&] {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        if (made)
+            QFile::remove(path);
+    };
+    if (!createLibraryFile(path) || !file.open(QIODevice::WriteOnly)) {
+        fail();
         return;
     }
     QStringList columns;
@@ -378,7 +387,7 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         }
     }
     if (!file.commit()) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        fail();
         return;
     }
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/library_files.h"
 #include "shell/shared_routines.h"
 
 #include <QDir>
@@ -120,6 +121,8 @@ QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupT
 {
     const QString snapshot = QDir(dir).filePath(QStringLiteral("snapshot.sqlite"));
     QFile::remove(snapshot);
+    if (!createLibraryFile(snapshot))
+        throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(snapshot));
     QList<TableFile> files;
     {
         OwnConnection read(QStringLiteral("lectora-backup-read-"));
@@ -210,7 +213,12 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
 {
     // Written beside the old copy first, so a failed copy never costs the last good one.
     const QString fresh = safetyCopy + QStringLiteral(".new");
-    QFile::remove(fresh);
+    // A run killed while copying leaves the copy and the engine's journal beside it.
+    for (const char *suffix : { "", "-journal", "-wal", "-shm" })
+        QFile::remove(fresh + QLatin1String(suffix));
+    // Made empty with the library's mode first: the copy holds all of the library.
+    if (!createLibraryFile(fresh))
+        throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(fresh));
     execSql(db, QStringLiteral("VACUUM main INTO ?"), { fresh });
     QFile::remove(safetyCopy);
     if (!QFile::rename(fresh, safetyCopy))

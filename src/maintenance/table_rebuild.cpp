@@ -28,13 +28,6 @@ TableDef rebuiltDefinition(const TableDef &def)
     return made;
 }
 
-QString quotedName(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 QStringList columnNames(QSqlDatabase db, const QString &table, const QString &schema)
 {
     QStringList names;

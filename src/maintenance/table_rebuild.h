@@ -32,7 +32,4 @@ QStringList copyList(const TableDef &def, const QStringList &sourceColumns);
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema = {}, const QString &sourceTable = {});
 
-// "name" quoted for SQL.
-QString quotedName(const QString &name);
-
 } // namespace lectora::maintenance

@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include "library_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,28 +65,6 @@ QHash<QString, int> &transactionDepths()
     static QHash<QString, int> depths;
     return depths;
 }
-// A new database file is made before the engine opens it, so it never exists with
-// wider rights than it should: operators' password hashes and readers' records are in
-// it. Owner and group read it; the group writes it too when the folder is the group's
-// (a group-writable folder is an installation shared by several operators' accounts).
-// The engine gives its -wal and -shm files the same rights.
-bool createPrivateFile(const QString &fileName)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    struct stat folder
-    {
-    };
-    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    const bool shared = ::stat(dir.constData(), &folder) == 0 && (folder.st_mode & S_IWGRP);
-    const mode_t mode = shared ? 0660 : 0640;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return errno == EEXIST;
-    const bool ok = ::fchmod(fd, mode) == 0; // whatever the umask left
-    ::close(fd);
-    return ok;
-}
-
 // The failure of a statement prepared on a connection that has since been closed: no
 // result code of the engine, or the engine's "schema changed" and "misuse".
 bool isStaleStatement(const DbError &error)
@@ -154,25 +134,48 @@ QString activityLogFile(const QString &pubDir)
     return pubDir + QStringLiteral("tsglogin.sqlite");
 }
 
+namespace {
+// A file the account may not read, or one in a folder it may not enter (an installation
+// shared by a group the account is not in): there, not missing.
+bool deniedToThisAccount(const QString &fileName)
+{
+    return ::access(QFile::encodeName(fileName).constData(), R_OK) != 0 && errno == EACCES;
+}
+DbError accessDenied(const QString &fileName)
+{
+    return DbError(EngineError::NoAccess, QStringLiteral("%1: permission denied").arg(fileName));
+}
+} // namespace
+
 QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName, bool create)
 {
     closeDatabase(connectionName);
     const QFileInfo info(fileName);
+    if (!info.exists() && deniedToThisAccount(fileName))
+        throw accessDenied(fileName);
     if (!create && !info.exists())
         throw DbError(EngineError::NotFound, QStringLiteral("%1: no such file").arg(fileName));
     if (!info.dir().exists())
         throw DbError(EngineError::NotFound,
             QStringLiteral("%1: no such directory").arg(info.absolutePath()));
 
-    if (create && !info.exists() && !createPrivateFile(fileName))
+    // A new database file is made with the library's mode before the engine opens it, so
+    // it never exists with wider rights: operators' password hashes and readers' records
+    // are in it. The engine gives its -wal and -shm files the same rights.
+    if (create && !info.exists() && !createLibraryFile(fileName)) {
+        const int error = errno;
+        if (error == EACCES)
+            throw accessDenied(fileName);
         throw DbError(EngineError::NotFound,
-            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(fileName);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) {
-        const DbError error(db.lastError());
+        const DbError error
+            = deniedToThisAccount(fileName) ? accessDenied(fileName) : DbError(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         throw error;
@@ -187,10 +190,27 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
+        if (deniedToThisAccount(fileName))
+            throw accessDenied(fileName);
         throw;
     }
     return db;
 }
+
+namespace {
+// The group of the folder that holds `fileName`, in quotes; empty when unknown.
+QString groupOfFolder(const QString &fileName)
+{
+    struct stat folder
+    {
+    };
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    if (::stat(dir.constData(), &folder) != 0)
+        return {};
+    const struct group *entry = ::getgrgid(folder.st_gid);
+    return entry ? QStringLiteral("“%1”").arg(QString::fromLocal8Bit(entry->gr_name)) : QString();
+}
+} // namespace
 
 QString databaseFileMessage(const QString &fileName, const DbError &error)
 {
@@ -202,6 +222,10 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
         return QStringLiteral("找不到数据库文件 %1 或其所在的文件夹。").arg(fileName);
     case EngineError::Locked:
         return QStringLiteral("数据库文件 %1 正被其他程序占用，请稍后再试。").arg(fileName);
+    case EngineError::NoAccess:
+        return QStringLiteral("不能打开数据库文件 %1：本账户没有读写它的权限。请系统管理员把本账户"
+                              "加入本系统的用户组%2，然后重新启动程序。")
+            .arg(fileName, groupOfFolder(fileName));
     default:
         return QStringLiteral("不能打开数据库文件 %1（%2）。").arg(fileName, error.text());
     }
@@ -363,14 +387,45 @@ bool tableExists(QSqlDatabase db, const QString &table, const QString &schema)
     return scalar(db, sql, { table }).isValid();
 }
 
+QString quotedName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+TableColumns::TableColumns(QSqlDatabase db, const QString &table, const QString &schema)
+    : m_table(table)
+{
+    QSqlQuery info = execSql(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"),
+        { table, schema.isEmpty() ? QStringLiteral("main") : schema });
+    while (info.next())
+        m_names << info.value(0).toString();
+}
+
+QString TableColumns::column(const QString &field) const
+{
+    for (const QString &name : m_names)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return name;
+    return {};
+}
+
+QString TableColumns::quoted(const QString &field) const
+{
+    const QString name = column(field);
+    if (name.isEmpty())
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("Field '%1' of table '%2' not found").arg(field, m_table));
+    return quotedName(name);
+}
+
 void dropTable(QSqlDatabase db, const QString &table)
 {
     if (!tableExists(db, table))
         return;
     // The name was found in the schema, so quoting it is all it needs.
-    QString quoted = table;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    execSql(db, QStringLiteral("DROP TABLE \"%1\"").arg(quoted));
+    execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(table)));
 }
 
 qint64 tableSize(QSqlDatabase db, const QString &table)

@@ -21,6 +21,7 @@ constexpr int RequiredField = 9732; // NOT NULL
 constexpr int Corrupt = 8961; // damaged or not a database
 constexpr int NotFound = 10024; // missing table or file
 constexpr int Locked = 10245; // busy or held by another process
+constexpr int NoAccess = 10498; // the account may not read or write the file
 constexpr int General = 0;
 } // namespace EngineError
 
@@ -113,6 +114,28 @@ QVariant textValue(const QString &text);
 
 bool tableExists(
     QSqlDatabase db, const QString &table, const QString &schema = QStringLiteral("main"));
+
+// A name as an identifier of a statement: in double quotes, a quote in it doubled.
+QString quotedName(const QString &name);
+
+// The columns of a table as the engine has them. A field name that comes from the
+// dictionary or the settings goes into a statement only through quoted(), so a name that
+// is no column of the table is refused instead of changing what the statement does.
+class TableColumns
+{
+public:
+    TableColumns(QSqlDatabase db, const QString &table, const QString &schema = {});
+    const QStringList &names() const { return m_names; }
+    // The engine's spelling of `field` (case-blind), or empty when it is no column.
+    QString column(const QString &field) const;
+    bool contains(const QString &field) const { return !column(field).isEmpty(); }
+    // The column quoted; throws DbError (10024) when it is no column of the table.
+    QString quoted(const QString &field) const;
+
+private:
+    QString m_table;
+    QStringList m_names;
+};
 void dropTable(QSqlDatabase db, const QString &table);
 // Bytes the table (with its indexes) takes in the database file.
 qint64 tableSize(QSqlDatabase db, const QString &table);

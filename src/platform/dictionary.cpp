@@ -161,15 +161,6 @@ QString sqlTypeOf(const FieldDef &field)
     return QStringLiteral("TEXT"); // A C D T M
 }
 
-namespace {
-QString quotedName(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-} // namespace
-
 QStringList createTableStatements(const TableDef &table, const QString &schema)
 {
     const QString prefix = schema.isEmpty() ? QString() : schema + QLatin1Char('.');

@@ -3,6 +3,7 @@
 #include "platform/money_dates.h"
 
 #include "gbk.h"
+#include "library_files.h"
 
 #include <QDesktopServices>
 #include <QFont>
@@ -95,7 +96,8 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
     const ExportRowSource &rows, const QDate &today, QString *error)
 {
     const QByteArray path = fileName.toLocal8Bit();
-    lxw_workbook *workbook = workbook_new(path.constData());
+    // The writer keeps the mode of the file it replaces: the rows are library data.
+    lxw_workbook *workbook = createLibraryFile(fileName) ? workbook_new(path.constData()) : nullptr;
     if (!workbook) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(fileName);
@@ -220,7 +222,7 @@ bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &c
         cursor.insertText(lines.at(i));
     }
     QTextDocumentWriter writer(fileName, "odf");
-    if (!writer.write(&document)) {
+    if (!createLibraryFile(fileName) || !writer.write(&document)) {
         if (error)
             *error = writer.device() ? writer.device()->errorString() : QString();
         return false;

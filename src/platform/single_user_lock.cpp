@@ -1,5 +1,7 @@
 #include "single_user_lock.h"
 
+#include "library_files.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -24,7 +26,9 @@ SingleUserLock::Outcome SingleUserLock::acquire(const QString &dataDir, QString 
 {
     release();
     const QByteArray path = QFile::encodeName(lockFile(dataDir));
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Made with the library's mode; another account's lock is taken as it stands.
+    createLibraryFile(lockFile(dataDir));
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) {
         // The file belongs to another account, which may hold it this very moment:
         // never remove it. flock() needs no write access, so lock it as it stands.

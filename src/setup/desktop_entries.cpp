@@ -93,6 +93,25 @@ QByteArray pngOf(const QImage &image)
     return bytes;
 }
 
+// Makes `dir` with its missing parents and lists each folder made in `log`, so the
+// uninstall program takes them away again once nothing else is in them.
+bool makeRecordedPath(const QString &dir, InstallLog &log)
+{
+    QStringList made;
+    for (QString path = QDir::cleanPath(QDir(dir).absolutePath()); !QFileInfo::exists(path);) {
+        made.prepend(path);
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    if (!QDir().mkpath(dir))
+        return false;
+    for (const QString &folder : std::as_const(made))
+        log.record(InstallLog::Kind::Folder, folder);
+    return true;
+}
+
 QString dataHome()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -156,7 +175,7 @@ QString writeDesktopEntries(
         if (!error.isEmpty())
             return;
         const QString file = dir + QLatin1Char('/') + name;
-        if (!QDir().mkpath(dir) || !replaceFileContents(file, bytes, permissions))
+        if (!makeRecordedPath(dir, log) || !replaceFileContents(file, bytes, permissions))
             error = QStringLiteral("cannot write %1").arg(file);
         else
             log.record(InstallLog::Kind::File, file);

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/library_database.h"
+#include "platform/library_files.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
@@ -15,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -69,6 +73,24 @@ void writeDefaultSettings(const QString &file)
     ini.writeBool(s, QStringLiteral("SAMPBZ"), false);
     ini.writeBool(s, QStringLiteral("TOOLBAR"), true);
     ini.writeBool(s, QStringLiteral("WIZARDGP"), true);
+}
+
+// The sample picture of the photo folder: a head and shoulders in grey on a light ground,
+// in the size and format of a reader's photo.
+bool writeDefaultPhoto(const QString &file)
+{
+    QImage image(240, 320, QImage::Format_RGB888);
+    image.fill(QColor(230, 234, 238));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(150, 156, 164));
+    painter.drawEllipse(QRectF(75, 55, 90, 110));
+    painter.drawRoundedRect(QRectF(30, 185, 180, 180), 80, 80);
+    painter.end();
+    QImageWriter writer(file, "jpg");
+    writer.setQuality(90);
+    return writer.write(image);
 }
 
 // Makes one library database with the super user's password; false when it existed.
@@ -128,7 +150,8 @@ QString libraryRefusingPassword(const QString &rootPath, const QString &tablePas
 }
 
 // Gives the operators' group the data folders (setgid, so what the program makes there
-// stays the group's) and the files the installation put in them.
+// stays the group's) and the files the installation put in them. Nobody outside the
+// group enters the data folders: they hold the library and every copy of it.
 QString shareWithGroup(const QString &group, const QStringList &folders, const QStringList &files)
 {
     const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
@@ -137,7 +160,7 @@ QString shareWithGroup(const QString &group, const QStringList &folders, const Q
     for (const QString &folder : folders) {
         const QByteArray path = QFile::encodeName(folder);
         if (::chown(path.constData(), uid_t(-1), entry->gr_gid) != 0
-            || ::chmod(path.constData(), S_ISGID | 0775) != 0)
+            || ::chmod(path.constData(), S_ISGID | 0770) != 0)
             return QStringLiteral("cannot give %1 to the group %2").arg(folder, group);
     }
     for (const QString &file : files) {
@@ -203,8 +226,10 @@ InstallResult installTree(const InstallOptions &options)
         ? QStringList()
         : from.entryList({ QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
     QStringList helpPages;
-    for (QDirIterator it(QStringLiteral(":/data/help"), QDir::Files); it.hasNext();)
-        helpPages << it.next();
+    // The help pages and, beside them, the sample data sets of the exchange interface.
+    for (const char *folder : { ":/data/help", ":/samples" })
+        for (QDirIterator it(QLatin1String(folder), QDir::Files); it.hasNext();)
+            helpPages << it.next();
     const int total = int(programs.size() + helpPages.size()) + 8;
     int done = 0;
     auto step = [&](const QString &item) {
@@ -226,7 +251,10 @@ InstallResult installTree(const InstallOptions &options)
         // A tree brought over from elsewhere may spell its folders in capitals; the
         // program finds them case-blind, and so does the installation.
         const QString path = QDir::cleanPath(subDirCaseBlind(rootPath, QLatin1String(name)));
-        if (!root.mkpath(path)) {
+        // The folders of the library's data and work are the library's, as their files.
+        const bool libraryFolder
+            = kind == InstallLog::Kind::Data || kind == InstallLog::Kind::Scratch;
+        if (!(libraryFolder ? makeLibraryFolder(path) : root.mkpath(path))) {
             result.error = QStringLiteral("cannot create %1").arg(path);
             return result;
         }
@@ -291,6 +319,22 @@ InstallResult installTree(const InstallOptions &options)
     if (!QFileInfo::exists(settings))
         writeDefaultSettings(settings);
     log.record(InstallLog::Kind::Data, settings);
+
+    // The program's work folder starts with the settings as installed, as older trees had.
+    const QString settingsCopy = dirs[QStringLiteral("temp")] + QStringLiteral("tsgcshcs.ini");
+    if (!QFileInfo::exists(settingsCopy) && !QFile::copy(settings, settingsCopy)) {
+        result.error = QStringLiteral("cannot write %1").arg(settingsCopy);
+        return finish(result);
+    }
+    log.record(InstallLog::Kind::File, settingsCopy);
+    const QString photo = dirs[QStringLiteral("photo")] + QStringLiteral("photo.jpg");
+    if (!QFileInfo::exists(photo)) {
+        if (!writeDefaultPhoto(photo)) {
+            result.error = QStringLiteral("cannot write %1").arg(photo);
+            return finish(result);
+        }
+        log.record(InstallLog::Kind::File, photo);
+    }
 
     step(QStringLiteral("tablepass"));
     QString tablePassword = readTablePassword(pubDir);

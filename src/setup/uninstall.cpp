@@ -24,6 +24,20 @@ bool belongsToInstallation(const QString &path, const QString &rootPath, const Q
         || QFileInfo(path).fileName().startsWith(id);
 }
 
+// A folder the installation made outside its root (for the menus and icons) is taken only
+// when it held one of the installation's own files.
+bool heldOwnFile(const QString &folder, const QList<InstallLog::Entry> &entries,
+    const QString &rootPath, const QString &id)
+{
+    if (!QDir::isAbsolutePath(folder) || QDir::cleanPath(folder) != folder)
+        return false;
+    return std::any_of(entries.begin(), entries.end(), [&](const InstallLog::Entry &entry) {
+        return entry.kind == InstallLog::Kind::File && !entry.path.startsWith(rootPath)
+            && belongsToInstallation(entry.path, rootPath, id)
+            && entry.path.startsWith(folder + QLatin1Char('/'));
+    });
+}
+
 } // namespace
 
 UninstallOutcome uninstallTree(const QString &root, bool removeData)
@@ -38,7 +52,9 @@ UninstallOutcome uninstallTree(const QString &root, bool removeData)
     const QString id = desktopEntryId(rootPath);
     QList<InstallLog::Entry> entries;
     for (const InstallLog::Entry &entry : log.entries()) {
-        if (belongsToInstallation(entry.path, rootPath, id))
+        if (belongsToInstallation(entry.path, rootPath, id)
+            || (entry.kind == InstallLog::Kind::Folder
+                && heldOwnFile(entry.path, log.entries(), rootPath, id)))
             entries << entry;
         else
             outcome.notRemoved << entry.path;
@@ -75,6 +91,10 @@ UninstallOutcome uninstallTree(const QString &root, bool removeData)
         [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : made) {
         if (QDir().rmdir(folder))
+            continue;
+        // A shared folder of the desktop (the system's menus, the icon theme) stays while
+        // other programs have their entries in it.
+        if (!folder.startsWith(rootPath) && folder != QDir::cleanPath(rootPath))
             continue;
         // The root stays as long as it holds the kept data.
         const bool holdsData = std::any_of(outcome.keptData.begin(), outcome.keptData.end(),

@@ -6,6 +6,7 @@
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
+#include "platform/library_files.h"
 #include "platform/money_dates.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
@@ -69,9 +70,11 @@ void TDtsgData::deriveDirectories(AppState &state, const QString &programDir)
 QString TDtsgData::DtsgDataCreate(AppState &state, const QString &programDir)
 {
     deriveDirectories(state, programDir);
+    m_accessDenied = false;
     try {
         openDatabases(state);
     } catch (const DbError &error) {
+        m_accessDenied = error.engineCode() == EngineError::NoAccess;
         return error.text();
     }
     return {};
@@ -84,6 +87,8 @@ void TDtsgData::openDatabases(const AppState &state)
         throw DbError(EngineError::NotFound,
             QStringLiteral("未找到数据目录（程序须在安装目录的 BIN 文件夹中）。"));
     m_connected = true;
+    // Every file the run writes with library data takes the data folder's group and sharing.
+    setLibraryDataFolder(state.DataDir);
     const QString scratch = tsgTmpFile(state.TempDir);
     const QString library = tsgFile(state.DataDir);
     try {

@@ -29,6 +29,9 @@ public:
     // Creation: directories, working date, and a first opening of "TSG". Returns the
     // engine's text of a failure (empty on success); the start goes on regardless.
     QString DtsgDataCreate(AppState &state, const QString &programDir);
+    // True when that failure was an account that may not open the tree's files: nothing
+    // after it (the login) could do better.
+    bool accessDenied() const { return m_accessDenied; }
 
     // Opens "TSG" on DataDir and "TSGTMP" on TempDir (made when missing), after closing
     // both. Checks the table password. Throws DbError.
@@ -58,6 +61,7 @@ private:
     SingleUserLock m_lock;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // of the library, while it is open
     bool m_logOpen = false;
+    bool m_accessDenied = false;
     bool m_connected = false; // some connection was made and not yet shut down
 };
 

@@ -25,6 +25,8 @@ const QString kDefaultTitle = QStringLiteral("读者推荐书目");
 QList<RangePrintField> rangePrintFields(QSqlDatabase db, const QString &table)
 {
     QList<RangePrintField> fields;
+    // A dictionary row names no column the table lacks: nothing else is offered.
+    const TableColumns columns(db, table);
     QSqlQuery q = execSql(db,
         QStringLiteral("SELECT Ffield, Fcname, Ftype, Flength FROM fsysdata "
                        "WHERE UPPER(Ftable) = UPPER(?) ORDER BY Fsystem, Ftable, Ffield"),
@@ -37,7 +39,7 @@ QList<RangePrintField> rangePrintFields(QSqlDatabase db, const QString &table)
             f.caption = f.field;
         f.typeCode = q.value(QStringLiteral("Ftype")).toString();
         f.length = q.value(QStringLiteral("Flength")).toInt();
-        if (!f.field.isEmpty())
+        if (columns.contains(f.field))
             fields << f;
     }
     return fields;
@@ -47,27 +49,29 @@ QSqlQuery selectRangeQuery(QSqlDatabase db, const QString &table,
     const QList<RangePrintField> &fields, const QString &fromField, const QString &toField,
     const QDate &from, const QDate &to)
 {
-    // Names chosen at run time go into the statement only when the dictionary has them.
+    // Names chosen at run time go into the statement only when the dictionary has them and
+    // the table has them as columns.
     const Dictionary dictionary = Dictionary::fromDatabase(db);
     const TableDef *def = dictionary.table(table);
-    auto check = [&](const QString &field) {
-        if (!def || !isDictionaryField(dictionary, table, field))
+    if (!def || !tableExists(db, def->table))
+        throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
+    const TableColumns columns(db, def->table);
+    auto checked = [&](const QString &field) {
+        if (!isDictionaryField(dictionary, table, field))
             throw DbError(EngineError::NotFound,
                 QStringLiteral("Field '%1' of table '%2' not found").arg(field, table));
+        return columns.quoted(field);
     };
-    if (!def)
-        throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
-    check(fromField);
-    check(toField);
+    const QString fromColumn = checked(fromField);
+    const QString toColumn = checked(toField);
     QStringList names;
-    for (const RangePrintField &f : fields) {
-        check(f.field);
-        names << f.field;
-    }
+    for (const RangePrintField &f : fields)
+        names << checked(f.field);
     if (names.isEmpty())
         return QSqlQuery(db);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %4 <= ? ORDER BY rowid")
-                            .arg(names.join(QStringLiteral(", ")), def->table, fromField, toField);
+    const QString sql
+        = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %4 <= ? ORDER BY rowid")
+              .arg(names.join(QStringLiteral(", ")), quotedName(def->table), fromColumn, toColumn);
     return execSql(db, sql, { dateText(from), dateText(to) });
 }
 

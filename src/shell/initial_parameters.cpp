@@ -94,29 +94,32 @@ InitialParameters readInitialParameters(const QString &settingsFile)
     return p;
 }
 
-void saveInitialParameters(AppState &state, const InitialParameters &p)
+bool saveInitialParameters(AppState &state, const InitialParameters &p)
 {
     IniFile ini(state.settingsFile());
-    ini.writeString(kParameterSection, QStringLiteral("TSGMC"), p.libraryName);
-    ini.writeString(kParameterSection, QStringLiteral("TXDZ"), p.address);
-    ini.writeString(kParameterSection, QStringLiteral("LXDH"), p.phone);
-    ini.writeString(kParameterSection, QStringLiteral("YZBM"), p.postCode);
-    ini.writeString(kParameterSection, QStringLiteral("CQFK"), p.feePerDay);
-    ini.writeString(kParameterSection, QStringLiteral("TSPJH"), p.shelfNoMode);
-    ini.writeString(
+    // Every key is tried; one that could not be written (a full disk) makes it a failure.
+    bool ok = true;
+    ok &= ini.writeString(kParameterSection, QStringLiteral("TSGMC"), p.libraryName);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("TXDZ"), p.address);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("LXDH"), p.phone);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("YZBM"), p.postCode);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("CQFK"), p.feePerDay);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("TSPJH"), p.shelfNoMode);
+    ok &= ini.writeString(
         kParameterSection, QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode));
-    ini.writeString(kParameterSection, QStringLiteral("JYFY"), p.feeChargeMode);
-    ini.writeString(
+    ok &= ini.writeString(kParameterSection, QStringLiteral("JYFY"), p.feeChargeMode);
+    ok &= ini.writeString(
         kParameterSection, QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode));
-    ini.writeString(kParameterSection, QStringLiteral("JSFS"),
+    ok &= ini.writeString(kParameterSection, QStringLiteral("JSFS"),
         p.openDayCount ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.writeInteger(kParameterSection, QStringLiteral("ICKLX"), p.cardType);
-    ini.writeInteger(kParameterSection, QStringLiteral("dkqcj"), p.readerMaker);
-    ini.writeInteger(kParameterSection, QStringLiteral("dkqjk"), p.readerPort);
-    ini.writeInteger(kParameterSection, QStringLiteral("TXMLEN"), p.barcodeLength);
-    ini.writeInteger(kParameterSection, QStringLiteral("JSZLEN"), p.cardNoLength);
-    ini.writeInteger(kParameterSection, QStringLiteral("JFTX"), p.feePayTime);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("ICKLX"), p.cardType);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("dkqcj"), p.readerMaker);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("dkqjk"), p.readerPort);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("TXMLEN"), p.barcodeLength);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("JSZLEN"), p.cardNoLength);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("JFTX"), p.feePayTime);
     LoadSettings(state);
+    return ok;
 }
 
 bool isFeeTextAcceptable(const QString &text)

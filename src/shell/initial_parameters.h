@@ -40,7 +40,10 @@ QString feeChargeModeCaption(const QString &mode);
 // defaults.
 InitialParameters readInitialParameters(const QString &settingsFile);
 // Writes every key of [tsgcs] and reloads the program-wide parameters from the file.
-void saveInitialParameters(AppState &state, const InitialParameters &parameters);
+// False when the file could not be written (the file keeps what it had).
+bool saveInitialParameters(AppState &state, const InitialParameters &parameters);
+inline const QString kMsgSettingsNotSaved = QStringLiteral(
+    "参数没有保存：设置文件 %1 写不进去（磁盘可能已满，或本账户不能写它），原有的设置不变。");
 
 // An amount of money as typed: digits with at most one "." and two decimals.
 bool isFeeTextAcceptable(const QString &text);

@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -271,7 +272,12 @@ bool TFormtsgcsh::save()
         MaskEdittsgmc->setFocus();
         return false;
     }
-    saveInitialParameters(m_state, parameters());
+    if (!saveInitialParameters(m_state, parameters())) {
+        showMessage(this,
+            kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(m_state.settingsFile())),
+            MessageIcon::Error);
+        return false;
+    }
     m_saved = true;
     accept();
     return true;

@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "work_folder.h"
 
 #include <QSqlQuery>
 
@@ -48,8 +49,11 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
             QString lockError;
             switch (data.lock().acquire(state.DataDir, &lockError)) {
             case SingleUserLock::Outcome::Held:
-                // No other run of this tree can be showing an export now.
+                // No other run of this tree can be showing an export now, nor be in
+                // the middle of a restore.
                 removeGridExports(state.TempDir);
+                removeLeftoverWorkFolders(state.TempDir);
+                removeLeftoverSafetyCopies(state.DataDir);
                 break;
             case SingleUserLock::Outcome::HeldByOther:
                 result.notices << LoginNotice { kMsgLockedByOther, MessageIcon::Error };

@@ -131,20 +131,28 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
     if (table.isEmpty() || !tableExists(db, table, schema))
         throw QueryBuildError { QStringLiteral("no table %1").arg(fromTable) };
 
+    // A field must be one offered and a column of the table: the dictionary's rows are
+    // data (an import writes them), and only the engine knows what the table holds.
+    const TableColumns columns(db, table, schema);
+    QStringList accepted;
+    for (const QString &field : allowedFields)
+        if (columns.contains(field))
+            accepted << field;
+
     BuiltStatement statement;
     const QString from
         = schema == QLatin1String("main") ? table : schema + QLatin1Char('.') + table;
     statement.sql = QStringLiteral("SELECT * FROM ") + from;
     for (int i = 0; i < conditions.size(); ++i) {
         const QueryCondition &c = conditions.at(i);
-        if (!allowedFields.contains(c.field.field, Qt::CaseInsensitive))
+        if (!accepted.contains(c.field.field, Qt::CaseInsensitive))
             throw QueryBuildError { QStringLiteral("no field %1").arg(c.field.field) };
         if (i == 0)
             statement.sql += QStringLiteral(" WHERE");
         else
             statement.sql
                 += c.connective == Connective::Or ? QStringLiteral(" OR") : QStringLiteral(" AND");
-        QString column = c.field.field;
+        QString column = columns.quoted(c.field.field);
         QVariant value;
         switch (c.page) {
         case ValuePage::Str:
@@ -175,7 +183,7 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
                        isPatternRelation(c.relation) ? QStringLiteral(" ESCAPE '\\'") : QString());
         statement.values << value;
     }
-    if (isAcceptedOrderClause(orderClause, allowedFields) && !orderClause.trimmed().isEmpty())
+    if (isAcceptedOrderClause(orderClause, accepted) && !orderClause.trimmed().isEmpty())
         statement.sql += QLatin1Char(' ') + orderClause.trimmed();
     return statement;
 }

@@ -83,8 +83,9 @@ struct QueryBuildError
     QString reason;
 };
 
-// Builds "SELECT * FROM <table> WHERE (F op ?) AND (...) ORDER BY ...". The table must
-// exist, every field must be one of `allowedFields` and the order clause must pass
+// Builds "SELECT * FROM <table> WHERE ("F" op ?) AND (...) ORDER BY ...". The table must
+// exist, every field must be one of `allowedFields` and a column of the table (quoted as
+// such), and the order clause must pass
 // isAcceptedOrderClause (it is dropped otherwise); every typed value is bound. A number
 // that is no number or a date that is no date throws QueryBuildError.
 BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,

@@ -67,8 +67,12 @@ int RunLectora(
     const auto closeConnections = qScopeGuard([&data] { data.shutdown(); });
 
     const QString createError = data.DtsgDataCreate(state, programDir);
-    if (!createError.isEmpty() && !state.RootDir.isEmpty())
+    if (!createError.isEmpty() && !state.RootDir.isEmpty()) {
         showMessage(nullptr, createError, MessageIcon::Error, QApplication::applicationName());
+        // The login would only fail on the same files again, with a vaguer message.
+        if (data.accessDenied())
+            return 0;
+    }
 
     auto *splash = new TForminitsg;
     splash->show();

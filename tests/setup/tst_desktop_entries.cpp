@@ -73,8 +73,10 @@ private slots:
         const QString id = desktopEntryId(root);
         QStringList entries;
         for (const InstallLog::Entry &entry : log.entries()) {
-            QCOMPARE(entry.kind, InstallLog::Kind::File);
             QVERIFY2(QFileInfo::exists(entry.path), qPrintable(entry.path));
+            if (entry.kind == InstallLog::Kind::Folder)
+                continue; // the menus and icon folders made for them
+            QCOMPARE(entry.kind, InstallLog::Kind::File);
             QVERIFY2(QFileInfo(entry.path).fileName().startsWith(id), qPrintable(entry.path));
             if (entry.path.endsWith(QLatin1String(".desktop"))
                 || entry.path.endsWith(QLatin1String(".directory")))

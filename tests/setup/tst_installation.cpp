@@ -6,6 +6,7 @@
 #include "shell/data_module.h"
 #include "shell/login.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <grp.h>
@@ -21,6 +22,8 @@ class TestInstallation : public QObject
 private slots:
     void installsATreeThatLogsIn()
     {
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
         QTemporaryDir dir;
         InstallOptions options;
         options.target = dir.filePath(QStringLiteral("demo"));
@@ -36,6 +39,20 @@ private slots:
         const QString pub = options.target + QStringLiteral("/syspub/");
         QVERIFY(QFileInfo::exists(pub + QStringLiteral("tsgcshcs.ini")));
         QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/help/index.html")));
+        for (const char *set : { "/help/sample-text.zip", "/help/sample-dbase.zip" })
+            QVERIFY2(QFileInfo(options.target + QLatin1String(set)).size() > 1000, set);
+        QVERIFY(QFileInfo::exists(options.target + QStringLiteral("/temp/tsgcshcs.ini")));
+        QVERIFY(QImage(options.target + QStringLiteral("/photo/photo.jpg")).width() > 0);
+        // One user's own tree: the library's folders and files are the user's and the
+        // group's to read, whatever the umask was.
+        for (const char *folder : { "userDB", "SAMPDATA", "syspub", "temp", "photo" })
+            QCOMPARE(
+                QFileInfo(options.target + QLatin1Char('/') + QLatin1String(folder)).permissions(),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                    | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup);
+        QCOMPARE(QFileInfo(options.target + QStringLiteral("/userDB/tsg.sqlite")).permissions(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                | QFile::ReadGroup);
         const QString tablePassword = readTablePassword(pub);
         QVERIFY(tablePassword.size() >= 16);
 
@@ -107,7 +124,7 @@ private slots:
         for (const char *folder : { "userDB", "SAMPDATA", "syspub", "temp", "photo" }) {
             const struct stat info = statOf(folder);
             QCOMPARE(info.st_gid, own->gr_gid);
-            QCOMPARE(info.st_mode & 07777, mode_t(S_ISGID | 0775));
+            QCOMPARE(info.st_mode & 07777, mode_t(S_ISGID | 0770));
         }
         QCOMPARE(statOf("userDB/tsg.sqlite").st_mode & 0777, mode_t(0660));
         QCOMPARE(statOf("syspub/tsgcshcs.ini").st_mode & 0777, mode_t(0664));

@@ -131,7 +131,7 @@ private slots:
         for (const char *path :
             { "BIN/lectora", "BIN/libMwic_32.so", "Uninstall/uninstall", "Uninstall/install.log",
                 "help/index.html", "userDB/tsg.sqlite", "SAMPDATA/tsg.sqlite",
-                "syspub/tsgcshcs.ini", "syspub/tablepass", "photo", "temp" })
+                "syspub/tsgcshcs.ini", "syspub/tablepass", "photo/photo.jpg", "temp/tsgcshcs.ini" })
             QVERIFY2(tree.contains(QLatin1String(path)), path);
 
         // Everything written is on the log.
@@ -165,12 +165,8 @@ private slots:
             QStringList(
                 { "SAMPDATA", "SAMPDATA/tsg.sqlite", "photo", "photo/0000000001.jpg", "syspub",
                     "syspub/tablepass", "syspub/tsgcshcs.ini", "userDB", "userDB/tsg.sqlite" }));
-        const DesktopPlaces places = setup.places(QStringLiteral("wizard-desktop"));
-        for (const QString &folder :
-            { places.applications, places.directories, places.menus, places.icons, places.desktop })
-            QVERIFY2(
-                treeOf(folder).filter(QRegularExpression(QStringLiteral("\\.\\w+$"))).isEmpty(),
-                qPrintable(folder));
+        // The folders made for the menus and icons went with them.
+        QVERIFY(!QFileInfo::exists(setup.dir.filePath(QStringLiteral("wizard-desktop"))));
 
         // Installing again finds the library as it was; removing it with its data leaves
         // nothing.

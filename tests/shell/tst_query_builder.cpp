@@ -116,6 +116,7 @@ private slots:
     void dialogRefusesPatternOnDates();
     void dialogHandsBackThePickedRow_data();
     void dialogHandsBackThePickedRow();
+    void poisonedDictionaryNameIsRefused();
     void sortOrderText();
     void sortDialog();
     void sortDialogGridAndDuplicates();
@@ -231,7 +232,7 @@ void TestQueryBuilder::valuesAreNeverStatementText()
     QueryConditionList list;
     list.add(Connective::None, title, QueryRelation::Contains, ValuePage::Str, QStringLiteral("%"));
     const BuiltStatement s = buildQueryStatement(db, kTable, list.conditions(), {}, allowed);
-    QCOMPARE(s.sql, QStringLiteral("SELECT * FROM TSG_QTEST WHERE (TITLE LIKE ? ESCAPE '\\')"));
+    QCOMPARE(s.sql, QStringLiteral("SELECT * FROM TSG_QTEST WHERE (\"TITLE\" LIKE ? ESCAPE '\\')"));
     QCOMPARE(s.values, QVariantList { QStringLiteral("%\\%%") });
     // A table or field that is not the dictionary's never reaches the statement.
     QVERIFY_THROWS_EXCEPTION(QueryBuildError,
@@ -441,6 +442,34 @@ void TestQueryBuilder::dialogRefusesPatternOnDates()
             q.Buttonzj->click();
             QCOMPARE(q.ListBoxzz->count(), 0);
             QCOMPARE(m_ui->texts().size(), 2);
+        }();
+        q.reject();
+        return q.result();
+    });
+    QVERIFY(!runQueryBuilder(nullptr, { kTable, kTable, {}, {} }, &target));
+}
+
+// The dictionary is data (the text import writes it): a field name that is no column
+// of the table never reaches the statement, whatever it holds.
+void TestQueryBuilder::poisonedDictionaryNameIsRefused()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db,
+        QStringLiteral("INSERT INTO fsysdata (KEY, Fsystem, Ftable, Ffield, Ftype, Flength, Fdec, "
+                       "Fcname, Ffrequence) VALUES (90100, 'TSG', ?, '1=1)OR(TITLE', 'A', 20, 0, "
+                       "'出版地', '0')"),
+        { kTable });
+    QSqlQueryModel target;
+    m_ui->onDialog([&](QDialog &dialog) {
+        auto &q = static_cast<TFormtsgquery &>(dialog);
+        [&] {
+            q.dbcomboboxzd->setCurrentIndex(q.dbcomboboxzd->findText(QStringLiteral("出版地")));
+            q.dbcomboboxgx->setCurrentIndex(int(QueryRelation::Equal));
+            q.editstr->setText(QStringLiteral("zzz"));
+            q.Buttonzj->click();
+            q.PageControl1->setCurrentIndex(1);
+            QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("选择关系错误！") });
+            QCOMPARE(target.rowCount(), 0);
         }();
         q.reject();
         return q.result();

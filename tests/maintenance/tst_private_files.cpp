@@ -1,0 +1,234 @@
+#include "catalog/marc_import_export.h"
+#include "maintenance/backup_window.h"
+#include "maintenance/data_exchange.h"
+#include "maintenance/old_version_conversion.h"
+#include "maintenance/table_files.h"
+#include "platform/database.h"
+#include "platform/office_export.h"
+#include "platform/table_password.h"
+#include "sample_library.h"
+#include "shell/login.h"
+#include "shell/work_folder.h"
+#include "test_tree.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace lectora;
+using namespace lectora::test;
+using namespace lectora::maintenance;
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Answers like the scripted interaction and, at every prompt, notes the mode of each file
+// and folder below the watched folders: work files live only while a task runs.
+class ModeWatch : public ScriptedInteraction
+{
+public:
+    QStringList watched;
+    QMap<QString, mode_t> seen;
+
+    void look()
+    {
+        for (const QString &folder : std::as_const(watched))
+            for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+                 it.hasNext();) {
+                const QString path = it.next();
+                seen.insert(path, modeOf(path));
+            }
+    }
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        look();
+        return ScriptedInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
+};
+
+} // namespace
+
+class TestPrivateFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void libraryDataKeepsTheLibrarysMode_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("one operator's own tree") << false;
+        QTest::newRow("a tree shared by the operators' group") << true;
+    }
+
+    // Under a umask that would let every account read them, every file that holds library
+    // data (backup volumes and the restore's work files, safety copies, exports, the
+    // lock) gets the databases' mode, and the folders made for them the matching one.
+    void libraryDataKeepsTheLibrarysMode()
+    {
+        QFETCH(bool, shared);
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+
+        TestTree tree;
+        AppState &state = tree.state();
+        if (shared) {
+            // As the installer leaves a tree for all users (with the test's own group).
+            for (const QString &dir : { state.DataDir, state.TempDir, state.PubDir })
+                QVERIFY(::chmod(QFile::encodeName(dir).constData(), S_ISGID | 0770) == 0);
+            QVERIFY(::chmod(QFile::encodeName(tsgFile(state.DataDir)).constData(), 0660) == 0);
+        }
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 20, 5, 3 });
+        QCOMPARE(tree.data().lock().acquire(state.DataDir), SingleUserLock::Outcome::Held);
+
+        QTemporaryDir disk; // the backup's target, as a removable disk
+        QTemporaryDir exports;
+        ModeWatch ui;
+        ui.watched = { state.DataDir, state.TempDir, disk.path(), exports.path() };
+        {
+            Tformtsgxtbf window(state, tree.db());
+            for (int row = 0; row < window.DBGrid1->model()->rowCount(); ++row)
+                window.toggleChosen(row);
+            ui.fileAnswer(disk.filePath("TRBACK1.TSB"));
+            window.SpeedButtonbfClick();
+            QCOMPARE(ui.texts(), QStringList());
+
+            ui.fileAnswer(disk.filePath("TRBACK1.TSB"));
+            ui.answer(QMessageBox::Yes); // restore?
+            for (int i = 0; i < 40; ++i)
+                ui.answer(QMessageBox::Yes); // replace each table
+            window.SpeedButtonazClick();
+            QVERIFY(ui.texts().last().startsWith(QStringLiteral("恢复数据成功结束！")));
+        }
+
+        ConversionSettings conversion;
+        conversion.tablePassword = readTablePassword(state.PubDir);
+        conversion.safetyCopy = state.DataDir + "tsg.sqlite.before-conversion";
+        QTemporaryDir oldLibrary;
+        Version3Conversion(tree.db(), conversion).run(oldLibrary.path() + "/");
+
+        DataExchange exchange(tree.db());
+        exchange.exportText(exports.path());
+        const QStringList keys = stringColumn(tree.db(), "SELECT SJHRK FROM TSG_TSGC");
+        QVERIFY(!keys.isEmpty());
+        FixedClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC));
+        QCOMPARE(exportCatalogRecords(tree.db(), exports.filePath("out.mrc"), keys, clock).written,
+            keys.size());
+        const QList<ExportColumn> columns { { "正题名", 80, true, ExportKind::Text } };
+        for (const char *name : { "grid1.xlsx", "grid2.odt" }) {
+            bool once = true;
+            const ExportRowSource rows = [&once](QVariantList &values) {
+                values = { QStringLiteral("书名") };
+                return std::exchange(once, false);
+            };
+            const QString file = QDir(state.TempDir).filePath(name);
+            QVERIFY(QByteArray(name).endsWith("xlsx")
+                    ? writeGridWorkbook(file, columns, rows, QDate(2026, 3, 5))
+                    : writeGridTextDocument(file, columns, rows, QDate(2026, 3, 5)));
+        }
+        ui.look();
+
+        const mode_t fileMode = shared ? 0660 : 0640;
+        const mode_t folderMode = shared ? 0770 : 0750;
+        QStringList wrong;
+        int files = 0;
+        int folders = 0;
+        for (auto it = ui.seen.cbegin(); it != ui.seen.cend(); ++it) {
+            const bool folder = S_ISDIR(it.value());
+            (folder ? folders : files) += 1;
+            if ((it.value() & 0777) != (folder ? folderMode : fileMode))
+                wrong << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() & 0777, 0, 8);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        // What the run wrote was all seen: the volumes, the work folder with the restored
+        // table files, both safety copies, the lock and every export.
+        QVERIFY(folders >= 1 && files > 20);
+        for (const QString &path : { disk.filePath("TRBACK1.TSB"), disk.filePath("disk1"),
+                 state.DataDir + "tsg.sqlite.before-restore",
+                 state.DataDir + "tsg.sqlite.before-conversion", state.DataDir + "Fsysusers.lock",
+                 exports.filePath("TSG_READER.txt"), exports.filePath("out.mrc"),
+                 state.TempDir + "grid1.xlsx", state.TempDir + "grid2.odt" })
+            QVERIFY2(ui.seen.contains(path), qPrintable(path));
+        bool workFiles = false;
+        for (auto it = ui.seen.cbegin(); it != ui.seen.cend(); ++it)
+            workFiles = workFiles || it.key().endsWith(QLatin1String("/TSG_READER.DB"));
+        QVERIFY(workFiles);
+        tree.data().lock().release();
+    }
+
+    void killedRestoreLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("the next start takes the leftovers away") << true;
+        QTest::newRow("the next restore takes them away") << false;
+    }
+
+    // A restore killed while it gathered the tables leaves its work folder with the
+    // staging database; killed while it copied the library, the unfinished safety copy
+    // and its journal. The work of a restore that is still running stays.
+    void killedRestoreLeavesNothing()
+    {
+        QFETCH(bool, atStart);
+        TestTree tree;
+        AppState &state = tree.state();
+        auto write = [](const QString &path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("left over");
+        };
+        const auto running = std::make_unique<WorkFolder>(state.TempDir);
+        QVERIFY(!running->path().isEmpty());
+        write(running->path() + "staging.sqlite");
+
+        const QString killed = state.TempDir + "S0KILLED";
+        QVERIFY(QDir().mkpath(killed + "/deeper"));
+        write(killed + "/staging.sqlite");
+        write(killed + "/TSG_READER.DB");
+        write(killed + "/deeper/stream.tmp");
+        const QString safety = Tformtsgxtbf::safetyCopyFile(state.DataDir);
+        write(safety); // the copy a finished restore kept
+        write(safety + ".new");
+        write(safety + ".new-journal");
+        write(state.DataDir + "tsg.sqlite.before-conversion.new");
+        const QString unrelated = state.TempDir + "SAMPLES";
+        QVERIFY(QDir().mkpath(unrelated));
+
+        if (atStart) {
+            const LoginPreparation login = PrepareLogin(state, tree.data(), tree.programDir());
+            QVERIFY(!login.endProgram);
+            tree.data().lock().release();
+        } else {
+            tree.openAsSuperUser();
+            const WorkFolder next(state.TempDir);
+            QVERIFY(!next.path().isEmpty());
+            keepSafetyCopy(tree.db(), safety);
+            QVERIFY(QFileInfo(safety).size() > 100); // a real copy took the place of the old
+        }
+        QVERIFY(!QFileInfo::exists(killed));
+        QVERIFY(!QFileInfo::exists(safety + ".new"));
+        QVERIFY(!QFileInfo::exists(safety + ".new-journal"));
+        // A restore clears its own unfinished copy; the start clears every one.
+        QCOMPARE(QFileInfo::exists(state.DataDir + "tsg.sqlite.before-conversion.new"), !atStart);
+        QVERIFY(QFileInfo::exists(safety));
+        QVERIFY(QFileInfo::exists(running->path() + "staging.sqlite"));
+        QVERIFY(QFileInfo::exists(unrelated));
+    }
+};
+
+QTEST_MAIN(TestPrivateFiles)
+#include "tst_private_files.moc"
