@@ -80,6 +80,18 @@ QString listOrder(const TableDef &table)
     return order.join(QStringLiteral(", "));
 }
 
+// The bytes of a slot without the blanks that pad it; a blank is never part of a GBK
+// character, so cutting them off before decoding keeps every character whole.
+QByteArrayView slotBytes(const QByteArray &line, int at, int width)
+{
+    QByteArrayView bytes(line.constData() + at, width);
+    while (!bytes.isEmpty() && bytes.back() == ' ')
+        bytes.chop(1);
+    while (!bytes.isEmpty() && bytes.front() == ' ')
+        bytes = bytes.sliced(1);
+    return bytes;
+}
+
 bool isAscii(QStringView text)
 {
     for (const QChar ch : text)
@@ -88,7 +100,7 @@ bool isAscii(QStringView text)
     return true;
 }
 
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (const char ch : bytes)
         if (uchar(ch) >= 0x80)
@@ -281,13 +293,13 @@ QByteArray DataExchange::encoded(const QString &text)
     return m_encoder.hasError() ? toGbk(text) : bytes;
 }
 
-QString DataExchange::decoded(const QByteArray &bytes)
+QString DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     m_decoder.resetState();
     const QString text = m_decoder.decode(bytes);
-    return m_decoder.hasError() ? fromGbk(bytes) : text;
+    return m_decoder.hasError() ? fromGbk(bytes.toByteArray()) : text;
 }
 
 QByteArray DataExchange::exchangeLine(
@@ -385,8 +397,8 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     for (const ExchangeSlot &slot : layout)
         lineWidth += slot.width;
 
-    // The whole file is checked before the table is touched.
-    QList<QByteArray> lines;
+    // The whole file is checked before the table is touched. Nothing of it is kept: the
+    // rows are read again as they are written, so a file of any size fits in memory.
     const QByteArray header = file.readLine();
     auto chomp = [](QByteArray bytes) {
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
@@ -398,6 +410,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
             table.caption, QStringLiteral("Error: 文件的标题行与数据表的字段不符，数据表未改动")));
         return;
     }
+    const qint64 firstRow = file.pos();
     bool sound = true;
     int number = 1;
     while (!file.atEnd()) {
@@ -414,10 +427,13 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
             sound = false;
             continue;
         }
-        lines << bytes;
     }
     if (!sound) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return;
+    }
+    if (!file.seek(firstRow)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
 
@@ -425,15 +441,24 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
     Transaction transaction(m_db);
+    IndexesAfterRows indexes(m_db, table.table);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
-    for (const QByteArray &bytes : std::as_const(lines)) {
+    while (!file.atEnd()) {
+        const QByteArray bytes = chomp(file.readLine());
+        if (bytes.isEmpty())
+            continue;
+        if (bytes.size() != lineWidth) {
+            // The file changed since it was checked: the table keeps its rows.
+            line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+            return;
+        }
         int at = 0;
         bool ok = true;
         for (int i = 0; i < layout.size(); ++i) {
             const ExchangeSlot &slot = layout.at(i);
-            const QString text = decoded(bytes.mid(at, slot.width)).trimmed();
+            const QString text = decoded(slotBytes(bytes, at, slot.width)).trimmed();
             at += slot.width;
             bool valueOk = true;
             query.bindValue(i, exchangeStoredValue(slot, text, &valueOk));
@@ -442,6 +467,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         if (!ok || !query.exec())
             line(exchangeLogLine(table.caption, QStringLiteral("Error")));
     }
+    indexes.remake();
     transaction.commit();
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }
