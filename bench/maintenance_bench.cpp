@@ -27,6 +27,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <malloc.h>
+
 using namespace lectora;
 using namespace lectora::maintenance;
 
@@ -183,8 +185,7 @@ int main(int argc, char *argv[])
             = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")).toLongLong();
         const QString loanText = options.temporaryPath(QStringLiteral("TSG_TSLT.txt"));
         {
-            DataExchange exchange(db);
-            seconds = timed([&] { exchange.exportTable(*tslt, loanText); });
+            seconds = timed([&] { DataExchange(db).exportTable(*tslt, loanText); });
             const qint64 loanTextSize = QFileInfo(loanText).size();
             report(QStringLiteral("exchange_export_TSG_TSLT"), seconds, loanTextSize, loans);
             const QString csv = options.temporaryPath(QStringLiteral("TSG_TSLT.csv"));
@@ -196,6 +197,13 @@ int main(int argc, char *argv[])
                     loans);
             }
 
+            // The import starts from a connection of its own, as in the program, with the
+            // pages the steps before kept in memory given back.
+            db = QSqlDatabase();
+            closeDatabase(QStringLiteral("TSG"));
+            malloc_trim(0);
+            db = openDatabaseFile(QStringLiteral("TSG"), library, false);
+            DataExchange exchange(db);
             const bool peakApart = restartPeak();
             const long residentBefore = peakKbSinceRestart();
             seconds = timed([&] { exchange.importTextTable(*tslt, loanText); });

@@ -80,6 +80,14 @@ QString listOrder(const TableDef &table)
     return order.join(QStringLiteral(", "));
 }
 
+int layoutWidth(const QList<ExchangeSlot> &layout)
+{
+    int width = 0;
+    for (const ExchangeSlot &slot : layout)
+        width += slot.width;
+    return width;
+}
+
 // The bytes of a slot without the blanks that pad it; a blank is never part of a GBK
 // character, so cutting them off before decoding keeps every character whole.
 QByteArrayView slotBytes(const QByteArray &line, int at, int width)
@@ -201,6 +209,10 @@ QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value)
         // Stored dates carry no time; a date-time kept as text shows its time unless
         // it is midnight.
         const QString text = value.toString();
+        // Stored as written: a sound date in the fixed form is its own text.
+        if (text.size() == 10 && text.at(4) == u'-' && text.at(7) == u'-' && !text.at(0).isSpace()
+            && !text.at(9).isSpace())
+            return dateFromText(text).isValid() ? text : QString();
         if (text.size() > 10) {
             const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
             if (stamp.isValid() && stamp.time() != QTime(0, 0))
@@ -306,9 +318,17 @@ QByteArray DataExchange::exchangeLine(
     const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption)
 {
     QByteArray bytes;
+    bytes.reserve(layoutWidth(layout));
     for (int i = 0; i < layout.size(); ++i) {
         const ExchangeSlot &slot = layout.at(i);
         const QString value = exchangeValueText(slot, values.value(i));
+        if (value.size() <= slot.width && isAscii(value)) {
+            // Most values: one byte a character, appended as they are.
+            for (const QChar ch : value)
+                bytes.append(char(ch.unicode()));
+            bytes.append(slot.width - value.size(), ' ');
+            continue;
+        }
         QByteArray piece = encoded(value);
         if (piece.size() > slot.width) {
             // A value wider than its slot would shift every following slot.
@@ -393,9 +413,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
-    int lineWidth = 0;
-    for (const ExchangeSlot &slot : layout)
-        lineWidth += slot.width;
+    const int lineWidth = layoutWidth(layout);
 
     // The whole file is checked before the table is touched. Nothing of it is kept: the
     // rows are read again as they are written, so a file of any size fits in memory.
