@@ -44,6 +44,8 @@ int main(int argc, char *argv[])
               });
         attachDatabase(db, options.temporaryPath(QStringLiteral("tsgtmp.sqlite")), kTsgTmp);
         const int copyCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toInt();
+        // The library's own size: an existing file may hold more than --titles made.
+        const int titleCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC")).toInt();
         // Rows well inside the catalogue; on a small library, its middle (an empty
         // value would leave the search without a condition).
         const QString someIsbn = scalar(db,
@@ -59,7 +61,7 @@ int main(int argc, char *argv[])
         auto measure = [&](const QString &name, const BuiltStatement &statement,
                            const std::function<int()> &ours) {
             FigureLine(name)
-                .number(QStringLiteral("titles"), titles)
+                .number(QStringLiteral("titles"), titleCount)
                 .number(QStringLiteral("copies"), copyCount)
                 .besideShell(
                     timeBesideShell(rounds, file, inlined(statement.sql, statement.values), ours))
