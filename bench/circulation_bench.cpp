@@ -2,7 +2,7 @@
 //   circulation_bench [--db FILE] [--copies N] [--readers N] [--loans N] [--rounds N]
 // Builds the library in FILE (a temporary file by default; an existing FILE is reused),
 // then lends, renews and returns copies at random and prints one JSON line per figure,
-// each beside its floor: the same statements prepared once on the engine's own connection.
+// each beside its floor: the same statements in plain C on the engine's own connection.
 #include "bench_library.h"
 #include "catalog/cataloguing.h"
 #include "circulation/lending.h"
@@ -19,6 +19,8 @@
 #include "shell/shared_routines.h"
 #include "sqlite_floor.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -26,6 +28,9 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
 
 using namespace lectora;
 
@@ -171,124 +176,259 @@ double msSince(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-QByteArray utf8(const QString &text)
-{
-    return text.toUtf8();
-}
-
 const QString kLoanColumns = QStringLiteral(
     "LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, SSH, TSFLH, JSDATE, YHDATE, HSDATE, "
     "HSBJ, CQTS, FKJE");
 
-// The counter's statements written by hand on the engine's own connection, each prepared
-// once: the floor of lending, returning and renewing.
+// A row's text column copied into a C buffer, cut to its size.
+struct Text
+{
+    char text[128] = {};
+    int size = 0;
+    void take(sqlite3_stmt *s, int column)
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+        size = std::min(int(sizeof text), sqlite3_column_bytes(s, column));
+        if (bytes)
+            std::memcpy(text, bytes, size_t(size));
+    }
+};
+
+// The counter's statements in plain C on a connection of the engine's own: each prepared
+// once, bound from C buffers, every column of every row read, in the same transactions
+// and with the same durability as the program's connection. The floor of lending,
+// renewing and returning.
 class CounterFloor
 {
 public:
     explicit CounterFloor(const QString &file)
-        : m_floor(file)
-    { }
-
-    void lend(const QByteArray &card, const QByteArray &barcode, const QByteArray &key)
     {
-        const QList<QByteArray> reader = readerOf(card);
-        m_floor.run(QStringLiteral("SELECT * FROM TSG_LTCS WHERE LXMC = ?"), { reader.value(4) });
+        if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr)
+            != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        sqlite3_busy_timeout(m_db, 5000);
+        exec("PRAGMA synchronous = NORMAL");
+        // As the program's own connections: a background checkpointer copies the log back.
+        exec("PRAGMA wal_autocheckpoint = 10000");
+        const QByteArray open = openLoanSql().toUtf8();
+        const QByteArray loanColumns = kLoanColumns.toUtf8();
+        const QByteArray inClass = loanClassSql(QStringLiteral("TSFLH")).toUtf8();
+        const QByteArray sql[Count] = {
+            "SELECT ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, YXNO, ICPASS, LOSEBJ, ZP "
+            "FROM TSG_READER WHERE ZJNO = ?",
+            "SELECT * FROM TSG_LTCS WHERE LXMC = ?",
+            "SELECT LT_SUM FROM TSG_LTCS WHERE LXMC = ?",
+            "SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND " + open,
+            "SELECT T.TXMBH, T.SJHRK, T.JCYES, T.ZXNO, C.TITLE, C.SSH, C.FLH, C.DYZRZ, C.CBZ, "
+            "C.HDFS, C.FBS FROM TSG_TXM T LEFT JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
+            "WHERE T.TXMBH = ?",
+            "SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND " + open + " AND " + inClass
+                + " = ?",
+            "INSERT INTO TSG_TSLT (LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, SSH, "
+            "TSFLH, JSDATE, YHDATE, HSDATE, HSBJ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+            "UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?",
+            "SELECT " + loanColumns + " FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND " + open
+                + " ORDER BY TXMBH = ? DESC LIMIT 1",
+            "SELECT " + loanColumns + " FROM TSG_TSLT WHERE LTSJH = ?",
+            "UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, YHDATE = ? WHERE LTSJH = ? AND " + open,
+            "SELECT COUNT(*) FROM TSG_TXM WHERE TXMBH = ?",
+            "UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
+            "FKJE = IIF(?, ?, FKJE) WHERE LTSJH = ? AND "
+                + open,
+            "UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?",
+            "BEGIN",
+            "COMMIT",
+            "SELECT " + loanColumns + " FROM TSG_TSLT WHERE TXMBH = ? AND " + open,
+            "SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?",
+        };
+        for (int i = 0; i < Count; ++i)
+            if (sqlite3_prepare_v3(
+                    m_db, sql[i].constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_s[i], nullptr)
+                != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+    ~CounterFloor()
+    {
+        for (sqlite3_stmt *s : m_s)
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    CounterFloor(const CounterFloor &) = delete;
+    CounterFloor &operator=(const CounterFloor &) = delete;
+
+    void lend(const char *card, const char *barcode, const char *key)
+    {
+        Text name, type, unit, title, call, classNumber;
+        readerOf(card, &name, &type, &unit);
+        step(bind(TypeRow, type));
         openCount(card);
-        const QList<QByteArray> copy = copyOf(barcode);
-        m_floor.run(
-            QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1 AND %2 = ?")
-                .arg(openLoanSql(), loanClassSql(QStringLiteral("TSFLH"))),
-            { card, utf8(loanClassOf(QString::fromUtf8(copy.value(6)))) });
-        m_floor.run(QStringLiteral("BEGIN"));
-        m_floor.run(QStringLiteral("INSERT INTO TSG_TSLT (LTSJH, ZJNO, READNAME, READLX, BMNAME, "
-                                   "TXMBH, TITLE, SSH, TSFLH, JSDATE, YHDATE, HSDATE, HSBJ) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-            { key, card, reader.value(1), reader.value(4), reader.value(2), barcode, copy.value(4),
-                copy.value(5), copy.value(6), "2026-12-14", "2027-01-13", "2027-01-13" });
-        m_floor.run(QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"), { barcode });
-        m_floor.run(QStringLiteral("COMMIT"));
+        sqlite3_stmt *copy = bind(Copy, barcode);
+        step(copy, [&](sqlite3_stmt *s) {
+            title.take(s, 4);
+            call.take(s, 5);
+            classNumber.take(s, 6);
+        });
+        char loanClass[3] = {};
+        classOf(classNumber, loanClass);
+        step(bind(ClassCount, card, loanClass));
+        step(m_s[Begin]);
+        sqlite3_stmt *insert = bind(Insert, key, card);
+        text(insert, 3, name);
+        text(insert, 4, type);
+        text(insert, 5, unit);
+        text(insert, 6, barcode);
+        text(insert, 7, title);
+        text(insert, 8, call);
+        text(insert, 9, classNumber);
+        text(insert, 10, "2026-12-14");
+        text(insert, 11, "2027-01-13");
+        text(insert, 12, "2027-01-13");
+        step(insert);
+        step(bind(Lent, barcode));
+        step(m_s[Commit]);
     }
 
-    void renew(const QByteArray &barcode)
+    void renew(const char *barcode)
     {
-        const QList<QByteArray> loan = openLoanOf(barcode);
-        readerOf(loan.value(1));
-        loanByKey(loan.value(0));
-        m_floor.run(QStringLiteral("UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, YHDATE = ? "
-                                   "WHERE LTSJH = ? AND %1")
-                        .arg(openLoanSql()),
-            { "2026-12-14", "2027-01-13", "2027-01-13", loan.value(0) });
+        Text key, card;
+        openLoanOf(barcode, &key, &card);
+        readerOf(card);
+        step(bind(LoanByKey, key));
+        step(bind(Renew, "2026-12-14", "2027-01-13", "2027-01-13", key));
     }
 
-    void giveBack(const QByteArray &barcode)
+    void giveBack(const char *barcode)
     {
-        const QList<QByteArray> loan = openLoanOf(barcode);
-        const QList<QByteArray> reader = readerOf(loan.value(1));
-        m_floor.run(
-            QStringLiteral("SELECT LT_SUM FROM TSG_LTCS WHERE LXMC = ?"), { reader.value(4) });
-        copyOf(barcode);
-        openCount(loan.value(1));
-        loanByKey(loan.value(0));
-        m_floor.run(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
-        m_floor.run(QStringLiteral("BEGIN"));
-        m_floor.run(
-            QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ? WHERE LTSJH = ? AND %1")
-                .arg(openLoanSql()),
-            { "2026-12-14", loan.value(0) });
-        m_floor.run(QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { barcode });
-        m_floor.run(QStringLiteral("COMMIT"));
-        openCount(loan.value(1));
+        Text key, card, type;
+        openLoanOf(barcode, &key, &card);
+        readerOf(card, nullptr, &type);
+        step(bind(TypeLimit, type));
+        step(bind(Copy, barcode));
+        openCount(card);
+        step(bind(LoanByKey, key));
+        step(bind(CopyCount, barcode));
+        step(m_s[Begin]);
+        // No charge: CQTS and FKJE keep what they hold, as the program writes it.
+        sqlite3_stmt *close = bind(Close, "2026-12-14");
+        sqlite3_bind_int(close, 2, 0);
+        sqlite3_bind_int(close, 3, 0);
+        sqlite3_bind_int(close, 4, 0);
+        sqlite3_bind_double(close, 5, 0.0);
+        text(close, 6, key);
+        step(close);
+        step(bind(Shelved, barcode));
+        step(m_s[Commit]);
+        openCount(card);
     }
 
     // An exact lookup on the dictionary's (TXMBH, HSBJ) index, as the engine does it.
-    QList<QByteArray> exactLoanLookup(const QByteArray &barcode)
-    {
-        return m_floor.run(QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? AND %2")
-                               .arg(kLoanColumns, openLoanSql()),
-            { barcode });
-    }
-    QList<QByteArray> exactCopyLookup(const QByteArray &barcode)
-    {
-        return m_floor.run(
-            QStringLiteral("SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?"), { barcode });
-    }
+    bool exactLoanLookup(const char *barcode) { return step(bind(ExactLoan, barcode)) > 0; }
+    bool exactCopyLookup(const char *barcode) { return step(bind(ExactCopy, barcode)) > 0; }
 
 private:
-    QList<QByteArray> readerOf(const QByteArray &card)
+    enum Statement {
+        Reader,
+        TypeRow,
+        TypeLimit,
+        OpenCount,
+        Copy,
+        ClassCount,
+        Insert,
+        Lent,
+        OpenLoan,
+        LoanByKey,
+        Renew,
+        CopyCount,
+        Close,
+        Shelved,
+        Begin,
+        Commit,
+        ExactLoan,
+        ExactCopy,
+        Count
+    };
+
+    void exec(const char *sql)
     {
-        return m_floor.run(
-            QStringLiteral("SELECT ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, YXNO, ICPASS, "
-                           "LOSEBJ, ZP FROM TSG_READER WHERE ZJNO = ?"),
-            { card });
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
     }
-    void openCount(const QByteArray &card)
+    static void text(sqlite3_stmt *s, int at, const char *value)
     {
-        m_floor.run(QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1")
-                        .arg(openLoanSql()),
-            { card });
+        sqlite3_bind_text(s, at, value, -1, SQLITE_STATIC);
     }
-    QList<QByteArray> copyOf(const QByteArray &barcode)
+    static void text(sqlite3_stmt *s, int at, const Text &value)
     {
-        return m_floor.run(
-            QStringLiteral("SELECT T.TXMBH, T.SJHRK, T.JCYES, T.ZXNO, C.TITLE, C.SSH, C.FLH, "
-                           "C.DYZRZ, C.CBZ, C.HDFS, C.FBS FROM TSG_TXM T LEFT JOIN TSG_TSGC C "
-                           "ON C.SJHRK = T.SJHRK WHERE T.TXMBH = ?"),
-            { barcode });
+        sqlite3_bind_text(s, at, value.text, value.size, SQLITE_STATIC);
     }
-    QList<QByteArray> openLoanOf(const QByteArray &barcode)
+    template <class... Values> sqlite3_stmt *bind(Statement which, const Values &...values)
     {
-        return m_floor.run(QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE "
-                                          "AND %2 ORDER BY TXMBH = ? DESC LIMIT 1")
-                               .arg(kLoanColumns, openLoanSql()),
-            { barcode, barcode });
+        sqlite3_stmt *s = m_s[which];
+        int at = 0;
+        (text(s, ++at, values), ...);
+        return s;
     }
-    void loanByKey(const QByteArray &key)
+    // Runs a statement to its end, reading every column of every row; the rows.
+    template <class First = std::nullptr_t> int step(sqlite3_stmt *s, const First &first = nullptr)
     {
-        m_floor.run(
-            QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns), { key });
+        int rows = 0, rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(s);
+            for (int c = 0; c < columns; ++c)
+                sqlite3_column_text(s, c);
+            if constexpr (!std::is_same_v<First, std::nullptr_t>)
+                if (rows == 0)
+                    first(s);
+            ++rows;
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        return rows;
+    }
+    void readerOf(
+        const char *card, Text *name = nullptr, Text *type = nullptr, Text *unit = nullptr)
+    {
+        step(bind(Reader, card), [&](sqlite3_stmt *s) {
+            if (name)
+                name->take(s, 1);
+            if (unit)
+                unit->take(s, 2);
+            if (type)
+                type->take(s, 4);
+        });
+    }
+    void readerOf(const Text &card) { readerOf(card.text); }
+    void readerOf(const Text &card, std::nullptr_t, Text *type)
+    {
+        char zeroEnded[sizeof card.text + 1] = {};
+        std::memcpy(zeroEnded, card.text, size_t(card.size));
+        readerOf(zeroEnded, nullptr, type);
+    }
+    void openCount(const char *card) { step(bind(OpenCount, card)); }
+    void openCount(const Text &card) { step(bind(OpenCount, card)); }
+    void openLoanOf(const char *barcode, Text *key, Text *card)
+    {
+        step(bind(OpenLoan, barcode, barcode), [&](sqlite3_stmt *s) {
+            key->take(s, 0);
+            card->take(s, 1);
+        });
+    }
+    // The loan class of a class number, as the program's rule gives it.
+    static void classOf(const Text &classNumber, char *loanClass)
+    {
+        static const char letters[] = "ABCDEFGHIJKNOPQRSTUVXZ";
+        if ((classNumber.size >= 2 && classNumber.text[0] == 'K' && classNumber.text[1] == 'T')
+            || classNumber.size == 0 || !std::strchr(letters, classNumber.text[0])) {
+            std::strcpy(loanClass, "KT");
+            return;
+        }
+        loanClass[0] = classNumber.text[0];
+        loanClass[1] = '\0';
     }
 
-    SqliteFloor m_floor;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_s[Count] = {};
 };
 
 } // namespace
@@ -409,18 +549,22 @@ int main(int argc, char *argv[])
                             QStringLiteral("the counter refused copy %1").arg(barcode));
                 }
 
-                const QByteArray other = utf8(shelfCopy());
-                if (other == utf8(barcode))
+                const QByteArray other = shelfCopy().toLatin1();
+                if (other == barcode.toLatin1())
                     continue;
+                // The floor's texts are made before its clock starts, as a C program
+                // would have them at hand.
+                const QByteArray floorCard = number(card.toLongLong(), 10).toLatin1();
+                const QByteArray floorKey
+                    = (QStringLiteral("LT") + UnpacedRecordKey(Clock::current())).toUtf8();
                 t.restart();
-                floor.lend(utf8(number(card.toLongLong(), 10)), other,
-                    utf8(QStringLiteral("LT") + UnpacedRecordKey(Clock::current())));
+                floor.lend(floorCard.constData(), other.constData(), floorKey.constData());
                 add(lendFloor, msSince(t));
                 t.restart();
-                floor.renew(other);
+                floor.renew(other.constData());
                 add(renewFloor, msSince(t));
                 t.restart();
-                floor.giveBack(other);
+                floor.giveBack(other.constData());
                 add(returnFloor, msSince(t));
             }
             print(
@@ -458,13 +602,14 @@ int main(int argc, char *argv[])
             const QString digits = number(n, 15);
             miss(blindLoan, letters, [&] { return returning.lookupByBarcode(letters).ok; });
             miss(exactLoan, digits, [&] { return CachedSql(db, exactLoanSql, { digits }).next(); });
-            miss(floorLoan, digits, [&] { return !floor.exactLoanLookup(utf8(digits)).isEmpty(); });
+            const QByteArray floorDigits = digits.toLatin1();
+            miss(floorLoan, digits, [&] { return floor.exactLoanLookup(floorDigits.constData()); });
             miss(blindCopy, letters, [&] {
                 return locateByBarcode(db, state, letters, QStringLiteral("TITLE")).field
                     == QLatin1String("SJHRK");
             });
             miss(exactCopy, digits, [&] { return CachedSql(db, exactCopySql, { digits }).next(); });
-            miss(floorCopy, digits, [&] { return !floor.exactCopyLookup(utf8(digits)).isEmpty(); });
+            miss(floorCopy, digits, [&] { return floor.exactCopyLookup(floorDigits.constData()); });
         }
         print(QStringLiteral("loan_miss_case_blind"), blindLoan, exactLoan,
             QStringLiteral("exact miss, same layer"));

@@ -11,6 +11,7 @@
 #include "statistics/statistics_frame.h"
 
 #include <QCoreApplication>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTextStream>
 
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
               });
         attachDatabase(db, options.temporaryPath(QStringLiteral("tsgtmp.sqlite")), kTsgTmp);
         const int copyCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toInt();
+        // The library's own size: an existing file may hold more than --titles made.
+        const int titleCount = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC")).toInt();
         // Rows well inside the catalogue; on a small library, its middle (an empty
         // value would leave the search without a condition).
         const QString someIsbn = scalar(db,
@@ -58,7 +61,7 @@ int main(int argc, char *argv[])
         auto measure = [&](const QString &name, const BuiltStatement &statement,
                            const std::function<int()> &ours) {
             FigureLine(name)
-                .number(QStringLiteral("titles"), titles)
+                .number(QStringLiteral("titles"), titleCount)
                 .number(QStringLiteral("copies"), copyCount)
                 .besideShell(
                     timeBesideShell(rounds, file, inlined(statement.sql, statement.values), ours))
@@ -81,7 +84,23 @@ int main(int argc, char *argv[])
         contains.exact = false;
         const BuiltStatement containsSearch
             = holdingsSearchStatement(*holdingsCondition(contains), {});
-        measure(QStringLiteral("holdings_title_contains"), containsSearch, stepAll(containsSearch));
+        // What the window does before its first screen shows: the first rows the grid
+        // asks for, read column by column, and the count of the status bar; beside the
+        // condition's scan alone.
+        const BuiltStatement containsCount { QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC a "
+                                                            "WHERE ")
+                + holdingsCondition(contains)->sql,
+            holdingsCondition(contains)->values };
+        measure(QStringLiteral("holdings_title_contains_first_screen"), containsCount, [&] {
+            QSqlQueryModel model;
+            model.setQuery(execScrollableSql(db, containsSearch.sql, containsSearch.values));
+            for (int row = 0; row < model.rowCount(); ++row)
+                for (int column = 0; column < model.columnCount(); ++column)
+                    model.index(row, column).data();
+            return holdingsRowCount(db, containsSearch);
+        });
+        measure(QStringLiteral("holdings_title_contains_every_row"), containsSearch,
+            stepAll(containsSearch));
 
         HoldingsConditions byNumbers;
         byNumbers.isbn = someIsbn;

@@ -3,14 +3,17 @@
 // FILE is a library database, e.g. the one `circulation_bench --db FILE` leaves (1,000,000
 // copies, 100,000 readers, 5,000,000 loans by default); when it does not exist a sample
 // library of N titles is made there. The library is copied first; FILE is not changed.
-// Prints one JSON line per figure; "gzip -1" of the same table files is the yardstick for
-// the compression and the sqlite3 shell for the rebuild of TSG_TXM and, as CSV, for the
-// text export of TSG_TSLT.
+// Prints one JSON line per figure, each followed by its peers in the same run: "gzip -1"
+// and "gunzip" of the same table files for the compression and the expansion, the sqlite3
+// shell's ".restore" of the same library for the restore, the same rebuild of TSG_TXM in
+// the shell for the reorganisation, and for the text exchange of TSG_TSLT the shell's CSV
+// output and its ".import" of that CSV (indexes made after the rows, as ours are).
 #include "bench_library.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/data_exchange.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
+#include "peak_memory.h"
 #include "platform/database.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
@@ -23,6 +26,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include <malloc.h>
 
 using namespace lectora;
 using namespace lectora::maintenance;
@@ -86,14 +91,22 @@ int main(int argc, char *argv[])
         qint64 compSize = 0;
         seconds = timed([&] { compSize = compressFiles(paths, stream); });
         report(QStringLiteral("backup_compress"), seconds, total, compSize);
+        const QString gzipped = options.temporaryPath(QStringLiteral("files.gz"));
         const double gzipSeconds = timed([&] {
             QProcess gzip;
-            gzip.setStandardOutputFile(QProcess::nullDevice());
+            gzip.setStandardOutputFile(gzipped);
             gzip.start(QStringLiteral("gzip"),
                 QStringList { QStringLiteral("-1"), QStringLiteral("-c") } + paths);
             gzip.waitForFinished(-1);
         });
         report(QStringLiteral("gzip_1_same_files"), gzipSeconds, total);
+        const double gunzipSeconds = timed([&] {
+            QProcess gunzip;
+            gunzip.setStandardOutputFile(QProcess::nullDevice());
+            gunzip.start(QStringLiteral("gunzip"), { QStringLiteral("-c"), gzipped });
+            gunzip.waitForFinished(-1);
+        });
+        QFile::remove(gzipped);
 
         BackupManifest manifest;
         manifest.BACKUPTIME = QStringLiteral("2026-12-14 12:00:00");
@@ -120,6 +133,7 @@ int main(int argc, char *argv[])
         seconds
             = timed([&] { restored = readVolumes(volume, manifest, expanded, VolumeReading {}); });
         report(QStringLiteral("restore_expand"), seconds, total);
+        report(QStringLiteral("gunzip_same_files"), gunzipSeconds, total);
         for (int i = 0; i < files.size(); ++i)
             files[i].path = restored.at(i);
         seconds = timed([&] {
@@ -133,6 +147,27 @@ int main(int argc, char *argv[])
                 options.temporaryPath(QStringLiteral("safety.sqlite")));
         });
         report(QStringLiteral("restore_into_library"), seconds, total, files.size());
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        auto runShell = [&shell](const QStringList &arguments, const QByteArray &input = {},
+                            const QString &output = {}) {
+            return timed([&] {
+                QProcess sqlite;
+                sqlite.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
+                sqlite.start(shell, arguments);
+                sqlite.waitForStarted();
+                sqlite.write(input);
+                sqlite.closeWriteChannel();
+                sqlite.waitForFinished(-1);
+            });
+        };
+        if (!shell.isEmpty()) {
+            // The whole library, every table and index, copied page by page into a file.
+            const QString target = options.temporaryPath(QStringLiteral("restored.sqlite"));
+            seconds = runShell({ target, QStringLiteral(".restore '%1'").arg(library) });
+            report(QStringLiteral("sqlite3_shell_restore_same_library"), seconds,
+                QFileInfo(target).size());
+            QFile::remove(target);
+        }
 
         const Dictionary dictionary = Dictionary::fromDatabase(db);
         const TableDef *txm = dictionary.table(QStringLiteral("TSG_TXM"));
@@ -150,52 +185,93 @@ int main(int argc, char *argv[])
             = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")).toLongLong();
         const QString loanText = options.temporaryPath(QStringLiteral("TSG_TSLT.txt"));
         {
-            DataExchange exchange(db);
-            seconds = timed([&] { exchange.exportTable(*tslt, loanText); });
+            seconds = timed([&] { DataExchange(db).exportTable(*tslt, loanText); });
             const qint64 loanTextSize = QFileInfo(loanText).size();
             report(QStringLiteral("exchange_export_TSG_TSLT"), seconds, loanTextSize, loans);
+            const QString csv = options.temporaryPath(QStringLiteral("TSG_TSLT.csv"));
+            if (!shell.isEmpty()) {
+                seconds = runShell(
+                    { QStringLiteral("-csv"), library, QStringLiteral("SELECT * FROM TSG_TSLT;") },
+                    {}, csv);
+                report(QStringLiteral("sqlite3_shell_csv_TSG_TSLT"), seconds, QFileInfo(csv).size(),
+                    loans);
+            }
+
+            // The import starts from a connection of its own, as in the program, with the
+            // pages the steps before kept in memory given back.
+            db = QSqlDatabase();
+            closeDatabase(QStringLiteral("TSG"));
+            malloc_trim(0);
+            db = openDatabaseFile(QStringLiteral("TSG"), library, false);
+            DataExchange exchange(db);
+            const bool peakApart = restartPeak();
+            const long residentBefore = peakKbSinceRestart();
             seconds = timed([&] { exchange.importTextTable(*tslt, loanText); });
-            report(QStringLiteral("exchange_import_TSG_TSLT"), seconds, loanTextSize, loans);
+            FigureLine(QStringLiteral("exchange_import_TSG_TSLT"))
+                .decimal(QStringLiteral("seconds"), seconds, 3)
+                .number(QStringLiteral("bytes"), loanTextSize)
+                .decimal(QStringLiteral("mb_per_second"),
+                    seconds > 0 ? loanTextSize / seconds / 1e6 : 0, 1)
+                .number(QStringLiteral("items"), loans)
+                .number(QStringLiteral("resident_before_kb"), peakApart ? residentBefore : -1)
+                .number(QStringLiteral("import_peak_kb"), peakApart ? peakKbSinceRestart() : -1)
+                .withPeakKb()
+                .print();
+            const QStringList log = exchange.log();
+            if (!log.isEmpty() && !log.last().endsWith(QStringLiteral("Ok")))
+                QTextStream(stderr) << "import: " << log.last() << '\n';
+            QFile::remove(loanText);
+
+            if (!shell.isEmpty()) {
+                // The same rows from the shell's CSV into the same table, its indexes made
+                // after the rows.
+                QStringList indexNames, indexSql;
+                QSqlQuery indexes = execSql(db,
+                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                   "AND tbl_name = 'TSG_TSLT' AND sql IS NOT NULL"));
+                while (indexes.next()) {
+                    indexNames << indexes.value(0).toString();
+                    indexSql << indexes.value(1).toString() + QLatin1Char(';');
+                }
+                indexes = QSqlQuery();
+                QStringList script { QStringLiteral("BEGIN;"),
+                    QStringLiteral("DELETE FROM TSG_TSLT;") };
+                for (const QString &name : std::as_const(indexNames))
+                    script << QStringLiteral("DROP INDEX %1;").arg(quotedName(name));
+                script << QStringLiteral(".import --csv '%1' TSG_TSLT").arg(csv) << indexSql
+                       << QStringLiteral("COMMIT;");
+                seconds = runShell({ library }, script.join(QLatin1Char('\n')).toUtf8());
+                report(QStringLiteral("sqlite3_shell_import_csv_TSG_TSLT"), seconds,
+                    QFileInfo(csv).size(), loans);
+            }
+            QFile::remove(csv);
         }
         db = QSqlDatabase();
         closeDatabase(QStringLiteral("TSG"));
 
-        // The same statements in the sqlite3 shell, when it is installed.
-        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        // The same rebuild of TSG_TXM in the sqlite3 shell.
         if (!shell.isEmpty()) {
-            QStringList statements { QStringLiteral("BEGIN;"),
-                QStringLiteral("DROP INDEX \"TSG_TXM_Index1\";"),
+            QStringList statements { QStringLiteral("PRAGMA cache_size = -262144;"),
+                QStringLiteral("BEGIN;"), QStringLiteral("DROP INDEX \"TSG_TXM_Index1\";"),
                 QStringLiteral("DROP INDEX \"TSG_TXM_Index2\";"),
+                QStringLiteral("DROP INDEX \"TSG_TXM_BarcodeNocase\";"),
                 QStringLiteral("ALTER TABLE TSG_TXM RENAME TO OLD_TXM;") };
-            for (const QString &sql : createTableStatements(*txm))
-                statements << sql + QLatin1Char(';');
+            const QStringList create = createTableStatements(*txm);
+            statements << create.first() + QLatin1Char(';');
             QStringList names;
             for (const FieldDef &f : txm->fields)
                 names << quotedName(f.field);
             statements << QStringLiteral(
                 "INSERT INTO TSG_TXM (%1) SELECT %1 FROM OLD_TXM ORDER BY rowid;")
                               .arg(names.join(QLatin1Char(',')))
-                       << QStringLiteral("DROP TABLE OLD_TXM;") << QStringLiteral("COMMIT;");
-            seconds = timed([&] {
-                QProcess sqlite;
-                sqlite.start(shell, { library });
-                sqlite.waitForStarted();
-                sqlite.write(statements.join(QLatin1Char('\n')).toUtf8());
-                sqlite.closeWriteChannel();
-                sqlite.waitForFinished(-1);
-            });
+                       << QStringLiteral("DROP TABLE OLD_TXM;");
+            for (qsizetype i = 1; i < create.size(); ++i)
+                statements << create.at(i) + QLatin1Char(';');
+            statements << QStringLiteral(
+                "CREATE INDEX TSG_TXM_BarcodeNocase ON TSG_TXM (TXMBH COLLATE NOCASE);")
+                       << QStringLiteral("COMMIT;");
+            seconds = runShell({ library }, statements.join(QLatin1Char('\n')).toUtf8());
             report(QStringLiteral("sqlite3_shell_same_rebuild"), seconds, 0, rows);
-
-            const QString csv = options.temporaryPath(QStringLiteral("TSG_TSLT.csv"));
-            seconds = timed([&] {
-                QProcess sqlite;
-                sqlite.setStandardOutputFile(csv);
-                sqlite.start(shell,
-                    { QStringLiteral("-csv"), library, QStringLiteral("SELECT * FROM TSG_TSLT;") });
-                sqlite.waitForFinished(-1);
-            });
-            report(QStringLiteral("sqlite3_shell_csv_TSG_TSLT"), seconds, QFileInfo(csv).size(),
-                loans);
         }
     } catch (const DbError &error) {
         QTextStream(stderr) << error.text() << '\n';

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
+
 #include <sys/resource.h>
 
 namespace lectora {
@@ -10,6 +13,27 @@ inline long peakKb()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Starts the peak of resident memory over from what is resident now, so that the peak
+// of one step can be read apart from the steps before (Linux only; false elsewhere).
+inline bool restartPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The peak of resident memory since the last restartPeak(), in kilobytes; -1 when the
+// system does not tell.
+inline long peakKbSinceRestart()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 } // namespace lectora

@@ -70,11 +70,11 @@ int main(int argc, char *argv[])
                            "(HSDATE>=%1 AND HSDATE<=%2 AND HSBJ=1) GROUP BY G")
                 .arg(from, to),
             [&] { return int(circulationGroups(db, period).size()); });
+        // The program's own statement: a hand-written one without its "+" takes another plan.
+        const BuiltStatement byReaderType
+            = readerLoanCountStatement(period, readerLoanGroupings().first(), {});
         measure(QStringLiteral("loans_by_reader_type"),
-            QStringLiteral("SELECT READLX, COUNT(TXMBH), SUM(HSBJ=0), SUM(HSBJ=1) FROM TSG_TSLT "
-                           "WHERE JSDATE>=%1 AND HSDATE<=%2 GROUP BY READLX")
-                .arg(from, to),
-            [&] {
+            inlined(byReaderType.sql, byReaderType.values), [&] {
                 return int(readerLoanRows(db, period, readerLoanGroupings().first(), {}).size());
             });
     } catch (const DbError &error) {

@@ -16,25 +16,27 @@ const QString kLoanColumns = QStringLiteral(
     "LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, SSH, TSFLH, JSDATE, YHDATE, HSDATE, "
     "HSBJ, CQTS, FKJE");
 
-template <class Row> LoanRecord loanFrom(const Row &q)
+// A row of kLoanColumns, its values taken by position: a counter statement reads one
+// loan, and looking fifteen names up costs more than the row itself.
+LoanRecord loanFrom(const QSqlQuery &q)
 {
     LoanRecord loan;
     loan.found = true;
-    loan.LTSJH = q.value(QStringLiteral("LTSJH")).toString();
-    loan.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
-    loan.READNAME = q.value(QStringLiteral("READNAME")).toString();
-    loan.READLX = q.value(QStringLiteral("READLX")).toString();
-    loan.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
-    loan.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
-    loan.TITLE = q.value(QStringLiteral("TITLE")).toString();
-    loan.SSH = q.value(QStringLiteral("SSH")).toString();
-    loan.TSFLH = q.value(QStringLiteral("TSFLH")).toString();
-    loan.JSDATE = dateFromField(q.value(QStringLiteral("JSDATE")));
-    loan.YHDATE = dateFromField(q.value(QStringLiteral("YHDATE")));
-    loan.HSDATE = dateFromField(q.value(QStringLiteral("HSDATE")));
-    loan.HSBJ = q.value(QStringLiteral("HSBJ")).toInt() != 0;
-    loan.CQTS = q.value(QStringLiteral("CQTS")).toInt();
-    loan.FKJE = fenFromField(q.value(QStringLiteral("FKJE")));
+    loan.LTSJH = q.value(0).toString();
+    loan.ZJNO = q.value(1).toString();
+    loan.READNAME = q.value(2).toString();
+    loan.READLX = q.value(3).toString();
+    loan.BMNAME = q.value(4).toString();
+    loan.TXMBH = q.value(5).toString();
+    loan.TITLE = q.value(6).toString();
+    loan.SSH = q.value(7).toString();
+    loan.TSFLH = q.value(8).toString();
+    loan.JSDATE = dateFromField(q.value(9));
+    loan.YHDATE = dateFromField(q.value(10));
+    loan.HSDATE = dateFromField(q.value(11));
+    loan.HSBJ = q.value(12).toInt() != 0;
+    loan.CQTS = q.value(13).toInt();
+    loan.FKJE = fenFromField(q.value(14));
     return loan;
 }
 } // namespace
@@ -110,39 +112,42 @@ LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode)
 {
     // Case-blind on the open-loan barcode index; a loan whose barcode matches exactly
     // comes first.
-    CachedSql q(db,
-        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND %2 "
-                       "ORDER BY TXMBH = ? DESC LIMIT 1")
-            .arg(kLoanColumns, openLoanSql()),
-        { barcode, barcode });
-    return q.next() ? loanFrom(q) : LoanRecord();
+    // Statements of the counter are made once: building and hashing their text on every
+    // call is a good part of a lookup.
+    static const QString sql
+        = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND %2 "
+                         "ORDER BY TXMBH = ? DESC LIMIT 1")
+              .arg(kLoanColumns, openLoanSql());
+    CachedSql q(db, sql, { barcode, barcode });
+    return q.next() ? loanFrom(q.query()) : LoanRecord();
 }
 
 LoanRecord findLoan(QSqlDatabase db, const QString &loanKey)
 {
-    CachedSql q(db, QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns),
-        { loanKey });
-    return q.next() ? loanFrom(q) : LoanRecord();
+    static const QString sql
+        = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns);
+    CachedSql q(db, sql, { loanKey });
+    return q.next() ? loanFrom(q.query()) : LoanRecord();
 }
 
 QList<LoanRecord> openLoansOfReader(QSqlDatabase db, const QString &card)
 {
     QList<LoanRecord> loans;
-    CachedSql q(db,
-        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE ZJNO = ? AND %2 ORDER BY Mey")
-            .arg(kLoanColumns, openLoanSql()),
-        { card });
+    static const QString sql
+        = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE ZJNO = ? AND %2 ORDER BY Mey")
+              .arg(kLoanColumns, openLoanSql());
+    CachedSql q(db, sql, { card });
     while (q.next())
-        loans << loanFrom(q);
+        loans << loanFrom(q.query());
     return loans;
 }
 
 int openLoanCount(QSqlDatabase db, const QString &card)
 {
-    return cachedScalar(db,
-        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1").arg(openLoanSql()),
-        { card })
-        .toInt();
+    static const QString sql
+        = QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1")
+              .arg(openLoanSql());
+    return cachedScalar(db, sql, { card }).toInt();
 }
 
 QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text)

@@ -77,11 +77,10 @@ LendingCopy LendingService::checkCopy(
     result.loanClass = loanClassOf(result.copy.FLH);
     // Open loans count in the class their own copy's class number gives, the rule the
     // copy being lent is classed by, so "KT" loans never count as "K".
-    const int inClass = cachedScalar(m_db,
-        QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1 AND %2 = ?")
-            .arg(openLoanSql(), loanClassSql(QStringLiteral("TSFLH"))),
-        { reader.card, result.loanClass })
-                            .toInt();
+    static const QString countInClass
+        = QStringLiteral("SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND %1 AND %2 = ?")
+              .arg(openLoanSql(), loanClassSql(QStringLiteral("TSFLH")));
+    const int inClass = cachedScalar(m_db, countInClass, { reader.card, result.loanClass }).toInt();
     if (inClass >= reader.type.classLimits.value(result.loanClass)
         || reader.openLoanCount >= reader.type.LT_SUM) {
         result.message = kClassLimitReached;

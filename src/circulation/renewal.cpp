@@ -77,10 +77,10 @@ RenewalOutcome RenewalService::renew(const QString &loanKey) const
     const qint64 length = loan.JSDATE.daysTo(loan.HSDATE);
     outcome.newLendDate = m_state.WorkDate;
     outcome.newDueDate = m_state.WorkDate.addDays(length);
-    CachedSql(m_db,
-        QStringLiteral("UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, YHDATE = ? "
-                       "WHERE LTSJH = ? AND %1")
-            .arg(openLoanSql()),
+    static const QString renewed = QStringLiteral("UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, "
+                                                  "YHDATE = ? WHERE LTSJH = ? AND %1")
+                                       .arg(openLoanSql());
+    CachedSql(m_db, renewed,
         { dateToField(outcome.newLendDate), dateToField(outcome.newDueDate),
             dateToField(outcome.newDueDate), loanKey });
     outcome.ok = true;

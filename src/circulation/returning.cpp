@@ -161,10 +161,11 @@ ReturnOutcome ReturningService::returnLoan(
     try {
         Transaction transaction(m_db);
         // Without a charge CQTS and FKJE keep what they hold.
-        const CachedSql closed(m_db,
-            QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
-                           "FKJE = IIF(?, ?, FKJE) WHERE LTSJH = ? AND %1")
-                .arg(openLoanSql()),
+        static const QString closing
+            = QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
+                             "FKJE = IIF(?, ?, FKJE) WHERE LTSJH = ? AND %1")
+                  .arg(openLoanSql());
+        const CachedSql closed(m_db, closing,
             { dateToField(m_state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
                 fenToField(charge.amount), loan.LTSJH });
         if (closed.numRowsAffected() != 1)

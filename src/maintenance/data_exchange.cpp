@@ -81,6 +81,26 @@ QString listOrder(const TableDef &table)
     return order.join(QStringLiteral(", "));
 }
 
+int layoutWidth(const QList<ExchangeSlot> &layout)
+{
+    int width = 0;
+    for (const ExchangeSlot &slot : layout)
+        width += slot.width;
+    return width;
+}
+
+// The bytes of a slot without the blanks that pad it; a blank is never part of a GBK
+// character, so cutting them off before decoding keeps every character whole.
+QByteArrayView slotBytes(const QByteArray &line, int at, int width)
+{
+    QByteArrayView bytes(line.constData() + at, width);
+    while (!bytes.isEmpty() && bytes.back() == ' ')
+        bytes.chop(1);
+    while (!bytes.isEmpty() && bytes.front() == ' ')
+        bytes = bytes.sliced(1);
+    return bytes;
+}
+
 bool isAscii(QStringView text)
 {
     for (const QChar ch : text)
@@ -89,7 +109,7 @@ bool isAscii(QStringView text)
     return true;
 }
 
-bool isAscii(const QByteArray &bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (const char ch : bytes)
         if (uchar(ch) >= 0x80)
@@ -219,6 +239,10 @@ QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value)
         // Stored dates carry no time; a date-time kept as text shows its time unless
         // it is midnight.
         const QString text = value.toString();
+        // Stored as written: a sound date in the fixed form is its own text.
+        if (text.size() == 10 && text.at(4) == u'-' && text.at(7) == u'-' && !text.at(0).isSpace()
+            && !text.at(9).isSpace())
+            return dateFromText(text).isValid() ? text : QString();
         if (text.size() > 10) {
             const QDateTime stamp = QDateTime::fromString(text, Qt::ISODate);
             if (stamp.isValid() && stamp.time() != QTime(0, 0))
@@ -311,22 +335,30 @@ QByteArray DataExchange::encoded(const QString &text)
     return m_encoder.hasError() ? toGbk(text) : bytes;
 }
 
-QString DataExchange::decoded(const QByteArray &bytes)
+QString DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     m_decoder.resetState();
     const QString text = m_decoder.decode(bytes);
-    return m_decoder.hasError() ? fromGbk(bytes) : text;
+    return m_decoder.hasError() ? fromGbk(bytes.toByteArray()) : text;
 }
 
 QByteArray DataExchange::exchangeLine(
     const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption)
 {
     QByteArray bytes;
+    bytes.reserve(layoutWidth(layout));
     for (int i = 0; i < layout.size(); ++i) {
         const ExchangeSlot &slot = layout.at(i);
         const QString value = exchangeValueText(slot, values.value(i));
+        if (value.size() <= slot.width && isAscii(value)) {
+            // Most values: one byte a character, appended as they are.
+            for (const QChar ch : value)
+                bytes.append(char(ch.unicode()));
+            bytes.append(slot.width - value.size(), ' ');
+            continue;
+        }
         QByteArray piece = encoded(value);
         if (piece.size() > slot.width) {
             // A value wider than its slot would shift every following slot.
@@ -472,12 +504,10 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
-    int lineWidth = 0;
-    for (const ExchangeSlot &slot : layout)
-        lineWidth += slot.width;
+    const int lineWidth = layoutWidth(layout);
 
-    // The whole file is checked before the table is touched.
-    QList<QByteArray> lines;
+    // The whole file is checked before the table is touched. Nothing of it is kept: the
+    // rows are read again as they are written, so a file of any size fits in memory.
     const QByteArray header = file.readLine();
     auto chomp = [](QByteArray bytes) {
         while (bytes.endsWith('\n') || bytes.endsWith('\r'))
@@ -489,6 +519,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
             table.caption, QStringLiteral("Error: 文件的标题行与数据表的字段不符，数据表未改动")));
         return;
     }
+    const qint64 firstRow = file.pos();
     bool sound = true;
     int number = 1;
     while (!file.atEnd()) {
@@ -505,10 +536,13 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
             sound = false;
             continue;
         }
-        lines << bytes;
     }
     if (!sound) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return;
+    }
+    if (!file.seek(firstRow)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
 
@@ -519,15 +553,24 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
     Transaction transaction(m_db);
+    IndexesAfterRows indexes(m_db, table.table);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
-    for (const QByteArray &bytes : std::as_const(lines)) {
+    while (!file.atEnd()) {
+        const QByteArray bytes = chomp(file.readLine());
+        if (bytes.isEmpty())
+            continue;
+        if (bytes.size() != lineWidth) {
+            // The file changed since it was checked: the table keeps its rows.
+            line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+            return;
+        }
         int at = 0;
         bool ok = true;
         for (int i = 0; i < layout.size(); ++i) {
             const ExchangeSlot &slot = layout.at(i);
-            const QString text = decoded(bytes.mid(at, slot.width)).trimmed();
+            const QString text = decoded(slotBytes(bytes, at, slot.width)).trimmed();
             at += slot.width;
             bool valueOk = true;
             query.bindValue(i, exchangeStoredValue(slot, text, &valueOk));
@@ -536,6 +579,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         if (!ok || !storeRow(query))
             line(exchangeLogLine(table.caption, QStringLiteral("Error")));
     }
+    indexes.remake();
     transaction.commit();
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }

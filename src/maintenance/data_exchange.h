@@ -113,7 +113,7 @@ private:
     // GBK text with converters kept open: opening one per value would cost more than
     // the rest of a row's work.
     QByteArray encoded(const QString &text);
-    QString decoded(const QByteArray &bytes);
+    QString decoded(QByteArrayView bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
     // logging the table's `start` line.

@@ -87,6 +87,7 @@ bool DataReorganisation::run()
         TableDef named = *def;
         named.table = table;
         try {
+            const LargeRebuildCache cache(m_db);
             Transaction transaction(m_db);
             rebuildTable(m_db, named, copyList(named, columnNames(m_db, table)));
             transaction.commit();

@@ -251,16 +251,15 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         OwnConnection stage(QStringLiteral("lectora-restore-stage-"));
         QSqlDatabase staging = openSingleFile(stage.name(), stagingFile);
         execSql(staging, QStringLiteral("PRAGMA trusted_schema=OFF"));
+        const LargeRebuildCache cache(staging);
         for (int i = 0; i < files.size(); ++i) {
             execSql(staging, QStringLiteral("ATTACH DATABASE ? AS src"), { files.at(i).path });
             // Without indexes: the library's own are made when the rows go in.
-            TableDef bare = defs.at(i);
-            bare.indexes.clear();
             try {
-                rebuildTable(staging, bare,
+                rebuildTable(staging, defs.at(i),
                     copyList(
                         defs.at(i), columnNames(staging, files.at(i).table, QStringLiteral("src"))),
-                    QStringLiteral("src"), files.at(i).table);
+                    QStringLiteral("src"), files.at(i).table, RebuildIndexes::None);
             } catch (...) {
                 execSql(staging, QStringLiteral("DETACH DATABASE src"));
                 throw;
@@ -273,6 +272,7 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
 
     execSql(db, QStringLiteral("ATTACH DATABASE ? AS RST"), { stagingFile });
     try {
+        const LargeRebuildCache cache(db);
         Transaction transaction(db);
         for (const TableDef &def : defs)
             rebuildTable(db, def, copyList(def, columnNames(db, def.table, QStringLiteral("RST"))),

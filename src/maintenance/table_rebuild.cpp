@@ -47,26 +47,68 @@ QStringList copyList(const TableDef &def, const QStringList &sourceColumns)
     return columns;
 }
 
+LargeRebuildCache::LargeRebuildCache(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    m_previous = scalar(m_db, QStringLiteral("PRAGMA main.cache_size")).toLongLong();
+    execSql(m_db, QStringLiteral("PRAGMA main.cache_size = -262144")); // 256 MB
+}
+
+LargeRebuildCache::~LargeRebuildCache()
+{
+    try {
+        // A large cache costs every connection that shares the file: it is dropped
+        // whenever another connection writes.
+        execSql(m_db, QStringLiteral("PRAGMA main.cache_size = %1").arg(m_previous));
+    } catch (const DbError &) { }
+}
+
+IndexesAfterRows::IndexesAfterRows(QSqlDatabase db, const QString &table)
+    : m_db(std::move(db))
+{
+    QStringList names;
+    QSqlQuery indexes = execSql(m_db,
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"),
+        { table });
+    while (indexes.next()) {
+        names << indexes.value(0).toString();
+        m_statements << indexes.value(1).toString();
+    }
+    indexes = QSqlQuery();
+    for (const QString &name : std::as_const(names))
+        execSql(m_db, QStringLiteral("DROP INDEX %1").arg(quotedName(name)));
+}
+
+void IndexesAfterRows::remake()
+{
+    for (const QString &sql : std::as_const(m_statements))
+        execSql(m_db, sql);
+    m_statements.clear();
+}
+
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
-    const QString &sourceSchema, const QString &sourceTable)
+    const QString &sourceSchema, const QString &sourceTable, RebuildIndexes indexes)
 {
     QString oldName;
     if (tableExists(db, def.table)) {
         // The old table steps aside under a work name until its rows are copied; its
         // indexes go first, so that the new table's indexes can take their names.
         oldName = QStringLiteral("S") + RightStr(NewRecordKey(), 7);
-        const QStringList indexes = stringColumn(db,
+        const QStringList oldIndexes = stringColumn(db,
             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
                            "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
             { def.table });
-        for (const QString &index : indexes)
+        for (const QString &index : oldIndexes)
             execSql(db, QStringLiteral("DROP INDEX %1").arg(quotedName(index)));
         execSql(db,
             QStringLiteral("ALTER TABLE %1 RENAME TO %2")
                 .arg(quotedName(def.table), quotedName(oldName)));
     }
-    createTable(db, rebuiltDefinition(def));
-    ensureLookupIndexes(db); // the old table's went with it
+    // The indexes are made after the rows: sorting the keys once is many times faster
+    // than inserting a million keys in random order into each index.
+    const QStringList statements = createTableStatements(rebuiltDefinition(def));
+    execSql(db, statements.first());
 
     QString source;
     if (!sourceTable.isEmpty())
@@ -85,6 +127,11 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
     }
     if (!oldName.isEmpty())
         execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(oldName)));
+    if (indexes == RebuildIndexes::Made) {
+        for (qsizetype i = 1; i < statements.size(); ++i)
+            execSql(db, statements.at(i));
+        ensureLookupIndexes(db); // the old table's went with it
+    }
 }
 
 } // namespace lectora::maintenance

@@ -25,11 +25,45 @@ QStringList columnNames(QSqlDatabase db, const QString &table, const QString &sc
 // copying it fails rather than dropping its data in silence.
 QStringList copyList(const TableDef &def, const QStringList &sourceColumns);
 
+// Whether a rebuilt table gets the dictionary's indexes and the lookup indexes, or none
+// (a work copy that is only read once, in its order).
+enum class RebuildIndexes { Made, None };
+
 // Replaces `def.table` of `db` by a table built from `def` and fills it with the rows of
 // `source` (a table name, optionally "schema.table"; the old table itself when empty),
-// copying `columns`. Runs inside the caller's transaction; throws DbError. Rows keep
-// their order and their key Mey.
+// copying `columns`; the indexes are made after the rows. Runs inside the caller's
+// transaction; throws DbError. Rows keep their order and their key Mey.
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
-    const QString &sourceSchema = {}, const QString &sourceTable = {});
+    const QString &sourceSchema = {}, const QString &sourceTable = {},
+    RebuildIndexes indexes = RebuildIndexes::Made);
+
+// A page cache large enough to rebuild a big table without going back to the disk for
+// the pages it has just written, for as long as the guard lives; the old size after.
+class LargeRebuildCache
+{
+public:
+    explicit LargeRebuildCache(QSqlDatabase db);
+    ~LargeRebuildCache();
+    LargeRebuildCache(const LargeRebuildCache &) = delete;
+    LargeRebuildCache &operator=(const LargeRebuildCache &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    qint64 m_previous = 0;
+};
+
+// The indexes of a table put aside while its rows are replaced: dropped when the guard is
+// made and made again, as they were, by remake(). Inside the caller's transaction, so a
+// rollback brings them back too. Throws DbError.
+class IndexesAfterRows
+{
+public:
+    IndexesAfterRows(QSqlDatabase db, const QString &table);
+    void remake();
+
+private:
+    QSqlDatabase m_db;
+    QStringList m_statements;
+};
 
 } // namespace lectora::maintenance

@@ -80,21 +80,59 @@ QDate dateFromField(const QVariant &value)
     return dateFromText(value.toString().left(10));
 }
 
+namespace {
+
+// The stored form "YYYY-MM-DD" written and read directly: a date format string costs
+// more than the rest of a row's work in an export, and a good part of a renewal's.
+QString fixedDateText(const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return date.toString(kDateFormat);
+    const char16_t text[10] = { char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+        char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10), u'-',
+        char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'-', char16_t(u'0' + day / 10),
+        char16_t(u'0' + day % 10) };
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+int digitAt(QStringView text, int at)
+{
+    const char16_t ch = text.at(at).unicode();
+    return ch >= u'0' && ch <= u'9' ? int(ch - u'0') : -1;
+}
+
+} // namespace
+
 QVariant dateToField(const QDate &date)
 {
     if (!date.isValid())
         return QVariant(QMetaType::fromType<QString>());
-    return date.toString(kDateFormat);
+    return fixedDateText(date);
 }
 
 QString dateText(const QDate &date)
 {
-    return date.isValid() ? date.toString(kDateFormat) : QString();
+    return date.isValid() ? fixedDateText(date) : QString();
 }
 
 QDate dateFromText(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), kDateFormat);
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.size() == 10 && trimmed.at(4) == u'-' && trimmed.at(7) == u'-') {
+        int digits[8];
+        int n = 0;
+        for (const int at : { 0, 1, 2, 3, 5, 6, 8, 9 })
+            if ((digits[n++] = digitAt(trimmed, at)) < 0)
+                return {};
+        const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+        const int month = digits[4] * 10 + digits[5];
+        const int day = digits[6] * 10 + digits[7];
+        // QDate refuses a day that does not exist, as the format's reading does.
+        return QDate(year, month, day);
+    }
+    return QDate::fromString(trimmed.toString(), kDateFormat);
 }
 
 } // namespace lectora

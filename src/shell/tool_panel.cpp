@@ -1,5 +1,7 @@
 #include "shell/tool_panel.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QStyle>
 #include <QToolButton>
 
@@ -52,7 +54,13 @@ QIcon commandIcon(const QWidget *panel, const QString &caption)
             break;
         }
     }
-    return panel->style()->standardIcon(pixmap);
+    // One icon per picture for the whole run: a new icon for every window's buttons would
+    // leave its scaled pixmaps in the pixmap cache under a new key each time a window opens.
+    static QHash<int, QIcon> made;
+    auto known = made.constFind(int(pixmap));
+    if (known == made.cend())
+        known = made.insert(int(pixmap), panel->style()->standardIcon(pixmap));
+    return *known;
 }
 
 } // namespace

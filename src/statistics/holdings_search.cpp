@@ -1,5 +1,6 @@
 #include "statistics/holdings_search.h"
 
+#include "platform/database.h"
 #include "shell/sort_order.h"
 
 namespace lectora {
@@ -78,6 +79,13 @@ BuiltStatement holdingsSearchStatement(const BuiltStatement &condition, const QS
         s.sql += QLatin1Char(' ') + orderClause;
     s.values = condition.values;
     return s;
+}
+
+int holdingsRowCount(QSqlDatabase db, const BuiltStatement &browse)
+{
+    // The engine leaves the shelf count out of the count: only the condition is run.
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(browse.sql), browse.values)
+        .toInt();
 }
 
 BuiltStatement holdingsOfStatement(const BuiltStatement &builderStatement)

@@ -40,6 +40,10 @@ const QStringList &holdingsFields();
 // plain order of TSG_TSGC fields.
 BuiltStatement holdingsSearchStatement(const BuiltStatement &condition, const QString &orderClause);
 
+// The number of rows of a browse statement, counted apart so that a large find is not
+// read whole to tell its size. Throws DbError.
+int holdingsRowCount(QSqlDatabase db, const BuiltStatement &browse);
+
 // The same over the rows the query builder chose (its statement selects from TSG_TSGC).
 BuiltStatement holdingsOfStatement(const BuiltStatement &builderStatement);
 

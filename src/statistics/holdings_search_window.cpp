@@ -239,9 +239,7 @@ void TFormtsgtscx::afterSearch()
     int count = m_model->rowCount();
     if (m_model->canFetchMore() && m_statement) {
         try {
-            count = scalar(m_db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(m_statement->sql),
-                m_statement->values)
-                        .toInt();
+            count = holdingsRowCount(m_db, *m_statement);
         } catch (const DbError &) { }
     }
     StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(count));

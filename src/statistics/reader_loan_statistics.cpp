@@ -80,22 +80,28 @@ const QStringList &readerLoanClasses()
     return classes;
 }
 
-QList<StatResultRow> readerLoanRows(
-    QSqlDatabase db, const StatPeriod &period, const QString &grouping, const QString &classEntry)
+BuiltStatement readerLoanCountStatement(
+    const StatPeriod &period, const QString &grouping, const QString &classEntry)
 {
     const QString field = groupField(grouping);
     const LoanFilter filter = loanFilter(period, classEntry);
     // All loans, those still out and those returned, counted in one scan; a group gets a
     // count of loans out (returned) when it has such loans at all.
-    QSqlQuery q = execSql(db,
-        QStringLiteral("SELECT t.%1 AS GRP, COUNT(t.TXMBH) AS NUMBER, "
-                       "COUNT(CASE WHEN t.HSBJ = 0 THEN t.TXMBH END) AS OUTN, "
-                       "SUM(t.HSBJ = 0) AS OUTROWS, "
-                       "COUNT(CASE WHEN t.HSBJ = 1 THEN t.TXMBH END) AS RETN, "
-                       "SUM(t.HSBJ = 1) AS RETROWS "
-                       "FROM TSG_TSLT t WHERE %2 GROUP BY t.%1")
-            .arg(field, filter.sql),
-        filter.values);
+    return { QStringLiteral("SELECT t.%1 AS GRP, COUNT(t.TXMBH) AS NUMBER, "
+                            "COUNT(CASE WHEN t.HSBJ = 0 THEN t.TXMBH END) AS OUTN, "
+                            "SUM(t.HSBJ = 0) AS OUTROWS, "
+                            "COUNT(CASE WHEN t.HSBJ = 1 THEN t.TXMBH END) AS RETN, "
+                            "SUM(t.HSBJ = 1) AS RETROWS "
+                            "FROM TSG_TSLT t WHERE %2 GROUP BY t.%1")
+                 .arg(field, filter.sql),
+        filter.values };
+}
+
+QList<StatResultRow> readerLoanRows(
+    QSqlDatabase db, const StatPeriod &period, const QString &grouping, const QString &classEntry)
+{
+    const BuiltStatement count = readerLoanCountStatement(period, grouping, classEntry);
+    QSqlQuery q = execSql(db, count.sql, count.values);
     QList<StatResultRow> rows;
     while (q.next()) {
         StatResultRow row;

@@ -12,6 +12,10 @@ StatFrameConfig readerLoanStatisticsConfig();
 const QStringList &readerLoanGroupings();
 const QStringList &readerLoanClasses();
 
+// The statement of a count: per group, all loans, those out and those returned.
+BuiltStatement readerLoanCountStatement(
+    const StatPeriod &period, const QString &grouping, const QString &classEntry);
+
 // The rows of a count: the groups in the order the loans gave them, then "总计".
 // `grouping` is one of readerLoanGroupings(); `classEntry` an entry of
 // readerLoanClasses(). Throws DbError.

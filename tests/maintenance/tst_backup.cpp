@@ -1,9 +1,11 @@
 #include "maintenance/backup_set.h"
 #include "maintenance/backup_window.h"
+#include "maintenance/data_reorganisation.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance/table_files.h"
 #include "maintenance_fixture.h"
 #include "platform/gbk.h"
+#include "platform/library_database.h"
 #include "sample_library.h"
 #include "test_tree.h"
 
@@ -587,6 +589,69 @@ private slots:
         window.SpeedButtonxx->click();
         QVERIFY(!window.informationMode());
         QVERIFY(!window.SpeedButtonxx->isChecked());
+    }
+
+    // Restored and reorganised tables get their indexes after their rows: the library
+    // must come out with the same indexes, and the counter's and the searches' statements
+    // with the same plans, as a library made new.
+    void rebuiltTablesKeepTheIndexesAndPlansOfANewLibrary_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore of every table") << true;
+        QTest::newRow("reorganisation") << false;
+    }
+    void rebuiltTablesKeepTheIndexesAndPlansOfANewLibrary()
+    {
+        QFETCH(bool, restore);
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 40, 11, 6 });
+        const QString open = openLoanSql();
+        const QStringList statements {
+            "SELECT * FROM TSG_TSLT WHERE TXMBH = ? COLLATE NOCASE AND " + open,
+            "SELECT COUNT(ZJNO) FROM TSG_TSLT WHERE ZJNO = ? AND " + open,
+            "SELECT * FROM TSG_TSLT WHERE ZJNO = ? AND TSFLH = ? AND " + open,
+            "SELECT * FROM TSG_TSLT WHERE LTSJH = ?",
+            "SELECT * FROM TSG_TXM WHERE TXMBH = ? COLLATE NOCASE",
+            "SELECT * FROM TSG_TXM WHERE SJHRK = ? ORDER BY rowid",
+            "SELECT * FROM TSG_READER WHERE ZJNO = ?",
+            "SELECT * FROM TSG_TSGC WHERE SJHRK = ?",
+            "SELECT * FROM TSG_TSGC WHERE ISBN = ? ORDER BY FLH",
+        };
+        auto schema = [&] {
+            QStringList lines = stringColumn(tree.db(),
+                "SELECT type || ' ' || name || ' ON ' || tbl_name || ': ' || IFNULL(sql, '') "
+                "FROM sqlite_master WHERE type = 'index' ORDER BY name");
+            for (const QString &sql : statements) {
+                QSqlQuery plan = execSql(tree.db(), "EXPLAIN QUERY PLAN " + sql,
+                    QVariantList(sql.count('?'), QStringLiteral("1")));
+                while (plan.next())
+                    lines << sql + " -> " + plan.value(3).toString();
+            }
+            return lines;
+        };
+        const QStringList fresh = schema();
+        QVERIFY(fresh.filter("TSG_TSLT_OpenByBarcode").size() > 1);
+        const QList<BackupTable> tables = backupTables(tree.db());
+        QStringList names;
+        for (const BackupTable &table : tables)
+            names << table.table;
+        const auto before = dumpTables(tree.db(), names);
+
+        if (restore) {
+            QTemporaryDir work;
+            const QString library = tsgFile(tree.state().DataDir);
+            const QList<TableFile> files = writeTableFiles(library, tables, work.path());
+            QVERIFY(files.size() > 20);
+            restoreTableFiles(
+                library, files, work.filePath("staging.sqlite"), work.filePath("safety.sqlite"));
+            QVERIFY(!QFile::exists(work.filePath("staging.sqlite")));
+        } else {
+            DataReorganisation reorganisation(tree.db());
+            QVERIFY(reorganisation.run());
+        }
+        QCOMPARE(schema(), fresh);
+        QCOMPARE(dumpTables(tree.db(), names), before);
     }
 };
 

@@ -85,6 +85,16 @@ void TestMoneyDates::dates()
     QVERIFY(!dateFromField(QVariant()).isValid());
     QVERIFY(!dateFromText(QStringLiteral("2023-02-29")).isValid());
     QCOMPARE(dateFromText(QStringLiteral(" 2024-02-29 ")), day);
+    // The fixed form is read and written directly: it must agree with the format string
+    // on every text, the odd ones included.
+    for (const char *text : { "0000-01-01", "0001-01-01", "9999-12-31", "2024-13-01", "2024-00-10",
+             "2024-04-31", "2024-1-05", "2024/01/05", "2024-01-0x", "+024-01-05", "２０２４-01-05",
+             "20240105", "2024-01-05 ", "" })
+        QCOMPARE(dateFromText(QString::fromUtf8(text)),
+            QDate::fromString(QString::fromUtf8(text).trimmed(), kDateFormat));
+    for (const QDate &date : { QDate(1, 1, 1), QDate(999, 3, 4), QDate(9999, 12, 31),
+             QDate(10000, 1, 1), QDate(-44, 3, 15) })
+        QCOMPARE(dateText(date), date.toString(kDateFormat));
 }
 
 QTEST_GUILESS_MAIN(TestMoneyDates)
