@@ -15,6 +15,9 @@ namespace {
 // Record functions of the 16-bit metafile format.
 enum : quint16 {
     MetaEof = 0x0000,
+    MetaSaveDc = 0x001E,
+    MetaRestoreDc = 0x0127,
+    MetaIntersectClipRect = 0x0416,
     MetaSetBkMode = 0x0102,
     MetaSetMapMode = 0x0103,
     MetaSetPolyFillMode = 0x0106,
@@ -82,6 +85,8 @@ public:
         m_brushKey.clear();
         m_fontKey.clear();
         m_textColor = 0xFFFFFFFF;
+        m_clipped = false;
+        m_deferred.clear();
         record(MetaSetMapMode, { kAnisotropic });
         record(MetaSetWindowOrg, { 0, 0 });
         record(MetaSetWindowExt, { coord(m_size.height()), coord(m_size.width()) });
@@ -92,6 +97,8 @@ public:
 
     bool end() override
     {
+        if (m_clipped)
+            record(MetaRestoreDc, { quint16(-1) });
         record(MetaEof, {});
         finish();
         return true;
@@ -110,6 +117,8 @@ public:
             m_qfont = state.font();
         if (flags & DirtyTransform)
             m_transform = state.transform();
+        if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled))
+            updateClip(state);
     }
 
     void drawPath(const QPainterPath &path) override
@@ -181,6 +190,53 @@ public:
 private:
     qreal scale() const { return std::sqrt(std::abs(m_transform.determinant())); }
 
+    // A clip is a rectangle in a saved device context: setting another, or none, goes
+    // back to the context saved before it. Objects replaced while it is saved may still
+    // be selected in the saved context, so they are deleted only when it is back.
+    void updateClip(const QPaintEngineState &state)
+    {
+        QRectF clip;
+        if (state.isClipEnabled() && state.clipOperation() != Qt::NoClip) {
+            clip = (state.state() & DirtyClipRegion) && !state.clipRegion().isEmpty()
+                ? m_transform.mapRect(QRectF(state.clipRegion().boundingRect()))
+                : m_transform.map(state.clipPath()).boundingRect();
+        }
+        if (m_clipped) {
+            record(MetaRestoreDc, { quint16(-1) });
+            for (int slot : std::as_const(m_deferred))
+                if (slot != m_saved.pen && slot != m_saved.brush && slot != m_saved.font)
+                    remove(slot);
+            for (int slot : { m_pen, m_brush, m_font })
+                if (slot >= 0 && slot != m_saved.pen && slot != m_saved.brush
+                    && slot != m_saved.font)
+                    remove(slot);
+            m_deferred.clear();
+            m_pen = m_saved.pen;
+            m_brush = m_saved.brush;
+            m_font = m_saved.font;
+            m_penKey = m_saved.penKey;
+            m_brushKey = m_saved.brushKey;
+            m_fontKey = m_saved.fontKey;
+            m_textColor = m_saved.textColor;
+            m_fillMode = m_saved.fillMode;
+            m_clipped = false;
+        }
+        if (clip.isNull())
+            return;
+        m_saved
+            = { m_pen, m_brush, m_font, m_penKey, m_brushKey, m_fontKey, m_textColor, m_fillMode };
+        record(MetaSaveDc, {});
+        record(MetaIntersectClipRect,
+            { coord(clip.bottom()), coord(clip.right()), coord(clip.top()), coord(clip.left()) });
+        m_clipped = true;
+    }
+
+    void remove(int slot)
+    {
+        record(MetaDeleteObject, { quint16(slot) });
+        m_slots[slot] = false;
+    }
+
     void record(quint16 function, const QList<quint16> &params)
     {
         const quint32 size = 3 + quint32(params.size());
@@ -206,8 +262,10 @@ private:
     {
         record(MetaSelectObject, { created });
         if (current >= 0) {
-            record(MetaDeleteObject, { quint16(current) });
-            m_slots[current] = false;
+            if (m_clipped)
+                m_deferred << current;
+            else
+                remove(current);
         }
         current = created;
     }
@@ -325,6 +383,21 @@ private:
     QBrush m_qbrush;
     QFont m_qfont;
     QTransform m_transform;
+    // The device context saved before the clip, while one is set.
+    struct SavedContext
+    {
+        int pen = -1;
+        int brush = -1;
+        int font = -1;
+        QString penKey;
+        QString brushKey;
+        QString fontKey;
+        quint32 textColor = 0xFFFFFFFF;
+        quint16 fillMode = 0;
+    };
+    bool m_clipped = false;
+    SavedContext m_saved;
+    QList<int> m_deferred;
     int m_pen = -1;
     int m_brush = -1;
     int m_font = -1;
