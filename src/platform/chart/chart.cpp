@@ -74,17 +74,25 @@ QFont chartFont(qreal points, bool bold = false)
 }
 
 // Marks and labels already drawn: one that would overlap them is left out.
+// So are those that would stand partly outside the series' frame: a mark is read whole
+// or not at all.
 class Placed
 {
 public:
+    explicit Placed(const QRectF &frame)
+        : m_frame(frame)
+    { }
     bool free(const QRectF &box) const
     {
-        return std::none_of(
-            m_boxes.cbegin(), m_boxes.cend(), [&](const QRectF &b) { return b.intersects(box); });
+        return m_frame.contains(box)
+            && std::none_of(m_boxes.cbegin(), m_boxes.cend(),
+                [&](const QRectF &b) { return b.intersects(box); });
     }
     void add(const QRectF &box) { m_boxes << box; }
+    QRectF frame() const { return m_frame; }
 
 private:
+    QRectF m_frame;
     QList<QRectF> m_boxes;
 };
 
@@ -102,8 +110,8 @@ void drawPolygon(QPainter &p, const QPolygonF &polygon, const QColor &fill)
 
 // A value label in a small framed box, as the points' marks are shown; left out where it
 // would cover another one.
-void drawMark(
-    QPainter &p, const QPointF &anchor, const QString &text, Qt::Alignment side, Placed &placed)
+bool drawMark(QPainter &p, const QPointF &anchor, const QString &text, Qt::Alignment side,
+    Placed &placed, const QRectF &bounds = {})
 {
     const QFontMetricsF fm(p.font());
     const QSizeF size(fm.horizontalAdvance(text) + 6, fm.height() + 2);
@@ -114,15 +122,19 @@ void drawMark(
         topLeft = QPointF(anchor.x() - 3 - size.width(), anchor.y() - size.height() / 2);
     else if (side & Qt::AlignBottom)
         topLeft = QPointF(anchor.x() - size.width() / 2, anchor.y());
+    // Kept beside the frame's edges rather than cut by them.
+    if (!bounds.isEmpty())
+        topLeft.setX(qBound(bounds.left(), topLeft.x(), bounds.right() - size.width()));
     const QRectF box(topLeft, size);
     if (!placed.free(box))
-        return;
+        return false;
     placed.add(box);
     p.setPen(QPen(Qt::gray, 0));
     p.setBrush(QColor(255, 255, 225));
     p.drawRect(box);
     p.setPen(Qt::black);
     p.drawText(box, Qt::AlignCenter, text);
+    return true;
 }
 
 double maxValue(const Chart &chart)
@@ -133,7 +145,7 @@ double maxValue(const Chart &chart)
     return m > 0 ? m : 1;
 }
 
-void paintPie(QPainter &p, const QRectF &plot, const Chart &chart)
+void paintPie(QPainter &p, const QRectF &plot, const QRectF &frame, const Chart &chart)
 {
     double total = 0;
     for (const ChartPoint &pt : chart.points)
@@ -193,21 +205,23 @@ void paintPie(QPainter &p, const QRectF &plot, const Chart &chart)
         p.setBrush(chart.colorOf(s.index));
         p.drawPath(path);
     }
-    Placed placed;
+    Placed placed(frame);
     for (const Slice &s : slices) {
         const qreal mid = s.start + s.sweep / 2;
         const QPointF edge = onEllipse(center, rx, ry, mid);
         QPointF anchor = onEllipse(center, rx + 14, ry + 14, mid);
         if (std::sin(mid * kPi / 180.0) < 0)
             anchor += QPointF(0, depth);
-        p.setPen(QPen(Qt::black, 0));
-        p.drawLine(edge, anchor);
         const qreal c = std::cos(mid * kPi / 180.0);
         const Qt::Alignment side = c > 0.3    ? Qt::AlignRight
             : c < -0.3                        ? Qt::AlignLeft
             : std::sin(mid * kPi / 180.0) > 0 ? Qt::AlignTop
                                               : Qt::AlignBottom;
-        drawMark(p, anchor, valueText(chart.points[s.index].value), side, placed);
+        // The leader only to a mark that is shown.
+        if (drawMark(p, anchor, valueText(chart.points[s.index].value), side, placed)) {
+            p.setPen(QPen(Qt::black, 0));
+            p.drawLine(edge, anchor);
+        }
     }
 }
 
@@ -220,10 +234,13 @@ QString categoryText(const QString &label, const QFontMetricsF &fm, qreal room)
     const QString code = label.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     if (!code.isEmpty() && fm.horizontalAdvance(code) <= room)
         return code;
-    return fm.elidedText(label, Qt::ElideRight, room);
+    // Nothing but the ellipsis tells nothing: then no label.
+    const QString elided = fm.elidedText(label, Qt::ElideRight, room);
+    return elided.size() > 1 ? elided : QString();
 }
 
-void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizontal)
+void paintBars(
+    QPainter &p, const QRectF &plot, const QRectF &frame, const Chart &chart, bool horizontal)
 {
     const int n = int(chart.points.size());
     if (n == 0)
@@ -241,13 +258,14 @@ void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizon
     const QRectF bars
         = horizontal ? plot.adjusted(labelRoom, 0, 0, 0) : plot.adjusted(0, 0, 0, -labelRoom);
     const qreal along = horizontal ? bars.height() : bars.width();
-    const qreal slot = along / n;
-    const qreal depth = chart.view3D ? qMin(slot * 0.6, along * 0.08) : 0;
+    const qreal depth = chart.view3D ? qMin(along / n * 0.6, along * 0.08) : 0;
+    // The 3D faces stand out by `depth` past the last bar: it stays inside too.
+    const qreal slot = (along - depth) / n;
     const QPointF off(depth, -depth);
     const qreal markRoom = horizontal ? fm.horizontalAdvance(valueText(top)) + 12 : fm.height() + 8;
     const qreal room = (horizontal ? bars.width() : bars.height()) - depth - markRoom;
     const qreal thickness = slot * 0.7;
-    Placed placed;
+    Placed placed(frame);
     p.setPen(QPen(Qt::black, 0));
     p.drawLine(horizontal ? QLineF(bars.topLeft(), bars.bottomLeft())
                           : QLineF(bars.bottomLeft(), bars.bottomRight()));
@@ -307,7 +325,7 @@ void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizon
                 valueText(chart.points[i].value), Qt::AlignRight, placed);
         else
             drawMark(p, QPointF(front.center().x(), front.top() + off.y() - 2),
-                valueText(chart.points[i].value), Qt::AlignTop, placed);
+                valueText(chart.points[i].value), Qt::AlignTop, placed, plot.intersected(frame));
     }
 }
 
@@ -478,13 +496,13 @@ void paintChart(QPainter &painter, const QRectF &area, const Chart &chart)
     painter.setFont(chartFont(8));
     switch (chart.kind) {
     case SeriesKind::Pie:
-        paintPie(painter, l.series, chart);
+        paintPie(painter, l.series, l.plot, chart);
         break;
     case SeriesKind::Bar:
-        paintBars(painter, l.series, chart, false);
+        paintBars(painter, l.series, l.plot, chart, false);
         break;
     case SeriesKind::HorizontalBar:
-        paintBars(painter, l.series, chart, true);
+        paintBars(painter, l.series, l.plot, chart, true);
         break;
     case SeriesKind::Area:
         paintArea(painter, l.series, chart);
