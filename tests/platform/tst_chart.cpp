@@ -6,8 +6,6 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -284,15 +282,7 @@ void TestChart::printsThroughThePrintDialog()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("chart.pdf"));
     bool sawPrintDialog = false;
-    ui.onDialog([&](QDialog &dialog) {
-        auto *print = qobject_cast<QPrintDialog *>(&dialog);
-        sawPrintDialog = print != nullptr;
-        if (!print)
-            return int(QDialog::Rejected);
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(file);
-        return int(QDialog::Accepted);
-    });
+    ui.printToPdf(file, &sawPrintDialog);
     ChartView view;
     view.resize(600, 400);
     Chart c = sample(SeriesKind::Bar, true);
