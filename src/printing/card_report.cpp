@@ -14,6 +14,11 @@ QFont songFont(int pixels)
 
 constexpr int kCornerColumns = 4;
 
+// Tall enough for the tenth line and "转次片" below it (top 230, 20 high): a shorter card
+// cuts the mark, and where cards follow one another it would print onto the next card.
+// The pages of the forms that have it keep a 1 mm bottom margin, so the band fits.
+constexpr qreal kContinuationBandHeight = 252;
+
 QString lineColumn(int row)
 {
     return QStringLiteral("L") + QString::number(row);
@@ -45,8 +50,8 @@ CardForm bookCardForm(BookCardKind kind)
     case BookCardKind::Title:
         form.name = QStringLiteral("TFormtsgdytsk3");
         form.paperMm = { 129.12, 73.82 };
-        form.marginsMm = { 5, 5, 5, 5 };
-        form.bandHeight = 238;
+        form.marginsMm = { 5, 5, 5, 1 };
+        form.bandHeight = kContinuationBandHeight;
         form.cornerTops = { 20, 40, 60, 80 };
         form.cornerFont = songFont(15);
         form.lineFont = songFont(14);
@@ -55,8 +60,8 @@ CardForm bookCardForm(BookCardKind kind)
     case BookCardKind::Author:
         form.name = QStringLiteral("TFormtsgdytsk4");
         form.paperMm = { 129.91, 73.82 };
-        form.marginsMm = { 5, 5, 5, 5 };
-        form.bandHeight = 234;
+        form.marginsMm = { 5, 5, 5, 1 };
+        form.bandHeight = kContinuationBandHeight;
         form.newPagePerCard = false;
         form.cornerLeft = 25;
         form.cornerTops = { 20, 40, 60, 80 };
@@ -74,9 +79,7 @@ CardForm periodicalCardForm()
     form.name = QStringLiteral("TFormtsgdyqkkp2");
     form.paperMm = { 210, 297 };
     form.marginsMm = { 8, 10, 8, 10 };
-    // Tall enough for the tenth line and "转次片" below it: the cards follow one another,
-    // so anything lower would print onto the next card.
-    form.bandHeight = 252;
+    form.bandHeight = kContinuationBandHeight;
     form.newPagePerCard = false;
     form.cornerLeft = 16;
     form.cornerTops = { 20 };

@@ -6,10 +6,14 @@
 #include "shell/app_state.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -46,6 +50,12 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     CheckBoxCopies->setObjectName(QStringLiteral("CheckBoxCopies"));
     CheckBoxCopies->setToolTip(QStringLiteral("打印复本数"));
     form->addRow(CheckBoxCopies);
+    // A row of labels wider than the paper starts a new row rather than cutting labels:
+    // say how many fit before printing.
+    LabelPerRow = new QLabel(this);
+    LabelPerRow->setObjectName(QStringLiteral("LabelPerRow"));
+    LabelPerRow->setWordWrap(true);
+    LabelPerRow->setStyleSheet(QStringLiteral("color: #b00000;"));
 
     ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
     ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
@@ -64,9 +74,27 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     columns->addWidget(labels);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
+    layout->addWidget(LabelPerRow);
     layout->addLayout(buttons);
     PageBox->showSettings(
         LabelPageSettings::read(IniFile(state.settingsFile()), kSpineLabelSection));
+
+    const auto update = [this] { LabelPerRow->setText(perRowText()); };
+    connect(SpinWidth, &QSpinBox::valueChanged, this, update);
+    connect(PageBox->MaskEditLeft, &QSpinBox::valueChanged, this, update);
+    connect(PageBox->ComboBoxPaper, &QComboBox::currentIndexChanged, this, update);
+    connect(PageBox->EditWidth, &QLineEdit::textChanged, this, update);
+    connect(PageBox->EditHeight, &QLineEdit::textChanged, this, update);
+    connect(PageBox->RadioLandscape, &QRadioButton::toggled, this, update);
+    update();
+}
+
+QString TFormtsgbqdysz::perRowText() const
+{
+    const SpineLabelRequest r = request();
+    return QStringLiteral("所选纸张可打印宽度 %1 毫米，每行可放 %2 个书标。")
+        .arg(qRound(spineLabelPrintableWidthMm(r)))
+        .arg(spineLabelsPerRow(r));
 }
 
 SpineLabelRequest TFormtsgbqdysz::request() const

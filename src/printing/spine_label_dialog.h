@@ -9,6 +9,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 
@@ -32,6 +33,7 @@ public:
     QSpinBox *SpinWidth = nullptr; // 宽度 (mm)
     QSpinBox *SpinHeight = nullptr; // 高度 (mm)
     QCheckBox *CheckBoxCopies = nullptr; // 复本数
+    QLabel *LabelPerRow = nullptr; // in red: how many labels a row of the paper takes
     QPushButton *ButtonPreview = nullptr;
     QPushButton *ButtonPrint = nullptr;
     QPushButton *ButtonClose = nullptr;
@@ -42,6 +44,9 @@ public:
     void previewLabels(); // 预览
     void printLabels(); // 打印
     void closeAndSave(); // 关闭
+
+    // "每行可放 N 个书标" with the printable width, for the chosen paper and label width.
+    QString perRowText() const;
 
 private:
     bool build(report::Document *document);

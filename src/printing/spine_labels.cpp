@@ -11,6 +11,15 @@ QString column(const char *name, int k)
     return QLatin1String(name) + QString::number(k);
 }
 
+report::PageSetup spineLabelPage(const SpineLabelRequest &request)
+{
+    report::PageSetup page;
+    page.paperMm = { 210, 297 };
+    page.marginsMm = { 5, 10, 5, 10 };
+    request.page.apply(page);
+    return page;
+}
+
 } // namespace
 
 BuiltStatement spineLabelStatement(const BuiltStatement &selection)
@@ -33,8 +42,23 @@ QString spineLabelVolumeLine(const QString &volume, const QString &copy)
     return {};
 }
 
-report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers)
+double spineLabelPrintableWidthMm(const SpineLabelRequest &request)
 {
+    const report::PageSetup page = spineLabelPage(request);
+    return page.pageSizeMm().width() - page.marginsMm.left() - page.marginsMm.right();
+}
+
+int spineLabelsPerRow(const SpineLabelRequest &request)
+{
+    if (request.labelWidthMm <= 0)
+        return kLabelsPerRow;
+    const double fit = (spineLabelPrintableWidthMm(request) + 0.01) / request.labelWidthMm;
+    return std::clamp(int(std::floor(fit)), 1, kLabelsPerRow);
+}
+
+report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers, int perRow)
+{
+    perRow = std::clamp(perRow, 1, kLabelsPerRow);
     QStringList columns;
     for (int k = 1; k <= kLabelsPerRow; ++k)
         columns << column("FLH", k) << column("PJH", k) << column("VOL", k);
@@ -45,7 +69,9 @@ report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers)
             << copies.value(QStringLiteral("PJH")).toString()
             << spineLabelVolumeLine(copies.value(QStringLiteral("JS")).toString(),
                    copyNumbers ? copies.value(QStringLiteral("XH")).toString() : QString());
-        if (row.size() == columns.size()) {
+        if (row.size() == 3 * perRow) {
+            while (row.size() < columns.size())
+                row << QString();
             rows.addRow(row);
             row.clear();
         }
@@ -61,9 +87,7 @@ report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers)
 report::Report spineLabelReport(const SpineLabelRequest &request)
 {
     report::Report report;
-    report.page.paperMm = { 210, 297 };
-    report.page.marginsMm = { 5, 10, 5, 10 };
-    request.page.apply(report.page);
+    report.page = spineLabelPage(request);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(10);
     report.font = report::withChineseFallback(font);
@@ -71,7 +95,9 @@ report::Report spineLabelReport(const SpineLabelRequest &request)
     report.pageHeader.height = 11;
     report.detail.height = report::mmToUnits(request.labelHeightMm);
     const qreal width = report::mmToUnits(request.labelWidthMm);
-    for (int k = 1; k <= kLabelsPerRow; ++k) {
+    // Only the labels a row of the paper takes: the rows are filled to that many.
+    const int perRow = spineLabelsPerRow(request);
+    for (int k = 1; k <= perRow; ++k) {
         const qreal left = (k - 1) * width;
         int line = 0;
         for (const auto &[name, top] :
@@ -90,7 +116,8 @@ report::Document buildSpineLabels(
 {
     const BuiltStatement statement = spineLabelStatement(selection);
     QSqlQuery copies = execSql(db, statement.sql, statement.values);
-    return report::layout(spineLabelReport(request), spineLabelRows(copies, request.copyNumbers));
+    return report::layout(spineLabelReport(request),
+        spineLabelRows(copies, request.copyNumbers, spineLabelsPerRow(request)));
 }
 
 } // namespace lectora::printing

@@ -30,10 +30,19 @@ BuiltStatement spineLabelStatement(const BuiltStatement &selection);
 // The third line of a label: "(JS/XH)", "(XH)", "(JS)" or nothing.
 QString spineLabelVolumeLine(const QString &volume, const QString &copy);
 
-// The labels of the copies in rows of six: columns FLH1..6, PJH1..6 and VOL1..6.
-report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers);
+// How many labels of the request stand in a row: six, or fewer when six are wider than
+// the printable width of the chosen paper (a label is never cut at the paper's edge),
+// and at least one.
+int spineLabelsPerRow(const SpineLabelRequest &request);
+// The width in millimetres a row of labels has on the chosen paper, within its margins.
+double spineLabelPrintableWidthMm(const SpineLabelRequest &request);
 
-// The label sheet: A4 by default, one row of labels per detail band.
+// The labels of the copies in rows of `perRow` (1 to 6): columns FLH1..6, PJH1..6 and
+// VOL1..6, those past `perRow` empty.
+report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers, int perRow = kLabelsPerRow);
+
+// The label sheet: A4 by default, one row of labels per detail band, as many a row as
+// spineLabelsPerRow() gives.
 report::Report spineLabelReport(const SpineLabelRequest &request);
 
 // Reads the copies and lays the sheet out. Throws DbError.

@@ -227,10 +227,16 @@ Report buildListReport(
     header.height = G::headerHeight;
     detail.height = G::detailHeight;
 
+    // Columns past the printable width would be cut by the paper's edge: a figure cut
+    // there reads as another figure. They are left off the page whole, as the print
+    // dialogs' note tells the operator before printing.
+    const qreal bandWidth = listReportBandWidth(r.page);
     qreal x = 0;
     bool hasSums = false;
     for (const ListReportColumn &column : request.columns) {
         const qreal width = column.width;
+        if (x > 0 && x + width + G::columnGap > bandWidth + 0.5)
+            break;
         header.add(Element::vrule(x, 61, 24));
         detail.add(Element::vrule(x, -1, 26));
 
@@ -263,6 +269,9 @@ Report buildListReport(
             data.name = QStringLiteral("qrdbtext") + column.field;
         }
         data.wordWrap = false;
+        // A long text ends at the last whole character that fits, never on half a glyph.
+        data.cutToWidth
+            = column.type == ListColumnType::Text || column.type == ListColumnType::Other;
         detail.add(data);
 
         const bool sums
@@ -310,9 +319,9 @@ Report buildListReport(
         summary.add(Element::vrule(x, -1, G::cellHeight + 2));
     }
 
-    const qreal bandWidth = listReportBandWidth(r.page);
-    Element title = Element::label(QRectF(0, 10, x > 0 ? x : bandWidth, 40), request.title,
-        Qt::AlignHCenter | Qt::AlignVCenter);
+    // Centred over the table as it prints, which is never wider than the page.
+    Element title = Element::label(QRectF(0, 10, x > 0 ? qMin(x, bandWidth) : bandWidth, 40),
+        request.title, Qt::AlignHCenter | Qt::AlignVCenter);
     title.name = QStringLiteral("qrlabelTitle");
     title.font = fontOfSize(22);
     header.add(title);
@@ -347,7 +356,7 @@ ListReportStyle TFormdzyybb::style()
     s.headerCellTop = 67;
     s.dataTop = 7;
     s.ruleLeft = 1;
-    s.pageLabel = ListReportStyle::PageLabel::AtTableEnd;
+    s.pageLabel = ListReportStyle::PageLabel::BandEndLess100;
     s.rowCountField = QStringLiteral("HDXH");
     s.emptySumField = QStringLiteral("DGYEAR");
     s.computeColumns = true;

@@ -80,6 +80,7 @@ TFormtsgmain::TFormtsgmain(
     m_mdi->setBackground(background);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        updateTitle();
         if (isDesk(sub) && !m_deskAsked) {
             keepDeskBehind(sub);
             return;
@@ -148,7 +149,8 @@ TFormtsgmain::TFormtsgmain(
     ToolBar1->setVisible(m_state.ShowToolBar);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size());
-    setWindowTitle(QCoreApplication::applicationName());
+    m_programTitle = QCoreApplication::applicationName();
+    updateTitle();
     m_panels[1]->setText(ReadPubIniString(
         m_state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"), QStringLiteral("TSGMC")));
     refreshOperatorPanels();
@@ -503,11 +505,34 @@ void TFormtsgmain::ToolButtonDLClick()
 
 void TFormtsgmain::closeEvent(QCloseEvent *event)
 {
-    const QString question = QStringLiteral("是否退出") + windowTitle() + QStringLiteral("？  ");
+    const QString question = QStringLiteral("是否退出") + m_programTitle + QStringLiteral("？  ");
     if (askYesNo(this, question, MessageIcon::Question, false))
         event->accept();
     else
         event->ignore();
+}
+
+QString TFormtsgmain::wantedTitle() const
+{
+    const QMdiSubWindow *active = m_mdi ? m_mdi->currentSubWindow() : nullptr;
+    const QString caption = active ? active->windowTitle() : QString();
+    return caption.isEmpty() ? m_programTitle
+                             : m_programTitle + QStringLiteral(" - [") + caption + QLatin1Char(']');
+}
+
+void TFormtsgmain::updateTitle()
+{
+    if (!m_programTitle.isEmpty() && windowTitle() != wantedTitle())
+        setWindowTitle(wantedTitle());
+}
+
+void TFormtsgmain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A maximised window (the map) writes its own caption into the frame's title and
+    // keeps it there whichever window is active; the title follows the active one.
+    if (event->type() == QEvent::WindowTitleChange)
+        updateTitle();
 }
 
 void TFormtsgmain::showEvent(QShowEvent *event)

@@ -71,6 +71,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -84,6 +85,9 @@ private:
     bool isDesk(const QMdiSubWindow *sub) const;
     void keepDeskBehind(QMdiSubWindow *desk);
     void warnWhenNoPrinter();
+    // The program's name, with the active window's caption in brackets when one is active.
+    QString wantedTitle() const;
+    void updateTitle();
 
     AppState &m_state;
     TDtsgData &m_data;
@@ -94,6 +98,9 @@ private:
     // The operator asked for the map (menu, tool button or a click on it): it may come to
     // the front; at any other activation it stays behind the feature windows.
     bool m_deskAsked = false;
+    // The program's name: the title without a window's caption, and what the exit
+    // question names.
+    QString m_programTitle;
 };
 
 // The working date as the status bar shows it: "2001 年 3 月 5 日".

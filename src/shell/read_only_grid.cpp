@@ -1,11 +1,24 @@
 #include "shell/read_only_grid.h"
 
+#include "shell/paged_table_model.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSqlRecord>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 namespace lectora {
+
+bool isIdentifierField(const QString &field)
+{
+    // Barcodes and accession numbers: long runs of digits with leading zeros, told
+    // apart by their last digits.
+    static const QStringList fields { QStringLiteral("TXMBH"), QStringLiteral("TXM"),
+        QStringLiteral("BINDBH") };
+    return fields.contains(field.trimmed(), Qt::CaseInsensitive);
+}
 
 namespace {
 
@@ -110,6 +123,24 @@ private:
     }
 };
 
+// Right-aligns identifier columns and drops their start rather than their end when the
+// column is too narrow, so the digits that differ stay in sight.
+class ReadOnlyGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (isIdentifierField(modelFields(index.model()).fieldName(index.column()))) {
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+            option->textElideMode = Qt::ElideLeft;
+        }
+    }
+};
+
 } // namespace
 
 QTableView *readOnlyGrid(QWidget *parent, const QString &objectName,
@@ -122,6 +153,7 @@ QTableView *readOnlyGrid(QWidget *parent, const QString &objectName,
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(mode);
+    grid->setItemDelegate(new ReadOnlyGridDelegate(grid));
     if (rowHeight > 0)
         grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     return grid;

@@ -1,13 +1,10 @@
 #include "shell/report_preview.h"
 
-#include "platform/interaction.h"
 #include "platform/report/paper_sizes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -53,23 +50,6 @@ int zoomToFitPage(const QSizeF &pageUnits, const QSize &viewport)
 QString previewPageText(int page, int pageCount)
 {
     return QStringLiteral("第 %1 页(共 %2 页)").arg(page).arg(pageCount);
-}
-
-bool printReport(QWidget *parent, const report::Document &document, int copies)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(document.page.pageLayout());
-    printer.setCopyCount(qMax(1, copies));
-    printer.setFromTo(0, 0);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, qMax(1, document.pageCount()));
-    if (Interaction::current().exec(dialog) != QDialog::Accepted)
-        return false;
-    if (!report::printDocument(document, printer)) {
-        showMessage(parent, QStringLiteral("打印失败！"), MessageIcon::Error);
-        return false;
-    }
-    return true;
 }
 
 // One page of the document at the preview's zoom, on a grey desk.

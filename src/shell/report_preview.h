@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/document.h"
+#include "platform/report/print_dialog.h"
 
 #include <QPointer>
 #include <QSize>
@@ -23,11 +24,6 @@ int clampZoom(int zoom);
 
 // "第 1 页(共 3 页)"
 QString previewPageText(int page, int pageCount);
-
-// Asks for a printer (a PDF file when none is installed) and prints every page of
-// `document` there, `copies` times. False when the operator cancelled or printing could
-// not start; the failure is told to the operator.
-bool printReport(QWidget *parent, const report::Document &document, int copies = 1);
 
 // The preview of a printed report: zoom, page through and print. Shown without being
 // modal; frees itself when closed.

@@ -137,8 +137,9 @@ private slots:
         QVERIFY(dialog.widthWarning().isEmpty());
         QVERIFY(dialog.LabelWidthWarning->text().isEmpty());
 
+        // Ticking every column: those past the page are left off whole, and said so.
         dialog.ButtonAll->click();
-        QVERIFY(!test::fitsPageWidth(dialog.buildDocument()));
+        QVERIFY(test::fitsPageWidth(dialog.buildDocument()));
         QVERIFY(dialog.widthWarning().contains(QStringLiteral("右边的列打印不出来")));
         QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
     }

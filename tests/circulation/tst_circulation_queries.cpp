@@ -201,6 +201,9 @@ void TestCirculationQueries::readersTabThroughTheWindow()
         auto &dialog = static_cast<TFormtsgtscxsz &>(d);
         for (int i = 0; i < dialog.offered().size(); ++i)
             dialog.setTick(i, true);
+        // Paper wide enough for every column: what passes the page is not printed.
+        dialog.ComboBoxzz->setCurrentIndex(report::Paper::Custom);
+        dialog.MaskEditkd->setText("1200");
         const report::Document document = dialog.buildDocument();
         for (const report::DocItem &item : document.pages.at(0).items)
             if (item.band == report::BandKind::Detail && item.kind == report::DocItem::Kind::Text)

@@ -250,6 +250,9 @@ private slots:
         interaction.onDialog([&](QDialog &dialog) {
             auto &print = static_cast<TFormtsgtscxsz &>(dialog);
             print.ButtonAll->click();
+            // Paper wide enough for every column: what passes the page is not printed.
+            print.ComboBoxzz->setCurrentIndex(report::Paper::Custom);
+            print.MaskEditkd->setText("1200");
             const report::Document document = print.buildDocument();
             QStringList names;
             QStringList texts;

@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QImageReader>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +36,34 @@ int pixelsOf(const QImage &image, const QColor &color)
     return n;
 }
 
+// The classes of the class list, as a holdings chart shows them.
+Chart classes(SeriesKind kind, int zoom)
+{
+    Chart c;
+    c.kind = kind;
+    c.zoomPercent = zoom;
+    const QString letters = QStringLiteral("ABCDEFGHIJKNOPQRSTUVXZ");
+    for (int i = 0; i < kDistinctColours; ++i)
+        c.points << ChartPoint { i < letters.size()
+                ? QString(letters.at(i)) + QStringLiteral(" 类目")
+                : QStringLiteral("T%1 技术").arg(i),
+            double(i == 0 ? 900 : 10 + i * 7), {} };
+    return c;
+}
+
+int pixelsIn(const QImage &image, const QRectF &rect, const QColor &color)
+{
+    return pixelsOf(image.copy(rect.toAlignedRect()), color);
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { "-enc", "UTF-8", file, "-" });
+    text.waitForFinished(30000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestChart : public QObject
@@ -45,6 +75,10 @@ private slots:
     void zoomAndFileNames();
     void metafileReadByWmf2svg();
     void viewSavesAndScales();
+    void partsNeverOverlap_data();
+    void partsNeverOverlap();
+    void everyClassItsOwnColour();
+    void printsThroughThePrintDialog();
 };
 
 void TestChart::paintsEachKind_data()
@@ -183,6 +217,94 @@ void TestChart::viewSavesAndScales()
     ui.fileAnswer(dir.filePath(QStringLiteral("no/such/dir/pie.bmp")));
     view.saveAsAction()->trigger();
     QCOMPARE(ui.prompts().size(), 1);
+}
+
+void TestChart::partsNeverOverlap_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QSize>("size");
+    for (int zoom : { 20, 100, 200 }) {
+        for (SeriesKind kind : { SeriesKind::Pie, SeriesKind::Bar, SeriesKind::HorizontalBar }) {
+            const QByteArray name
+                = QByteArray::number(int(kind)) + " at " + QByteArray::number(zoom);
+            QTest::newRow(name + " small") << int(kind) << zoom << QSize(500, 360);
+            QTest::newRow(name + " large") << int(kind) << zoom << QSize(900, 600);
+        }
+    }
+}
+
+// Title, legend and series apart at every zoom: the first class's red shows only in the
+// series' frame and in its own swatch.
+void TestChart::partsNeverOverlap()
+{
+    QFETCH(int, kind);
+    QFETCH(int, zoom);
+    QFETCH(QSize, size);
+    const Chart c = classes(SeriesKind(kind), zoom);
+    const ChartLayout l = chartLayout(c, QRectF(QPointF(0, 0), size));
+    QVERIFY(!l.title.intersects(l.legend));
+    QVERIFY(!l.title.intersects(l.plot));
+    QVERIFY(!l.legend.intersects(l.plot));
+    QVERIFY(QRectF(QPointF(0, 0), size).contains(l.legend));
+
+    const QImage image = chartImage(c, size);
+    const QColor red(255, 0, 0);
+    // Bars at 20 % are too thin for a pure red pixel, and at 200 % the first bar is past
+    // the frame's edge.
+    if (SeriesKind(kind) == SeriesKind::Pie || zoom == 100)
+        QVERIFY(pixelsIn(image, l.plot, red) > 20);
+    QCOMPARE(pixelsIn(image, l.title, red), 0);
+    // Below the first swatch's row of the legend.
+    const qreal row = l.legend.height() / kDistinctColours;
+    QCOMPARE(pixelsIn(image, l.legend.adjusted(0, 3 + row + 1, 0, 0), red), 0);
+    const QRectF outside(l.plot.right() + 1, l.title.bottom(), 1, size.height() - l.title.bottom());
+    QCOMPARE(pixelsIn(image, outside, red), 0);
+}
+
+void TestChart::everyClassItsOwnColour()
+{
+    const Chart c = classes(SeriesKind::Bar, 100);
+    QSet<QRgb> colours;
+    for (int i = 0; i < kDistinctColours; ++i)
+        colours.insert(c.colorOf(i).rgb());
+    QCOMPARE(colours.size(), kDistinctColours);
+    QVERIFY(!colours.contains(QColor(Qt::white).rgb()));
+}
+
+// Without a printer the chart still prints: the print dialog offers a PDF file.
+void TestChart::printsThroughThePrintDialog()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    test::ScriptedInteraction ui;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.pdf"));
+    bool sawPrintDialog = false;
+    ui.printToPdf(file, &sawPrintDialog);
+    ChartView view;
+    view.resize(600, 400);
+    Chart c = sample(SeriesKind::Bar, true);
+    c.title = QStringLiteral("馆藏分类统计图");
+    view.setChart(c);
+    view.printLandscapeAction()->trigger();
+    QVERIFY(sawPrintDialog);
+    QVERIFY(ui.prompts().isEmpty());
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), { file });
+    QVERIFY(info.waitForFinished(30000));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch m
+        = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(infoText);
+    QVERIFY2(m.hasMatch(), qPrintable(infoText));
+    QVERIFY(m.captured(1).toDouble() > m.captured(2).toDouble()); // landscape
+    QString text = pdfText(file);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(text.contains(QStringLiteral("馆藏分类统计图")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("TP")));
+    QVERIFY(text.contains(QStringLiteral("40.5")));
 }
 
 QTEST_MAIN(TestChart)

@@ -76,6 +76,7 @@ private slots:
     void longBarcodeListShowsTheCut();
     void cardLayout();
     void authorCardsFollowOneAnother();
+    void pdfReadsBack_data();
     void pdfReadsBack();
 };
 
@@ -309,17 +310,35 @@ void TestCardText::authorCardsFollowOneAnother()
         if (item.name == QLatin1String("line1"))
             tops << item.rect.top();
     QCOMPARE(tops.size(), 3);
-    QCOMPARE(tops.at(1) - tops.at(0), 234.0 + 6.0);
+    QCOMPARE(tops.at(1) - tops.at(0), 252.0 + 6.0);
+}
+
+void TestCardText::pdfReadsBack_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("general entry") << int(BookCardKind::General);
+    QTest::newRow("title entry") << int(BookCardKind::Title);
+    QTest::newRow("author entry") << int(BookCardKind::Author);
 }
 
 void TestCardText::pdfReadsBack()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
+    QFETCH(int, kind);
     CardFields record = sampleRecord();
     record.set(QStringLiteral("FLMC"), rep(QStringLiteral("附"), 60));
-    const report::Document document = layoutCards(bookCardForm(BookCardKind::General), {},
-        { bookCardText(BookCardKind::General, record, kCopies) });
+    const report::Document document = layoutCards(bookCardForm(BookCardKind(kind)), {},
+        { bookCardText(BookCardKind(kind), record, kCopies) });
+    // "转次片" prints whole: inside its card and on the paper (pdftotext would read a mark
+    // cut by its card as well).
+    const report::DocItem *mark = itemNamed(document.pages.at(0), QStringLiteral("continuation"));
+    QVERIFY(mark);
+    QVERIFY2(mark->rect.bottom() <= mark->clip.bottom(),
+        qPrintable(QStringLiteral("mark ends at %1, card at %2")
+                       .arg(mark->rect.bottom())
+                       .arg(mark->clip.bottom())));
+    QVERIFY(mark->rect.bottom() <= document.page.pageSizeUnits().height());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));
     QVERIFY(report::writePdf(document, pdf));

@@ -1,3 +1,4 @@
+#include "page_fit.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "printing/accession_register.h"
@@ -5,6 +6,7 @@
 #include "printing/book_catalogue_window.h"
 #include "printing/card_printing_window.h"
 #include "printing/holdings_search.h"
+#include "printing/spine_label_dialog.h"
 #include "printing/spine_labels.h"
 #include "printing_fixture.h"
 #include "test_tree.h"
@@ -61,6 +63,8 @@ private slots:
     void catalogueUsesOnlyAValidSavedOrder();
     void spineLabelsFollowTheSelection();
     void spineLabelSheet();
+    void everyCopyGetsAWholeLabel_data();
+    void everyCopyGetsAWholeLabel();
     void accessionRegister_data();
     void accessionRegister();
     void accessionWindowSwapsAndPads();
@@ -254,7 +258,7 @@ void TestPrintingWindows::spineLabelsFollowTheSelection()
 void TestPrintingWindows::spineLabelSheet()
 {
     SpineLabelRequest request;
-    request.labelWidthMm = 40;
+    request.labelWidthMm = 32;
     request.labelHeightMm = 25;
     request.page.page.paperIndex = report::Paper::Default;
     const report::Report sheet = spineLabelReport(request);
@@ -262,9 +266,68 @@ void TestPrintingWindows::spineLabelSheet()
     QCOMPARE(sheet.detail.height, report::mmToUnits(25));
     QCOMPARE(sheet.detail.elements.size(), 18);
     const report::Element &sixthTop = sheet.detail.elements.at(15);
-    QCOMPARE(sixthTop.rect, QRectF(5 * report::mmToUnits(40), 13, report::mmToUnits(40), 17));
+    QCOMPARE(sixthTop.rect, QRectF(5 * report::mmToUnits(32), 13, report::mmToUnits(32), 17));
     QCOMPARE(sixthTop.alignment, Qt::AlignHCenter | Qt::AlignTop);
     QCOMPARE(sheet.detail.elements.at(17).rect.top(), 64.0);
+
+    // The dialog says in red how many labels a row of the chosen paper takes.
+    TFormtsgbqdysz dialog(m_tree->state(), db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
+    QCOMPARE(dialog.LabelPerRow->text(),
+        QStringLiteral("所选纸张可打印宽度 167 毫米，每行可放 4 个书标。"));
+    dialog.SpinWidth->setValue(27);
+    QCOMPARE(dialog.LabelPerRow->text(),
+        QStringLiteral("所选纸张可打印宽度 167 毫米，每行可放 6 个书标。"));
+}
+
+void TestPrintingWindows::everyCopyGetsAWholeLabel_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("labelWidth");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("perRow");
+    // Printable width: B5 182 mm and A4 210 mm less the 10 mm left and 5 mm right
+    // margins; A5 148 mm.
+    QTest::newRow("B5, 38 mm: four a row") << report::Paper::B5 << false << 38 << 13 << 4;
+    QTest::newRow("A4, 38 mm: five a row") << 9 << false << 38 << 11 << 5;
+    QTest::newRow("A4 landscape, 38 mm: six") << 9 << true << 38 << 7 << 6;
+    QTest::newRow("A4, 30 mm: six") << 9 << false << 30 << 6 << 6;
+    QTest::newRow("A5, 50 mm: two a row") << 11 << false << 50 << 5 << 2;
+    QTest::newRow("A5, 130 mm: one a row") << 11 << false << 130 << 3 << 1;
+    QTest::newRow("B5, one copy") << report::Paper::B5 << false << 38 << 1 << 4;
+}
+
+void TestPrintingWindows::everyCopyGetsAWholeLabel()
+{
+    QFETCH(int, paper);
+    QFETCH(bool, landscape);
+    QFETCH(int, labelWidth);
+    QFETCH(int, copies);
+    QFETCH(int, perRow);
+    SpineLabelRequest request;
+    request.labelWidthMm = labelWidth;
+    request.page.page.paperIndex = paper;
+    request.page.page.leftMargin = QStringLiteral("10");
+    request.page.orientation = landscape ? 1 : 0;
+    QCOMPARE(spineLabelsPerRow(request), perRow);
+
+    QSqlQuery rows = execSql(db(),
+        QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                       "WHERE x < ?) SELECT 'C' || x AS FLH, x AS PJH, '' AS JS, x AS XH FROM c"),
+        { copies });
+    const report::Document sheet = report::layout(
+        spineLabelReport(request), spineLabelRows(rows, false, spineLabelsPerRow(request)));
+    QStringList printed;
+    for (const report::DocPage &page : sheet.pages)
+        for (const report::DocItem &item : page.items)
+            if (item.text.startsWith(QLatin1Char('C')))
+                printed << item.text;
+    QStringList expected;
+    for (int i = 1; i <= copies; ++i)
+        expected << QStringLiteral("C%1").arg(i);
+    QCOMPARE(printed, expected);
+    QVERIFY2(
+        test::fitsPageWidth(sheet), qPrintable(QString::number(test::printedRightEdge(sheet))));
 }
 
 void TestPrintingWindows::accessionRegister_data()

@@ -150,5 +150,5 @@ void TestComputedColumns::manyRowsAtOnce()
     QCOMPARE(computed.cardYearsByType(), (QHash<QString, int> { { "学生", 4 }, { "教师", 1 } }));
 }
 
-QTEST_GUILESS_MAIN(TestComputedColumns)
+QTEST_MAIN(TestComputedColumns)
 #include "tst_computed_columns.moc"

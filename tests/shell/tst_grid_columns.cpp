@@ -1,11 +1,13 @@
 #include "shell/grid_columns.h"
 #include "shell/grid_export.h"
+#include "shell/read_only_grid.h"
 
 #include "platform/office_export.h"
 
 #include "test_tree.h"
 
 #include <QHeaderView>
+#include <QSqlQueryModel>
 #include <QSqlTableModel>
 #include <QTableView>
 #include <QtTest>
@@ -40,6 +42,7 @@ private slots:
     void captions();
     void onARealGrid();
     void exportsOfAGrid();
+    void barcodesShowTheirLastDigits();
 };
 
 void TestGridColumns::parseLayout_data()
@@ -146,6 +149,63 @@ void TestGridColumns::onARealGrid()
 
     applyCaptionedColumnLayout(QStringLiteral("类~LB;90^"), &grid);
     QCOMPARE(gridColumns(&grid), (QList<GridColumn> { { "LB", "类", 90 } }));
+}
+
+namespace {
+
+// The left and right ends of the ink in a cell of a grabbed grid.
+std::pair<int, int> inkSpan(const QImage &image, const QRect &cell)
+{
+    int left = cell.right();
+    int right = cell.left();
+    for (int y = cell.top() + 3; y < cell.bottom() - 3; ++y)
+        for (int x = cell.left() + 2; x < cell.right() - 2; ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return { left, right };
+}
+
+} // namespace
+
+// Barcode and accession-number columns are right-aligned, and a narrow one drops its
+// leading zeros rather than the digits that tell copies apart.
+void TestGridColumns::barcodesShowTheirLastDigits()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    QSqlQueryModel model;
+    model.setQuery(
+        QStringLiteral("SELECT '00000000000000012345' AS TXMBH, 'ABC' AS TITLE"), tree.db());
+    QTableView *grid = readOnlyGrid(nullptr);
+    std::unique_ptr<QTableView> owner(grid);
+    grid->setModel(&model);
+    grid->resize(700, 120);
+    grid->setColumnWidth(0, 320);
+    grid->setColumnWidth(1, 320);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid));
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect barcode = grid->visualRect(model.index(0, 0));
+    const QRect title = grid->visualRect(model.index(0, 1));
+    const auto [barcodeLeft, barcodeRight] = inkSpan(image, barcode);
+    QVERIFY2(barcodeLeft > barcode.center().x() && barcodeRight > barcode.right() - 12,
+        qPrintable(QStringLiteral("%1..%2 in %3")
+                       .arg(barcodeLeft)
+                       .arg(barcodeRight)
+                       .arg(barcode.right())));
+    const auto [titleLeft, titleRight] = inkSpan(image, title);
+    QVERIFY(titleLeft < title.left() + 12 && titleRight < title.center().x());
+    QVERIFY(isIdentifierField(QStringLiteral("txmbh")));
+    QVERIFY(isIdentifierField(QStringLiteral("BINDBH")));
+    QVERIFY(!isIdentifierField(QStringLiteral("TITLE")));
+
+    // Too narrow for the whole: the end stays, "…" stands for the leading zeros.
+    grid->setColumnWidth(0, 60);
+    const QImage narrow = grid->viewport()->grab().toImage();
+    const QRect cut = grid->visualRect(model.index(0, 0));
+    QVERIFY(inkSpan(narrow, cut).second > cut.right() - 12);
 }
 
 void TestGridColumns::exportsOfAGrid()

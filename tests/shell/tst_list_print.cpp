@@ -484,12 +484,20 @@ void TestListPrint::gridDialogColumnsFitThePage()
     QVERIFY(fitsPageWidth(dialog.buildDocument()));
     QVERIFY(dialog.widthWarning().isEmpty());
 
+    // The columns past the page are left off whole, and the dialog says so.
+    const auto printsCbd = [&dialog] {
+        const report::Document doc = dialog.buildDocument();
+        return fitsPageWidth(doc)
+            && std::any_of(doc.pages.first().items.cbegin(), doc.pages.first().items.cend(),
+                [](const report::DocItem &item) { return item.name == "qrlabelCBD"; });
+    };
     dialog.DBGriddysz->setColumnWidth(1, 600);
-    QVERIFY(!fitsPageWidth(dialog.buildDocument()));
+    QVERIFY(fitsPageWidth(dialog.buildDocument()));
+    QVERIFY(!printsCbd());
     QVERIFY(dialog.widthWarning().contains("超出纸张可打印的 162 毫米"));
     QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
     dialog.RadioLandscape->setChecked(true);
-    QVERIFY(fitsPageWidth(dialog.buildDocument()));
+    QVERIFY(printsCbd());
     QVERIFY(dialog.LabelWidthWarning->text().isEmpty());
 }
 

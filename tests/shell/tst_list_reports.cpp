@@ -1,6 +1,7 @@
 #include "shell/computed_columns.h"
 #include "shell/list_report_forms.h"
 
+#include "page_fit.h"
 #include "platform/database.h"
 #include "test_tree.h"
 
@@ -84,6 +85,8 @@ private slots:
     void pageSetup();
     void computedColumns();
     void pdfOfAListReport();
+    void wideListKeepsPageNumberAndTitle_data();
+    void wideListKeepsPageNumberAndTitle();
 };
 
 void TestListReports::rowsPerPage_data()
@@ -146,10 +149,10 @@ void TestListReports::columnsFromTheLayout()
         QCOMPARE(cell->rect.width(), qreal(request.columns.at(i).width));
         QCOMPARE(cell->rect.top(), top + 85 + 7);
     }
-    // The table ends at 362 (200 + 60 + 90 + 3 gaps of 4): the title spans it and the
-    // page number ends there.
+    // The table ends at 362 (200 + 60 + 90 + 3 gaps of 4): the title spans it; the page
+    // number stands 100 units before the footer band's end.
     QCOMPARE(named(page, "qrlabelTitle")->rect.width(), 362.0);
-    QCOMPARE(named(page, "qrlabelPage")->rect.right(), left + 362);
+    QCOMPARE(named(page, "qrlabelPage")->rect.left(), left + mmToUnits(182 - 20) - 100);
 
     // Vertical rules at each column's start and the table's end, in header and detail.
     QList<qreal> headerRules;
@@ -403,6 +406,75 @@ void TestListReports::pdfOfAListReport()
     QVERIFY(perPage.at(2).contains("书名61"));
     QVERIFY(perPage.at(2).contains("合计"));
     QVERIFY(perPage.at(2).contains("75,304.50"));
+}
+
+void TestListReports::wideListKeepsPageNumberAndTitle_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("TFormdzyybb") << 0;
+    QTest::newRow("TFormtszxbb") << 1;
+    QTest::newRow("TFormtsbmbb") << 2;
+}
+
+// Every column ticked on B5: what passes the printable width is left off whole, the page
+// number and the title stay on the page, and a long title is cut between characters.
+void TestListReports::wideListKeepsPageNumberAndTitle()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()
+        || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    QFETCH(int, form);
+    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
+        : form == 1                         ? TFormtszxbb::style()
+                                            : TFormtsbmbb::style();
+    const QString longTitle = QStringLiteral("中华人民共和国图书馆事业发展史研究资料汇编");
+    TableRows rows({ "TITLE", "CBS", "FBS", "DJ", "HDXH", "DGYEAR" });
+    for (int i = 0; i < 35; ++i)
+        rows.addRow({ longTitle, QStringLiteral("出版社"), i + 1, 15521.40, i + 1, 2024 });
+    ListReportRequest request;
+    request.title = QStringLiteral("图书经费报表");
+    request.rowsPerPage = 30;
+    // 8 pixels a byte of the 14-byte title width: narrower than its glyphs.
+    request.columns = {
+        { "TITLE", "正题名", 112, ListColumnType::Text },
+        { "CBS", "出版社", 200, ListColumnType::Text },
+        { "FBS", "册数", 90, ListColumnType::Integer },
+        { "DGYEAR", "年", 90, ListColumnType::Integer },
+        { "DJ", "金额", 120, ListColumnType::Currency },
+        { "HDXH", "序号", 90, ListColumnType::Integer },
+    };
+    const Document doc = layout(buildListReport(style, request), rows);
+    QVERIFY2(test::fitsPageWidth(doc), qPrintable(QString::number(test::printedRightEdge(doc))));
+    const DocPage &first = doc.pages.at(0);
+    // The amount column would end past the band's 612 units (112 + 200 + 90 + 90 + 120
+    // and 5 gaps of 4): it is left off whole rather than cut to "15,521".
+    QVERIFY(named(first, "qrdbtextDGYEAR"));
+    QVERIFY(!named(first, "qrdbtextDJ"));
+    QVERIFY(!named(first, "qrlabelDJ"));
+    const DocItem *title = named(first, "qrlabelTitle");
+    const qreal left = mmToUnits(10);
+    QCOMPARE(title->rect.left(), left);
+    QCOMPARE(title->rect.width(), 112.0 + 200 + 90 + 90 + 4 * 4);
+    const DocItem *cell = named(first, "qrdbtextTITLE");
+    QVERIFY(cell->text.size() < longTitle.size());
+    QVERIFY(longTitle.startsWith(cell->text));
+    QVERIFY(measureText(cell->text, cell->font).width() <= cell->rect.width());
+    QVERIFY(measureText(longTitle.left(cell->text.size() + 1), cell->font).width()
+        > cell->rect.width());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wide.pdf");
+    QVERIFY(writePdf(doc, file));
+    int pages = 0;
+    const QStringList perPage = pdfText(file, &pages).split('\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages, 2);
+    for (int p = 0; p < pages; ++p) {
+        QVERIFY2(
+            perPage.at(p).contains(QStringLiteral("第%1页").arg(p + 1)), qPrintable(perPage.at(p)));
+        QVERIFY(perPage.at(p).contains(QStringLiteral("图书经费报表")));
+        QVERIFY(perPage.at(p).contains(QStringLiteral("出版社")));
+        QVERIFY(!perPage.at(p).contains(QStringLiteral("15,521")));
+    }
 }
 
 QTEST_MAIN(TestListReports)

@@ -428,6 +428,14 @@ private slots:
     {
         Fixture f;
         auto w = f.makeWindow();
+        // The title names the window in front, not the maximised map behind it; the
+        // question names the program alone.
+        w->deskItem()->trigger();
+        w->deskItem()->trigger();
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Orvane图书馆管理信息系统 - [导航图]"));
+        findItem(w->menuBar(), kTsbm)->trigger();
+        QTRY_COMPARE(w->windowTitle(), QStringLiteral("Orvane图书馆管理信息系统 - [Formtsgtsbm]"));
         f.ui.answer(QMessageBox::No);
         w->ToolButtonquit->trigger();
         QVERIFY(w->isVisible());

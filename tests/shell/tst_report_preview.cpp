@@ -4,8 +4,6 @@
 #include "test_tree.h"
 
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -189,15 +187,7 @@ void TestReportPreview::printsToAPdfFile()
     QTemporaryDir dir;
     const QString file = dir.filePath("printed.pdf");
     bool sawPrintDialog = false;
-    ui.onDialog([&](QDialog &dialog) {
-        auto *print = qobject_cast<QPrintDialog *>(&dialog);
-        sawPrintDialog = print != nullptr;
-        if (!print)
-            return int(QDialog::Rejected);
-        print->printer()->setOutputFormat(QPrinter::PdfFormat);
-        print->printer()->setOutputFileName(file);
-        return int(QDialog::Accepted);
-    });
+    ui.printToPdf(file, &sawPrintDialog);
     TFormPupreview preview;
     preview.setDocument(listOf(61));
     preview.SpeedButtonPrint->click();

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QtTest>
 
 namespace lectora::test {
@@ -121,6 +123,19 @@ int ScriptedInteraction::exec(QDialog &dialog)
     const int result = m_dialogs.takeFirst()(dialog);
     dialog.setResult(result);
     return result;
+}
+
+void ScriptedInteraction::printToPdf(const QString &file, bool *sawPrintDialog)
+{
+    onDialog([file, sawPrintDialog](QDialog &dialog) {
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        *sawPrintDialog = print != nullptr;
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(file);
+        return int(QDialog::Accepted);
+    });
 }
 
 } // namespace lectora::test

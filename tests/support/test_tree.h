@@ -77,6 +77,9 @@ public:
     // Fills a modal dialog before it "runs"; returns Accepted or Rejected.
     void onDialog(std::function<int(QDialog &)> handler) { m_dialogs << handler; }
     void fileAnswer(const QString &path) { m_files << path; }
+    // Answers the next modal dialog, which should be the print dialog, with a PDF file of
+    // that name; `sawPrintDialog` tells whether it was one.
+    void printToPdf(const QString &file, bool *sawPrintDialog);
 
     QList<Prompt> prompts() const { return m_prompts; }
     QStringList texts() const;

@@ -35,17 +35,66 @@ const QList<QColor> &palette()
         QColor(0, 255, 255),
         QColor(255, 128, 0),
         QColor(64, 64, 64),
+        // Past the first sixteen, as far from each other and from those as they can be,
+        // so that no two classes of the class list share a colour.
+        QColor(128, 224, 64),
+        QColor(224, 96, 224),
+        QColor(96, 64, 224),
+        QColor(224, 64, 96),
+        QColor(64, 160, 224),
+        QColor(0, 224, 128),
+        QColor(224, 160, 96),
+        QColor(160, 0, 224),
+        QColor(0, 96, 224),
+        QColor(96, 224, 160),
+        QColor(192, 64, 0),
+        QColor(32, 0, 32),
+        QColor(0, 64, 0),
+        QColor(64, 160, 64),
+        QColor(160, 64, 160),
+        QColor(224, 0, 160),
+        QColor(64, 0, 192),
+        QColor(192, 0, 64),
+        QColor(32, 64, 160),
+        QColor(192, 192, 0),
+        QColor(96, 192, 0),
+        QColor(224, 224, 96),
     };
     return colors;
 }
 
+// Sized in pixels of the chart's own 96 per inch, so that the chart scaled onto a printer
+// or a metafile keeps its proportions; point sizes would follow the device's resolution.
 QFont chartFont(qreal points, bool bold = false)
 {
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
-    font.setPointSizeF(points);
+    font.setPixelSize(qMax(1, qRound(points * 96 / 72)));
     font.setBold(bold);
     return font;
 }
+
+// Marks and labels already drawn: one that would overlap them is left out.
+// So are those that would stand partly outside the series' frame: a mark is read whole
+// or not at all.
+class Placed
+{
+public:
+    explicit Placed(const QRectF &frame)
+        : m_frame(frame)
+    { }
+    bool free(const QRectF &box) const
+    {
+        return m_frame.contains(box)
+            && std::none_of(m_boxes.cbegin(), m_boxes.cend(),
+                [&](const QRectF &b) { return b.intersects(box); });
+    }
+    void add(const QRectF &box) { m_boxes << box; }
+    QRectF frame() const { return m_frame; }
+
+private:
+    QRectF m_frame;
+    QList<QRectF> m_boxes;
+};
 
 QPointF onEllipse(const QPointF &center, qreal rx, qreal ry, qreal degrees)
 {
@@ -59,8 +108,10 @@ void drawPolygon(QPainter &p, const QPolygonF &polygon, const QColor &fill)
     p.drawPolygon(polygon);
 }
 
-// A value label in a small framed box, as the points' marks are shown.
-void drawMark(QPainter &p, const QPointF &anchor, const QString &text, Qt::Alignment side)
+// A value label in a small framed box, as the points' marks are shown; left out where it
+// would cover another one.
+bool drawMark(QPainter &p, const QPointF &anchor, const QString &text, Qt::Alignment side,
+    Placed &placed, const QRectF &bounds = {})
 {
     const QFontMetricsF fm(p.font());
     const QSizeF size(fm.horizontalAdvance(text) + 6, fm.height() + 2);
@@ -71,12 +122,19 @@ void drawMark(QPainter &p, const QPointF &anchor, const QString &text, Qt::Align
         topLeft = QPointF(anchor.x() - 3 - size.width(), anchor.y() - size.height() / 2);
     else if (side & Qt::AlignBottom)
         topLeft = QPointF(anchor.x() - size.width() / 2, anchor.y());
+    // Kept beside the frame's edges rather than cut by them.
+    if (!bounds.isEmpty())
+        topLeft.setX(qBound(bounds.left(), topLeft.x(), bounds.right() - size.width()));
     const QRectF box(topLeft, size);
+    if (!placed.free(box))
+        return false;
+    placed.add(box);
     p.setPen(QPen(Qt::gray, 0));
     p.setBrush(QColor(255, 255, 225));
     p.drawRect(box);
     p.setPen(Qt::black);
     p.drawText(box, Qt::AlignCenter, text);
+    return true;
 }
 
 double maxValue(const Chart &chart)
@@ -87,7 +145,7 @@ double maxValue(const Chart &chart)
     return m > 0 ? m : 1;
 }
 
-void paintPie(QPainter &p, const QRectF &plot, const Chart &chart)
+void paintPie(QPainter &p, const QRectF &plot, const QRectF &frame, const Chart &chart)
 {
     double total = 0;
     for (const ChartPoint &pt : chart.points)
@@ -147,49 +205,102 @@ void paintPie(QPainter &p, const QRectF &plot, const Chart &chart)
         p.setBrush(chart.colorOf(s.index));
         p.drawPath(path);
     }
+    Placed placed(frame);
     for (const Slice &s : slices) {
         const qreal mid = s.start + s.sweep / 2;
         const QPointF edge = onEllipse(center, rx, ry, mid);
         QPointF anchor = onEllipse(center, rx + 14, ry + 14, mid);
         if (std::sin(mid * kPi / 180.0) < 0)
             anchor += QPointF(0, depth);
-        p.setPen(QPen(Qt::black, 0));
-        p.drawLine(edge, anchor);
         const qreal c = std::cos(mid * kPi / 180.0);
         const Qt::Alignment side = c > 0.3    ? Qt::AlignRight
             : c < -0.3                        ? Qt::AlignLeft
             : std::sin(mid * kPi / 180.0) > 0 ? Qt::AlignTop
                                               : Qt::AlignBottom;
-        drawMark(p, anchor, valueText(chart.points[s.index].value), side);
+        // The leader only to a mark that is shown.
+        if (drawMark(p, anchor, valueText(chart.points[s.index].value), side, placed)) {
+            p.setPen(QPen(Qt::black, 0));
+            p.drawLine(edge, anchor);
+        }
     }
 }
 
-void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizontal)
+// The category label of a bar: its label when it fits `room`, else its first word (the
+// class letter of a class), else as much of it as fits.
+QString categoryText(const QString &label, const QFontMetricsF &fm, qreal room)
+{
+    if (fm.horizontalAdvance(label) <= room)
+        return label;
+    const QString code = label.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!code.isEmpty() && fm.horizontalAdvance(code) <= room)
+        return code;
+    // Nothing but the ellipsis tells nothing: then no label.
+    const QString elided = fm.elidedText(label, Qt::ElideRight, room);
+    return elided.size() > 1 ? elided : QString();
+}
+
+void paintBars(
+    QPainter &p, const QRectF &plot, const QRectF &frame, const Chart &chart, bool horizontal)
 {
     const int n = int(chart.points.size());
     if (n == 0)
         return;
     const double top = maxValue(chart);
     const QFontMetricsF fm(p.font());
-    const qreal along = horizontal ? plot.height() : plot.width();
-    const qreal slot = along / n;
-    const qreal depth = chart.view3D ? qMin(slot * 0.6, along * 0.08) : 0;
+    // The category labels: under the bars, or left of the horizontal ones.
+    qreal labelRoom = fm.height() + 4;
+    if (horizontal) {
+        qreal widest = 0;
+        for (const ChartPoint &pt : chart.points)
+            widest = qMax(widest, fm.horizontalAdvance(pt.label));
+        labelRoom = qMin(widest, plot.width() * 0.3) + 6;
+    }
+    const QRectF bars
+        = horizontal ? plot.adjusted(labelRoom, 0, 0, 0) : plot.adjusted(0, 0, 0, -labelRoom);
+    const qreal along = horizontal ? bars.height() : bars.width();
+    const qreal depth = chart.view3D ? qMin(along / n * 0.6, along * 0.08) : 0;
+    // The 3D faces stand out by `depth` past the last bar: it stays inside too.
+    const qreal slot = (along - depth) / n;
     const QPointF off(depth, -depth);
     const qreal markRoom = horizontal ? fm.horizontalAdvance(valueText(top)) + 12 : fm.height() + 8;
-    const qreal room = (horizontal ? plot.width() : plot.height()) - depth - markRoom;
+    const qreal room = (horizontal ? bars.width() : bars.height()) - depth - markRoom;
     const qreal thickness = slot * 0.7;
+    Placed placed(frame);
     p.setPen(QPen(Qt::black, 0));
+    p.drawLine(horizontal ? QLineF(bars.topLeft(), bars.bottomLeft())
+                          : QLineF(bars.bottomLeft(), bars.bottomRight()));
     for (int i = 0; i < n; ++i) {
         const double v = qMax(0.0, chart.points[i].value);
         const qreal length = room * v / top;
         QRectF front;
+        QRectF label;
+        Qt::Alignment labelAlignment;
         if (horizontal) {
             // The first point on top, as the rows read.
-            const qreal y = plot.top() + depth + i * slot + (slot - thickness) / 2;
-            front = QRectF(plot.left(), y, length, thickness * (chart.view3D ? 0.8 : 1));
+            const qreal y = bars.top() + depth + i * slot + (slot - thickness) / 2;
+            front = QRectF(bars.left(), y, length, thickness * (chart.view3D ? 0.8 : 1));
+            label = QRectF(
+                plot.left(), y + front.height() / 2 - fm.height() / 2, labelRoom - 6, fm.height());
+            labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
         } else {
-            const qreal x = plot.left() + i * slot + (slot - thickness) / 2;
-            front = QRectF(x, plot.bottom() - length, thickness * (chart.view3D ? 0.8 : 1), length);
+            const qreal x = bars.left() + i * slot + (slot - thickness) / 2;
+            front = QRectF(x, bars.bottom() - length, thickness * (chart.view3D ? 0.8 : 1), length);
+            label = QRectF(bars.left() + i * slot, bars.bottom() + 2, slot, fm.height());
+            labelAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        }
+        const QString category
+            = categoryText(chart.points[i].label, fm, horizontal ? label.width() : slot - 2);
+        if (!category.isEmpty()) {
+            const qreal w = fm.horizontalAdvance(category);
+            const QRectF inked = horizontal
+                ? QRectF(label.right() - w, label.top(), w, label.height())
+                : QRectF(label.center().x() - w / 2, label.top(), w, label.height());
+            if (placed.free(inked)) {
+                placed.add(inked);
+                p.setPen(Qt::black);
+                p.drawText(label, labelAlignment, category);
+                p.setPen(QPen(Qt::black, 0));
+            }
         }
         if (v <= 0)
             continue;
@@ -211,10 +322,10 @@ void paintBars(QPainter &p, const QRectF &plot, const Chart &chart, bool horizon
         if (horizontal)
             drawMark(p,
                 QPointF(front.right() + qMin(off.x(), front.height() * 0.5), front.center().y()),
-                valueText(chart.points[i].value), Qt::AlignRight);
+                valueText(chart.points[i].value), Qt::AlignRight, placed);
         else
             drawMark(p, QPointF(front.center().x(), front.top() + off.y() - 2),
-                valueText(chart.points[i].value), Qt::AlignTop);
+                valueText(chart.points[i].value), Qt::AlignTop, placed, plot.intersected(frame));
     }
 }
 
@@ -250,46 +361,71 @@ void paintArea(QPainter &p, const QRectF &plot, const Chart &chart)
     drawPolygon(p, area, blue);
 }
 
-// The legend box at the right, its top 2 % of the height below the title; returns its width.
-qreal paintLegend(QPainter &p, const QRectF &area, qreal top, const Chart &chart)
+QString legendEntry(const Chart &chart, int i)
+{
+    const ChartPoint &pt = chart.points[i];
+    return chart.legend == LegendStyle::LabelsAndValues
+        ? pt.label + QStringLiteral(" ") + valueText(pt.value)
+        : pt.label;
+}
+
+// The legend at the right, its top 2 % of the height below the title: its font, line
+// height, swatch and box (empty without points).
+struct LegendGeometry
+{
+    QFont font = chartFont(8);
+    qreal lineHeight = 0;
+    qreal swatch = 0;
+    qreal textWidth = 0;
+    QRectF box;
+};
+
+LegendGeometry legendGeometry(const QRectF &area, qreal top, const Chart &chart)
+{
+    LegendGeometry g;
+    const int n = int(chart.points.size());
+    if (n == 0)
+        return g;
+    const qreal available = area.bottom() - top - 8;
+    g.lineHeight = QFontMetricsF(g.font).height() + 2;
+    if (g.lineHeight * n > available) {
+        // A long class list: a smaller font, down to a legible least.
+        const int pixels = g.font.pixelSize();
+        g.font.setPixelSize(qMax(5, int(pixels * available / (g.lineHeight * n))));
+        g.lineHeight = qMax(available / n, QFontMetricsF(g.font).height() * 0.8);
+    }
+    const QFontMetricsF fm(g.font);
+    for (int i = 0; i < n; ++i)
+        g.textWidth = qMax(g.textWidth, fm.horizontalAdvance(legendEntry(chart, i)));
+    g.swatch = qMin(g.lineHeight - 2, fm.height() * 0.8);
+    const qreal width = g.textWidth + g.swatch + 16;
+    g.box = QRectF(area.right() - width - 6, top, width, g.lineHeight * n + 6);
+    return g;
+}
+
+void paintLegend(QPainter &p, const LegendGeometry &g, const Chart &chart)
 {
     const int n = int(chart.points.size());
     if (n == 0)
-        return 0;
-    QFont font = chartFont(8);
-    const qreal available = area.bottom() - top - 8;
-    qreal lineHeight = QFontMetricsF(font).height() + 2;
-    if (lineHeight * n > available) {
-        font.setPointSizeF(qMax(4.0, 8.0 * available / (lineHeight * n)));
-        lineHeight = available / n;
-    }
-    p.setFont(font);
-    const QFontMetricsF fm(font);
-    auto entry = [&](int i) {
-        const ChartPoint &pt = chart.points[i];
-        return chart.legend == LegendStyle::LabelsAndValues
-            ? pt.label + QStringLiteral(" ") + valueText(pt.value)
-            : pt.label;
-    };
-    qreal textWidth = 0;
-    for (int i = 0; i < n; ++i)
-        textWidth = qMax(textWidth, fm.horizontalAdvance(entry(i)));
-    const qreal swatch = qMin(lineHeight - 2, fm.height() * 0.8);
-    const qreal width = textWidth + swatch + 16;
-    const QRectF box(area.right() - width - 6, top, width, lineHeight * n + 6);
+        return;
+    p.setFont(g.font);
     p.setPen(QPen(Qt::black, 0));
     p.setBrush(Qt::white);
-    p.drawRect(box);
+    p.drawRect(g.box);
     for (int i = 0; i < n; ++i) {
-        const qreal y = box.top() + 3 + i * lineHeight;
+        const qreal y = g.box.top() + 3 + i * g.lineHeight;
         const QColor color = chart.kind == SeriesKind::Area ? QColor(0, 0, 255) : chart.colorOf(i);
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(color);
-        p.drawRect(QRectF(box.left() + 4, y + (lineHeight - swatch) / 2, swatch, swatch));
-        p.drawText(QRectF(box.left() + swatch + 10, y, textWidth + 4, lineHeight),
-            Qt::AlignLeft | Qt::AlignVCenter, entry(i));
+        p.drawRect(QRectF(g.box.left() + 4, y + (g.lineHeight - g.swatch) / 2, g.swatch, g.swatch));
+        p.drawText(QRectF(g.box.left() + g.swatch + 10, y, g.textWidth + 4, g.lineHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, legendEntry(chart, i));
     }
-    return width + 12;
+}
+
+QFont titleFont()
+{
+    return chartFont(11, true);
 }
 
 } // namespace
@@ -319,6 +455,23 @@ QString valueText(double value)
     return report::formatNumeric(QStringLiteral("#,##0.##"), value);
 }
 
+ChartLayout chartLayout(const Chart &chart, const QRectF &area)
+{
+    ChartLayout l;
+    const qreal titleHeight = QFontMetricsF(titleFont()).height() + 6;
+    l.title = QRectF(area.left(), area.top() + 4, area.width(), titleHeight);
+    const qreal legendTop = l.title.bottom() + area.height() * 0.02;
+    l.legend = legendGeometry(area, legendTop, chart).box;
+    const qreal legendWidth = l.legend.isEmpty() ? 0 : l.legend.width() + 12;
+    l.plot = QRectF(area.left() + 16, legendTop + 8, area.width() - legendWidth - 32,
+        area.bottom() - legendTop - 24);
+    const qreal zoom = qBound(20, chart.zoomPercent, 200) / 100.0;
+    const QPointF c = l.plot.center();
+    l.series = QRectF(c.x() - l.plot.width() * zoom / 2, c.y() - l.plot.height() * zoom / 2,
+        l.plot.width() * zoom, l.plot.height() * zoom);
+    return l;
+}
+
 void paintChart(QPainter &painter, const QRectF &area, const Chart &chart)
 {
     painter.save();
@@ -327,39 +480,32 @@ void paintChart(QPainter &painter, const QRectF &area, const Chart &chart)
     painter.setBrush(Qt::white);
     painter.drawRect(area);
 
-    const QFont titleFont = chartFont(11, true);
-    painter.setFont(titleFont);
+    const ChartLayout l = chartLayout(chart, area);
+    painter.setFont(titleFont());
     painter.setPen(QColor(0, 0, 255));
-    const qreal titleHeight = QFontMetricsF(titleFont).height() + 6;
-    painter.drawText(QRectF(area.left(), area.top() + 4, area.width(), titleHeight),
-        Qt::AlignHCenter | Qt::AlignTop, chart.title);
+    painter.drawText(l.title, Qt::AlignHCenter | Qt::AlignTop, chart.title);
+    paintLegend(painter, legendGeometry(area, l.legend.top(), chart), chart);
 
-    const qreal legendTop = area.top() + 4 + titleHeight + area.height() * 0.02;
-    const qreal legendWidth = paintLegend(painter, area, legendTop, chart);
-
-    QRectF plot(area.left() + 16, legendTop + 8, area.width() - legendWidth - 32,
-        area.bottom() - legendTop - 24);
-    if (plot.width() <= 10 || plot.height() <= 10) {
+    if (l.plot.width() <= 10 || l.plot.height() <= 10) {
         painter.restore();
         return;
     }
-    const qreal zoom = qBound(20, chart.zoomPercent, 200) / 100.0;
-    const QPointF c = plot.center();
-    plot = QRectF(c.x() - plot.width() * zoom / 2, c.y() - plot.height() * zoom / 2,
-        plot.width() * zoom, plot.height() * zoom);
+    // Zoomed past the frame, the series are cut at its edge rather than drawn over the
+    // title and the legend.
+    painter.setClipRect(l.plot);
     painter.setFont(chartFont(8));
     switch (chart.kind) {
     case SeriesKind::Pie:
-        paintPie(painter, plot, chart);
+        paintPie(painter, l.series, l.plot, chart);
         break;
     case SeriesKind::Bar:
-        paintBars(painter, plot, chart, false);
+        paintBars(painter, l.series, l.plot, chart, false);
         break;
     case SeriesKind::HorizontalBar:
-        paintBars(painter, plot, chart, true);
+        paintBars(painter, l.series, l.plot, chart, true);
         break;
     case SeriesKind::Area:
-        paintArea(painter, plot, chart);
+        paintArea(painter, l.series, chart);
         break;
     }
     painter.restore();

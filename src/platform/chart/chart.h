@@ -42,6 +42,22 @@ const QList<int> &zoomSteps();
 // within 20 to 200.
 int zoomFromHint(const QString &hint);
 
+// Where the parts of a chart painted into `area` go: the title on top, the legend at the
+// right (empty without points), the frame of the series, and the series' own rectangle at
+// the chart's zoom, which may pass the frame (the series are cut at the frame's edge).
+struct ChartLayout
+{
+    QRectF title;
+    QRectF legend;
+    QRectF plot;
+    QRectF series;
+};
+ChartLayout chartLayout(const Chart &chart, const QRectF &area);
+
+// The number of points that get colours of their own before the palette repeats: as many
+// as the class list has classes.
+constexpr int kDistinctColours = 38;
+
 // Paints `chart` into `area` of the painter's device: white back, title in blue bold on
 // top, legend at the right, the series in the rest. Zero values draw no slice or bar but
 // keep their place and legend entry.

@@ -2,6 +2,7 @@
 
 #include "platform/chart/wmf_writer.h"
 #include "platform/interaction.h"
+#include "platform/report/print_dialog.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,8 +14,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 namespace lectora::chart {
 
@@ -115,30 +114,38 @@ bool saveChart(const Chart &chart, const QSize &size, const QString &fileName, Q
     return true;
 }
 
-bool printChart(QPrinter &printer, const Chart &chart, const QSize &size,
-    QPageLayout::Orientation orientation, bool stretched)
+report::Document chartDocument(
+    const Chart &chart, const QSize &size, QPageLayout::Orientation orientation, bool stretched)
 {
-    const QPageLayout::Orientation before = printer.pageLayout().orientation();
-    printer.setPageOrientation(orientation);
-    bool ok = false;
-    {
-        QPainter painter;
-        if (painter.begin(&printer)) {
-            const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-            const QRectF target(QPointF(0, 0), page.size());
-            qreal sx = target.width() / size.width();
-            qreal sy = target.height() / size.height();
-            if (!stretched)
-                sx = sy = qMin(sx, sy);
-            painter.translate((target.width() - size.width() * sx) / 2,
-                (target.height() - size.height() * sy) / 2);
-            painter.scale(sx, sy);
-            paintChart(painter, QRectF(QPointF(0, 0), size), chart);
-            ok = painter.end();
-        }
-    }
-    printer.setPageOrientation(before);
-    return ok;
+    report::Document document;
+    document.page.paperMm = QSizeF(210, 297);
+    document.page.orientation = orientation == QPageLayout::Landscape
+        ? report::Orientation::Landscape
+        : report::Orientation::Portrait;
+    const QMarginsF margins = document.page.marginsMm;
+    const QSizeF page = document.page.pageSizeUnits();
+    report::DocItem item;
+    item.kind = report::DocItem::Kind::Drawing;
+    item.name = QStringLiteral("chart");
+    item.rect = QRectF(report::mmToUnits(margins.left()), report::mmToUnits(margins.top()),
+        page.width() - report::mmToUnits(margins.left() + margins.right()),
+        page.height() - report::mmToUnits(margins.top() + margins.bottom()));
+    const QSize drawn = size.isEmpty() ? QSize(640, 480) : size;
+    item.barcode
+        = [chart, drawn, stretched](QPainter &painter, const QRect &target, const QString &) {
+              qreal sx = target.width() / qreal(drawn.width());
+              qreal sy = target.height() / qreal(drawn.height());
+              if (!stretched)
+                  sx = sy = qMin(sx, sy);
+              painter.save();
+              painter.translate(target.left() + (target.width() - drawn.width() * sx) / 2,
+                  target.top() + (target.height() - drawn.height() * sy) / 2);
+              painter.scale(sx, sy);
+              paintChart(painter, QRectF(QPointF(0, 0), drawn), chart);
+              painter.restore();
+          };
+    document.pages.append(report::DocPage { { item }, {} });
+    return document;
 }
 
 ChartView::ChartView(QWidget *parent)
@@ -215,17 +222,7 @@ void ChartView::setLegendStyle(LegendStyle style)
 
 void ChartView::print(QPageLayout::Orientation orientation)
 {
-    if (!m_printer) {
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            showMessage(this, QStringLiteral("系统没有安装打印机！"), MessageIcon::Error);
-            return;
-        }
-        if (!m_ownPrinter)
-            m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    }
-    QPrinter *printer = m_printer ? m_printer : m_ownPrinter.get();
-    if (!printChart(*printer, m_chart, size(), orientation, m_stretched))
-        showMessage(this, QStringLiteral("打印失败！"), MessageIcon::Error);
+    printReport(this, chartDocument(m_chart, size(), orientation, m_stretched));
 }
 
 void ChartView::saveAs()

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "platform/chart/chart.h"
+#include "platform/report/document.h"
 
 #include <QIcon>
 #include <QPageLayout>
 #include <QWidget>
 
-#include <memory>
-
 class QAction;
 class QMenu;
-class QPrinter;
 
 namespace lectora::chart {
 
@@ -30,11 +28,11 @@ QString chartFileName(const QString &typed, const QString &chosenFilter);
 // reason when the file cannot be written.
 bool saveChart(const Chart &chart, const QSize &size, const QString &fileName, QString *errorText);
 
-// Prints the chart on one page of `printer` in `orientation`; the printer's own
-// orientation is put back afterwards. `stretched` fills the page; otherwise the chart
-// keeps the proportions of `size`, centred.
-bool printChart(QPrinter &printer, const Chart &chart, const QSize &size,
-    QPageLayout::Orientation orientation, bool stretched);
+// The chart as a printed page: A4 in `orientation` with 10 mm margins. `stretched` fills
+// the page; otherwise the chart keeps the proportions of `size`, centred. It is drawn as
+// it shows at `size` on screen, scaled.
+report::Document chartDocument(
+    const Chart &chart, const QSize &size, QPageLayout::Orientation orientation, bool stretched);
 
 // The chart on screen with its pop-up menu: "打印" ("横向", "纵向"), "另存为...",
 // "复制" and "比例" (20 % to 200 %).
@@ -55,8 +53,6 @@ public:
     void setLegendStyle(LegendStyle style);
     // The chart fills the page when printed, instead of keeping its proportions.
     void setStretchedOnPrint(bool stretched) { m_stretched = stretched; }
-    // The printer the chart is printed on (the view's own by default; not owned).
-    void setPrinter(QPrinter *printer) { m_printer = printer; }
 
     QMenu *popupMenu() const { return m_menu; }
     QAction *printLandscapeAction() const { return m_landscape; }
@@ -65,6 +61,8 @@ public:
     QAction *copyAction() const { return m_copy; }
     QList<QAction *> scaleActions() const { return m_scales; }
 
+    // "横向"/"纵向": the chart's page through the print dialog every report prints
+    // through, which offers a PDF file when no printer is installed.
     void print(QPageLayout::Orientation orientation);
     void saveAs();
     void copyToClipboard();
@@ -84,8 +82,6 @@ private:
     QAction *m_copy = nullptr;
     QList<QAction *> m_scales;
     bool m_stretched = false;
-    std::unique_ptr<QPrinter> m_ownPrinter;
-    QPrinter *m_printer = nullptr;
 };
 
 } // namespace lectora::chart

@@ -82,6 +82,7 @@ public:
         m_brushKey.clear();
         m_fontKey.clear();
         m_textColor = 0xFFFFFFFF;
+        m_clip = QRectF();
         record(MetaSetMapMode, { kAnisotropic });
         record(MetaSetWindowOrg, { 0, 0 });
         record(MetaSetWindowExt, { coord(m_size.height()), coord(m_size.width()) });
@@ -110,11 +111,25 @@ public:
             m_qfont = state.font();
         if (flags & DirtyTransform)
             m_transform = state.transform();
+        if (flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) {
+            // Readers differ in whether they honour a metafile's clip: what lies outside
+            // is left out of the file instead.
+            m_clip = QRectF();
+            if (state.isClipEnabled() && state.clipOperation() != Qt::NoClip)
+                m_clip = (flags & DirtyClipRegion) && !state.clipRegion().isEmpty()
+                    ? m_transform.mapRect(QRectF(state.clipRegion().boundingRect()))
+                    : m_transform.map(state.clipPath()).boundingRect();
+        }
     }
 
     void drawPath(const QPainterPath &path) override
     {
-        const QPainterPath mapped = m_transform.map(path);
+        QPainterPath mapped = m_transform.map(path);
+        if (!m_clip.isNull()) {
+            QPainterPath frame;
+            frame.addRect(m_clip);
+            mapped = mapped.intersected(frame);
+        }
         const bool fill = m_qbrush.style() != Qt::NoBrush;
         const bool stroke = m_qpen.style() != Qt::NoPen;
         const QList<QPolygonF> outlines = mapped.toSubpathPolygons();
@@ -164,6 +179,11 @@ public:
             record(MetaSetTextColor, { quint16(color & 0xFFFF), quint16(color >> 16) });
         }
         const QPointF at = m_transform.map(p);
+        // A text is whole or absent: a metafile has no half glyphs to show.
+        if (!m_clip.isNull()
+            && !m_clip.contains(m_transform.mapRect(QRectF(p.x(), p.y() - textItem.ascent(),
+                textItem.width(), textItem.ascent() + textItem.descent()))))
+            return;
         QList<quint16> params { coord(at.y()), coord(at.x()), quint16(text.size()), 0 };
         for (int i = 0; i < text.size(); i += 2) {
             const quint8 lo = quint8(text.at(i));
@@ -279,6 +299,19 @@ private:
 
     void polygon(quint16 function, const QPolygonF &points, bool pen, bool brush, Qt::FillRule rule)
     {
+        if (m_clip.isNull() || m_clip.contains(points.boundingRect())) {
+            emitPolygon(function, points, pen, brush, rule);
+        } else if (function != MetaPolyline) {
+            emitPolygon(function, points.intersected(QPolygonF(m_clip)), pen, brush, rule);
+        } else {
+            for (const QPolygonF &piece : clippedPolyline(points))
+                emitPolygon(MetaPolyline, piece, pen, false, rule);
+        }
+    }
+
+    void emitPolygon(
+        quint16 function, const QPolygonF &points, bool pen, bool brush, Qt::FillRule rule)
+    {
         if (points.size() < 2 || (!pen && !brush))
             return;
         selectPen(pen);
@@ -289,6 +322,61 @@ private:
         for (const QPointF &pt : points)
             params << coord(pt.x()) << coord(pt.y());
         record(function, params);
+    }
+
+    // The runs of a polyline inside the clip (each segment cut where it leaves it).
+    QList<QPolygonF> clippedPolyline(const QPolygonF &line) const
+    {
+        QList<QPolygonF> runs;
+        QPolygonF run;
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            QPointF a = line.at(i);
+            QPointF b = line.at(i + 1);
+            if (!clipSegment(a, b)) {
+                if (run.size() > 1)
+                    runs << run;
+                run.clear();
+                continue;
+            }
+            if (run.isEmpty() || run.last() != a) {
+                if (run.size() > 1)
+                    runs << run;
+                run = QPolygonF { a };
+            }
+            run << b;
+        }
+        if (run.size() > 1)
+            runs << run;
+        return runs;
+    }
+
+    // Liang-Barsky: cuts the segment to the clip; false when nothing of it is inside.
+    bool clipSegment(QPointF &a, QPointF &b) const
+    {
+        const QPointF d = b - a;
+        qreal t0 = 0;
+        qreal t1 = 1;
+        const qreal p[4] = { -d.x(), d.x(), -d.y(), d.y() };
+        const qreal q[4] = { a.x() - m_clip.left(), m_clip.right() - a.x(), a.y() - m_clip.top(),
+            m_clip.bottom() - a.y() };
+        for (int k = 0; k < 4; ++k) {
+            if (qFuzzyIsNull(p[k])) {
+                if (q[k] < 0)
+                    return false;
+                continue;
+            }
+            const qreal t = q[k] / p[k];
+            if (p[k] < 0)
+                t0 = qMax(t0, t);
+            else
+                t1 = qMin(t1, t);
+            if (t0 > t1)
+                return false;
+        }
+        const QPointF start = a;
+        a = start + d * t0;
+        b = start + d * t1;
+        return true;
     }
 
     // The Aldus header, then the metafile header, then the records.
@@ -325,6 +413,7 @@ private:
     QBrush m_qbrush;
     QFont m_qfont;
     QTransform m_transform;
+    QRectF m_clip; // in the file's units; null when nothing is cut
     int m_pen = -1;
     int m_brush = -1;
     int m_font = -1;

@@ -45,7 +45,7 @@ using BarcodePainter
 // left corner of the page.
 struct DocItem
 {
-    enum class Kind { Text, Line, Rect, Image, Barcode };
+    enum class Kind { Text, Line, Rect, Image, Barcode, Drawing };
 
     Kind kind = Kind::Text;
     BandKind band = BandKind::Detail;
@@ -64,7 +64,7 @@ struct DocItem
     QColor fill; // Rect: invalid means not filled
     QImage image; // Image
     ImageFit fit = ImageFit::Stretch;
-    BarcodePainter barcode; // Barcode
+    BarcodePainter barcode; // Barcode; Drawing: paints the drawing (the text is empty)
 };
 
 struct DocPage

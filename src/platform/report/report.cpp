@@ -1,6 +1,7 @@
 #include "platform/report/report.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 
 namespace lectora::report {
 
@@ -35,6 +36,38 @@ QSizeF measureText(const QString &text, const QFont &font)
         f.setPointSizeF(f.pixelSize() * 72.0 / kUnitsPerInch);
     const QFontMetricsF metrics(withChineseFallback(f), &measuringDevice());
     return { text.isEmpty() ? 0.0 : metrics.horizontalAdvance(text), metrics.height() };
+}
+
+QString cutTextToWidth(const QString &text, const QFont &font, qreal width)
+{
+    // Measured large, so the advances are those of a fine printer rather than those
+    // rounded to the pixels of a screen.
+    constexpr qreal scale = 16;
+    QFont large = font;
+    if (large.pixelSize() > 0)
+        large.setPixelSize(large.pixelSize() * int(scale));
+    else
+        large.setPointSizeF(large.pointSizeF() * scale);
+    const auto fits
+        = [&](const QString &start) { return measureText(start, large).width() <= width * scale; };
+    if (text.isEmpty() || fits(text))
+        return text;
+    // Cut between characters (a surrogate pair or a combining mark stays whole) and
+    // search for the longest start that fits.
+    QList<qsizetype> ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0)
+        ends << finder.position();
+    qsizetype low = 0; // this many characters fit
+    qsizetype high = ends.size() - 1; // at most this many can (all of them do not)
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(text.left(ends.at(mid - 1))))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low == 0 ? QString() : text.left(ends.at(low - 1));
 }
 
 QVariant RowContext::value(const QString &field) const

@@ -109,6 +109,9 @@ struct Element
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool autoSize = false; // width and height follow the text (the aligned edge stays)
     bool wordWrap = false;
+    // A single-line text wider than the element ends at the last whole character that
+    // fits (the text is cut, not the glyph).
+    bool cutToWidth = false;
     QColor color = Qt::black;
     Frame frame;
 
@@ -226,6 +229,10 @@ QFont withChineseFallback(const QFont &font);
 // The size in report units of `text` on one line in `font`: what an auto-sized element
 // becomes, for builders that place things around such a text.
 QSizeF measureText(const QString &text, const QFont &font);
+
+// The longest start of `text`, in whole characters, that is at most `width` report units
+// wide in `font`.
+QString cutTextToWidth(const QString &text, const QFont &font, qreal width);
 
 // Lays the report out over `rows`. Needs a QGuiApplication (fonts are measured). Throws
 // ReportError when an element names a column the rows lack; exceptions of hooks and

@@ -375,6 +375,8 @@ private:
             item.clip = bandRect;
             if (e.autoSize)
                 item.rect = autoSized(item.rect, item.text, item.font, e.alignment);
+            else if (e.cutToWidth && !e.wordWrap)
+                item.text = cutTextToWidth(item.text, item.font, item.rect.width());
             break;
         case ElementKind::Line:
             item.kind = DocItem::Kind::Line;

@@ -154,6 +154,9 @@ QString dumpText(const Document &document)
                 line += QStringLiteral(" barcode ") + geometry(item.rect) + QLatin1Char(' ')
                     + escapedText(item.text);
                 break;
+            case DocItem::Kind::Drawing:
+                line += QStringLiteral(" drawing ") + geometry(item.rect);
+                break;
             }
             out += line + QLatin1Char('\n');
         }
@@ -203,6 +206,7 @@ void render(const Document &document, QPainter &painter, int pageIndex)
             }
             break;
         case DocItem::Kind::Barcode:
+        case DocItem::Kind::Drawing:
             if (item.barcode)
                 item.barcode(painter, map.rect(item.rect).toRect(), item.text);
             break;
