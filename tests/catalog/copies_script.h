@@ -16,19 +16,19 @@ inline void scriptCopies(ScriptedInteraction &ui, const QString &typed)
 {
     ui.onDialog([](QDialog &dialog) {
         auto &copies = dynamic_cast<TFormtsgtsbmtxm &>(dialog);
-        copies.BitBtn3Click();
-        copies.BitBtn1Click();
+        copies.BitBtn3->click();
+        copies.BitBtn1->click();
         return int(QDialog::Accepted);
     });
     ui.onDialog([typed](QDialog &dialog) {
         auto &number = dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog);
         number.Edit1->setText(typed);
-        number.BitBtn1Click();
+        number.BitBtn1->click();
         return int(QDialog::Accepted);
     });
     if (!typed.contains(QLatin1Char('-'))) {
         ui.onDialog([](QDialog &dialog) {
-            dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog).BitBtn2Click();
+            dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog).BitBtn2->click();
             return int(QDialog::Rejected);
         });
     }

@@ -377,12 +377,12 @@ void TestBarcodePool::makingWindowWiring()
         }();
         range.Editb->setText(QStringLiteral("1"));
         range.Edite->setText(QStringLiteral("900000"));
-        range.BitBtnokClick(); // refused, the dialog stays open
+        range.BitBtnok->click(); // refused, the dialog stays open
         range.Edite->setText(QStringLiteral("3"));
-        range.BitBtnokClick();
+        range.BitBtnok->click();
         return range.result();
     });
-    window.btnewClick();
+    window.btnew->click();
     QCOMPARE(interaction.texts(),
         (QStringList { QStringLiteral("结束码总长度超长"), skippedCodesNotice(1) }));
     QCOMPARE(poolCodes(db()), (QStringList { "TSG00002", "TSG00001", "TSG00003" }));

@@ -143,7 +143,7 @@ void TestBarcodeSheet::layoutValue()
 void TestBarcodeSheet::layoutFile()
 {
     const QString pubDir = m_tree->state().PubDir;
-    QVERIFY(!QFile::exists(pubDir + kSheetLayoutFile));
+    QVERIFY(!QFile::exists(pubDir + QStringLiteral("tsgprint.cfg")));
     const BarcodeSheetLayout defaults = readSheetLayout(pubDir);
     QCOMPARE(defaults.perRow, 5);
     QCOMPARE(defaults.columnGapMm, 5);
@@ -156,11 +156,11 @@ void TestBarcodeSheet::layoutFile()
     QCOMPARE(sheetPaperCaptions().value(19), QStringLiteral("Envelope#9 3 7/8x8 7/8 英寸"));
 
     QVERIFY(writeSheetLayout(pubDir, defaults));
-    QCOMPARE(IniFile(pubDir + kSheetLayoutFile)
+    QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
                  .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
         QStringLiteral("0505100505010"));
 
-    IniFile(pubDir + kSheetLayoutFile)
+    IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
         .writeString(QStringLiteral("tsgl"), QStringLiteral("tsgtmgl"), QStringLiteral("zz"));
     QCOMPARE(readSheetLayout(pubDir), BarcodeSheetLayout());
 }
@@ -402,15 +402,15 @@ void TestBarcodeSheet::dialogWiring()
     dialog.Edittmscl->setText(QStringLiteral("3-1"));
     dialog.EdittmsclExit();
     QCOMPARE(dialog.Edittmscl->text(), QStringLiteral("00000003-00000001"));
-    dialog.BitBtnPreviewClick();
+    dialog.BitBtnPreview->click();
     QVERIFY(dialog.preview().window());
     QCOMPARE(labelRows(dialog.preview().window()->document()),
         (QList<QStringList> { { "00000001", "00000002", "00000003", "", "" } }));
-    dialog.BitBtnPreviewClick(); // brings the open preview forward, makes no second one
+    dialog.BitBtnPreview->click(); // brings the open preview forward, makes no second one
     QVERIFY(interaction.prompts().isEmpty());
 
     dialog.saveLayout();
-    QCOMPARE(IniFile(pubDir + kSheetLayoutFile)
+    QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
                  .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
         QStringLiteral("0505100505010"));
 }

@@ -270,7 +270,7 @@ private slots:
         again.adding = true;
         const CatalogueSaveOutcome refused = saveCatalogueRecord(db(), state(), again);
         QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Failed);
-        QCOMPARE(refused.message, kTitleKeyTaken);
+        QCOMPARE(refused.message, QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
         QCOMPARE(stringColumn(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKNEW1'"),
             QStringList { "计算机网络" });
     }

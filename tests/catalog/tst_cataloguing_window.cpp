@@ -382,7 +382,7 @@ void TestCataloguingWindow::duplicateCheckOnF2()
     m_ui->onDialog([&shown](QDialog &dialog) {
         auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
         check.Edit1->setText(QStringLiteral("红楼"));
-        check.Button3Click();
+        check.Button3->click();
         shown = check.DBGrid1->model()->rowCount();
         return int(QDialog::Accepted);
     });
@@ -401,9 +401,9 @@ void TestCataloguingWindow::duplicateCheckOnF2()
     m_ui->onDialog([&shown](QDialog &dialog) {
         auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
         check.Edit1->setText(QStringLiteral("%"));
-        check.Button3Click();
+        check.Button3->click();
         shown = check.DBGrid1->model()->rowCount();
-        check.Button1Click();
+        check.Button1->click();
         return int(QDialog::Rejected);
     });
     QTest::keyClick(w->DBGrid1, Qt::Key_F2);
@@ -415,7 +415,7 @@ void TestCataloguingWindow::duplicateCheckOnF2()
         auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
         check.Edit1->setText(QStringLiteral("纯净"));
         check.Edit2->setText(QStringLiteral("某人"));
-        check.Button3Click();
+        check.Button3->click();
         return int(QDialog::Accepted);
     });
     QTest::keyClick(w->DBGrid1, Qt::Key_F2);
@@ -428,8 +428,8 @@ void TestCataloguingWindow::duplicateCheckOnF2()
     // Cancelled, or closed without a search: nothing happens.
     m_ui->onDialog([](QDialog &dialog) {
         auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
-        check.Button3Click();
-        check.Button1Click();
+        check.Button3->click();
+        check.Button1->click();
         return int(QDialog::Rejected);
     });
     m_ui->onDialog([](QDialog &) { return int(QDialog::Accepted); });
@@ -453,7 +453,7 @@ void TestCataloguingWindow::newBookIsMarkedOnlyWhenStored()
     auto pick = [this](int *offered) {
         m_ui->onDialog([offered](QDialog &dialog) {
             auto &pick = dynamic_cast<TFormtsbmxzxs1 &>(dialog);
-            pick.Button3Click();
+            pick.Button3->click();
             grabShot(dialog, "new_book_pick");
             *offered = pick.DBGrid1->model()->rowCount();
             return int(QDialog::Accepted);
@@ -498,7 +498,7 @@ void TestCataloguingWindow::failingSaveLeavesTheDatabase()
     addTitle(db, "RK00000001", "围城", { "000000000000001" });
     TFormtsgtsbm *w = openWindow();
     m_ui->onDialog([](QDialog &dialog) {
-        dynamic_cast<TFormtsbmxzxs1 &>(dialog).Button3Click();
+        dynamic_cast<TFormtsbmxzxs1 &>(dialog).Button3->click();
         return int(QDialog::Accepted);
     });
     w->SpeedButtonxzClick();
@@ -610,7 +610,8 @@ void TestCataloguingWindow::editOfATitleDeletedElsewhere()
     // back without its copies, so the save is refused and the list read again.
     execSql(db, "DELETE FROM TSG_TSGC WHERE SJHRK = 'RK00000001'");
     QVERIFY(!w->ButtonyesClick());
-    QCOMPARE(m_ui->texts().last(), kMsgEditedRowGone);
+    QCOMPARE(
+        m_ui->texts().last(), QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。"));
     QVERIFY(!w->isEditing());
     QCOMPARE(count(db, "TSG_TSGC"), 1);
     QCOMPARE(w->currentKey(), QStringLiteral("RK00000002"));

@@ -237,7 +237,7 @@ void TestClassTable::windowStoresAndDeletes()
     QCOMPARE(t->rowCount(), 16);
     QVERIFY(window.SpeedButtonedit->isEnabled());
 
-    window.SpeedButtoneditClick();
+    window.SpeedButtonedit->click();
     QVERIFY(window.isEditable());
     auto typeRow = [&](const QString &code, const QString &name) -> int {
         window.appendClass();
@@ -297,7 +297,7 @@ void TestClassTable::windowStoresAndDeletes()
     window.DBGridlmb->setCurrentIndex(window.TableTSG_LMB->index(tb, 1));
     interaction.answer(QMessageBox::Yes);
     interaction.answer(QMessageBox::No);
-    window.SpeedButtondeletClick();
+    window.SpeedButtondelet->click();
     QCOMPARE(interaction.texts(),
         (QStringList {
             deleteClassQuestion(QStringLiteral("一般工业技术")), deleteSubclassesQuestion(1) }));
@@ -306,7 +306,7 @@ void TestClassTable::windowStoresAndDeletes()
     interaction.answer(QMessageBox::Yes);
     interaction.answer(QMessageBox::Yes);
     window.DBGridlmb->setCurrentIndex(window.TableTSG_LMB->index(tb, 1));
-    window.SpeedButtondeletClick();
+    window.SpeedButtondelet->click();
     QCOMPARE(
         scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TB'")).toInt(), 0);
     QVERIFY(!window.tree()->childWithCode(t, QStringLiteral("TB")));
@@ -341,7 +341,7 @@ void TestClassTable::locateMovesTheGrid()
             locate.prefixButton->setChecked(prefix);
             return int(QDialog::Accepted);
         });
-        window.SpeedButtonLocateClick();
+        window.SpeedButtonLocate->click();
     };
     locate(QStringLiteral("工业"), true);
     QCOMPARE(window.TableTSG_LMB->index(window.DBGridlmb->currentIndex().row(), code).data(),

@@ -289,8 +289,8 @@ private slots:
         QVERIFY(dialog.Labelinfor->isHidden());
         answerNumberDialog(interaction, kStack, "9");
         answerNumberDialog(interaction, kStack, "", false);
-        dialog.BitBtn3Click();
-        dialog.BitBtn1Click();
+        dialog.BitBtn3->click();
+        dialog.BitBtn1->click();
         QVERIFY(dialog.result().saved);
         QVERIFY(dialog.result().enterEditState);
     }

@@ -143,7 +143,7 @@ private slots:
 
         TransferOutcome outcome = transferStagedRecord(db(), key, false);
         QCOMPARE(outcome.status, TransferOutcome::Status::Transferred);
-        QCOMPARE(outcome.message, kTransferDone);
+        QCOMPARE(outcome.message, QStringLiteral("转库成功!"));
         QCOMPARE(outcome.copiesAdded, 2);
 
         QSqlQuery staged = execSql(db(), "SELECT * FROM TSG_SMYB WHERE SJHRK = ?", { key });
@@ -173,7 +173,7 @@ private slots:
 
         outcome = transferStagedRecord(db(), key, false);
         QCOMPARE(outcome.status, TransferOutcome::Status::NeedsConfirmation);
-        QCOMPARE(outcome.message, kTransferRepeatQuestion);
+        QCOMPARE(outcome.message, QStringLiteral("该书已转库，是否重复转库？"));
         addStagedCopy(db(), key, 3, barcode(3), "基本书库");
         outcome = transferStagedRecord(db(), key, true);
         QCOMPARE(outcome.status, TransferOutcome::Status::Transferred);
@@ -188,8 +188,10 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cataloguing date") << "BMRQ" << kTransferNoCataloguingDate;
-        QTest::newRow("arrival date") << "DGRQ" << kTransferNoArrivalDate;
+        QTest::newRow("cataloguing date")
+            << "BMRQ" << QStringLiteral("  当前记录的编目日期为空，系统无法转库，请补上！");
+        QTest::newRow("arrival date")
+            << "DGRQ" << QStringLiteral("  当前记录的到馆日期为空，系统无法转库，请补上！");
     }
     void transferNeedsDates()
     {

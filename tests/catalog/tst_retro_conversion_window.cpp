@@ -150,7 +150,7 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     QStringList counted;
     m_ui->onDialog([&counted](QDialog &dialog) {
         auto &count = dynamic_cast<TFormtsgsmybtj &>(dialog);
-        count.Button1Click();
+        count.Button1->click();
         for (int row = 0; row < count.DBGrid1->rowCount(); ++row)
             counted << count.DBGrid1->item(row, 0)->text() + "="
                     + count.DBGrid1->item(row, 1)->text();
@@ -181,8 +181,10 @@ void TestRetroConversionWindow::transferNeedsBothDates()
         "('RKA', '甲', 'A1', '2026-12-01', NULL, '张丽'), "
         "('RKB', '乙', 'A1', NULL, '2026-12-01', '张丽')");
     TFormtsgsmyb *w = openWindow();
-    for (const auto &[key, text] : { std::pair { "RKA", kTransferNoArrivalDate },
-             std::pair { "RKB", kTransferNoCataloguingDate } }) {
+    for (const auto &[key, text] :
+        { std::pair { "RKA", QStringLiteral("  当前记录的到馆日期为空，系统无法转库，请补上！") },
+            std::pair {
+                "RKB", QStringLiteral("  当前记录的编目日期为空，系统无法转库，请补上！") } }) {
         m_ui->clear();
         QVERIFY(w->moveToKey(QLatin1String(key)));
         w->SpeedButton4Click();
@@ -232,7 +234,7 @@ void TestRetroConversionWindow::duplicateCancelAndDelete()
     m_ui->onDialog([](QDialog &dialog) {
         auto &check = dynamic_cast<TformtsbmfindoneYB &>(dialog);
         check.Edit1->setText(QStringLiteral("红楼"));
-        check.Button3Click();
+        check.Button3->click();
         return int(QDialog::Accepted);
     });
     QTest::keyClick(w->DBGrid1, Qt::Key_F2);

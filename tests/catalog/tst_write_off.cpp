@@ -12,6 +12,7 @@
 #include "shell/post_messages.h"
 #include "test_tree.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -32,6 +33,15 @@
 using namespace lectora;
 
 namespace {
+
+// Chooses the item `text` of one of the window's pop-up menus, as the operator does.
+void chooseMenuItem(QWidget &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == text)
+            return action->trigger();
+    QFAIL(qPrintable(QStringLiteral("no menu item ") + text));
+}
 
 void addTitle(QSqlDatabase db, const QString &key, const QString &title, const QVariant &price)
 {
@@ -152,9 +162,11 @@ private slots:
         addHoldings();
         const QStringList before = writeoffFields(db());
         const WriteoffEntry empty { "", m_day, "破损" };
-        QCOMPARE(writeOffCopy(db(), barcode(1), empty).message, kWriteoffNumberEmpty);
+        QCOMPARE(writeOffCopy(db(), barcode(1), empty).message,
+            QStringLiteral("   注销号为空，不能注销！  "));
         const WriteoffEntry used { "0100", m_day, "破损" };
-        QCOMPARE(writeOffCopy(db(), barcode(1), used).message, kWriteoffNumberUsed);
+        QCOMPARE(writeOffCopy(db(), barcode(1), used).message,
+            QStringLiteral("   注销号重复，不能注销！  "));
         const WriteoffEntry lent { "0200", m_day, "丢失" };
         QCOMPARE(writeOffCopy(db(), barcode(3), lent).message, lentCopyMessage(barcode(3)));
         QCOMPARE(writeoffFields(db()), before);
@@ -453,7 +465,7 @@ private slots:
         QVERIFY(!window.SpeedButtonPrint->isEnabled());
 
         sortByBarcode(ui);
-        window.sort();
+        window.SpeedButtonpx->click();
         QCOMPARE(window.list()->rowCount(), 5);
         QCOMPARE(window.shownBarcodes(),
             QStringList({ barcode(1), barcode(2), barcode(3), barcode(4) }));
@@ -468,7 +480,7 @@ private slots:
             batch.ButtonOK->click();
             return int(QDialog::Accepted);
         });
-        window.writeOffBatch();
+        chooseMenuItem(window, QStringLiteral("批量注销图书"));
         QCOMPARE(ui.texts().first(), batchWriteoffQuestion(4));
         QVERIFY(window.shownBarcodes().isEmpty());
         window.TabControlgczx->setCurrentIndex(1);
@@ -492,10 +504,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         sortByBarcode(ui);
-        window.sort();
+        window.SpeedButtonpx->click();
         QCOMPARE(window.DBEdittxmbh->text(), barcode(1));
 
-        window.writeOffCurrent();
+        chooseMenuItem(window, QStringLiteral("注销当前图书"));
         QVERIFY(window.Panelbj->isEnabled() && window.Buttonyes->isEnabled());
         QVERIFY(!window.TabControlgczx->isEnabled());
         QCOMPARE(window.DBEditzxrq->text(), dateText(m_day));
@@ -504,7 +516,7 @@ private slots:
         QVERIFY(!window.Panelbj->isEnabled() && window.TabControlgczx->isEnabled());
         QVERIFY(window.DBEditzxh->text().isEmpty());
 
-        window.writeOffCurrent();
+        chooseMenuItem(window, QStringLiteral("注销当前图书"));
         window.DBEditzxh->setText("0007");
         window.DBEditzxyy->setText("破损");
         // An impossible date is refused with the edit kept, never stored as no date.
@@ -528,11 +540,12 @@ private slots:
         QVERIFY(!window.shownBarcodes().contains(barcode(1)));
         QCOMPARE(window.DBEdittxmbh->text(), barcode(2));
 
-        window.writeOffCurrent();
+        chooseMenuItem(window, QStringLiteral("注销当前图书"));
         execSql(db(), "DELETE FROM TSG_TXM WHERE TXMBH = ?", { barcode(2) });
         window.DBEditzxh->setText("0008");
         window.Buttonyes->click();
-        QCOMPARE(ui.texts().last(), kMsgEditedRowGone);
+        QCOMPARE(ui.texts().last(),
+            QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。"));
         QVERIFY(!window.Panelbj->isEnabled());
         QVERIFY(!window.shownBarcodes().contains(barcode(2)));
     }

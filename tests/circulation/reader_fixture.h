@@ -39,8 +39,8 @@ inline void addFee(QSqlDatabase db, const QString &cardNo, bool paid)
         { cardNo, 1.5, paid ? QStringLiteral("1") : QStringLiteral("0") });
 }
 
-inline void addType(
-    QSqlDatabase db, const QString &number, const QString &name, const QString &ic = kIcNone)
+inline void addType(QSqlDatabase db, const QString &number, const QString &name,
+    const QString &ic = QStringLiteral("全不使用"))
 {
     execSql(db,
         QStringLiteral(

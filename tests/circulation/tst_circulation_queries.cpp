@@ -178,8 +178,8 @@ void TestCirculationQueries::readersTabThroughTheWindow()
     window.resize(900, 500);
 
     // Nothing to print or detail before a search.
-    window.print();
-    window.showDetail();
+    window.SpeedButtonPrint->click();
+    window.SpeedButtonmx->click();
     QVERIFY(ui.prompts().isEmpty());
     QCOMPARE(window.Querydzk()
                  ->headerData(window.Querydzk()->record().indexOf("JSZS"), Qt::Horizontal)
@@ -187,7 +187,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
         QString("借书总数"));
 
     ui.onDialog(searchAll<TFormtsgquery>);
-    window.search();
+    window.SpeedButtonzx->click();
     QVERIFY(window.isListOpen(Tformtsgtsltcx::Readers));
     QCOMPARE(window.Querydzk()->rowCount(), 2);
     const int first = cell(window.Querydzk(), 0, "ZJNO") == "0000000001" ? 0 : 1;
@@ -210,7 +210,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
                 printed << item.name + "=" + item.text;
         return int(QDialog::Rejected);
     });
-    window.print();
+    window.SpeedButtonPrint->click();
     QVERIFY2(printed.contains("qrlabelJSZS=2"), qPrintable(printed.join(' ')));
     QVERIFY(printed.contains("qrlabelSHRQ=2004-3-15"));
     QVERIFY(printed.contains("qrlabelSHRQ=2028-2-29"));
@@ -230,7 +230,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
         dialog.DBGrid1->setColumnWidth(0, 140);
         return int(QDialog::Accepted);
     });
-    window.showDetail();
+    window.SpeedButtonmx->click();
     QCOMPARE(loanRows, 2);
     QCOMPARE(markTitle, QString("超期标记"));
     QCOMPARE(width, 100);
@@ -255,7 +255,7 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
 
     window.PageControl1->setCurrentIndex(Tformtsgtsltcx::Titles);
     ui.onDialog(searchAll<TFormtsgquery>);
-    window.search();
+    window.SpeedButtonzx->click();
     QCOMPARE(window.Querytsgc()->rowCount(), 1);
     QCOMPARE(cell(window.Querytsgc(), 0, "GCSY"), QString("2"));
 
@@ -276,14 +276,14 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
         dialog.grab().save(QDir::tempPath() + "/lectora_title_copies.png");
         return int(QDialog::Accepted);
     });
-    window.showDetail();
+    window.SpeedButtonmx->click();
     QCOMPARE(copyRows, 5);
     QCOMPARE(borrowers, QStringList { "0000000001:张三" });
 
     // Lent copies: every copy out on loan, and the holder of the current one.
     window.PageControl1->setCurrentIndex(Tformtsgtsltcx::LentCopies);
     ui.onDialog(searchAll<TFormtsgjcsjquery>);
-    window.search();
+    window.SpeedButtonzx->click();
     QCOMPARE(window.Querytslt()->rowCount(), 2);
     const int column = window.Querytslt()->record().indexOf("TXMBH");
     QCOMPARE(window.Querytslt()->headerData(column, Qt::Horizontal).toString(), QString("条形码"));
@@ -294,7 +294,7 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
         d.grab().save(QDir::tempPath() + "/lectora_borrower.png");
         return int(QDialog::Accepted);
     });
-    window.showDetail();
+    window.SpeedButtonmx->click();
     QCOMPARE(holder, QString("张三"));
     QVERIFY(ui.prompts().isEmpty());
 }

@@ -44,7 +44,8 @@ void TestCounterLookups::nullReturnFlagIsAnOpenLoan()
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(kCard);
     QCOMPARE(reader.openLoanCount, 1);
-    QCOMPARE(lending.checkCopy(reader, QStringLiteral("2")).message, kClassLimitReached);
+    QCOMPARE(lending.checkCopy(reader, QStringLiteral("2")).message,
+        QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！"));
 
     // It can be renewed and returned, and is closed afterwards.
     RenewalService renewal(f.db, f.state());

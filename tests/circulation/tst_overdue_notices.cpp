@@ -190,7 +190,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     QCOMPARE(window.QueryWReturn()->rowCount(), 0);
 
     // Printing before a search.
-    window.print();
+    window.SpeedButtonPrint->click();
     QCOMPARE(ui.texts(), QStringList { "当前无打印记录，请先选择打印记录" });
     QCOMPARE(ui.prompts().first().icon, MessageIcon::Error);
     ui.clear();
@@ -204,7 +204,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
         dialog.BitBtnok->click();
         return dialog.result();
     });
-    window.search();
+    window.SpeedButtonSearch->click();
     QCOMPARE(window.QueryWReturn()->rowCount(), 2);
     QCOMPARE(window.StatusBar1[2]->text(), QString("共有记录2条"));
     QCOMPARE(
@@ -215,7 +215,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
         static_cast<TFormtsgjsch1 &>(d).BitBtnCancel->click();
         return int(QDialog::Rejected);
     });
-    window.search();
+    window.SpeedButtonSearch->click();
     QCOMPARE(window.QueryWReturn()->rowCount(), 2);
     QCOMPARE(window.StatusBar1[2]->text(), QString("共有记录2条"));
     QVERIFY(ui.prompts().isEmpty());
@@ -234,7 +234,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
             && dialog.widthWarning().isEmpty();
         return int(QDialog::Rejected);
     });
-    window.print();
+    window.SpeedButtonPrint->click();
     QVERIFY(fits);
 
     window.grab().save(QDir::tempPath() + "/lectora_overdue_notices.png");
@@ -262,7 +262,8 @@ void TestOverdueNotices::orderSurvivesTheWindow()
         QCOMPARE(window.sortOrder().clause, QString("ORDER BY READNAME DESC"));
         QVERIFY(window.StatusBar1[3]->text().contains("读者姓名"));
     }
-    QCOMPARE(ReadPubIniString(f.state().PubDir, kSettingsFileName, "Formtsgjsch", "OrderLine"),
+    QCOMPARE(ReadPubIniString(
+                 f.state().PubDir, QStringLiteral("tsgcshcs.ini"), "Formtsgjsch", "OrderLine"),
         QString("ORDER BY READNAME DESC"));
 
     // The next window searches in that order.
@@ -272,7 +273,7 @@ void TestOverdueNotices::orderSurvivesTheWindow()
         static_cast<TFormtsgjsch1 &>(d).BitBtnok->click();
         return int(QDialog::Accepted);
     });
-    window.search();
+    window.SpeedButtonSearch->click();
     QStringList names;
     for (int r = 0; r < window.QueryWReturn()->rowCount(); ++r)
         names << window.QueryWReturn()->index(r, 1).data().toString();

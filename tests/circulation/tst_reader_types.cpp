@@ -92,7 +92,7 @@ void TestReaderTypes::valuesStoredAsGiven()
     QCOMPARE(back.LXMC, QStringLiteral("学生"));
     QCOMPARE(back.LT_LIMT.toInt(), years);
     QCOMPARE(back.LT_SUM.toInt(), total);
-    QCOMPARE(back.LT_ICTF, kIcNone);
+    QCOMPARE(back.LT_ICTF, QStringLiteral("全不使用"));
     QCOMPARE(back.LT_SYSDATE, QDate(2026, 3, 9));
     i = 0;
     for (const QString &c : readerTypeClasses()) {

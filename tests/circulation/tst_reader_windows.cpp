@@ -95,7 +95,7 @@ void TestReaderWindows::init()
     appState() = m_tree->state();
     ensureLoanTables(db());
     addType(db(), QStringLiteral("01"), QStringLiteral("学生"));
-    addType(db(), QStringLiteral("02"), QStringLiteral("教师"), kIcAll);
+    addType(db(), QStringLiteral("02"), QStringLiteral("教师"), QStringLiteral("全部使用"));
     addDepartment(db(), QStringLiteral("0001"), QStringLiteral("物理系"), QStringLiteral("02"));
     m_ui = std::make_unique<ScriptedInteraction>();
 }
@@ -112,7 +112,7 @@ void TestReaderWindows::readerTypeFieldChecks()
     showActive(w);
     QTest::keyClick(&w, Qt::Key_Insert);
     QVERIFY(w.isEditing());
-    QCOMPARE(w.DBComboBox1->currentText(), kIcNone);
+    QCOMPARE(w.DBComboBox1->currentText(), QStringLiteral("全不使用"));
     QVERIFY(w.DBEditLXBH->hasFocus());
 
     // The number is padded on leaving it; an empty name is refused on leaving it.

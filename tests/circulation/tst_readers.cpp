@@ -58,7 +58,7 @@ void TestReaders::init()
     m_tree->state().CardNoLength = 10;
     ensureLoanTables(db());
     addType(db(), QStringLiteral("01"), QStringLiteral("学生"));
-    addType(db(), QStringLiteral("02"), QStringLiteral("教师"), kIcAll);
+    addType(db(), QStringLiteral("02"), QStringLiteral("教师"), QStringLiteral("全部使用"));
     addDepartment(db(), QStringLiteral("0001"), QStringLiteral("物理系"), QStringLiteral("02"));
     addDepartment(db(), QStringLiteral("0002"), QStringLiteral("后勤处"), {});
 }
@@ -177,10 +177,10 @@ void TestReaders::departmentGivesDefaultType()
     const TypeChoice teacher = departmentDefaultType(db(), QStringLiteral("物理系"));
     QCOMPARE(teacher.LXBH, QStringLiteral("02"));
     QCOMPARE(teacher.LXMC, QStringLiteral("教师"));
-    QCOMPARE(teacher.LT_ICTF, kIcAll);
+    QCOMPARE(teacher.LT_ICTF, QStringLiteral("全部使用"));
     const TypeChoice none = departmentDefaultType(db(), QStringLiteral("后勤处"));
     QVERIFY(none.LXBH.isEmpty() && none.LXMC.isEmpty());
-    QCOMPARE(readerTypeChoice(db(), QStringLiteral("学生")).LT_ICTF, kIcNone);
+    QCOMPARE(readerTypeChoice(db(), QStringLiteral("学生")).LT_ICTF, QStringLiteral("全不使用"));
 }
 
 void TestReaders::icCardQuestion()

@@ -61,6 +61,24 @@ inline QMap<QString, QList<QStringList>> dumpTables(QSqlDatabase db, const QStri
     return dump;
 }
 
+// What a copy of a library kept in the SQLite file `path` holds: the rows of `tables`,
+// read through a connection of its own.
+inline QMap<QString, QList<QStringList>> dumpTablesOfFile(
+    const QString &path, const QStringList &tables)
+{
+    const QString connection = QStringLiteral("dump-of-") + path;
+    QMap<QString, QList<QStringList>> dump;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open())
+            dump = dumpTables(db, tables);
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return dump;
+}
+
 // The library's tables, as the schema lists them.
 inline QStringList libraryTables(QSqlDatabase db)
 {

@@ -209,11 +209,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<qint64>("length");
         QTest::addColumn<qint64>("count");
-        QTest::newRow("sound") << "TSG_TXM.DB" << qint64(100) << qint64(1);
-        QTest::newRow("a path") << "../TSG_TXM.DB" << qint64(100) << qint64(1);
-        QTest::newRow("an absolute path") << "/etc/TSG_TXM.DB" << qint64(100) << qint64(1);
-        QTest::newRow("lengths not adding up") << "TSG_TXM.DB" << qint64(99) << qint64(1);
-        QTest::newRow("count wrong") << "TSG_TXM.DB" << qint64(100) << qint64(2);
+        QTest::addColumn<QString>("fault"); // the text the refusal logs; none when sound
+        QTest::newRow("sound") << "TSG_TXM.DB" << qint64(100) << qint64(1) << QString();
+        QTest::newRow("a path") << "../TSG_TXM.DB" << qint64(100) << qint64(1)
+                                << "not a table file name: ../TSG_TXM.DB";
+        QTest::newRow("an absolute path") << "/etc/TSG_TXM.DB" << qint64(100) << qint64(1)
+                                          << "not a table file name: /etc/TSG_TXM.DB";
+        QTest::newRow("lengths not adding up") << "TSG_TXM.DB" << qint64(99) << qint64(1)
+                                               << "the file lengths do not add up to TOTALSIZE";
+        QTest::newRow("count wrong") << "TSG_TXM.DB" << qint64(100) << qint64(2)
+                                     << "FILECOUNT does not match the FILE entries";
     }
 
     void unsoundManifestsAreRefused()
@@ -221,19 +226,20 @@ private slots:
         QFETCH(QString, name);
         QFETCH(qint64, length);
         QFETCH(qint64, count);
+        QFETCH(QString, fault);
         BackupManifest m;
         m.files << BackupFileEntry { name, "x", length };
         m.FILECOUNT = count;
         m.TOTALSIZE = 100;
         m.COMPSIZE = 50;
         const BackupManifest back = BackupManifest::parse(m.text());
-        bool refused = false;
+        QString refusal;
         try {
             checkManifestConsistent(back);
-        } catch (const BackupError &) {
-            refused = true;
+        } catch (const BackupError &error) {
+            refusal = error.text;
         }
-        QCOMPARE(refused, QString(QTest::currentDataTag()) != "sound");
+        QCOMPARE(refusal, fault);
     }
 
     void multiVolumeSetReadsBackAndRestores()
@@ -328,15 +334,22 @@ private slots:
     void damagedStreamsAreRefused_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("truncated slice") << "truncate";
-        QTest::newRow("bytes after the stream") << "append";
-        QTest::newRow("flipped byte") << "flip";
-        QTest::newRow("length one longer") << "longer";
+        QTest::addColumn<QString>("fault"); // the text the refusal logs
+        QTest::newRow("truncated slice") << "truncate"
+                                         << "the stream does not end where the manifest says";
+        QTest::newRow("bytes after the stream") << "append"
+                                                << "the volumes hold more than COMPSIZE";
+        // The flipped byte still inflates, to more than the manifest's lengths.
+        QTest::newRow("flipped byte") << "flip"
+                                      << "the data is longer than TOTALSIZE";
+        QTest::newRow("length one longer") << "longer"
+                                           << "the stream does not end where the manifest says";
     }
 
     void damagedStreamsAreRefused()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, fault);
         QTemporaryDir dir;
         QByteArray data(50000, 'a');
         for (int i = 0; i < data.size(); ++i)
@@ -362,13 +375,13 @@ private slots:
             m.COMPSIZE = stream.size();
         writeFile(dir.filePath("TRBACK1.TSB"), stream);
         QDir().mkpath(dir.filePath("out"));
-        bool refused = false;
+        QString refusal;
         try {
             readVolumes(dir.path(), m, dir.filePath("out"), VolumeReading {});
-        } catch (const BackupError &) {
-            refused = true;
+        } catch (const BackupError &error) {
+            refusal = error.text;
         }
-        QVERIFY(refused);
+        QCOMPARE(refusal, fault);
     }
 
     void backupWindowWritesOneVolumeThatRestoresIntoAnEmptyLibrary()
@@ -394,7 +407,7 @@ private slots:
             }
             before = dumpTables(tree.db(), backedUp);
             ui.fileAnswer(target.filePath("TRBACK1.TSB"));
-            window.SpeedButtonbfClick();
+            window.SpeedButtonbf->click();
             QCOMPARE(ui.texts(), QStringList());
             QCOMPARE(window.chosenCount(), 0);
             QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
@@ -411,7 +424,11 @@ private slots:
 
         TestTree fresh;
         fresh.openAsSuperUser();
+        // A reader only this library has, so its safety copy can be told from the set.
+        execSql(fresh.db(), "INSERT INTO TSG_READER (ZJNO, READNAME) VALUES ('S1', '留底')");
         const QStringList existing = libraryTables(fresh.db());
+        const auto asItWas = dumpTables(fresh.db(), existing);
+        QVERIFY(asItWas.value("TSG_READER") != before.value("TSG_READER"));
         ScriptedInteraction ui;
         Tformtsgxtbf window(fresh.state(), fresh.db());
         ui.fileAnswer(target.filePath("trback1.tsb"));
@@ -419,7 +436,7 @@ private slots:
         for (const QString &table : backedUp)
             if (existing.contains(table, Qt::CaseInsensitive))
                 ui.answer(QMessageBox::Yes); // replace each table
-        window.SpeedButtonazClick();
+        window.SpeedButtonaz->click();
         const QStringList texts = ui.texts();
         QCOMPARE(texts.first(), QStringLiteral("确实恢复当前选择的备份数据?"));
         QVERIFY(texts.contains(
@@ -428,7 +445,9 @@ private slots:
             QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统表维护\"!"));
         QCOMPARE(dumpTables(fresh.db(), backedUp), before);
         QVERIFY(!window.informationMode());
-        QVERIFY(QFile::exists(Tformtsgxtbf::safetyCopyFile(fresh.state().DataDir)));
+        // The safety copy holds the library as it was before the restore.
+        QCOMPARE(dumpTablesOfFile(Tformtsgxtbf::safetyCopyFile(fresh.state().DataDir), existing),
+            asItWas);
         QVERIFY(window.findChild<Tformtsgbwh *>() != nullptr);
     }
 
@@ -461,8 +480,8 @@ private slots:
                    "原文件错误请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
         QTest::newRow("failure while replacing")
             << "dupkey"
-            << QStringList { "确实恢复当前选择的备份数据?", "覆盖目标文件", "覆盖目标文件",
-                   "恢复数据失败！" };
+            << QStringList { "确实恢复当前选择的备份数据?", "覆盖目标文件\"%1TSG_DZBM.DB\"?",
+                   "覆盖目标文件\"%1TSG_READER.DB\"?", "恢复数据失败！" };
     }
 
     void refusedSetsLeaveTheLibraryUntouched()
@@ -539,11 +558,12 @@ private slots:
             ui.answer(QMessageBox::Yes);
             ui.answer(QMessageBox::Yes);
         }
-        window.SpeedButtonazClick();
+        window.SpeedButtonaz->click();
         const QStringList texts = ui.texts();
-        QCOMPARE(texts.size(), prompts.size());
-        for (int i = 0; i < prompts.size(); ++i)
-            QVERIFY2(texts.at(i).startsWith(prompts.at(i)), qPrintable(texts.at(i)));
+        QStringList expected;
+        for (const QString &prompt : prompts)
+            expected << QString(prompt).replace("%1", tree.state().DataDir);
+        QCOMPARE(texts, expected);
         QCOMPARE(dumpTables(tree.db(), tables), before);
         QCOMPARE(libraryTables(tree.db()), tables);
         QVERIFY(!window.informationMode());
@@ -557,7 +577,7 @@ private slots:
         QTemporaryDir target;
         ScriptedInteraction ui;
         Tformtsgxtbf window(tree.state(), tree.db());
-        window.SpeedButtonbfClick();
+        window.SpeedButtonbf->click();
         QCOMPARE(
             ui.texts().last(), QStringLiteral("未选择文件，按空格键或双击鼠标左键选择要备份文件"));
 
@@ -566,7 +586,7 @@ private slots:
         execSql(tree.db(), "DROP TABLE TSG_QKBIND");
         chooseAll(window, { "期刊征订", "期刊装订" });
         QCOMPARE(window.chosenCount(), 2);
-        window.SpeedButtonbfClick();
+        window.SpeedButtonbf->click();
         QCOMPARE(ui.texts().last(), QStringLiteral("没有可备份的文件！"));
         QCOMPARE(window.chosenCount(), 0);
 
@@ -575,7 +595,7 @@ private slots:
         window.setFreeSpaceProbe([](const QString &) { return qint64(2100); });
         ui.fileAnswer(target.filePath("TRBACK1.TSB"));
         ui.answer(QMessageBox::No);
-        window.SpeedButtonbfClick();
+        window.SpeedButtonbf->click();
         const QStringList texts = ui.texts();
         QVERIFY(texts.at(texts.size() - 2)
                     .endsWith(

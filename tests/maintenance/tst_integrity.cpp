@@ -163,11 +163,11 @@ private slots:
             IntegrityCheck check(tree.db());
             IntegrityList loans = check.run(IntegrityCheckKind::LoansOfCopiesNotLent);
             QCOMPARE(loans.count, 2);
-            QVERIFY(check.invertFlag(
-                loans, rowIdOf(tree.db(), loans, "000006"), maintenance::kCopyLentCaption));
+            QVERIFY(check.invertFlag(loans, rowIdOf(tree.db(), loans, "000006"),
+                QStringLiteral("财产登记库中借出标志")));
             const int both = rowIdOf(tree.db(), loans, "000009");
-            QVERIFY(check.invertFlag(loans, both, maintenance::kCopyLentCaption));
-            QVERIFY(check.invertFlag(loans, both, maintenance::kLoanReturnedCaption));
+            QVERIFY(check.invertFlag(loans, both, QStringLiteral("财产登记库中借出标志")));
+            QVERIFY(check.invertFlag(loans, both, QStringLiteral("流通库中还书标志")));
             QVERIFY(!check.invertFlag(loans, both, QStringLiteral("条形码")));
             const maintenance::IntegritySave saved = check.save(loans);
             QCOMPARE(saved.copiesCorrected, 1);
@@ -190,15 +190,15 @@ private slots:
             // Closing the loan instead.
             loans = check.run(IntegrityCheckKind::LoansOfCopiesNotLent);
             QVERIFY(check.invertFlag(
-                loans, rowIdOf(tree.db(), loans, "000009"), maintenance::kLoanReturnedCaption));
+                loans, rowIdOf(tree.db(), loans, "000009"), QStringLiteral("流通库中还书标志")));
             QCOMPARE(check.save(loans).loansClosed, 1);
             QCOMPARE(
                 scalar(tree.db(), "SELECT HSBJ FROM TSG_TSLT WHERE TXMBH = '000009'").toInt(), 1);
 
             // A copy flagged lent without a loan is set free.
             const IntegrityList flagged = check.run(IntegrityCheckKind::LentCopiesWithoutLoan);
-            QVERIFY(check.invertFlag(
-                flagged, rowIdOf(tree.db(), flagged, "000007"), maintenance::kCopyLentCaption));
+            QVERIFY(check.invertFlag(flagged, rowIdOf(tree.db(), flagged, "000007"),
+                QStringLiteral("财产登记库中借出标志")));
             QCOMPARE(check.save(flagged).copiesCorrected, 1);
             QCOMPARE(
                 scalar(tree.db(), "SELECT JCYES FROM TSG_TXM WHERE TXMBH = '000007'").toInt(), 0);
@@ -236,7 +236,8 @@ private slots:
         QCOMPARE(model->rowCount(), 1);
         int lentColumn = -1;
         for (int i = 0; i < model->columnCount(); ++i)
-            if (model->headerData(i, Qt::Horizontal).toString() == maintenance::kCopyLentCaption)
+            if (model->headerData(i, Qt::Horizontal).toString()
+                == QStringLiteral("财产登记库中借出标志"))
                 lentColumn = i;
         QVERIFY(lentColumn >= 0);
         window->gridDoubleClick(model->index(0, lentColumn));

@@ -185,11 +185,16 @@ void TestOldVersionConversion::version3TablesConvertRowByRow()
     QTemporaryDir old;
     writeOldLibrary(old.path(), readTablePassword(tree.state().PubDir).toUtf8());
 
+    const QStringList tables = libraryTables(db);
+    const auto asItWas = dumpTables(db, tables);
     Run run;
     Version3Conversion conversion(db, settingsFor(tree, run));
     conversion.run(old.path() + "/");
 
-    QVERIFY(QFile::exists(tree.state().DataDir + "tsg.sqlite.before-conversion"));
+    // The safety copy holds the library as it was before the conversion.
+    QCOMPARE(
+        dumpTablesOfFile(tree.state().DataDir + "tsg.sqlite.before-conversion", tables), asItWas);
+    QVERIFY(dumpTables(db, tables) != asItWas);
     QCOMPARE(run.asked, 0);
     QVERIFY(run.notices.isEmpty());
     QCOMPARE(run.log.first(), "---------------正在转换---------------");
@@ -628,12 +633,17 @@ void TestOldVersionConversion::version1TablesConvertWithKeysAndCopyNumbers()
     execSql(db, "DELETE FROM TSG_D_CBS");
     execSql(db, "INSERT INTO TSG_D_CBS (ISBN, CBS, CBD) VALUES ('7-02', '人民文学出版社', '北京')");
 
+    const QStringList tables = libraryTables(db);
+    const auto asItWas = dumpTables(db, tables);
     Run run;
     QStringList statuses;
     maintenance::Version1Conversion conversion(db, settingsFor(tree, run));
     conversion.setStatus([&statuses](const QString &text) { statuses << text; });
     QVERIFY(conversion.run(old.path() + "/"));
-    QVERIFY(QFile::exists(tree.state().DataDir + "tsg.sqlite.before-conversion"));
+    // The safety copy holds the library as it was before the conversion.
+    QCOMPARE(
+        dumpTablesOfFile(tree.state().DataDir + "tsg.sqlite.before-conversion", tables), asItWas);
+    QVERIFY(dumpTables(db, tables) != asItWas);
     QVERIFY(statuses.contains("正在进行zwtsgc->tsg_tsgc转换..."));
     QVERIFY(statuses.contains("正在进行lt->tsg_tslt转换..."));
     QVERIFY(run.notices.contains("数据库文件“cbs.dbf”没有发现！"));

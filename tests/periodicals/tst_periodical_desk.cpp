@@ -198,7 +198,8 @@ private slots:
         QVERIFY(title.value(QStringLiteral("RKSJH")).toString().startsWith(QLatin1String("RK")));
         QCOMPARE(pre.checkTitle(title).field, TitleField::ClassNumber);
         title.insert(QStringLiteral("FLH"), QStringLiteral("I207"));
-        QCOMPARE(pre.checkTitle(title).message, kShelfNumberMissing);
+        QCOMPARE(pre.checkTitle(title).message,
+            QStringLiteral("  期刊编目时期刊的期刊排架号不能为空， 请输入！  "));
         title.insert(QStringLiteral("PJH"), QStringLiteral("12"));
         QVERIFY(pre.checkTitle(title).ok());
         QVERIFY(!pre.alreadyDescribed(order, 2026));

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "test_tree.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -17,6 +18,15 @@ using namespace lectora::periodicals;
 using namespace lectora::test;
 
 namespace {
+
+// Chooses the item `text` of one of the window's pop-up menus, as the operator does.
+void chooseMenuItem(QWidget &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == text)
+            return action->trigger();
+    QFAIL(qPrintable(QStringLiteral("no menu item ") + text));
+}
 
 void catalogueTitle(QSqlDatabase db, const QString &key, const QString &title, int HDCS = 0)
 {
@@ -158,7 +168,7 @@ private slots:
         catalogueTitle(db, "RK1", "读者", 1);
         volume(db, "RK1", 1, QStringLiteral("000000000000001"));
         TFormtsgqkzx window(db, tree.state());
-        window.writeOffCurrent();
+        chooseMenuItem(window, QStringLiteral("注销当前期刊"));
         window.DBEditZXNO->setText(QStringLiteral("0001"));
         // An impossible date is refused, never replaced by the working date.
         window.DBEditZXDATE->setText(QStringLiteral("2026-02-30"));
@@ -188,7 +198,7 @@ private slots:
         QCOMPARE(window.list()->rowCount(), 3);
         // No selection: the whole list only after the operator says so.
         ui.answer(QMessageBox::No);
-        window.writeOffBatch();
+        chooseMenuItem(window, QStringLiteral("批量注销期刊"));
         QCOMPARE(ui.prompts().size(), 1);
         QVERIFY(ui.texts().first().contains("3"));
         QCOMPARE(scalar(db, "SELECT COUNT(*) FROM TSG_QKBIND WHERE ZXNO IS NOT NULL").toInt(), 1);
@@ -202,7 +212,7 @@ private slots:
             dialog.confirm();
             return dialog.result().confirmed ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        window.writeOffBatch();
+        chooseMenuItem(window, QStringLiteral("批量注销期刊"));
         QVERIFY(ui.texts().last().contains("0099"));
         QCOMPARE(scalar(db, "SELECT COUNT(*) FROM TSG_QKBIND WHERE ZXNO IS NOT NULL").toInt(), 1);
 
@@ -214,7 +224,7 @@ private slots:
             dialog.confirm();
             return int(QDialog::Accepted);
         });
-        window.writeOffBatch();
+        chooseMenuItem(window, QStringLiteral("批量注销期刊"));
         QCOMPARE(stringColumn(db, "SELECT ZXNO FROM TSG_QKBIND WHERE RKSJH = 'RK1' ORDER BY HDXH"),
             QStringList({ "0100", "0101", "0102" }));
         QCOMPARE(window.list()->rowCount(), 0); // they left the holdings tab

@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(orders->DBEditDGZJ->text(), QStringLiteral("30"));
         type(orders->DBEditDJCS, QStringLiteral("0"));
         orders->frame.Buttonyes->click();
-        QCOMPARE(script.texts().last(), kBadCopyCount);
+        QCOMPARE(script.texts().last(), QStringLiteral("  订购份数应为不小于1的整数！  "));
         type(orders->DBEditDJCS, QStringLiteral("2"));
         orders->frame.Buttonyes->click();
         QVERIFY(!orders->controller()->isEditing());
@@ -90,7 +90,7 @@ private slots:
 
         script.answer(QMessageBox::Yes);
         orders->SpeedButtonzk->click();
-        QCOMPARE(script.prompts().last().text, kTransferred);
+        QCOMPARE(script.prompts().last().text, QStringLiteral("  该记录成功转入期刊登记库!   "));
         // Ordered in one year for the next, the title waits for the check-in to give its
         // year.
         QCOMPARE(scalar(db, QStringLiteral("SELECT YDRQ FROM TSG_QKZD")).toString(),
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(script.prompts().last().icon, MessageIcon::Information);
         script.answer(QMessageBox::Yes);
         orders->SpeedButtonzk->click();
-        QCOMPARE(script.prompts().last().text, kAlreadyTransferred);
+        QCOMPARE(script.prompts().last().text, QStringLiteral("  该记录已转入期刊登记库!     "));
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKDL")), 1);
         orders->close();
 
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(scalar(db, QStringLiteral("SELECT SKH FROM TSG_QKYB")).toString(),
             QStringLiteral("Z228/7"));
         pre->SpeedButtonzk->click();
-        QCOMPARE(script.prompts().last().text, kTransferredToCatalogue);
+        QCOMPARE(script.prompts().last().text, QStringLiteral("  期刊转库成功!  "));
         QCOMPARE(script.prompts().last().icon, MessageIcon::Information);
         // The arrival record was described for its year already: picking it again asks.
         script.onDialog([](QDialog &d) {
@@ -180,7 +180,8 @@ private slots:
         });
         script.answer(QMessageBox::No);
         pre->SpeedButtonxz->click();
-        QCOMPARE(script.texts().last(), kAlreadyDescribedQuestion);
+        QCOMPARE(script.texts().last(),
+            QStringLiteral("  该期刊本年度已经预编或编目，还要再选择吗？  "));
         QVERIFY(!pre->controller()->isEditing());
         pre->close();
 

@@ -117,11 +117,17 @@ void TestChart::paintsEachKind()
         QVERIFY2(view3D ? sides > 200 : sides < 50, qPrintable(QString::number(sides)));
     }
 
-    // Points of zero and an empty series paint without fault.
+    // A point of zero draws nothing but keeps its legend swatch; an empty series leaves
+    // the title alone on white.
     c.points = { { QStringLiteral("A"), 0, {} } };
-    QVERIFY(!chartImage(c, QSize(300, 200)).isNull());
+    const QImage zero = chartImage(c, QSize(300, 200));
+    const int swatch = pixelsOf(zero.copy(0, 30, 300, 170), firstColour);
+    QVERIFY2(swatch > 0 && swatch < 400, qPrintable(QString::number(swatch)));
     c.points.clear();
-    QVERIFY(!chartImage(c, QSize(300, 200)).isNull());
+    const QImage empty = chartImage(c, QSize(300, 200));
+    QCOMPARE(pixelsOf(empty.copy(0, 30, 300, 170), firstColour), 0);
+    QVERIFY(pixelsOf(empty.copy(0, 0, 300, 30), QColor(0, 0, 255)) > 0);
+    QVERIFY(pixelsOf(empty, Qt::white) > 300 * 200 * 9 / 10);
 }
 
 void TestChart::zoomAndFileNames()
@@ -208,6 +214,10 @@ void TestChart::viewSavesAndScales()
     QImageReader bmp(dir.filePath(QStringLiteral("pie.bmp")));
     QCOMPARE(bmp.format(), QByteArray("bmp"));
     QCOMPARE(bmp.size(), QSize(400, 300));
+    // The bitmap is the chart the view shows: its pie, legend and title, pixel for pixel.
+    const QImage saved = bmp.read().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(pixelsOf(saved, view.chart().colorOf(0)) > 200);
+    QCOMPARE(saved, chartImage(view.chart(), QSize(400, 300)));
     ui.fileAnswer(dir.filePath(QStringLiteral("pie.wmf")));
     view.saveAsAction()->trigger();
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("pie.wmf"))).size() > 100);

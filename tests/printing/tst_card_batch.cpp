@@ -113,10 +113,12 @@ void TestCardBatch::range_data()
                          << "" << 1 << 10 << QString();
     QTest::newRow("current record") << int(CardRangeKind::Current) << "3"
                                     << "" << 3 << 3 << QString();
-    QTest::newRow("current beyond the selection") << int(CardRangeKind::Current) << "11"
-                                                  << "" << 0 << 0 << kRangeBeyondMessage;
-    QTest::newRow("current not a number") << int(CardRangeKind::Current) << "x"
-                                          << "" << 0 << 0 << kRangeNotNumberMessage;
+    QTest::newRow("current beyond the selection")
+        << int(CardRangeKind::Current) << "11"
+        << "" << 0 << 0 << QStringLiteral("您输入的页码超过了检索数据的量 ");
+    QTest::newRow("current not a number")
+        << int(CardRangeKind::Current) << "x"
+        << "" << 0 << 0 << QStringLiteral("你输入的页码格式不对，请输入数字（半角）表示页码。");
     QTest::newRow("span") << int(CardRangeKind::Span) << ""
                           << " 2-5 " << 2 << 5 << QString();
     QTest::newRow("span reversed") << int(CardRangeKind::Span) << ""
@@ -124,11 +126,13 @@ void TestCardBatch::range_data()
     QTest::newRow("end beyond the selection clamped") << int(CardRangeKind::Span) << ""
                                                       << "8-99" << 8 << 10 << QString();
     QTest::newRow("span empty") << int(CardRangeKind::Span) << ""
-                                << "  " << 0 << 0 << kRangeEmptyMessage;
-    QTest::newRow("span not numbers") << int(CardRangeKind::Span) << ""
-                                      << "a-b" << 0 << 0 << kRangeNotNumberMessage;
-    QTest::newRow("span without a dash") << int(CardRangeKind::Span) << ""
-                                         << "7" << 0 << 0 << kRangeNotNumberMessage;
+                                << "  " << 0 << 0 << QStringLiteral("请输入打印的页码范围.  ");
+    QTest::newRow("span not numbers")
+        << int(CardRangeKind::Span) << ""
+        << "a-b" << 0 << 0 << QStringLiteral("你输入的页码格式不对，请输入数字（半角）表示页码。");
+    QTest::newRow("span without a dash")
+        << int(CardRangeKind::Span) << ""
+        << "7" << 0 << 0 << QStringLiteral("你输入的页码格式不对，请输入数字（半角）表示页码。");
 }
 
 void TestCardBatch::range()
@@ -231,7 +235,9 @@ void TestCardBatch::dialogRefusesABadRange()
     dialog.EditSpan->clear();
     QCOMPARE(dialog.run(true), 0);
     QCOMPARE(outputs, 0);
-    QCOMPARE(interaction.texts(), (QStringList { kRangeNotNumberMessage, kRangeEmptyMessage }));
+    QCOMPARE(interaction.texts(),
+        (QStringList { QStringLiteral("你输入的页码格式不对，请输入数字（半角）表示页码。"),
+            QStringLiteral("请输入打印的页码范围.  ") }));
     QCOMPARE(interaction.prompts().first().icon, MessageIcon::Information);
     QCOMPARE(interaction.prompts().first().title, QStringLiteral("Vantry科技"));
 }

@@ -240,8 +240,8 @@ void TestCardText::continuationCards()
     QCOMPARE(rows.rowCount(), cards);
     const int zcp = rows.columnIndex(QStringLiteral("ZCP"));
     for (int card = 0; card < cards; ++card)
-        QCOMPARE(
-            rows.value(card, zcp).toString(), card + 1 < cards ? kContinuationText : QString());
+        QCOMPARE(rows.value(card, zcp).toString(),
+            card + 1 < cards ? QStringLiteral("转次片") : QString());
     // The holdings line of the last card is in its holdings column.
     const int lastRow = (lines - 1) % kLinesPerCard + 1;
     QCOMPARE(rows.value(cards - 1, rows.columnIndex(QStringLiteral("H%1").arg(lastRow))).toString(),
@@ -286,8 +286,8 @@ void TestCardText::cardLayout()
     QVERIFY(corner);
     QCOMPARE(corner->text, QStringLiteral("TP311.12"));
     QCOMPARE(corner->rect.topLeft(), QPointF(left + 32, top + 19));
-    QCOMPARE(
-        itemNamed(document.pages.at(0), QStringLiteral("continuation"))->text, kContinuationText);
+    QCOMPARE(itemNamed(document.pages.at(0), QStringLiteral("continuation"))->text,
+        QStringLiteral("转次片"));
     QCOMPARE(itemNamed(document.pages.at(1), QStringLiteral("continuation"))->text, QString());
     // Holdings lines start near the page's left edge, not at the text's left edge.
     const report::DocItem *holdings = itemNamed(document.pages.at(1), QStringLiteral("holdings1"));
@@ -351,9 +351,9 @@ void TestCardText::pdfReadsBack()
     QVERIFY(pages.size() >= 2);
     QVERIFY2(
         pages.at(0).contains(QStringLiteral("数据结构/严蔚敏,吴伟民")), qPrintable(pages.at(0)));
-    QVERIFY2(pages.at(0).contains(kContinuationText), qPrintable(pages.at(0)));
+    QVERIFY2(pages.at(0).contains(QStringLiteral("转次片")), qPrintable(pages.at(0)));
     QVERIFY2(pages.at(1).contains(QStringLiteral("0001～0003,0005")), qPrintable(pages.at(1)));
-    QVERIFY(!pages.at(1).contains(kContinuationText));
+    QVERIFY(!pages.at(1).contains(QStringLiteral("转次片")));
 }
 
 QTEST_MAIN(TestCardText)

@@ -247,7 +247,7 @@ void TestPeriodicalPrinting::cardPdfReadsBack()
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     for (const QString &expected :
         { QStringLiteral("Z1/3"), QStringLiteral("ISSN:0254-4164"), QStringLiteral("本馆有"),
-            QStringLiteral("2020 4 1-6"), QStringLiteral("2020 8 1-6"), kContinuationText })
+            QStringLiteral("2020 4 1-6"), QStringLiteral("2020 8 1-6"), QStringLiteral("转次片") })
         QVERIFY2(out.contains(expected), qPrintable(expected + QStringLiteral("\n") + out));
 }
 
@@ -331,7 +331,7 @@ void TestPeriodicalPrinting::listWindowFollowsTheYear()
         QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("记录数:1"));
         window.SpinEditYear->setValue(2021);
         QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("记录数:0"));
-        window.print();
+        window.SpeedButtonPrint->click();
         QCOMPARE(interaction.texts(),
             QStringList { QStringLiteral("当前无打印记录，请先选择打印记录") });
         window.SpinEditYear->setValue(2020);
@@ -358,7 +358,7 @@ void TestPeriodicalPrinting::failingListQueryIsShown()
     QCOMPARE(interaction.prompts().size(), 1);
     QCOMPARE(interaction.prompts().first().icon, MessageIcon::Error);
     QCOMPARE(interaction.prompts().first().title, QStringLiteral("提示框"));
-    window.print(); // refused, not crashed
+    window.SpeedButtonPrint->click(); // refused, not crashed
     QCOMPARE(interaction.prompts().size(), 2);
 }
 
@@ -413,7 +413,7 @@ void TestPeriodicalPrinting::fundWindowRefusesAnEmptyList()
     window.ComboBoxKind->setCurrentIndex(2);
     window.DateTimePicker1->setDate(window.DateTimePicker2->date().addDays(1));
     QCOMPARE(window.StatusBar1[3]->text(), QStringLiteral("记录数:0"));
-    window.print();
+    window.SpeedButtonPrint->click();
     QCOMPARE(interaction.prompts().size(), 1);
     QCOMPARE(interaction.prompts().first().title, QStringLiteral("提示框"));
 }

@@ -152,7 +152,7 @@ void TestPrintingWindows::cardWindowSearches()
     QVERIFY(!window.isSelectionOpen());
 
     searchFor(interaction, QStringLiteral("算法导论"));
-    window.search();
+    window.SpeedButtonFind->click();
     QVERIFY(window.isSelectionOpen());
     QCOMPARE(
         column(window.Queryty1(), QStringLiteral("SJHRK")), QStringList { QStringLiteral("RK3") });
@@ -160,13 +160,13 @@ void TestPrintingWindows::cardWindowSearches()
 
     // Giving up repeats the last confirmed search.
     searchFor(interaction, QStringLiteral("数据结构"), false);
-    window.search();
+    window.SpeedButtonFind->click();
     QCOMPARE(
         column(window.Queryty1(), QStringLiteral("SJHRK")), QStringList { QStringLiteral("RK3") });
 
     // Nothing typed: the grid stays, the status bar says why.
     searchFor(interaction, QString());
-    window.search();
+    window.SpeedButtonFind->click();
     QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("没有给定检索条件"));
     QCOMPARE(window.Queryty1()->rowCount(), 1);
     QVERIFY(interaction.prompts().isEmpty());
@@ -177,11 +177,11 @@ void TestPrintingWindows::printingNothingIsRefused()
     ScriptedInteraction interaction;
     {
         TFormtsgdytsk cards(m_tree->state(), db());
-        cards.print();
+        cards.SpeedButtonPrint->click();
     }
     {
         TFormtsgdlhdy register_(m_tree->state(), db());
-        register_.print();
+        register_.SpeedButtonPrint->click();
     }
     QCOMPARE(
         interaction.texts(), QStringList(2, QStringLiteral("当前无打印记录，请先选择打印记录")));
@@ -205,7 +205,7 @@ void TestPrintingWindows::catalogueUsesOnlyAValidSavedOrder()
             search.confirm();
             return int(QDialog::Accepted);
         });
-        window.search();
+        window.SpeedButtonFind->click();
         QCOMPARE(column(window.Queryty1(), QStringLiteral("SJHRK")),
             (QStringList { QStringLiteral("RK3"), QStringLiteral("RK1"), QStringLiteral("RK2") }));
     }
@@ -217,7 +217,7 @@ void TestPrintingWindows::catalogueUsesOnlyAValidSavedOrder()
         dynamic_cast<HoldingsSearchDialog &>(dialog).reject();
         return int(QDialog::Rejected);
     });
-    window.search(); // the kept condition of the last search
+    window.SpeedButtonFind->click(); // the kept condition of the last search
     QCOMPARE(column(window.Queryty1(), QStringLiteral("SSH")),
         (QStringList {
             QStringLiteral("I561/2"), QStringLiteral("TP301/3"), QStringLiteral("TP311/1") }));
@@ -368,10 +368,16 @@ void TestPrintingWindows::accessionRegister()
         QStringLiteral("INSERT INTO TSG_TXM (SJHRK, XH, TXMBH) VALUES ('RKX', '1', '000900')"));
     const BuiltStatement statement = accessionRegisterStatement(first, last, order);
     QSqlQuery rows = execSql(db(), statement.sql, statement.values);
+    // One line per copy: its barcode and location with the data of its title.
+    const QStringList kRegisterColumns { "TXMBH", "TITLE", "DYZRZ", "FLH", "SSH", "PJH", "JS",
+        "CFD", "CBZ", "CBD", "CBRQ", "BBBC", "HDFS", "ISBN" };
     QStringList found;
     while (rows.next()) {
         found << rows.value(QStringLiteral("TXMBH")).toString();
-        QCOMPARE(rows.record().count(), int(accessionRegisterColumns().size()));
+        QStringList columns;
+        for (int i = 0; i < rows.record().count(); ++i)
+            columns << rows.record().fieldName(i).toUpper();
+        QCOMPARE(columns, kRegisterColumns);
     }
     QCOMPARE(found, barcodes);
 }
@@ -382,7 +388,7 @@ void TestPrintingWindows::accessionWindowSwapsAndPads()
     QCOMPARE(window.Query1()->rowCount(), 0);
     window.Edit1->setText(QStringLiteral("25"));
     window.Edit2->setText(QStringLiteral("3"));
-    window.search();
+    window.SpeedButtonFind->click();
     QCOMPARE(window.Edit1->text(), QStringLiteral("000003"));
     QCOMPARE(window.Edit2->text(), QStringLiteral("000025"));
     QCOMPARE(column(window.Query1(), QStringLiteral("TXMBH")),

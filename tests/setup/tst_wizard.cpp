@@ -91,7 +91,7 @@ private slots:
         const QString root = setup.dir.filePath(QStringLiteral("by wizard"));
 
         TForm1 wizard(setup.context);
-        QCOMPARE(wizard.windowTitle(), kSetupCaption);
+        QCOMPARE(wizard.windowTitle(), QStringLiteral("安装工具"));
         wizard.show();
         QCOMPARE(wizard.currentId(), int(TForm1::WelcomePage));
         wizard.next();
@@ -104,7 +104,8 @@ private slots:
         rootEdit->setText(QStringLiteral("lectora"));
         wizard.next();
         QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
-        QCOMPARE(ui.texts(), QStringList { kMsgRootNotAbsolute });
+        QCOMPARE(ui.texts(),
+            QStringList { QStringLiteral("请输入安装文件夹的完整路径（以“/”开头）。") });
         rootEdit->setText(root);
         wizard.next();
         QCOMPARE(wizard.currentId(), int(TForm1::MenuPage));
@@ -160,7 +161,7 @@ private slots:
         QCOMPARE(ui.prompts().size(), 3);
         QCOMPARE(ui.defaults.mid(0, 2), QList({ QMessageBox::No, QMessageBox::No }));
         QVERIFY(ui.texts().at(1).contains(root + QStringLiteral("/userDB")));
-        QVERIFY(ui.texts().at(2).startsWith(kMsgUninstalled));
+        QVERIFY(ui.texts().at(2).startsWith(QStringLiteral("图书馆管理系统已卸载。")));
         QCOMPARE(treeOf(root),
             QStringList(
                 { "SAMPDATA", "SAMPDATA/tsg.sqlite", "photo", "photo/0000000001.jpg", "syspub",

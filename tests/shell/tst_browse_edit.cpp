@@ -200,7 +200,8 @@ void TestBrowseEdit::editOfARowDeletedElsewhere()
     execSql(m_tree->db(), QStringLiteral("DELETE FROM TSG_DMB WHERE LB = 'KS' AND DM = ?"), { dm });
     w.mc->setText(QStringLiteral("改过的"));
     QVERIFY(!w.controller->post());
-    QCOMPARE(m_ui->texts(), QStringList { kMsgEditedRowGone });
+    QCOMPARE(m_ui->texts(),
+        QStringList { QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。") });
     QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
     QCOMPARE(w.controller->rowCount(), before - 1);
     QCOMPARE(count(m_tree->db(), QStringLiteral("MC = '改过的'")), 0);
@@ -264,7 +265,7 @@ void TestBrowseEdit::engineErrors()
     QCOMPARE(m_ui->prompts().size(), 1);
     QCOMPARE(m_ui->prompts().at(0).text, text);
     QCOMPARE(int(m_ui->prompts().at(0).icon), icon);
-    QCOMPARE(m_ui->prompts().at(0).title, kMessageTitle);
+    QCOMPARE(m_ui->prompts().at(0).title, QStringLiteral("Vantry科技"));
     QCOMPARE(status.takeLast().at(0).toString(), QStringLiteral("写数据失败。"));
     // The edit stays open for a correction.
     QCOMPARE(w.controller->state(), BrowseEditController::State::Insert);
@@ -407,7 +408,8 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
     execSql(db, QStringLiteral("DELETE FROM T_Q WHERE ID = 'A'"));
     const int readsBefore = reads;
     QVERIFY(!c.post());
-    QCOMPARE(m_ui->texts(), QStringList { kMsgEditedRowGone });
+    QCOMPARE(m_ui->texts(),
+        QStringList { QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。") });
     QCOMPARE(c.state(), BrowseEditController::State::Browse);
     QVERIFY(reads > readsBefore);
     QCOMPARE(rows.rowCount(), 3);

@@ -193,9 +193,9 @@ void TestCodeTables::emptyCodeOncePerCategory()
             entry.BitBtn2->click();
             return entry.result();
         });
-    window.addEntry();
+    window.SpeedButtonadd->click();
     QVERIFY(m_ui->prompts().isEmpty());
-    window.addEntry();
+    window.SpeedButtonadd->click();
     QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("代码重复！") });
     QCOMPARE(scalar(m_tree->db(),
                  QStringLiteral("SELECT COUNT(*) FROM TSG_DMB WHERE LB = 'CFD' AND DM IS NULL"))
@@ -240,14 +240,14 @@ void TestCodeTables::deleteAsksAndEmptyCategoryAsksNothing()
     QCOMPARE(m_ui->prompts().at(0).icon, MessageIcon::Warning);
     QCOMPARE(window.controller()->rowCount(), before);
     m_ui->answer(QMessageBox::Yes);
-    window.deleteEntry();
+    window.SpeedButtondel->click();
     QCOMPARE(window.controller()->rowCount(), before - 1);
 
     execSql(m_tree->db(), QStringLiteral("DELETE FROM TSG_DMB WHERE LB = 'FKFS'"));
     window.ComboBoxzd->setCurrentIndex(5);
     m_ui->clear();
     QVERIFY(!window.SpeedButtondel->isEnabled() && !window.SpeedButtonedit->isEnabled());
-    window.deleteEntry();
+    window.SpeedButtondel->click();
     window.modifyEntry();
     QVERIFY(m_ui->prompts().isEmpty());
 }
@@ -309,7 +309,7 @@ void TestCodeTables::pickers()
             QCOMPARE(picker.category(), category);
             picker.show();
             QVERIFY(QTest::qWaitForWindowExposed(&picker));
-            QCOMPARE(picker.hint(), CodeTablePicker::kCancel);
+            QCOMPARE(picker.hint(), QStringLiteral("CANCEL"));
             if (QTest::currentDataTag() == QLatin1String("code: ok at once gives the first row"))
                 saveShot(picker, QStringLiteral("picker"));
             for (const QString &step : steps.split(QLatin1Char(' ')))

@@ -71,14 +71,14 @@ private slots:
 
         QTest::newRow("no operator chosen") << "hash:"
                                             << ""
-                                            << "" << kMsgBadUser;
+                                            << "" << QStringLiteral("用户名错!");
         QTest::newRow("empty password of a new operator") << "hash:"
                                                           << "A1 张三"
                                                           << ""
                                                           << "";
         QTest::newRow("wrong password") << "hash:ab"
                                         << "A1 张三"
-                                        << "ac" << kMsgBadPassword;
+                                        << "ac" << QStringLiteral("登录口令错!");
         QTest::newRow("right password") << "hash:ab"
                                         << "A1 张三"
                                         << "ab"
@@ -89,17 +89,17 @@ private slots:
                                                       << "";
         QTest::newRow("other case") << "hash:ab"
                                     << "A1 张三"
-                                    << "AB" << kMsgBadPassword;
+                                    << "AB" << QStringLiteral("登录口令错!");
         QTest::newRow("old scrambled form") << "legacy:pw12"
                                             << "A1 张三"
                                             << "pw12"
                                             << "";
         QTest::newRow("old form, wrong") << "legacy:pw12"
                                          << "A1 张三"
-                                         << "pw13" << kMsgBadPassword;
+                                         << "pw13" << QStringLiteral("登录口令错!");
         QTest::newRow("old form, empty field") << ""
                                                << "A1 张三"
-                                               << "x" << kMsgBadPassword;
+                                               << "x" << QStringLiteral("登录口令错!");
     }
 
     void checkLogin()
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(dialog.Editkl->maxLength(), 6);
         dialog.Editkl->setText(QStringLiteral("bad"));
         dialog.BitBtnok->click();
-        QCOMPARE(ui.texts(), QStringList { kMsgBadPassword });
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("登录口令错!") });
         QCOMPARE(ui.prompts().first().title, QStringLiteral("Vantry科技"));
         QCOMPARE(dialog.result(), 0);
         dialog.Editkl->setText(QStringLiteral("pw"));
@@ -189,7 +189,7 @@ private slots:
         const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), programDir);
         QVERIFY(prep.endProgram);
         QCOMPARE(prep.notices.size(), 1);
-        QCOMPARE(prep.notices.first().text, kMsgMissingFiles);
+        QCOMPARE(prep.notices.first().text, QStringLiteral("系统错误!缺相应支持文件!"));
         QCOMPARE(prep.notices.first().icon, MessageIcon::Error);
         QVERIFY(!tree.state().LoginOk);
     }

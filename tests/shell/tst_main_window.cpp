@@ -25,6 +25,10 @@ using namespace lectora::test;
 
 namespace {
 
+// Shown at start and after each login on a machine without a printer.
+const QString kNoPrinter = QStringLiteral("警告！您的WINDOWS系统未安装打印机，本系统中打印功能\n"
+                                          "可能无法正常工作！建议您安装打印机后再使用本系统！");
+
 const QString kTsbm = QStringLiteral("FORMTSGTSBM");
 const QString kDzjs = QStringLiteral("FORMTSGDZJS");
 const QString kBwh = QStringLiteral("FORMTSGBWH");
@@ -66,7 +70,7 @@ QStringList itemKeys(QWidget *menu)
 QStringList promptTexts(const ScriptedInteraction &ui)
 {
     QStringList texts = ui.texts();
-    texts.removeAll(kMsgNoPrinter);
+    texts.removeAll(kNoPrinter);
     return texts;
 }
 
@@ -508,11 +512,11 @@ private slots:
         Fixture f;
         TFormtsgmain w(f.tree.state(), f.tree.data(), f.registry);
         w.show();
-        QCOMPARE(f.ui.texts(), QStringList { kMsgNoPrinter });
+        QCOMPARE(f.ui.texts(), QStringList { kNoPrinter });
         QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
         w.setLoginRunner([] { return true; });
-        w.ToolButtonDLClick();
-        QCOMPARE(f.ui.texts(), QStringList({ kMsgNoPrinter, kMsgNoPrinter }));
+        w.ToolButtonDL->trigger();
+        QCOMPARE(f.ui.texts(), QStringList({ kNoPrinter, kNoPrinter }));
     }
 };
 

@@ -26,8 +26,8 @@ private slots:
         QCOMPARE(state.ShelfNoMode, QStringLiteral("1"));
         QCOMPARE(state.FeeChargeMode, QStringLiteral("1"));
         QCOMPARE(state.FeePayTime, quint8(0));
-        QCOMPARE(ReadPubIniString(state.PubDir, kSettingsFileName, QStringLiteral("tsgcs"),
-                     QStringLiteral("TSGMC")),
+        QCOMPARE(ReadPubIniString(state.PubDir, QStringLiteral("tsgcshcs.ini"),
+                     QStringLiteral("tsgcs"), QStringLiteral("TSGMC")),
             QString());
     }
 
@@ -43,7 +43,7 @@ private slots:
         ini.writeString(QStringLiteral("tsgcs"), QStringLiteral("TSPJH"), QStringLiteral("3"));
         ini.writeString(QStringLiteral("tsgcs"), QStringLiteral("JYFY"), QStringLiteral("2"));
         ini.writeString(QStringLiteral("tsgcs"), QStringLiteral("JFTX"), QStringLiteral("1"));
-        WritePubIniString(state.PubDir, kSettingsFileName, QStringLiteral("tsgcs"),
+        WritePubIniString(state.PubDir, QStringLiteral("tsgcshcs.ini"), QStringLiteral("tsgcs"),
             QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"));
         LoadSettings(state);
         QCOMPARE(state.BarcodeLength, quint8(15)); // "abc" is no number
@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(state.ShelfNoMode, QStringLiteral("3"));
         QCOMPARE(state.FeeChargeMode, QStringLiteral("2"));
         QCOMPARE(state.FeePayTime, quint8(1));
-        QCOMPARE(ReadPubIniString(state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"),
-                     QStringLiteral("tsgmc")),
+        QCOMPARE(ReadPubIniString(state.PubDir, QStringLiteral("tsgcshcs.ini"),
+                     QStringLiteral("TSGCS"), QStringLiteral("tsgmc")),
             QStringLiteral("示范图书馆"));
 
         // A new barcode length takes effect at the next load, without a restart.

@@ -84,14 +84,16 @@ private slots:
         const ProgramRun refused = runProgram(tree.programDir());
         QCOMPARE(refused.status, QProcess::NormalExit);
         QCOMPARE(refused.exitCode, 0);
-        QCOMPARE(refused.prompts.trimmed(), kMsgLockedByOther.trimmed());
+        QCOMPARE(refused.prompts.trimmed(),
+            QStringLiteral("  已经有用户进入系统，不能在进入。  ").trimmed());
         other.release();
 
         TestTree empty(false);
         const ProgramRun failed = runProgram(empty.programDir());
         QCOMPARE(failed.status, QProcess::NormalExit);
         QCOMPARE(failed.exitCode, 0);
-        QVERIFY2(failed.prompts.contains(kMsgMissingFiles), qPrintable(failed.prompts));
+        QVERIFY2(failed.prompts.contains(QStringLiteral("系统错误!缺相应支持文件!")),
+            qPrintable(failed.prompts));
     }
 
     // Start-up failures name the file in the operator's language; a damaged work

@@ -168,12 +168,12 @@ void TestHoldingsSearch::windowSearchesAndShows()
 
         // Cancelled before any confirmed search: nothing.
         ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
-        window.search();
+        window.SpeedButtonSearch->click();
         QVERIFY(!window.isOpen());
 
         // Nothing to list or print yet.
-        window.showCopies();
-        window.print();
+        window.SpeedButtonCopies->click();
+        window.SpeedButtonPrint->click();
         QCOMPARE(ui.texts(),
             (QStringList { "当前无记录，请先选择记录", "当前无打印记录，请先选择打印记录" }));
         ui.clear();
@@ -184,7 +184,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
             dialog.RadioFuzzy->setChecked(true);
             return int(QDialog::Accepted);
         });
-        window.search();
+        window.SpeedButtonSearch->click();
         QVERIFY(window.isOpen());
         QCOMPARE(window.browseModel()->rowCount(), 2);
         QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("共有记录2条"));
@@ -199,7 +199,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
             copies = static_cast<TFormtsgTSCX_TXM &>(d).model()->rowCount();
             return int(QDialog::Rejected);
         });
-        window.showCopies();
+        window.SpeedButtonCopies->click();
         QCOMPARE(copies, 4);
 
         window.DBGrid1->setCurrentIndex(window.browseModel()->index(1, 0));
@@ -215,7 +215,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
     // A new window repeats the last confirmed search when its dialog is cancelled.
     TFormtsgtscx again(tree.state(), tree.db(), memory);
     ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
-    again.search();
+    again.SpeedButtonSearch->click();
     QCOMPARE(again.browseModel()->rowCount(), 2);
 }
 

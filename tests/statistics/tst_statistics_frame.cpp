@@ -19,6 +19,10 @@ using namespace lectora;
 
 namespace {
 
+// The fixed class list has 38 captions; a result has a row for each, then the total.
+constexpr int kListedClasses = 38;
+constexpr int kResultRows = kListedClasses + 1;
+
 // Holdings by class with an arrival-date range: N1 amount (price x copies), N2 titles,
 // N3 copies; the configuration a statistics window hands the frame.
 StatFrameConfig holdingsConfig()
@@ -139,7 +143,7 @@ void TestStatisticsFrame::groupingAndNaming()
         = nameStatRows(grouper.groups(), StatClassList(), StatMeasureKinds {});
 
     // Every class of the list has one row, then the codes outside it, then the total.
-    QCOMPARE(StatClassList().size(), 38);
+    QCOMPARE(StatClassList().size(), kListedClasses);
     QSet<QString> captions;
     for (const StatResultRow &r : rows)
         captions.insert(r.A1);
@@ -183,28 +187,28 @@ void TestStatisticsFrame::runOnLibrary()
     while (q.next())
         shown << QStringList { q.value("A1").toString(), q.value("N1").toString(),
             q.value("N2").toString(), q.value("N3").toString() };
-    QCOMPARE(shown.size(), 39);
+    QCOMPARE(shown.size(), kResultRows);
     QCOMPARE(shown[8], (QStringList { "I 文学", "25.3", "2", "5" }));
     QCOMPARE(shown[10], (QStringList { "K 历史.地理", "1", "2", "5" }));
     QCOMPARE(shown[28], (QStringList { "TP 自动化技术.计算技术", "", "", "" }));
     QCOMPARE(shown[37], (QStringList { "KT 科图法", "10", "1", "1" }));
-    QCOMPARE(shown[38], (QStringList { "合计", "36.3", "5", "11" }));
+    QCOMPARE(shown[kListedClasses], (QStringList { "合计", "36.3", "5", "11" }));
 
     // A second run gives the same result.
-    QCOMPARE(runStatistic(db, config, period, table).size(), rows.size());
-    QCOMPARE(
-        scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table.qualifiedName()).toInt(), 39);
+    QCOMPARE(runStatistic(db, config, period, table).size(), kResultRows);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table.qualifiedName()).toInt(),
+        kResultRows);
 
     // A range with no rows: the 38 classes empty and the total of zeros.
     const QList<StatResultRow> none
         = runStatistic(db, config, StatPeriod { day.addYears(1), day.addYears(2) }, table);
-    QCOMPARE(none.size(), 39);
+    QCOMPARE(none.size(), kResultRows);
     QCOMPARE(none.last().N1.toDouble(), 0.0);
     QCOMPARE(none.last().N3.toInt(), 0);
 
     // A class number with a quote is a value like any other.
     addTitle(db, "7", "X1' OR '1'='1", 1, 1, day);
-    QCOMPARE(runStatistic(db, config, period, table).size(), 39);
+    QCOMPARE(runStatistic(db, config, period, table).size(), kResultRows);
 
     table.drop();
     QVERIFY(!tableExists(db, table.name(), QStringLiteral("TSGTMP")));
@@ -228,7 +232,7 @@ void TestStatisticsFrame::windowRunsChartsAndPrints()
         window.show();
         tableName = window.resultTableName();
         QVERIFY(tableExists(db, tableName, QStringLiteral("TSGTMP")));
-        QCOMPARE(window.TreeClasses->topLevelItemCount(), 38);
+        QCOMPARE(window.TreeClasses->topLevelItemCount(), kListedClasses);
 
         // Before a run: the chart asks for one, printing has nothing.
         window.PageControl1->setCurrentIndex(StatisticsWindow::Chart);
@@ -237,25 +241,27 @@ void TestStatisticsFrame::windowRunsChartsAndPrints()
         QCOMPARE(ui.prompts().first().text, QStringLiteral("请先进行测试统计..."));
         QCOMPARE(window.Chart1->chart().points.size(), 0);
         window.PageControl1->setCurrentIndex(StatisticsWindow::Result);
-        window.print();
+        window.SpeedButtonPrint->click();
+        QCOMPARE(ui.prompts().size(), 2);
         QCOMPARE(ui.prompts().last().text, QStringLiteral("当前无打印记录，请先选择打印记录"));
         QCOMPARE(ui.prompts().last().title, QStringLiteral("提示框"));
         ui.clear();
 
         window.DateFrom->setDate(day);
         window.DateTo->setDate(day);
-        window.runStatistic();
+        window.SpeedButtonTj->click();
         QVERIFY(window.hasRun());
-        QCOMPARE(window.resultModel()->rowCount(), 39);
+        QCOMPARE(window.resultModel()->rowCount(), kResultRows);
         QCOMPARE(
             window.resultModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("金额"));
-        QCOMPARE(window.resultModel()->record(38).value("A1").toString(), QStringLiteral("合计"));
+        QCOMPARE(window.resultModel()->record(kListedClasses).value("A1").toString(),
+            QStringLiteral("合计"));
 
         // The chart: a point per class, the first item's column, a pie.
         window.PageControl1->setCurrentIndex(StatisticsWindow::Chart);
         QVERIFY(ui.prompts().isEmpty());
         QCOMPARE(window.ComboChartItem->count(), 2);
-        QCOMPARE(window.Chart1->chart().points.size(), 38);
+        QCOMPARE(window.Chart1->chart().points.size(), kListedClasses);
         QCOMPARE(window.Chart1->chart().points[8].label, QStringLiteral("I "));
         QCOMPARE(window.Chart1->chart().points[8].value, 25.0);
         window.SeriesButtons[1]->click();

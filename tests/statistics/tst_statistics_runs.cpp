@@ -28,6 +28,8 @@ using namespace lectora;
 
 namespace {
 
+// The fixed class list has 38 captions.
+constexpr int kListedClasses = 38;
 const QDate kFrom(2026, 3, 1);
 const QDate kTo(2026, 3, 31);
 
@@ -99,7 +101,7 @@ QStringList described(const QList<StatResultRow> &rows)
 {
     QStringList out;
     for (const StatResultRow &r : rows) {
-        if (!r.N1.isValid() && !r.N2.isValid() && !r.N3.isValid() && r.A1 != kStatTotalCaption
+        if (!r.N1.isValid() && !r.N2.isValid() && !r.N3.isValid() && r.A1 != QStringLiteral("合计")
             && r.A1 != QStringLiteral("总计"))
             continue;
         out << QStringList { r.A1, cell(r.N1), cell(r.N2), cell(r.N3) }.join(QLatin1Char('|'));
@@ -339,7 +341,7 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
     const IniFile ini(tree.state().settingsFile());
     QCOMPARE(ini.readString("tsgcs", "secclass"), QStringLiteral("*T"));
     QCOMPARE(ini.readString("tsgcs", "lmjs"), QStringLiteral("3"));
-    window.runStatistic();
+    window.SpeedButtonTj->click();
     QCOMPARE(window.resultModel()->record(5).value("A1").toString(), QStringLiteral("TP 自动化"));
 
     // A double click on a title lists its copies.
@@ -374,11 +376,11 @@ void TestStatisticsRuns::windowsOpenRunAndPrint()
         if (b->text() == QStringLiteral("明细"))
             detail = b;
     QVERIFY(detail && !detail->isEnabled());
-    window.print();
-    QCOMPARE(ui.prompts().last().text, QStringLiteral("请先进行统计..."));
+    window.SpeedButtonPrint->click();
+    QCOMPARE(ui.texts(), QStringList { "请先进行统计..." });
     window.DateFrom->setDate(kFrom);
     window.DateTo->setDate(kTo);
-    window.runStatistic();
+    window.SpeedButtonTj->click();
     QVERIFY(detail->isEnabled());
     window.DBGridResult->setCurrentIndex(window.resultModel()->index(8, 0)); // I
     QStringList labels;
@@ -400,7 +402,7 @@ void TestStatisticsRuns::windowsOpenRunAndPrint()
     QCOMPARE(window.ComboChartItem->count(), window.resultModel()->rowCount() + 2);
     QCOMPARE(window.Chart1->chart().points.size(), 2);
     window.showChartItem(window.ComboChartItem->count() - 2);
-    QCOMPARE(window.Chart1->chart().points.size(), 38);
+    QCOMPARE(window.Chart1->chart().points.size(), kListedClasses);
     QCOMPARE(window.Chart1->chart().points[8].value, 2.0); // the loans of I
 }
 
