@@ -183,8 +183,7 @@ void TFormtsgxsdj::refreshRegister()
     const int row = DBGrid2->currentIndex().row();
     Tabletsdj->setQuery(
         execScrollableSql(m_db, QStringLiteral("SELECT * FROM TSG_TSDJ ORDER BY SJHRK")));
-    while (Tabletsdj->canFetchMore())
-        Tabletsdj->fetchMore();
+    fetchAllRows(*Tabletsdj);
     QList<GridColumn> columns = registerBrowseColumns();
     columns << GridColumn { QStringLiteral("FLH"), QStringLiteral("分类号"), 100 }
             << GridColumn { QStringLiteral("FXDW"), QStringLiteral("发行单位"), 120 }
@@ -236,8 +235,7 @@ void TFormtsgxsdj::browse()
     if (!registerRows) {
         orders.setQuery(execScrollableSql(
             m_db, QStringLiteral("SELECT * FROM TSG_TSZD WHERE IFNULL(ZKYF, 0) = 0 ORDER BY SJH")));
-        while (orders.canFetchMore())
-            orders.fetchMore();
+        fetchAllRows(orders);
         rows = &orders;
     }
     ListBrowseDialog dialog(QStringLiteral("formtsdjll"), QStringLiteral("图书登记浏览"), rows,

@@ -178,8 +178,7 @@ void Tformtsgcgjz::browse()
     rows.setQuery(execScrollableSql(m_db,
         QStringLiteral("SELECT * FROM TSG_TSJF WHERE SJLB = ? ORDER BY ZKDJNO, Mey"),
         { voucherKindCode(m_kind) }));
-    while (rows.canFetchMore())
-        rows.fetchMore();
+    fetchAllRows(rows);
     ListBrowseDialog dialog(QStringLiteral("Formjfll"), QStringLiteral("经费浏览"), &rows,
         voucherBrowseColumns(m_kind), m_state.settingsFile(), QStringLiteral("TSGCGJZ"),
         QStringLiteral("LLNAME"), this);

@@ -68,7 +68,8 @@ QSqlQuery selectRangeQuery(QSqlDatabase db, const QString &table,
         return QSqlQuery(db);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %4 <= ? ORDER BY rowid")
                             .arg(names.join(QStringLiteral(", ")), def->table, fromField, toField);
-    return execSql(db, sql, { dateText(from), dateText(to) });
+    // Scrollable: the Excel export shows the rows through a model.
+    return execScrollableSql(db, sql, { dateText(from), dateText(to) });
 }
 
 report::TableRows selectRangeRows(QSqlDatabase db, const QString &table,
