@@ -50,6 +50,13 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_db(db)
 {
     setHelpContext(90002);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgxsdj::buildControls()
+{
     BrowseEditController *c = frame.controller;
     PostMessages messages = PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
@@ -72,30 +79,30 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
 
     Panel1 = new OrderFieldsPanel(
         {
-            { QStringLiteral("正题名"), "TITLE" },
-            { QStringLiteral("副题名"), "FTITLE" },
-            { QStringLiteral("责任者"), "DYZRZ" },
-            { QStringLiteral("ISBN号"), "ISBN", true },
-            { QStringLiteral("出版者"), "CBS", false, 0, true },
-            { QStringLiteral("出版地"), "CBD" },
-            { QStringLiteral("出版时间"), "CBRQ" },
-            { QStringLiteral("尺寸"), "KB" },
-            { QStringLiteral("页数"), "YSJS" },
-            { QStringLiteral("价格"), "YDJG" },
-            { QStringLiteral("实到册数"), "SDSL" },
-            { QStringLiteral("版本版次"), "BBBC" },
-            { QStringLiteral("文献类型"), "WXLX", false, 0, true },
-            { QStringLiteral("到馆时间"), "DGRQ" },
-            { QStringLiteral("总括登记号"), "ZDH" },
-            { QStringLiteral("丛编名"), "CBM" },
-            { QStringLiteral("丛编编者"), "CBBZ" },
-            { QStringLiteral("分类号"), "FLH", true },
-            { QStringLiteral("订购号"), "DGH" },
-            { QStringLiteral("征订人"), "ZDRY" },
+            { .label = QStringLiteral("正题名"), .field = "TITLE" },
+            { .label = QStringLiteral("副题名"), .field = "FTITLE" },
+            { .label = QStringLiteral("责任者"), .field = "DYZRZ" },
+            { .label = QStringLiteral("ISBN号"), .field = "ISBN", .upperCase = true },
+            { .label = QStringLiteral("出版者"), .field = "CBS", .picker = true },
+            { .label = QStringLiteral("出版地"), .field = "CBD" },
+            { .label = QStringLiteral("出版时间"), .field = "CBRQ" },
+            { .label = QStringLiteral("尺寸"), .field = "KB" },
+            { .label = QStringLiteral("页数"), .field = "YSJS" },
+            { .label = QStringLiteral("价格"), .field = "YDJG" },
+            { .label = QStringLiteral("实到册数"), .field = "SDSL" },
+            { .label = QStringLiteral("版本版次"), .field = "BBBC" },
+            { .label = QStringLiteral("文献类型"), .field = "WXLX", .picker = true },
+            { .label = QStringLiteral("到馆时间"), .field = "DGRQ" },
+            { .label = QStringLiteral("总括登记号"), .field = "ZDH" },
+            { .label = QStringLiteral("丛编名"), .field = "CBM" },
+            { .label = QStringLiteral("丛编编者"), .field = "CBBZ" },
+            { .label = QStringLiteral("分类号"), .field = "FLH", .upperCase = true },
+            { .label = QStringLiteral("订购号"), .field = "DGH" },
+            { .label = QStringLiteral("征订人"), .field = "ZDRY" },
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    DBComboBoxFXDW = Panel1->addUnitList(db);
+    DBComboBoxFXDW = Panel1->addUnitList(m_db);
     auto *page = new QVBoxLayout(frame.editPage);
     page->addWidget(Panel1);
     page->addStretch();
@@ -117,18 +124,12 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     registerPage->addWidget(DBNavigator2);
     frame.PageControl1->addTab(TabSheet2, QStringLiteral("已验收新书"));
     refreshRegister();
+}
 
-    auto showTab = [this] {
-        const bool orders = !onRegisterTab();
-        frame.Buttonyes->setVisible(orders);
-        frame.Buttonno->setVisible(orders);
-        frame.SpeedButtonadd->setVisible(orders);
-        frame.SpeedButtonedit->setVisible(orders);
-        frame.DBNavigator1->setVisible(orders);
-        toolPanel()->LayoutToolPanel(false);
-        updatePrint();
-    };
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, showTab);
+void TFormtsgxsdj::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, &TFormtsgxsdj::showTab);
     // The status text of a failed transfer stands until the order list moves.
     connect(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
         [this] { frame.StatusBar1->clearMessage(); });
@@ -148,13 +149,17 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     });
     c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
 
-    Panel1->wirePublisherPicker(db, QStringLiteral("CBD"));
+    Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
     Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("BBBC"); });
     connect(SpeedButtonll, &QToolButton::clicked, this, &TFormtsgxsdj::browse);
     frame.onQuery([this] { query(); });
     connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
+}
 
+void TFormtsgxsdj::showRows()
+{
+    BrowseEditController *c = frame.controller;
     c->model()->setFilter(QStringLiteral("IFNULL(ZKYF, 0) = 0"));
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("SJH")), Qt::AscendingOrder);
     c->select();
@@ -166,6 +171,18 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
 TFormtsgxsdj::~TFormtsgxsdj()
 {
     disconnectChildSignals();
+}
+
+void TFormtsgxsdj::showTab()
+{
+    const bool orders = !onRegisterTab();
+    frame.Buttonyes->setVisible(orders);
+    frame.Buttonno->setVisible(orders);
+    frame.SpeedButtonadd->setVisible(orders);
+    frame.SpeedButtonedit->setVisible(orders);
+    frame.DBNavigator1->setVisible(orders);
+    toolPanel()->LayoutToolPanel(false);
+    updatePrint();
 }
 
 bool TFormtsgxsdj::onRegisterTab() const
@@ -183,8 +200,7 @@ void TFormtsgxsdj::refreshRegister()
     const int row = DBGrid2->currentIndex().row();
     Tabletsdj->setQuery(
         execScrollableSql(m_db, QStringLiteral("SELECT * FROM TSG_TSDJ ORDER BY SJHRK")));
-    while (Tabletsdj->canFetchMore())
-        Tabletsdj->fetchMore();
+    fetchAllRows(*Tabletsdj);
     QList<GridColumn> columns = registerBrowseColumns();
     columns << GridColumn { QStringLiteral("FLH"), QStringLiteral("分类号"), 100 }
             << GridColumn { QStringLiteral("FXDW"), QStringLiteral("发行单位"), 120 }
@@ -236,8 +252,7 @@ void TFormtsgxsdj::browse()
     if (!registerRows) {
         orders.setQuery(execScrollableSql(
             m_db, QStringLiteral("SELECT * FROM TSG_TSZD WHERE IFNULL(ZKYF, 0) = 0 ORDER BY SJH")));
-        while (orders.canFetchMore())
-            orders.fetchMore();
+        fetchAllRows(orders);
         rows = &orders;
     }
     ListBrowseDialog dialog(QStringLiteral("formtsdjll"), QStringLiteral("图书登记浏览"), rows,

@@ -41,8 +41,13 @@ public:
     QToolButton *SpeedButtonPrint = nullptr; // 打印, on the register tab only
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     BrowseEditController::WriteOutcome write();
     bool onRegisterTab() const;
+    // The order tab's buttons show only on it.
+    void showTab();
     void updatePrint();
 
     const AppState &m_state;

@@ -66,6 +66,13 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_db(db)
 {
     setHelpContext(90001);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgtszd::buildControls()
+{
     BrowseEditController *c = frame.controller;
     c->setMessages(PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
@@ -77,30 +84,33 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
 
     Panel1 = new OrderFieldsPanel(
         {
-            { QStringLiteral("正题名"), "TITLE" },
-            { QStringLiteral("副题名"), "FTITLE" },
-            { QStringLiteral("责任者"), "DYZRZ" },
-            { QStringLiteral("ISBN号"), "ISBN", true, 13 },
-            { QStringLiteral("出版者"), "CBS", false, 0, true },
-            { QStringLiteral("出版地"), "CBD" },
-            { QStringLiteral("预版时间"), "CBRQ" },
-            { QStringLiteral("尺寸"), "KB" },
-            { QStringLiteral("页数"), "YSJS" },
-            { QStringLiteral("预订价格"), "YDJG" },
-            { QStringLiteral("预订册数"), "FBS", false, 12 },
-            { QStringLiteral("版本版次"), "BBBC" },
-            { QStringLiteral("文献类型"), "WXLX", false, 0, true },
-            { QStringLiteral("作品语种"), "ZPYZ", false, 0, true },
-            { QStringLiteral("预订日期"), "YDRQ" },
-            { QStringLiteral("丛编名"), "CBM" },
-            { QStringLiteral("丛编编者"), "CBBZ" },
-            { QStringLiteral("分类号"), "FLH", true },
-            { QStringLiteral("订购号"), "DGH" },
-            { QStringLiteral("征订人"), "ZDRY" },
+            { .label = QStringLiteral("正题名"), .field = "TITLE" },
+            { .label = QStringLiteral("副题名"), .field = "FTITLE" },
+            { .label = QStringLiteral("责任者"), .field = "DYZRZ" },
+            { .label = QStringLiteral("ISBN号"),
+                .field = "ISBN",
+                .upperCase = true,
+                .maxLength = 13 },
+            { .label = QStringLiteral("出版者"), .field = "CBS", .picker = true },
+            { .label = QStringLiteral("出版地"), .field = "CBD" },
+            { .label = QStringLiteral("预版时间"), .field = "CBRQ" },
+            { .label = QStringLiteral("尺寸"), .field = "KB" },
+            { .label = QStringLiteral("页数"), .field = "YSJS" },
+            { .label = QStringLiteral("预订价格"), .field = "YDJG" },
+            { .label = QStringLiteral("预订册数"), .field = "FBS", .maxLength = 12 },
+            { .label = QStringLiteral("版本版次"), .field = "BBBC" },
+            { .label = QStringLiteral("文献类型"), .field = "WXLX", .picker = true },
+            { .label = QStringLiteral("作品语种"), .field = "ZPYZ", .picker = true },
+            { .label = QStringLiteral("预订日期"), .field = "YDRQ" },
+            { .label = QStringLiteral("丛编名"), .field = "CBM" },
+            { .label = QStringLiteral("丛编编者"), .field = "CBBZ" },
+            { .label = QStringLiteral("分类号"), .field = "FLH", .upperCase = true },
+            { .label = QStringLiteral("订购号"), .field = "DGH" },
+            { .label = QStringLiteral("征订人"), .field = "ZDRY" },
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    DBComboBoxFXDW = Panel1->addUnitList(db);
+    DBComboBoxFXDW = Panel1->addUnitList(m_db);
 
     // What the acceptance fills in, shown but never edited here.
     auto *strip = new QWidget(frame.editPage);
@@ -134,7 +144,11 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
     CheckBoxCopy = new QCheckBox(QStringLiteral("复制前条记录"), this);
     CheckBoxCopy->setObjectName(QStringLiteral("CheckBoxCopy"));
     frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
+}
 
+void TFormtsgtszd::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     // Enter in 征订人 goes to 确认.
     connect(Panel1->edit("ZDRY"), &QLineEdit::returnPressed, frame.Buttonyes,
         [this] { frame.Buttonyes->setFocus(); });
@@ -151,7 +165,7 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
             frame.controller->cancel();
     });
 
-    Panel1->wirePublisherPicker(db, QStringLiteral("CBD"));
+    Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
     Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("WXLX"); });
     Panel1->wireCodePicker(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"),
@@ -167,7 +181,11 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
             SpeedButtoncc->click();
     });
     connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszd::printList);
+}
 
+void TFormtsgtszd::showRows()
+{
+    BrowseEditController *c = frame.controller;
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("YDRQ")), Qt::AscendingOrder);
     c->select();
     frame.DBGrid1->setItemDelegateForColumn(
@@ -178,10 +196,10 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
     QList<GridColumn> design;
     for (const QString &field : kBookOrderingDefaultColumns)
         design << GridColumn { field, field, 80 };
-    const GridDictionary dict = GridDictionary::load(db, QStringLiteral("TSG_TSZD"));
+    const GridDictionary dict = GridDictionary::load(m_db, QStringLiteral("TSG_TSZD"));
     applyGridColumns(frame.DBGrid1,
         layoutGridColumns(
-            IniFile(state.settingsFile()).readString(kBookOrderingSection, kLayoutKey), design,
+            IniFile(m_state.settingsFile()).readString(kBookOrderingSection, kLayoutKey), design,
             dict, 900));
     frame.PageControl1->setCurrentWidget(frame.DBGrid1);
     resize(900, 560);

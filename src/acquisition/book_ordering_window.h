@@ -45,6 +45,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     BrowseEditController::WriteOutcome write();
     void newRowDefaults();
     void remove();

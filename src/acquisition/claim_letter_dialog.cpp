@@ -48,7 +48,6 @@ TFormtsgwdcssz::TFormtsgwdcssz(
 {
     setObjectName(QStringLiteral("Formtsgwdcssz"));
     setWindowTitle(QStringLiteral("未到催书打印设置"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto *choice = new QGroupBox(QStringLiteral("打印选择"), this);
     choice->setObjectName(QStringLiteral("RadioGroup1"));

@@ -94,7 +94,6 @@ TFormtsgwdcsdyxz::TFormtsgwdcsdyxz(QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgwdcsdyxz"));
     setWindowTitle(QStringLiteral("请选择..."));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     Buttonletter = new QPushButton(QStringLiteral("未到催书单"), this);
     Buttonlist = new QPushButton(QStringLiteral("未到书清单"), this);
     Buttonclose = new QPushButton(QStringLiteral("关闭"), this);
@@ -207,8 +206,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
         const BuiltStatement statement
             = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
         m_list->setQuery(execScrollableSql(db, statement.sql, statement.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }

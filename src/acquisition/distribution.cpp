@@ -72,7 +72,7 @@ AcquisitionRecord distributionFromRegister(const AppState &state, const QSqlReco
 std::optional<qint64> distributionAmountFen(const QVariant &copies, const QVariant &price)
 {
     const auto count = wholeNumber(copies);
-    const auto fen = moneyFen(price);
+    const auto fen = parseMoneyFen(typedNumber(price));
     if (!count || !fen)
         return std::nullopt;
     return *count * *fen;
@@ -94,9 +94,10 @@ void saveDistribution(QSqlDatabase db, const AcquisitionRecord &row)
     QVariantList values;
     for (const QString &field : distributionFields()) {
         const QVariant value = row.value(field);
-        if (field == QLatin1String("YDJG"))
-            values << (moneyFen(value) ? fenToField(*moneyFen(value)) : QVariant());
-        else if (field == QLatin1String("JINE")) {
+        if (field == QLatin1String("YDJG")) {
+            const auto fen = parseMoneyFen(typedNumber(value));
+            values << (fen ? fenToField(*fen) : QVariant());
+        } else if (field == QLatin1String("JINE")) {
             const auto amount = distributionAmountFen(row.value("FBS"), row.value("YDJG"));
             values << (amount ? fenToField(*amount) : QVariant());
         } else if (field == QLatin1String("FBS"))
@@ -167,7 +168,7 @@ BuiltStatement newBookSearchStatement(
     QStringList conditions;
     auto contains = [&](const char *field, const QString &text) {
         conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        s.values << QStringLiteral("%") + escapedForLike(text) + QStringLiteral("%");
+        s.values << likeContaining(text);
     };
     if (!title.isEmpty()) {
         contains("TITLE", title);

@@ -41,7 +41,6 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsffxzxs1"));
     setWindowTitle(QStringLiteral("选择新书"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *inputs = new QGridLayout;
     auto *enter = new EnterMovesFocus(this);
     auto input = [&](const QString &caption, const QString &name, int row) {
@@ -100,8 +99,7 @@ bool TFormtsffxzxs1::search()
         const BuiltStatement s
             = newBookSearchStatement(Edittitle->text(), Editzdh->text(), Editcbd->text());
         m_rows->setQuery(execScrollableSql(m_db, s.sql, s.values));
-        while (m_rows->canFetchMore())
-            m_rows->fetchMore();
+        fetchAllRows(*m_rows);
         m_open = true;
     } catch (const DbError &error) {
         m_rows->clear();
@@ -138,12 +136,10 @@ TFormtsgtsffdw::TFormtsgtsffdw(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgtsffdw"));
     setWindowTitle(QStringLiteral("请选择单位名称"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_units = new QSqlQueryModel(this);
     m_units->setQuery(execScrollableSql(
         db, QStringLiteral("SELECT DH, MC, DZ, LXR FROM TSG_FXDW ORDER BY MC, Mey")));
-    while (m_units->canFetchMore())
-        m_units->fetchMore();
+    fetchAllRows(*m_units);
     DBGrid1 = readOnlyGrid(
         this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_units);
@@ -207,7 +203,6 @@ TFormtsgtsffpx::TFormtsgtsffpx(QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgtsffpx"));
     setWindowTitle(QStringLiteral("发放排序"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ListBoxSource = new QListWidget(this);
     ListBoxSource->setObjectName(QStringLiteral("ListBoxSource"));
     ListBoxSource->addItems({ QStringLiteral("购发单位"), QStringLiteral("总括登记号"),

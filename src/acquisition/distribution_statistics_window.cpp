@@ -64,13 +64,11 @@ TFormtsfftjxzts::TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *pa
 {
     setObjectName(QStringLiteral("Formtsfftjxzts"));
     setWindowTitle(QStringLiteral("请选择图书"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_titles = new QSqlQueryModel(this);
     m_titles->setQuery(execScrollableSql(db,
         QStringLiteral("SELECT DISTINCT TITLE FROM TSG_TSFF WHERE IFNULL(TITLE, '') <> '' "
                        "ORDER BY TITLE")));
-    while (m_titles->canFetchMore())
-        m_titles->fetchMore();
+    fetchAllRows(*m_titles);
     DBGrid1 = readOnlyGrid(
         this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_titles);
@@ -140,7 +138,6 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
 {
     setObjectName(kWindowName);
     setWindowTitle(QStringLiteral("图书发放统计"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     SpeedButtontj = toolButton(QStringLiteral("统计"), QStringLiteral("SpeedButtontj"), this);
     SpeedButtonPrint = toolButton(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this);
@@ -265,8 +262,7 @@ void TFormtsgtsfftj::run()
             (byTitle ? QStringLiteral("SELECT A1, N1, N2 FROM TSGTMP.")
                      : QStringLiteral("SELECT A1, A2, N1, N2 FROM TSGTMP."))
                 + table + QStringLiteral(" ORDER BY rowid")));
-        while (result->canFetchMore())
-            result->fetchMore();
+        fetchAllRows(*result);
         const QStringList titles = byTitle
             ? QStringList { QStringLiteral("购发单位"), QStringLiteral("份数"),
                   QStringLiteral("金额") }

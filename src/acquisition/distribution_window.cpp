@@ -53,6 +53,13 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_db(db)
 {
     setHelpContext(kDistributionHelpContext);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgtsff::buildControls()
+{
     BrowseEditController *c = frame.controller;
     c->setMessages(PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
@@ -75,17 +82,17 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
 
     Panel1 = new OrderFieldsPanel(
         {
-            { QStringLiteral("正题名"), "TITLE" },
-            { QStringLiteral("总括登记号"), "ZDH" },
-            { QStringLiteral("单价"), "YDJG" },
-            { QStringLiteral("数量"), "FBS" },
-            { QStringLiteral("金额"), "JINE" },
-            { QStringLiteral("购发单位"), "GMDW", false, 0, true },
-            { QStringLiteral("支票号"), "ZPBH" },
-            { QStringLiteral("地址"), "ADDR" },
-            { QStringLiteral("邮编"), "ZIP" },
-            { QStringLiteral("收件人"), "SJR" },
-            { QStringLiteral("记帐日期"), "JZRQ" },
+            { .label = QStringLiteral("正题名"), .field = "TITLE" },
+            { .label = QStringLiteral("总括登记号"), .field = "ZDH" },
+            { .label = QStringLiteral("单价"), .field = "YDJG" },
+            { .label = QStringLiteral("数量"), .field = "FBS" },
+            { .label = QStringLiteral("金额"), .field = "JINE" },
+            { .label = QStringLiteral("购发单位"), .field = "GMDW", .picker = true },
+            { .label = QStringLiteral("支票号"), .field = "ZPBH" },
+            { .label = QStringLiteral("地址"), .field = "ADDR" },
+            { .label = QStringLiteral("邮编"), .field = "ZIP" },
+            { .label = QStringLiteral("收件人"), .field = "SJR" },
+            { .label = QStringLiteral("记帐日期"), .field = "JZRQ" },
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -120,7 +127,11 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
     CheckBoxCopy = new QCheckBox(QStringLiteral("复制当前记录"), this);
     CheckBoxCopy->setObjectName(QStringLiteral("CheckBoxCopy"));
     frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
+}
 
+void TFormtsgtsff::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     addButtonMenu(this, QStringLiteral("PopupMenu1"),
         { { SpeedButtonxzxs, QStringLiteral("N1") }, { frame.SpeedButtonadd, QStringLiteral("N2") },
             { frame.SpeedButtonedit, QStringLiteral("N3") },
@@ -147,7 +158,11 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
         connect(Panel1->edit(QLatin1String(field)), &QLineEdit::textChanged, this,
             &TFormtsgtsff::updateDistributed);
     connect(c, &BrowseEditController::stateChanged, this, [this] { updateButtons(); });
+}
 
+void TFormtsgtsff::showRows()
+{
+    BrowseEditController *c = frame.controller;
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("FFSJH")), Qt::AscendingOrder);
     c->select();
     for (const char *money : { "YDJG", "JINE" })
@@ -159,9 +174,9 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
     for (const QString &field : kDistributionDefaultColumns)
         design << GridColumn { field, field, 80 };
     applyGridColumns(frame.DBGrid1,
-        layoutGridColumns(IniFile(state.settingsFile())
+        layoutGridColumns(IniFile(m_state.settingsFile())
                               .readString(kDistributionSection, QStringLiteral("LLNAME")),
-            design, GridDictionary::load(db, kDistributionTable), 860));
+            design, GridDictionary::load(m_db, kDistributionTable), 860));
     frame.PageControl1->setCurrentWidget(frame.DBGrid1);
     updateButtons();
     resize(880, 540);

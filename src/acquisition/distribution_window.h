@@ -51,6 +51,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     BrowseEditController::WriteOutcome write();
     void newRowDefaults();
     void updateButtons();

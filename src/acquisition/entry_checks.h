@@ -31,11 +31,13 @@ inline EntryCheck entryRefused(const QString &message, const QString &field)
 // A field left empty: no value, or only blanks.
 bool isBlank(const QVariant &value);
 
+// A typed number as text without its blanks and the grouping commas the grids show
+// ("1,234.5" is "1234.5"); a number read from a table as its decimal text. Amounts are
+// parsed from it with parseMoneyFen.
+QString typedNumber(const QVariant &value);
+
 // A typed count of copies or titles: a whole number (blanks and grouping commas
 // ignored); nothing for text that is no whole number.
 std::optional<qint64> wholeNumber(const QVariant &value);
-
-// A typed amount in fen, rounded to the nearest fen; nothing for text that is no number.
-std::optional<qint64> moneyFen(const QVariant &value);
 
 } // namespace lectora

@@ -44,8 +44,7 @@ TFormtsgcbs_chose::TFormtsgcbs_chose(QSqlDatabase db, QWidget *parent)
     m_publishers = new QSqlQueryModel(this);
     m_publishers->setQuery(
         execScrollableSql(db, QStringLiteral("SELECT CBS, CBD FROM TSG_D_CBS ORDER BY CBS, Mey")));
-    while (m_publishers->canFetchMore())
-        m_publishers->fetchMore();
+    fetchAllRows(*m_publishers);
     DBGrid1 = readOnlyGrid(
         this, QStringLiteral("DBGrid1"), QAbstractItemView::SingleSelection, kGridRowHeight);
     DBGrid1->setModel(m_publishers);
@@ -217,8 +216,7 @@ DuplicateSource TFormtszdfindone::runCheck()
         (source == DuplicateSource::Orders ? RadioOrders : RadioHoldings)->setChecked(true);
         const BuiltStatement statement = duplicateStatement(source, search());
         m_result->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_result->canFetchMore())
-            m_result->fetchMore();
+        fetchAllRows(*m_result);
         if (m_result->rowCount() > 0 || source == DuplicateSource::Holdings)
             break;
         source = DuplicateSource::Holdings;

@@ -13,16 +13,6 @@ namespace {
 
 const QString kYes = QStringLiteral("1");
 
-// A LIKE pattern that finds `text` anywhere, "%", "_" and "\" taken literally.
-QString containsPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 } // namespace
 
 const QStringList &orderFields()
@@ -80,7 +70,7 @@ EntryCheck checkOrderNumbers(const AcquisitionRecord &order)
     }
     const QVariant price = order.value("YDJG");
     if (!isBlank(price)) {
-        const auto fen = moneyFen(price);
+        const auto fen = parseMoneyFen(typedNumber(price));
         if (!fen || *fen < 0)
             return entryRefused(QStringLiteral("预订价格必须是不小于0的数!"), "YDJG");
     }
@@ -106,7 +96,7 @@ AcquisitionRecord normalisedOrder(const AcquisitionRecord &order)
     for (const QString &field : orderFields()) {
         const QVariant value = order.value(field);
         if (field == QLatin1String("YDJG")) {
-            const auto fen = moneyFen(value);
+            const auto fen = parseMoneyFen(typedNumber(value));
             stored.insert(field, fen ? fenToField(*fen) : QVariant());
         } else if (field == QLatin1String("FBS") || field == QLatin1String("SDSL")) {
             const auto n = wholeNumber(value);
@@ -183,7 +173,7 @@ BuiltStatement duplicateStatement(DuplicateSource source, const DuplicateSearch 
             continue;
         statement.sql += QStringLiteral(" AND ") + QLatin1String(field)
             + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        statement.values << containsPattern(typed);
+        statement.values << likeContaining(typed);
     }
     statement.sql += QStringLiteral(" ORDER BY Mey");
     return statement;

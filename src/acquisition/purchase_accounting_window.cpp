@@ -48,6 +48,13 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_db(db)
 {
     setHelpContext(90006);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void Tformtsgcgjz::buildControls()
+{
     BrowseEditController *c = frame.controller;
     PostMessages messages = PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
@@ -67,17 +74,17 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
 
     Panel1 = new OrderFieldsPanel(
         {
-            { QStringLiteral("入档日期"), "JZDATE" },
-            { QStringLiteral("票据号"), "FPNO" },
-            { QStringLiteral("发行者"), "LYSOURCE" },
-            { QStringLiteral("图书册数"), "FBS" },
-            { QStringLiteral("金额"), "CGJE" },
-            { QStringLiteral("总括登记号"), "ZKDJNO", true },
-            { QStringLiteral("备注"), "JZMEMO" },
-            { QStringLiteral("相关票据号"), "ZPH" },
-            { QStringLiteral("付款方式"), "FKFS", false, 0, true },
-            { QStringLiteral("种数"), "QKCS" },
-            { QStringLiteral("票据日期"), "PJRQ" },
+            { .label = QStringLiteral("入档日期"), .field = "JZDATE" },
+            { .label = QStringLiteral("票据号"), .field = "FPNO" },
+            { .label = QStringLiteral("发行者"), .field = "LYSOURCE" },
+            { .label = QStringLiteral("图书册数"), .field = "FBS" },
+            { .label = QStringLiteral("金额"), .field = "CGJE" },
+            { .label = QStringLiteral("总括登记号"), .field = "ZKDJNO", .upperCase = true },
+            { .label = QStringLiteral("备注"), .field = "JZMEMO" },
+            { .label = QStringLiteral("相关票据号"), .field = "ZPH" },
+            { .label = QStringLiteral("付款方式"), .field = "FKFS", .picker = true },
+            { .label = QStringLiteral("种数"), .field = "QKCS" },
+            { .label = QStringLiteral("票据日期"), .field = "PJRQ" },
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -92,7 +99,11 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
     frame.DBGrid1->setParent(this);
     frame.DBGrid1->hide();
     frame.PageControl1->tabBar()->hide();
+}
 
+void Tformtsgcgjz::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     connect(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
         showKind(index == 1 ? VoucherKind::Periodicals : VoucherKind::Books);
     });
@@ -111,7 +122,11 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
         });
     connect(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
     connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
+}
 
+void Tformtsgcgjz::showRows()
+{
+    BrowseEditController *c = frame.controller;
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZKDJNO")), Qt::AscendingOrder);
     showKind(VoucherKind::Books);
     resize(760, 420);
@@ -178,8 +193,7 @@ void Tformtsgcgjz::browse()
     rows.setQuery(execScrollableSql(m_db,
         QStringLiteral("SELECT * FROM TSG_TSJF WHERE SJLB = ? ORDER BY ZKDJNO, Mey"),
         { voucherKindCode(m_kind) }));
-    while (rows.canFetchMore())
-        rows.fetchMore();
+    fetchAllRows(rows);
     ListBrowseDialog dialog(QStringLiteral("Formjfll"), QStringLiteral("经费浏览"), &rows,
         voucherBrowseColumns(m_kind), m_state.settingsFile(), QStringLiteral("TSGCGJZ"),
         QStringLiteral("LLNAME"), this);

@@ -35,6 +35,9 @@ public:
     QToolButton *SpeedButtonll = nullptr; // 浏览
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     BrowseEditController::WriteOutcome write();
 
     const AppState &m_state;

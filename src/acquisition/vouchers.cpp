@@ -46,7 +46,7 @@ EntryCheck checkVoucher(VoucherKind kind, const AcquisitionRecord &voucher)
         return entryRefused(books ? QStringLiteral("图书册数必须是不小于1的整数!")
                                   : QStringLiteral("期刊册数必须是不小于1的整数!"),
             "FBS");
-    const auto amount = moneyFen(voucher.value("CGJE"));
+    const auto amount = parseMoneyFen(typedNumber(voucher.value("CGJE")));
     if (!amount || *amount < 0)
         return entryRefused(QStringLiteral("采购金额必须是不小于0的数!"), "CGJE");
     if (!isBlank(voucher.value("QKCS"))) {
@@ -64,9 +64,10 @@ void saveVoucher(QSqlDatabase db, VoucherKind kind, const AcquisitionRecord &vou
         const QVariant value = voucher.value(field);
         if (field == QLatin1String("SJLB"))
             values << voucherKindCode(kind);
-        else if (field == QLatin1String("CGJE"))
-            values << (moneyFen(value) ? fenToField(*moneyFen(value)) : QVariant());
-        else if (field == QLatin1String("FBS") || field == QLatin1String("QKCS"))
+        else if (field == QLatin1String("CGJE")) {
+            const auto fen = parseMoneyFen(typedNumber(value));
+            values << (fen ? fenToField(*fen) : QVariant());
+        } else if (field == QLatin1String("FBS") || field == QLatin1String("QKCS"))
             values << (wholeNumber(value) ? QVariant(*wholeNumber(value)) : QVariant());
         else if (field == QLatin1String("ZKDJNO"))
             values << textValue(value.toString().trimmed().toUpper());

@@ -66,7 +66,6 @@ TFormtsgtsbmtxmdlg::TFormtsgtsbmtxmdlg(
 {
     setObjectName(QStringLiteral("Formtsgtsbmtxmdlg"));
     setWindowTitle(kDialogCaption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -166,7 +165,6 @@ TFormtsgtxmjc::TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *pa
 {
     setObjectName(QStringLiteral("Formtsgtxmjc"));
     setWindowTitle(kDialogCaption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));

@@ -95,8 +95,7 @@ Tformtsgtmgl::Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent)
         QTimer::singleShot(0, this, &FeatureWindow::closeWindow);
         return;
     }
-    while (Tabletmgl->canFetchMore())
-        Tabletmgl->fetchMore();
+    fetchAllRows(*Tabletmgl);
     setSettings(BarcodeMakingSettings::read(IniFile(state.settingsFile())));
     applySettings();
     setCurrentRow(0);
@@ -325,8 +324,7 @@ QString Tformtsgtmgl::currentValue(const QString &field) const
 void Tformtsgtmgl::refresh(int row, const QString &code)
 {
     Tabletmgl->select();
-    while (Tabletmgl->canFetchMore())
-        Tabletmgl->fetchMore();
+    fetchAllRows(*Tabletmgl);
     if (!code.isEmpty()) {
         const int column = Tabletmgl->fieldIndex(QStringLiteral("TXM"));
         for (int r = Tabletmgl->rowCount() - 1; r >= 0; --r) {

@@ -145,7 +145,8 @@ QSqlQuery TFormtsgtsbmsz::selectRows() const
     const QString sql = QStringLiteral("SELECT %1 FROM TSG_TSGC WHERE BMRQ BETWEEN ? AND ? "
                                        "ORDER BY rowid")
                             .arg(names.join(QStringLiteral(", ")));
-    return execSql(
+    // Scrollable: the Excel export shows the rows through a model.
+    return execScrollableSql(
         m_db, sql, { dateText(DateTimePicker1->date()), dateText(DateTimePicker2->date()) });
 }
 

@@ -108,8 +108,7 @@ void CatalogueSearchDialog::Button3Click()
     try {
         QSqlQuery query = execScrollableSql(m_db, statement.sql, statement.values);
         m_target->setQuery(std::move(query));
-        while (m_target->canFetchMore())
-            m_target->fetchMore();
+        fetchAllRows(*m_target);
     } catch (const DbError &error) {
         m_target->clear();
         showMessage(this, error.text(), MessageIcon::Error);

@@ -110,15 +110,6 @@ IsbnCheck checkIsbn(const QString &isbn)
     return check;
 }
 
-QString containsPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 namespace {
 
 SearchStatement searchStatement(
@@ -131,7 +122,7 @@ SearchStatement searchStatement(
         if (typed.isEmpty())
             continue;
         conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        statement.values << containsPattern(typed);
+        statement.values << likeContaining(typed);
     }
     statement.sql = base;
     if (!conditions.isEmpty())

@@ -58,10 +58,6 @@ struct SearchStatement
     QVariantList values;
 };
 
-// A LIKE pattern that finds `text` anywhere, "%", "_" and "\" taken literally
-// (the statement says ESCAPE '\').
-QString containsPattern(const QString &text);
-
 // Every field of the catalogue for the titles like the one about to be catalogued.
 SearchStatement duplicateCheckStatement(const CatalogueSearch &search);
 // Every field of the new-book register rows not yet catalogued.

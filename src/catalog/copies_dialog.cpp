@@ -57,7 +57,6 @@ TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const C
 {
     setObjectName(QStringLiteral("Formtsgtsbmtxm"));
     setWindowTitle(QStringLiteral("图书登记号"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));

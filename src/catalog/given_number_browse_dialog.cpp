@@ -41,8 +41,7 @@ TFormtsgtsbmpjh::TFormtsgtsbmpjh(const AppState &state, QSqlDatabase db, const Q
     const GivenNumberBrowse browse = givenNumberBrowse(state, classNumber, firstAuthor);
     try {
         m_query->setQuery(execScrollableSql(db, browse.sql, browse.values));
-        while (m_query->canFetchMore())
-            m_query->fetchMore();
+        fetchAllRows(*m_query);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }

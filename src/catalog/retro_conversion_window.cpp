@@ -194,7 +194,6 @@ TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *
 {
     setObjectName(QStringLiteral("Formtsgsmybtj"));
     setWindowTitle(QStringLiteral("统计"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setSizeGripEnabled(true);
 
     DateTimePicker1 = new QDateEdit(workDate, this);

@@ -210,8 +210,7 @@ void fillListModel(
     QSqlQueryModel *model, QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     model->setQuery(execScrollableSql(db, sql, values));
-    while (model->canFetchMore())
-        model->fetchMore();
+    fetchAllRows(*model);
 }
 
 const WriteoffListColumn kWriteoffListColumns[8] = {

@@ -85,6 +85,13 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtszx"), QStringLiteral("图书注销"), parent)
 {
     setHelpContext(kHelpContext);
+    buildControls();
+    wireCommands();
+    showInitialState();
+}
+
+void TFormtsgtszx::buildControls()
+{
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         QToolButton *b = tools->addButton(
@@ -102,11 +109,11 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
 
     PopupMenuzx = new QMenu(this);
-    QAction *Nzxcurr = PopupMenuzx->addAction(QStringLiteral("注销当前图书"));
-    QAction *Nzxselall = PopupMenuzx->addAction(QStringLiteral("批量注销图书"));
+    Nzxcurr = PopupMenuzx->addAction(QStringLiteral("注销当前图书"));
+    Nzxselall = PopupMenuzx->addAction(QStringLiteral("批量注销图书"));
     PopupMenuRv = new QMenu(this);
-    QAction *NRvcurr = PopupMenuRv->addAction(QStringLiteral("恢复当前图书"));
-    QAction *NRvall = PopupMenuRv->addAction(QStringLiteral("批量图书恢复"));
+    NRvcurr = PopupMenuRv->addAction(QStringLiteral("恢复当前图书"));
+    NRvall = PopupMenuRv->addAction(QStringLiteral("批量图书恢复"));
 
     TabControlgczx = new QTabBar(this);
     TabControlgczx->setObjectName(QStringLiteral("TabControlgczx"));
@@ -117,7 +124,8 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     PageControlqpll = new QTabWidget(this);
     PageControlqpll->setObjectName(QStringLiteral("PageControlqpll"));
     PageControlqpll->setTabPosition(QTabWidget::South);
-    auto *editPage = new QWidget(PageControlqpll);
+    m_editPage = new QWidget(PageControlqpll);
+    QWidget *editPage = m_editPage;
     auto *editLayout = new QVBoxLayout(editPage);
     Panelbj = new QWidget(editPage);
     auto *grid = new QGridLayout(Panelbj);
@@ -170,7 +178,10 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     auto *enter = new EnterMovesFocus(this);
     for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
         enter->watch(e);
+}
 
+void TFormtsgtszx::wireCommands()
+{
     auto popUp = [](QToolButton *button, QMenu *menu, int less) {
         // Below the button, moved left by its place on the tool bar less a margin.
         const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
@@ -198,7 +209,7 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     });
     m_controller->attachGrid(DBGrid1);
     // The edit page is held while a copy is being written off.
-    m_controller->attachTabs(PageControlqpll, editPage);
+    m_controller->attachTabs(PageControlqpll, m_editPage);
     m_controller->attachCommands(nullptr, nullptr, nullptr, Buttonyes, Buttonno);
     m_controller->enableWhileEditing(Panelbj);
     m_controller->enableWhileBrowsing(DBNavigator1);
@@ -223,7 +234,11 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
     connect(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
     connect(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
     connect(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
+}
 
+void TFormtsgtszx::showInitialState()
+{
+    ToolPanel *tools = toolPanel();
     const IniFile ini(appState().settingsFile());
     showSortCaption(
         ini.readString(kWriteoffSection, QStringLiteral("PXFSC"), QStringLiteral("登记号")));

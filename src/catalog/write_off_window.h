@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,11 @@ public:
     QToolButton *SpeedButtonHelp = nullptr;
     QToolButton *SpeedButtonClose = nullptr;
     QMenu *PopupMenuzx = nullptr;
+    QAction *Nzxcurr = nullptr; // 注销当前图书
+    QAction *Nzxselall = nullptr; // 批量注销图书
     QMenu *PopupMenuRv = nullptr;
+    QAction *NRvcurr = nullptr; // 恢复当前图书
+    QAction *NRvall = nullptr; // 批量图书恢复
     QTabBar *TabControlgczx = nullptr;
     QTabWidget *PageControlqpll = nullptr;
     QWidget *Panelbj = nullptr;
@@ -89,6 +94,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showInitialState();
     void reread();
     void readRows();
     void applyFilter();
@@ -109,6 +117,7 @@ private:
     std::optional<BuiltStatement> m_statement;
     int m_lastPage = 0;
     QString m_sortCaption; // WriteoffSortCaption: the last sort of this run
+    QWidget *m_editPage = nullptr;
 };
 
 } // namespace lectora

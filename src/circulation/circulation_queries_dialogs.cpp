@@ -48,7 +48,6 @@ DetailGridDialog::DetailGridDialog(const QString &formName, const QString &capti
 {
     setObjectName(formName);
     setWindowTitle(caption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_model = new QSqlQueryModel(this);
     DBGrid1 = readOnlyGrid(this);
     DBGrid1->setModel(m_model);
@@ -123,7 +122,6 @@ Tformtsgltcxsmdz::Tformtsgltcxsmdz(const ReaderRecord &reader, QWidget *parent)
 {
     setObjectName(QStringLiteral("formtsgltcxsmdz"));
     setWindowTitle(QStringLiteral("借书读者"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *grid = new QGridLayout;
     auto field = [&](const QString &caption, const QString &value, int row) {
         auto *e = new QLineEdit(value, this);

@@ -274,8 +274,7 @@ void Tformtsgtsltcx::search()
                 *statement, readers ? kReaderComputedColumns : kTitleComputedColumns);
             try {
                 modelOf(tab)->setQuery(execScrollableSql(m_db, shown.sql, shown.values));
-                while (modelOf(tab)->canFetchMore())
-                    modelOf(tab)->fetchMore();
+                fetchAllRows(*modelOf(tab));
             } catch (const DbError &error) {
                 statement.reset();
                 showMessage(this, error.text(), MessageIcon::Error);

@@ -41,15 +41,6 @@ LoanRecord loanFrom(const QSqlQuery &q)
 }
 } // namespace
 
-QString likeEscaped(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return escaped;
-}
-
 ReaderRecord findReader(QSqlDatabase db, const QString &card)
 {
     ReaderRecord reader;
@@ -156,7 +147,7 @@ QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text)
     QSqlQuery q = execSql(db,
         QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE %2 AND TITLE LIKE ? ESCAPE '\\' ORDER BY Mey")
             .arg(kLoanColumns, openLoanSql()),
-        { QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
+        { likeContaining(text) });
     while (q.next())
         loans << loanFrom(q);
     return loans;

@@ -77,9 +77,6 @@ QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text);
 // Unpaid fee rows of a card.
 int unpaidFeeCount(QSqlDatabase db, const QString &card);
 
-// LIKE pattern for text taken as typed: "%", "_" and "\" escaped (ESCAPE '\').
-QString likeEscaped(const QString &text);
-
 // The copy with its title, as lending needs it.
 struct CopyRecord
 {

@@ -141,7 +141,7 @@ QList<FinePick> FinesService::openLoans(const QString &titleText, const QString 
             "WHERE %1 AND %2 LIKE ? ESCAPE '\\' ORDER BY L.Mey")
             .arg(openLoanSql(QStringLiteral("L.")),
                 byTitle ? QStringLiteral("L.TITLE") : QStringLiteral("R.READNAME")),
-        { likeEscaped(byTitle ? titleText : readerText) + QLatin1Char('%') });
+        { likeStartingWith(byTitle ? titleText : readerText) });
     while (q.next())
         picks << FinePick { q.value(QStringLiteral("TXMBH")).toString(),
             q.value(QStringLiteral("TITLE")).toString(), q.value(QStringLiteral("SSH")).toString(),

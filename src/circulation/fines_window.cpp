@@ -88,6 +88,13 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
           fineRateOrThrow(appState(), QStringLiteral("CQFK")))
 {
     setHelpContext(kFinesHelpContext);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgdzfk::buildControls()
+{
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         return tools->addButton(
@@ -103,7 +110,8 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setTabPosition(QTabWidget::South);
-    auto *edit = new QWidget(PageControl1);
+    m_editPage = new QWidget(PageControl1);
+    QWidget *edit = m_editPage;
     auto *editLayout = new QVBoxLayout(edit);
     Panel2 = new QWidget(edit);
     auto *grid = new QGridLayout(Panel2);
@@ -170,7 +178,10 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBarMsg"), 0, 120);
     std::copy(status.panels.begin(), status.panels.end(), statusPanels);
     layout()->addWidget(status.bar);
+}
 
+void TFormtsgdzfk::wireCommands()
+{
     QSqlDatabase db = TDtsgData::instance().tsg();
     m_controller = new BrowseEditController(
         db, m_model, QStringLiteral("SJHFK"), QStringLiteral("TSG_DZFK"), this);
@@ -194,7 +205,7 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
         return guardEngine(this, [&] { m_service.deleteRow(key.toString()); });
     });
     m_controller->attachGrid(DBGrid1);
-    m_controller->attachTabs(PageControl1, edit);
+    m_controller->attachTabs(PageControl1, m_editPage);
     m_controller->attachCommands(
         SpeedButtonadd, SpeedButtonedit, SpeedButtondelet, Buttonyes, Buttonno);
     m_controller->enableWhileEditing(Panel2);
@@ -220,29 +231,33 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
         connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+}
 
+void TFormtsgdzfk::showRows()
+{
+    ToolPanel *tools = toolPanel();
     m_controller->select();
     tools->LayoutToolPanel(false);
     resize(760, 480);
     // The grid is not laid out before the window shows; size it as the window will so the
     // layout's width rules see the real width.
     DBGrid1->resize(width() - 20, DBGrid1->height());
-    const QStringList designFields { QStringLiteral("BMNM"), QStringLiteral("ZJNO"),
-        QStringLiteral("DZXM"), QStringLiteral("CQTS"), QStringLiteral("FKJE"),
-        QStringLiteral("TITLE"), QStringLiteral("DYZRZ"), QStringLiteral("HDFS"),
-        QStringLiteral("CBZ"), QStringLiteral("JSRQ"), QStringLiteral("YHRQ"),
-        QStringLiteral("FKRQ") };
-    const QStringList designTitles { QStringLiteral("部门"), QStringLiteral("借书证号"),
-        QStringLiteral("读者姓名"), QStringLiteral("天数"), QStringLiteral("缴费金额"),
-        QStringLiteral("书名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
-        QStringLiteral("出版社"), QStringLiteral("借书日期"), QStringLiteral("应还日期"),
-        QStringLiteral("缴费日期") };
     // Wide enough for a whole card number, title and date; the rest as narrow as their
     // values are.
-    const QList<int> designWidths { 80, 120, 80, 50, 80, 180, 110, 70, 120, 90, 90, 90 };
-    QList<GridColumn> design;
-    for (int i = 0; i < designFields.size(); ++i)
-        design << GridColumn { designFields.at(i), designTitles.at(i), designWidths.at(i) };
+    const QList<GridColumn> design {
+        { .field = QStringLiteral("BMNM"), .title = QStringLiteral("部门"), .width = 80 },
+        { .field = QStringLiteral("ZJNO"), .title = QStringLiteral("借书证号"), .width = 120 },
+        { .field = QStringLiteral("DZXM"), .title = QStringLiteral("读者姓名"), .width = 80 },
+        { .field = QStringLiteral("CQTS"), .title = QStringLiteral("天数"), .width = 50 },
+        { .field = QStringLiteral("FKJE"), .title = QStringLiteral("缴费金额"), .width = 80 },
+        { .field = QStringLiteral("TITLE"), .title = QStringLiteral("书名"), .width = 180 },
+        { .field = QStringLiteral("DYZRZ"), .title = QStringLiteral("第一责任者"), .width = 110 },
+        { .field = QStringLiteral("HDFS"), .title = QStringLiteral("价格"), .width = 70 },
+        { .field = QStringLiteral("CBZ"), .title = QStringLiteral("出版社"), .width = 120 },
+        { .field = QStringLiteral("JSRQ"), .title = QStringLiteral("借书日期"), .width = 90 },
+        { .field = QStringLiteral("YHRQ"), .title = QStringLiteral("应还日期"), .width = 90 },
+        { .field = QStringLiteral("FKRQ"), .title = QStringLiteral("缴费日期"), .width = 90 },
+    };
     applyGridColumns(DBGrid1, design);
     SetupGridColumns(
         IniFile(appState().settingsFile()).readString(objectName(), QStringLiteral("LLNAME")),

@@ -89,6 +89,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     void readRows();
     void loadRow(int row);
     void showRow();
@@ -108,6 +111,7 @@ private:
     bool m_fineReady = false;
     QString m_lastCard;
     QString m_lastBarcode;
+    QWidget *m_editPage = nullptr;
 };
 
 } // namespace lectora

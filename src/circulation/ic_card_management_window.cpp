@@ -129,8 +129,7 @@ void Tformtsgickgl::loadReaders()
         return;
     }
     m_readers->setQuery(std::move(query));
-    while (m_readers->canFetchMore())
-        m_readers->fetchMore();
+    fetchAllRows(*m_readers);
     const QStringList headers { QStringLiteral("读者姓名"), QStringLiteral("类型"),
         QStringLiteral("证件号码") };
     const int widths[] = { 106, 105, 84 };

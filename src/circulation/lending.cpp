@@ -99,7 +99,7 @@ QList<TitlePick> LendingService::titlePicks(const QString &text) const
         QStringLiteral("SELECT A.TITLE, A.DYZRZ, B.TXMBH FROM TSG_TSGC A, TSG_TXM B "
                        "WHERE A.SJHRK = B.SJHRK AND IFNULL(B.JCYES, 0) = 0 "
                        "AND A.TITLE LIKE ? ESCAPE '\\' AND IFNULL(B.ZXNO, '') = ''"),
-        { QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%') });
+        { likeContaining(text) });
     while (q.next())
         picks << TitlePick { q.value(QStringLiteral("TITLE")).toString(),
             q.value(QStringLiteral("DYZRZ")).toString(),

@@ -42,7 +42,7 @@ BuiltStatement overdueNoticeStatement(QSqlDatabase db, const QDate &dueDate,
             continue;
         if (conditions.fuzzy) {
             statement.sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\')").arg(field);
-            statement.values << QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%');
+            statement.values << likeContaining(text);
         } else {
             statement.sql += QStringLiteral(" AND (%1 = ?)").arg(field);
             statement.values << text;

@@ -50,7 +50,6 @@ TFormtsgjsch1::TFormtsgjsch1(int barcodeLength, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgjsch1"));
     setWindowTitle(QStringLiteral("查询条件设置"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto *pages = new QTabWidget(this);
     auto *page = new QWidget;
@@ -237,8 +236,7 @@ void TFormtsgjsch::search()
         const BuiltStatement statement = overdueNoticeStatement(
             m_db, DateTimePickerYhdate->date(), conditions, m_order.clause);
         m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
         applyGridColumns(DBGrid1, m_columns);
         m_open = true;
         StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(m_list->rowCount()));

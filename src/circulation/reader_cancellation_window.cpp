@@ -120,8 +120,7 @@ void Tformtsgdzzx::refreshSelection()
         q.bindValue(i, m_values.at(i));
     q.exec();
     m_selection->setQuery(std::move(q));
-    while (m_selection->canFetchMore())
-        m_selection->fetchMore();
+    fetchAllRows(*m_selection);
     const QSqlRecord rec = m_selection->record();
     const QStringList shown { "BMNAME", "READNAME", "ZJNO", "SENDDATE", "READLX" };
     const QStringList captions { "部门名称", "读者姓名", "证件号码", "发证日期", "读者类型" };

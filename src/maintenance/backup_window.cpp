@@ -1,5 +1,6 @@
 #include "maintenance/backup_window.h"
 
+#include "maintenance/backup_plan.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -12,7 +13,6 @@
 #include "shell/work_folder.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,12 +21,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItemModel>
 #include <QStatusBar>
-#include <QStorageInfo>
 #include <QTableView>
 #include <QToolButton>
 
@@ -38,11 +36,6 @@ namespace {
 constexpr int kBackupHelpContext = 95009;
 const QString kFilter = QStringLiteral("系统备份文件 (TRBACK1.TSB)");
 const QColor kChosenColour(128, 255, 255);
-
-QString grouped(qint64 value)
-{
-    return QLocale(QLocale::English).toString(value);
-}
 
 QLineEdit *infoBox(QWidget *parent, const QString &name)
 {
@@ -144,7 +137,7 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     for (const ListRow &r : m_backupList)
         sum += r.WJLEN;
     StatusPanels.at(0)->setText(
-        QStringLiteral("共 %1 个文件  %2 字节").arg(m_backupList.size()).arg(grouped(sum)));
+        QStringLiteral("共 %1 个文件  %2 字节").arg(m_backupList.size()).arg(byteCount(sum)));
     StatusPanels.at(1)->setText(QStringLiteral("按空格键或双击鼠标左键选择文件"));
     showBackupList();
     tools->LayoutToolPanel(false);
@@ -163,7 +156,7 @@ void Tformtsgxtbf::fillModel(const QList<ListRow> &rows)
     m_model->removeRows(0, m_model->rowCount());
     for (const ListRow &r : rows) {
         auto *name = new QStandardItem(r.WJNAME);
-        auto *length = new QStandardItem(grouped(r.WJLEN));
+        auto *length = new QStandardItem(byteCount(r.WJLEN));
         length->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (r.XZBJ) {
             name->setBackground(kChosenColour);
@@ -200,7 +193,7 @@ void Tformtsgxtbf::showChosenStatus()
     for (const ListRow &r : m_backupList)
         sum += r.XZBJ ? r.WJLEN : 0;
     StatusPanels.at(1)->setText(
-        QStringLiteral("选中 %1 个文件  %2 字节").arg(chosenCount()).arg(grouped(sum)));
+        QStringLiteral("选中 %1 个文件  %2 字节").arg(chosenCount()).arg(byteCount(sum)));
 }
 
 void Tformtsgxtbf::toggleChosen(int row)
@@ -287,55 +280,33 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
         return true;
     }
 
-    BackupManifest manifest;
-    manifest.CZY = m_state.OperatorCode + QLatin1Char('-') + m_state.OperatorName;
-    manifest.BACKUPTIME = m_state.WorkDate.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-        + QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    QStringList paths;
-    for (const TableFile &f : files) {
-        manifest.files << BackupFileEntry { f.table.toUpper() + QStringLiteral(".DB"),
-            f.description, f.length };
-        manifest.TOTALSIZE += f.length;
-        paths << f.path;
-    }
-    manifest.FILECOUNT = manifest.files.size();
+    BackupPlan plan(files, m_state);
+    const BackupManifest &manifest = plan.manifest();
     Editczy->setText(manifest.CZY);
     Editsj->setText(manifest.BACKUPTIME);
     Editgs->setText(QString::number(manifest.FILECOUNT));
-    Editcd->setText(grouped(manifest.TOTALSIZE));
-    const QString tooLarge = QStringLiteral("备份数据超过 2,147,483,647 字节，不能备份！");
-    if (manifest.TOTALSIZE > kMaxSetBytes) {
+    Editcd->setText(byteCount(manifest.TOTALSIZE));
+    const auto refuse = [&](const QString &refusal) {
         closeWait();
-        showMessage(this, tooLarge, MessageIcon::Error);
+        showMessage(this, refusal, MessageIcon::Error);
         return true;
-    }
-    // The compressed stream must fit beside the files in the work folder.
-    const qint64 needed = manifest.TOTALSIZE + manifest.TOTALSIZE / 1000 + (1 << 16);
-    const qint64 tempFree = DiskFreeBytes(workDir);
-    if (tempFree >= 0 && tempFree < needed) {
-        closeWait();
-        showMessage(this,
-            QStringLiteral("临时目录空间不足 %1 字节，不能压缩备份数据！").arg(grouped(needed)),
-            MessageIcon::Error);
-        return true;
-    }
+    };
+    if (const QString refusal = plan.refusalBeforeCompressing(DiskFreeBytes(workDir));
+        !refusal.isEmpty())
+        return refuse(refusal);
     setWaitText(wait, QStringLiteral("正在压缩数据...."));
     const QString stream = workDir + QStringLiteral("stream.tmp");
     try {
-        manifest.COMPSIZE = compressFiles(paths, stream);
+        if (const QString refusal
+            = plan.setCompressedSize(compressFiles(plan.sourceFiles(), stream));
+            !refusal.isEmpty())
+            return refuse(refusal);
     } catch (const BackupError &error) {
-        closeWait();
-        showMessage(this, error.text, MessageIcon::Error);
-        return true;
+        return refuse(error.text);
     }
-    if (manifest.COMPSIZE > kMaxSetBytes) {
-        closeWait();
-        showMessage(this, tooLarge, MessageIcon::Error);
-        return true;
-    }
-    for (const QString &path : paths)
+    for (const QString &path : plan.sourceFiles())
         QFile::remove(path);
-    Editys->setText(grouped(manifest.COMPSIZE));
+    Editys->setText(byteCount(manifest.COMPSIZE));
     const QByteArray compressedManifest = compressBytes(manifest.text());
     wait->hide();
 
@@ -350,10 +321,7 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
         } else {
             folder = QFileInfo(chosenFile).absolutePath();
             network = isNetworkFolder(folder);
-            const qint64 free = m_freeBytes(folder);
-            if (!network && usableBytes(free) < manifest.COMPSIZE && usableBytes(free) < 1048576)
-                refusal = QStorageInfo(folder).rootPath()
-                    + QStringLiteral("盘空间\"%1\"小于\"1050624\"字节!").arg(free);
+            refusal = plan.targetRefusal(folder, m_freeBytes(folder), network);
         }
         if (refusal.isEmpty())
             break;
@@ -421,8 +389,8 @@ bool Tformtsgxtbf::ChooseBackupSet()
     Editczy->setText(manifest.CZY);
     Editsj->setText(manifest.BACKUPTIME);
     Editgs->setText(QString::number(manifest.FILECOUNT));
-    Editcd->setText(grouped(manifest.TOTALSIZE));
-    Editys->setText(grouped(manifest.COMPSIZE));
+    Editcd->setText(byteCount(manifest.TOTALSIZE));
+    Editys->setText(byteCount(manifest.COMPSIZE));
     StatusPanels.at(1)->clear();
     m_restoreList.clear();
     for (const BackupFileEntry &f : manifest.files)

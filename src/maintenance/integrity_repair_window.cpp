@@ -1,5 +1,6 @@
 #include "maintenance/integrity_repair_window.h"
 
+#include "platform/database.h"
 #include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -187,8 +188,7 @@ void Tformtsgxtycwh::showList(int index)
     const int row = grid->currentIndex().row();
     const int column = grid->currentIndex().column();
     model->setQuery(execScrollableSql(m_db, m_list.select));
-    while (model->canFetchMore())
-        model->fetchMore();
+    fetchAllRows(*model);
     for (int i = 0; i < m_list.columns.size() && i < model->columnCount(); ++i)
         model->setHeaderData(i, Qt::Horizontal, m_list.columns.at(i).caption);
     layoutColumns(grid);

@@ -80,8 +80,7 @@ void searchArticles(QSqlDatabase db, const TitleSearchCondition &condition, QSql
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition.where;
     result->setQuery(execScrollableSql(db, sql, condition.values));
-    while (result->canFetchMore())
-        result->fetchMore();
+    fetchAllRows(*result);
 }
 
 } // namespace lectora::periodicals

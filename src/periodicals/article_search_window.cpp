@@ -199,8 +199,7 @@ void TFormtsgztccx::keyPressEvent(QKeyEvent *event)
 
 void TFormtsgztccx::showResult(int countPanel)
 {
-    while (m_result->canFetchMore())
-        m_result->fetchMore();
+    fetchAllRows(*m_result);
     m_open = true;
     SetupGridColumns(
         IniFile(m_state.settingsFile()).readString(kArticleSearchSection, QStringLiteral("LLNAME")),

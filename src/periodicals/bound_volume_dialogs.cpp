@@ -134,8 +134,7 @@ void TFormqkbmzd::reread()
             QStringLiteral("SELECT HDXH, NF, JH, QH, DGDJ, QQH, BINDBH FROM TSG_QKBIND "
                            "WHERE RKSJH = ? ORDER BY HDXH"),
             { m_title.RKSJH }));
-        while (m_volumes->canFetchMore())
-            m_volumes->fetchMore();
+        fetchAllRows(*m_volumes);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }

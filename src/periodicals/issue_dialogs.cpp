@@ -44,8 +44,7 @@ void loadIssues(QSqlDatabase db, const QString &DJSJH, QSqlQueryModel *model)
 {
     model->setQuery(execScrollableSql(
         db, QStringLiteral("SELECT * FROM TSG_QKFQ WHERE DJSJH = ? ORDER BY Mey"), { DJSJH }));
-    while (model->canFetchMore())
-        model->fetchMore();
+    fetchAllRows(*model);
 }
 
 TFormqkdjdlg::TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QWidget *parent)
@@ -71,8 +70,7 @@ TFormqkdjdlg::TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QW
     DBEditCBSJ = field("DBEditCBSJ", QStringLiteral("出版时间："), issue.CBSJ);
     DBEditFBS = field("DBEditFBS", QStringLiteral("复本数："), issue.FBS);
     DBEditFBS->setValidator(new QIntValidator(1, 99999, DBEditFBS));
-    DBEditDGDJ = field("DBEditDGDJ", QStringLiteral("单  价："),
-        QString::number(double(issue.DGDJ) / 100.0, 'f', 2));
+    DBEditDGDJ = field("DBEditDGDJ", QStringLiteral("单  价："), moneyText(issue.DGDJ));
     auto *money = new QDoubleValidator(0, 1e9, 2, DBEditDGDJ);
     money->setNotation(QDoubleValidator::StandardNotation);
     money->setLocale(QLocale::c());

@@ -53,8 +53,15 @@ TFormtsgqkbm::TFormtsgqkbm(
     , m_service(db, state, kind)
     , m_volumes(new QSqlQueryModel(this))
 {
-    const CatalogueTexts &texts = catalogueTexts(kind);
-    const bool pre = kind == CatalogueKind::PreCatalogue;
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgqkbm::buildControls()
+{
+    const CatalogueTexts &texts = catalogueTexts(kind());
+    const bool pre = kind() == CatalogueKind::PreCatalogue;
     setHelpContext(texts.helpContext);
     BrowseEditController *c = frame.controller;
     c->setEditKeys(false, true);
@@ -130,7 +137,12 @@ TFormtsgqkbm::TFormtsgqkbm(
     DBGrid2->setModel(m_volumes);
     volumesLayout->addWidget(DBGrid2);
     placeBelowPages(this, frame.PageControl1, GroupBox1, 3);
+}
 
+void TFormtsgqkbm::wireCommands()
+{
+    const bool pre = kind() == CatalogueKind::PreCatalogue;
+    BrowseEditController *c = frame.controller;
     c->setPostCheck([this] { return checkBeforePost(); });
     c->setRowWriter(QStringLiteral("RKSJH"), [this] { return writeTitle(); });
     c->enableWhileBrowsing(SpeedButtonxz);
@@ -157,14 +169,19 @@ TFormtsgqkbm::TFormtsgqkbm(
         TFormtsgqkbmsz dialog(this->kind(), m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
+}
 
+void TFormtsgqkbm::showRows()
+{
+    const CatalogueTexts &texts = catalogueTexts(kind());
+    BrowseEditController *c = frame.controller;
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
     try {
         c->select();
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
-    m_columns = dictionaryGridColumns(db, texts.table,
+    m_columns = dictionaryGridColumns(m_db, texts.table,
         { QStringLiteral("RKSJH"), QStringLiteral("XGSJ"), QStringLiteral("ZRZDW"),
             QStringLiteral("CGSJH") },
         740);

@@ -64,6 +64,9 @@ public:
     void bindVolumes(); // 合订登到
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     bool checkBeforePost();
     BrowseEditController::WriteOutcome writeTitle();
     void showVolumes();

@@ -245,8 +245,7 @@ void AnnualPriceRule::recompute()
     if (!m_controller->isEditing() || m_unit->text().trimmed().isEmpty())
         return;
     const std::optional<qint64> unit = parseMoneyFen(m_unit->text());
-    const QString annual = QString::number(
-        double(annualPriceFen(unit.value_or(0), m_frequency->currentText())) / 100.0, 'f', 2);
+    const QString annual = moneyText(annualPriceFen(unit.value_or(0), m_frequency->currentText()));
     if (m_annual)
         m_annual->setText(annual);
     else

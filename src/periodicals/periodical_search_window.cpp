@@ -211,8 +211,7 @@ void TFormtsgqkcx::searchWith(const TitleSearchCondition &condition)
     try {
         m_result->setQuery(
             execScrollableSql(m_db, periodicalSearchStatement(condition), condition.values));
-        while (m_result->canFetchMore())
-            m_result->fetchMore();
+        fetchAllRows(*m_result);
         m_open = true;
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
@@ -236,8 +235,7 @@ void TFormtsgqkcx::combinedSearch()
         = QStringLiteral("^BBBC^BJB^CGSJH^CKN^FZ^HDCS^KB^RKSJH^TKN^WXZS^XGSJ^ZRZDW^");
     if (!runQueryBuilder(this, request, m_result))
         return;
-    while (m_result->canFetchMore())
-        m_result->fetchMore();
+    fetchAllRows(*m_result);
     m_open = true;
     showResult();
 }

@@ -136,8 +136,7 @@ void searchTitlesContaining(QSqlDatabase db, const QString &select, const QStrin
     contains("ISSN", issn);
     sql += QStringLiteral(" ORDER BY ") + orderBy;
     result->setQuery(execScrollableSql(db, sql, values));
-    while (result->canFetchMore())
-        result->fetchMore();
+    fetchAllRows(*result);
 }
 
 } // namespace lectora::periodicals

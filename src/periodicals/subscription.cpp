@@ -107,8 +107,7 @@ DuplicateSource SubscriptionService::findDuplicates(const QString &title,
     for (const QString &table : { kCatalogue, kSubscriptions }) {
         result->setQuery(
             execScrollableSql(m_db, QStringLiteral("SELECT * FROM ") + table + where, values));
-        while (result->canFetchMore())
-            result->fetchMore();
+        fetchAllRows(*result);
         if (result->rowCount() > 0 || table == kSubscriptions)
             return table == kCatalogue ? DuplicateSource::Holdings : DuplicateSource::Subscriptions;
     }

@@ -51,6 +51,13 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     , m_service(db, state)
 {
     setHelpContext(90004);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgqkzd::buildControls()
+{
     ToolPanel *tools = toolPanel();
     SpeedButtoncc = tools->addButton(QStringLiteral("查重"),
         style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("SpeedButtoncc"));
@@ -131,7 +138,11 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     CheckBoxcopy->setObjectName(QStringLiteral("CheckBoxcopy"));
     if (auto *bottom = qobject_cast<QHBoxLayout *>(frame.DBNavigator1->parentWidget()->layout()))
         bottom->insertWidget(0, CheckBoxcopy);
+}
 
+void TFormtsgqkzd::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     c->setPostCheck([this] { return checkBeforePost(); });
     c->enableWhileBrowsing(SpeedButtoncc);
     c->enableWhileBrowsing(SpeedButtonzk, true);
@@ -167,14 +178,18 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
             DBEditZPYZ->setText(*code);
         DBEditCKN->setFocus();
     });
+}
 
+void TFormtsgqkzd::showRows()
+{
+    BrowseEditController *c = frame.controller;
     try {
         c->select();
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
     }
     restoreColumnLayout(
-        state, kSubscriptionSection, frame.DBGrid1, db, kSubscriptions, kDesignFields);
+        m_state, kSubscriptionSection, frame.DBGrid1, m_db, kSubscriptions, kDesignFields);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
     resize(760, 520);

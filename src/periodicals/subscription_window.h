@@ -61,6 +61,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     void startRow(const QVariantMap &values);
     bool checkBeforePost();
 

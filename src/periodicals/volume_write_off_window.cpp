@@ -222,8 +222,7 @@ void TFormtsgqkzx::reread()
     try {
         const BuiltStatement statement = volumeListStatement(m_db, tab());
         m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
     } catch (const DbError &error) {
         m_list->clear();
         showMessage(this, error.text(), MessageIcon::Error);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 
 #include <QMutex>
@@ -377,6 +378,42 @@ QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList
 QVariant textValue(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+namespace {
+QString likeEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += ch;
+    }
+    return out;
+}
+} // namespace
+
+QString likeContaining(const QString &text)
+{
+    return QLatin1Char('%') + likeEscaped(text) + QLatin1Char('%');
+}
+
+QString likeStartingWith(const QString &text)
+{
+    return likeEscaped(text) + QLatin1Char('%');
+}
+
+void fetchAllRows(QSqlQueryModel &model)
+{
+    // The model takes a failed step for the end of the rows; only the query knows better.
+    while (model.canFetchMore())
+        model.fetchMore();
+    if (model.lastError().isValid())
+        throw DbError(model.lastError());
+    const QSqlError stepError = model.query().lastError();
+    if (stepError.isValid())
+        throw DbError(stepError);
 }
 
 bool tableExists(QSqlDatabase db, const QString &table, const QString &schema)

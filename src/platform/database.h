@@ -11,6 +11,7 @@
 #include <memory>
 
 class QSqlError;
+class QSqlQueryModel;
 
 namespace lectora {
 
@@ -111,6 +112,17 @@ QVariant cachedScalar(QSqlDatabase db, const QString &sql, const QVariantList &v
 
 // What a library table stores for a text: empty text is NULL, as the old engine kept it.
 QVariant textValue(const QString &text);
+
+// Patterns for "LIKE ? ESCAPE '\'": the operator's "%", "_" and "\" are matched as
+// typed, never as wildcards.
+// Finds `text` anywhere in the value.
+QString likeContaining(const QString &text);
+// Finds values that begin with `text`.
+QString likeStartingWith(const QString &text);
+
+// Reads every row of a model's query into the model. A statement or a row the engine
+// could not read throws DbError: a short or empty list must never pass for the whole one.
+void fetchAllRows(QSqlQueryModel &model);
 
 bool tableExists(
     QSqlDatabase db, const QString &table, const QString &schema = QStringLiteral("main"));

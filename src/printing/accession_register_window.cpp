@@ -149,8 +149,7 @@ void TFormtsgdlhdy::search()
         = accessionRegisterStatement(Edit1->text(), Edit2->text(), m_order.clause);
     try {
         m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
     } catch (const DbError &error) {
         wait.reset();
         showMessage(this, error.text(), MessageIcon::Error);

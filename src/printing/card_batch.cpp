@@ -143,8 +143,7 @@ int cardProgress(int i, int start, int end)
 
 int CardBatchDriver::run(int start, int end) const
 {
-    while (selection->canFetchMore())
-        selection->fetchMore();
+    fetchAllRows(*selection);
     end = qMin(end, selection->rowCount());
     int batches = 0;
     int inBatch = 0;

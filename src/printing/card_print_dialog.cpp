@@ -68,8 +68,7 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
 {
     setObjectName(QStringLiteral("Formtsgdytsksz"));
     setWindowTitle(QStringLiteral("打印设置"));
-    while (selection->canFetchMore())
-        selection->fetchMore();
+    fetchAllRows(*selection);
     m_recordCount = selection->rowCount();
     m_table = std::make_unique<CardBatchTable>(db, selection->record(), setup.dictTable);
 

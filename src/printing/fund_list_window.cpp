@@ -128,8 +128,7 @@ void TFormtsgdyjf::makeList()
         DateTimePicker2->date(), FundKind(qMax(0, ComboBoxKind->currentIndex())));
     try {
         m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
     } catch (const DbError &error) {
         m_list->clear();
         m_open = false;

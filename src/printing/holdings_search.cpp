@@ -1,5 +1,6 @@
 #include "printing/holdings_search.h"
 
+#include "platform/database.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/shared_routines.h"
 
@@ -16,20 +17,6 @@
 
 namespace lectora::printing {
 
-namespace {
-
-// A pattern for LIKE that finds the text as typed: "%", "_" and "\" are no wildcards.
-QString containsPattern(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-} // namespace
-
 SelectionCondition holdingsSearchCondition(const HoldingsSearch &search)
 {
     SelectionCondition condition;
@@ -37,7 +24,7 @@ SelectionCondition holdingsSearchCondition(const HoldingsSearch &search)
     const QString relation
         = search.contains ? QStringLiteral(" LIKE ? ESCAPE '\\'") : QStringLiteral(" = ?");
     const auto value
-        = [&](const QString &typed) { return search.contains ? containsPattern(typed) : typed; };
+        = [&](const QString &typed) { return search.contains ? likeContaining(typed) : typed; };
     for (const auto &[column, typed] :
         { std::pair { "TITLE", search.title }, std::pair { "DYZRZ", search.author },
             std::pair { "ISBN", search.isbn }, std::pair { "SSH", search.callNumber } }) {

@@ -166,8 +166,7 @@ void PeriodicalListWindow::makeList()
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     try {
         m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
     } catch (const DbError &error) {
         wait.reset();
         m_list->clear();

@@ -164,8 +164,7 @@ void SelectionWindow::showSelection(const BuiltStatement &statement)
     const QList<GridColumn> columns = gridColumns(DBGrid1);
     try {
         m_selection->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_selection->canFetchMore())
-            m_selection->fetchMore();
+        fetchAllRows(*m_selection);
     } catch (const DbError &error) {
         showMessage(this, error.text(), MessageIcon::Error);
         showEmptySelection();
@@ -232,8 +231,7 @@ void SelectionWindow::combinedSearch()
     }
     m_statement = *statement;
     m_open = true;
-    while (m_selection->canFetchMore())
-        m_selection->fetchMore();
+    fetchAllRows(*m_selection);
     applyGridColumns(DBGrid1, columns);
     showCount();
 }

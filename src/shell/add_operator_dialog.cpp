@@ -21,7 +21,6 @@ TFormtsgyhgl2::TFormtsgyhgl2(QSqlDatabase db, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgyhgl2"));
     setWindowTitle(QStringLiteral("新增用户"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     MaskEditdh = new QLineEdit(this);
     MaskEditdh->setObjectName(QStringLiteral("MaskEditdh"));

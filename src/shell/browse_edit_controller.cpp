@@ -488,8 +488,7 @@ void BrowseEditController::readRows(const QVariant &key)
             found = -1; // the grid stays where the reader left it
         }
     } else {
-        while (m_query->canFetchMore())
-            m_query->fetchMore();
+        fetchAllRows(*m_query);
         const int column = columnOf(m_writerKey);
         if (!key.isNull() && column >= 0)
             for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)

@@ -41,7 +41,6 @@ Tformtsgyhgl3::Tformtsgyhgl3(QSqlDatabase db, const AppState &state, const QStri
 {
     setObjectName(QStringLiteral("Formtsgyhgl3"));
     setWindowTitle(QStringLiteral("用户口令"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     Labelyhmc = new QLabel(code + QLatin1Char(' ') + name, this);
     Labelyhmc->setObjectName(QStringLiteral("Labelyhmc"));

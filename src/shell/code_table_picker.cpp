@@ -25,7 +25,6 @@ CodeTablePicker::CodeTablePicker(
     , m_category(category)
 {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("请选择") : caption);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     QFont songti(QStringLiteral("宋体"));
     songti.setStyleHint(QFont::Serif);
 
@@ -81,8 +80,7 @@ CodeTablePicker::CodeTablePicker(
     if (!query.exec())
         throw DbError(query.lastError());
     m_query->setQuery(std::move(query));
-    while (m_query->canFetchMore())
-        m_query->fetchMore();
+    fetchAllRows(*m_query);
     m_query->setHeaderData(0, Qt::Horizontal, QStringLiteral("代码"));
     m_query->setHeaderData(1, Qt::Horizontal, QStringLiteral("代表值"));
     DBGrid1->setModel(m_query);

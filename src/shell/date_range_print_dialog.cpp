@@ -72,7 +72,8 @@ QSqlQuery selectRangeQuery(QSqlDatabase db, const QString &table,
     const QString sql
         = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %4 <= ? ORDER BY rowid")
               .arg(names.join(QStringLiteral(", ")), quotedName(def->table), fromColumn, toColumn);
-    return execSql(db, sql, { dateText(from), dateText(to) });
+    // Scrollable: the Excel export shows the rows through a model.
+    return execScrollableSql(db, sql, { dateText(from), dateText(to) });
 }
 
 report::TableRows selectRangeRows(QSqlDatabase db, const QString &table,

@@ -35,7 +35,6 @@ TFormtsgxtzd1::TFormtsgxtzd1(
 {
     setObjectName(QStringLiteral("Formtsgxtzd1"));
     setWindowTitle(mode == 0 ? QStringLiteral("增加") : QStringLiteral("修改"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit3 = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include "tool_panel.h"
 
 #include "platform/database.h"
+#include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 
@@ -250,17 +251,20 @@ QSqlQueryModel *EditWindowFrame::printQuery()
         m_printQuery = new QSqlQueryModel(m_window);
     // The table name is the window's own, never the operator's.
     m_printQuery->setQuery(QStringLiteral("SELECT * FROM %1").arg(controller->table()), m_db);
-    while (m_printQuery->canFetchMore())
-        m_printQuery->fetchMore();
+    fetchAllRows(*m_printQuery);
     return m_printQuery;
 }
 
 void EditWindowFrame::printGrid(const QString &section, const QString &title)
 {
+    // A table that cannot be read is refused, not printed as an empty list.
+    QSqlQueryModel *rows = nullptr;
+    if (!guardEngine(m_window, [&] { rows = printQuery(); }))
+        return;
     GridPrintParams params;
     params.GridPrintKey = section;
     params.GridPrintGrid = DBGrid1;
-    params.GridPrintQuery = printQuery();
+    params.GridPrintQuery = rows;
     params.GridPrintTitle = title;
     TFormtsgltcxsz dialog(params, m_state, m_db, m_window);
     Interaction::current().exec(dialog);

@@ -81,8 +81,8 @@ struct EditWindowFrame
     void keepGridLayoutByPage(
         const QString &section, const QList<GridColumn> &design, bool savedByEditCommands = true);
 
-    // The whole table as it is now, read again at each call, and the grid print dialog
-    // over it.
+    // The whole table as it is now, read again at each call (throws DbError when it cannot
+    // be read), and the grid print dialog over it.
     QSqlQueryModel *printQuery();
     void printGrid(const QString &section, const QString &title);
 

@@ -2,6 +2,7 @@
 
 #include "grid_columns.h"
 #include "paged_table_model.h"
+#include "platform/database.h"
 #include "shared_routines.h"
 
 #include "platform/clock.h"
@@ -37,8 +38,7 @@ GridSource gridSource(const QTableView *grid)
         return source;
     // A query model reads all its rows now; a paged one reads them a page at a time.
     if (auto *query = qobject_cast<QSqlQueryModel *>(model))
-        while (query->canFetchMore())
-            query->fetchMore();
+        fetchAllRows(*query);
     QList<int> logical;
     for (const GridColumn &c : gridColumns(grid)) {
         const int index = record.indexOf(c.field);

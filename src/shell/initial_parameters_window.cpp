@@ -64,7 +64,6 @@ TFormtsgcsh::TFormtsgcsh(AppState &state, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgcsh"));
     setWindowTitle(QStringLiteral("初始化参数"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     build();
     m_tools->LayoutToolPanel(false);
     load(readInitialParameters(m_state.settingsFile()));

@@ -260,8 +260,7 @@ void ListFamilyPrintDialog::exportTo(ExportTarget target)
         const BuiltStatement statement = m_member.rows(m_db, filter());
         QSqlQueryModel rows;
         rows.setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (rows.canFetchMore())
-            rows.fetchMore();
+        fetchAllRows(rows);
         exportPrintedRows(target, rows, printColumns(), m_state.TempDir);
     });
 }

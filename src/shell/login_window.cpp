@@ -25,7 +25,6 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
 {
     setObjectName(QStringLiteral("Formtsgdl"));
     setWindowTitle(QStringLiteral("图书馆管理系统登录"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *banner = new QLabel(QStringLiteral("图书馆管理信息系统"), this);
     QFont bannerFont = banner->font();

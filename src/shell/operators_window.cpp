@@ -203,8 +203,7 @@ void Tformtsgyhgl::reloadAccounts(const QString &selectCode)
         query.addBindValue(m_state.OperatorCode);
     query.exec();
     m_accounts->setQuery(std::move(query));
-    while (m_accounts->canFetchMore())
-        m_accounts->fetchMore();
+    fetchAllRows(*m_accounts);
     const QStringList captions { QStringLiteral("代号"), QStringLiteral("用户名称"),
         QStringLiteral("用户级别") };
     for (int i = 0; i < captions.size(); ++i)

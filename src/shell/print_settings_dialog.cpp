@@ -48,7 +48,6 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("打印设置"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto *top = new QHBoxLayout;
 

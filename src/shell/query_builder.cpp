@@ -48,17 +48,6 @@ QVariant numberValue(const QString &typed)
 
 } // namespace
 
-QString escapedForLike(const QString &text)
-{
-    QString out;
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += ch;
-    }
-    return out;
-}
-
 const QStringList &queryRelationCaptions()
 {
     static const QStringList captions { QStringLiteral("等于"), QStringLiteral("大于"),
@@ -157,9 +146,9 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
         switch (c.page) {
         case ValuePage::Str:
             if (c.relation == QueryRelation::Contains)
-                value = QLatin1Char('%') + escapedForLike(c.typed) + QLatin1Char('%');
+                value = likeContaining(c.typed);
             else if (c.relation == QueryRelation::BeginsWith)
-                value = escapedForLike(c.typed) + QLatin1Char('%');
+                value = likeStartingWith(c.typed);
             else
                 value = c.typed;
             // Empty text is stored as NULL: an empty value compares with blanks.

@@ -66,10 +66,6 @@ std::optional<QDate> typedDate(const QString &typed);
 // The engine's form of a date: month/day/year without leading zeros.
 QString engineDate(const QDate &date);
 
-// `text` for a LIKE pattern with ESCAPE '\\': "%" and "_" typed by the operator are
-// characters to find, not wildcards.
-QString escapedForLike(const QString &text);
-
 // A statement with the values it binds, in order.
 struct BuiltStatement
 {

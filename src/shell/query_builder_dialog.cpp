@@ -62,7 +62,6 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
 {
     setObjectName(look.objectName);
     setWindowTitle(QStringLiteral("数据查询"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setTabPosition(QTabWidget::South);
@@ -308,8 +307,7 @@ bool TFormtsgquery::search()
             allowed << f.field;
         const BuiltStatement statement = buildStatement(allowed);
         m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_target->canFetchMore())
-            m_target->fetchMore();
+        fetchAllRows(*m_target);
         m_statement = statement;
     } catch (const QueryBuildError &) {
         wait.reset();

@@ -29,7 +29,6 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
 {
     setObjectName(QStringLiteral("Formtsgtscxpx"));
     setWindowTitle(QStringLiteral("输出排序"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     QFont fixed(QStringLiteral("monospace"));
     fixed.setStyleHint(QFont::TypeWriter);

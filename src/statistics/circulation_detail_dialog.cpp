@@ -48,8 +48,7 @@ TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const Sta
     m_model->setQuery(execScrollableSql(db,
         QStringLiteral("SELECT READLX, N1, N2, N3 FROM %1 ORDER BY rowid")
             .arg(m_table->qualifiedName())));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
+    fetchAllRows(*m_model);
     const char *titles[4] = { "图书/读者类型", "借出量", "还书量", "未还量" };
     for (int i = 0; i < 4; ++i)
         m_model->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(titles[i]));

@@ -42,7 +42,7 @@ std::optional<BuiltStatement> holdingsCondition(const HoldingsConditions &c)
             s.values << *text;
         } else {
             parts << QStringLiteral("a.%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(field));
-            s.values << QLatin1Char('%') + escapedForLike(*text) + QLatin1Char('%');
+            s.values << likeContaining(*text);
         }
     }
     if (!c.barcode.isEmpty()) {
@@ -53,7 +53,7 @@ std::optional<BuiltStatement> holdingsCondition(const HoldingsConditions &c)
         } else {
             parts << QStringLiteral(
                 "a.SJHRK IN (SELECT SJHRK FROM TSG_TXM WHERE TXMBH LIKE ? ESCAPE '\\')");
-            s.values << QLatin1Char('%') + escapedForLike(c.barcode) + QLatin1Char('%');
+            s.values << likeContaining(c.barcode);
         }
     }
     if (parts.isEmpty())

@@ -1,6 +1,7 @@
 #include "statistics/statistics_window.h"
 
 #include "platform/chart/chart_view.h"
+#include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -116,9 +117,11 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     auto *dates = new QHBoxLayout(PanelDate);
     dates->setContentsMargins(6, 2, 6, 2);
     LabelPeriod = new QLabel(m_config.periodLabel, PanelDate);
-    // Both ends of the range start at today.
-    DateFrom = new QDateEdit(QDate::currentDate().addDays(-m_config.periodDaysBack), PanelDate);
-    DateTo = new QDateEdit(QDate::currentDate(), PanelDate);
+    // The range ends today and starts today too, unless the statistic starts it some
+    // days back.
+    const QDate today = Clock::current().today();
+    DateFrom = new QDateEdit(today.addDays(-m_config.periodDaysBack), PanelDate);
+    DateTo = new QDateEdit(today, PanelDate);
     for (QDateEdit *edit : { DateFrom, DateTo }) {
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
@@ -224,8 +227,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
     if (m_config.statusToday)
-        StatusBar1[2]->setText(
-            QStringLiteral("当前日期:") + QDate::currentDate().toString(kDateFormat));
+        StatusBar1[2]->setText(QStringLiteral("当前日期:") + dateText(Clock::current().today()));
     resize(820, 560);
 
     readListLayout();
@@ -418,8 +420,7 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
             ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir));
     try {
         m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
-        while (m_list->canFetchMore())
-            m_list->fetchMore();
+        fetchAllRows(*m_list);
     } catch (const DbError &error) {
         wait.reset();
         showMessage(this, error.text(), MessageIcon::Error);

@@ -272,8 +272,10 @@ private slots:
     // Money is kept to the fen; more copies arriving than ordered is asked about.
     void moneyAndCounts()
     {
-        QCOMPARE(moneyFen("39.805"), std::optional<qint64>(3981));
-        QCOMPARE(moneyFen("1,234.5"), std::optional<qint64>(123450));
+        QCOMPARE(parseMoneyFen(typedNumber("39.805")), std::optional<qint64>(3981));
+        QCOMPARE(parseMoneyFen(typedNumber(" 1,234.5 ")), std::optional<qint64>(123450));
+        QCOMPARE(parseMoneyFen(typedNumber(1e7)), std::optional<qint64>(1000000000));
+        QCOMPARE(parseMoneyFen(typedNumber("12元")), std::nullopt);
         QCOMPARE(moneyText(3980), "39.80");
         AcquisitionRecord o = order("计算机网络", "2", "0.1");
         o.insert("SDSL", "3");

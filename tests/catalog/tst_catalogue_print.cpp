@@ -3,6 +3,7 @@
 #include "page_fit.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/office_export.h"
 #include "test_tree.h"
 
 #include <QDateEdit>
@@ -205,6 +206,33 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("三国演义")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("水浒传")), qPrintable(text));
+    }
+
+    // "导出" writes the rows of the range to Excel, read back from the file itself.
+    void exportHoldsTheRowsOfTheRange()
+    {
+        test::ScriptedInteraction ui;
+        QStringList opened;
+        setDocumentOpener([&opened](const QString &file) {
+            opened << file;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { setDocumentOpener({}); });
+        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        tick(dialog, { "正题名", "复本数" });
+        dialog.setRange(QDate(2026, 3, 1), QDate(2026, 3, 10));
+        dialog.ButtonExport->click();
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(opened.size(), 1);
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"),
+            { QStringLiteral("-p"), opened.constFirst(), QStringLiteral("xl/sharedStrings.xml") });
+        QVERIFY(unzip.waitForFinished(30000));
+        const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY2(strings.contains(QStringLiteral("计算机网络"))
+                && strings.contains(QStringLiteral("红楼梦")),
+            qPrintable(strings));
+        QVERIFY2(!strings.contains(QStringLiteral("三国演义")), qPrintable(strings));
     }
 
     void settingsKeptOnlyOnClose()

@@ -3,6 +3,7 @@
 #include "circulation/circulation_queries_window.h"
 #include "circulation/computed_grid_model.h"
 #include "circulation/lent_copies_condition_dialog.h"
+#include "platform/database.h"
 
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"
@@ -120,8 +121,7 @@ void TestCirculationQueries::computedCellsAskOncePerBlock()
     ComputedGridModel readers(f.db);
     readers.setQuery(execScrollableSql(
         f.db, withComputedColumns({ "SELECT * FROM TSG_READER", {} }, kReaderComputedColumns).sql));
-    while (readers.canFetchMore())
-        readers.fetchMore();
+    fetchAllRows(readers);
     QTableView grid;
     grid.setModel(&readers);
     grid.resize(600, 400);

@@ -5,6 +5,7 @@
 #include "platform/wal_checkpointer.h"
 
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +125,67 @@ private slots:
         execSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { textValue(QString()) });
         execSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { textValue(QStringLiteral("x")) });
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a WHERE v IS NULL")).toInt(), 1);
+    }
+
+    // What the operator typed is found as typed: SQLite itself judges the patterns.
+    void likePatternsMatchAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("anywhere");
+        QTest::addColumn<QStringList>("found");
+        const QStringList none;
+        QTest::newRow("percent") << "50%" << true << QStringList { "打五折 50%" };
+        QTest::newRow("underscore") << "a_b" << true << QStringList { "a_b" };
+        QTest::newRow("backslash") << "c:\\d" << true << QStringList { "c:\\d" };
+        QTest::newRow("plain text") << "五折" << true << QStringList { "打五折 50%" };
+        QTest::newRow("begins with") << "a" << false << QStringList { "a_b", "axb" };
+        QTest::newRow("begins with a wildcard") << "%" << false << none;
+        QTest::newRow("underscore begins") << "_" << false << none;
+    }
+
+    void likePatternsMatchAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, anywhere);
+        QFETCH(QStringList, found);
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (v TEXT)"));
+        for (const char *v : { "打五折 50%", "a_b", "axb", "c:\\d", "c:d" })
+            execSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { QString::fromUtf8(v) });
+        const QString pattern = anywhere ? likeContaining(typed) : likeStartingWith(typed);
+        QCOMPARE(stringColumn(db,
+                     QStringLiteral("SELECT v FROM a WHERE v LIKE ? ESCAPE '\\' ORDER BY v"),
+                     { pattern }),
+            found);
+    }
+
+    // Reading every row either gives all of them or throws: a statement that fails at
+    // once, and one that fails after the first rows were shown, are no short lists.
+    void fetchAllRowsRefusesAShortList()
+    {
+        QSqlDatabase db = open();
+        execSql(db,
+            QStringLiteral("CREATE TABLE n AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL "
+                           "SELECT i + 1 FROM c WHERE i < 1000) SELECT i FROM c"));
+        QSqlQueryModel model;
+        model.setQuery(execScrollableSql(db, QStringLiteral("SELECT i FROM n")));
+        fetchAllRows(model);
+        QCOMPARE(model.rowCount(), 1000);
+
+        // abs() of the smallest integer is an engine error, raised at row 700 only.
+        model.setQuery(execScrollableSql(db,
+            QStringLiteral("SELECT CASE WHEN i = 700 THEN abs(-9223372036854775807 - 1) "
+                           "ELSE i END FROM n")));
+        QVERIFY(model.rowCount() < 700);
+        QVERIFY_THROWS_EXCEPTION(DbError, fetchAllRows(model));
+
+        model.setQuery(QStringLiteral("SELECT * FROM missing"), db);
+        try {
+            fetchAllRows(model);
+            QFAIL("a failed statement read as an empty list");
+        } catch (const DbError &error) {
+            QCOMPARE(error.engineCode(), int(EngineError::NotFound));
+        }
     }
 
     void dictionaryMakesTablesAndIndexes()

@@ -128,6 +128,19 @@ private slots:
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS")).toInt(), 2);
     }
 
+    // A list that cannot be read is refused with the engine's words; it never prints empty.
+    void printRefusesAListThatCannotBeRead()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        ScriptedInteraction ui;
+        Tformtsgcbs window(tree.db(), tree.state());
+        execSql(tree.db(), QStringLiteral("DROP TABLE TSG_D_CBS"));
+        window.frame.SpeedButtonPrint->click();
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("no such table: TSG_D_CBS") });
+        QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
+    }
+
     void browsePageKeepsTheColumnWidths()
     {
         TestTree tree;

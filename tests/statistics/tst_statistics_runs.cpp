@@ -178,6 +178,7 @@ private slots:
     void listLayouts_data();
     void listLayouts();
     void loanCountKeepsColumns();
+    void periodStartsFromTheClock();
 };
 
 void TestStatisticsRuns::statistic_data()
@@ -500,6 +501,27 @@ void TestStatisticsRuns::loanCountKeepsColumns()
     QCOMPARE(header->sectionSize(2), 77);
     QCOMPARE(
         window.resultModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("读者单位"));
+}
+
+// The range and the date in the status bar come from the program's clock: today for
+// both ends, 30 days back for the start of the reader loan count.
+void TestStatisticsRuns::periodStartsFromTheClock()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    // Noon UTC is the same day in every time zone the tests may run in.
+    test::FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC));
+
+    StatisticsWindow ordered(
+        orderStatisticsConfig(OrderStatKind::Ordered), tree.state(), tree.db());
+    QCOMPARE(ordered.DateFrom->date(), QDate(2026, 3, 2));
+    QCOMPARE(ordered.DateTo->date(), QDate(2026, 3, 2));
+    QCOMPARE(ordered.StatusBar1[2]->text(), QStringLiteral("当前日期:2026-03-02"));
+
+    StatisticsWindow loans(readerLoanStatisticsConfig(), tree.state(), tree.db());
+    QCOMPARE(loans.DateFrom->date(), QDate(2026, 1, 31));
+    QCOMPARE(loans.DateTo->date(), QDate(2026, 3, 2));
 }
 
 QTEST_MAIN(TestStatisticsRuns)

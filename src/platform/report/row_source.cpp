@@ -1,5 +1,7 @@
 #include "platform/report/row_source.h"
 
+#include "platform/database.h"
+
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -53,8 +55,7 @@ TableRows TableRows::fromQuery(QSqlQuery &query)
 QueryModelRows::QueryModelRows(QSqlQueryModel &model)
     : m_model(model)
 {
-    while (m_model.canFetchMore())
-        m_model.fetchMore();
+    fetchAllRows(m_model);
     const QSqlRecord record = m_model.record();
     for (int i = 0; i < record.count(); ++i)
         m_columns << record.fieldName(i);
