@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/tool_panel.h"
 
@@ -93,7 +94,7 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
     frame.DBGrid1->hide();
     frame.PageControl1->tabBar()->hide();
 
-    connect(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
+    onAction(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
         showKind(index == 1 ? VoucherKind::Periodicals : VoucherKind::Books);
     });
     c->setNewRowDefaults([this] {
@@ -109,8 +110,8 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
         QStringLiteral("FKFS"), QStringLiteral("付款方式"), QStringLiteral("FKFS"), false, [this] {
             return m_kind == VoucherKind::Books ? QStringLiteral("PJRQ") : QStringLiteral("ZKDJNO");
         });
-    connect(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
+    onAction(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZKDJNO")), Qt::AscendingOrder);
     showKind(VoucherKind::Books);
@@ -164,12 +165,8 @@ BrowseEditController::WriteOutcome Tformtsgcgjz::write()
 
 void Tformtsgcgjz::printFunds()
 {
-    try {
-        TFormtsgjfdysz dialog(m_state, m_db, m_kind, this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgjfdysz dialog(m_state, m_db, m_kind, this);
+    Interaction::current().exec(dialog);
 }
 
 void Tformtsgcgjz::browse()
