@@ -164,10 +164,7 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(900, 560);
 }
 
-TFormtsgxsdj::~TFormtsgxsdj()
-{
-    disconnectChildSignals();
-}
+TFormtsgxsdj::~TFormtsgxsdj() = default;
 
 bool TFormtsgxsdj::onRegisterTab() const
 {

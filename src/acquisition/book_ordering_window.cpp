@@ -185,10 +185,7 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(900, 560);
 }
 
-TFormtsgtszd::~TFormtsgtszd()
-{
-    disconnectChildSignals();
-}
+TFormtsgtszd::~TFormtsgtszd() = default;
 
 void TFormtsgtszd::closeEvent(QCloseEvent *event)
 {

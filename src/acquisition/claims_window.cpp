@@ -228,10 +228,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     updatePrint();
 }
 
-TFormtsgwdcs::~TFormtsgwdcs()
-{
-    disconnectChildSignals();
-}
+TFormtsgwdcs::~TFormtsgwdcs() = default;
 
 void TFormtsgwdcs::applyColumns()
 {

@@ -168,10 +168,7 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(880, 540);
 }
 
-TFormtsgtsff::~TFormtsgtsff()
-{
-    disconnectChildSignals();
-}
+TFormtsgtsff::~TFormtsgtsff() = default;
 
 void TFormtsgtsff::closeEvent(QCloseEvent *event)
 {

@@ -118,10 +118,7 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(760, 420);
 }
 
-Tformtsgcgjz::~Tformtsgcgjz()
-{
-    disconnectChildSignals();
-}
+Tformtsgcgjz::~Tformtsgcgjz() = default;
 
 VoucherKind Tformtsgcgjz::kind() const
 {

@@ -205,9 +205,6 @@ void Tformtsgdzgs::query()
     start(lost ? CardAction::Recovery : CardAction::Loss);
 }
 
-Tformtsgdzgs::~Tformtsgdzgs()
-{
-    disconnectChildSignals();
-}
+Tformtsgdzgs::~Tformtsgdzgs() = default;
 
 } // namespace lectora

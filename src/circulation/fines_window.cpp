@@ -484,9 +484,6 @@ void TFormtsgdzfk::print()
     Interaction::current().exec(dialog);
 }
 
-TFormtsgdzfk::~TFormtsgdzfk()
-{
-    disconnectChildSignals();
-}
+TFormtsgdzfk::~TFormtsgdzfk() = default;
 
 } // namespace lectora

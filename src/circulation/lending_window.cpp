@@ -156,10 +156,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     resize(560, 560);
 }
 
-Tformtsgdzjs::~Tformtsgdzjs()
-{
-    disconnectChildSignals();
-}
+Tformtsgdzjs::~Tformtsgdzjs() = default;
 
 bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
 {

@@ -198,7 +198,6 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
 
 TFormtsgjsch::~TFormtsgjsch()
 {
-    disconnectChildSignals();
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
         QStringLiteral("OrderLine"), m_order.clause);
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,

@@ -63,7 +63,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
 
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
-    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
+    onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
     bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
     bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
     bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
@@ -92,10 +92,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     resize(760, 420);
 }
 
-Tformtsgtsxj::~Tformtsgtsxj()
-{
-    disconnectChildSignals();
-}
+Tformtsgtsxj::~Tformtsgtsxj() = default;
 
 void Tformtsgtsxj::byReader()
 {

@@ -74,7 +74,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
 
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
-    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
+    onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
     bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
     bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
     bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
@@ -122,10 +122,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     resize(760, 460);
 }
 
-Tformtsgdzhs::~Tformtsgdzhs()
-{
-    disconnectChildSignals();
-}
+Tformtsgdzhs::~Tformtsgdzhs() = default;
 
 void Tformtsgdzhs::byCopy()
 {

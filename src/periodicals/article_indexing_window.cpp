@@ -137,10 +137,7 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     resize(760, 560);
 }
 
-TFormtsgqkztc::~TFormtsgqkztc()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkztc::~TFormtsgqkztc() = default;
 
 void TFormtsgqkztc::closeEvent(QCloseEvent *event)
 {

@@ -149,10 +149,7 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     resize(760, 560);
 }
 
-TFormtsgqkdj::~TFormtsgqkdj()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkdj::~TFormtsgqkdj() = default;
 
 void TFormtsgqkdj::closeEvent(QCloseEvent *event)
 {

@@ -176,10 +176,7 @@ TFormtsgqkbm::TFormtsgqkbm(
     resize(760, 600);
 }
 
-TFormtsgqkbm::~TFormtsgqkbm()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkbm::~TFormtsgqkbm() = default;
 
 void TFormtsgqkbm::showVolumes()
 {

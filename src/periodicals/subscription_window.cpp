@@ -177,10 +177,7 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     resize(760, 520);
 }
 
-TFormtsgqkzd::~TFormtsgqkzd()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkzd::~TFormtsgqkzd() = default;
 
 void TFormtsgqkzd::closeEvent(QCloseEvent *event)
 {

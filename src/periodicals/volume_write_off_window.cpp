@@ -203,10 +203,7 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     resize(780, 520);
 }
 
-TFormtsgqkzx::~TFormtsgqkzx()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkzx::~TFormtsgqkzx() = default;
 
 VolumeTab TFormtsgqkzx::tab() const
 {

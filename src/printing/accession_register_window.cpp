@@ -109,7 +109,6 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
 
 TFormtsgdlhdy::~TFormtsgdlhdy()
 {
-    disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
     ini.writeString(
         kAccessionRegisterSection, kAccessionRegisterLayoutKey, currentColumnLayout(DBGrid1));

@@ -115,7 +115,6 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
 
 TFormtsgdyjf::~TFormtsgdyjf()
 {
-    disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
     ini.writeString(kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1));
 }

@@ -104,7 +104,6 @@ PeriodicalListWindow::PeriodicalListWindow(
 
 PeriodicalListWindow::~PeriodicalListWindow()
 {
-    disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
     ini.writeString(m_setup.layoutSection, kPeriodicalListLayoutKey,
         m_setup.captionedLayout ? currentCaptionedColumnLayout(DBGrid1)

@@ -64,10 +64,23 @@ template <std::size_t N, typename Slot, typename Args> void callWithFirst(Slot &
     }
 }
 
-template <typename Slot> auto guardedSlot(const QObject *context, Slot slot)
+// True while `context` is still whole: a window being torn down has already lost its own
+// part (its fields, models and services) before its child controls go, and a control
+// that loses the focus as it goes must not run that window's action on what is left.
+template <typename Context> bool isWhole(const QObject *context)
+{
+    if constexpr (std::is_polymorphic_v<Context> && std::is_base_of_v<QObject, Context>)
+        return dynamic_cast<const Context *>(context) != nullptr;
+    else
+        return context != nullptr;
+}
+
+template <typename Context, typename Slot> auto guardedSlot(const QObject *context, Slot slot)
 {
     return [context = QPointer<const QObject>(context), slot = std::move(slot)](
                auto &&...args) mutable -> void {
+        if (!isWhole<Context>(context.data()))
+            return;
         auto arguments = std::forward_as_tuple(args...);
         runAction(
             actionWindow(context.data()), [&] { callWithFirst<sizeof...(args)>(slot, arguments); });
@@ -85,10 +98,10 @@ QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signa
 {
     if constexpr (std::is_member_function_pointer_v<Slot>) {
         return QObject::connect(sender, signal, context,
-            detail::guardedSlot(context, std::bind_front(slot, context)), type);
+            detail::guardedSlot<Context>(context, std::bind_front(slot, context)), type);
     } else {
         return QObject::connect(
-            sender, signal, context, detail::guardedSlot(context, std::move(slot)), type);
+            sender, signal, context, detail::guardedSlot<Context>(context, std::move(slot)), type);
     }
 }
 
@@ -97,7 +110,9 @@ template <typename Signal, typename Slot>
 QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signal>::Object *sender,
     Signal signal, Slot slot) requires(!std::is_member_function_pointer_v<Slot>)
 {
-    return QObject::connect(sender, signal, sender, detail::guardedSlot(sender, std::move(slot)));
+    return QObject::connect(sender, signal, sender,
+        detail::guardedSlot<typename QtPrivate::FunctionPointer<Signal>::Object>(
+            sender, std::move(slot)));
 }
 
 } // namespace lectora
