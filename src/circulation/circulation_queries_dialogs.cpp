@@ -160,13 +160,7 @@ Tformtsgltcxsmdz::Tformtsgltcxsmdz(const ReaderRecord &reader, QWidget *parent)
 
 void showBorrowerOf(QWidget *parent, QSqlDatabase db, const QString &barcode)
 {
-    ReaderRecord reader;
-    try {
-        reader = findBorrower(db, barcode);
-    } catch (const DbError &error) {
-        showMessage(parent, error.text(), MessageIcon::Error);
-        return;
-    }
+    const ReaderRecord reader = findBorrower(db, barcode);
     if (!reader.found)
         return;
     Tformtsgltcxsmdz dialog(reader, parent);
