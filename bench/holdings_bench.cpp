@@ -113,20 +113,22 @@ int main(int argc, char *argv[])
         measure(QStringLiteral("holdings_call_number"), callSearch, stepAll(callSearch));
 
         StatFrameConfig config;
-        config.source = [](const std::optional<StatPeriod> &) {
+        StatSourceRows sourceRows;
+        sourceRows.source = [](const std::optional<StatPeriod> &) {
             return BuiltStatement { QStringLiteral("SELECT FLH, HDFS, SUM(FBS) AS CS FROM TSG_TSGC "
                                                    "GROUP BY FLH, HDFS ORDER BY FLH"),
                 {} };
         };
-        config.accumulate = [](StatGroup &g, const QSqlRecord &row) {
+        sourceRows.accumulate = [](StatGroup &g, const QSqlRecord &row) {
             const qint64 cs = row.value(QStringLiteral("CS")).toLongLong();
             g.n[0] += fenFromField(row.value(QStringLiteral("HDFS"))) * cs;
             g.n[1] += 1;
             g.n[2] += cs;
         };
+        config.rowSource = sourceRows;
         config.measureKinds.money[0] = true;
         StatResultTable table(db, config.resultColumns);
-        measure(QStringLiteral("holdings_count_by_class"), config.source({}),
+        measure(QStringLiteral("holdings_count_by_class"), sourceRows.source({}),
             [&] { return int(runStatistic(db, config, std::nullopt, table).size()); });
     } catch (const DbError &error) {
         out << "error: " << error.text() << "\n";

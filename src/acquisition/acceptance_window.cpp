@@ -9,6 +9,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -129,9 +130,9 @@ void TFormtsgxsdj::buildControls()
 void TFormtsgxsdj::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, &TFormtsgxsdj::showTab);
+    onAction(frame.PageControl1, &QTabWidget::currentChanged, this, &TFormtsgxsdj::showTab);
     // The status text of a failed transfer stands until the order list moves.
-    connect(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
+    onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
         [this] { frame.StatusBar1->clearMessage(); });
 
     c->setNewRowDefaults([this] {
@@ -139,8 +140,8 @@ void TFormtsgxsdj::wireCommands()
         for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
             frame.controller->setValue(it.key(), it.value());
     });
-    connect(c, &BrowseEditController::stateChanged, this, [this] { updatePrint(); });
-    connect(c, &BrowseEditController::stateChanged, this, [this](auto s) {
+    onAction(c, &BrowseEditController::stateChanged, this, [this] { updatePrint(); });
+    onAction(c, &BrowseEditController::stateChanged, this, [this](auto s) {
         if (s == BrowseEditController::State::Edit
             && frame.controller->value("DGRQ").toString().isEmpty()) {
             frame.controller->setValue("DGRQ", m_state.WorkDate.toString(Qt::ISODate));
@@ -152,9 +153,9 @@ void TFormtsgxsdj::wireCommands()
     Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
     Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("BBBC"); });
-    connect(SpeedButtonll, &QToolButton::clicked, this, &TFormtsgxsdj::browse);
+    onAction(SpeedButtonll, &QToolButton::clicked, this, &TFormtsgxsdj::browse);
     frame.onQuery([this] { query(); });
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
 }
 
 void TFormtsgxsdj::showRows()
@@ -168,10 +169,7 @@ void TFormtsgxsdj::showRows()
     resize(900, 560);
 }
 
-TFormtsgxsdj::~TFormtsgxsdj()
-{
-    disconnectChildSignals();
-}
+TFormtsgxsdj::~TFormtsgxsdj() = default;
 
 void TFormtsgxsdj::showTab()
 {
@@ -263,32 +261,28 @@ void TFormtsgxsdj::browse()
 
 void TFormtsgxsdj::query()
 {
-    try {
-        QSqlQueryModel target;
-        if (onRegisterTab()) {
-            const QueryRequest request { .dictTable = QStringLiteral("TSG_TSDJ"),
-                .fromTable = QStringLiteral("TSG_TSDJ"),
-                .excludeFields = kExcluded };
-            const QSqlRecord picked = pickQueryRow(this, request, &target);
-            if (picked.isEmpty())
-                return;
-            const QString key = picked.value(QStringLiteral("SJHRK")).toString();
-            for (int row = 0; row < Tabletsdj->rowCount(); ++row)
-                if (Tabletsdj->record(row).value(QStringLiteral("SJHRK")).toString() == key)
-                    DBGrid2->selectRow(row);
-            return;
-        }
-        const QueryRequest request { .dictTable = QStringLiteral("TSG_TSZD"),
-            .fromTable = QStringLiteral("TSG_TSZD"),
+    QSqlQueryModel target;
+    if (onRegisterTab()) {
+        const QueryRequest request { .dictTable = QStringLiteral("TSG_TSDJ"),
+            .fromTable = QStringLiteral("TSG_TSDJ"),
             .excludeFields = kExcluded };
-        TFormtsgXSDJquery1 dialog(request, &target, m_db, m_state.PubDir, this);
-        Interaction::current().exec(dialog);
-        const QSqlRecord picked = dialog.pickedRecord();
-        if (!picked.isEmpty())
-            frame.controller->locate(QStringLiteral("SJH"), picked.value(QStringLiteral("SJH")));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
+        const QSqlRecord picked = pickQueryRow(this, request, &target);
+        if (picked.isEmpty())
+            return;
+        const QString key = picked.value(QStringLiteral("SJHRK")).toString();
+        for (int row = 0; row < Tabletsdj->rowCount(); ++row)
+            if (Tabletsdj->record(row).value(QStringLiteral("SJHRK")).toString() == key)
+                DBGrid2->selectRow(row);
+        return;
     }
+    const QueryRequest request { .dictTable = QStringLiteral("TSG_TSZD"),
+        .fromTable = QStringLiteral("TSG_TSZD"),
+        .excludeFields = kExcluded };
+    TFormtsgXSDJquery1 dialog(request, &target, m_db, m_state.PubDir, this);
+    Interaction::current().exec(dialog);
+    const QSqlRecord picked = dialog.pickedRecord();
+    if (!picked.isEmpty())
+        frame.controller->locate(QStringLiteral("SJH"), picked.value(QStringLiteral("SJH")));
 }
 
 void TFormtsgxsdj::printList()
@@ -300,12 +294,8 @@ void TFormtsgxsdj::printList()
     const QString lastNumber = row >= 0 && row < Tabletsdj->rowCount()
         ? Tabletsdj->record(row).value(QStringLiteral("ZDH")).toString()
         : QString();
-    try {
-        TFormtsgxsdjsz dialog(m_state, m_db, lastNumber, this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgxsdjsz dialog(m_state, m_db, lastNumber, this);
+    Interaction::current().exec(dialog);
 }
 
 } // namespace lectora

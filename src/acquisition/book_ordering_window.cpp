@@ -10,6 +10,7 @@
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -133,7 +134,7 @@ void TFormtsgtszd::buildControls()
     DBCheckBoxZKYF->setEnabled(false);
     stripRow->addWidget(DBCheckBoxZKYF);
     stripRow->addStretch();
-    connect(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
+    onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
         [this] { DBCheckBoxZKYF->setChecked(frame.controller->value("ZKYF").toInt() != 0); });
 
     auto *page = new QVBoxLayout(frame.editPage);
@@ -150,19 +151,16 @@ void TFormtsgtszd::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     // Enter in 征订人 goes to 确认.
-    connect(Panel1->edit("ZDRY"), &QLineEdit::returnPressed, frame.Buttonyes,
+    onAction(Panel1->edit("ZDRY"), &QLineEdit::returnPressed, frame.Buttonyes,
         [this] { frame.Buttonyes->setFocus(); });
 
     c->setNewRowDefaults([this] { newRowDefaults(); });
     c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
     frame.onRemove([this] { remove(); });
     // An accepted order is changed only when the operator says so.
-    connect(c, &BrowseEditController::stateChanged, this, [this](auto s) {
-        if (s != BrowseEditController::State::Edit)
-            return;
+    c->setBeforeEdit([this] {
         const QString question = orderEditQuestion(m_db, frame.controller->value("SJH").toString());
-        if (!question.isEmpty() && !askYesNo(this, question, MessageIcon::Question))
-            frame.controller->cancel();
+        return question.isEmpty() || askYesNo(this, question, MessageIcon::Question);
     });
 
     Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
@@ -170,17 +168,17 @@ void TFormtsgtszd::wireCommands()
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("WXLX"); });
     Panel1->wireCodePicker(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"),
         QStringLiteral("ZPYZ"), true, [] { return QStringLiteral("ZPYZ"); });
-    connect(SpeedButtoncc, &QToolButton::clicked, this, [this] {
+    onAction(SpeedButtoncc, &QToolButton::clicked, this, [this] {
         if (!frame.controller->isEditing())
             checkDuplicates();
     });
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f2, &QShortcut::activated, this, [this] {
+    onAction(f2, &QShortcut::activated, this, [this] {
         if (SpeedButtoncc->isEnabled())
             SpeedButtoncc->click();
     });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszd::printList);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszd::printList);
 }
 
 void TFormtsgtszd::showRows()
@@ -205,10 +203,7 @@ void TFormtsgtszd::showRows()
     resize(900, 560);
 }
 
-TFormtsgtszd::~TFormtsgtszd()
-{
-    disconnectChildSignals();
-}
+TFormtsgtszd::~TFormtsgtszd() = default;
 
 void TFormtsgtszd::closeEvent(QCloseEvent *event)
 {
@@ -261,11 +256,7 @@ void TFormtsgtszd::remove()
     const QString sjh = c->value("SJH").toString();
     if (!askYesNo(this, orderDeleteQuestion(m_db, sjh), MessageIcon::Question))
         return;
-    try {
-        deleteOrder(m_db, sjh);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    deleteOrder(m_db, sjh);
     c->reselect(QStringLiteral("SJH"), QVariant());
 }
 
@@ -288,12 +279,8 @@ void TFormtsgtszd::checkDuplicates()
 
 void TFormtsgtszd::printList()
 {
-    try {
-        TFormtsgtszdsz dialog(m_state, m_db, this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgtszdsz dialog(m_state, m_db, this);
+    Interaction::current().exec(dialog);
 }
 
 } // namespace lectora

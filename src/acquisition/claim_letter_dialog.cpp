@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/initial_parameters.h"
 #include "shell/print_page_settings.h"
 
@@ -130,10 +131,10 @@ TFormtsgwdcssz::TFormtsgwdcssz(
         MaskEditgd->setEnabled(custom);
     };
     paperRule();
-    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, paperRule);
-    connect(Button1, &QPushButton::clicked, this, &TFormtsgwdcssz::preview);
-    connect(Button2, &QPushButton::clicked, this, &TFormtsgwdcssz::print);
-    connect(Button3, &QPushButton::clicked, this, &TFormtsgwdcssz::closeAndSave);
+    onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, paperRule);
+    onAction(Button1, &QPushButton::clicked, this, &TFormtsgwdcssz::preview);
+    onAction(Button2, &QPushButton::clicked, this, &TFormtsgwdcssz::print);
+    onAction(Button3, &QPushButton::clicked, this, &TFormtsgwdcssz::closeAndSave);
 }
 
 TFormtsgwdcssz::~TFormtsgwdcssz()

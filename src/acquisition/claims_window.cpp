@@ -9,6 +9,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/grid_print_dialog.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
 #include "shell/sort_dialog.h"
@@ -103,15 +104,15 @@ TFormtsgwdcsdyxz::TFormtsgwdcsdyxz(QWidget *parent)
         b->setMinimumWidth(160);
         layout->addWidget(b);
     }
-    connect(Buttonletter, &QPushButton::clicked, this, [this] {
+    onAction(Buttonletter, &QPushButton::clicked, this, [this] {
         m_choice = Letters;
         accept();
     });
-    connect(Buttonlist, &QPushButton::clicked, this, [this] {
+    onAction(Buttonlist, &QPushButton::clicked, this, [this] {
         m_choice = List;
         accept();
     });
-    connect(Buttonclose, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Buttonclose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 // --- Window --------------------------------------------------------------------------
@@ -133,11 +134,11 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
     SpeedButtoncx->setToolTip(QStringLiteral("查询 (F3)"));
-    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgwdcs::query);
-    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgwdcs::setOrder);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgwdcs::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgwdcs::query);
+    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgwdcs::setOrder);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgwdcs::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     m_list = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
@@ -202,19 +203,15 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
 
     m_selectFields = claimSelectFields(db, gridFields);
     m_cutoff = claimCutoff(state.WorkDate, claimListDays(state));
-    try {
-        const BuiltStatement statement
-            = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
-        m_list->setQuery(execScrollableSql(db, statement.sql, statement.values));
-        fetchAllRows(*m_list);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const BuiltStatement statement
+        = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
+    m_list->setQuery(execScrollableSql(db, statement.sql, statement.values));
+    fetchAllRows(*m_list);
     applyColumns();
     for (const char *money : { "YDJG", "YDJE" })
         DBGrid1->setItemDelegateForColumn(m_list->record().indexOf(QLatin1String(money)),
             new NumberDelegate(QStringLiteral(",0.00"), DBGrid1));
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this] { showCurrent(); });
     connect(m_list, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
@@ -229,10 +226,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     updatePrint();
 }
 
-TFormtsgwdcs::~TFormtsgwdcs()
-{
-    disconnectChildSignals();
-}
+TFormtsgwdcs::~TFormtsgwdcs() = default;
 
 void TFormtsgwdcs::applyColumns()
 {
@@ -282,15 +276,11 @@ void TFormtsgwdcs::query()
         .fromTable = kClaimsTable,
         .orderClause = claimsSortOrder().clause,
         .excludeFields = QStringLiteral("^DGRQ^FLH^SDSL^SJH^ZDRY^ZKYF^") };
-    try {
-        // A query finds the orders of a shorter period than the opening list.
-        TFormtsgwdcsquery dialog(request, m_list, m_db, m_selectFields,
-            claimQueryCutoff(m_state.WorkDate, claimQueryDays(m_state)), m_state.PubDir, this);
-        Interaction::current().exec(dialog);
-        m_queried = true;
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    // A query finds the orders of a shorter period than the opening list.
+    TFormtsgwdcsquery dialog(request, m_list, m_db, m_selectFields,
+        claimQueryCutoff(m_state.WorkDate, claimQueryDays(m_state)), m_state.PubDir, this);
+    Interaction::current().exec(dialog);
+    m_queried = true;
     updatePrint();
 }
 
@@ -313,12 +303,8 @@ void TFormtsgwdcs::print()
 
 void TFormtsgwdcs::printLetters()
 {
-    try {
-        TFormtsgwdcssz dialog(*this, m_state, m_db, this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgwdcssz dialog(*this, m_state, m_db, this);
+    Interaction::current().exec(dialog);
 }
 
 void TFormtsgwdcs::printList()

@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/sort_order.h"
 
 #include <QGridLayout>
@@ -77,15 +78,15 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
     layout->addWidget(DBGrid1, 1);
     resize(720, 440);
 
-    connect(Buttonxz, &QPushButton::clicked, this, &TFormtsffxzxs1::search);
-    connect(Buttonok, &QPushButton::clicked, this, &TFormtsffxzxs1::keep);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormtsffxzxs1::keep);
-    connect(Buttoncancel, &QPushButton::clicked, this, [this] {
+    onAction(Buttonxz, &QPushButton::clicked, this, &TFormtsffxzxs1::search);
+    onAction(Buttonok, &QPushButton::clicked, this, &TFormtsffxzxs1::keep);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsffxzxs1::keep);
+    onAction(Buttoncancel, &QPushButton::clicked, this, [this] {
         m_open = false;
         m_rows->clear();
         reject();
     });
-    connect(Buttonclear, &QPushButton::clicked, this, [this] {
+    onAction(Buttonclear, &QPushButton::clicked, this, [this] {
         Edittitle->clear();
         Editzdh->clear();
         Editcbd->clear();
@@ -95,16 +96,11 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
 bool TFormtsffxzxs1::search()
 {
     m_open = false;
-    try {
-        const BuiltStatement s
-            = newBookSearchStatement(Edittitle->text(), Editzdh->text(), Editcbd->text());
-        m_rows->setQuery(execScrollableSql(m_db, s.sql, s.values));
-        fetchAllRows(*m_rows);
-        m_open = true;
-    } catch (const DbError &error) {
-        m_rows->clear();
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const BuiltStatement s
+        = newBookSearchStatement(Edittitle->text(), Editzdh->text(), Editcbd->text());
+    m_rows->setQuery(execScrollableSql(m_db, s.sql, s.values));
+    fetchAllRows(*m_rows);
+    m_open = true;
     Buttonok->setEnabled(m_open);
     const GridDictionary dict = GridDictionary::load(m_db, QStringLiteral("TSG_TSDJ"));
     QList<GridColumn> columns;
@@ -160,15 +156,15 @@ TFormtsgtsffdw::TFormtsgtsffdw(QSqlDatabase db, QWidget *parent)
     if (m_units->rowCount() > 0)
         DBGrid1->selectRow(0);
 
-    connect(DBGrid1, &QTableView::clicked, this,
+    onAction(DBGrid1, &QTableView::clicked, this,
         [this](const QModelIndex &index) { chooseRow(index.row()); });
     auto chooseAndClose = [this] {
         chooseRow(DBGrid1->currentIndex().row());
         accept();
     };
-    connect(DBGrid1, &QTableView::doubleClicked, this, chooseAndClose);
-    connect(Buttonok, &QPushButton::clicked, this, chooseAndClose);
-    connect(Buttoncancel, &QPushButton::clicked, this, &TFormtsgtsffdw::reject);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, chooseAndClose);
+    onAction(Buttonok, &QPushButton::clicked, this, chooseAndClose);
+    onAction(Buttoncancel, &QPushButton::clicked, this, &TFormtsgtsffdw::reject);
 }
 
 void TFormtsgtsffdw::chooseRow(int row)
@@ -236,12 +232,12 @@ TFormtsgtsffpx::TFormtsgtsffpx(QWidget *parent)
     layout->addLayout(buttons);
     resize(520, 300);
 
-    connect(BitBtnAdd, &QPushButton::clicked, this, &TFormtsgtsffpx::addSelected);
-    connect(ListBoxSource, &QListWidget::itemDoubleClicked, this, &TFormtsgtsffpx::addSelected);
-    connect(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtsffpx::removeSelected);
-    connect(ListBoxOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtsffpx::removeSelected);
-    connect(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtsffpx::confirm);
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] {
+    onAction(BitBtnAdd, &QPushButton::clicked, this, &TFormtsgtsffpx::addSelected);
+    onAction(ListBoxSource, &QListWidget::itemDoubleClicked, this, &TFormtsgtsffpx::addSelected);
+    onAction(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtsffpx::removeSelected);
+    onAction(ListBoxOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtsffpx::removeSelected);
+    onAction(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtsffpx::confirm);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, [this] {
         m_chosen = QString(); // back to the key order
         reject();
     });

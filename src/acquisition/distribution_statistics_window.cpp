@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/help_pages.h"
 #include "shell/locate_dialog.h"
 #include "shell/money_delegate.h"
@@ -98,10 +99,10 @@ TFormtsfftjxzts::TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *pa
         m_chosen = m_titles->record(row).value(QStringLiteral("TITLE")).toString();
         accept();
     };
-    connect(ok, &QPushButton::clicked, this, choose);
-    connect(DBGrid1, &QTableView::doubleClicked, this, choose);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(locateButton, &QPushButton::clicked, this, &TFormtsfftjxzts::locate);
+    onAction(ok, &QPushButton::clicked, this, choose);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, choose);
+    onAction(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(locateButton, &QPushButton::clicked, this, &TFormtsfftjxzts::locate);
 }
 
 void TFormtsfftjxzts::locate()
@@ -193,15 +194,15 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
     layout->addWidget(PageControl1, 1);
     resize(720, 480);
 
-    connect(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsfftj::run);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsfftj::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this,
+    onAction(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsfftj::run);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsfftj::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this,
         [this] { ShowHelpContext(m_state, kDistributionStatisticsHelpContext); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
-    connect(SpeedButtonTitle, &QToolButton::clicked, this, &TFormtsgtsfftj::pickTitle);
-    connect(DateTimePicker1, &QDateEdit::editingFinished, DateTimePicker2,
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
+    onAction(SpeedButtonTitle, &QToolButton::clicked, this, &TFormtsgtsfftj::pickTitle);
+    onAction(DateTimePicker1, &QDateEdit::editingFinished, DateTimePicker2,
         [this] { DateTimePicker2->setFocus(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgtsfftj::tabChanged);
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgtsfftj::tabChanged);
 }
 
 TFormtsgtsfftj::~TFormtsgtsfftj()
@@ -243,41 +244,35 @@ void TFormtsgtsfftj::run()
     const bool byTitle = PageControl1->currentIndex() == 0;
     std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDFILE"),
         QStringLiteral("正在进行发放图书统计,请稍侯..."), m_state.PubDir));
-    try {
-        const QDate from = DateTimePicker1->date();
-        const QDate to = DateTimePicker2->date();
-        QString table;
-        QSqlQueryModel *result = byTitle ? m_titleResult : m_paymentResult;
-        QTableView *grid = byTitle ? DBGrid1 : DBGrid2;
-        if (byTitle) {
-            table = makeTitleResultTable(m_db, titleStatistics(m_db, from, to, Edittitle->text()));
-        } else {
-            const QString method = ComboBoxfkfs->currentText();
-            PageControl1->setTabText(1, method);
-            table = makePaymentResultTable(m_db, paymentStatistics(m_db, from, to, method));
-        }
-        m_tables << table;
-        m_lastTable = table;
-        result->setQuery(execScrollableSql(m_db,
-            (byTitle ? QStringLiteral("SELECT A1, N1, N2 FROM TSGTMP.")
-                     : QStringLiteral("SELECT A1, A2, N1, N2 FROM TSGTMP."))
-                + table + QStringLiteral(" ORDER BY rowid")));
-        fetchAllRows(*result);
-        const QStringList titles = byTitle
-            ? QStringList { QStringLiteral("购发单位"), QStringLiteral("份数"),
-                  QStringLiteral("金额") }
-            : QStringList { QStringLiteral("单位"), QStringLiteral("题名"), QStringLiteral("份数"),
-                  QStringLiteral("金额") };
-        for (int i = 0; i < titles.size(); ++i)
-            result->setHeaderData(i, Qt::Horizontal, titles.at(i));
-        grid->setColumnWidth(0, byTitle ? 260 : 160);
-        if (!byTitle)
-            grid->setColumnWidth(1, 260);
-        wait.reset();
-    } catch (const DbError &error) {
-        wait.reset();
-        showMessage(this, error.text(), MessageIcon::Error);
+    const QDate from = DateTimePicker1->date();
+    const QDate to = DateTimePicker2->date();
+    QString table;
+    QSqlQueryModel *result = byTitle ? m_titleResult : m_paymentResult;
+    QTableView *grid = byTitle ? DBGrid1 : DBGrid2;
+    if (byTitle) {
+        table = makeTitleResultTable(m_db, titleStatistics(m_db, from, to, Edittitle->text()));
+    } else {
+        const QString method = ComboBoxfkfs->currentText();
+        PageControl1->setTabText(1, method);
+        table = makePaymentResultTable(m_db, paymentStatistics(m_db, from, to, method));
     }
+    m_tables << table;
+    m_lastTable = table;
+    result->setQuery(execScrollableSql(m_db,
+        (byTitle ? QStringLiteral("SELECT A1, N1, N2 FROM TSGTMP.")
+                 : QStringLiteral("SELECT A1, A2, N1, N2 FROM TSGTMP."))
+            + table + QStringLiteral(" ORDER BY rowid")));
+    fetchAllRows(*result);
+    const QStringList titles = byTitle
+        ? QStringList { QStringLiteral("购发单位"), QStringLiteral("份数"), QStringLiteral("金额") }
+        : QStringList { QStringLiteral("单位"), QStringLiteral("题名"), QStringLiteral("份数"),
+              QStringLiteral("金额") };
+    for (int i = 0; i < titles.size(); ++i)
+        result->setHeaderData(i, Qt::Horizontal, titles.at(i));
+    grid->setColumnWidth(0, byTitle ? 260 : 160);
+    if (!byTitle)
+        grid->setColumnWidth(1, 260);
+    wait.reset();
 }
 
 void TFormtsgtsfftj::print()

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
@@ -145,19 +146,19 @@ void TFormtsgtsff::wireCommands()
     frame.onRemoveAsking(
         [this] { return distributionDeleteQuestion(frame.controller->value("TITLE").toString()); });
     frame.onQuery([this] { query(); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsff::printList);
-    connect(SpeedButtonxzxs, &QToolButton::clicked, this, &TFormtsgtsff::selectNewBook);
-    connect(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsff::statistics);
-    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtsff::sort);
-    connect(Panel1->pickerButton(QStringLiteral("GMDW")), &QToolButton::clicked, this,
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsff::printList);
+    onAction(SpeedButtonxzxs, &QToolButton::clicked, this, &TFormtsgtsff::selectNewBook);
+    onAction(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsff::statistics);
+    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtsff::sort);
+    onAction(Panel1->pickerButton(QStringLiteral("GMDW")), &QToolButton::clicked, this,
         &TFormtsgtsff::pickUnit);
     for (const char *field : { "FBS", "YDJG" })
-        connect(Panel1->edit(QLatin1String(field)), &QLineEdit::textEdited, this,
+        onAction(Panel1->edit(QLatin1String(field)), &QLineEdit::textEdited, this,
             &TFormtsgtsff::updateAmount);
     for (const char *field : { "TITLE", "ZDH", "FBS" })
         connect(Panel1->edit(QLatin1String(field)), &QLineEdit::textChanged, this,
             &TFormtsgtsff::updateDistributed);
-    connect(c, &BrowseEditController::stateChanged, this, [this] { updateButtons(); });
+    onAction(c, &BrowseEditController::stateChanged, this, [this] { updateButtons(); });
 }
 
 void TFormtsgtsff::showRows()
@@ -182,10 +183,7 @@ void TFormtsgtsff::showRows()
     resize(880, 540);
 }
 
-TFormtsgtsff::~TFormtsgtsff()
-{
-    disconnectChildSignals();
-}
+TFormtsgtsff::~TFormtsgtsff() = default;
 
 void TFormtsgtsff::closeEvent(QCloseEvent *event)
 {
@@ -362,12 +360,8 @@ void TFormtsgtsff::printList()
         showMessage(this, kMsgNoPrintRows, MessageIcon::Error, QStringLiteral("提示框"));
         return;
     }
-    try {
-        TFormtsgtsffdysz dialog(m_state, m_db, this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgtsffdysz dialog(m_state, m_db, this);
+    Interaction::current().exec(dialog);
 }
 
 } // namespace lectora

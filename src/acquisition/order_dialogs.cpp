@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/wait_box.h"
 
 #include <QGridLayout>
@@ -65,9 +66,9 @@ TFormtsgcbs_chose::TFormtsgcbs_chose(QSqlDatabase db, QWidget *parent)
     buttons->addWidget(Buttoncancel);
     layout->addLayout(buttons);
     resize(360, 420);
-    connect(Buttonok, &QPushButton::clicked, this, &TFormtsgcbs_chose::choose);
-    connect(Buttoncancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgcbs_chose::choose);
+    onAction(Buttonok, &QPushButton::clicked, this, &TFormtsgcbs_chose::choose);
+    onAction(Buttoncancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgcbs_chose::choose);
 }
 
 void TFormtsgcbs_chose::choose()
@@ -172,26 +173,20 @@ TFormtszdfindone::TFormtszdfindone(
     layout->addWidget(DBGrid1, 1);
     resize(760, 480);
 
-    connect(ButtonCheck, &QPushButton::clicked, this, [this] {
-        try {
-            runCheck();
-        } catch (const DbError &error) {
-            showMessage(this, error.text(), MessageIcon::Error);
-        }
-    });
-    connect(ButtonClear, &QPushButton::clicked, this, [this] {
+    onAction(ButtonCheck, &QPushButton::clicked, this, [this] { runCheck(); });
+    onAction(ButtonClear, &QPushButton::clicked, this, [this] {
         for (QLineEdit *edit : { Edittitle, Editauthor, Editisbn, Editseries })
             edit->clear();
     });
-    connect(ButtonOk, &QPushButton::clicked, this, [this] {
+    onAction(ButtonOk, &QPushButton::clicked, this, [this] {
         m_open = true;
         accept();
     });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
+    onAction(DBGrid1, &QTableView::doubleClicked, this, [this] {
         m_open = true;
         accept();
     });
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormtszdfindone::reject()
@@ -274,8 +269,8 @@ ListBrowseDialog::ListBrowseDialog(const QString &objectName, const QString &cap
     for (int i = 0; i < columns.size() && i < saved.size(); ++i)
         columns[i] = GridColumn { saved.at(i).field, saved.at(i).caption, saved.at(i).width };
     applyGridColumns(DBGrid1, columns);
-    connect(Buttonclose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
+    onAction(Buttonclose, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
 void ListBrowseDialog::keyPressEvent(QKeyEvent *event)

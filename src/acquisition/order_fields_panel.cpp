@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QDataWidgetMapper>
@@ -33,7 +34,7 @@ OrderFieldsPanel::OrderFieldsPanel(const QList<OrderFieldSpec> &fields, int colu
         if (spec.maxLength > 0)
             edit->setMaxLength(spec.maxLength);
         if (spec.upperCase)
-            connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+            onAction(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
                 const int cursor = edit->cursorPosition();
                 edit->setText(text.toUpper());
                 edit->setCursorPosition(cursor);
@@ -96,7 +97,7 @@ void OrderFieldsPanel::setValues(const QList<std::pair<QString, QString>> &value
 
 void OrderFieldsPanel::wirePublisherPicker(QSqlDatabase db, const QString &focusAfter)
 {
-    connect(pickerButton("CBS"), &QToolButton::clicked, this, [this, db, focusAfter] {
+    onAction(pickerButton("CBS"), &QToolButton::clicked, this, [this, db, focusAfter] {
         if (const auto chosen = pickPublisher(this, db))
             setValues({ { QStringLiteral("CBS"), chosen->first },
                 { QStringLiteral("CBD"), chosen->second } });
@@ -107,7 +108,7 @@ void OrderFieldsPanel::wirePublisherPicker(QSqlDatabase db, const QString &focus
 void OrderFieldsPanel::wireCodePicker(const QString &field, const QString &caption,
     const QString &category, bool code, std::function<QString()> focusAfter)
 {
-    connect(pickerButton(field), &QToolButton::clicked, this,
+    onAction(pickerButton(field), &QToolButton::clicked, this,
         [this, field, caption, category, code, focusAfter] {
             const auto chosen
                 = code ? pickCode(this, caption, category) : pickName(this, caption, category);

@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/tool_panel.h"
 
@@ -104,7 +105,7 @@ void Tformtsgcgjz::buildControls()
 void Tformtsgcgjz::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    connect(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
+    onAction(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
         showKind(index == 1 ? VoucherKind::Periodicals : VoucherKind::Books);
     });
     c->setNewRowDefaults([this] {
@@ -120,8 +121,8 @@ void Tformtsgcgjz::wireCommands()
         QStringLiteral("FKFS"), QStringLiteral("付款方式"), QStringLiteral("FKFS"), false, [this] {
             return m_kind == VoucherKind::Books ? QStringLiteral("PJRQ") : QStringLiteral("ZKDJNO");
         });
-    connect(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
+    onAction(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
 }
 
 void Tformtsgcgjz::showRows()
@@ -132,10 +133,7 @@ void Tformtsgcgjz::showRows()
     resize(760, 420);
 }
 
-Tformtsgcgjz::~Tformtsgcgjz()
-{
-    disconnectChildSignals();
-}
+Tformtsgcgjz::~Tformtsgcgjz() = default;
 
 VoucherKind Tformtsgcgjz::kind() const
 {
@@ -179,12 +177,8 @@ BrowseEditController::WriteOutcome Tformtsgcgjz::write()
 
 void Tformtsgcgjz::printFunds()
 {
-    try {
-        TFormtsgjfdysz dialog(m_state, m_db, m_kind, this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgjfdysz dialog(m_state, m_db, m_kind, this);
+    Interaction::current().exec(dialog);
 }
 
 void Tformtsgcgjz::browse()

@@ -3,6 +3,7 @@
 #include "catalog/accession_numbers.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -92,9 +93,9 @@ TFormtsgtsbmtxmdlg::TFormtsgtsbmtxmdlg(
 
     ComboBox1->installEventFilter(this);
     Edit1->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textEdited, this, &TFormtsgtsbmtxmdlg::edit1Changed);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn2Click);
+    onAction(Edit1, &QLineEdit::textEdited, this, &TFormtsgtsbmtxmdlg::edit1Changed);
+    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn1Click);
+    onAction(BitBtn2, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn2Click);
 }
 
 void TFormtsgtsbmtxmdlg::setEntry(const QString &number, const QString &location)
@@ -183,8 +184,8 @@ TFormtsgtxmjc::TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *pa
     setMinimumWidth(320);
 
     Edit1->installEventFilter(this);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgtxmjc::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgtxmjc::BitBtn1Click);
+    onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormtsgtxmjc::run(QSqlDatabase db, const AppState &state, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "catalog/barcode_pool.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 
 #include <QDir>
 #include <QFormLayout>
@@ -46,7 +47,7 @@ Tformtsgtmgla::Tformtsgtmgla(int codeLength, QWidget *parent)
     Editqz->setMaxLength(3);
     Editqz->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]*")), Editqz));
-    connect(Editqz, &QLineEdit::textEdited, this, [this](const QString &text) {
+    onAction(Editqz, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int pos = Editqz->cursorPosition();
         Editqz->setText(text.toUpper());
         Editqz->setCursorPosition(pos);
@@ -74,8 +75,8 @@ Tformtsgtmgla::Tformtsgtmgla(int codeLength, QWidget *parent)
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> { Editph, Editqz, Editb, Edite })
         enter->watch(w);
-    connect(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgla::BitBtnokClick);
-    connect(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgla::BitBtnokClick);
+    onAction(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tformtsgtmgla::BitBtnokClick()
@@ -119,9 +120,9 @@ Tformtsgtmglin::Tformtsgtmglin(QWidget *parent)
     auto *enter = new EnterMovesFocus(this);
     enter->watch(Editph);
     enter->watch(Editwj);
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgtmglin::SpeedButton1Click);
-    connect(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmglin::BitBtnokClick);
-    connect(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &Tformtsgtmglin::SpeedButton1Click);
+    onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmglin::BitBtnokClick);
+    onAction(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void Tformtsgtmglin::SpeedButton1Click()

@@ -8,6 +8,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/tool_panel.h"
 
@@ -116,20 +117,20 @@ void Tformtsgtmgl::buildControls()
     SpeedButtonClose
         = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     panel->LayoutToolPanel();
-    connect(SpeedButtondr, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtondrClick);
-    connect(btnew, &QToolButton::clicked, this, &Tformtsgtmgl::btnewClick);
-    connect(btdele, &QToolButton::clicked, this, &Tformtsgtmgl::btdeleClick);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtonPrintClick);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtondr, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtondrClick);
+    onAction(btnew, &QToolButton::clicked, this, &Tformtsgtmgl::btnewClick);
+    onAction(btdele, &QToolButton::clicked, this, &Tformtsgtmgl::btdeleClick);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtonPrintClick);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     PopupMenudele = new QMenu(this);
     QAction *ph = PopupMenudele->addAction(QStringLiteral("当前批号所有记录"));
     ph->setObjectName(QStringLiteral("Ndeleph"));
     QAction *jl = PopupMenudele->addAction(QStringLiteral("当前选中条码记录"));
     jl->setObjectName(QStringLiteral("Ndelejl"));
-    connect(ph, &QAction::triggered, this, &Tformtsgtmgl::NdelephClick);
-    connect(jl, &QAction::triggered, this, &Tformtsgtmgl::NdelejlClick);
+    onAction(ph, &QAction::triggered, this, &Tformtsgtmgl::NdelephClick);
+    onAction(jl, &QAction::triggered, this, &Tformtsgtmgl::NdelejlClick);
 
     // The grid: batch, code and date of each row.
     DBGridtm = readOnlyGrid(this, {});
@@ -187,7 +188,7 @@ void Tformtsgtmgl::buildControls()
     LabelBarcodeProblem->setMaximumWidth(260);
     LabelBarcodeProblem->hide();
     currentLayout->addWidget(LabelBarcodeProblem);
-    connect(DataSourcetmgl, &QDataWidgetMapper::currentIndexChanged, this,
+    onAction(DataSourcetmgl, &QDataWidgetMapper::currentIndexChanged, this,
         &Tformtsgtmgl::showBarcodeProblem);
 
     // The settings.
@@ -213,7 +214,7 @@ void Tformtsgtmgl::buildControls()
     form->addRow(QStringLiteral("条码长度:"), MaskEditcd);
     form->addRow(CheckBoxdybm);
     form->addRow(BitBtnok);
-    connect(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgl::applySettings);
+    onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgl::applySettings);
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> {
              ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
@@ -233,7 +234,7 @@ void Tformtsgtmgl::buildControls()
     row->addLayout(right);
     body()->addLayout(row);
 
-    connect(DBGridtm->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(DBGridtm->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &index) { DataSourcetmgl->setCurrentIndex(index.row()); });
 }
 
@@ -341,12 +342,7 @@ void Tformtsgtmgl::btnewClick()
 {
     const int codeLength = MaskEditcd->value();
     SeriesProposal proposal;
-    try {
-        proposal = proposeSeries(m_db, codeLength);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    proposal = proposeSeries(m_db, codeLength);
     Tformtsgtmgla dialog(codeLength, this);
     dialog.Editph->setText(proposal.batch);
     dialog.Editqz->setText(proposal.prefix);
@@ -402,11 +398,7 @@ void Tformtsgtmgl::NdelephClick()
     if (!askYesNo(this, deleteBatchQuestion(batch), MessageIcon::Warning))
         return;
     const int row = currentRow();
-    try {
-        deleteBatch(m_db, batch);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    deleteBatch(m_db, batch);
     refresh(row);
 }
 
@@ -418,11 +410,7 @@ void Tformtsgtmgl::NdelejlClick()
             this, deleteCodeQuestion(currentValue(QStringLiteral("TXM"))), MessageIcon::Warning))
         return;
     const int row = currentRow();
-    try {
-        deleteCode(m_db, currentValue(QStringLiteral("SJH")));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    deleteCode(m_db, currentValue(QStringLiteral("SJH")));
     refresh(row);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -108,24 +109,20 @@ TFormtsgtmglr::TFormtsgtmglr(
     RadioGroupfx->button(sheet.landscape ? 1 : 0)->setChecked(true);
 
     // The batches of the pool, the current one chosen.
-    try {
-        QSqlQuery q = execSql(db, QStringLiteral("select distinct ph from TSGTMGL order by ph"));
-        while (q.next())
-            ComboBoxph->addItem(q.value(QStringLiteral("ph")).toString());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    QSqlQuery q = execSql(db, QStringLiteral("select distinct ph from TSGTMGL order by ph"));
+    while (q.next())
+        ComboBoxph->addItem(q.value(QStringLiteral("ph")).toString());
     ComboBoxph->setCurrentIndex(ComboBoxph->findText(source.currentBatch));
     Edittmh->setText(source.currentCode);
     Edittmscl->clear();
     RadioGroupdytj->button(0)->setChecked(true);
     conditionChanged();
 
-    connect(RadioGroupdytj, &QButtonGroup::idClicked, this, &TFormtsgtmglr::conditionChanged);
-    connect(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::EdittmsclExit);
-    connect(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
-    connect(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
-    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(RadioGroupdytj, &QButtonGroup::idClicked, this, &TFormtsgtmglr::conditionChanged);
+    onAction(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::EdittmsclExit);
+    onAction(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
+    onAction(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
+    onAction(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TFormtsgtmglr::conditionChanged()

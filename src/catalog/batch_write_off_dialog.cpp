@@ -2,6 +2,7 @@
 
 #include "catalog/write_off.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 #include "shell/shared_routines.h"
 
 #include <QGridLayout>
@@ -59,9 +60,9 @@ TFormtsgtszxpl::TFormtsgtszxpl(const WriteoffBatchRequest &request, QWidget *par
 
     for (QLineEdit *edit : { EditBIN, EditRSN })
         edit->installEventFilter(this);
-    connect(EditBIN, &QLineEdit::editingFinished, this, &TFormtsgtszxpl::checkFirstNumber);
-    connect(ButtonOK, &QPushButton::clicked, this, &TFormtsgtszxpl::confirm);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(EditBIN, &QLineEdit::editingFinished, this, &TFormtsgtszxpl::checkFirstNumber);
+    onAction(ButtonOK, &QPushButton::clicked, this, &TFormtsgtszxpl::confirm);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 WriteoffBatchResult TFormtsgtszxpl::run(const WriteoffBatchRequest &request, QWidget *parent)

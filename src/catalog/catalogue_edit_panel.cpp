@@ -8,6 +8,7 @@
 #include "shell/code_table_picker.h"
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/publishers.h"
 #include "shell/typed_values.h"
 
@@ -104,7 +105,7 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
     DBEdit21->setMaxLength(3);
     DBEdit9->setInputMask(kDateMask);
     DBEdit22->setInputMask(kDateMask);
-    connect(DBEditFLH, &QLineEdit::textEdited, this, [this](const QString &text) {
+    onAction(DBEditFLH, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int pos = DBEditFLH->cursorPosition();
         DBEditFLH->setText(text.toUpper());
         DBEditFLH->setCursorPosition(pos);
@@ -162,14 +163,14 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
         if (editor != DBEdit5)
             enter->watch(editor);
 
-    connect(Button4, &QToolButton::clicked, this, [this] {
+    onAction(Button4, &QToolButton::clicked, this, [this] {
         pick(QStringLiteral("WXLX"), QStringLiteral("文献类型"), QStringLiteral("WXLX"), false,
             DBEditkb);
     });
-    connect(Button_KB, &QToolButton::clicked, this, [this] {
+    onAction(Button_KB, &QToolButton::clicked, this, [this] {
         pick(QStringLiteral("KB"), m_texts.sizePicker, QStringLiteral("KS"), false, DBEdit10);
     });
-    connect(Button2, &QToolButton::clicked, this, [this] {
+    onAction(Button2, &QToolButton::clicked, this, [this] {
         pick(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"), QStringLiteral("ZPYZ"), true,
             DBEdit14);
     });

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 
 #include <QGridLayout>
@@ -58,7 +59,7 @@ CatalogueSearchDialog::CatalogueSearchDialog(Kind kind, QSqlDatabase db, QSqlQue
     layout->addLayout(boxes);
     if (duplicate) {
         // The duplicate check searches the ISBN in upper case, as it is catalogued.
-        connect(Edit3, &QLineEdit::textEdited, this, [this](const QString &text) {
+        onAction(Edit3, &QLineEdit::textEdited, this, [this](const QString &text) {
             const int pos = Edit3->cursorPosition();
             Edit3->setText(text.toUpper());
             Edit3->setCursorPosition(pos);
@@ -84,12 +85,12 @@ CatalogueSearchDialog::CatalogueSearchDialog(Kind kind, QSqlDatabase db, QSqlQue
     for (QWidget *box : { Edit1, Edit2, Edit3, Edit4 })
         enter->watch(box);
 
-    connect(Button3, &QPushButton::clicked, this, &CatalogueSearchDialog::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &CatalogueSearchDialog::Button4Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button1, &QPushButton::clicked, this, &CatalogueSearchDialog::Button1Click);
+    onAction(Button3, &QPushButton::clicked, this, &CatalogueSearchDialog::Button3Click);
+    onAction(Button4, &QPushButton::clicked, this, &CatalogueSearchDialog::Button4Click);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button1, &QPushButton::clicked, this, &CatalogueSearchDialog::Button1Click);
     if (!duplicate)
-        connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
+        onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
 CatalogueSearch CatalogueSearchDialog::typed() const
@@ -105,15 +106,9 @@ void CatalogueSearchDialog::Button3Click()
     const SearchStatement statement = m_kind == Kind::DuplicateCheck
         ? duplicateCheckStatement(search)
         : newBookStatement(search);
-    try {
-        QSqlQuery query = execScrollableSql(m_db, statement.sql, statement.values);
-        m_target->setQuery(std::move(query));
-        fetchAllRows(*m_target);
-    } catch (const DbError &error) {
-        m_target->clear();
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    QSqlQuery query = execScrollableSql(m_db, statement.sql, statement.values);
+    m_target->setQuery(std::move(query));
+    fetchAllRows(*m_target);
     m_open = true;
     applyGridColumns(DBGrid1, m_columns);
     const int width = DBGrid1->viewport()->width();

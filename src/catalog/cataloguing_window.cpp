@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/locate_dialog.h"
 #include "shell/query_builder_dialog.h"
 
@@ -60,9 +61,9 @@ TFormtsgtsbm::TFormtsgtsbm(
     buildBody();
     StatusPanel2 = m_statusPanels.at(1);
 
-    connect(SpeedButtonbmcx, &QToolButton::clicked, this, &TFormtsgtsbm::SpeedButtonbmcxClick);
-    connect(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtsbm::SpeedButtonLocateClick);
-    connect(SpeedButtonmarc, &QToolButton::clicked, this, [this] {
+    onAction(SpeedButtonbmcx, &QToolButton::clicked, this, &TFormtsgtsbm::SpeedButtonbmcxClick);
+    onAction(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtsbm::SpeedButtonLocateClick);
+    onAction(SpeedButtonmarc, &QToolButton::clicked, this, [this] {
         popupAt(SpeedButtonmarc->mapToGlobal(QPoint(0, SpeedButtonmarc->height())), true);
     });
     connect(Panel3, &CatalogueEditPanel::shelfNumberBrowseRequested, this,
@@ -112,14 +113,14 @@ void TFormtsgtsbm::buildPopupMenu()
         { cc, SpeedButtoncc }, { add, SpeedButtonadd }, { edit, SpeedButtonedit },
         { del, SpeedButtondelet }, { query, SpeedButtonbmcx }, { locate, SpeedButtonLocate },
         { print, SpeedButtonPrint }, { marc->menuAction(), SpeedButtonmarc } };
-    connect(PopupMenus, &QMenu::aboutToShow, this, [this, pairs] {
+    onAction(PopupMenus, &QMenu::aboutToShow, this, [this, pairs] {
         const bool marcOnly = PopupMenus->property("marcOnly").toBool();
         for (const auto &[action, button] : pairs)
             action->setEnabled(
                 button == SpeedButtonmarc ? button->isEnabled() : !marcOnly && button->isEnabled());
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
+    onAction(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { popupAt(mapToGlobal(pos), false); });
 }
 
@@ -216,17 +217,13 @@ void TFormtsgtsbm::editFieldLeft(const QString &field)
 {
     if (field != QLatin1String("FLH") && field != QLatin1String("DYZRZ"))
         return;
-    try {
-        const ShelfNumberOnLeave given = shelfNumberOnLeave(m_db, m_state,
-            field == QLatin1String("FLH") ? ShelfNumberField::ClassNumber
-                                          : ShelfNumberField::FirstAuthor,
-            m_rememberedKey, Panel3->text(QStringLiteral("FLH")),
-            Panel3->text(QStringLiteral("DYZRZ")), Panel3->text(QStringLiteral("PJH")));
-        if (given.changed)
-            Panel3->setText(QStringLiteral("PJH"), given.shelfNumber);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const ShelfNumberOnLeave given = shelfNumberOnLeave(m_db, m_state,
+        field == QLatin1String("FLH") ? ShelfNumberField::ClassNumber
+                                      : ShelfNumberField::FirstAuthor,
+        m_rememberedKey, Panel3->text(QStringLiteral("FLH")), Panel3->text(QStringLiteral("DYZRZ")),
+        Panel3->text(QStringLiteral("PJH")));
+    if (given.changed)
+        Panel3->setText(QStringLiteral("PJH"), given.shelfNumber);
 }
 
 void TFormtsgtsbm::SpeedButtonbmcxClick()

@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/locate_dialog.h"
 #include "shell/tool_panel.h"
@@ -63,12 +64,12 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     SpeedButtonClose
         = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     panel->LayoutToolPanel();
-    connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtoneditClick);
-    connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtondeletClick);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonLocateClick);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtoneditClick);
+    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtondeletClick);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonLocateClick);
 
     PopupMenu1 = new QMenu(this);
     QAction *edit
@@ -86,14 +87,14 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [=, this] {
+    onAction(PopupMenu1, &QMenu::aboutToShow, this, [=, this] {
         edit->setEnabled(SpeedButtonedit->isEnabled());
         remove->setEnabled(SpeedButtondelet->isEnabled());
         locate->setEnabled(SpeedButtonLocate->isEnabled());
         print->setEnabled(SpeedButtonPrint->isEnabled());
     });
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
+    onAction(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
     TreeViewlmb = new QTreeView(this);
@@ -117,11 +118,7 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     splitter->setStretchFactor(1, 1);
     body()->addWidget(splitter);
 
-    try {
-        m_tree->load();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_tree->load();
     TableTSG_LMB->select();
     const QSqlRecord record = TableTSG_LMB->record();
     for (int c = 0; c < record.count(); ++c) {
@@ -137,9 +134,9 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     splitter->setSizes({ 260, 540 });
     resize(820, 560);
 
-    connect(TreeViewlmb->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    onAction(TreeViewlmb->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &index) { selectNode(m_tree->model()->itemFromIndex(index)); });
-    connect(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgtslm::rowChanged);
     updateButtons();
 }
@@ -159,12 +156,8 @@ void TFormtsgtslm::selectNode(QStandardItem *node)
     if (TreeViewlmb->currentIndex() != index)
         TreeViewlmb->setCurrentIndex(index);
     setFilter();
-    try {
-        if (m_tree->select(node, TreeViewlmb->isExpanded(index)))
-            TreeViewlmb->expand(index);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    if (m_tree->select(node, TreeViewlmb->isExpanded(index)))
+        TreeViewlmb->expand(index);
     updateButtons();
 }
 
@@ -327,18 +320,14 @@ void TFormtsgtslm::SpeedButtondeletClick()
     const QString code = record.value(QStringLiteral("LMBH")).toString();
     if (!askYesNo(this, deleteClassQuestion(record.value(QStringLiteral("LMMC")).toString())))
         return;
-    try {
-        if (!code.trimmed().isEmpty()) {
-            // Its subclasses stay in the table, so the operator is told how many there are.
-            const int subclasses = countSubclasses(m_db, code);
-            if (subclasses > 0 && !askYesNo(this, deleteSubclassesQuestion(subclasses)))
-                return;
-        }
-        m_tree->removeChild(m_selected, code);
-        deleteClass(m_db, code, record.value(QStringLiteral("PLMH")).toString());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
+    if (!code.trimmed().isEmpty()) {
+        // Its subclasses stay in the table, so the operator is told how many there are.
+        const int subclasses = countSubclasses(m_db, code);
+        if (subclasses > 0 && !askYesNo(this, deleteSubclassesQuestion(subclasses)))
+            return;
     }
+    m_tree->removeChild(m_selected, code);
+    deleteClass(m_db, code, record.value(QStringLiteral("PLMH")).toString());
     TableTSG_LMB->select();
     updateButtons();
 }

@@ -3,6 +3,7 @@
 #include "catalog/accession_number_dialogs.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -108,16 +109,16 @@ TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const C
     layout->addLayout(bottom);
     resize(360, 320);
 
-    connect(BitBtn3, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn5Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFormtsgtsbmtxm::SpeedButton1Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(BitBtn3, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn3Click);
+    onAction(BitBtn4, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn4Click);
+    onAction(BitBtn5, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn5Click);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgtsbmtxm::SpeedButton1Click);
+    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn1Click);
+    onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     if (m_store.lentFlags) {
         // The keyboard moves the current entry too; a lent copy must never be editable.
-        connect(ListBox1, &QListWidget::currentRowChanged, this, &TFormtsgtsbmtxm::ListBox1Click);
-        connect(ListBox1, &QListWidget::itemClicked, this, &TFormtsgtsbmtxm::ListBox1Click);
+        onAction(ListBox1, &QListWidget::currentRowChanged, this, &TFormtsgtsbmtxm::ListBox1Click);
+        onAction(ListBox1, &QListWidget::itemClicked, this, &TFormtsgtsbmtxm::ListBox1Click);
     }
 
     m_locations = copyLocations(db);

@@ -3,6 +3,7 @@
 #include "catalog/call_numbers.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 
 #include <QHBoxLayout>
@@ -35,16 +36,12 @@ TFormtsgtsbmpjh::TFormtsgtsbmpjh(const AppState &state, QSqlDatabase db, const Q
     bottom->addStretch();
     bottom->addWidget(Button1);
     layout->addLayout(bottom);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::reject);
+    onAction(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::reject);
 
     const GivenNumberBrowse browse = givenNumberBrowse(state, classNumber, firstAuthor);
-    try {
-        m_query->setQuery(execScrollableSql(db, browse.sql, browse.values));
-        fetchAllRows(*m_query);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_query->setQuery(execScrollableSql(db, browse.sql, browse.values));
+    fetchAllRows(*m_query);
     const QStringList captions { browse.numberCaption, QStringLiteral("ISBN"),
         QStringLiteral("正题名"), QStringLiteral("第一责任者"), QStringLiteral("价格"),
         QStringLiteral("出版者") };

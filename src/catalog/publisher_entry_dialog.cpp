@@ -1,5 +1,7 @@
 #include "publisher_entry_dialog.h"
 
+#include "shell/guarded_action.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,11 +40,11 @@ TFormtsgcbsadd::TFormtsgcbsadd(QWidget *parent)
     for (QLineEdit *edit : { Edit1, Edit2, Edit3 })
         edit->installEventFilter(this);
 
-    connect(Button1, &QPushButton::clicked, this, [this] {
+    onAction(Button1, &QPushButton::clicked, this, [this] {
         m_confirmed = true;
         accept();
     });
-    connect(Button2, &QPushButton::clicked, this, [this] {
+    onAction(Button2, &QPushButton::clicked, this, [this] {
         m_confirmed = false;
         reject();
     });

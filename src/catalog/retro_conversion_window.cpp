@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -56,18 +57,14 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
         SpeedButtonedit, SpeedButtondelet, SpeedButtonxz, SpeedButton2, SpeedButton3, SpeedButton4,
         SpeedButton5, ComboBox2 };
 
-    try {
-        ComboBox2->addItems(cataloguerNames(m_db));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    ComboBox2->addItems(cataloguerNames(m_db));
     // The operator is preselected, but the window starts with every staged record.
     ComboBox2->setCurrentIndex(ComboBox2->findText(m_state.OperatorName));
 
-    connect(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton3Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton4Click);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton5Click);
+    onAction(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
+    onAction(SpeedButton3, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton3Click);
+    onAction(SpeedButton4, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton4Click);
+    onAction(SpeedButton5, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton5Click);
 
     start();
     resize(980, 640);
@@ -228,19 +225,14 @@ TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *
     layout->addLayout(buttons);
     resize(360, 320);
 
-    connect(Button1, &QPushButton::clicked, this, &TFormtsgsmybtj::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Button1, &QPushButton::clicked, this, &TFormtsgsmybtj::Button1Click);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormtsgsmybtj::Button1Click()
 {
     QList<CataloguerCount> counts;
-    try {
-        counts = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    counts = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());
     DBGrid1->setRowCount(int(counts.size()));
     for (int row = 0; row < counts.size(); ++row) {
         DBGrid1->setItem(row, 0, new QTableWidgetItem(counts.at(row).cataloguer));

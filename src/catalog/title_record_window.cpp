@@ -10,6 +10,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -78,17 +79,18 @@ void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
 {
     toolPanel()->LayoutToolPanel(false);
     SpeedButtonadd->setShortcut(Qt::ALT | Qt::Key_A);
-    connect(SpeedButtonxz, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonxzClick);
-    connect(SpeedButtoncc, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonccClick);
-    connect(SpeedButtonadd, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonaddClick);
-    connect(SpeedButtonedit, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtoneditClick);
-    connect(
+    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonxzClick);
+    onAction(SpeedButtoncc, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonccClick);
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonaddClick);
+    onAction(
+        SpeedButtonedit, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtoneditClick);
+    onAction(
         SpeedButtondelet, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtondeletClick);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButton2Click);
-    connect(
+    onAction(SpeedButton2, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButton2Click);
+    onAction(
         SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     buildPages();
     buildBottom(afterCheckBox);
 }
@@ -150,18 +152,14 @@ void TitleRecordWindow::buildPages()
         // Copies entered for a record that was never stored go with it.
         const QString key = Panel3->record().value(kTitleRecordKey).toString();
         if (!key.isEmpty()) {
-            try {
-                discardUnsaved(key);
-            } catch (const DbError &error) {
-                showMessage(this, error.text(), MessageIcon::Error);
-            }
+            discardUnsaved(key);
         }
         reload(currentKey());
     });
     m_controller->attachGrid(DBGrid1);
     // The edit page cannot be left while a record is edited.
     m_controller->attachTabs(PageControl1, editPage);
-    connect(m_controller, &BrowseEditController::stateChanged, this,
+    onAction(m_controller, &BrowseEditController::stateChanged, this,
         [this](BrowseEditController::State state) {
             if (state == BrowseEditController::State::Browse)
                 LeaveEditState();
@@ -198,7 +196,7 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
     Buttonno->setFocusPolicy(Qt::TabFocus);
     (new EnterMovesFocus(Buttonno))->watchButton(Buttonno);
     // Esc presses the cancel button while it is enabled.
-    connect(commandKey(this, QKeySequence(Qt::Key_Escape)), &QShortcut::activated, this, [this] {
+    onAction(commandKey(this, QKeySequence(Qt::Key_Escape)), &QShortcut::activated, this, [this] {
         if (Buttonno->isEnabled())
             Buttonno->click();
     });
@@ -209,9 +207,9 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
     m_statusPanels = status.panels;
     body()->addWidget(StatusBar1);
 
-    connect(ButtonTXM, &QPushButton::clicked, this, &TitleRecordWindow::ButtonTXMClick);
-    connect(Buttonyes, &QPushButton::clicked, this, &TitleRecordWindow::ButtonyesClick);
-    connect(Buttonno, &QPushButton::clicked, this, &TitleRecordWindow::ButtonnoClick);
+    onAction(ButtonTXM, &QPushButton::clicked, this, &TitleRecordWindow::ButtonTXMClick);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TitleRecordWindow::ButtonyesClick);
+    onAction(Buttonno, &QPushButton::clicked, this, &TitleRecordWindow::ButtonnoClick);
 
     // While browsing, Insert, Delete, F12 and F2 run the commands of their buttons.
     addCommandKey(Qt::Key_Insert, [this] { SpeedButtonaddClick(); });
@@ -222,7 +220,7 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
 
 void TitleRecordWindow::addCommandKey(const QKeySequence &key, const std::function<void()> &command)
 {
-    connect(commandKey(this, key), &QShortcut::activated, this, command);
+    onAction(commandKey(this, key), &QShortcut::activated, this, command);
 }
 
 void TitleRecordWindow::start()
@@ -265,12 +263,8 @@ void TitleRecordWindow::readRows()
     // A new statement resets the header; the operator's column layout is put back.
     const QList<GridColumn> columns = gridColumns(DBGrid1);
     const int oldRow = DBGrid1->currentIndex().row();
-    try {
-        Tabletsgc->setSource(recordsSource());
-        Tabletsgc->refresh();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    Tabletsgc->setSource(recordsSource());
+    Tabletsgc->refresh();
     if (!columns.isEmpty())
         applyGridColumns(DBGrid1, columns);
     const int money = Tabletsgc->record().indexOf(QStringLiteral("HDFS"));
@@ -294,11 +288,7 @@ bool TitleRecordWindow::moveToKey(const QString &key)
     if (key.isEmpty())
         return false;
     int row = -1;
-    try {
-        row = Tabletsgc->findRow(kTitleRecordKey, key);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    row = Tabletsgc->findRow(kTitleRecordKey, key);
     if (row < 0)
         return false;
     DBGrid1->selectRow(row);

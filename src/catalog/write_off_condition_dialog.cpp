@@ -4,6 +4,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/shared_routines.h"
 
 #include <QEvent>
@@ -106,7 +107,7 @@ TFormtsg_sjzx::TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, Q
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
     nottime->addWidget(Edit1);
     m_enterMoves->watch(Edit1);
-    connect(Edit1, &QLineEdit::editingFinished, this,
+    onAction(Edit1, &QLineEdit::editingFinished, this,
         [this] { Edit1->setText(copyQueryBarcode(Edit1->text())); });
     reloadFields();
 }

@@ -12,6 +12,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/data_module.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -77,8 +78,8 @@ TFormtsgtszxpx::TFormtsgtszxpx(const QStringList &captions, QWidget *parent)
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     layout->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFormtsgtszx::TFormtsgtszx(QWidget *parent)
@@ -216,24 +217,24 @@ void TFormtsgtszx::wireCommands()
     m_controller->enableWhileBrowsing(TabControlgczx);
     m_controller->setEditKeys(false, true);
 
-    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgtszx::query);
-    connect(SpeedButtonzx, &QToolButton::clicked, this,
+    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgtszx::query);
+    onAction(SpeedButtonzx, &QToolButton::clicked, this,
         [=, this] { popUp(SpeedButtonzx, PopupMenuzx, 40); });
-    connect(SpeedButtonhf, &QToolButton::clicked, this,
+    onAction(SpeedButtonhf, &QToolButton::clicked, this,
         [=, this] { popUp(SpeedButtonhf, PopupMenuRv, 70); });
-    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtszx::sort);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszx::printList);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(Nzxcurr, &QAction::triggered, this, &TFormtsgtszx::writeOffCurrent);
-    connect(Nzxselall, &QAction::triggered, this, &TFormtsgtszx::writeOffBatch);
-    connect(NRvcurr, &QAction::triggered, this, &TFormtsgtszx::restoreCurrent);
-    connect(NRvall, &QAction::triggered, this, &TFormtsgtszx::restoreBatch);
-    connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgtszx::save);
-    connect(Buttonno, &QPushButton::clicked, this, &TFormtsgtszx::cancel);
-    connect(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
-    connect(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
-    connect(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
+    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtszx::sort);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszx::printList);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(Nzxcurr, &QAction::triggered, this, &TFormtsgtszx::writeOffCurrent);
+    onAction(Nzxselall, &QAction::triggered, this, &TFormtsgtszx::writeOffBatch);
+    onAction(NRvcurr, &QAction::triggered, this, &TFormtsgtszx::restoreCurrent);
+    onAction(NRvall, &QAction::triggered, this, &TFormtsgtszx::restoreBatch);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgtszx::save);
+    onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgtszx::cancel);
+    onAction(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
+    onAction(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
+    onAction(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
 }
 
 void TFormtsgtszx::showInitialState()
@@ -269,12 +270,7 @@ void TFormtsgtszx::readRows()
     if (!m_statement) {
         m_list->clear();
     } else {
-        try {
-            fillListModel(m_list, tsg(), m_statement->sql, m_statement->values);
-        } catch (const DbError &e) {
-            m_list->clear();
-            showMessage(this, e.text(), MessageIcon::Error);
-        }
+        fillListModel(m_list, tsg(), m_statement->sql, m_statement->values);
         QList<GridColumn> columns;
         for (const WriteoffListColumn &c : kWriteoffListColumns)
             columns << GridColumn { QString::fromLatin1(c.field), QString::fromUtf8(c.caption),

@@ -6,6 +6,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -71,14 +72,14 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     promptTimer->setInterval(1000);
     m_query = new QSqlQueryModel(this);
 
-    connect(lossButton, &QToolButton::clicked, this, [this] { start(CardAction::Loss); });
-    connect(recoveryButton, &QToolButton::clicked, this, [this] { start(CardAction::Recovery); });
-    connect(queryButton, &QToolButton::clicked, this, &Tformtsgdzgs::query);
-    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgdzgs::writeFlag);
-    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgdzgs::cancel);
-    connect(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzgs::checkCard);
-    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzgs::checkCard);
-    connect(idDocumentEdit, &QLineEdit::returnPressed, this, [this] {
+    onAction(lossButton, &QToolButton::clicked, this, [this] { start(CardAction::Loss); });
+    onAction(recoveryButton, &QToolButton::clicked, this, [this] { start(CardAction::Recovery); });
+    onAction(queryButton, &QToolButton::clicked, this, &Tformtsgdzgs::query);
+    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzgs::writeFlag);
+    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzgs::cancel);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzgs::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzgs::checkCard);
+    onAction(idDocumentEdit, &QLineEdit::returnPressed, this, [this] {
         if (confirmButton->isEnabled())
             confirmButton->setFocus();
     });
@@ -204,9 +205,6 @@ void Tformtsgdzgs::query()
     start(lost ? CardAction::Recovery : CardAction::Loss);
 }
 
-Tformtsgdzgs::~Tformtsgdzgs()
-{
-    disconnectChildSignals();
-}
+Tformtsgdzgs::~Tformtsgdzgs() = default;
 
 } // namespace lectora

@@ -1,6 +1,8 @@
 #include "circulation/circulation_list_dialog.h"
 #include "shell/read_only_grid.h"
 
+#include "shell/guarded_action.h"
+
 #include <QKeyEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -19,7 +21,7 @@ CirculationListDialog::CirculationListDialog(
         DBGrid1->setCurrentIndex(model->index(0, 0));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
     resize(640, 360);
 }
 

@@ -4,6 +4,7 @@
 #include "circulation/reader_photos.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 
 #include <QGridLayout>
@@ -68,7 +69,7 @@ void DetailGridDialog::keyPressEvent(QKeyEvent *event)
 TFormltcxdzmx::TFormltcxdzmx(QWidget *parent)
     : DetailGridDialog(QStringLiteral("Formltcxdzmx"), QStringLiteral("读者借书情况"), parent)
 {
-    connect(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
 QList<GridColumn> TFormltcxdzmx::designColumns()
@@ -91,8 +92,8 @@ TFormtsgltcxsmxxmx::TFormtsgltcxsmxxmx(QSqlDatabase db, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(Buttonclose);
     static_cast<QVBoxLayout *>(layout())->addLayout(buttons);
-    connect(Buttonclose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(DBGrid1, &QTableView::doubleClicked, this,
+    onAction(Buttonclose, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { showBorrower(index.row()); });
 }
 
@@ -152,18 +153,12 @@ Tformtsgltcxsmdz::Tformtsgltcxsmdz(const ReaderRecord &reader, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
-    connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void showBorrowerOf(QWidget *parent, QSqlDatabase db, const QString &barcode)
 {
-    ReaderRecord reader;
-    try {
-        reader = findBorrower(db, barcode);
-    } catch (const DbError &error) {
-        showMessage(parent, error.text(), MessageIcon::Error);
-        return;
-    }
+    const ReaderRecord reader = findBorrower(db, barcode);
     if (!reader.found)
         return;
     Tformtsgltcxsmdz dialog(reader, parent);

@@ -8,6 +8,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -105,18 +107,18 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonzx, &QToolButton::clicked, this, &Tformtsgtsltcx::search);
-    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &Tformtsgtsltcx::setOrder);
-    connect(SpeedButtonmx, &QToolButton::clicked, this, &Tformtsgtsltcx::showDetail);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsltcx::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonzx, &QToolButton::clicked, this, &Tformtsgtsltcx::search);
+    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &Tformtsgtsltcx::setOrder);
+    onAction(SpeedButtonmx, &QToolButton::clicked, this, &Tformtsgtsltcx::showDetail);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsltcx::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
              std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
         auto *action = new QAction(this);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
+        onAction(action, &QAction::triggered, this, slot);
         addAction(action);
     }
 
@@ -134,7 +136,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     PageControl1->addTab(DBGrid3, QStringLiteral("借出书籍"));
     body()->addWidget(PageControl1, 1);
     for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
-        connect(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
+        onAction(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
 
     const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
@@ -179,7 +181,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     for (int tab = Readers; tab <= LentCopies; ++tab)
         showEmptyList(Tab(tab));
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
 }
 
 Tformtsgtsltcx::~Tformtsgtsltcx()
@@ -256,6 +258,13 @@ void Tformtsgtsltcx::search()
     if (!columns.isEmpty())
         m_columns[tab] = columns;
     grid->setEnabled(false);
+    // A failed or given-up search leaves the list empty and the grid usable.
+    bool listed = false;
+    const auto restore = qScopeGuard([&] {
+        grid->setEnabled(true);
+        if (!listed)
+            showEmptyList(tab);
+    });
     std::optional<BuiltStatement> statement;
     if (tab == LentCopies) {
         statement = runLentCopiesQuery(this, { QStringLiteral("TSG_TSGC"), kTitleQueryExcludes },
@@ -272,20 +281,13 @@ void Tformtsgtsltcx::search()
             // The found rows again, with the columns the grid computes as it shows them.
             const BuiltStatement shown = withComputedColumns(
                 *statement, readers ? kReaderComputedColumns : kTitleComputedColumns);
-            try {
-                modelOf(tab)->setQuery(execScrollableSql(m_db, shown.sql, shown.values));
-                fetchAllRows(*modelOf(tab));
-            } catch (const DbError &error) {
-                statement.reset();
-                showMessage(this, error.text(), MessageIcon::Error);
-            }
+            modelOf(tab)->setQuery(execScrollableSql(m_db, shown.sql, shown.values));
+            fetchAllRows(*modelOf(tab));
         }
     }
-    grid->setEnabled(true);
-    if (!statement) {
-        showEmptyList(tab);
+    if (!statement)
         return;
-    }
+    listed = true;
     applyGridColumns(grid, m_columns[tab]);
     m_open[tab] = true;
 }
@@ -317,12 +319,7 @@ void Tformtsgtsltcx::readerDetail()
     TFormltcxdzmx dialog(this);
     const BuiltStatement loans
         = readerLoansStatement(reader.value(QStringLiteral("ZJNO")).toString(), m_state.WorkDate);
-    try {
-        dialog.model()->setQuery(execScrollableSql(m_db, loans.sql, loans.values));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    dialog.model()->setQuery(execScrollableSql(m_db, loans.sql, loans.values));
     IniFile ini(m_state.settingsFile());
     applyDetailLayout(dialog.DBGrid1, ini.readString(kReaderLoansSection, kLayoutKey),
         TFormltcxdzmx::designColumns());
@@ -334,15 +331,10 @@ void Tformtsgtsltcx::titleDetail()
 {
     const QSqlRecord title = m_titles->record(DBGrid2->currentIndex().row());
     TFormtsgltcxsmxxmx dialog(m_db, this);
-    try {
-        fillTitleCopies(m_db, title.value(QStringLiteral("SJHRK")).toString(),
-            title.value(QStringLiteral("TITLE")).toString(),
-            title.value(QStringLiteral("SSH")).toString());
-        dialog.model()->setQuery(execScrollableSql(m_db, titleCopiesStatement()));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    fillTitleCopies(m_db, title.value(QStringLiteral("SJHRK")).toString(),
+        title.value(QStringLiteral("TITLE")).toString(),
+        title.value(QStringLiteral("SSH")).toString());
+    dialog.model()->setQuery(execScrollableSql(m_db, titleCopiesStatement()));
     IniFile ini(m_state.settingsFile());
     applyDetailLayout(dialog.DBGrid1, ini.readString(kTitleCopiesSection, kLayoutKey),
         TFormtsgltcxsmxxmx::designColumns());

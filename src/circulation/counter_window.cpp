@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -133,8 +134,8 @@ void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **clo
         QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
     *close = toolPanel()->addButton(QStringLiteral("退出"),
         QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
-    connect(*help, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(*close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(*help, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(*close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 }
 
 QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,

@@ -4,6 +4,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,7 +39,7 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     c->bindField(DBEdit3, QStringLiteral("BZ"));
     c->onFieldLeft(DBEdit1, [this] { leaveCode(); });
     c->setRowWriter(QStringLiteral("BMDH"), [this] { return write(); });
-    connect(c, &BrowseEditController::stateChanged, this, [this](auto state) {
+    onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("BMDH")).toString();
         else if (state == BrowseEditController::State::Insert)

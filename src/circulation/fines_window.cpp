@@ -3,7 +3,6 @@
 #include "circulation/reader_photos.h"
 #include "circulation/returning.h"
 #include "platform/database.h"
-#include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -12,6 +11,7 @@
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
 #include "shell/field_validators.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
@@ -72,8 +72,8 @@ TFormtsgdzfkxzts::TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1);
     layout->addLayout(buttons);
-    connect(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnNO, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(BitBtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(BitBtnNO, &QPushButton::clicked, this, &QDialog::reject);
     resize(700, 380);
 }
 
@@ -202,7 +202,8 @@ void TFormtsgdzfk::wireCommands()
         return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
     });
     m_controller->setRowRemover([this](const QVariant &key) {
-        return guardEngine(this, [&] { m_service.deleteRow(key.toString()); });
+        m_service.deleteRow(key.toString());
+        return true;
     });
     m_controller->attachGrid(DBGrid1);
     m_controller->attachTabs(PageControl1, m_editPage);
@@ -215,22 +216,22 @@ void TFormtsgdzfk::wireCommands()
     m_controller->enableWhileBrowsing(DBNavigator1);
     m_controller->setEditKeys(true, true);
 
-    connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgdzfk::addRow);
-    connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgdzfk::editRow);
-    connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgdzfk::deleteRow);
-    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgdzfk::query);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzfk::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgdzfk::save);
-    connect(Buttonno, &QPushButton::clicked, this, &TFormtsgdzfk::cancel);
-    connect(DBEditZJNO, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveCard);
-    connect(DBEditTXMBH, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveBarcode);
-    connect(DBEditDZXM, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveName);
-    connect(DBEditTITLE, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveTitle);
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgdzfk::addRow);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgdzfk::editRow);
+    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgdzfk::deleteRow);
+    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgdzfk::query);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzfk::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgdzfk::save);
+    onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgdzfk::cancel);
+    onAction(DBEditZJNO, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveCard);
+    onAction(DBEditTXMBH, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveBarcode);
+    onAction(DBEditDZXM, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveName);
+    onAction(DBEditTITLE, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveTitle);
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 }
 
 void TFormtsgdzfk::showRows()
@@ -294,13 +295,9 @@ void TFormtsgdzfk::readRows()
     if (m_columnsSet)
         m_columns = gridColumns(DBGrid1);
     const QString table = QStringLiteral("TSG_DZFK");
-    try {
-        m_model->setSource({ table, TDtsgData::instance().tsg().record(table), {}, {}, {},
-            QStringLiteral("SJHFK"), Qt::AscendingOrder });
-        m_model->refresh();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_model->setSource({ table, TDtsgData::instance().tsg().record(table), {}, {}, {},
+        QStringLiteral("SJHFK"), Qt::AscendingOrder });
+    m_model->refresh();
     // Amounts read as money, with their two decimals.
     for (const QLatin1String money : { QLatin1String("FKJE"), QLatin1String("HDFS") }) {
         const int column = m_model->record().indexOf(money);
@@ -313,13 +310,10 @@ void TFormtsgdzfk::readRows()
 
 void TFormtsgdzfk::loadRow(int row)
 {
-    // An engine failure (a busy database) is told; the window stays usable.
-    guardEngine(this, [&] {
-        m_row = row >= 0
-            ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
-            : FineRow();
-        showRow();
-    });
+    m_row = row >= 0
+        ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
+        : FineRow();
+    showRow();
 }
 
 void TFormtsgdzfk::showRow()
@@ -357,18 +351,15 @@ void TFormtsgdzfk::readEdits()
 
 void TFormtsgdzfk::addRow()
 {
-    // An engine failure (a busy database) is told; the window stays usable.
-    guardEngine(this, [&] {
-        if (editing())
-            return;
-        m_row = m_service.newRow();
-        m_lastCard.clear();
-        m_lastBarcode.clear();
-        m_fineReady = false;
-        showRow();
-        m_controller->add();
-        DBEditZJNO->setFocus();
-    });
+    if (editing())
+        return;
+    m_row = m_service.newRow();
+    m_lastCard.clear();
+    m_lastBarcode.clear();
+    m_fineReady = false;
+    showRow();
+    m_controller->add();
+    DBEditZJNO->setFocus();
 }
 
 void TFormtsgdzfk::editRow()
@@ -392,85 +383,73 @@ void TFormtsgdzfk::deleteRow()
 
 void TFormtsgdzfk::leaveCard()
 {
-    // An engine failure (a busy database) is told; the window stays usable.
-    guardEngine(this, [&] {
-        const QString typed = DBEditZJNO->text().trimmed();
-        if (!editing() || typed.isEmpty() || typed == m_lastCard)
-            return;
-        const auto fill = m_service.fillReader(m_row, typed);
-        m_lastCard = fill.card;
-        DBEditZJNO->setText(fill.card);
-        if (fill.found) {
-            DBEditDZXM->setText(m_row.DZXM);
-            DBEditBMNAME->setText(fill.reader.BMNAME);
-            showPhoto(Image1, fill.reader.ZP);
-            return;
-        }
-        if (askYesNo(this,
-                QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
-                MessageIcon::Question, false))
-            DBEditZJNO->setFocus();
-        else
-            Buttonno->setFocus();
-    });
+    const QString typed = DBEditZJNO->text().trimmed();
+    if (!editing() || typed.isEmpty() || typed == m_lastCard)
+        return;
+    const auto fill = m_service.fillReader(m_row, typed);
+    m_lastCard = fill.card;
+    DBEditZJNO->setText(fill.card);
+    if (fill.found) {
+        DBEditDZXM->setText(m_row.DZXM);
+        DBEditBMNAME->setText(fill.reader.BMNAME);
+        showPhoto(Image1, fill.reader.ZP);
+        return;
+    }
+    if (askYesNo(this,
+            QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
+            MessageIcon::Question, false))
+        DBEditZJNO->setFocus();
+    else
+        Buttonno->setFocus();
 }
 
 void TFormtsgdzfk::leaveBarcode()
 {
-    // An engine failure (a busy database) is told; the window stays usable.
-    guardEngine(this, [&] {
-        const QString typed = DBEditTXMBH->text().trimmed();
-        if (!editing() || typed.isEmpty() || typed == m_lastBarcode)
-            return;
-        m_row.DZXM = DBEditDZXM->text();
-        const auto fill = m_service.fillCopy(m_row, typed);
-        m_lastBarcode = fill.barcode;
-        showRow();
-        if (!fill.loanFound) {
-            if (askYesNo(this, fill.question, MessageIcon::Information, false))
-                DBEditTXMBH->setFocus();
-            else
-                Buttonno->setFocus();
-            return;
-        }
-        computeFine();
-    });
+    const QString typed = DBEditTXMBH->text().trimmed();
+    if (!editing() || typed.isEmpty() || typed == m_lastBarcode)
+        return;
+    m_row.DZXM = DBEditDZXM->text();
+    const auto fill = m_service.fillCopy(m_row, typed);
+    m_lastBarcode = fill.barcode;
+    showRow();
+    if (!fill.loanFound) {
+        if (askYesNo(this, fill.question, MessageIcon::Information, false))
+            DBEditTXMBH->setFocus();
+        else
+            Buttonno->setFocus();
+        return;
+    }
+    computeFine();
 }
 
 void TFormtsgdzfk::computeFine()
 {
-    // An engine failure (a busy database) is told; the window stays usable.
-    guardEngine(this, [&] {
-        statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
-        m_fineReady = false;
-        m_controller->refreshCommands();
-        QString message;
-        const bool overdue = m_service.computeFine(m_row, &message);
-        statusPanels[2]->clear();
-        showRow();
-        m_fineReady = overdue;
-        m_controller->refreshCommands();
-        if (!overdue)
-            showMessage(this, message, MessageIcon::Information);
-    });
+    statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
+    m_fineReady = false;
+    m_controller->refreshCommands();
+    QString message;
+    const bool overdue = m_service.computeFine(m_row, &message);
+    statusPanels[2]->clear();
+    showRow();
+    m_fineReady = overdue;
+    m_controller->refreshCommands();
+    if (!overdue)
+        showMessage(this, message, MessageIcon::Information);
 }
 
 void TFormtsgdzfk::pick(const QString &title, const QString &name)
 {
-    // An engine failure (a busy database) is told; the window stays usable.
-    guardEngine(this, [&] {
-        TFormtsgdzfkxzts dialog(m_service.openLoans(title, name), this);
-        if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosenRow() < 0)
-            return;
-        const QList<FinePick> loans = m_service.openLoans(title, name);
-        if (dialog.chosenRow() >= loans.size())
-            return;
-        m_row.DZXM = DBEditDZXM->text();
-        m_service.applyPick(m_row, loans.at(dialog.chosenRow()));
-        m_lastCard = m_row.ZJNO;
-        m_lastBarcode = m_row.TXMBH;
-        computeFine();
-    });
+    TFormtsgdzfkxzts dialog(m_service.openLoans(title, name), this);
+    if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosenRow() < 0)
+        return;
+    const QList<FinePick> loans = m_service.openLoans(title, name);
+    if (dialog.chosenRow() >= loans.size())
+        return;
+    m_row.DZXM = DBEditDZXM->text();
+    m_service.applyPick(m_row, loans.at(dialog.chosenRow()));
+    m_lastCard = m_row.ZJNO;
+    m_lastBarcode = m_row.TXMBH;
+    computeFine();
 }
 
 void TFormtsgdzfk::leaveName()
@@ -520,9 +499,6 @@ void TFormtsgdzfk::print()
     Interaction::current().exec(dialog);
 }
 
-TFormtsgdzfk::~TFormtsgdzfk()
-{
-    disconnectChildSignals();
-}
+TFormtsgdzfk::~TFormtsgdzfk() = default;
 
 } // namespace lectora

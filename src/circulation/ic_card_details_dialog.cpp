@@ -1,5 +1,7 @@
 #include "circulation/ic_card_details_dialog.h"
 
+#include "shell/guarded_action.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -32,7 +34,7 @@ TFormtsgickgldlg2::TFormtsgickgldlg2(
     Edit5 = field(QStringLiteral("Edit5"), QStringLiteral("类型"), reader.READLX);
     Button1 = new QPushButton(QStringLiteral("关闭"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button1, &QPushButton::clicked, this, &QDialog::accept);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);

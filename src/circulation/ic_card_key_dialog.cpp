@@ -2,6 +2,7 @@
 
 #include "circulation/ic_card_codes.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -57,8 +58,8 @@ TFormcshdlg::TFormcshdlg(const QString &pubDir, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(Button2, &QPushButton::clicked, this, &TFormcshdlg::save);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Button2, &QPushButton::clicked, this, &TFormcshdlg::save);
+    onAction(Button1, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -59,12 +60,8 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto *all = new QTreeWidgetItem(TreeView1, { QStringLiteral("所有部门") });
-    try {
-        for (const Department &department : readDepartments(TDtsgData::instance().tsg()))
-            new QTreeWidgetItem(all, { department.BMMC });
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-    }
+    for (const Department &department : readDepartments(TDtsgData::instance().tsg()))
+        new QTreeWidgetItem(all, { department.BMMC });
     TreeView1->expandAll();
     TreeView1->setFixedWidth(160);
 
@@ -80,13 +77,13 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     StatusBar1 = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar1);
 
-    connect(SpeedButtoncsh, &QToolButton::clicked, this, &Tformtsgickgl::prepareCards);
-    connect(SpeedButtonkfx, &QToolButton::clicked, this, &Tformtsgickgl::issueCard);
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgickgl::readCard);
-    connect(SpeedButtonpass, &QToolButton::clicked, this, &Tformtsgickgl::editCodes);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+    onAction(SpeedButtoncsh, &QToolButton::clicked, this, &Tformtsgickgl::prepareCards);
+    onAction(SpeedButtonkfx, &QToolButton::clicked, this, &Tformtsgickgl::issueCard);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &Tformtsgickgl::readCard);
+    onAction(SpeedButtonpass, &QToolButton::clicked, this, &Tformtsgickgl::editCodes);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(TreeView1, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *item) { selectDepartment(item); });
 
     loadReaders();
@@ -185,12 +182,7 @@ void Tformtsgickgl::issueCard()
         return;
     }
     IcIssueOutcome outcome;
-    try {
-        outcome = issueIcCard(TDtsgData::instance().tsg(), readerCard, cardNumber);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    outcome = issueIcCard(TDtsgData::instance().tsg(), readerCard, cardNumber);
     showMessage(this, outcome.message, MessageIcon::Information);
     if (!outcome.ok)
         return;

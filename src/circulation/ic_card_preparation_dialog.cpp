@@ -4,6 +4,7 @@
 #include "circulation/ic_card_wait_prompt.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -48,14 +49,10 @@ TFormtsgickglcshick::TFormtsgickglcshick(
     layout->addWidget(Button2, 1, 1);
     layout->addWidget(Memo1, 0, 2, 3, 1);
     layout->setRowStretch(2, 1);
-    connect(Button1, &QPushButton::clicked, this, &TFormtsgickglcshick::start);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button1, &QPushButton::clicked, this, &TFormtsgickglcshick::start);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::accept);
 
-    try {
-        SpinEdit1->setValue(qMin(nextCardNumber(db), kLastCardNumber));
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-    }
+    SpinEdit1->setValue(qMin(nextCardNumber(db), kLastCardNumber));
     setFixedSize(360, 170);
 }
 
@@ -68,11 +65,7 @@ void TFormtsgickglcshick::start()
             return CardWait::Cancelled;
         return prompt.ready() ? CardWait::Ready : CardWait::NotYet;
     });
-    try {
-        SpinEdit1->setValue(qMin(preparation.run(SpinEdit1->value(), this), kLastCardNumber));
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-    }
+    SpinEdit1->setValue(qMin(preparation.run(SpinEdit1->value(), this), kLastCardNumber));
 }
 
 } // namespace lectora

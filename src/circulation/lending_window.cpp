@@ -1,11 +1,11 @@
 #include "circulation/lending_window.h"
 
 #include "circulation/circulation_list_dialog.h"
+#include "shell/guarded_action.h"
 
 #include "circulation/ic_card_counter.h"
 
 #include "platform/database.h"
-#include "platform/engine_guard.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
@@ -109,42 +109,42 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     statusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(statusBar);
 
-    connect(lendButton, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
-    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
-    connect(loansButton, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
-    connect(feesButton, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
-    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
-    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
+    onAction(lendButton, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
+    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
+    onAction(loansButton, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
+    onAction(feesButton, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
+    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
+    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
-    connect(cardEdit, &QLineEdit::returnPressed, this, [this] {
+    onAction(cardEdit, &QLineEdit::returnPressed, this, [this] {
         copyPanel->setEnabled(true);
         titleEdit->clear();
         checkReader();
     });
-    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
     // Tab ends a card too, even when no other field can take the focus (the copy panel
     // is disabled until a reader is accepted), which would leave the field unchecked.
     cardEdit->installEventFilter(this);
-    connect(barcodeEdit, &QLineEdit::returnPressed, this, [this] {
+    onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] {
         copyPanel->setEnabled(true);
         if (barcodeEdit->text().isEmpty())
             titleEdit->clear();
         titleEdit->setFocus();
     });
-    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
-    connect(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
+    onAction(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.trimmed().size() == appState().BarcodeLength) {
             lendDateEdit->setText(dateText(appState().WorkDate));
             dueDateEdit->clear();
         }
     });
-    connect(titleEdit, &QLineEdit::returnPressed, this, [this] {
+    onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
         copyPanel->setEnabled(true);
         cancelButton->setEnabled(true);
         if (!confirmButton->isEnabled())
             cancelButton->setFocus();
     });
-    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
 
     loansButton->setEnabled(false);
     feesButton->setEnabled(false);
@@ -156,10 +156,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     resize(560, 560);
 }
 
-Tformtsgdzjs::~Tformtsgdzjs()
-{
-    disconnectChildSignals();
-}
+Tformtsgdzjs::~Tformtsgdzjs() = default;
 
 bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
 {
@@ -191,12 +188,7 @@ void Tformtsgdzjs::readerByIcCard()
     if (cardNumber == QLatin1String("0"))
         return; // no usable card; the operator has been told why
     LendingReader reader;
-    try {
-        reader = lendingReaderByIcCard(TDtsgData::instance().tsg(), cardNumber);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    reader = lendingReaderByIcCard(TDtsgData::instance().tsg(), cardNumber);
     using Refusal = LendingReader::Refusal;
     if (!reader.ok && reader.refusal != Refusal::OverLimit) {
         showMessage(this, reader.message, MessageIcon::Information);
@@ -248,12 +240,7 @@ void Tformtsgdzjs::checkReader()
     if (typed.isEmpty() || typed == m_checkedCard)
         return;
     m_checkedCard = typed;
-    try {
-        m_reader = m_service.checkReader(typed);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    m_reader = m_service.checkReader(typed);
     cardEdit->setText(m_reader.card);
     m_checkedCard = m_reader.card;
     if (!m_reader.ok) {
@@ -325,12 +312,7 @@ void Tformtsgdzjs::checkBarcode()
     const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedBarcode || !m_reader.ok)
         return;
-    try {
-        m_copy = m_service.checkCopy(m_reader, typed);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    m_copy = m_service.checkCopy(m_reader, typed);
     barcodeEdit->setText(m_copy.barcode);
     m_checkedBarcode = m_copy.barcode;
     if (!m_copy.ok) {
@@ -349,12 +331,7 @@ void Tformtsgdzjs::checkTitle()
     if (typed.isEmpty() || !m_reader.ok || (m_copy.ok && typed == m_copy.copy.TITLE))
         return;
     QList<TitlePick> picks;
-    try {
-        picks = m_service.titlePicks(typed);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    picks = m_service.titlePicks(typed);
     QList<QStringList> rows;
     for (const TitlePick &p : picks)
         rows << QStringList { p.TITLE, p.DYZRZ, p.TXMBH };
@@ -373,8 +350,7 @@ void Tformtsgdzjs::checkTitle()
         cancelButton->setEnabled(true);
         return;
     }
-    if (!guardEngine(this, [&] { m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH); }))
-        return;
+    m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH);
     if (!m_copy.ok) {
         refuseCopy(m_copy.message, titleEdit);
         return;
@@ -392,12 +368,7 @@ void Tformtsgdzjs::recordLoan()
     if (!m_copy.ok || !m_reader.ok)
         return;
     LendOutcome outcome;
-    try {
-        outcome = m_service.lend(m_reader, m_copy);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    outcome = m_service.lend(m_reader, m_copy);
     if (outcome.blockedByFees) {
         showMessage(this, outcome.message, MessageIcon::Information);
         return;

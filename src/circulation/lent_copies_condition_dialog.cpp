@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/wait_box.h"
 
 #include <QSqlQueryModel>
@@ -37,7 +38,7 @@ TFormtsgjcsjquery::TFormtsgjcsjquery(const LentCopiesRequest &request, QSqlQuery
     offerFields(fields);
 
     // Going back to the conditions shows the wait box for a moment, as the search does.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [pubDir](int page) {
+    onAction(PageControl1, &QTabWidget::currentChanged, this, [pubDir](int page) {
         if (page == 1)
             return;
         std::unique_ptr<TFormPuwait> wait(ShowWaitBox(

@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -97,18 +98,18 @@ TFormtsgjsch1::TFormtsgjsch1(int barcodeLength, QWidget *parent)
     setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 
     // Class numbers are kept in upper case.
-    connect(EditSortNo, &QLineEdit::textEdited, this, [this](const QString &text) {
+    onAction(EditSortNo, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int cursor = EditSortNo->cursorPosition();
         EditSortNo->setText(text.toUpper());
         EditSortNo->setCursorPosition(cursor);
     });
-    connect(EditTsTxm, &QLineEdit::editingFinished, this,
+    onAction(EditTsTxm, &QLineEdit::editingFinished, this,
         [this] { EditTsTxm->setText(padNoticeBarcode(EditTsTxm->text(), m_barcodeLength)); });
-    connect(BitBtnok, &QPushButton::clicked, this, [this] {
+    onAction(BitBtnok, &QPushButton::clicked, this, [this] {
         m_confirmed = true;
         accept();
     });
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     EditBookName->setFocus();
 }
 
@@ -145,11 +146,11 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgjsch::search);
-    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgjsch::setOrder);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgjsch::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgjsch::search);
+    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgjsch::setOrder);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgjsch::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     auto *panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
@@ -196,7 +197,6 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
 
 TFormtsgjsch::~TFormtsgjsch()
 {
-    disconnectChildSignals();
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
         QStringLiteral("OrderLine"), m_order.clause);
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,

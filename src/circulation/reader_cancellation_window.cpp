@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -77,13 +78,13 @@ Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
     StatusBar1 = makeStatusPanels(this, 0).bar;
     body()->addWidget(StatusBar1);
 
-    connect(SpeedButton2, &QToolButton::clicked, this, &Tformtsgdzzx::selectReaders);
-    connect(SpeedButtonhf, &QToolButton::clicked, this, &Tformtsgdzzx::dropSelection);
-    connect(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzzx::cancelAll);
-    connect(SpeedButton3, &QToolButton::clicked, this, &Tformtsgdzzx::cancelOne);
-    connect(help, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(SpeedButton2, &QToolButton::clicked, this, &Tformtsgdzzx::selectReaders);
+    onAction(SpeedButtonhf, &QToolButton::clicked, this, &Tformtsgdzzx::dropSelection);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzzx::cancelAll);
+    onAction(SpeedButton3, &QToolButton::clicked, this, &Tformtsgdzzx::cancelOne);
+    onAction(help, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &Tformtsgdzzx::showCurrent);
     setHasSelection(false);
 }

@@ -1,6 +1,7 @@
 #include "circulation/reader_photo_dialog.h"
 
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 
 #include <QColorDialog>
 #include <QGroupBox>
@@ -129,15 +130,15 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
 
     m_view.frame = QRect(0, 0, kPhotoWidth, kPhotoHeight);
     m_view.viewSize = ScrollBox1->minimumSize();
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormnewzbgl::choosePicture);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFormnewzbgl::confirm);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Panel7, &QPushButton::clicked, this, &TFormnewzbgl::chooseColour);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
+    onAction(BitBtn1, &QPushButton::clicked, this, &TFormnewzbgl::choosePicture);
+    onAction(BitBtn3, &QPushButton::clicked, this, &TFormnewzbgl::confirm);
+    onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Panel7, &QPushButton::clicked, this, &TFormnewzbgl::chooseColour);
+    onAction(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
         if (v >= 1)
             setFrameSize(QSize(v, m_view.frame.height()));
     });
-    connect(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) {
+    onAction(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) {
         if (v >= 1)
             setFrameSize(QSize(m_view.frame.width(), v));
     });
@@ -151,7 +152,7 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
         { Qt::Key_Down, 0, 1 } };
     for (const auto &move : moves) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | move.key), this);
-        connect(shortcut, &QShortcut::activated, this,
+        onAction(shortcut, &QShortcut::activated, this,
             [this, dx = move.dx, dy = move.dy] { moveBy(dx, dy); });
     }
     // The frame (or the picture) follows a drag with the mouse.

@@ -4,6 +4,7 @@
 #include "circulation/readers.h"
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/report_preview.h"
 
 #include <QButtonGroup>
@@ -65,7 +66,7 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     pickLayout->addRow(ByDepartment, ComboBox1);
     pickLayout->addRow(ByCard, ComboBox2);
     main->addWidget(pick);
-    connect(ByDepartment, &QRadioButton::toggled, this, [this](bool on) {
+    onAction(ByDepartment, &QRadioButton::toggled, this, [this](bool on) {
         ComboBox1->setEnabled(on);
         ComboBox2->setEnabled(!on);
         (on ? ComboBox2 : ComboBox1)->setCurrentIndex(0);
@@ -128,7 +129,7 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
         MaskEditkd->setEnabled(custom);
         MaskEditgd->setEnabled(custom);
     };
-    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, customList);
+    onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, customList);
     customList();
 
     // The cards.
@@ -183,9 +184,9 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
         MaskEditwdt->setEnabled(custom);
         MaskEditHgt->setEnabled(custom);
     };
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, customCard);
+    onAction(ComboBox3, &QComboBox::currentIndexChanged, this, customCard);
     customCard();
-    connect(CardBack, &QRadioButton::toggled, this, [this](bool back) {
+    onAction(CardBack, &QRadioButton::toggled, this, [this](bool back) {
         Memo1->setReadOnly(!back);
         UpDownMemoHt->setEnabled(back);
         UpDownMemoWd->setEnabled(back);
@@ -200,9 +201,9 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     buttons->addWidget(printButton);
     buttons->addWidget(closeButton);
     main->addLayout(buttons);
-    connect(previewButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::preview);
-    connect(printButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::print);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(previewButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::preview);
+    onAction(printButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::print);
+    onAction(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     // The saved columns, then the ticks follow them.
     const QList<PrintColumn> saved = printColumnsFromLayout(list.fieldName, m_offered);
@@ -211,12 +212,12 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
             if (c.field.compare(m_offered.at(i).field, Qt::CaseInsensitive) == 0)
                 CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
     showColumns(saved);
-    connect(CheckListBoxzd, &QListWidget::itemChanged, this, &TFormtsgdzdjsz::syncColumns);
-    connect(all, &QPushButton::clicked, this, [this] {
+    onAction(CheckListBoxzd, &QListWidget::itemChanged, this, &TFormtsgdzdjsz::syncColumns);
+    onAction(all, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < CheckListBoxzd->count(); ++i)
             CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
     });
-    connect(none, &QPushButton::clicked, this, [this] {
+    onAction(none, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < CheckListBoxzd->count(); ++i)
             CheckListBoxzd->item(i)->setCheckState(Qt::Unchecked);
     });

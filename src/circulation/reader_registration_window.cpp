@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 
@@ -122,29 +123,29 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     c->onFieldLeft(
         DBEdit3, [this] { DBEdit3->setText(padCardNumber(appState(), DBEdit3->text())); });
     c->setRowWriter(QStringLiteral("ZJNO"), [this] { return write(); });
-    connect(c, &BrowseEditController::stateChanged, this, [this](auto state) {
+    onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("ZJNO")).toString();
         else if (state == BrowseEditController::State::Insert)
             m_original.clear();
     });
     // The photo follows the current row.
-    connect(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this, &TFormtsgdzdj::showPhoto);
+    onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this, &TFormtsgdzdj::showPhoto);
     frame.onRemove([this] { deleteReader(); });
     frame.onQuery([this] { queryReaders(); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzdj::printReaders);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzdj::attachPhoto);
-    connect(DBLookupComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::departmentChosen);
-    connect(DBComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::typeChosen);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzdj::printReaders);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzdj::attachPhoto);
+    onAction(DBLookupComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::departmentChosen);
+    onAction(DBComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::typeChosen);
 
     // The photo's own menu, and the window's menu with the tool bar's commands.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     QAction *removeAction = PopupMenu1->addAction(QStringLiteral("删除照片"));
     QAction *attachAction = PopupMenu1->addAction(QStringLiteral("连接照片"));
-    connect(removeAction, &QAction::triggered, this, &TFormtsgdzdj::removePhoto);
-    connect(attachAction, &QAction::triggered, this, &TFormtsgdzdj::attachPhoto);
-    connect(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    onAction(removeAction, &QAction::triggered, this, &TFormtsgdzdj::removePhoto);
+    onAction(attachAction, &QAction::triggered, this, &TFormtsgdzdj::attachPhoto);
+    onAction(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         for (QAction *action : PopupMenu1->actions())
             action->setEnabled(isEditing());
         PopupMenu1->popup(Image1->mapToGlobal(pos));

@@ -5,6 +5,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -110,7 +111,7 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     c->onFieldLeft(DBEdit1, [this] { leaveName(); });
     c->onFieldLeft(days[QStringLiteral("A")], [this] { leaveClassADays(); });
     c->setRowWriter(QStringLiteral("LXBH"), [this] { return write(); });
-    connect(c, &BrowseEditController::stateChanged, this, [this](auto state) {
+    onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("LXBH")).toString();
         else if (state == BrowseEditController::State::Insert)

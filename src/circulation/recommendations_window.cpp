@@ -6,6 +6,7 @@
 #include "shell/code_table_picker.h"
 #include "shell/data_module.h"
 #include "shell/date_range_print_dialog.h"
+#include "shell/guarded_action.h"
 #include "shell/query_builder_dialog.h"
 
 #include <QCloseEvent>
@@ -80,9 +81,9 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     frame.onRemoveAsking(
         [c] { return recommendationDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryRecommendations(); });
-    connect(
+    onAction(
         frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzyy::printRecommendations);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzyy::pickLanguage);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzyy::pickLanguage);
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("TITLE")), Qt::AscendingOrder);
     c->select();

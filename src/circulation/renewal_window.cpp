@@ -6,6 +6,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -62,7 +63,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
 
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
-    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
+    onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
     bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
     bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
     bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
@@ -71,16 +72,16 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     statusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(statusBar);
 
-    connect(byReaderButton, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
-    connect(byCopyButton, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
-    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
-    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
-    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
-    connect(barcodeEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
-    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
-    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
-    connect(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
-    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
+    onAction(byReaderButton, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
+    onAction(byCopyButton, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
+    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
+    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
+    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
+    onAction(barcodeEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
 
     commandPanel->setEnabled(false);
     copyPanel->setEnabled(false);
@@ -91,10 +92,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     resize(760, 420);
 }
 
-Tformtsgtsxj::~Tformtsgtsxj()
-{
-    disconnectChildSignals();
-}
+Tformtsgtsxj::~Tformtsgtsxj() = default;
 
 void Tformtsgtsxj::byReader()
 {
@@ -254,12 +252,7 @@ void Tformtsgtsxj::renew()
     if (!m_loan.found)
         return;
     RenewalOutcome outcome;
-    try {
-        outcome = m_service.renew(m_loan.LTSJH);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-        return;
-    }
+    outcome = m_service.renew(m_loan.LTSJH);
     if (!outcome.loan.found)
         return;
     if (!outcome.ok) {

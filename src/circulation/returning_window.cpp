@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
 #include "shell/data_module.h"
+#include "shell/guarded_action.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -73,7 +74,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
 
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
-    connect(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
+    onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
     bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
     bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
     bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
@@ -91,20 +92,20 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     statusBar->addPermanentWidget(statusDate);
     layout()->addWidget(statusBar);
 
-    connect(byReaderButton, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
-    connect(byCopyButton, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
-    connect(icCardButton, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
-    connect(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
-    connect(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
-    connect(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
-    connect(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
-    connect(titleEdit, &QLineEdit::returnPressed, this, [this] {
+    onAction(byReaderButton, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
+    onAction(byCopyButton, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
+    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
+    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
+    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
+    onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
+    onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
         if (!confirmButton->isEnabled())
             cancelButton->setFocus();
     });
-    connect(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
-    connect(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
-    connect(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
 
     popupMenu = addButtonMenu(this, QStringLiteral("PopupMenu1"),
         { { byReaderButton, QStringLiteral("NCZ"), QKeySequence(Qt::Key_F11) },
@@ -121,10 +122,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     resize(760, 460);
 }
 
-Tformtsgdzhs::~Tformtsgdzhs()
-{
-    disconnectChildSignals();
-}
+Tformtsgdzhs::~Tformtsgdzhs() = default;
 
 void Tformtsgdzhs::byCopy()
 {
@@ -200,17 +198,13 @@ void Tformtsgdzhs::checkBarcode()
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByCopy)
         return;
     m_checked = typed;
-    try {
-        const ReturnLoan loan = m_service.lookupByBarcode(typed);
-        if (!loan.ok) {
-            refuseTyped(barcodeEdit, m_checked, loan.message);
-            return;
-        }
-        m_checked = loan.loan.TXMBH;
-        show(loan);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
+    const ReturnLoan loan = m_service.lookupByBarcode(typed);
+    if (!loan.ok) {
+        refuseTyped(barcodeEdit, m_checked, loan.message);
+        return;
     }
+    m_checked = loan.loan.TXMBH;
+    show(loan);
 }
 
 void Tformtsgdzhs::checkTitle()
@@ -243,26 +237,22 @@ void Tformtsgdzhs::checkCard()
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByReader)
         return;
     m_checked = typed;
-    try {
-        const auto found = m_service.lookupReader(typed);
-        if (!found.reader.found) {
-            refuseTyped(cardEdit, m_checked, found.message);
-            return;
-        }
-        cardEdit->setText(found.card);
-        m_checked = found.card;
-        if (!found.ok) {
-            showMessage(this, found.message, MessageIcon::Information);
-            reset();
-            return;
-        }
-        m_card = found.card;
-        m_list = found.loans;
-        moveTo(0);
-        cardEdit->setEnabled(false);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
+    const auto found = m_service.lookupReader(typed);
+    if (!found.reader.found) {
+        refuseTyped(cardEdit, m_checked, found.message);
+        return;
     }
+    cardEdit->setText(found.card);
+    m_checked = found.card;
+    if (!found.ok) {
+        showMessage(this, found.message, MessageIcon::Information);
+        reset();
+        return;
+    }
+    m_card = found.card;
+    m_list = found.loans;
+    moveTo(0);
+    cardEdit->setEnabled(false);
 }
 
 void Tformtsgdzhs::readerByIcCard()
@@ -291,39 +281,35 @@ void Tformtsgdzhs::returnLoan()
 {
     if (!m_loan.ok)
         return;
-    try {
-        const ReturnOutcome outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
-        if (!outcome.status.isEmpty())
-            statusBar->showMessage(outcome.status);
-        if (m_mode == ReturnMode::ByCopy) {
-            if (!outcome.done)
-                return;
-            confirmButton->setEnabled(false);
-            // The reader goes with the loan: his boxes, photo, count and card number.
-            clearLoan();
-            heldCountEdit->clear();
-            m_checked.clear();
-            barcodeEdit->clear();
-            cardEdit->clear();
-            titleEdit->clear();
-            barcodeEdit->setFocus();
+    const ReturnOutcome outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
+    if (!outcome.status.isEmpty())
+        statusBar->showMessage(outcome.status);
+    if (m_mode == ReturnMode::ByCopy) {
+        if (!outcome.done)
             return;
-        }
-        // By reader: stay on him and move to his next open loan.
-        m_list = openLoansOfReader(TDtsgData::instance().tsg(), m_card);
-        heldCountEdit->setText(QString::number(m_list.size()));
-        if (m_list.isEmpty()) {
-            navigator->setPosition(-1, 0);
-            clearLoan();
-            barcodeEdit->clear();
-            titleEdit->clear();
-            confirmButton->setEnabled(false);
-            return;
-        }
-        moveTo(qMin(m_row, int(m_list.size()) - 1));
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
+        confirmButton->setEnabled(false);
+        // The reader goes with the loan: his boxes, photo, count and card number.
+        clearLoan();
+        heldCountEdit->clear();
+        m_checked.clear();
+        barcodeEdit->clear();
+        cardEdit->clear();
+        titleEdit->clear();
+        barcodeEdit->setFocus();
+        return;
     }
+    // By reader: stay on him and move to his next open loan.
+    m_list = openLoansOfReader(TDtsgData::instance().tsg(), m_card);
+    heldCountEdit->setText(QString::number(m_list.size()));
+    if (m_list.isEmpty()) {
+        navigator->setPosition(-1, 0);
+        clearLoan();
+        barcodeEdit->clear();
+        titleEdit->clear();
+        confirmButton->setEnabled(false);
+        return;
+    }
+    moveTo(qMin(m_row, int(m_list.size()) - 1));
 }
 
 void Tformtsgdzhs::reset()

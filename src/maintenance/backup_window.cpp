@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/shared_routines.h"
@@ -118,21 +119,17 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     StatusPanels = panels.panels;
     layout()->addWidget(StatusBar1);
 
-    connect(SpeedButtonbf, &QToolButton::clicked, this, [this] { SpeedButtonbfClick(); });
-    connect(SpeedButtonaz, &QToolButton::clicked, this, [this] { SpeedButtonazClick(); });
-    connect(SpeedButtonxx, &QToolButton::clicked, this, &Tformtsgxtbf::SpeedButtonxxClick);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this,
+    onAction(SpeedButtonbf, &QToolButton::clicked, this, [this] { SpeedButtonbfClick(); });
+    onAction(SpeedButtonaz, &QToolButton::clicked, this, [this] { SpeedButtonazClick(); });
+    onAction(SpeedButtonxx, &QToolButton::clicked, this, &Tformtsgxtbf::SpeedButtonxxClick);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { toggleChosen(index.row()); });
 
-    try {
-        const QList<BackupTable> tables = backupTables(m_db);
-        for (const BackupTable &t : tables)
-            m_backupList << ListRow { t.table, t.description, tableSize(m_db, t.table), false };
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const QList<BackupTable> tables = backupTables(m_db);
+    for (const BackupTable &t : tables)
+        m_backupList << ListRow { t.table, t.description, tableSize(m_db, t.table), false };
     qint64 sum = 0;
     for (const ListRow &r : m_backupList)
         sum += r.WJLEN;

@@ -1,8 +1,8 @@
 #include "maintenance/data_exchange_window.h"
 
 #include "maintenance/data_exchange.h"
-#include "platform/engine_guard.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace lectora {
@@ -79,11 +80,11 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    connect(SpeedButtonzh, &QToolButton::clicked, this, [this] { SpeedButtonzhClick(); });
-    connect(SpeedButtonText, &QToolButton::clicked, this, [this] { SpeedButtonTextClick(); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
-    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    onAction(SpeedButtonzh, &QToolButton::clicked, this, [this] { SpeedButtonzhClick(); });
+    onAction(SpeedButtonText, &QToolButton::clicked, this, [this] { SpeedButtonTextClick(); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(520, 400);
 }
 
@@ -132,6 +133,7 @@ void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExcha
         return;
     Memo1->clear();
     Animate1->show();
+    const auto stopAnimation = qScopeGuard([this] { Animate1->hide(); });
     maintenance::DataExchange exchange(m_db);
     exchange.setLogLine([this](const QString &text) { addLine(text); });
     exchange.setConfirmEmptying([this](const QString &caption, const QStringList &fields) {
@@ -140,8 +142,7 @@ void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExcha
                            "是否仍然转换这个表？")
                 .arg(caption, fields.join(QStringLiteral("、"))));
     });
-    guardEngine(this, [&] { work(exchange); });
-    Animate1->hide();
+    work(exchange);
 }
 
 void TFormTsgDataIO::SpeedButtonTextClick()

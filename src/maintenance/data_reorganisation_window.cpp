@@ -1,6 +1,7 @@
 #include "maintenance/data_reorganisation_window.h"
 
 #include "maintenance/data_reorganisation.h"
+#include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -52,9 +53,9 @@ Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
     body()->addWidget(Memo1, 1);
     body()->addLayout(buttons);
 
-    connect(BitBtnOk, &QPushButton::clicked, this, &Tformtsgbwh::BitBtnOkClick);
-    connect(BitBtnClose, &QPushButton::clicked, this, [this] { closeWindow(); });
-    connect(BitBtnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
+    onAction(BitBtnOk, &QPushButton::clicked, this, &Tformtsgbwh::BitBtnOkClick);
+    onAction(BitBtnClose, &QPushButton::clicked, this, [this] { closeWindow(); });
+    onAction(BitBtnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
     resize(460, 360);
 }
 

@@ -1,11 +1,11 @@
 #include "maintenance/integrity_repair_window.h"
 
 #include "platform/database.h"
-#include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -112,7 +112,7 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
             m_navigators->addWidget(new RecordNavigator(grid, m_navigators));
         else
             m_navigators->addWidget(new QWidget(m_navigators));
-        connect(grid, &QTableView::doubleClicked, this,
+        onAction(grid, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { gridDoubleClick(index); });
     }
     body()->addWidget(PageControl1, 1);
@@ -129,11 +129,11 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     StatusPanels = panels.panels;
     layout()->addWidget(panels.bar);
 
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, [this] { SpeedButtonPrintClick(); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
-    connect(Buttonsave, &QPushButton::clicked, this, [this] { ButtonsaveClick(); });
-    connect(
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, [this] { SpeedButtonPrintClick(); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(Buttonsave, &QPushButton::clicked, this, [this] { ButtonsaveClick(); });
+    onAction(
         PageControl1, &QTabWidget::currentChanged, this, [this](int index) { runCheck(index); });
     resize(760, 480);
 
@@ -169,10 +169,8 @@ void Tformtsgxtycwh::runCheck(int index)
         m_models.at(i)->clear();
     std::unique_ptr<TFormPuwait> wait(
         ShowWaitBox({}, QStringLiteral("正在查找有误的数据，请稍候..."), m_state.PubDir));
-    guardEngine(this, [&] {
-        m_list = m_check->run(static_cast<IntegrityCheckKind>(index));
-        showList(index);
-    });
+    m_list = m_check->run(static_cast<IntegrityCheckKind>(index));
+    showList(index);
     wait.reset();
     if (StatusPanels.size() >= 4)
         StatusPanels.at(3)->setText(m_list.status);
@@ -221,18 +219,14 @@ void Tformtsgxtycwh::gridDoubleClick(const QModelIndex &index)
         return;
     const QString caption = model->headerData(index.column(), Qt::Horizontal).toString();
     const qint64 rowId = model->record(index.row()).value(QStringLiteral("KEYROW")).toLongLong();
-    guardEngine(this, [&] {
-        if (m_check->invertFlag(m_list, rowId, caption))
-            showList(tab);
-    });
+    if (m_check->invertFlag(m_list, rowId, caption))
+        showList(tab);
     grids.at(tab)->setCurrentIndex(model->index(index.row(), index.column()));
 }
 
 void Tformtsgxtycwh::ButtonsaveClick()
 {
-    maintenance::IntegritySave outcome;
-    if (!guardEngine(this, [&] { outcome = m_check->save(m_list); }))
-        return;
+    const maintenance::IntegritySave outcome = m_check->save(m_list);
     if (!outcome.refused.isEmpty())
         Interaction::current().message(this, QStringLiteral("Vantry科技"),
             QStringLiteral("以下条形码的借出标志与还书标志不能同时修改，未保存：\n")

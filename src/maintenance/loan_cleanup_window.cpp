@@ -1,10 +1,10 @@
 #include "maintenance/loan_cleanup_window.h"
 
 #include "maintenance/loan_cleanup.h"
-#include "platform/engine_guard.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -53,9 +53,9 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
     Memo1->setReadOnly(true);
     body()->addWidget(Memo1, 1);
 
-    connect(SpeedButtonqc, &QToolButton::clicked, this, [this] { SpeedButtonqcClick(); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(SpeedButtonqc, &QToolButton::clicked, this, [this] { SpeedButtonqcClick(); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     resize(420, 300);
 }
 
@@ -69,14 +69,9 @@ void Tformtsglsjql::SpeedButtonqcClick()
         return;
     std::unique_ptr<TFormPuwait> wait(
         ShowWaitBox({}, QStringLiteral("正在进行清除,请稍侯..."), m_state.PubDir));
-    bool done = false;
-    guardEngine(this, [&] {
-        maintenance::deleteReturnedLoans(m_db, upTo);
-        done = true;
-    });
+    maintenance::deleteReturnedLoans(m_db, upTo);
     wait.reset();
-    if (done)
-        Memo1->appendPlainText(QStringLiteral("清理成功！"));
+    Memo1->appendPlainText(QStringLiteral("清理成功！"));
 }
 
 } // namespace lectora

@@ -1,10 +1,10 @@
 #include "maintenance/old_version_window.h"
 
 #include "maintenance/old_version_conversion.h"
-#include "platform/engine_guard.h"
 #include "platform/interaction.h"
 #include "platform/table_password.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -78,7 +78,7 @@ QGridLayout *addFolderFields(FeatureWindow *window, const AppState &state, QLine
     grid->addWidget(*source, 1, 1);
     grid->addWidget(*browse, 1, 2);
     window->body()->addLayout(grid);
-    QObject::connect(*target, &QLineEdit::returnPressed, window,
+    onAction(*target, &QLineEdit::returnPressed, window,
         [edit = *target] { edit->nextInFocusChain()->setFocus(); });
     return grid;
 }
@@ -171,8 +171,8 @@ TFormtsgsjzh30231dlg::TFormtsgsjzh30231dlg(const QString &folder, QWidget *paren
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DirectoryListBox1, 1);
     layout->addLayout(buttons);
-    connect(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(BitBtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(360, 400);
 }
 
@@ -204,10 +204,10 @@ TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    connect(SpeedButtoncnvt, &QToolButton::clicked, this, [this] { SpeedButtoncnvtClick(); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
-    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    onAction(SpeedButtoncnvt, &QToolButton::clicked, this, [this] { SpeedButtoncnvtClick(); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(560, 420);
 }
 
@@ -310,11 +310,11 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
     body()->addLayout(progressRow);
     body()->addStretch();
 
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
-    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
-    connect(ButtonCancelWait, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    onAction(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    onAction(ButtonCancelWait, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     resize(520, 220);
 }
 

@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
 #include "platform/database.h"
@@ -113,25 +114,21 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     });
     c->enableWhileBrowsing(SpeedButtonxz);
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
-    connect(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkztc::addArticle);
+    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkztc::addArticle);
     QObject::disconnect(frame.SpeedButtonedit, &QToolButton::clicked, c, nullptr);
-    connect(frame.SpeedButtonedit, &QToolButton::clicked, this, [this] {
+    onAction(frame.SpeedButtonedit, &QToolButton::clicked, this, [this] {
         if (controller()->edit())
             DBEditDGYEAR->setFocus();
     });
-    connect(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkztc::pickPeriodical);
+    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkztc::pickPeriodical);
     frame.onRemoveAsking(
         [c] { return articleDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryArticles(); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkztc::printList);
-    connect(c, &BrowseEditController::stateChanged, this, &TFormtsgqkztc::updateCommands);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkztc::printList);
+    onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkztc::updateCommands);
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
-    try {
-        c->select();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    c->select();
     restoreColumnLayout(state, kArticleIndexingSection, frame.DBGrid1, db, kArticleIndex,
         { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM", "WZZTC" }, 90);
     if (c->hasRows())
@@ -140,10 +137,7 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     resize(760, 560);
 }
 
-TFormtsgqkztc::~TFormtsgqkztc()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkztc::~TFormtsgqkztc() = default;
 
 void TFormtsgqkztc::closeEvent(QCloseEvent *event)
 {

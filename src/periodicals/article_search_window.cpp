@@ -2,6 +2,7 @@
 
 #include "periodical_fields.h"
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/ini_file.h"
@@ -77,7 +78,7 @@ TFormztccx1::TFormztccx1(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);
-    connect(ButtonOK, &QPushButton::clicked, this, &TFormztccx1::confirm);
+    onAction(ButtonOK, &QPushButton::clicked, this, &TFormztccx1::confirm);
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
     EditWZZTC->setFocus();
 }
@@ -165,12 +166,12 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
 
-    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgztccx::search);
-    connect(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgztccx::combinedSearch);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgztccx::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgztccx::search);
+    onAction(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgztccx::combinedSearch);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgztccx::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgztccx::currentChanged);
     resize(800, 560);
     currentChanged();
@@ -214,12 +215,7 @@ void TFormtsgztccx::search()
 {
     TFormztccx1 dialog(this);
     Interaction::current().exec(dialog);
-    try {
-        searchArticles(m_db, TFormztccx1::condition(), m_result);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    searchArticles(m_db, TFormztccx1::condition(), m_result);
     showResult(3);
 }
 

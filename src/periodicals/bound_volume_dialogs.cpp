@@ -7,6 +7,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/shared_routines.h"
@@ -62,7 +63,7 @@ void makeVolumeEdits(QWidget *parent, const AppState &state, QLineEdit *&JH, QLi
     DJ = newEdit(parent, "EditDJ");
     DJ->setValidator(newMoneyValidator(DJ));
     BH = newNumberEdit(parent, "EditBH", state.BarcodeLength);
-    QObject::connect(BH, &QLineEdit::editingFinished, BH, [BH, &state] {
+    onAction(BH, &QLineEdit::editingFinished, BH, [BH, &state] {
         if (!BH->text().trimmed().isEmpty())
             BH->setText(padded(state, BH->text()));
     });
@@ -110,11 +111,11 @@ TFormqkbmzd::TFormqkbmzd(
     layout->addWidget(DBGrid1);
     resize(640, 380);
 
-    connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkbmzd::addVolumes);
-    connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormqkbmzd::editVolume);
-    connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormqkbmzd::deleteVolume);
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkbmzd::addVolumes);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormqkbmzd::editVolume);
+    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormqkbmzd::deleteVolume);
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, [this] {
         if (SpeedButtonedit->isEnabled())
             editVolume();
     });
@@ -129,15 +130,11 @@ int TFormqkbmzd::volumeCount() const
 void TFormqkbmzd::reread()
 {
     const int row = qMax(0, DBGrid1->currentIndex().row());
-    try {
-        m_volumes->setQuery(execScrollableSql(m_db,
-            QStringLiteral("SELECT HDXH, NF, JH, QH, DGDJ, QQH, BINDBH FROM TSG_QKBIND "
-                           "WHERE RKSJH = ? ORDER BY HDXH"),
-            { m_title.RKSJH }));
-        fetchAllRows(*m_volumes);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_volumes->setQuery(execScrollableSql(m_db,
+        QStringLiteral("SELECT HDXH, NF, JH, QH, DGDJ, QQH, BINDBH FROM TSG_QKBIND "
+                       "WHERE RKSJH = ? ORDER BY HDXH"),
+        { m_title.RKSJH }));
+    fetchAllRows(*m_volumes);
     applyGridColumns(DBGrid1,
         { { QStringLiteral("HDXH"), QStringLiteral("合订序号"), 70 },
             { QStringLiteral("NF"), QStringLiteral("年份"), 50 },
@@ -201,12 +198,8 @@ void TFormqkbmzd::deleteVolume()
             QStringLiteral("确认删除期刊合订本《") + volume.value(QStringLiteral("QH")).toString()
                 + QStringLiteral("》的记录吗?")))
         return;
-    try {
-        deleteBoundVolume(
-            m_db, m_title.table, m_title.RKSJH, volume.value(QStringLiteral("HDXH")).toInt());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    deleteBoundVolume(
+        m_db, m_title.table, m_title.RKSJH, volume.value(QStringLiteral("HDXH")).toInt());
     reread();
 }
 
@@ -253,16 +246,12 @@ TFormreaddlg2::TFormreaddlg2(
     auto *enter = new EnterMovesFocus(this);
     for (QLineEdit *edit : { Editcs, EditJH, EditNF, EditQH, EditQQH, EditDJ })
         enter->watch(edit);
-    connect(EditBH, &QLineEdit::returnPressed, ButtonOK, [this] { ButtonOK->setFocus(); });
-    connect(Editcs, &QLineEdit::editingFinished, this, &TFormreaddlg2::buildList);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TFormreaddlg2::showEntry);
-    connect(ButtonOK, &QPushButton::clicked, this, &TFormreaddlg2::save);
-    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
-    try {
-        m_firstVolumeNo = highestVolumeNo(db, title.RKSJH);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    onAction(EditBH, &QLineEdit::returnPressed, ButtonOK, [this] { ButtonOK->setFocus(); });
+    onAction(Editcs, &QLineEdit::editingFinished, this, &TFormreaddlg2::buildList);
+    onAction(ListBox1, &QListWidget::currentRowChanged, this, &TFormreaddlg2::showEntry);
+    onAction(ButtonOK, &QPushButton::clicked, this, &TFormreaddlg2::save);
+    onAction(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    m_firstVolumeNo = highestVolumeNo(db, title.RKSJH);
     Editcs->setFocus();
 }
 
@@ -273,13 +262,8 @@ void TFormreaddlg2::buildList()
         return;
     QStringList numbers;
     BoundVolume model;
-    try {
-        numbers = proposedRegistrationNumbers(m_db, m_state.BarcodeLength, count);
-        model = lastVolume(m_db, m_title.RKSJH);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    numbers = proposedRegistrationNumbers(m_db, m_state.BarcodeLength, count);
+    model = lastVolume(m_db, m_title.RKSJH);
     m_entries.clear();
     const QSignalBlocker blocker(ListBox1);
     ListBox1->clear();
@@ -333,12 +317,7 @@ void TFormreaddlg2::save()
     bool repeated = false;
     for (int i = 0; i < row && !repeated; ++i)
         repeated = m_entries.at(i).volume.BINDBH == number;
-    try {
-        repeated = repeated || registrationNumberUsed(m_db, number);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    repeated = repeated || registrationNumberUsed(m_db, number);
     if (repeated) {
         showMessage(this, QStringLiteral("财产登记号重复，请重新输入！"), MessageIcon::Information);
         EditBH->setFocus();
@@ -402,22 +381,17 @@ TFormtsgqkbmzdxg::TFormtsgqkbmzdxg(
     auto *enter = new EnterMovesFocus(this);
     for (QLineEdit *edit : { EditJH, EditQH, EditNF, EditQQH, EditDJ, EditBH })
         enter->watch(edit);
-    connect(ButtonOK, &QPushButton::clicked, this, &TFormtsgqkbmzdxg::save);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    try {
-        QSqlQuery q
-            = execSql(db, QStringLiteral("SELECT * FROM TSG_QKBIND WHERE RKSJH = ? AND HDXH = ?"),
-                { RKSJH, HDXH });
-        if (q.next()) {
-            EditJH->setText(q.value(QStringLiteral("JH")).toString());
-            EditQH->setText(q.value(QStringLiteral("QH")).toString());
-            EditNF->setText(q.value(QStringLiteral("NF")).toString());
-            EditQQH->setText(q.value(QStringLiteral("QQH")).toString());
-            EditDJ->setText(moneyFieldText(q.value(QStringLiteral("DGDJ"))));
-            EditBH->setText(q.value(QStringLiteral("BINDBH")).toString());
-        }
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
+    onAction(ButtonOK, &QPushButton::clicked, this, &TFormtsgqkbmzdxg::save);
+    onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT * FROM TSG_QKBIND WHERE RKSJH = ? AND HDXH = ?"), { RKSJH, HDXH });
+    if (q.next()) {
+        EditJH->setText(q.value(QStringLiteral("JH")).toString());
+        EditQH->setText(q.value(QStringLiteral("QH")).toString());
+        EditNF->setText(q.value(QStringLiteral("NF")).toString());
+        EditQQH->setText(q.value(QStringLiteral("QQH")).toString());
+        EditDJ->setText(moneyFieldText(q.value(QStringLiteral("DGDJ"))));
+        EditBH->setText(q.value(QStringLiteral("BINDBH")).toString());
     }
     EditJH->setFocus();
 }
@@ -426,19 +400,14 @@ void TFormtsgqkbmzdxg::save()
 {
     const QString number = padded(m_state, EditBH->text());
     EditBH->setText(number);
-    try {
-        if (registrationNumberUsed(m_db, number, m_RKSJH, m_HDXH)) {
-            showMessage(this, QStringLiteral("登记号重复，请重新输入！"), MessageIcon::Information);
-            EditBH->setFocus();
-            return;
-        }
-        updateBoundVolume(m_db, m_RKSJH, m_HDXH,
-            { number, EditJH->text(), EditNF->text(), EditQH->text(), EditQQH->text(),
-                EditDJ->text() });
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
+    if (registrationNumberUsed(m_db, number, m_RKSJH, m_HDXH)) {
+        showMessage(this, QStringLiteral("登记号重复，请重新输入！"), MessageIcon::Information);
+        EditBH->setFocus();
         return;
     }
+    updateBoundVolume(m_db, m_RKSJH, m_HDXH,
+        { number, EditJH->text(), EditNF->text(), EditQH->text(), EditQQH->text(),
+            EditDJ->text() });
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -120,12 +121,12 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     c->enableWhileBrowsing(SpeedButtondj, true);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
-    connect(SpeedButtondj, &QToolButton::clicked, this, &TFormtsgqkdj::checkInIssues);
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
+    onAction(SpeedButtondj, &QToolButton::clicked, this, &TFormtsgqkdj::checkInIssues);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
         TFormtsgqkdlsz dialog(m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
-    connect(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
+    onAction(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
         if (!controller()->isEditing())
             return;
         if (const std::optional<QString> code
@@ -135,27 +136,20 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     });
 
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("CGSJH")), Qt::AscendingOrder);
-    try {
-        c->select();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    c->select();
     restoreColumnLayout(state, kCheckinSection, frame.DBGrid1, db, kArrivals,
         { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",
             "TKN", "ZPYZ", "YDRQ", "YFDH" });
-    connect(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgqkdj::showIssues);
-    connect(c, &BrowseEditController::stateChanged, this, &TFormtsgqkdj::showIssues);
+    onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkdj::showIssues);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
     showIssues();
     resize(760, 560);
 }
 
-TFormtsgqkdj::~TFormtsgqkdj()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkdj::~TFormtsgqkdj() = default;
 
 void TFormtsgqkdj::closeEvent(QCloseEvent *event)
 {
@@ -165,11 +159,7 @@ void TFormtsgqkdj::closeEvent(QCloseEvent *event)
 
 void TFormtsgqkdj::showIssues()
 {
-    try {
-        loadIssues(m_db, controller()->value(QStringLiteral("DJSJH")).toString(), m_issues);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    loadIssues(m_db, controller()->value(QStringLiteral("DJSJH")).toString(), m_issues);
     showIssueColumns(DBGrid2);
 }
 
@@ -190,11 +180,7 @@ void TFormtsgqkdj::deleteTitle()
         || !askYesNo(this, arrivalDeleteQuestion(c->value(QStringLiteral("TITLE")).toString())))
         return;
     const int row = c->currentRow();
-    try {
-        m_service.deleteArrival(c->value(QStringLiteral("DJSJH")).toString());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_service.deleteArrival(c->value(QStringLiteral("DJSJH")).toString());
     c->select();
     if (c->hasRows())
         frame.DBGrid1->selectRow(qMin(row, c->rowCount() - 1));

@@ -1,6 +1,7 @@
 #include "duplicate_check_dialog.h"
 
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "periodical_fields.h"
 
@@ -74,31 +75,26 @@ TFormqkzdfindone::TFormqkzdfindone(SubscriptionService &service, QSqlDatabase db
     result->setQuery(execScrollableSql(db, QStringLiteral("SELECT * FROM TSG_QKBM WHERE 0")));
     applyGridColumns(DBGrid1, m_columns);
 
-    connect(Buttoncc, &QPushButton::clicked, this, &TFormqkzdfindone::search);
-    connect(Buttonclear, &QPushButton::clicked, this, [this] {
+    onAction(Buttoncc, &QPushButton::clicked, this, &TFormqkzdfindone::search);
+    onAction(Buttonclear, &QPushButton::clicked, this, [this] {
         Edittitle->clear();
         Editzrz->clear();
         Editissn->clear();
     });
-    connect(Buttonyes, &QPushButton::clicked, this, &TFormqkzdfindone::accept);
-    connect(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormqkzdfindone::accept);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TFormqkzdfindone::accept);
+    onAction(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormqkzdfindone::accept);
     resize(780, 460);
 }
 
 void TFormqkzdfindone::search()
 {
-    try {
-        const DuplicateSource source = m_service.findDuplicates(
-            Edittitle->text(), Editzrz->text(), Editissn->text(), result);
-        (source == DuplicateSource::Holdings ? RadioHoldings : RadioSubscriptions)
-            ->setChecked(true);
-        applyGridColumns(DBGrid1, m_columns);
-        if (result->rowCount() > 0)
-            DBGrid1->selectRow(0);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const DuplicateSource source
+        = m_service.findDuplicates(Edittitle->text(), Editzrz->text(), Editissn->text(), result);
+    (source == DuplicateSource::Holdings ? RadioHoldings : RadioSubscriptions)->setChecked(true);
+    applyGridColumns(DBGrid1, m_columns);
+    if (result->rowCount() > 0)
+        DBGrid1->selectRow(0);
 }
 
 void TFormqkzdfindone::accept()

@@ -1,6 +1,7 @@
 #include "issue_dialogs.h"
 
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -85,8 +86,8 @@ TFormqkdjdlg::TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QW
     buttons->addWidget(Buttonyes);
     buttons->addWidget(Buttonno);
     layout->addLayout(buttons);
-    connect(Buttonyes, &QPushButton::clicked, this, &TFormqkdjdlg::accept);
-    connect(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TFormqkdjdlg::accept);
+    onAction(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
     resize(280, 240);
 }
 
@@ -111,12 +112,7 @@ void TFormqkdjdlg::accept()
         (check.field == IssueField::IssueNumber ? DBEditQH : DBEditFBS)->setFocus();
         return;
     }
-    try {
-        m_service.saveIssue(issue);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    m_service.saveIssue(issue);
     QDialog::accept();
 }
 
@@ -154,15 +150,15 @@ TFormqkdjzd::TFormqkdjzd(
     DBGrid1->setModel(m_issues);
     layout->addWidget(DBGrid1, 1);
 
-    connect(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkdjzd::addIssue);
-    connect(SpeedButtonedit, &QToolButton::clicked, this, &TFormqkdjzd::editIssue);
-    connect(SpeedButtondelet, &QToolButton::clicked, this, &TFormqkdjzd::deleteIssue);
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkdjzd::addIssue);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormqkdjzd::editIssue);
+    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormqkdjzd::deleteIssue);
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
     const std::pair<Qt::Key, QToolButton *> keys[] = { { Qt::Key_Insert, SpeedButtonadd },
         { Qt::Key_Delete, SpeedButtondelet }, { Qt::Key_F12, SpeedButtonedit } };
     for (const auto &[key, target] : keys) {
         auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [b = target] {
+        onAction(shortcut, &QShortcut::activated, this, [b = target] {
             if (b->isEnabled())
                 b->click();
         });
@@ -181,11 +177,7 @@ QString TFormqkdjzd::currentKey() const
 
 void TFormqkdjzd::reload(const QString &goTo)
 {
-    try {
-        loadIssues(m_db, m_DJSJH, m_issues);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    loadIssues(m_db, m_DJSJH, m_issues);
     int row = m_issues->rowCount() - 1;
     for (int r = 0; r < m_issues->rowCount(); ++r)
         if (m_issues->record(r).value(QStringLiteral("FQSJH")).toString() == goTo)
@@ -200,12 +192,7 @@ void TFormqkdjzd::reload(const QString &goTo)
 void TFormqkdjzd::addIssue()
 {
     IssueRecord issue;
-    try {
-        issue = m_service.newIssue(m_DJSJH);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    issue = m_service.newIssue(m_DJSJH);
     TFormqkdjdlg dialog(m_service, issue, this);
     Interaction::current().exec(dialog);
     reload(issue.FQSJH);
@@ -229,11 +216,7 @@ void TFormqkdjzd::deleteIssue()
     const QSqlRecord issue = m_issues->record(index.row());
     if (!askYesNo(this, issueDeleteQuestion(issue.value(QStringLiteral("QH")).toString())))
         return;
-    try {
-        m_service.deleteIssue(issue.value(QStringLiteral("FQSJH")).toString());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_service.deleteIssue(issue.value(QStringLiteral("FQSJH")).toString());
     reload();
 }
 

@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
 #include "platform/database.h"
@@ -152,20 +153,20 @@ void TFormtsgqkbm::wireCommands()
     // "增加" and "修改" fill their own values; "增加" also saves an open row first.
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
     QObject::disconnect(frame.SpeedButtonedit, &QToolButton::clicked, c, nullptr);
-    connect(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkbm::addTitle);
-    connect(frame.SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgqkbm::editTitle);
+    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkbm::addTitle);
+    onAction(frame.SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgqkbm::editTitle);
     if (pre) {
         // Stays usable while a row is open.
         c->attachCommands(nullptr, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.Buttonyes,
             frame.Buttonno);
-        connect(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkbm::transferToCatalogue);
+        onAction(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkbm::transferToCatalogue);
     }
-    connect(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkbm::pickTitle);
+    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkbm::pickTitle);
     c->enableWhileBrowsing(SpeedButtonhd, true);
-    connect(SpeedButtonhd, &QToolButton::clicked, this, &TFormtsgqkbm::bindVolumes);
+    onAction(SpeedButtonhd, &QToolButton::clicked, this, &TFormtsgqkbm::bindVolumes);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
         TFormtsgqkbmsz dialog(this->kind(), m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
@@ -176,40 +177,29 @@ void TFormtsgqkbm::showRows()
     const CatalogueTexts &texts = catalogueTexts(kind());
     BrowseEditController *c = frame.controller;
     c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
-    try {
-        c->select();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    c->select();
     m_columns = dictionaryGridColumns(m_db, texts.table,
         { QStringLiteral("RKSJH"), QStringLiteral("XGSJ"), QStringLiteral("ZRZDW"),
             QStringLiteral("CGSJH") },
         740);
     applyGridColumns(frame.DBGrid1, m_columns);
     frame.keepGridLayoutByPage(kPeriodicalCatalogueLayoutSection, m_columns);
-    connect(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgqkbm::showVolumes);
-    connect(c, &BrowseEditController::stateChanged, this, &TFormtsgqkbm::showVolumes);
+    onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkbm::showVolumes);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
     showVolumes();
     resize(760, 600);
 }
 
-TFormtsgqkbm::~TFormtsgqkbm()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkbm::~TFormtsgqkbm() = default;
 
 void TFormtsgqkbm::showVolumes()
 {
     const QString key = controller()->value(QStringLiteral("RKSJH")).toString();
-    try {
-        m_volumes->setQuery(execScrollableSql(m_db,
-            QStringLiteral("SELECT * FROM TSG_QKBIND WHERE RKSJH = ? ORDER BY HDXH"), { key }));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    m_volumes->setQuery(execScrollableSql(
+        m_db, QStringLiteral("SELECT * FROM TSG_QKBIND WHERE RKSJH = ? ORDER BY HDXH"), { key }));
     applyGridColumns(DBGrid2,
         { { QStringLiteral("HDXH"), QStringLiteral("合订序号"), 70 },
             { QStringLiteral("NF"), QStringLiteral("年份"), 60 },
@@ -247,13 +237,8 @@ void TFormtsgqkbm::pickTitle()
     if (!picker.chosen().isEmpty()) {
         const QSqlRecord arrival = picker.chosen();
         bool described = false;
-        try {
-            described = m_service.alreadyDescribed(
-                arrival.value(QStringLiteral("CGSJH")), arrival.value(QStringLiteral("DGYEAR")));
-        } catch (const DbError &error) {
-            showMessage(this, error.text(), MessageIcon::Error);
-            return;
-        }
+        described = m_service.alreadyDescribed(
+            arrival.value(QStringLiteral("CGSJH")), arrival.value(QStringLiteral("DGYEAR")));
         if (described && !askYesNo(this, kAlreadyDescribedQuestion))
             return;
         values = m_service.rowFromArrival(arrival);

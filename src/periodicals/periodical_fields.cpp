@@ -1,6 +1,7 @@
 #include "periodical_fields.h"
 
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
@@ -80,7 +81,7 @@ QComboBox *makeFrequencyList(QWidget *parent)
 
 void keepUpperCase(QLineEdit *edit)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+    onAction(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
         const QString upper = text.toUpper();
         if (upper == text)
             return;
@@ -196,7 +197,7 @@ QHBoxLayout *makeConfirmButtons(QDialog *dialog, QPushButton *&ok, QPushButton *
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    onAction(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return buttons;
 }
 
@@ -227,14 +228,14 @@ AnnualPriceRule::AnnualPriceRule(BrowseEditController *controller, QLineEdit *un
     , m_frequency(frequency)
     , m_controller(controller)
 {
-    connect(controller, &BrowseEditController::stateChanged, this, [this] { m_typed = false; });
+    onAction(controller, &BrowseEditController::stateChanged, this, [this] { m_typed = false; });
     if (annualPrice)
-        connect(annualPrice, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+        onAction(annualPrice, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     controller->onFieldLeft(unitPrice, [this] {
         m_typed = false;
         recompute();
     });
-    connect(frequency, &QComboBox::activated, this, [this] {
+    onAction(frequency, &QComboBox::activated, this, [this] {
         if (!m_typed)
             recompute();
     });

@@ -2,6 +2,7 @@
 
 #include "periodical_fields.h"
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/ini_file.h"
@@ -153,15 +154,15 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
 
-    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkcx::search);
-    connect(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgqkcx::combinedSearch);
-    connect(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgqkcx::setOrder);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkcx::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(PageControl1, &QTabWidget::currentChanged, this,
+    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkcx::search);
+    onAction(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgqkcx::combinedSearch);
+    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgqkcx::setOrder);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkcx::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(PageControl1, &QTabWidget::currentChanged, this,
         [this](int page) { DBNavigator1->setVisible(page == 1); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgqkcx::currentChanged);
 
     // A stored order is used only when it is made of the titles' dictionary fields.
@@ -208,15 +209,10 @@ void TFormtsgqkcx::searchWith(const TitleSearchCondition &condition)
 {
     if (condition.isEmpty())
         return;
-    try {
-        m_result->setQuery(
-            execScrollableSql(m_db, periodicalSearchStatement(condition), condition.values));
-        fetchAllRows(*m_result);
-        m_open = true;
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    m_result->setQuery(
+        execScrollableSql(m_db, periodicalSearchStatement(condition), condition.values));
+    fetchAllRows(*m_result);
+    m_open = true;
     showResult();
 }
 

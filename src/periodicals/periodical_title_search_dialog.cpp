@@ -1,6 +1,7 @@
 #include "periodical_title_search_dialog.h"
 
 #include "periodical_fields.h"
+#include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
 
@@ -99,7 +100,7 @@ PeriodicalTitleSearchDialog::PeriodicalTitleSearchDialog(
         keepUpperCase(EditISSN);
         keepUpperCase(EditSKH);
     }
-    connect(ButtonOK, &QPushButton::clicked, this, &PeriodicalTitleSearchDialog::confirm);
+    onAction(ButtonOK, &QPushButton::clicked, this, &PeriodicalTitleSearchDialog::confirm);
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
 }
 

@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -148,29 +149,29 @@ void TFormtsgqkzd::wireCommands()
     c->enableWhileBrowsing(SpeedButtonzk, true);
     // "增加" may carry the current row into the new one, so it runs here.
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
-    connect(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkzd::addSubscription);
-    connect(SpeedButtoncc, &QToolButton::clicked, this, &TFormtsgqkzd::checkDuplicates);
-    connect(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkzd::transfer);
+    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkzd::addSubscription);
+    onAction(SpeedButtoncc, &QToolButton::clicked, this, &TFormtsgqkzd::checkDuplicates);
+    onAction(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkzd::transfer);
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f2, &QShortcut::activated, this, [this] {
+    onAction(f2, &QShortcut::activated, this, [this] {
         if (SpeedButtoncc->isEnabled())
             checkDuplicates();
     });
     frame.onRemoveAsking(
         [c] { return subscriptionDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
         TFormtsgqkzdsz dialog(m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
-    connect(SpeedButtonCGFS, &QToolButton::clicked, this, [this] {
+    onAction(SpeedButtonCGFS, &QToolButton::clicked, this, [this] {
         if (!controller()->isEditing())
             return;
         if (const std::optional<QString> name
             = pickName(this, QStringLiteral("采购方式"), QStringLiteral("CGFS")))
             DBEditCGFS->setText(*name);
     });
-    connect(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
+    onAction(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
         if (!controller()->isEditing())
             return;
         if (const std::optional<QString> code
@@ -183,11 +184,7 @@ void TFormtsgqkzd::wireCommands()
 void TFormtsgqkzd::showRows()
 {
     BrowseEditController *c = frame.controller;
-    try {
-        c->select();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    c->select();
     restoreColumnLayout(
         m_state, kSubscriptionSection, frame.DBGrid1, m_db, kSubscriptions, kDesignFields);
     if (c->hasRows())
@@ -195,10 +192,7 @@ void TFormtsgqkzd::showRows()
     resize(760, 520);
 }
 
-TFormtsgqkzd::~TFormtsgqkzd()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkzd::~TFormtsgqkzd() = default;
 
 void TFormtsgqkzd::closeEvent(QCloseEvent *event)
 {
@@ -249,14 +243,10 @@ void TFormtsgqkzd::transfer()
     const QString key = c->value(QStringLiteral("CGSJH")).toString();
     if (!askYesNo(this, subscriptionTransferQuestion(c->value(QStringLiteral("TITLE")).toString())))
         return;
-    try {
-        const SubscriptionTransfer out = m_service.transfer(key);
-        if (out.ok)
-            c->reselect(QStringLiteral("CGSJH"), key);
-        showMessage(this, out.message, MessageIcon::Information);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const SubscriptionTransfer out = m_service.transfer(key);
+    if (out.ok)
+        c->reselect(QStringLiteral("CGSJH"), key);
+    showMessage(this, out.message, MessageIcon::Information);
 }
 
 bool TFormtsgqkzd::checkBeforePost()

@@ -1,6 +1,7 @@
 #include "title_picker_dialog.h"
 
 #include "periodical_fields.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -63,26 +64,21 @@ TFormqkbmxzxs1::TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search
     for (QPushButton *b : { Buttonxz, Buttonclear })
         enter->watchButton(b);
 
-    connect(Buttonxz, &QPushButton::clicked, this, &TFormqkbmxzxs1::search);
-    connect(Buttonclear, &QPushButton::clicked, this, [this] {
+    onAction(Buttonxz, &QPushButton::clicked, this, &TFormqkbmxzxs1::search);
+    onAction(Buttonclear, &QPushButton::clicked, this, [this] {
         Edittitle->clear();
         Editzrz->clear();
         Editissn->clear();
     });
-    connect(Buttonyes, &QPushButton::clicked, this, &TFormqkbmxzxs1::accept);
-    connect(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormqkbmxzxs1::accept);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TFormqkbmxzxs1::accept);
+    onAction(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormqkbmxzxs1::accept);
     resize(720, 420);
 }
 
 void TFormqkbmxzxs1::search()
 {
-    try {
-        m_search(Edittitle->text(), Editzrz->text(), Editissn->text(), TitlePickQuery);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    m_search(Edittitle->text(), Editzrz->text(), Editissn->text(), TitlePickQuery);
     m_searched = true;
     // A column about as wide as the grid is narrowed so the others stay in sight.
     QList<GridColumn> columns = m_columns;

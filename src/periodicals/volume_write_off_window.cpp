@@ -8,6 +8,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -179,22 +180,22 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     auto popUp = [](QToolButton *button, QMenu *menu) {
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     };
-    connect(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkzx::query);
-    connect(SpeedButtonzx, &QToolButton::clicked, this,
+    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkzx::query);
+    onAction(SpeedButtonzx, &QToolButton::clicked, this,
         [=, this] { popUp(SpeedButtonzx, PopupMenuzx); });
-    connect(SpeedButtonhf, &QToolButton::clicked, this,
+    onAction(SpeedButtonhf, &QToolButton::clicked, this,
         [=, this] { popUp(SpeedButtonhf, PopupMenuRv); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    connect(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
-    connect(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
-    connect(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);
-    connect(restoreAll, &QAction::triggered, this, &TFormtsgqkzx::restoreBatch);
-    connect(Buttonyes, &QPushButton::clicked, this, &TFormtsgqkzx::confirmWriteoff);
-    connect(Buttonno, &QPushButton::clicked, this, &TFormtsgqkzx::cancelWriteoff);
-    connect(TabControl1, &QTabBar::currentChanged, this, &TFormtsgqkzx::tabChanged);
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgqkzx::pageChanged);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
+    onAction(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
+    onAction(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);
+    onAction(restoreAll, &QAction::triggered, this, &TFormtsgqkzx::restoreBatch);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgqkzx::confirmWriteoff);
+    onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgqkzx::cancelWriteoff);
+    onAction(TabControl1, &QTabBar::currentChanged, this, &TFormtsgqkzx::tabChanged);
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgqkzx::pageChanged);
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this] { showCurrent(); });
 
     setWriting(false);
@@ -202,10 +203,7 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     resize(780, 520);
 }
 
-TFormtsgqkzx::~TFormtsgqkzx()
-{
-    disconnectChildSignals();
-}
+TFormtsgqkzx::~TFormtsgqkzx() = default;
 
 VolumeTab TFormtsgqkzx::tab() const
 {
@@ -219,14 +217,9 @@ void TFormtsgqkzx::setTab(VolumeTab tab)
 
 void TFormtsgqkzx::reread()
 {
-    try {
-        const BuiltStatement statement = volumeListStatement(m_db, tab());
-        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_list);
-    } catch (const DbError &error) {
-        m_list->clear();
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    const BuiltStatement statement = volumeListStatement(m_db, tab());
+    m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+    fetchAllRows(*m_list);
     applyGridColumns(DBGrid1, listColumns());
     DBGrid1->setItemDelegateForColumn(
         m_list->record().indexOf(QStringLiteral("DGDJ")), new MoneyDelegate(DBGrid1));
@@ -379,13 +372,7 @@ void TFormtsgqkzx::confirmWriteoff()
         = checkedDate(DBEditZXDATE, QStringLiteral("注销日期"), DBEditZXDATE->text());
     if (!date)
         return;
-    try {
-        writeOffVolumes(
-            m_db, { *volume }, { number }, dateFromField(*date), DBEditZXREASON->text());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    writeOffVolumes(m_db, { *volume }, { number }, dateFromField(*date), DBEditZXREASON->text());
     setWriting(false);
     reread();
 }
@@ -416,11 +403,7 @@ void TFormtsgqkzx::writeOffBatch()
     const WriteoffBatchResult result = TFormtsgtszxpl::run(request, this);
     if (!result.confirmed || result.numbers.size() != volumes.size())
         return;
-    try {
-        writeOffVolumes(m_db, volumes, result.numbers, m_state.WorkDate, result.reason);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    writeOffVolumes(m_db, volumes, result.numbers, m_state.WorkDate, result.reason);
     reread();
 }
 
@@ -435,11 +418,7 @@ void TFormtsgqkzx::restoreCurrent()
         = m_list->record(DBGrid1->currentIndex().row()).value(QStringLiteral("BINDBH")).toString();
     if (!askYesNo(this, restoreVolumeQuestion(number)))
         return;
-    try {
-        restoreVolumes(m_db, { *volume });
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    restoreVolumes(m_db, { *volume });
     reread();
 }
 
@@ -453,11 +432,7 @@ void TFormtsgqkzx::restoreBatch()
         if (volumes.isEmpty() || !askYesNo(this, wholeListRestoreQuestion(int(volumes.size()))))
             return;
     }
-    try {
-        restoreVolumes(m_db, volumes);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    restoreVolumes(m_db, volumes);
     reread();
 }
 

@@ -8,6 +8,7 @@
 #include "printing/selection_window.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/shared_routines.h"
@@ -55,11 +56,11 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonFind, &QToolButton::clicked, this, &TFormtsgdlhdy::search);
-    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(SpeedButtonFind, &QToolButton::clicked, this, &TFormtsgdlhdy::search);
+    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *range = new QHBoxLayout;
     auto *enter = new EnterMovesFocus(this);
@@ -69,7 +70,7 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
         edit->setMaxLength(state.BarcodeLength);
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { padField(edit); });
+        onAction(edit, &QLineEdit::editingFinished, this, [this, edit] { padField(edit); });
         enter->watch(edit);
         range->addWidget(new QLabel(caption, this));
         range->addWidget(edit);
@@ -108,7 +109,6 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
 
 TFormtsgdlhdy::~TFormtsgdlhdy()
 {
-    disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
     ini.writeString(
         kAccessionRegisterSection, kAccessionRegisterLayoutKey, currentColumnLayout(DBGrid1));

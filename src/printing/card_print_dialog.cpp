@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "printing/page_settings_box.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/report_preview.h"
 
 #include <QEventLoop>
@@ -113,10 +114,11 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     rangeLayout->addWidget(EditCurrent, 1, 1);
     rangeLayout->addWidget(RadioSpan, 2, 0);
     rangeLayout->addWidget(EditSpan, 2, 1);
-    connect(EditCurrent, &QLineEdit::editingFinished, this, &TFormtsgdytsksz::checkCurrent);
-    connect(EditSpan, &QLineEdit::editingFinished, this, &TFormtsgdytsksz::checkSpan);
-    connect(RadioCurrent, &QRadioButton::clicked, EditCurrent, [this] { EditCurrent->setFocus(); });
-    connect(RadioSpan, &QRadioButton::clicked, EditSpan, [this] { EditSpan->setFocus(); });
+    onAction(EditCurrent, &QLineEdit::editingFinished, this, &TFormtsgdytsksz::checkCurrent);
+    onAction(EditSpan, &QLineEdit::editingFinished, this, &TFormtsgdytsksz::checkSpan);
+    onAction(
+        RadioCurrent, &QRadioButton::clicked, EditCurrent, [this] { EditCurrent->setFocus(); });
+    onAction(RadioSpan, &QRadioButton::clicked, EditSpan, [this] { EditSpan->setFocus(); });
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -130,9 +132,9 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     for (QPushButton *b : { ButtonPreview, ButtonPrint, ButtonClose })
         b->setAutoDefault(false);
-    connect(ButtonPreview, &QPushButton::clicked, this, &TFormtsgdytsksz::preview);
-    connect(ButtonPrint, &QPushButton::clicked, this, &TFormtsgdytsksz::printCards);
-    connect(ButtonClose, &QPushButton::clicked, this, &TFormtsgdytsksz::closeClicked);
+    onAction(ButtonPreview, &QPushButton::clicked, this, &TFormtsgdytsksz::preview);
+    onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsgdytsksz::printCards);
+    onAction(ButtonClose, &QPushButton::clicked, this, &TFormtsgdytsksz::closeClicked);
 
     QGroupBox *copies = nullptr;
     if (setup.copiesField) {
@@ -142,7 +144,7 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
         EditCopies->setObjectName(QStringLiteral("EditCopies"));
         EditCopies->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[0-9]{0,3}")), EditCopies));
-        connect(EditCopies, &QLineEdit::editingFinished, EditCopies, [this] {
+        onAction(EditCopies, &QLineEdit::editingFinished, EditCopies, [this] {
             if (EditCopies->text().isEmpty())
                 EditCopies->setText(QStringLiteral("1"));
         });

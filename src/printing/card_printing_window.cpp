@@ -30,12 +30,8 @@ TFormtsgdytsk::TFormtsgdytsk(const AppState &state, QSqlDatabase db, QWidget *pa
 
 void TFormtsgdytsk::printSelection()
 {
-    try {
-        TFormtsgdytsksz dialog(bookCardPrintSetup(), state(), db(), Queryty1(), this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgdytsksz dialog(bookCardPrintSetup(), state(), db(), Queryty1(), this);
+    Interaction::current().exec(dialog);
 }
 
 } // namespace lectora::printing

@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -46,9 +47,9 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdyjf::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdyjf::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
@@ -106,15 +107,14 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
         if (dict.find(column.field.toUpper()))
             column.title = dict.captionOf(column.field);
 
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
-    connect(DateTimePicker2, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
-    connect(ComboBoxKind, &QComboBox::activated, this, &TFormtsgdyjf::makeList);
+    onAction(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
+    onAction(DateTimePicker2, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
+    onAction(ComboBoxKind, &QComboBox::activated, this, &TFormtsgdyjf::makeList);
     makeList();
 }
 
 TFormtsgdyjf::~TFormtsgdyjf()
 {
-    disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
     ini.writeString(kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1));
 }

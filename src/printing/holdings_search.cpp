@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/shared_routines.h"
 
 #include <QFormLayout>
@@ -87,7 +88,7 @@ HoldingsSearchDialog::HoldingsSearchDialog(
     Edittxm->setMaxLength(barcodeLength);
     Edittxm->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edittxm));
-    connect(Edittxm, &QLineEdit::editingFinished, this, &HoldingsSearchDialog::padBarcode);
+    onAction(Edittxm, &QLineEdit::editingFinished, this, &HoldingsSearchDialog::padBarcode);
 
     auto *mode = new QGroupBox(page);
     auto *modeRow = new QHBoxLayout(mode);
@@ -111,8 +112,8 @@ HoldingsSearchDialog::HoldingsSearchDialog(
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);
-    connect(ButtonOk, &QPushButton::clicked, this, &HoldingsSearchDialog::confirm);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(ButtonOk, &QPushButton::clicked, this, &HoldingsSearchDialog::confirm);
+    onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : { static_cast<QWidget *>(Editsm), static_cast<QWidget *>(Editzz),

@@ -1,6 +1,7 @@
 #include "printing/page_settings_box.h"
 
 #include "platform/ini_file.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -92,7 +93,7 @@ PageSettingsBox::PageSettingsBox(QWidget *parent)
     turnRow->addWidget(RadioPortrait);
     turnRow->addWidget(RadioLandscape);
     form->addRow(turn);
-    connect(ComboBoxPaper, &QComboBox::currentIndexChanged, this, &PageSettingsBox::paperChanged);
+    onAction(ComboBoxPaper, &QComboBox::currentIndexChanged, this, &PageSettingsBox::paperChanged);
 }
 
 void PageSettingsBox::paperChanged(int index)

@@ -8,6 +8,7 @@
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/tool_panel.h"
@@ -73,9 +74,9 @@ PeriodicalListWindow::PeriodicalListWindow(
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &PeriodicalListWindow::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &PeriodicalListWindow::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *yearRow = new QHBoxLayout;
     SpinEditYear = new QSpinBox(this);
@@ -97,13 +98,12 @@ PeriodicalListWindow::PeriodicalListWindow(
     if (setup.showsTodayFirst)
         StatusBar1[setup.countPanel]->setText(QStringLiteral("当前日期:") + dateText(today));
     SpinEditYear->setValue(setup.openingYear > 0 ? setup.openingYear : today.year());
-    connect(SpinEditYear, &QSpinBox::valueChanged, this, &PeriodicalListWindow::makeList);
+    onAction(SpinEditYear, &QSpinBox::valueChanged, this, &PeriodicalListWindow::makeList);
     makeList();
 }
 
 PeriodicalListWindow::~PeriodicalListWindow()
 {
-    disconnectChildSignals();
     IniFile ini(m_state.settingsFile());
     ini.writeString(m_setup.layoutSection, kPeriodicalListLayoutKey,
         m_setup.captionedLayout ? currentCaptionedColumnLayout(DBGrid1)

@@ -56,12 +56,8 @@ TFormtsgdyqkkp::TFormtsgdyqkkp(const AppState &state, QSqlDatabase db, QWidget *
 
 void TFormtsgdyqkkp::printSelection()
 {
-    try {
-        TFormtsgdytsksz dialog(periodicalCardPrintSetup(), state(), db(), Queryty1(), this);
-        Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    TFormtsgdytsksz dialog(periodicalCardPrintSetup(), state(), db(), Queryty1(), this);
+    Interaction::current().exec(dialog);
 }
 
 TFormtsgdyqkml::TFormtsgdyqkml(const AppState &state, QSqlDatabase db, QWidget *parent)

@@ -6,6 +6,7 @@
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
@@ -95,18 +96,18 @@ SelectionWindow::SelectionWindow(
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonFind, &QToolButton::clicked, this, &SelectionWindow::search);
-    connect(SpeedButtonQuery, &QToolButton::clicked, this, &SelectionWindow::combinedSearch);
-    connect(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
+    onAction(SpeedButtonFind, &QToolButton::clicked, this, &SelectionWindow::search);
+    onAction(SpeedButtonQuery, &QToolButton::clicked, this, &SelectionWindow::combinedSearch);
+    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     for (const auto &[key, button] :
         { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
         auto *action = new QAction(this);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, button, [b = button] {
+        onAction(action, &QAction::triggered, button, [b = button] {
             if (b->isEnabled())
                 b->click();
         });

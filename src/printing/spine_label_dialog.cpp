@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,9 +67,9 @@ TFormtsgbqdysz::TFormtsgbqdysz(
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    connect(ButtonPreview, &QPushButton::clicked, this, &TFormtsgbqdysz::previewLabels);
-    connect(ButtonPrint, &QPushButton::clicked, this, &TFormtsgbqdysz::printLabels);
-    connect(ButtonClose, &QPushButton::clicked, this, &TFormtsgbqdysz::closeAndSave);
+    onAction(ButtonPreview, &QPushButton::clicked, this, &TFormtsgbqdysz::previewLabels);
+    onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsgbqdysz::printLabels);
+    onAction(ButtonClose, &QPushButton::clicked, this, &TFormtsgbqdysz::closeAndSave);
     auto *columns = new QHBoxLayout;
     columns->addWidget(PageBox);
     columns->addWidget(labels);

@@ -3,6 +3,7 @@
 #include "install_log.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "shell/guarded_action.h"
 #include "shell/program_icon.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ public:
         layout->addStretch();
         connect(m_edit, &QLineEdit::textChanged, this, &RootPage::showExisting);
         connect(m_edit, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
-        connect(browse, &QPushButton::clicked, this, &RootPage::browse);
+        onAction(browse, &QPushButton::clicked, this, &RootPage::browse);
         showExisting();
     }
 

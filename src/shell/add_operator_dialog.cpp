@@ -2,6 +2,7 @@
 
 #include "browse_edit_controller.h"
 #include "operators.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -25,7 +26,7 @@ TFormtsgyhgl2::TFormtsgyhgl2(QSqlDatabase db, QWidget *parent)
     MaskEditdh = new QLineEdit(this);
     MaskEditdh->setObjectName(QStringLiteral("MaskEditdh"));
     MaskEditdh->setMaxLength(4);
-    connect(MaskEditdh, &QLineEdit::textEdited, this, [this](const QString &text) {
+    onAction(MaskEditdh, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text != text.toUpper()) {
             const int pos = MaskEditdh->cursorPosition();
             MaskEditdh->setText(text.toUpper());
@@ -59,7 +60,7 @@ TFormtsgyhgl2::TFormtsgyhgl2(QSqlDatabase db, QWidget *parent)
     enter->watch(MaskEditdh);
     enter->watch(Editmc);
     enter->watch(ComboBoxyhlb);
-    connect(BitBtnok, &QPushButton::clicked, this, &TFormtsgyhgl2::confirm);
+    onAction(BitBtnok, &QPushButton::clicked, this, &TFormtsgyhgl2::confirm);
     MaskEditdh->setFocus();
 }
 
@@ -84,12 +85,7 @@ void TFormtsgyhgl2::confirm()
 {
     if (!checkdh())
         return;
-    try {
-        adduser();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    adduser();
     m_pending = false;
     accept();
 }

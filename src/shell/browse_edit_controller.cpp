@@ -6,6 +6,7 @@
 #include "platform/gbk.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "shell/guarded_action.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -183,7 +185,7 @@ void BrowseEditController::setUpKeys()
         auto *s = new QShortcut(key, window);
         s->setContext(Qt::WidgetWithChildrenShortcut);
         s->setEnabled(false);
-        connect(s, &QShortcut::activated, this, slot);
+        onAction(s, &QShortcut::activated, this, slot);
         return s;
     };
     m_insertKey = shortcut(QKeySequence(Qt::Key_Insert), [this] {
@@ -215,8 +217,8 @@ void BrowseEditController::setUpKeys()
             || now == m_cancel || now == m_post)
             return;
         m_checkingLeave = true;
-        (*check)();
-        m_checkingLeave = false;
+        const auto done = qScopeGuard([this] { m_checkingLeave = false; });
+        runAction(m_window, *check);
     });
 }
 
@@ -302,7 +304,7 @@ void BrowseEditController::attachGrid(QTableView *grid)
         // The window has set the grid up over its rows; the controller follows its rows.
         if (grid->model() != m_rows)
             grid->setModel(m_rows);
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        onAction(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
             if (!isEditing())
                 showCurrent();
             updateCommands();
@@ -316,7 +318,7 @@ void BrowseEditController::attachGrid(QTableView *grid)
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     installGridEnterRule(grid);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) {
             if (!isEditing() && current.isValid())
                 showGridRow(current.row());
@@ -351,7 +353,7 @@ void BrowseEditController::attachTabs(QTabWidget *tabs, QWidget *editPage, bool 
         if (editor)
             editor->setEnabled(true);
     if (lockWhileEditing)
-        connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        onAction(tabs, &QTabWidget::currentChanged, this, [this] {
             if (isEditing() && m_tabs->currentWidget() != m_editPage)
                 m_tabs->setCurrentWidget(m_editPage);
         });
@@ -422,16 +424,16 @@ void BrowseEditController::attachCommands(QAbstractButton *add, QAbstractButton 
 void BrowseEditController::wireCommands(std::function<QString()> deleteQuestion)
 {
     if (m_add)
-        connect(m_add, &QAbstractButton::clicked, this, [this] { add(); });
+        onAction(m_add, &QAbstractButton::clicked, this, [this] { add(); });
     if (m_edit)
-        connect(m_edit, &QAbstractButton::clicked, this, [this] { edit(); });
+        onAction(m_edit, &QAbstractButton::clicked, this, [this] { edit(); });
     if (m_remove)
-        connect(m_remove, &QAbstractButton::clicked, this,
+        onAction(m_remove, &QAbstractButton::clicked, this,
             [this, deleteQuestion] { remove(deleteQuestion ? deleteQuestion() : QString()); });
     if (m_post)
-        connect(m_post, &QAbstractButton::clicked, this, [this] { post(); });
+        onAction(m_post, &QAbstractButton::clicked, this, [this] { post(); });
     if (m_cancel)
-        connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
+        onAction(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
 }
 
 void BrowseEditController::setEditKeys(bool insertDeleteF12, bool escCancels)
@@ -590,6 +592,11 @@ bool BrowseEditController::edit()
             return false;
         m_editRowId = m_shownRowId;
         m_mapper->setCurrentIndex(0);
+    }
+    if (m_beforeEdit && !m_beforeEdit()) {
+        m_editRow = -1;
+        m_editRowId.clear();
+        return false;
     }
     setState(State::Edit);
     focusFirstEditor();

@@ -100,6 +100,10 @@ public:
     // Further conditions for the edit command on the current row and for the confirm
     // button of an open edit; refreshCommands() applies them again after a change.
     void setEditAllowed(std::function<bool()> allowed) { m_editAllowed = std::move(allowed); }
+    // Runs when an edit is about to start, with the row to be edited current (value()
+    // reads it) and the state still browsing: a question to the operator, say. False
+    // leaves the row unedited; a window never cancels an edit from its state change.
+    void setBeforeEdit(std::function<bool()> hook) { m_beforeEdit = std::move(hook); }
     void setPostAllowed(std::function<bool()> allowed) { m_postAllowed = std::move(allowed); }
     void refreshCommands() { updateCommands(); }
 
@@ -274,6 +278,7 @@ private:
     std::function<bool(const QVariant &)> m_remover;
     std::function<void()> m_cancelHook;
     std::function<bool()> m_editAllowed;
+    std::function<bool()> m_beforeEdit;
     std::function<bool()> m_postAllowed;
     struct FieldInfo
     {

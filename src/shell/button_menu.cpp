@@ -1,5 +1,7 @@
 #include "shell/button_menu.h"
 
+#include "shell/guarded_action.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -22,18 +24,18 @@ QMenu *addButtonMenu(QWidget *window, const QString &objectName, const QList<But
         if (!item.shortcut.isEmpty())
             action->setShortcut(item.shortcut);
         QPointer<QToolButton> button = item.button;
-        QObject::connect(action, &QAction::triggered, window, [button] {
+        onAction(action, &QAction::triggered, window, [button] {
             if (button && button->isEnabled())
                 button->click();
         });
         links.append({ action, button });
     }
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [links] {
+    onAction(menu, &QMenu::aboutToShow, menu, [links] {
         for (const auto &[action, button] : links)
             action->setEnabled(button && button->isEnabled());
     });
     window->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(window, &QWidget::customContextMenuRequested, menu,
+    onAction(window, &QWidget::customContextMenuRequested, menu,
         [window, menu](const QPoint &pos) { menu->popup(window->mapToGlobal(pos)); });
     return menu;
 }

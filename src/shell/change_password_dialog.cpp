@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "operators.h"
 #include "passwords.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -72,9 +73,9 @@ Tformtsgyhgl3::Tformtsgyhgl3(QSqlDatabase db, const AppState &state, const QStri
 
     for (QLineEdit *edit : { Edit1, Edit2, Edit3 })
         edit->installEventFilter(this);
-    connect(Edit1, &QLineEdit::editingFinished, this, &Tformtsgyhgl3::checkOldField);
-    connect(Btok, &QPushButton::clicked, this, &Tformtsgyhgl3::confirm);
-    connect(btcancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Edit1, &QLineEdit::editingFinished, this, &Tformtsgyhgl3::checkOldField);
+    onAction(Btok, &QPushButton::clicked, this, &Tformtsgyhgl3::confirm);
+    onAction(btcancel, &QPushButton::clicked, this, &QDialog::reject);
     checkOldField();
 }
 
@@ -113,12 +114,8 @@ void Tformtsgyhgl3::confirm()
     }
     if (Edit2->isEnabled() && Edit2->text() == Edit3->text()) {
         // The operator the dialog was opened for is the one checked and the one changed.
-        try {
-            if (setOperatorPassword(m_db, m_code, PadPassword(Edit2->text())))
-                accept();
-        } catch (const DbError &error) {
-            showMessage(this, error.text(), MessageIcon::Error);
-        }
+        if (setOperatorPassword(m_db, m_code, PadPassword(Edit2->text())))
+            accept();
         return;
     }
     showMessage(this, QStringLiteral("新口令校验错!修改无效!"), MessageIcon::Error, kErrorTitle);

@@ -1,6 +1,7 @@
 #include "code_table_picker.h"
 
 #include "data_module.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -63,11 +64,11 @@ CodeTablePicker::CodeTablePicker(
     layout->addLayout(panel);
     resize(340, 300);
 
-    connect(Button_ok, &QPushButton::clicked, this, &CodeTablePicker::okClicked);
-    connect(Fm_choice_cancel, &QPushButton::clicked, this, &CodeTablePicker::cancelClicked);
-    connect(DBGrid1, &QTableView::clicked, this,
+    onAction(Button_ok, &QPushButton::clicked, this, &CodeTablePicker::okClicked);
+    onAction(Fm_choice_cancel, &QPushButton::clicked, this, &CodeTablePicker::cancelClicked);
+    onAction(DBGrid1, &QTableView::clicked, this,
         [this](const QModelIndex &index) { cellClick(index.row()); });
-    connect(DBGrid1, &QTableView::doubleClicked, this,
+    onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { doubleClick(index.row()); });
 
     // Showing: the category is kept and shown, the entries are read, and the hint says
@@ -90,7 +91,7 @@ CodeTablePicker::CodeTablePicker(
         afterScroll(0);
     }
     m_hint.reset();
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex &current) { afterScroll(current.row()); });
     // Activation: the current row is the choice "确定" would take.
     m_current = valueAt(DBGrid1->currentIndex().row());

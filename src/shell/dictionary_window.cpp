@@ -4,6 +4,7 @@
 #include "data_module.h"
 #include "grid_columns.h"
 #include "record_navigator.h"
+#include "shell/guarded_action.h"
 #include "tool_panel.h"
 
 #include "platform/database.h"
@@ -63,8 +64,8 @@ TFormtsgxtzd1::TFormtsgxtzd1(
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormtsgxtzd1::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFormtsgxtzd1::reject);
+    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgxtzd1::accept);
+    onAction(BitBtn2, &QPushButton::clicked, this, &TFormtsgxtzd1::reject);
     Edit1->setEnabled(mode == 0);
     (mode == 0 ? Edit1 : Edit3)->setFocus();
 }
@@ -136,16 +137,16 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
     connect(m_controller, &BrowseEditController::statusText, StatusBar,
         [this](const QString &text) { StatusBar->showMessage(text); });
 
-    connect(ComboBoxzd, &QComboBox::currentIndexChanged, this, &Tformtsgxtzd::chooseCategory);
-    connect(SpeedButtonadd, &QToolButton::clicked, this, &Tformtsgxtzd::addEntry);
-    connect(SpeedButtonedit, &QToolButton::clicked, this, &Tformtsgxtzd::modifyEntry);
-    connect(SpeedButtondel, &QToolButton::clicked, this, &Tformtsgxtzd::deleteEntry);
-    connect(DBGridzd, &QTableView::doubleClicked, this, [this] {
+    onAction(ComboBoxzd, &QComboBox::currentIndexChanged, this, &Tformtsgxtzd::chooseCategory);
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &Tformtsgxtzd::addEntry);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &Tformtsgxtzd::modifyEntry);
+    onAction(SpeedButtondel, &QToolButton::clicked, this, &Tformtsgxtzd::deleteEntry);
+    onAction(DBGridzd, &QTableView::doubleClicked, this, [this] {
         if (SpeedButtonedit->isEnabled())
             modifyEntry();
     });
-    connect(SpeedButtonhelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonexit, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonhelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonexit, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     tools->LayoutToolPanel(false);
     chooseCategory(0);

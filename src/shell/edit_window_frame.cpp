@@ -4,10 +4,10 @@
 #include "feature_window.h"
 #include "grid_print_dialog.h"
 #include "record_navigator.h"
+#include "shell/guarded_action.h"
 #include "tool_panel.h"
 
 #include "platform/database.h"
-#include "platform/engine_guard.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 
@@ -129,19 +129,15 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
             controller->enableWhileBrowsing(b, options.queryAndPrintNeedRows);
     controller->enableWhileBrowsing(SpeedButtonClose);
     // After the controller's own handler, so a refused change of page is seen as none.
-    QObject::connect(PageControl1, &QTabWidget::currentChanged, row, [this] { pageShown(); });
+    onAction(PageControl1, &QTabWidget::currentChanged, row, [this] { pageShown(); });
     QObject::connect(controller, &BrowseEditController::statusText, StatusBar1,
         [status = StatusBar1](const QString &text) { status->showMessage(text); });
-    QObject::connect(
-        SpeedButtonadd, &QToolButton::clicked, controller, [c = controller] { c->add(); });
-    QObject::connect(
-        SpeedButtonedit, &QToolButton::clicked, controller, [c = controller] { c->edit(); });
-    QObject::connect(Buttonyes, &QPushButton::clicked, controller, [c = controller] { c->post(); });
-    QObject::connect(
-        Buttonno, &QPushButton::clicked, controller, [c = controller] { c->cancel(); });
-    QObject::connect(
-        SpeedButtonHelp, &QToolButton::clicked, window, [window] { window->showHelp(); });
-    QObject::connect(SpeedButtonClose, &QToolButton::clicked, window, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonadd, &QToolButton::clicked, controller, [c = controller] { c->add(); });
+    onAction(SpeedButtonedit, &QToolButton::clicked, controller, [c = controller] { c->edit(); });
+    onAction(Buttonyes, &QPushButton::clicked, controller, [c = controller] { c->post(); });
+    onAction(Buttonno, &QPushButton::clicked, controller, [c = controller] { c->cancel(); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, window, [window] { window->showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, window, &FeatureWindow::closeWindow);
 }
 
 QFormLayout *EditWindowFrame::addFormPanel(const QString &objectName)
@@ -168,7 +164,7 @@ QLineEdit *EditWindowFrame::addLineField(
 
 void EditWindowFrame::onRemove(std::function<void()> remove)
 {
-    QObject::connect(SpeedButtondelet, &QToolButton::clicked, controller, [c = controller, remove] {
+    onAction(SpeedButtondelet, &QToolButton::clicked, controller, [c = controller, remove] {
         if (!c->isEditing())
             remove();
     });
@@ -186,13 +182,13 @@ void EditWindowFrame::onQuery(std::function<void()> query)
 {
     if (!SpeedButtoncx)
         return;
-    QObject::connect(SpeedButtoncx, &QToolButton::clicked, controller, [c = controller, query] {
+    onAction(SpeedButtoncx, &QToolButton::clicked, controller, [c = controller, query] {
         if (!c->isEditing())
             query();
     });
     auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), m_window);
     f3->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(f3, &QShortcut::activated, controller, [b = SpeedButtoncx] {
+    onAction(f3, &QShortcut::activated, controller, [b = SpeedButtoncx] {
         if (b->isEnabled())
             b->click();
     });
@@ -259,7 +255,7 @@ void EditWindowFrame::printGrid(const QString &section, const QString &title)
 {
     // A table that cannot be read is refused, not printed as an empty list.
     QSqlQueryModel *rows = nullptr;
-    if (!guardEngine(m_window, [&] { rows = printQuery(); }))
+    if (!runAction(m_window, [&] { rows = printQuery(); }))
         return;
     GridPrintParams params;
     params.GridPrintKey = section;

@@ -57,10 +57,4 @@ void FeatureWindow::closeEvent(QCloseEvent *event)
         frame->close();
 }
 
-void FeatureWindow::disconnectChildSignals()
-{
-    for (QObject *child : findChildren<QObject *>())
-        QObject::disconnect(child, nullptr, this, nullptr);
-}
-
 } // namespace lectora

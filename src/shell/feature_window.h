@@ -45,11 +45,6 @@ protected:
     // and still titled, so every accepted close also closes that frame.
     void closeEvent(QCloseEvent *event) override;
 
-    // A window torn down while one of its fields has the focus would otherwise run that
-    // field's leave check on its half-destroyed self; windows with such checks call this
-    // first in their destructors.
-    void disconnectChildSignals();
-
 private:
     ToolPanel *m_toolPanel = nullptr;
     QVBoxLayout *m_body = nullptr;

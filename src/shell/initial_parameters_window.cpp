@@ -4,6 +4,7 @@
 #include "browse_edit_controller.h"
 #include "data_module.h"
 #include "help_pages.h"
+#include "shell/guarded_action.h"
 #include "tool_panel.h"
 
 #include "platform/interaction.h"
@@ -196,12 +197,12 @@ void TFormtsgcsh::build()
             ComboBoxdkqcj, ComboBoxdkqjk, ComboBoxicklx, MaskEdittstm, MaskEditfk, MaskEditjsz })
         enter->watch(w);
 
-    connect(MaskEditfk, &QLineEdit::editingFinished, this,
+    onAction(MaskEditfk, &QLineEdit::editingFinished, this,
         [this] { MaskEditfk->setText(normalizeFeeText(MaskEditfk->text())); });
-    connect(Button1, &QPushButton::clicked, this, &TFormtsgcsh::save);
-    connect(BitBtnCancel, &QPushButton::clicked, this, &TFormtsgcsh::reject);
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &TFormtsgcsh::reject);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this,
+    onAction(Button1, &QPushButton::clicked, this, &TFormtsgcsh::save);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, &TFormtsgcsh::reject);
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &TFormtsgcsh::reject);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this,
         [this] { ShowHelpContext(m_state, kInitialParametersHelpContext); });
 }
 
@@ -230,16 +231,16 @@ void TFormtsgcsh::watchChanges()
 {
     auto mark = [this] { m_changed = true; };
     for (QLineEdit *e : { MaskEdittsgmc, MaskEdittxdz, MaskEditlxdh, MaskEdityzbm, MaskEditfk })
-        connect(e, &QLineEdit::textEdited, this, mark);
+        onAction(e, &QLineEdit::textEdited, this, mark);
     for (QComboBox *c : { ComboBoxdkqcj, ComboBoxdkqjk, ComboBoxicklx })
-        connect(c, &QComboBox::currentIndexChanged, this, mark);
+        onAction(c, &QComboBox::currentIndexChanged, this, mark);
     for (QSpinBox *s : { MaskEdittstm, MaskEditjsz })
-        connect(s, &QSpinBox::valueChanged, this, mark);
+        onAction(s, &QSpinBox::valueChanged, this, mark);
     // A changed option is a change like any other: closing asks before it is lost.
     for (QRadioButton *r : { RadioButtonFLH, RadioButtondyzrz, RadioButtonxtlsh, RadioButtonjycq,
              RadioButtonjyfs, RadioPayNextLoan, RadioPayAtReturn })
-        connect(r, &QRadioButton::toggled, this, mark);
-    connect(CheckBoxlog, &QCheckBox::toggled, this, mark);
+        onAction(r, &QRadioButton::toggled, this, mark);
+    onAction(CheckBoxlog, &QCheckBox::toggled, this, mark);
 }
 
 InitialParameters TFormtsgcsh::parameters() const

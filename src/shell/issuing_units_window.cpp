@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "issuing_units.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -53,7 +54,7 @@ Tformtsgqkks::Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *pare
             + controller()->value(QStringLiteral("MC")).toString() + QStringLiteral("\"记录吗?");
     });
     // The print settings live under the form name.
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this,
         [this] { frame.printGrid(objectName(), QStringLiteral("发行单位清单")); });
 
     frame.controller->select();
@@ -66,12 +67,7 @@ bool Tformtsgqkks::checkBeforePost()
     bool ok = true;
     const bool adding = controller()->state() == BrowseEditController::State::Insert;
     bool duplicate = false;
-    try {
-        duplicate = issuingUnitCodeDuplicate(controller()->database(), DBEdit4->text(), adding);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return false;
-    }
+    duplicate = issuingUnitCodeDuplicate(controller()->database(), DBEdit4->text(), adding);
     if (DBEdit1->text().trimmed().isEmpty()) {
         showMessage(this, QStringLiteral("名称为空，请核实！"), MessageIcon::Information);
         ok = false;

@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QCursor>
 #include <QDateEdit>
@@ -122,8 +123,8 @@ ListFamilyPrintDialog::ListFamilyPrintDialog(
         Editzdh1->setToolTip(QStringLiteral("空白时打印整个时间段"));
         Editzdh2->setToolTip(QStringLiteral("到这个号为止，不含这个号"));
         // Enter moves from the first number to the second, and from there to "预览".
-        connect(Editzdh1, &QLineEdit::returnPressed, Editzdh2, [this] { Editzdh2->setFocus(); });
-        connect(Editzdh2, &QLineEdit::returnPressed, ButtonPreview,
+        onAction(Editzdh1, &QLineEdit::returnPressed, Editzdh2, [this] { Editzdh2->setFocus(); });
+        onAction(Editzdh2, &QLineEdit::returnPressed, ButtonPreview,
             [this] { ButtonPreview->setFocus(); });
     }
     extraRow()->addStretch(1);

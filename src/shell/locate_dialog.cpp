@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/guarded_action.h"
 #include "shell/paged_table_model.h"
 #include "shell/shared_routines.h"
 
@@ -109,10 +110,10 @@ TFormtsgtsbmdw::TFormtsgtsbmdw(const LocateRequest &request, QWidget *parent)
              static_cast<QWidget *>(exactButton), static_cast<QWidget *>(prefixButton) })
         enter->watch(control);
 
-    connect(EditTxm, &QLineEdit::editingFinished, this, &TFormtsgtsbmdw::EditTxmExit);
-    connect(EditColumns, &QLineEdit::editingFinished, this, &TFormtsgtsbmdw::EditColumnsExit);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(EditTxm, &QLineEdit::editingFinished, this, &TFormtsgtsbmdw::EditTxmExit);
+    onAction(EditColumns, &QLineEdit::editingFinished, this, &TFormtsgtsbmdw::EditColumnsExit);
+    onAction(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFormtsgtsbmdw::EditTxmExit()

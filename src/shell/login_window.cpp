@@ -4,6 +4,7 @@
 #include "data_module.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -73,8 +74,8 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
         w->installEventFilter(this);
     }
     BitBtnfq->setEnabled(true);
-    connect(BitBtnok, &QPushButton::clicked, this, &TFormtsgdl::okClicked);
-    connect(BitBtnfq, &QPushButton::clicked, this, [this] {
+    onAction(BitBtnok, &QPushButton::clicked, this, &TFormtsgdl::okClicked);
+    onAction(BitBtnfq, &QPushButton::clicked, this, [this] {
         m_state.LoginOk = false;
         reject();
     });

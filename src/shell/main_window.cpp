@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "settings.h"
+#include "shell/guarded_action.h"
 #include "wait_box.h"
 #include "window_registry.h"
 
@@ -92,7 +93,7 @@ TFormtsgmain::TFormtsgmain(
     PopupMenutsg = new QMenu(this);
     PopupMenutsg->setObjectName(QStringLiteral("PopupMenutsg"));
     m_mdi->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_mdi->viewport(), &QWidget::customContextMenuRequested, this,
+    onAction(m_mdi->viewport(), &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { PopupMenutsg->popup(m_mdi->viewport()->mapToGlobal(pos)); });
 
     ToolBar1 = new QToolBar(this);
@@ -121,10 +122,10 @@ TFormtsgmain::TFormtsgmain(
     ToolBar1->addSeparator();
     ToolButtonquit = tool(QStringLiteral("ToolButtonquit"), QStyle::SP_DialogCloseButton,
         QStringLiteral("退出"), QStringLiteral("退出图书馆管理信息系统"));
-    connect(ToolButtonDL, &QAction::triggered, this, &TFormtsgmain::ToolButtonDLClick);
-    connect(ToolButton3, &QAction::triggered, this, &TFormtsgmain::openDesk);
-    connect(ToolButtonhlp, &QAction::triggered, this, [this] { ShowHelpContents(m_state); });
-    connect(ToolButtonquit, &QAction::triggered, this, &QWidget::close);
+    onAction(ToolButtonDL, &QAction::triggered, this, &TFormtsgmain::ToolButtonDLClick);
+    onAction(ToolButton3, &QAction::triggered, this, &TFormtsgmain::openDesk);
+    onAction(ToolButtonhlp, &QAction::triggered, this, [this] { ShowHelpContents(m_state); });
+    onAction(ToolButtonquit, &QAction::triggered, this, &QWidget::close);
 
     static const int widths[5] = { 150, 150, 140, 130, 50 };
     static const Qt::Alignment aligns[5]
@@ -175,7 +176,7 @@ QAction *TFormtsgmain::addCommand(QWidget *menu, const QString &caption, const Q
 {
     auto *action = new QAction(caption, menu);
     action->setData(key.toUpper());
-    connect(action, &QAction::triggered, this, [this, action] { myclick(action); });
+    onAction(action, &QAction::triggered, this, [this, action] { myclick(action); });
     menu->addAction(action);
     return action;
 }

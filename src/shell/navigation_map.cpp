@@ -4,6 +4,7 @@
 #include "feature_keys.h"
 #include "help_pages.h"
 #include "main_window.h"
+#include "shell/guarded_action.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -395,7 +396,7 @@ QWidget *TFormTsgDesk::addPage(
         DeskPicture *back
             = addPicture(page, backName, QStringLiteral("返回"), DeskPicture::Back, 1);
         back->setGeometry(24, kMapHeight - 56, 110, 42);
-        connect(back, &DeskPicture::clicked, this, [this, backTo] { showPage(backTo); });
+        onAction(back, &DeskPicture::clicked, this, [this, backTo] { showPage(backTo); });
     }
     return page;
 }
@@ -405,7 +406,7 @@ DeskPicture *TFormTsgDesk::addPicture(
 {
     auto *picture = new DeskPicture(name, caption, symbol, tag, page);
     if (tag == 0) {
-        connect(picture, &DeskPicture::clicked, this, [this, picture] { DeskItemClick(picture); });
+        onAction(picture, &DeskPicture::clicked, this, [this, picture] { DeskItemClick(picture); });
     } else if (symbol != DeskPicture::Back) {
         // Group pictures open their page: "Image" + X leads to the page named after it.
         static const QHash<QString, QString> targets {
@@ -419,7 +420,7 @@ DeskPicture *TFormTsgDesk::addPicture(
             { QStringLiteral("ImageTSGLTGL"), QStringLiteral("Panel512") },
         };
         const QString target = targets.value(name);
-        connect(picture, &DeskPicture::clicked, this, [this, target] { showPage(target); });
+        onAction(picture, &DeskPicture::clicked, this, [this, target] { showPage(target); });
     }
     return picture;
 }

@@ -2,6 +2,7 @@
 
 #include "data_module.h"
 #include "open_day_calendar.h"
+#include "shell/guarded_action.h"
 #include "tool_panel.h"
 
 #include "platform/clock.h"
@@ -160,15 +161,15 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     buttons->addWidget(BitBtnClose);
     body()->addLayout(buttons);
 
-    connect(ComboBoxMonth, &QComboBox::currentIndexChanged, this, [this](int index) {
+    onAction(ComboBoxMonth, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_updating && index >= 0)
             showMonth(m_year, index + 1);
     });
-    connect(EditYear, &QLineEdit::textEdited, this, &TFormtsgkgrl::yearEdited);
-    connect(UpDownYearUp, &QToolButton::clicked, this, [this] { stepYear(1); });
-    connect(UpDownYearDown, &QToolButton::clicked, this, [this] { stepYear(-1); });
-    connect(BitBtnOk, &QPushButton::clicked, this, &TFormtsgkgrl::confirm);
-    connect(BitBtnClose, &QPushButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(EditYear, &QLineEdit::textEdited, this, &TFormtsgkgrl::yearEdited);
+    onAction(UpDownYearUp, &QToolButton::clicked, this, [this] { stepYear(1); });
+    onAction(UpDownYearDown, &QToolButton::clicked, this, [this] { stepYear(-1); });
+    onAction(BitBtnOk, &QPushButton::clicked, this, &TFormtsgkgrl::confirm);
+    onAction(BitBtnClose, &QPushButton::clicked, this, &FeatureWindow::closeWindow);
 
     showMonth(today.year(), today.month());
     adjustSize();
@@ -183,11 +184,7 @@ void TFormtsgkgrl::showMonth(int year, int month)
         EditYear->setText(calendarYearKey(year));
     ComboBoxMonth->setCurrentIndex(month - 1);
     m_updating = false;
-    try {
-        fillGrid(calendarMonthCells(m_db, year, month));
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    fillGrid(calendarMonthCells(m_db, year, month));
 }
 
 QPair<int, int> TFormtsgkgrl::cellOfDay(int day) const
@@ -239,12 +236,7 @@ void TFormtsgkgrl::confirm()
     for (const QTableWidgetItem *item : StringGridCalendar->selectedItems())
         if (const int day = item->data(Qt::UserRole + 1).toInt(); day > 0)
             days << day;
-    try {
-        toggleOpenDays(m_db, m_year, m_month, days);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    toggleOpenDays(m_db, m_year, m_month, days);
     const QList<QTableWidgetSelectionRange> ranges = StringGridCalendar->selectedRanges();
     showMonth(m_year, m_month);
     for (const QTableWidgetSelectionRange &range : ranges)

@@ -5,6 +5,7 @@
 #include "change_password_dialog.h"
 #include "data_module.h"
 #include "operators.h"
+#include "shell/guarded_action.h"
 #include "tool_panel.h"
 
 #include "platform/database.h"
@@ -178,15 +179,15 @@ void Tformtsgyhgl::build()
     status->addWidget(StatusPanel3, 2);
     layout()->addWidget(status);
 
-    connect(btnew, &QToolButton::clicked, this, &Tformtsgyhgl::addOperatorCommand);
-    connect(btdele, &QToolButton::clicked, this, &Tformtsgyhgl::deleteOperatorCommand);
-    connect(btkl, &QToolButton::clicked, this, &Tformtsgyhgl::passwordCommand);
-    connect(btyhsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("1")); });
-    connect(btyhunsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("0")); });
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(btnew, &QToolButton::clicked, this, &Tformtsgyhgl::addOperatorCommand);
+    onAction(btdele, &QToolButton::clicked, this, &Tformtsgyhgl::deleteOperatorCommand);
+    onAction(btkl, &QToolButton::clicked, this, &Tformtsgyhgl::passwordCommand);
+    onAction(btyhsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("1")); });
+    onAction(btyhunsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("0")); });
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(TreeViewyh, &QTreeWidget::itemExpanded, this, &Tformtsgyhgl::expandNode);
-    connect(TreeViewyh, &QTreeWidget::currentItemChanged, this,
+    onAction(TreeViewyh, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *current) { SyncRightButtons(current); });
 }
 
@@ -220,8 +221,11 @@ void Tformtsgyhgl::reloadAccounts(const QString &selectCode)
         DBGridyh->selectRow(row);
     // The grid follows the operator only after the first filling, so a refill selects
     // through followGrid() rather than through a half-built model.
-    connect(DBGridyh->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &Tformtsgyhgl::followGrid, Qt::UniqueConnection);
+    if (!m_followingGrid) {
+        onAction(DBGridyh->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &Tformtsgyhgl::followGrid);
+        m_followingGrid = true;
+    }
 }
 
 void Tformtsgyhgl::followGrid()
@@ -277,12 +281,8 @@ void Tformtsgyhgl::ShowOperatorRights()
     auto *root = new QTreeWidgetItem(TreeViewyh, { QStringLiteral("用户权限") });
     root->setData(0, kKindRole, RootNode);
     root->setIcon(0, nodeIcon(2));
-    try {
-        for (const RightsRow &row : childRights(m_db, m_code, 0, QString()))
-            addRightsNode(root, row);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    for (const RightsRow &row : childRights(m_db, m_code, 0, QString()))
+        addRightsNode(root, row);
     root->setExpanded(true);
     TreeViewyh->scrollToTop();
     TreeViewyh->setCurrentItem(root);
@@ -300,13 +300,8 @@ void Tformtsgyhgl::expandNode(QTreeWidgetItem *node)
         return;
     delete node->takeChild(0);
     const int depth = depthOf(node);
-    try {
-        for (const RightsRow &row :
-            childRights(m_db, m_code, depth, node->data(0, kBmRole).toString()))
-            addRightsNode(node, row);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    for (const RightsRow &row : childRights(m_db, m_code, depth, node->data(0, kBmRole).toString()))
+        addRightsNode(node, row);
     node->setExpanded(true);
 }
 
@@ -342,20 +337,15 @@ bool Tformtsgyhgl::ToggleRight()
         return false;
     const QString level = QString::number(depthOf(node) - 1);
     const QString bm = node->data(0, kBmRole).toString();
-    try {
-        if (isGranted(node)) {
-            // A row that has gone meanwhile leaves the node as it is.
-            if (!revokeRight(m_db, m_code, level, bm))
-                return false;
-            MarkSubtreeImages(node);
-            return true;
-        }
-        if (!grantRight(m_db, m_code, level, bm))
+    if (isGranted(node)) {
+        // A row that has gone meanwhile leaves the node as it is.
+        if (!revokeRight(m_db, m_code, level, bm))
             return false;
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return false;
+        MarkSubtreeImages(node);
+        return true;
     }
+    if (!grantRight(m_db, m_code, level, bm))
+        return false;
     setGranted(node, true);
     return true;
 }
@@ -447,19 +437,14 @@ void Tformtsgyhgl::deleteOperatorCommand()
 {
     if (m_code.isEmpty())
         return;
-    try {
-        const QString refusal = operatorDeleteRefusal(m_db, m_state, m_code, selectedIsSuperUser());
-        if (!refusal.isEmpty()) {
-            showMessage(this, refusal, MessageIcon::Error);
-            return;
-        }
-        if (!askYesNo(this, operatorDeleteQuestion(m_code, m_name), MessageIcon::Warning))
-            return;
-        deleteOperator(m_db, m_code);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
+    const QString refusal = operatorDeleteRefusal(m_db, m_state, m_code, selectedIsSuperUser());
+    if (!refusal.isEmpty()) {
+        showMessage(this, refusal, MessageIcon::Error);
         return;
     }
+    if (!askYesNo(this, operatorDeleteQuestion(m_code, m_name), MessageIcon::Warning))
+        return;
+    deleteOperator(m_db, m_code);
     const int row = DBGridyh->currentIndex().row();
     const QString next = m_accounts->index(row + 1, 0).isValid()
         ? m_accounts->index(row + 1, 0).data().toString()

@@ -74,6 +74,7 @@ private:
     AppState &m_state;
     QSqlQueryModel *m_accounts = nullptr;
     QString m_code;
+    bool m_followingGrid = false;
     QString m_name;
     bool m_rebuilding = false;
 };

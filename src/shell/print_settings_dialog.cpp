@@ -4,6 +4,7 @@
 #include "platform/interaction.h"
 #include "shell/grid_columns.h"
 #include "shell/grid_export.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -161,25 +162,26 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     layout->addLayout(m_extraRow);
     layout->addLayout(buttons);
 
-    connect(CheckListBoxzd, &QListWidget::itemChanged, this, [this] {
+    onAction(CheckListBoxzd, &QListWidget::itemChanged, this, [this] {
         if (!m_filling)
             syncColumnsWithTicks();
     });
-    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::paperChanged);
+    onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::paperChanged);
     connect(DBGriddysz->horizontalHeader(), &QHeaderView::sectionResized, this,
         &PrintSettingsDialog::updateWidthWarning);
-    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this,
+    onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this,
         &PrintSettingsDialog::updateWidthWarning);
-    connect(RadioLandscape, &QRadioButton::toggled, this, &PrintSettingsDialog::updateWidthWarning);
-    connect(MaskEditzbj, &QSpinBox::valueChanged, this, &PrintSettingsDialog::updateWidthWarning);
+    onAction(
+        RadioLandscape, &QRadioButton::toggled, this, &PrintSettingsDialog::updateWidthWarning);
+    onAction(MaskEditzbj, &QSpinBox::valueChanged, this, &PrintSettingsDialog::updateWidthWarning);
     for (QLineEdit *size : { MaskEditkd, MaskEditgd })
         connect(size, &QLineEdit::textChanged, this, &PrintSettingsDialog::updateWidthWarning);
-    connect(ButtonAll, &QPushButton::clicked, this, [this] { selectAll(); });
-    connect(ButtonClear, &QPushButton::clicked, this, [this] { clearAll(); });
-    connect(ButtonPreview, &QPushButton::clicked, this, [this] { preview(); });
-    connect(ButtonPrint, &QPushButton::clicked, this, [this] { print(); });
-    connect(ButtonClose, &QPushButton::clicked, this, [this] { closeAndSave(); });
-    connect(ButtonExport, &QPushButton::clicked, this, [this] { exportRows(); });
+    onAction(ButtonAll, &QPushButton::clicked, this, [this] { selectAll(); });
+    onAction(ButtonClear, &QPushButton::clicked, this, [this] { clearAll(); });
+    onAction(ButtonPreview, &QPushButton::clicked, this, [this] { preview(); });
+    onAction(ButtonPrint, &QPushButton::clicked, this, [this] { print(); });
+    onAction(ButtonClose, &QPushButton::clicked, this, [this] { closeAndSave(); });
+    onAction(ButtonExport, &QPushButton::clicked, this, [this] { exportRows(); });
 
     showSettings(PrintPageSettings());
 }

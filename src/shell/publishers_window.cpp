@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "data_module.h"
 #include "publishers.h"
+#include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -48,7 +49,7 @@ Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent
         return QStringLiteral("确认删除部门\"")
             + controller()->value(QStringLiteral("CBS")).toString() + QStringLiteral("\"记录吗?");
     });
-    connect(frame.SpeedButtonPrint, &QToolButton::clicked, this,
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this,
         [this] { frame.printGrid(kPublishersSection, QStringLiteral("出版社清单")); });
 
     LibraryTableModel *model = frame.controller->model();
@@ -64,15 +65,10 @@ bool Tformtsgcbs::checkBeforePost()
     const qint64 self = controller()->state() == BrowseEditController::State::Edit
         ? controller()->value(QStringLiteral("Mey")).toLongLong()
         : 0;
-    try {
-        if (publisherPrefixTaken(controller()->database(), DBEdit3->text(), self)) {
-            showMessage(this, QStringLiteral("ISBN号重复，请核实！"), MessageIcon::Information);
-            DBEdit3->setFocus();
-            ok = false;
-        }
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return false;
+    if (publisherPrefixTaken(controller()->database(), DBEdit3->text(), self)) {
+        showMessage(this, QStringLiteral("ISBN号重复，请核实！"), MessageIcon::Information);
+        DBEdit3->setFocus();
+        ok = false;
     }
     if (DBEdit1->text().trimmed().isEmpty()) {
         showMessage(this, QStringLiteral("刊商名称为空，请核实！"), MessageIcon::Information);

@@ -6,6 +6,7 @@
 #include "enter_focus.h"
 #include "grid_columns.h"
 #include "shared_routines.h"
+#include "shell/guarded_action.h"
 #include "wait_box.h"
 
 #include "platform/database.h"
@@ -49,7 +50,7 @@ TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target
 {
     // The offered fields, most used first.
     offerFields(loadQueryFields(m_db, request.dictTable, request.excludeFields));
-    connect(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
+    onAction(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
 }
 
 TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &request,
@@ -164,21 +165,21 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
     enterFocuses(Buttonzj, PageControl1->tabBar(), Qt::TabFocusReason);
 
     if (look.pickOnActivation)
-        connect(dbcomboboxzd, &QComboBox::activated, this, &TFormtsgquery::pickField);
+        onAction(dbcomboboxzd, &QComboBox::activated, this, &TFormtsgquery::pickField);
     else
-        connect(dbcomboboxzd, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickField);
-    connect(dbcomboboxgx, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickRelation);
-    connect(Buttonzj, &QPushButton::clicked, this, &TFormtsgquery::addCondition);
-    connect(Buttonsc, &QPushButton::clicked, this, &TFormtsgquery::removeCondition);
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        onAction(dbcomboboxzd, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickField);
+    onAction(dbcomboboxgx, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickRelation);
+    onAction(Buttonzj, &QPushButton::clicked, this, &TFormtsgquery::addCondition);
+    onAction(Buttonsc, &QPushButton::clicked, this, &TFormtsgquery::removeCondition);
+    onAction(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         Button1->setEnabled(true);
         if (page == 1)
             search();
     });
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (look.doubleClickAccepts)
-        connect(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
+        onAction(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
     dbcomboboxzd->setFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/record_navigator.h"
 
+#include "shell/guarded_action.h"
+
 #include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +23,7 @@ void RecordNavigator::buildButtons()
         button->setText(QString::fromLatin1(captions[i]));
         button->setFixedSize(30, 26);
         row->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, i] { go(Move(i)); });
+        onAction(button, &QToolButton::clicked, this, [this, i] { go(Move(i)); });
         m_buttons[i] = button;
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -53,7 +55,7 @@ RecordNavigator::RecordNavigator(QAbstractItemView *view, QWidget *parent)
         connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordNavigator::refresh);
     }
     if (view->selectionModel())
-        connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        onAction(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RecordNavigator::refresh);
     refresh();
 }

@@ -1,6 +1,7 @@
 #include "shell/report_preview.h"
 
 #include "platform/report/paper_sizes.h"
+#include "shell/guarded_action.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,7 +132,7 @@ TFormPupreview::TFormPupreview(QWidget *parent)
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         if (slot)
-            connect(b, &QToolButton::clicked, this, slot);
+            onAction(b, &QToolButton::clicked, this, slot);
         bar->addWidget(b);
         return b;
     };
@@ -154,7 +155,7 @@ TFormPupreview::TFormPupreview(QWidget *parent)
     zoomLayout->addWidget(SpinEdit2);
     zoomLayout->addWidget(new QLabel(QStringLiteral("%"), zoomPanel));
     bar->addWidget(zoomPanel);
-    connect(SpinEdit2, &QSpinBox::valueChanged, this, &TFormPupreview::applyZoom);
+    onAction(SpinEdit2, &QSpinBox::valueChanged, this, &TFormPupreview::applyZoom);
 
     SpeedButtonFirst = button("SpeedButtonFirst", QStringLiteral("第一页"),
         QStyle::SP_MediaSkipBackward, &TFormPupreview::SpeedButtonFirstClick);
@@ -176,7 +177,7 @@ TFormPupreview::TFormPupreview(QWidget *parent)
         QStyle::SP_DialogSaveButton, &TFormPupreview::SpeedButtonPrintClick);
     SpeedButtonClose
         = button("SpeedButtonClose", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton, nullptr);
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
     bar->addStretch(1);
     layout->addWidget(PanelToolBar);
 

@@ -2,6 +2,7 @@
 
 #include "data_module.h"
 #include "grid_columns.h"
+#include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
 
@@ -103,18 +104,18 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
     for (const SortEntry &e : parseSortOrderText(request.current.text))
         ListBoxFldOrder->addItem(sortEntryLine(e));
 
-    connect(BitBtnAaa, &QPushButton::clicked, this, [this] { addSelected(true); });
-    connect(
+    onAction(BitBtnAaa, &QPushButton::clicked, this, [this] { addSelected(true); });
+    onAction(
         ListBoxFldSource, &QListWidget::itemDoubleClicked, this, [this] { addSelected(false); });
-    connect(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtscxpx::removeSelected);
-    connect(
+    onAction(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtscxpx::removeSelected);
+    onAction(
         ListBoxFldOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtscxpx::removeSelected);
-    connect(SpeedButtonAsc, &QToolButton::clicked, this, [this] { setDirection(false); });
-    connect(SpeedButtonDesc, &QToolButton::clicked, this, [this] { setDirection(true); });
-    connect(SpeedButtonUp, &QToolButton::clicked, this, [this] { moveSelected(-1); });
-    connect(SpeedButtonDown, &QToolButton::clicked, this, [this] { moveSelected(1); });
-    connect(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtscxpx::confirm);
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(SpeedButtonAsc, &QToolButton::clicked, this, [this] { setDirection(false); });
+    onAction(SpeedButtonDesc, &QToolButton::clicked, this, [this] { setDirection(true); });
+    onAction(SpeedButtonUp, &QToolButton::clicked, this, [this] { moveSelected(-1); });
+    onAction(SpeedButtonDown, &QToolButton::clicked, this, [this] { moveSelected(1); });
+    onAction(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtscxpx::confirm);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     updateButtons();
 }
 

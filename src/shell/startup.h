@@ -9,9 +9,11 @@ namespace lectora {
 
 class WindowRegistry;
 
-// The program's application object. An exception that still reaches the event loop (a
-// window left an engine failure unhandled) is logged and shown to the operator instead
-// of ending the program with the work of the day.
+// The program's application object. Operators' actions reach the database through
+// onAction() and runAction() (shell/guarded_action.h), which tell engine failures
+// themselves; an exception that still reaches the event loop is a fault of the program,
+// and this last resort logs it and tells the operator instead of ending the program with
+// the work of the day.
 class LectoraApplication : public QApplication
 {
 public:

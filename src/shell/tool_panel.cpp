@@ -1,5 +1,7 @@
 #include "shell/tool_panel.h"
 
+#include "shell/guarded_action.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QStyle>
@@ -149,8 +151,8 @@ ToolPanel::ToolPanel(QWidget *parent)
     };
     m_left = makeArrow(Qt::LeftArrow, QStringLiteral("SpeedButtonLeft"));
     m_right = makeArrow(Qt::RightArrow, QStringLiteral("SpeedButtonRight"));
-    connect(m_left, &QToolButton::clicked, this, &ToolPanel::scrollLeft);
-    connect(m_right, &QToolButton::clicked, this, &ToolPanel::scrollRight);
+    onAction(m_left, &QToolButton::clicked, this, &ToolPanel::scrollLeft);
+    onAction(m_right, &QToolButton::clicked, this, &ToolPanel::scrollRight);
 }
 
 QToolButton *ToolPanel::addButton(

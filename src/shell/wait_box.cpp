@@ -1,6 +1,7 @@
 #include "shell/wait_box.h"
 
 #include "platform/paths.h"
+#include "shell/guarded_action.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -221,7 +222,7 @@ TFormPuwait::TFormPuwait(QWidget *parent)
     ButtonCancel = new QPushButton(QStringLiteral("取消"), PanelBack);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
     ButtonCancel->hide();
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] {
+    onAction(ButtonCancel, &QPushButton::clicked, this, [this] {
         m_cancelled = true;
         ButtonCancel->setEnabled(false);
     });

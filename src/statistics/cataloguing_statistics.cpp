@@ -73,9 +73,9 @@ StatFrameConfig cataloguingStatisticsConfig()
     c.helpContext = 93008;
     c.periodLabel = QStringLiteral("统计编目日期：");
     c.waitText = QStringLiteral("正在进行图书编目统计,请稍侯...");
-    c.resultRows = [](QSqlDatabase db, const std::optional<StatPeriod> &period) {
+    c.rowSource = StatOwnRows { [](QSqlDatabase db, const std::optional<StatPeriod> &period) {
         return cataloguingRows(db, *period);
-    };
+    } };
     c.measureKinds = cataloguingKinds();
     c.measures = statAmountTitlesCopies();
     c.chartItems = { { QStringLiteral("金额"), QStringLiteral("N1") },

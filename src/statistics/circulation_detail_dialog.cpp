@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
@@ -35,8 +36,8 @@ TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const Sta
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
-    connect(ButtonPrint, &QPushButton::clicked, this, &TFormtsglttjdetail::print);
-    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsglttjdetail::print);
+    onAction(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
     resize(620, 460);
 
     m_table = std::make_unique<StatResultTable>(

@@ -82,9 +82,9 @@ StatFrameConfig circulationStatisticsConfig()
     c.waitText = QStringLiteral("正在进行流通统计,请稍侯...");
     c.resultColumns = QStringLiteral(
         "A1 CHAR(22),A2 CHAR(22),N1 NUMERIC(10,2),N2 INTEGER,N3 INTEGER,N4 INTEGER");
-    c.groups = [](QSqlDatabase db, const std::optional<StatPeriod> &period) {
+    c.rowSource = StatOwnGroups { [](QSqlDatabase db, const std::optional<StatPeriod> &period) {
         return circulationGroups(db, *period);
-    };
+    } };
     c.measures = { { QStringLiteral("N1"), kLoans, QStringLiteral(",0") },
         { QStringLiteral("N3"), kReturns, QStringLiteral(",0") } };
     c.chartMessage = QStringLiteral("请先进行流通统计...");

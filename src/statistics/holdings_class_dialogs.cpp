@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 
 #include <QCheckBox>
@@ -76,8 +77,8 @@ TFormtsgtstjflsz::TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidg
     layout->addWidget(classes, 1);
     layout->addWidget(levels);
     layout->addLayout(buttons);
-    connect(ButtonOk, &QPushButton::clicked, this, &TFormtsgtstjflsz::confirm);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(ButtonOk, &QPushButton::clicked, this, &TFormtsgtstjflsz::confirm);
+    onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TFormtsgtstjflsz::secclass() const
@@ -121,7 +122,7 @@ TFormTSGTSTJ1::TFormTSGTSTJ1(const QString &sjhrk, QSqlDatabase db, QWidget *par
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     tabs->addTab(DBGrid1, QStringLiteral("财产登记号明细"));
     auto *back = new QPushButton(QStringLiteral("返回"), this);
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(back, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(back);

@@ -240,9 +240,9 @@ StatFrameConfig holdingsClassStatisticsConfig(std::shared_ptr<QString> secclass)
     c.waitText = QStringLiteral("正在进行馆藏图书分类统计,请稍侯...");
     c.resultColumns
         = QStringLiteral("A1 CHAR(62),A2 CHAR(62),N1 NUMERIC(10,2),N2 INTEGER,N3 MONEY,N4 INTEGER");
-    c.resultRows = [secclass](QSqlDatabase db, const std::optional<StatPeriod> &) {
+    c.rowSource = StatOwnRows { [secclass](QSqlDatabase db, const std::optional<StatPeriod> &) {
         return holdingsClassRows(db, *secclass);
-    };
+    } };
     c.resultOrder = QStringLiteral("A2, rowid");
     c.tree = [secclass](QSqlDatabase db, const std::optional<StatPeriod> &) {
         return holdingsClassTree(db, *secclass);

@@ -1,6 +1,7 @@
 #include "statistics/holdings_search_dialogs.h"
 
 #include "platform/database.h"
+#include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 
 #include <QFormLayout>
@@ -80,9 +81,9 @@ TFormtscx1::TFormtscx1(int barcodeLength, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addLayout(buttons);
-    connect(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Edittxm, &QLineEdit::editingFinished, this, &TFormtscx1::padBarcode);
+    onAction(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Edittxm, &QLineEdit::editingFinished, this, &TFormtscx1::padBarcode);
     for (QWidget *w : { static_cast<QWidget *>(Editsm), static_cast<QWidget *>(Editzz),
              static_cast<QWidget *>(Editisbn), static_cast<QWidget *>(Editflh),
              static_cast<QWidget *>(Edittxm), static_cast<QWidget *>(RadioExact),
@@ -90,7 +91,7 @@ TFormtscx1::TFormtscx1(int barcodeLength, QWidget *parent)
         w->installEventFilter(this);
     // ISBN and class number are kept in capitals.
     for (QLineEdit *edit : { Editisbn, Editflh })
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        onAction(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
             const int cursor = edit->cursorPosition();
             edit->setText(text.toUpper());
             edit->setCursorPosition(cursor);
@@ -144,7 +145,7 @@ TFormtsgTSCX_TXM::TFormtsgTSCX_TXM(QWidget *parent)
     DBGrid1->setModel(m_model);
     tabs->addTab(DBGrid1, QStringLiteral("财产登记号明细"));
     ButtonReturn = new QPushButton(QStringLiteral("返回"), this);
-    connect(ButtonReturn, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(ButtonReturn, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonReturn);

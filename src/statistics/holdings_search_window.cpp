@@ -8,6 +8,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/computed_columns.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
@@ -84,13 +85,13 @@ TFormtsgtscx::TFormtsgtscx(
     SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButton6"));
     SpeedButtonClose = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButton7"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgtscx::search);
-    connect(SpeedButtonQuery, &QToolButton::clicked, this, &TFormtsgtscx::combinedQuery);
-    connect(SpeedButtonCopies, &QToolButton::clicked, this, &TFormtsgtscx::showCopies);
-    connect(SpeedButtonOrder, &QToolButton::clicked, this, &TFormtsgtscx::setOrder);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtscx::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgtscx::search);
+    onAction(SpeedButtonQuery, &QToolButton::clicked, this, &TFormtsgtscx::combinedQuery);
+    onAction(SpeedButtonCopies, &QToolButton::clicked, this, &TFormtsgtscx::showCopies);
+    onAction(SpeedButtonOrder, &QToolButton::clicked, this, &TFormtsgtscx::setOrder);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtscx::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &TFormtsgtscx::search },
              std::pair { Qt::Key_F4, &TFormtsgtscx::combinedQuery },
              std::pair { Qt::Key_F8, &TFormtsgtscx::showCopies },
@@ -98,7 +99,7 @@ TFormtsgtscx::TFormtsgtscx(
         auto *action = new QAction(this);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
+        onAction(action, &QAction::triggered, this, slot);
         addAction(action);
     }
 
@@ -170,8 +171,8 @@ TFormtsgtscx::TFormtsgtscx(
             c.title = QStringLiteral("剩余数");
     showEmptyList();
 
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgtscx::currentChanged);
 }
 
@@ -323,12 +324,7 @@ void TFormtsgtscx::showCopies()
     const QString sjhrk
         = m_model->record(DBGrid1->currentIndex().row()).value(QStringLiteral("SJHRK")).toString();
     TFormtsgTSCX_TXM dialog(this);
-    try {
-        dialog.showCopies(m_db, sjhrk);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    dialog.showCopies(m_db, sjhrk);
     Interaction::current().exec(dialog);
 }
 

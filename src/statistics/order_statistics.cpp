@@ -33,19 +33,21 @@ StatFrameConfig orderStatisticsConfig(OrderStatKind kind)
     c.periodLabel = QStringLiteral("统计预订日期：");
     c.statusToday = !arrived;
     c.waitText = QString::fromUtf8(m.wait);
-    c.source = [quantity, filter](const std::optional<StatPeriod> &period) {
+    StatSourceRows sourceRows;
+    sourceRows.source = [quantity, filter](const std::optional<StatPeriod> &period) {
         return BuiltStatement { QStringLiteral("SELECT FLH, YDJG, %1 FROM TSG_TSZD "
                                                "WHERE YDRQ >= ? AND YDRQ <= ?%2 ORDER BY FLH")
                                     .arg(quantity, filter),
             { period->from, period->to } };
     };
     // An order without price or quantity still counts as one order.
-    c.accumulate = [quantity](StatGroup &g, const QSqlRecord &row) {
+    sourceRows.accumulate = [quantity](StatGroup &g, const QSqlRecord &row) {
         const qint64 copies = row.value(quantity).toLongLong();
         g.n[0] += fenFromField(row.value(QStringLiteral("YDJG"))) * copies;
         g.n[1] += 1;
         g.n[2] += copies;
     };
+    c.rowSource = sourceRows;
     c.measureKinds.money[0] = true;
     c.measures = statAmountTitlesCopies();
     c.chartItems = { { QStringLiteral("金额"), QStringLiteral("N1") },

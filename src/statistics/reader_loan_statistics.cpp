@@ -144,9 +144,9 @@ StatFrameConfig readerLoanStatisticsConfig()
     const std::shared_ptr<QStringList> chosen = c.chosen;
     c.resultColumns
         = QStringLiteral("A1 CHAR(22),A2 CHAR(22),N1 INTEGER,N2 INTEGER,N3 INTEGER,N4 INTEGER");
-    c.resultRows = [chosen](QSqlDatabase db, const std::optional<StatPeriod> &period) {
+    c.rowSource = StatOwnRows { [chosen](QSqlDatabase db, const std::optional<StatPeriod> &period) {
         return readerLoanRows(db, *period, chosenGrouping(*chosen), chosenClass(*chosen));
-    };
+    } };
     c.resultOrder = QStringLiteral("rowid");
     c.resultCaptionOf = [chosen] { return chosenGrouping(*chosen); };
     c.resultColumnsKept = true;

@@ -91,18 +91,19 @@ void StatResultTable::refillRows(const QStringList &columns, const QList<QVarian
 QList<StatResultRow> runStatistic(QSqlDatabase db, const StatFrameConfig &config,
     const std::optional<StatPeriod> &period, StatResultTable &table)
 {
-    if (config.resultRows) {
-        const QList<StatResultRow> rows = config.resultRows(db, period);
+    if (const auto *own = std::get_if<StatOwnRows>(&config.rowSource)) {
+        const QList<StatResultRow> rows = own->rows(db, period);
         table.refill(rows);
         return rows;
     }
     QList<StatGroup> groups;
-    if (config.groups) {
-        groups = config.groups(db, period);
+    if (const auto *own = std::get_if<StatOwnGroups>(&config.rowSource)) {
+        groups = own->groups(db, period);
     } else {
-        const BuiltStatement source = config.source(period);
+        const auto &from = std::get<StatSourceRows>(config.rowSource);
+        const BuiltStatement source = from.source(period);
         QSqlQuery q = execSql(db, source.sql, source.values);
-        StatGrouper grouper(config.classField, config.accumulate, config.groupCode);
+        StatGrouper grouper(from.classField, from.accumulate, from.groupCode);
         while (q.next())
             grouper.add(q.record());
         groups = grouper.groups();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace lectora {
 
@@ -55,6 +56,29 @@ struct StatChoice
 
 class StatisticsWindow;
 
+// The source rows of a run, ordered by their class number, grouped by class; each row
+// adds to its group.
+struct StatSourceRows
+{
+    std::function<BuiltStatement(const std::optional<StatPeriod> &period)> source;
+    StatGrouper::Accumulate accumulate;
+    QString classField = QStringLiteral("FLH");
+    StatGrouper::CodeOf groupCode = statGroupCode;
+};
+// Groups the statistic counts in passes of its own.
+struct StatOwnGroups
+{
+    std::function<QList<StatGroup>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
+        groups;
+};
+// The whole result, named and ordered by the statistic itself, not by the class list.
+struct StatOwnRows
+{
+    std::function<QList<StatResultRow>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
+        rows;
+};
+using StatRowSource = std::variant<StatSourceRows, StatOwnGroups, StatOwnRows>;
+
 // What one statistic puts on the frame. Everything a statistics window differs in is
 // here; the window itself is the frame's.
 struct StatFrameConfig
@@ -70,20 +94,10 @@ struct StatFrameConfig
     std::shared_ptr<QStringList> chosen = std::make_shared<QStringList>();
     QString waitText;
 
-    // The source rows of a run, ordered by their class number, and how a row adds to its
-    // group.
-    std::function<BuiltStatement(const std::optional<StatPeriod> &period)> source;
-    QString classField = QStringLiteral("FLH");
-    StatGrouper::Accumulate accumulate;
-    StatGrouper::CodeOf groupCode = statGroupCode;
-    // A statistic that counts in passes of its own gives its groups here instead.
-    std::function<QList<StatGroup>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
-        groups;
+    // How a run makes its rows (one of the three ways above); the class list names and
+    // orders the groups of the first two.
+    StatRowSource rowSource;
     QStringList classList = StatClassList();
-    // A statistic that names and orders its rows itself (not by the class list) gives
-    // the whole result here instead; `source`, `groups` and `classList` are then unused.
-    std::function<QList<StatResultRow>(QSqlDatabase db, const std::optional<StatPeriod> &period)>
-        resultRows;
     QString resultOrder = QStringLiteral("N4, rowid"); // ORDER BY of the result grid
     // The class tree when it is not the class list: made when the window opens, and
     // again after every run when `treeAfterRun`.

@@ -6,6 +6,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
@@ -94,7 +95,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     for (const StatExtraCommand &command : extraCommands) {
         QToolButton *button = tools->addButton(command.caption);
         button->setToolTip(command.hint);
-        connect(button, &QToolButton::clicked, this, [this, run = command.run] { run(*this); });
+        onAction(button, &QToolButton::clicked, this, [this, run = command.run] { run(*this); });
         if (command.needsRun) {
             button->setEnabled(false);
             m_afterRun << button;
@@ -107,10 +108,10 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     SpeedButtonClose
         = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
     tools->LayoutToolPanel();
-    connect(SpeedButtonTj, &QToolButton::clicked, this, &StatisticsWindow::runStatistic);
-    connect(SpeedButtonPrint, &QToolButton::clicked, this, &StatisticsWindow::print);
-    connect(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    connect(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    onAction(SpeedButtonTj, &QToolButton::clicked, this, &StatisticsWindow::runStatistic);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &StatisticsWindow::print);
+    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     PanelDate = new QWidget(this);
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
@@ -146,7 +147,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
         combo->setMinimumWidth(110);
         const int at = int(m_config.chosen->size());
         *m_config.chosen << combo->currentText();
-        connect(combo, &QComboBox::currentTextChanged, this,
+        onAction(combo, &QComboBox::currentTextChanged, this,
             [chosen = m_config.chosen, at](const QString &text) { (*chosen)[at] = text; });
         dates->addWidget(combo);
         ChoiceCombos << combo;
@@ -207,7 +208,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
         SeriesButtons[i]->setToolTip(QString::fromUtf8(hints[i]));
         SeriesButtons[i]->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
         seriesLayout->addWidget(SeriesButtons[i]);
-        connect(SeriesButtons[i], &QToolButton::clicked, this,
+        onAction(SeriesButtons[i], &QToolButton::clicked, this,
             [this, kind = kinds[i]] { Chart1->setKind(kind); });
     }
     CheckBox3D = new QCheckBox(QStringLiteral("3D显示"), seriesPanel);
@@ -215,7 +216,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     CheckBox3D->setChecked(true);
     seriesLayout->addWidget(CheckBox3D);
     seriesLayout->addStretch(1);
-    connect(CheckBox3D, &QCheckBox::toggled, Chart1, &chart::ChartView::setView3D);
+    onAction(CheckBox3D, &QCheckBox::toggled, Chart1, &chart::ChartView::setView3D);
     chartLayout->addWidget(seriesPanel);
     if (m_config.hasChart)
         PageControl1->addTab(chartPage, QStringLiteral("统计图"));
@@ -231,15 +232,15 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     resize(820, 560);
 
     readListLayout();
-    connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
-    connect(TreeClasses, &QTreeWidget::itemClicked, this,
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
+    onAction(TreeClasses, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem *item) { showClass(item); });
-    connect(ComboChartItem, &QComboBox::activated, this, &StatisticsWindow::showChartItem);
-    connect(DBGridList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+    onAction(ComboChartItem, &QComboBox::activated, this, &StatisticsWindow::showChartItem);
+    onAction(DBGridList, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (m_listOpen && index.isValid() && m_config.listActivated)
             m_config.listActivated(*this, m_list->record(index.row()));
     });
-    connect(DBGridResult, &QTableView::doubleClicked, this, [this] {
+    onAction(DBGridResult, &QTableView::doubleClicked, this, [this] {
         if (m_hasRun && m_config.resultActivated)
             m_config.resultActivated(*this);
     });
@@ -357,25 +358,19 @@ void StatisticsWindow::runStatistic()
     m_hasRun = false;
     for (QToolButton *button : std::as_const(m_afterRun))
         button->setEnabled(false);
-    try {
-        m_rows = lectora::runStatistic(m_db, m_config, period(), *m_table);
-        m_lastPeriod = period();
-        if (m_config.tree && m_config.treeAfterRun) {
-            m_list->clear();
-            m_listOpen = false;
-            fillTree(m_config.tree(m_db, period()));
-        }
-        QString columns = QStringLiteral("A1");
-        for (const StatMeasure &m : m_config.measures)
-            columns += QStringLiteral(", ") + m.column;
-        m_result->setQuery(execScrollableSql(m_db,
-            QStringLiteral("SELECT %1, N4 FROM %2 ORDER BY %3")
-                .arg(columns, m_table->qualifiedName(), m_config.resultOrder)));
-    } catch (const DbError &error) {
-        wait.reset();
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
+    m_rows = lectora::runStatistic(m_db, m_config, period(), *m_table);
+    m_lastPeriod = period();
+    if (m_config.tree && m_config.treeAfterRun) {
+        m_list->clear();
+        m_listOpen = false;
+        fillTree(m_config.tree(m_db, period()));
     }
+    QString columns = QStringLiteral("A1");
+    for (const StatMeasure &m : m_config.measures)
+        columns += QStringLiteral(", ") + m.column;
+    m_result->setQuery(execScrollableSql(m_db,
+        QStringLiteral("SELECT %1, N4 FROM %2 ORDER BY %3")
+            .arg(columns, m_table->qualifiedName(), m_config.resultOrder)));
     const QString caption
         = m_config.resultCaptionOf ? m_config.resultCaptionOf() : m_config.resultCaption;
     m_result->setHeaderData(0, Qt::Horizontal, caption);
@@ -418,14 +413,8 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
     if (!m_config.listWaitText.isEmpty())
         wait.reset(
             ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir));
-    try {
-        m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
-        fetchAllRows(*m_list);
-    } catch (const DbError &error) {
-        wait.reset();
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
+    m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
+    fetchAllRows(*m_list);
     m_listOpen = true;
     applyListColumns();
     StatusBar1[3]->setText(QStringLiteral("记录数:%1").arg(m_list->rowCount()));

@@ -14,7 +14,8 @@ StatFrameConfig writeOffStatisticsConfig()
     c.waitText = QStringLiteral("正在进行注销分类统计,请稍侯...");
     // Every written-off copy adds its title's price once; the run groups by the title's
     // class number.
-    c.source = [](const std::optional<StatPeriod> &period) {
+    StatSourceRows sourceRows;
+    sourceRows.source = [](const std::optional<StatPeriod> &period) {
         return BuiltStatement {
             QStringLiteral("SELECT b.FLH AS FLH, b.HDFS AS HDFS FROM TSG_TXM a "
                            "JOIN TSG_TSGC b ON b.SJHRK = a.SJHRK "
@@ -24,10 +25,11 @@ StatFrameConfig writeOffStatisticsConfig()
         };
     };
     // A title without a price adds nothing to the amount, and its copy still counts.
-    c.accumulate = [](StatGroup &g, const QSqlRecord &row) {
+    sourceRows.accumulate = [](StatGroup &g, const QSqlRecord &row) {
         g.n[0] += fenFromField(row.value(QStringLiteral("HDFS")));
         g.n[1] += 1;
     };
+    c.rowSource = sourceRows;
     c.measureKinds.money[0] = true;
     c.measures = { { QStringLiteral("N1"), QStringLiteral("金额"), QStringLiteral(",0.00") },
         { QStringLiteral("N2"), QStringLiteral("册数"), QStringLiteral(",0") } };

@@ -223,6 +223,60 @@ private slots:
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSZD").toInt(), 1);
     }
 
+    // An engine failure in a command is told once, with the engine's own message (not as
+    // a failure that escaped the window), and the window carries on.
+    void failedDeleteIsToldAndTheWindowCarriesOn()
+    {
+        execSql(db(),
+            "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, ZKYF) "
+            "VALUES ('S1', '计算机网络', '谢希仁', 3, 0)");
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE DELETE ON TSG_TSZD BEGIN SELECT "
+            "RAISE(ABORT, 'disk full'); END");
+        TFormtsgtszd window(m_tree->state(), db());
+        window.show();
+        m_ui->answer(QMessageBox::Yes);
+        QTest::mouseClick(window.frame.SpeedButtondelet, Qt::LeftButton);
+        const QList<test::ScriptedInteraction::Prompt> prompts = m_ui->prompts();
+        QCOMPARE(prompts.size(), 2);
+        QCOMPARE(prompts.first().text, "    确定删除当前记录吗?   ");
+        QCOMPARE(prompts.last().icon, MessageIcon::Error);
+        QVERIFY(prompts.last().text.contains("disk full"));
+        QVERIFY(!prompts.last().text.startsWith("操作未能完成"));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSZD").toInt(), 1);
+
+        execSql(db(), "DROP TRIGGER refuse");
+        m_ui->clear();
+        m_ui->answer(QMessageBox::Yes);
+        QTest::mouseClick(window.frame.SpeedButtondelet, Qt::LeftButton);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSZD").toInt(), 0);
+        QVERIFY(!window.frame.controller->hasRows());
+    }
+
+    // An order already accepted asks before it is edited; No leaves the row unedited.
+    void acceptedOrderAsksBeforeEditing()
+    {
+        execSql(db(),
+            "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, ZKYF) "
+            "VALUES ('S1', '计算机网络', '谢希仁', 3, 1)");
+        TFormtsgtszd window(m_tree->state(), db());
+        window.show();
+        QList<BrowseEditController::State> states;
+        connect(window.frame.controller, &BrowseEditController::stateChanged, this,
+            [&](BrowseEditController::State s) { states << s; });
+        m_ui->answer(QMessageBox::No);
+        QTest::mouseClick(window.frame.SpeedButtonedit, Qt::LeftButton);
+        QCOMPARE(m_ui->texts(), QStringList { "该订单已验收转入新书登记库，确定要修改吗?" });
+        QVERIFY(!window.frame.controller->isEditing());
+        QVERIFY(states.isEmpty());
+
+        m_ui->answer(QMessageBox::Yes);
+        QTest::mouseClick(window.frame.SpeedButtonedit, Qt::LeftButton);
+        QVERIFY(window.frame.controller->isEditing());
+        QCOMPARE(states, QList { BrowseEditController::State::Edit });
+        QCOMPARE(window.Panel1->edit("TITLE")->text(), "计算机网络");
+    }
+
     void vouchersStayOnTheirTab()
     {
         Tformtsgcgjz window(m_tree->state(), db());

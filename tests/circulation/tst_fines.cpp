@@ -39,6 +39,7 @@ private slots:
     void pickListTakesTextAsTyped();
     void counterRegistersFinesByKeys();
     void deleteOnBusyDatabaseIsTold();
+    void windowGoesWhileAFieldIsBeingTyped();
     void gridLayout_data();
     void gridLayout();
 };
@@ -359,6 +360,23 @@ void TestFines::deleteOnBusyDatabaseIsTold()
     closeDatabase(QStringLiteral("other"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 1);
     QVERIFY(window.isVisible());
+}
+
+// A window torn down while the card field has the focus and fresh typing: the field's
+// leave check (a reader look-up, a question) must not run on what is left of the window.
+void TestFines::windowGoesWhileAFieldIsBeingTyped()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    appState() = f.state();
+    auto *window = new TFormtsgdzfk;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(window->SpeedButtonadd, Qt::LeftButton);
+    QVERIFY(window->DBEditZJNO->hasFocus());
+    QTest::keyClicks(window->DBEditZJNO, QStringLiteral("NO-SUCH-CARD"));
+    delete window;
+    QVERIFY(ui.prompts().isEmpty());
 }
 
 void TestFines::gridLayout_data()

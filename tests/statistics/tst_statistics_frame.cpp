@@ -32,17 +32,19 @@ StatFrameConfig holdingsConfig()
     c.caption = QStringLiteral("测试统计");
     c.periodLabel = QStringLiteral("统计到馆日期：");
     c.waitText = QStringLiteral("正在统计,请稍侯...");
-    c.source = [](const std::optional<StatPeriod> &period) {
+    StatSourceRows sourceRows;
+    sourceRows.source = [](const std::optional<StatPeriod> &period) {
         return BuiltStatement { QStringLiteral("SELECT FLH, HDFS, FBS FROM TSG_TSGC "
                                                "WHERE DGRQ >= ? AND DGRQ <= ? ORDER BY FLH"),
             { period->from, period->to } };
     };
-    c.accumulate = [](StatGroup &g, const QSqlRecord &row) {
+    sourceRows.accumulate = [](StatGroup &g, const QSqlRecord &row) {
         const qint64 copies = row.value(QStringLiteral("FBS")).toLongLong();
         g.n[0] += fenFromField(row.value(QStringLiteral("HDFS"))) * copies;
         g.n[1] += 1;
         g.n[2] += copies;
     };
+    c.rowSource = sourceRows;
     c.measureKinds.money[0] = true;
     c.measures = { { QStringLiteral("N1"), QStringLiteral("金额"), QStringLiteral(",0.00") },
         { QStringLiteral("N2"), QStringLiteral("种数"), QStringLiteral(",0") },

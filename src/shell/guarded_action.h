@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/database.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace lectora {
+
+// The one way an operator's action reaches the database. A button, a menu command, a
+// key, a list choice or a field being left runs its slot through onAction() (or, from an
+// event handler, through runAction()); an engine failure (a busy or damaged database, a
+// refused write) is shown with the engine's message and ends the action there. The
+// window stays usable and the program runs on. Slots hold no try/catch of their own for
+// engine failures; a slot catches only to turn a failure into a message of its own.
+
+// Shows an engine failure to the operator: the engine's message, error icon.
+void showEngineError(QWidget *parent, const DbError &error);
+
+// The window an action of `object` (a widget, a shortcut, a controller) belongs to.
+QWidget *actionWindow(const QObject *object);
+
+// Runs one action; true when it ran through, false when an engine failure ended it.
+template <typename Action> bool runAction(QWidget *parent, Action &&action)
+{
+    try {
+        std::forward<Action>(action)();
+        return true;
+    } catch (const DbError &error) {
+        showEngineError(parent, error);
+        return false;
+    }
+}
+
+namespace detail {
+
+template <typename Slot, typename Args, std::size_t... I>
+constexpr bool takesFirst(std::index_sequence<I...>)
+{
+    return std::is_invocable_v<Slot &, std::tuple_element_t<I, Args>...>;
+}
+
+// Calls `slot` with as many of the signal's leading arguments as it takes, as a
+// connection to a slot does.
+template <std::size_t N, typename Slot, typename Args> void callWithFirst(Slot &slot, Args &args)
+{
+    if constexpr (takesFirst<Slot, Args>(std::make_index_sequence<N> {})) {
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
+            std::invoke(slot, std::get<I>(args)...);
+        }
+        (std::make_index_sequence<N> {});
+    } else {
+        static_assert(N > 0, "the slot does not fit the signal");
+        if constexpr (N > 0)
+            callWithFirst<N - 1>(slot, args);
+    }
+}
+
+// True while `context` is still whole: a window being torn down has already lost its own
+// part (its fields, models and services) before its child controls go, and a control
+// that loses the focus as it goes must not run that window's action on what is left.
+template <typename Context> bool isWhole(const QObject *context)
+{
+    if constexpr (std::is_polymorphic_v<Context> && std::is_base_of_v<QObject, Context>)
+        return dynamic_cast<const Context *>(context) != nullptr;
+    else
+        return context != nullptr;
+}
+
+template <typename Context, typename Slot> auto guardedSlot(const QObject *context, Slot slot)
+{
+    return [context = QPointer<const QObject>(context), slot = std::move(slot)](
+               auto &&...args) mutable -> void {
+        if (!isWhole<Context>(context.data()))
+            return;
+        auto arguments = std::forward_as_tuple(args...);
+        runAction(
+            actionWindow(context.data()), [&] { callWithFirst<sizeof...(args)>(slot, arguments); });
+    };
+}
+
+} // namespace detail
+
+// Connects an operator's action (`signal` of `sender`) to `slot` of `context` (a member
+// function or a function object), guarded as runAction() guards. The slot is wrapped, so
+// a unique connection cannot be asked for: connect once.
+template <typename Signal, typename Context, typename Slot>
+QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signal>::Object *sender,
+    Signal signal, Context *context, Slot slot, Qt::ConnectionType type = Qt::AutoConnection)
+{
+    if constexpr (std::is_member_function_pointer_v<Slot>) {
+        return QObject::connect(sender, signal, context,
+            detail::guardedSlot<Context>(context, std::bind_front(slot, context)), type);
+    } else {
+        return QObject::connect(
+            sender, signal, context, detail::guardedSlot<Context>(context, std::move(slot)), type);
+    }
+}
+
+// As above, for a function object that lives as long as the sender.
+template <typename Signal, typename Slot>
+QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signal>::Object *sender,
+    Signal signal, Slot slot) requires(!std::is_member_function_pointer_v<Slot>)
+{
+    return QObject::connect(sender, signal, sender,
+        detail::guardedSlot<typename QtPrivate::FunctionPointer<Signal>::Object>(
+            sender, std::move(slot)));
+}
+
+} // namespace lectora
