@@ -9,34 +9,53 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <array>
+#include <string_view>
+
 namespace lectora {
 
 namespace {
-const QString kLoanColumns = QStringLiteral(
-    "LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, SSH, TSFLH, JSDATE, YHDATE, HSDATE, "
-    "HSBJ, CQTS, FKJE");
+// The loan columns every counter statement selects, in this order.
+constexpr std::array<std::string_view, 15> kLoanFields { "LTSJH", "ZJNO", "READNAME", "READLX",
+    "BMNAME", "TXMBH", "TITLE", "SSH", "TSFLH", "JSDATE", "YHDATE", "HSDATE", "HSBJ", "CQTS",
+    "FKJE" };
 
-// A row of kLoanColumns, its values taken by position: a counter statement reads one
-// loan, and looking fifteen names up costs more than the row itself.
+const QString kLoanColumns = [] {
+    QStringList names;
+    for (std::string_view name : kLoanFields)
+        names << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    return names.join(QStringLiteral(", "));
+}();
+
+// A column of kLoanFields by its name, found when compiling: a counter statement reads one
+// loan, and looking fifteen names up in the row at run time costs more than the row itself.
+consteval int loanColumn(std::string_view name)
+{
+    for (std::size_t i = 0; i < kLoanFields.size(); ++i)
+        if (kLoanFields[i] == name)
+            return int(i);
+    throw "not a loan column";
+}
+
 LoanRecord loanFrom(const QSqlQuery &q)
 {
     LoanRecord loan;
     loan.found = true;
-    loan.LTSJH = q.value(0).toString();
-    loan.ZJNO = q.value(1).toString();
-    loan.READNAME = q.value(2).toString();
-    loan.READLX = q.value(3).toString();
-    loan.BMNAME = q.value(4).toString();
-    loan.TXMBH = q.value(5).toString();
-    loan.TITLE = q.value(6).toString();
-    loan.SSH = q.value(7).toString();
-    loan.TSFLH = q.value(8).toString();
-    loan.JSDATE = dateFromField(q.value(9));
-    loan.YHDATE = dateFromField(q.value(10));
-    loan.HSDATE = dateFromField(q.value(11));
-    loan.HSBJ = q.value(12).toInt() != 0;
-    loan.CQTS = q.value(13).toInt();
-    loan.FKJE = fenFromField(q.value(14));
+    loan.LTSJH = q.value(loanColumn("LTSJH")).toString();
+    loan.ZJNO = q.value(loanColumn("ZJNO")).toString();
+    loan.READNAME = q.value(loanColumn("READNAME")).toString();
+    loan.READLX = q.value(loanColumn("READLX")).toString();
+    loan.BMNAME = q.value(loanColumn("BMNAME")).toString();
+    loan.TXMBH = q.value(loanColumn("TXMBH")).toString();
+    loan.TITLE = q.value(loanColumn("TITLE")).toString();
+    loan.SSH = q.value(loanColumn("SSH")).toString();
+    loan.TSFLH = q.value(loanColumn("TSFLH")).toString();
+    loan.JSDATE = dateFromField(q.value(loanColumn("JSDATE")));
+    loan.YHDATE = dateFromField(q.value(loanColumn("YHDATE")));
+    loan.HSDATE = dateFromField(q.value(loanColumn("HSDATE")));
+    loan.HSBJ = q.value(loanColumn("HSBJ")).toInt() != 0;
+    loan.CQTS = q.value(loanColumn("CQTS")).toInt();
+    loan.FKJE = fenFromField(q.value(loanColumn("FKJE")));
     return loan;
 }
 } // namespace

@@ -72,8 +72,8 @@ IndexesAfterRows::IndexesAfterRows(QSqlDatabase db, const QString &table)
                        "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"),
         { table });
     while (indexes.next()) {
-        names << indexes.value(0).toString();
-        m_statements << indexes.value(1).toString();
+        names << indexes.value(QStringLiteral("name")).toString();
+        m_statements << indexes.value(QStringLiteral("sql")).toString();
     }
     indexes = QSqlQuery();
     for (const QString &name : std::as_const(names))

@@ -437,7 +437,7 @@ TableColumns::TableColumns(QSqlDatabase db, const QString &table, const QString 
     QSqlQuery info = execSql(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"),
         { table, schema.isEmpty() ? QStringLiteral("main") : schema });
     while (info.next())
-        m_names << info.value(0).toString();
+        m_names << info.value(QStringLiteral("name")).toString();
 }
 
 QString TableColumns::column(const QString &field) const

@@ -263,7 +263,7 @@ void generateCatalogue(QSqlDatabase db, QRandomGenerator &random, int titles)
         QSqlQuery q
             = execSql(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
         while (q.next())
-            locations << q.value(0).toString();
+            locations << q.value(QStringLiteral("MC")).toString();
     }
     if (locations.isEmpty())
         locations << QStringLiteral("基本书库");
@@ -458,7 +458,7 @@ void generateWriteOffs(QSqlDatabase db, QRandomGenerator &random)
             QStringLiteral("SELECT TXMBH FROM TSG_TXM WHERE IFNULL(JCYES, 0) = 0 "
                            "AND IFNULL(ZXNO, '') = '' ORDER BY Mey"));
         while (q.next())
-            onShelf << q.value(0).toString();
+            onShelf << q.value(QStringLiteral("TXMBH")).toString();
     }
     static const char *const reasons[] = { "破损", "丢失", "内容陈旧", "复本过多" };
     QSqlQuery writeOff = prepare(db,
