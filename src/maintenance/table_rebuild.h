@@ -52,18 +52,4 @@ private:
     qint64 m_previous = 0;
 };
 
-// The indexes of a table put aside while its rows are replaced: dropped when the guard is
-// made and made again, as they were, by remake(). Inside the caller's transaction, so a
-// rollback brings them back too. Throws DbError.
-class IndexesAfterRows
-{
-public:
-    IndexesAfterRows(QSqlDatabase db, const QString &table);
-    void remake();
-
-private:
-    QSqlDatabase m_db;
-    QStringList m_statements;
-};
-
 } // namespace lectora::maintenance

@@ -431,6 +431,30 @@ QString quotedName(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+IndexesAfterRows::IndexesAfterRows(QSqlDatabase db, const QString &table)
+    : m_db(std::move(db))
+{
+    QStringList names;
+    QSqlQuery indexes = execSql(m_db,
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"),
+        { table });
+    while (indexes.next()) {
+        names << indexes.value(QStringLiteral("name")).toString();
+        m_statements << indexes.value(QStringLiteral("sql")).toString();
+    }
+    indexes = QSqlQuery();
+    for (const QString &name : std::as_const(names))
+        execSql(m_db, QStringLiteral("DROP INDEX %1").arg(quotedName(name)));
+}
+
+void IndexesAfterRows::remake()
+{
+    for (const QString &sql : std::as_const(m_statements))
+        execSql(m_db, sql);
+    m_statements.clear();
+}
+
 TableColumns::TableColumns(QSqlDatabase db, const QString &table, const QString &schema)
     : m_table(table)
 {

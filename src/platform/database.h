@@ -130,6 +130,20 @@ bool tableExists(
 // A name as an identifier of a statement: in double quotes, a quote in it doubled.
 QString quotedName(const QString &name);
 
+// The indexes of a table put aside while its rows are replaced: dropped when the guard is
+// made and made again, as they were, by remake(). Inside the caller's transaction, so a
+// rollback brings them back too. Throws DbError.
+class IndexesAfterRows
+{
+public:
+    IndexesAfterRows(QSqlDatabase db, const QString &table);
+    void remake();
+
+private:
+    QSqlDatabase m_db;
+    QStringList m_statements;
+};
+
 // The columns of a table as the engine has them. A field name that comes from the
 // dictionary or the settings goes into a statement only through quoted(), so a name that
 // is no column of the table is refused instead of changing what the statement does.

@@ -799,19 +799,8 @@ BulkLoad::BulkLoad(QSqlDatabase db, const QStringList &tables, int batchRows)
     execSql(m_db, QStringLiteral("PRAGMA cache_size = -262144")); // 256 MB
     execSql(m_db, QStringLiteral("PRAGMA journal_mode = OFF"));
     execSql(m_db, QStringLiteral("PRAGMA synchronous = OFF"));
-    for (const QString &table : tables) {
-        QSqlQuery q = execSql(m_db,
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
-                           "AND tbl_name = ? AND sql IS NOT NULL"),
-            { table });
-        QStringList names;
-        while (q.next()) {
-            names << q.value(QStringLiteral("name")).toString();
-            m_indexes << q.value(QStringLiteral("sql")).toString();
-        }
-        for (const QString &name : names)
-            execSql(m_db, QStringLiteral("DROP INDEX \"%1\"").arg(name));
-    }
+    for (const QString &table : tables)
+        m_indexes.push_back(std::make_unique<IndexesAfterRows>(m_db, table));
     m_transaction = std::make_unique<Transaction>(m_db);
 }
 
@@ -831,8 +820,8 @@ void BulkLoad::finish()
     m_transaction->commit();
     {
         Transaction transaction(m_db);
-        for (const QString &sql : std::as_const(m_indexes))
-            execSql(m_db, sql);
+        for (const auto &indexes : m_indexes)
+            indexes->remake();
         ensureLookupIndexes(m_db);
         transaction.commit();
     }

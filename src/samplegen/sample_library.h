@@ -4,9 +4,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace lectora {
 
+class IndexesAfterRows;
 class Transaction;
 
 struct SampleLibrarySize
@@ -39,7 +41,7 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QStringList m_indexes;
+    std::vector<std::unique_ptr<IndexesAfterRows>> m_indexes;
     int m_batchRows;
     int m_rows = 0;
     qint64 m_cacheSize = 0;
