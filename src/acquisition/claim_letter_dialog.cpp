@@ -184,13 +184,7 @@ void TFormtsgwdcssz::preview()
         return;
     if (m_preview.raiseIfOpen())
         return;
-    try {
-        m_preview.open(this, buildDocument());
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    } catch (const report::ReportError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void TFormtsgwdcssz::print()
@@ -198,16 +192,8 @@ void TFormtsgwdcssz::print()
     if (m_claims.claims()->rowCount() == 0)
         return;
     report::Document document;
-    try {
-        document = buildDocument();
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    } catch (const report::ReportError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        return;
-    }
-    printReport(this, document);
+    if (runAction(this, [&] { document = buildDocument(); }))
+        printReport(this, document);
 }
 
 void TFormtsgwdcssz::closeAndSave()

@@ -6,6 +6,7 @@
 #include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -174,13 +175,13 @@ report::Document TFormtsgtsbmsz::buildDocument() const
 void TFormtsgtsbmsz::preview()
 {
     // Each preview shows the range chosen now, so a new one is built every time.
-    runReporting([this] { m_preview.open(this, buildDocument()); });
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void TFormtsgtsbmsz::print()
 {
     report::Document document;
-    if (runReporting([&] { document = buildDocument(); }))
+    if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
@@ -208,7 +209,7 @@ void TFormtsgtsbmsz::exportRows()
 
 void TFormtsgtsbmsz::exportToExcel()
 {
-    runReporting([this] {
+    runAction(this, [this] {
         QSqlQueryModel rows;
         rows.setQuery(selectRows());
         exportPrintedRows(ExportTarget::Excel, rows, printColumns(), m_state.TempDir);

@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/guarded_action.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,19 +17,20 @@ std::optional<MarcExportResult> runMarcExport(
     if (chosen.isEmpty())
         return std::nullopt;
 
-    MarcExportResult result;
-    try {
-        result = exportCatalogRecords(db, marcExportFileName(chosen), keys, clock,
-            [](int) { QCoreApplication::processEvents(); });
-    } catch (const MarcFileError &e) {
-        showMessage(parent, e.text(), MessageIcon::Error);
+    std::optional<MarcExportResult> result;
+    runAction(parent, [&] {
+        try {
+            result = exportCatalogRecords(db, marcExportFileName(chosen), keys, clock,
+                [](int) { QCoreApplication::processEvents(); });
+        } catch (const MarcFileError &e) {
+            // The file, not the library, failed: the system's own text says which.
+            showMessage(parent, e.text(), MessageIcon::Error);
+        }
+    });
+    if (!result)
         return std::nullopt;
-    } catch (const DbError &e) {
-        showMessage(parent, e.text(), MessageIcon::Error);
-        return std::nullopt;
-    }
     // Records too long for the exchange format are not written; the operator must know.
-    const QString refused = marcRefusedMessage(result);
+    const QString refused = marcRefusedMessage(*result);
     if (!refused.isEmpty())
         showMessage(parent, refused, MessageIcon::Warning);
     return result;

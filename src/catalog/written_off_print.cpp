@@ -7,6 +7,7 @@
 #include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -204,13 +205,13 @@ report::Document TFormtsgtszxsz::buildDocument() const
 
 void TFormtsgtszxsz::preview()
 {
-    runReporting([this] { m_preview.open(this, buildDocument()); });
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void TFormtsgtszxsz::print()
 {
     report::Document document;
-    if (runReporting([&] { document = buildDocument(); }))
+    if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
@@ -228,7 +229,7 @@ void TFormtsgtszxsz::done(int result)
 
 void TFormtsgtszxsz::exportRows()
 {
-    runReporting([this] {
+    runAction(this, [this] {
         const WrittenOffStatement statement
             = writtenOffStatement(DateTimePicker1->date(), DateTimePicker2->date());
         QSqlQueryModel rows;

@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <array>
 
@@ -307,12 +308,8 @@ IcCardLookup CardReader::lookUpReader(QSqlDatabase db, QWidget *parent) const
     lookup.cardNumber = readCard(parent);
     if (lookup.cardNumber == QLatin1String("0"))
         return lookup;
-    try {
-        lookup.reader = findReaderByIcCard(db, lookup.cardNumber);
-    } catch (const DbError &e) {
-        showMessage(parent, e.text(), MessageIcon::Error);
+    if (!runAction(parent, [&] { lookup.reader = findReaderByIcCard(db, lookup.cardNumber); }))
         return lookup;
-    }
     lookup.cardRead = true;
     return lookup;
 }

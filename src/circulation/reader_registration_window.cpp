@@ -40,13 +40,15 @@ constexpr auto kReaderRegistrationSection = "TSGDZDJ";
 
 QList<GridColumn> designColumns()
 {
-    return { { QStringLiteral("BMNAME"), QStringLiteral("部门名称"), 100 },
-        { QStringLiteral("READNAME"), QStringLiteral("读者姓名"), 80 },
-        { QStringLiteral("ZJNO"), QStringLiteral("证件号码"), 100 },
-        { QStringLiteral("SENDDATE"), QStringLiteral("发证日期"), 80 },
-        { QStringLiteral("READLX"), QStringLiteral("读者类型"), 80 },
-        { QStringLiteral("YXNO"), QStringLiteral("有效证件号码"), 120 },
-        { QStringLiteral("YJYJ"), QStringLiteral("押金"), 80 } };
+    return {
+        { .field = QStringLiteral("BMNAME"), .title = QStringLiteral("部门名称"), .width = 100 },
+        { .field = QStringLiteral("READNAME"), .title = QStringLiteral("读者姓名"), .width = 80 },
+        { .field = QStringLiteral("ZJNO"), .title = QStringLiteral("证件号码"), .width = 100 },
+        { .field = QStringLiteral("SENDDATE"), .title = QStringLiteral("发证日期"), .width = 80 },
+        { .field = QStringLiteral("READLX"), .title = QStringLiteral("读者类型"), .width = 80 },
+        { .field = QStringLiteral("YXNO"), .title = QStringLiteral("有效证件号码"), .width = 120 },
+        { .field = QStringLiteral("YJYJ"), .title = QStringLiteral("押金"), .width = 80 },
+    };
 }
 
 } // namespace
@@ -60,10 +62,16 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
               .confirmText = QStringLiteral("确定(&Y)") })
 {
     setHelpContext(94001);
+    buildControls();
+    wireCommands();
+    showRows();
+}
+
+void TFormtsgdzdj::buildControls()
+{
     auto *editLayout = new QHBoxLayout(frame.editPage);
     Panel1 = new QWidget(frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *form = new QFormLayout(Panel1);
     DBLookupComboBox1 = new QComboBox(Panel1);
     DBEdit2 = new QLineEdit(Panel1);
     DBEdit3 = new QLineEdit(Panel1);
@@ -73,14 +81,29 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     DBEdit1 = new QLineEdit(Panel1);
     DBCheckBox1 = new QCheckBox(QStringLiteral("使用IC卡"), Panel1);
     DBEdit5 = new QLineEdit(Panel1);
-    form->addRow(QStringLiteral("部门"), DBLookupComboBox1);
-    form->addRow(QStringLiteral("读者姓名"), DBEdit2);
-    form->addRow(QStringLiteral("借书证号"), DBEdit3);
-    form->addRow(QStringLiteral("发证日期"), DBEdit4);
-    form->addRow(QStringLiteral("读者类型"), DBComboBox1);
-    form->addRow(QStringLiteral("有效证件号码"), DBEdit1);
-    form->addRow(QString(), DBCheckBox1);
-    form->addRow(QStringLiteral("押金"), DBEdit5);
+    struct FieldRow
+    {
+        QString label;
+        QWidget *editor;
+        QString field;
+    };
+    const FieldRow rows[] = {
+        { .label = QStringLiteral("部门"), .editor = DBLookupComboBox1, .field = "BMNAME" },
+        { .label = QStringLiteral("读者姓名"), .editor = DBEdit2, .field = "READNAME" },
+        { .label = QStringLiteral("借书证号"), .editor = DBEdit3, .field = "ZJNO" },
+        { .label = QStringLiteral("发证日期"), .editor = DBEdit4, .field = "SENDDATE" },
+        { .label = QStringLiteral("读者类型"), .editor = DBComboBox1, .field = "READLX" },
+        { .label = QStringLiteral("有效证件号码"), .editor = DBEdit1, .field = "YXNO" },
+        { .label = QString(), .editor = DBCheckBox1, .field = "ICTF" },
+        { .label = QStringLiteral("押金"), .editor = DBEdit5, .field = "YJYJ" },
+    };
+    BrowseEditController *c = frame.controller;
+    auto *form = new QFormLayout(Panel1);
+    for (const FieldRow &row : rows) {
+        form->addRow(row.label, row.editor);
+        c->bindField(row.editor, row.field);
+    }
+    DBEdit3->setMaxLength(appState().CardNoLength);
     frame.Buttonyes->setParent(Panel1);
     frame.Buttonno->setParent(Panel1);
     // Enter on either button moves on, as in the fields.
@@ -106,19 +129,29 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     editLayout->addLayout(photoSide);
     CheckBox1 = new QCheckBox(QStringLiteral("复制前条记录"), this);
     body()->insertWidget(body()->indexOf(static_cast<QWidget *>(frame.StatusBar1)), CheckBox1);
-
-    BrowseEditController *c = frame.controller;
     c->enableWhileEditing(Panel1);
     c->enableWhileEditing(SpeedButton1);
-    c->bindField(DBLookupComboBox1, QStringLiteral("BMNAME"));
-    c->bindField(DBEdit2, QStringLiteral("READNAME"));
-    c->bindField(DBEdit3, QStringLiteral("ZJNO"));
-    c->bindField(DBEdit4, QStringLiteral("SENDDATE"));
-    c->bindField(DBComboBox1, QStringLiteral("READLX"));
-    c->bindField(DBEdit1, QStringLiteral("YXNO"));
-    c->bindField(DBCheckBox1, QStringLiteral("ICTF"));
-    c->bindField(DBEdit5, QStringLiteral("YJYJ"));
-    DBEdit3->setMaxLength(appState().CardNoLength);
+
+    // The photo's own menu, and the window's menu with the tool bar's commands.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(QStringLiteral("删除照片"));
+    PopupMenu1->addAction(QStringLiteral("连接照片"));
+    QList<ButtonMenuItem> items;
+    for (QToolButton *button :
+        { frame.SpeedButtonadd, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.SpeedButtoncx,
+            frame.SpeedButtonPrint, frame.SpeedButtonHelp, frame.SpeedButtonClose })
+        items.append({ button, button->objectName() });
+    PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
+
+    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
+    frame.DBGrid1->setItemDelegateForColumn(
+        c->model()->fieldIndex(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
+}
+
+void TFormtsgdzdj::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     c->setNewRowDefaults([this] { newRowDefaults(); });
     c->onFieldLeft(
         DBEdit3, [this] { DBEdit3->setText(padCardNumber(appState(), DBEdit3->text())); });
@@ -137,30 +170,19 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
     onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzdj::attachPhoto);
     onAction(DBLookupComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::departmentChosen);
     onAction(DBComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::typeChosen);
-
-    // The photo's own menu, and the window's menu with the tool bar's commands.
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *removeAction = PopupMenu1->addAction(QStringLiteral("删除照片"));
-    QAction *attachAction = PopupMenu1->addAction(QStringLiteral("连接照片"));
-    onAction(removeAction, &QAction::triggered, this, &TFormtsgdzdj::removePhoto);
-    onAction(attachAction, &QAction::triggered, this, &TFormtsgdzdj::attachPhoto);
+    const QList<QAction *> photoActions = PopupMenu1->actions();
+    onAction(photoActions.at(0), &QAction::triggered, this, &TFormtsgdzdj::removePhoto);
+    onAction(photoActions.at(1), &QAction::triggered, this, &TFormtsgdzdj::attachPhoto);
     onAction(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         for (QAction *action : PopupMenu1->actions())
             action->setEnabled(isEditing());
         PopupMenu1->popup(Image1->mapToGlobal(pos));
     });
-    QList<ButtonMenuItem> items;
-    for (QToolButton *button :
-        { frame.SpeedButtonadd, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.SpeedButtoncx,
-            frame.SpeedButtonPrint, frame.SpeedButtonHelp, frame.SpeedButtonClose })
-        items.append({ button, button->objectName() });
-    PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
+}
 
-    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
-    frame.DBGrid1->setItemDelegateForColumn(
-        c->model()->fieldIndex(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
-
+void TFormtsgdzdj::showRows()
+{
+    BrowseEditController *c = frame.controller;
     fillLists();
     // The grid's rows leave the photos out; the photo box reads the current row's alone.
     c->model()->setFieldsNotRead({ QStringLiteral("ZP") });
@@ -227,26 +249,6 @@ void TFormtsgdzdj::showPhoto()
     const QImage photo = decodePhoto(
         readerPhoto(TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("Mey"))));
     Image1->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
-}
-
-void TFormtsgdzdj::addReader()
-{
-    frame.controller->add();
-}
-
-void TFormtsgdzdj::editReader()
-{
-    frame.controller->edit();
-}
-
-bool TFormtsgdzdj::saveReader()
-{
-    return frame.controller->post();
-}
-
-void TFormtsgdzdj::cancelEdit()
-{
-    frame.controller->cancel();
 }
 
 void TFormtsgdzdj::departmentChosen(int)

@@ -24,11 +24,8 @@ public:
     bool isEditing() const { return frame.controller->isEditing(); }
     QString currentCard() const;
 
-    // The commands, as the buttons, keys and menus run them.
-    void addReader();
-    void editReader();
-    bool saveReader();
-    void cancelEdit();
+    // The commands, as the buttons, keys and menus run them; adding, editing, saving and
+    // cancelling are the frame's own.
     void deleteReader();
     void queryReaders();
     void printReaders();
@@ -54,6 +51,9 @@ public:
     QMenu *PopupMenu1 = nullptr;
 
 private:
+    void buildControls();
+    void wireCommands();
+    void showRows();
     void fillLists();
     void newRowDefaults();
     void showPhoto();

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -234,19 +235,16 @@ void Tformtsgxtbf::SpeedButtonbfClick()
             MessageIcon::Error);
         return;
     }
-    TFormPuwait *wait = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-    auto work = std::make_unique<WorkFolder>(m_state.TempDir);
-    const QString workDir = work->path();
     bool ok = false;
-    try {
-        ok = !workDir.isEmpty() && runBackup(wait, workDir);
-    } catch (const DbError &error) {
-        delete wait;
-        wait = nullptr;
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
-    work.reset();
-    delete wait;
+    runAction(this, [&] {
+        // Both go before any message, also when a failure ends the backup: the work
+        // folder first, then the wait box.
+        TFormPuwait *wait
+            = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
+        const auto closeWait = qScopeGuard([&wait] { delete wait; });
+        const WorkFolder work(m_state.TempDir);
+        ok = !work.path().isEmpty() && runBackup(wait, work.path());
+    });
     if (!ok)
         showMessage(this, QStringLiteral("备份失败！"), MessageIcon::Error);
     for (ListRow &r : m_backupList)

@@ -293,14 +293,9 @@ BrowseEditController::WriteOutcome TFormtsgqkbm::writeTitle()
             row.insert(record.fieldName(i), c->value(record.fieldName(i)));
     BrowseEditController::WriteOutcome out;
     out.key = row.value(QStringLiteral("RKSJH"));
-    try {
-        m_service.saveTitle(row, c->state() == BrowseEditController::State::Insert);
-        out.ok = true;
-        out.statusText = QStringLiteral("写数据成功");
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-        out.statusText = QStringLiteral("写数据失败");
-    }
+    out.ok = runAction(
+        this, [&] { m_service.saveTitle(row, c->state() == BrowseEditController::State::Insert); });
+    out.statusText = out.ok ? QStringLiteral("写数据成功") : QStringLiteral("写数据失败");
     return out;
 }
 
@@ -313,12 +308,10 @@ void TFormtsgqkbm::deleteTitle()
             this, catalogueDeleteQuestion(kind(), c->value(QStringLiteral("TITLE")).toString())))
         return;
     const int row = c->currentRow();
-    try {
-        m_service.deleteTitle(c->value(QStringLiteral("RKSJH")).toString());
-    } catch (const DbError &) {
-        // Rolled back: the title and its volumes stay.
+    // Rolled back on a failure: the title and its volumes stay.
+    if (!runAction(
+            this, [&] { m_service.deleteTitle(c->value(QStringLiteral("RKSJH")).toString()); }))
         frame.StatusBar1->showMessage(QStringLiteral("写数据失败"));
-    }
     c->select();
     if (c->hasRows())
         frame.DBGrid1->selectRow(qMin(row, c->rowCount() - 1));

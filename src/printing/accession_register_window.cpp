@@ -143,16 +143,14 @@ void TFormtsgdlhdy::search()
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     if (!shown.isEmpty())
         m_columns = shown;
-    std::unique_ptr<TFormPuwait> wait(
-        ShowWaitBox({}, QStringLiteral("正在查找数据，请稍候..."), m_state.PubDir));
     const BuiltStatement statement
         = accessionRegisterStatement(Edit1->text(), Edit2->text(), m_order.clause);
-    try {
-        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_list);
-    } catch (const DbError &error) {
-        wait.reset();
-        showMessage(this, error.text(), MessageIcon::Error);
+    if (!runAction(this, [&] {
+            const std::unique_ptr<TFormPuwait> wait(
+                ShowWaitBox({}, QStringLiteral("正在查找数据，请稍候..."), m_state.PubDir));
+            m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+            fetchAllRows(*m_list);
+        })) {
         showEmptyList();
         return;
     }

@@ -267,13 +267,7 @@ int TFormtsgdytsksz::run(bool preview)
     driver.progress = [this](int percent) { ProgressBar1->setValue(percent); };
     driver.stopRequested = [this] { return m_stop; };
     int batches = 0;
-    try {
-        batches = driver.run(range.start, range.end);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    } catch (const report::ReportError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
+    runAction(this, [&] { batches = driver.run(range.start, range.end); });
     m_running = false;
     ButtonClose->setText(kClose);
     ButtonPreview->setEnabled(true);

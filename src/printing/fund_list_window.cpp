@@ -126,14 +126,17 @@ void TFormtsgdyjf::makeList()
         m_columns = shown;
     const BuiltStatement statement = fundListStatement(DateTimePicker1->date(),
         DateTimePicker2->date(), FundKind(qMax(0, ComboBoxKind->currentIndex())));
-    try {
-        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_list);
-    } catch (const DbError &error) {
+    const bool read = runAction(
+        this,
+        [&] {
+            m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+            fetchAllRows(*m_list);
+        },
+        kFundListNoticeTitle);
+    if (!read) {
         m_list->clear();
         m_open = false;
         StatusBar1[3]->setText(QStringLiteral("记录数:0"));
-        showMessage(this, error.text(), MessageIcon::Error, kFundListNoticeTitle);
         return;
     }
     applyGridColumns(DBGrid1, m_columns);

@@ -159,20 +159,22 @@ void PeriodicalListWindow::applyColumns(const QList<GridColumn> &shown)
 void PeriodicalListWindow::makeList()
 {
     const BuiltStatement statement = m_setup.statement(SpinEditYear->value());
-    std::unique_ptr<TFormPuwait> wait;
-    if (m_setup.waitBox)
-        wait.reset(
-            ShowWaitBox({}, QStringLiteral("系统正在进行数据检索,请稍侯..."), m_state.PubDir));
     const QList<GridColumn> shown = gridColumns(DBGrid1);
-    try {
-        m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_list);
-    } catch (const DbError &error) {
-        wait.reset();
+    const bool read = runAction(
+        this,
+        [&] {
+            std::unique_ptr<TFormPuwait> wait;
+            if (m_setup.waitBox)
+                wait.reset(ShowWaitBox(
+                    {}, QStringLiteral("系统正在进行数据检索,请稍侯..."), m_state.PubDir));
+            m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+            fetchAllRows(*m_list);
+        },
+        m_setup.messageTitle);
+    if (!read) {
         m_list->clear();
         m_open = false;
         StatusBar1[m_setup.countPanel]->setText(QStringLiteral("记录数:0"));
-        showMessage(this, error.text(), MessageIcon::Error, m_setup.messageTitle);
         return;
     }
     applyColumns(shown);

@@ -163,11 +163,10 @@ void SelectionWindow::showEmptySelection()
 void SelectionWindow::showSelection(const BuiltStatement &statement)
 {
     const QList<GridColumn> columns = gridColumns(DBGrid1);
-    try {
-        m_selection->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_selection);
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
+    if (!runAction(this, [&] {
+            m_selection->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+            fetchAllRows(*m_selection);
+        })) {
         showEmptySelection();
         applyGridColumns(DBGrid1, columns);
         return;

@@ -110,15 +110,7 @@ SpineLabelRequest TFormtsgbqdysz::request() const
 
 bool TFormtsgbqdysz::build(report::Document *document)
 {
-    try {
-        *document = buildSpineLabels(m_db, m_selection, request());
-        return true;
-    } catch (const DbError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    } catch (const report::ReportError &error) {
-        showMessage(this, error.text(), MessageIcon::Error);
-    }
-    return false;
+    return runAction(this, [&] { *document = buildSpineLabels(m_db, m_selection, request()); });
 }
 
 void TFormtsgbqdysz::previewLabels()

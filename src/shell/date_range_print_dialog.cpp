@@ -6,6 +6,7 @@
 #include "platform/money_dates.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -194,13 +195,13 @@ report::Document TFormtsgdzyysz::buildDocument() const
 void TFormtsgdzyysz::preview()
 {
     // Each preview shows the range chosen now, so a new one is built every time.
-    runReporting([this] { m_preview.open(this, buildDocument()); });
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void TFormtsgdzyysz::print()
 {
     report::Document document;
-    if (runReporting([&] { document = buildDocument(); }))
+    if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
@@ -218,7 +219,7 @@ void TFormtsgdzyysz::exportRows()
 
 void TFormtsgdzyysz::exportToExcel()
 {
-    runReporting([this] {
+    runAction(this, [this] {
         QSqlQueryModel rows;
         rows.setQuery(
             selectRangeQuery(m_db, m_params.RangePrintTable, m_fields, m_params.RangePrintFromField,

@@ -4,6 +4,7 @@
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -139,14 +140,14 @@ void TFormtsgltcxsz::preview()
     saveSettings();
     if (m_preview.raiseIfOpen())
         return;
-    runReporting([this] { m_preview.open(this, buildDocument()); });
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void TFormtsgltcxsz::print()
 {
     saveSettings();
     report::Document document;
-    if (runReporting([&] { document = buildDocument(); }))
+    if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 

@@ -1,12 +1,26 @@
 #include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
+#include "platform/report/report.h"
 
 namespace lectora {
 
 void showEngineError(QWidget *parent, const DbError &error)
 {
     showMessage(parent, error.text(), MessageIcon::Error);
+}
+
+bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title)
+{
+    try {
+        action();
+        return true;
+    } catch (const DbError &error) {
+        showMessage(parent, error.text(), MessageIcon::Error, title);
+    } catch (const report::ReportError &error) {
+        showMessage(parent, error.text(), MessageIcon::Error, title);
+    }
+    return false;
 }
 
 QWidget *actionWindow(const QObject *object)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database.h"
+#include "platform/interaction.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,9 +18,11 @@ namespace lectora {
 // The one way an operator's action reaches the database. A button, a menu command, a
 // key, a list choice or a field being left runs its slot through onAction() (or, from an
 // event handler, through runAction()); an engine failure (a busy or damaged database, a
-// refused write) is shown with the engine's message and ends the action there. The
-// window stays usable and the program runs on. Slots hold no try/catch of their own for
-// engine failures; a slot catches only to turn a failure into a message of its own.
+// refused write) or a report that cannot be run (a field its rows lack) is shown with its
+// own message and ends the action there. The window stays usable and the program runs
+// on. Slots hold no try/catch of their own for these failures; a slot catches only to turn
+// a failure into a message of its own. What a window puts back after a failed action (an
+// empty list, a status text) it does when runAction() answers false.
 
 // Shows an engine failure to the operator: the engine's message, error icon.
 void showEngineError(QWidget *parent, const DbError &error);
@@ -27,16 +30,16 @@ void showEngineError(QWidget *parent, const DbError &error);
 // The window an action of `object` (a widget, a shortcut, a controller) belongs to.
 QWidget *actionWindow(const QObject *object);
 
-// Runs one action; true when it ran through, false when an engine failure ended it.
-template <typename Action> bool runAction(QWidget *parent, Action &&action)
+// Runs `action`, telling a failure under `title` before it returns; the action's own
+// locals (a wait box) are gone by then. Used through runAction().
+bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title);
+
+// Runs one action; true when it ran through, false when a failure ended it.
+template <typename Action>
+bool runAction(QWidget *parent, Action &&action, const QString &title = kMessageTitle)
 {
-    try {
-        std::forward<Action>(action)();
-        return true;
-    } catch (const DbError &error) {
-        showEngineError(parent, error);
-        return false;
-    }
+    return runGuarded(
+        parent, [&action] { std::invoke(action); }, title);
 }
 
 namespace detail {

@@ -237,13 +237,13 @@ void ListFamilyPrintDialog::preview()
 {
     if (m_preview.raiseIfOpen())
         return;
-    runReporting([this] { m_preview.open(this, buildDocument()); });
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void ListFamilyPrintDialog::print()
 {
     report::Document document;
-    if (runReporting([&] { document = buildDocument(); }))
+    if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
@@ -256,7 +256,7 @@ void ListFamilyPrintDialog::closeAndSave()
 
 void ListFamilyPrintDialog::exportTo(ExportTarget target)
 {
-    runReporting([&] {
+    runAction(this, [&] {
         // After an export the work table stays until the next use.
         const BuiltStatement statement = m_member.rows(m_db, filter());
         QSqlQueryModel rows;

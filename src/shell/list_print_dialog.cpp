@@ -6,6 +6,7 @@
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/guarded_action.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -85,13 +86,12 @@ void TFormtsgtscxsz::printOrRefuse(QWidget *window, bool open, const ListPrintPa
 int TFormtsgtscxsz::run(
     const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
 {
-    try {
+    int result = QDialog::Rejected;
+    runAction(parent, [&] {
         TFormtsgtscxsz dialog(params, state, db, parent);
-        return Interaction::current().exec(dialog);
-    } catch (const DbError &e) {
-        showMessage(parent, e.text(), MessageIcon::Error);
-    }
-    return QDialog::Rejected;
+        result = Interaction::current().exec(dialog);
+    });
+    return result;
 }
 
 QList<OfferedColumn> TFormtsgtscxsz::gridOffered() const
@@ -169,13 +169,13 @@ void TFormtsgtscxsz::preview()
 {
     if (m_preview.raiseIfOpen())
         return;
-    runReporting([this] { m_preview.open(this, buildDocument()); });
+    runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
 void TFormtsgtscxsz::print()
 {
     report::Document document;
-    if (runReporting([&] { document = buildDocument(); }))
+    if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 

@@ -39,7 +39,7 @@ bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<Pr
     grid.setModel(&rows);
     QList<GridColumn> gridColumns;
     for (const PrintColumn &c : columns)
-        gridColumns << GridColumn { c.field, c.title, c.width };
+        gridColumns << GridColumn { .field = c.field, .title = c.title, .width = c.width };
     applyGridColumns(&grid, gridColumns);
     return target == ExportTarget::Excel ? ExportGridToExcel(&grid, tempDir)
                                          : ExportGridToWord(&grid, tempDir);
@@ -49,9 +49,60 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("打印设置"));
+    buildControls(withTitleEdit);
+    wireCommands();
+    showSettings(PrintPageSettings());
+}
 
+void PrintSettingsDialog::buildControls(bool withTitleEdit)
+{
     auto *top = new QHBoxLayout;
+    top->addWidget(buildFieldChoice(), 1);
+    top->addLayout(buildPageChoice(withTitleEdit));
 
+    DBGriddysz = new QTableWidget(0, 0, this);
+    DBGriddysz->setObjectName(QStringLiteral("DBGriddysz"));
+    DBGriddysz->setMinimumWidth(kGridMinimumWidth);
+    DBGriddysz->setFixedHeight(64);
+    DBGriddysz->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGriddysz->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGriddysz->verticalHeader()->hide();
+
+    // Columns past the page's edge would be cut without a word: say so while choosing.
+    LabelWidthWarning = new QLabel(this);
+    LabelWidthWarning->setObjectName(QStringLiteral("LabelWidthWarning"));
+    LabelWidthWarning->setWordWrap(true);
+    LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // Room for the note is kept, so the dialog's controls never move or shrink for it.
+    LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
+
+    m_extraRow = new QHBoxLayout;
+
+    auto *buttons = new QHBoxLayout;
+    ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
+    ButtonPreview->setObjectName(QStringLiteral("ButtonPreview"));
+    ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
+    ButtonPrint->setObjectName(QStringLiteral("ButtonPrint"));
+    ButtonClose = new QPushButton(QStringLiteral("关闭"), this);
+    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+    ButtonExport = new QPushButton(QStringLiteral("导出"), this);
+    ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
+    buttons->addStretch(1);
+    for (QPushButton *b : { ButtonPreview, ButtonPrint, ButtonClose, ButtonExport }) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addWidget(DBGriddysz);
+    layout->addWidget(LabelWidthWarning);
+    layout->addLayout(m_extraRow);
+    layout->addLayout(buttons);
+}
+
+QWidget *PrintSettingsDialog::buildFieldChoice()
+{
     auto *fields = new QGroupBox(QStringLiteral("打印字段"), this);
     auto *fieldsLayout = new QVBoxLayout(fields);
     CheckListBoxzd = new QListWidget(fields);
@@ -67,8 +118,11 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     fieldButtons->addWidget(ButtonAll);
     fieldButtons->addWidget(ButtonClear);
     fieldsLayout->addLayout(fieldButtons);
-    top->addWidget(fields, 1);
+    return fields;
+}
 
+QLayout *PrintSettingsDialog::buildPageChoice(bool withTitleEdit)
+{
     auto *right = new QVBoxLayout;
     auto *page = new QGridLayout;
     MaskEdiths = new QSpinBox(this);
@@ -120,48 +174,11 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     paperLayout->addWidget(RadioGroupdyfx, 3, 0, 1, 3);
     right->addWidget(paper);
     right->addStretch(1);
-    top->addLayout(right);
+    return right;
+}
 
-    DBGriddysz = new QTableWidget(0, 0, this);
-    DBGriddysz->setObjectName(QStringLiteral("DBGriddysz"));
-    DBGriddysz->setMinimumWidth(kGridMinimumWidth);
-    DBGriddysz->setFixedHeight(64);
-    DBGriddysz->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGriddysz->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGriddysz->verticalHeader()->hide();
-
-    // Columns past the page's edge would be cut without a word: say so while choosing.
-    LabelWidthWarning = new QLabel(this);
-    LabelWidthWarning->setObjectName(QStringLiteral("LabelWidthWarning"));
-    LabelWidthWarning->setWordWrap(true);
-    LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
-    // Room for the note is kept, so the dialog's controls never move or shrink for it.
-    LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
-
-    m_extraRow = new QHBoxLayout;
-
-    auto *buttons = new QHBoxLayout;
-    ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
-    ButtonPreview->setObjectName(QStringLiteral("ButtonPreview"));
-    ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
-    ButtonPrint->setObjectName(QStringLiteral("ButtonPrint"));
-    ButtonClose = new QPushButton(QStringLiteral("关闭"), this);
-    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-    ButtonExport = new QPushButton(QStringLiteral("导出"), this);
-    ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
-    buttons->addStretch(1);
-    for (QPushButton *b : { ButtonPreview, ButtonPrint, ButtonClose, ButtonExport }) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addWidget(DBGriddysz);
-    layout->addWidget(LabelWidthWarning);
-    layout->addLayout(m_extraRow);
-    layout->addLayout(buttons);
-
+void PrintSettingsDialog::wireCommands()
+{
     onAction(CheckListBoxzd, &QListWidget::itemChanged, this, [this] {
         if (!m_filling)
             syncColumnsWithTicks();
@@ -182,8 +199,6 @@ PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)
     onAction(ButtonPrint, &QPushButton::clicked, this, [this] { print(); });
     onAction(ButtonClose, &QPushButton::clicked, this, [this] { closeAndSave(); });
     onAction(ButtonExport, &QPushButton::clicked, this, [this] { exportRows(); });
-
-    showSettings(PrintPageSettings());
 }
 
 void PrintSettingsDialog::setOffered(const QList<OfferedColumn> &offered)
@@ -323,19 +338,6 @@ void PrintSettingsDialog::syncColumnsWithTicks()
 {
     setPrintColumns(syncPrintColumns(printColumns(), m_offered, ticks(),
         [this](const OfferedColumn &c) { return newColumnWidth(c); }));
-}
-
-bool PrintSettingsDialog::runReporting(const std::function<void()> &run)
-{
-    try {
-        run();
-        return true;
-    } catch (const report::ReportError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-    } catch (const DbError &e) {
-        showMessage(this, e.text(), MessageIcon::Error);
-    }
-    return false;
 }
 
 void PrintSettingsDialog::paperChanged(int index)

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
@@ -102,12 +103,13 @@ protected:
     virtual qreal extraTableWidth() const { return 0; }
     void updateWidthWarning();
 
-    // Shows a report error to the operator; false when `run` threw.
-    bool runReporting(const std::function<void()> &run);
-
     PreviewHandle m_preview;
 
 private:
+    void buildControls(bool withTitleEdit);
+    QWidget *buildFieldChoice();
+    QLayout *buildPageChoice(bool withTitleEdit);
+    void wireCommands();
     void paperChanged(int index);
 
     QList<OfferedColumn> m_offered;

@@ -63,7 +63,13 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
 {
     setObjectName(look.objectName);
     setWindowTitle(QStringLiteral("数据查询"));
+    buildControls(look);
+    wireCommands(look);
+    dbcomboboxzd->setFocus();
+}
 
+void TFormtsgquery::buildControls(const QueryDialogLook &look)
+{
     PageControl1 = new QTabWidget(this);
     PageControl1->setTabPosition(QTabWidget::South);
     auto *conditionsPage = new QWidget;
@@ -72,7 +78,34 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
     resultPage->setObjectName(QStringLiteral("TabSheetjg"));
     PageControl1->addTab(conditionsPage, QStringLiteral("查询条件"));
     PageControl1->addTab(resultPage, QStringLiteral("查询结果"));
+    buildConditionsPage(conditionsPage);
 
+    DBGridcxjg
+        = readOnlyGrid(nullptr, QStringLiteral("DBGridcxjg"), QAbstractItemView::ExtendedSelection);
+    if (look.centredTitles)
+        DBGridcxjg->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGridcxjg->verticalHeader()->setDefaultSectionSize(DBGridcxjg->fontMetrics().height() + 6);
+    DBGridcxjg->setModel(m_target);
+    auto *resultLayout = new QVBoxLayout(resultPage);
+    resultLayout->addWidget(DBGridcxjg);
+
+    Button1 = new QPushButton(QStringLiteral("确定(&Y)"));
+    Button1->setEnabled(look.okFromStart);
+    Button2 = new QPushButton(look.cancelCaption);
+    for (QPushButton *b : { Buttonzj, Buttonsc, Button1, Button2 })
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(buttons);
+    resize(560, 440);
+}
+
+void TFormtsgquery::buildConditionsPage(QWidget *conditionsPage)
+{
     dbcomboboxzd = new QComboBox;
     dbcomboboxzd->setObjectName(QStringLiteral("dbcomboboxzd"));
     dbcomboboxzd->setMinimumWidth(180);
@@ -132,30 +165,10 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
     conditionsLayout->addLayout(grid);
     conditionsLayout->addLayout(commands);
     conditionsLayout->addWidget(ListBoxzz, 1);
+}
 
-    DBGridcxjg
-        = readOnlyGrid(nullptr, QStringLiteral("DBGridcxjg"), QAbstractItemView::ExtendedSelection);
-    if (look.centredTitles)
-        DBGridcxjg->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGridcxjg->verticalHeader()->setDefaultSectionSize(DBGridcxjg->fontMetrics().height() + 6);
-    DBGridcxjg->setModel(m_target);
-    auto *resultLayout = new QVBoxLayout(resultPage);
-    resultLayout->addWidget(DBGridcxjg);
-
-    Button1 = new QPushButton(QStringLiteral("确定(&Y)"));
-    Button1->setEnabled(look.okFromStart);
-    Button2 = new QPushButton(look.cancelCaption);
-    for (QPushButton *b : { Buttonzj, Buttonsc, Button1, Button2 })
-        b->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1, 1);
-    layout->addLayout(buttons);
-    resize(560, 440);
-
+void TFormtsgquery::wireCommands(const QueryDialogLook &look)
+{
     m_enterMoves = new EnterMovesFocus(this);
     for (QWidget *w : { static_cast<QWidget *>(dbcomboboxzd), static_cast<QWidget *>(dbcomboboxgx),
              static_cast<QWidget *>(editstr), static_cast<QWidget *>(edittime),
@@ -180,7 +193,6 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (look.doubleClickAccepts)
         onAction(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
-    dbcomboboxzd->setFocus();
 }
 
 void TFormtsgquery::offerFields(const QList<QueryField> &fields)

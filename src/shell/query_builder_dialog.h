@@ -112,6 +112,9 @@ protected:
     EnterMovesFocus *m_enterMoves = nullptr;
 
 private:
+    void buildControls(const QueryDialogLook &look);
+    void buildConditionsPage(QWidget *conditionsPage);
+    void wireCommands(const QueryDialogLook &look);
     void pickRelation(int index);
     void padCardNumber();
     void showConditionLines(int current);

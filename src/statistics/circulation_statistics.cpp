@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "shell/wait_box.h"
 #include "statistics/circulation_detail_dialog.h"
 #include "statistics/statistics_window.h"
@@ -29,17 +30,14 @@ void openDetail(StatisticsWindow &window)
     const StatResultRow *row = window.currentResultRow();
     if (!row || !window.lastPeriod())
         return;
-    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
-        QStringLiteral("正在进行统计, 请稍侯..."), window.state().PubDir));
-    try {
+    runAction(&window, [&] {
+        std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
+            QStringLiteral("正在进行统计, 请稍侯..."), window.state().PubDir));
         TFormtsglttjdetail dialog(detailClassCode(row->A1), *window.lastPeriod(), window.state(),
             window.database(), &window);
         wait.reset();
         Interaction::current().exec(dialog);
-    } catch (const DbError &error) {
-        wait.reset();
-        showMessage(&window, error.text(), MessageIcon::Error);
-    }
+    });
 }
 
 } // namespace

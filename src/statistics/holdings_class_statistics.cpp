@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/guarded_action.h"
 #include "statistics/holdings_class_dialogs.h"
 #include "statistics/statistics_window.h"
 
@@ -99,13 +100,11 @@ StatMeasureKinds holdingsKinds()
 
 void openSettings(StatisticsWindow &window, const std::shared_ptr<QString> &secclass)
 {
-    try {
+    runAction(&window, [&] {
         TFormtsgtstjflsz dialog(window.state(), window.database(), &window);
         if (Interaction::current().exec(dialog) == QDialog::Accepted)
             *secclass = dialog.secclass();
-    } catch (const DbError &error) {
-        showMessage(&window, error.text(), MessageIcon::Error);
-    }
+    });
 }
 
 } // namespace
@@ -266,13 +265,11 @@ StatFrameConfig holdingsClassStatisticsConfig(std::shared_ptr<QString> secclass)
             QStringLiteral("FLH"), code);
     };
     c.listActivated = [](StatisticsWindow &window, const QSqlRecord &record) {
-        try {
+        runAction(&window, [&] {
             TFormTSGTSTJ1 copies(
                 record.value(QStringLiteral("SJHRK")).toString(), window.database(), &window);
             Interaction::current().exec(copies);
-        } catch (const DbError &error) {
-            showMessage(&window, error.text(), MessageIcon::Error);
-        }
+        });
     };
     c.listTable = QStringLiteral("TSG_TSGC");
     c.listColumns = statFieldColumns(

@@ -207,15 +207,13 @@ void TFormtsgtscx::open(const BuiltStatement &statement, int row)
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     if (!shown.isEmpty())
         m_columns = shown;
-    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
-        QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
-    try {
-        m_model->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        while (m_model->canFetchMore() && m_model->rowCount() <= row)
-            m_model->fetchMore();
-    } catch (const DbError &error) {
-        wait.reset();
-        showMessage(this, error.text(), MessageIcon::Error);
+    if (!runAction(this, [&] {
+            const std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
+                QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
+            m_model->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+            while (m_model->canFetchMore() && m_model->rowCount() <= row)
+                m_model->fetchMore();
+        })) {
         showEmptyList();
         return;
     }

@@ -14,7 +14,9 @@
 #include "test_tree.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QStatusBar>
@@ -251,6 +253,48 @@ private slots:
         QTest::mouseClick(window.frame.SpeedButtondelet, Qt::LeftButton);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSZD").toInt(), 0);
         QVERIFY(!window.frame.controller->hasRows());
+    }
+
+    // A report that cannot be run is told the same way: its own message, once per press,
+    // and the print dialog stays open for another choice. Here the field dictionary offers
+    // a column the order table does not have.
+    void failedReportIsToldAndTheDialogCarriesOn()
+    {
+        execSql(db(),
+            "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, YDJG, YDRQ, ZKYF) "
+            "VALUES ('S1', '计算机网络', '谢希仁', 3, 12.5, '2026-12-01', 0)");
+        execSql(db(),
+            "INSERT INTO fsysdata (KEY, Fsystem, Ftable, Ffield, Ftype, Flength, Fdec, Fcname) "
+            "VALUES ((SELECT MAX(KEY) + 1 FROM fsysdata), 'TSG', 'TSG_TSZD', 'BZ', 'A', 40, 0, "
+            "'备注')");
+        TFormtsgtszd window(m_tree->state(), db());
+        window.show();
+        bool stayedOpen = false;
+        m_ui->onDialog([&](QDialog &d) {
+            auto &dialog = static_cast<TFormtsgtszdsz &>(d);
+            dialog.show();
+            dialog.DateTimePicker1->setDate(QDate(2026, 1, 1));
+            dialog.DateTimePicker2->setDate(QDate(2026, 12, 31));
+            const QList<OfferedColumn> offered = dialog.offered();
+            for (int i = 0; i < offered.size(); ++i)
+                if (offered.at(i).field == "BZ")
+                    dialog.CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
+            QTest::mouseClick(dialog.ButtonPrint, Qt::LeftButton);
+            QTest::mouseClick(dialog.ButtonPreview, Qt::LeftButton);
+            stayedOpen = dialog.isVisible();
+            QTest::mouseClick(dialog.ButtonClose, Qt::LeftButton);
+            return dialog.result();
+        });
+        QTest::mouseClick(window.frame.SpeedButtonPrint, Qt::LeftButton);
+        QVERIFY(stayedOpen);
+        const QList<test::ScriptedInteraction::Prompt> prompts = m_ui->prompts();
+        QCOMPARE(prompts.size(), 2);
+        for (const test::ScriptedInteraction::Prompt &prompt : prompts) {
+            QCOMPARE(prompt.title, "Vantry科技");
+            QCOMPARE(prompt.text, "Field 'BZ' not found");
+            QCOMPARE(prompt.icon, MessageIcon::Error);
+        }
+        QVERIFY(window.isVisible());
     }
 
     // An order already accepted asks before it is edited; No leaves the row unedited.

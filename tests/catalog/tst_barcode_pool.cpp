@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -392,7 +393,12 @@ void TestBarcodePool::makingWindowWiring()
     window.setCurrentRow(1);
     interaction.clear();
     interaction.answer(QMessageBox::Yes);
-    window.NdelephClick();
+    // 删除 opens its menu; "当前批号所有记录" is clicked in it.
+    window.btdele->click();
+    QMenu *menu = window.PopupMenudele;
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+        menu->actionGeometry(menu->findChild<QAction *>(QStringLiteral("Ndeleph"))).center());
     QCOMPARE(interaction.texts(), QStringList { deleteBatchQuestion(QStringLiteral("0002")) });
     QCOMPARE(interaction.prompts().first().icon, MessageIcon::Warning);
     QCOMPARE(poolCodes(db()), QStringList { "TSG00002" });

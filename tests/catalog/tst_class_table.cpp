@@ -240,7 +240,7 @@ void TestClassTable::windowStoresAndDeletes()
     window.SpeedButtonedit->click();
     QVERIFY(window.isEditable());
     auto typeRow = [&](const QString &code, const QString &name) -> int {
-        window.appendClass();
+        QTest::keyClick(window.DBGridlmb, Qt::Key_Insert);
         const int row = window.TableTSG_LMB->rowCount() - 1;
         window.TableTSG_LMB->setData(window.TableTSG_LMB->index(row,
                                          window.TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"))),
@@ -252,12 +252,12 @@ void TestClassTable::windowStoresAndDeletes()
     };
 
     // A new row starts with the selected class's code, one level down.
-    window.appendClass();
+    QTest::keyClick(window.DBGridlmb, Qt::Key_Insert);
     QCOMPARE(window.TableTSG_LMB->record(16).value(QStringLiteral("LMBH")).toString(),
         QStringLiteral("T"));
     QCOMPARE(window.TableTSG_LMB->record(16).value(QStringLiteral("LMNL")).toInt(), 2);
     QVERIFY(!window.SpeedButtonClose->isEnabled());
-    window.cancelEdit();
+    QTest::keyClick(window.DBGridlmb, Qt::Key_Escape);
 
     // A borrowed number is stored only after the question; No keeps the row open.
     int row = typeRow(QStringLiteral("Y1"), QStringLiteral("借号"));
@@ -281,7 +281,7 @@ void TestClassTable::windowStoresAndDeletes()
     QCOMPARE(interaction.prompts().size(), 1);
     QCOMPARE(interaction.prompts().first().icon, MessageIcon::Error);
     QVERIFY(interaction.prompts().first().text.contains(QLatin1String("refused")));
-    window.cancelEdit();
+    QTest::keyClick(window.DBGridlmb, Qt::Key_Escape);
 
     // Deleting a class with a subclass says how many; No keeps it.
     interaction.clear();

@@ -13,8 +13,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -56,13 +58,15 @@ QString cell(QAbstractItemModel *model, int row, const QString &field)
     return model->index(row, query->record().indexOf(field)).data().toString();
 }
 
-// Answers a condition builder with a search without conditions.
+// Answers a condition builder with a search without conditions: the result page's tab
+// runs it, "确定" closes.
 template <typename Builder> int searchAll(QDialog &d)
 {
     auto &dialog = static_cast<Builder &>(d);
-    dialog.search();
-    dialog.accept();
-    return QDialog::Accepted;
+    QTabBar *tabs = dialog.PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    dialog.Button1->click();
+    return dialog.result();
 }
 
 } // namespace

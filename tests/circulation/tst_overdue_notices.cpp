@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -254,11 +255,11 @@ void TestOverdueNotices::orderSurvivesTheWindow()
                 if (dialog.ListBoxFldSource->item(i)->text().trimmed() == "读者姓名")
                     dialog.ListBoxFldSource->setCurrentRow(i);
             dialog.addSelected(false);
-            dialog.setDirection(true);
-            dialog.confirm();
+            dialog.SpeedButtonDesc->click();
+            dialog.BitBtnOK->click();
             return int(QDialog::Accepted);
         });
-        window.setOrder();
+        window.SpeedButtonSetOrd->click();
         QCOMPARE(window.sortOrder().clause, QString("ORDER BY READNAME DESC"));
         QVERIFY(window.StatusBar1[3]->text().contains("读者姓名"));
     }

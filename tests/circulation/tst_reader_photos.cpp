@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -247,7 +248,7 @@ void TestReaderPhotos::dialogConfirm()
 {
     // "确认" before a picture is loaded keeps nothing.
     TFormnewzbgl empty(m_tree->state(), QStringLiteral("王五"));
-    empty.confirm();
+    empty.BitBtn3->click();
     QCOMPARE(empty.result(), int(QDialog::Rejected));
     QVERIFY(empty.photo().isEmpty());
 
@@ -262,7 +263,7 @@ void TestReaderPhotos::dialogConfirm()
     QCOMPARE(dialog.view().frame.topLeft(), QPoint(2, 0));
     QTest::keyClick(&dialog, Qt::Key_Right); // without Ctrl nothing moves
     QCOMPARE(dialog.view().frame.topLeft(), QPoint(2, 0));
-    dialog.confirm();
+    dialog.BitBtn3->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(decodePhoto(dialog.photo()).size(), QSize(100, kPhotoHeight));
     QVERIFY(near(decodePhoto(dialog.photo()).pixel(10, 10), Qt::red));

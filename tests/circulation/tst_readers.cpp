@@ -11,9 +11,11 @@
 #include "reader_fixture.h"
 #include "test_tree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -335,16 +337,23 @@ void TestReaders::registrationWindowSaves()
     appState() = m_tree->state();
     ScriptedInteraction ui;
     TFormtsgdzdj window;
-    window.addReader();
+    // A department is picked by typing its first letter in the list, as at the keyboard;
+    // the list takes a letter typed after a pause as the start of a new search.
+    const auto chooseDepartment = [&](const QString &first) {
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::sendKeyEvent(
+            QTest::Click, window.DBLookupComboBox1, Qt::Key_unknown, first, Qt::NoModifier);
+    };
+    window.frame.SpeedButtonadd->click();
     QVERIFY(window.isEditing());
-    window.DBLookupComboBox1->setCurrentIndex(
-        window.DBLookupComboBox1->findText(QStringLiteral("物理系")));
-    window.departmentChosen(window.DBLookupComboBox1->currentIndex()); // tells the default type
+    chooseDepartment(QStringLiteral("物")); // tells the default type
+    QCOMPARE(window.DBLookupComboBox1->currentText(), QStringLiteral("物理系"));
     QCOMPARE(window.DBComboBox1->currentText(), QStringLiteral("教师"));
     QVERIFY(window.DBCheckBox1->isEnabled());
     window.DBEdit2->setText(QStringLiteral("钱七"));
     window.DBEdit3->setText(QStringLiteral("88"));
-    QVERIFY(window.saveReader());
+    window.frame.Buttonyes->click();
+    QVERIFY(!window.isEditing());
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("02教师") });
     const Reader stored = readReader(db(), QStringLiteral("0000000088"));
     QCOMPARE(stored.READLX, QStringLiteral("教师"));
@@ -353,15 +362,15 @@ void TestReaders::registrationWindowSaves()
 
     // A department without a default type leaves the type empty, and the save is refused.
     ui.clear();
-    window.addReader();
-    window.DBLookupComboBox1->setCurrentIndex(
-        window.DBLookupComboBox1->findText(QStringLiteral("后勤处")));
-    window.departmentChosen(window.DBLookupComboBox1->currentIndex());
+    window.frame.SpeedButtonadd->click();
+    chooseDepartment(QStringLiteral("后"));
+    QCOMPARE(window.DBLookupComboBox1->currentText(), QStringLiteral("后勤处"));
     window.DBEdit3->setText(QStringLiteral("89"));
-    QVERIFY(!window.saveReader());
+    window.frame.Buttonyes->click();
     QCOMPARE(ui.texts(), QStringList({ QString(), QStringLiteral("读者类型为空！") }));
     QVERIFY(window.isEditing());
-    window.cancelEdit();
+    window.frame.Buttonno->click();
+    QVERIFY(!window.isEditing());
     QCOMPARE(readerCardNumbers(db()), QStringList { QStringLiteral("0000000088") });
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -38,6 +39,18 @@ void volume(QSqlDatabase db, const QString &key, int HDXH, const QString &number
 {
     insertRow(db, kBoundVolumes,
         { { "RKSJH", key }, { "HDXH", HDXH }, { "BINDBH", number }, { "QH", "1-6" } });
+}
+
+// Types the first number of a batch and leaves the field with Enter, as at the keyboard:
+// the number is checked there, and "注销" is offered only for a good one.
+void typeFirstNumber(TFormtsgtszxpl &dialog, const QString &number)
+{
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.EditBIN->setFocus();
+    dialog.EditBIN->setText(number);
+    QTest::keyClick(dialog.EditBIN, Qt::Key_Return);
 }
 
 int titleVolumes(QSqlDatabase db, const QString &key)
@@ -153,8 +166,8 @@ private slots:
         request.rowCount = 3;
         request.usedNumber = [db](const QStringList &n) { return usedVolumeWriteoffNumber(db, n); };
         TFormtsgtszxpl dialog(request);
-        dialog.EditBIN->setText(first);
-        dialog.confirm();
+        typeFirstNumber(dialog, first);
+        dialog.ButtonOK->click();
         QVERIFY(dialog.result().confirmed);
         QCOMPARE(dialog.result().numbers, numbers);
     }
@@ -208,8 +221,8 @@ private slots:
         ui.answer(QMessageBox::Ok);
         ui.onDialog([](QDialog &d) {
             auto &dialog = static_cast<TFormtsgtszxpl &>(d);
-            dialog.EditBIN->setText("0098");
-            dialog.confirm();
+            typeFirstNumber(dialog, "0098");
+            dialog.ButtonOK->click();
             return dialog.result().confirmed ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         chooseMenuItem(window, QStringLiteral("批量注销期刊"));
@@ -219,9 +232,9 @@ private slots:
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &d) {
             auto &dialog = static_cast<TFormtsgtszxpl &>(d);
-            dialog.EditBIN->setText("0100");
+            typeFirstNumber(dialog, "0100");
             dialog.EditRSN->setText("破损");
-            dialog.confirm();
+            dialog.ButtonOK->click();
             return int(QDialog::Accepted);
         });
         chooseMenuItem(window, QStringLiteral("批量注销期刊"));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -195,6 +196,36 @@ private slots:
             QStringLiteral("Z228/7"));
         catalogue->close();
         // The closed windows let go of the database before the tree goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A delete the engine refuses is told with the engine's message; the title stays and
+    // the status says the write failed.
+    void refusedCatalogueDeleteIsTold()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+        execSql(db,
+            QStringLiteral(
+                "INSERT INTO TSG_QKBM (RKSJH, TITLE, SKH) VALUES ('RK1', '读者', 'I207/1')"));
+        execSql(db,
+            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TSG_QKBM BEGIN SELECT "
+                           "RAISE(ABORT, 'disk full'); END"));
+        auto *catalogue = new TFormtsgqkbm(CatalogueKind::Catalogue, db, tree.state());
+        catalogue->show();
+        script.answer(QMessageBox::Yes);
+        catalogue->frame.SpeedButtondelet->click();
+        const QList<ScriptedInteraction::Prompt> prompts = script.prompts();
+        QCOMPARE(prompts.size(), 2);
+        QCOMPARE(prompts.first().text, QStringLiteral("确认删除期刊《读者》的记录吗?"));
+        QCOMPARE(prompts.last().icon, MessageIcon::Error);
+        QVERIFY(prompts.last().text.contains(QStringLiteral("disk full")));
+        QCOMPARE(catalogue->frame.StatusBar1->currentMessage(), QStringLiteral("写数据失败"));
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKBM")), 1);
+        QCOMPARE(catalogue->controller()->rowCount(), 1);
+        catalogue->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

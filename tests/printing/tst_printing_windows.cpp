@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -43,7 +44,7 @@ void searchFor(ScriptedInteraction &interaction, const QString &title, bool conf
         search.Editsm->setText(title);
         if (!confirm)
             return int(QDialog::Rejected);
-        search.confirm();
+        search.ButtonOk->click();
         return int(QDialog::Accepted);
     });
 }
@@ -202,7 +203,7 @@ void TestPrintingWindows::catalogueUsesOnlyAValidSavedOrder()
         interaction.onDialog([](QDialog &dialog) {
             auto &search = dynamic_cast<HoldingsSearchDialog &>(dialog);
             search.Editzz->setText(QStringLiteral("张三"));
-            search.confirm();
+            search.ButtonOk->click();
             return int(QDialog::Accepted);
         });
         window.SpeedButtonFind->click();

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -332,7 +333,7 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
         [&] { QCOMPARE(settings.classBoxes.size(), 5); }();
         settings.classBoxes[3]->setChecked(true); // T
         settings.RadioLevel3->setChecked(true);
-        settings.confirm();
+        settings.ButtonOk->click();
         return int(QDialog::Accepted);
     });
     for (QToolButton *b : window.findChildren<QToolButton *>())
