@@ -7,8 +7,9 @@
 
 namespace lectora {
 
-QueryRowSource::QueryRowSource(QSqlDatabase db, QueryRowSetup setup)
+QueryRowSource::QueryRowSource(QSqlDatabase db, QAbstractItemModel *rows, QueryRowSetup setup)
     : BrowseRowSource(db, setup.homeTable)
+    , m_rows(rows)
     , m_setup(std::move(setup))
 { }
 
@@ -49,14 +50,9 @@ BrowseRowSource::Removal QueryRowSource::remove(int row)
 }
 
 QueryModelRowSource::QueryModelRowSource(QSqlDatabase db, QSqlQueryModel *rows, QueryRowSetup setup)
-    : QueryRowSource(db, std::move(setup))
+    : QueryRowSource(db, rows, std::move(setup))
     , m_rows(rows)
 { }
-
-QAbstractItemModel *QueryModelRowSource::rows() const
-{
-    return m_rows;
-}
 
 QSqlRecord QueryModelRowSource::record(int row) const
 {
@@ -91,14 +87,9 @@ int QueryModelRowSource::find(
 
 PagedQueryRowSource::PagedQueryRowSource(
     QSqlDatabase db, PagedTableModel *rows, QueryRowSetup setup)
-    : QueryRowSource(db, std::move(setup))
+    : QueryRowSource(db, rows, std::move(setup))
     , m_rows(rows)
 { }
-
-QAbstractItemModel *PagedQueryRowSource::rows() const
-{
-    return m_rows;
-}
 
 QSqlRecord PagedQueryRowSource::record(int row) const
 {

@@ -34,15 +34,17 @@ struct QueryRowSetup
 class QueryRowSource : public BrowseRowSource
 {
 public:
-    QueryRowSource(QSqlDatabase db, QueryRowSetup setup);
+    QueryRowSource(QSqlDatabase db, QAbstractItemModel *rows, QueryRowSetup setup);
 
+    QAbstractItemModel *rows() const override { return m_rows; }
     bool read() override;
     void show(int row) override;
     bool editedRowExists(int row) const override;
     bool keepsEditWhileReading(const QString &field) const override;
     Removal remove(int row) override;
 
-protected:
+private:
+    QAbstractItemModel *m_rows;
     QueryRowSetup m_setup;
 };
 
@@ -52,7 +54,6 @@ class QueryModelRowSource : public QueryRowSource
 public:
     QueryModelRowSource(QSqlDatabase db, QSqlQueryModel *rows, QueryRowSetup setup);
 
-    QAbstractItemModel *rows() const override;
     QSqlRecord record(int row) const override;
     bool read() override;
     int find(const QString &field, const QVariant &value, const QTableView *grid) const override;
@@ -68,7 +69,6 @@ class PagedQueryRowSource : public QueryRowSource
 public:
     PagedQueryRowSource(QSqlDatabase db, PagedTableModel *rows, QueryRowSetup setup);
 
-    QAbstractItemModel *rows() const override;
     QSqlRecord record(int row) const override;
     int find(const QString &field, const QVariant &value, const QTableView *grid) const override;
 
