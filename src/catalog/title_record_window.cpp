@@ -118,10 +118,16 @@ void TitleRecordWindow::buildPages()
     PageControl1->addTab(DBGrid1, QStringLiteral(" 浏览"));
 
     // The home table lets the controller refuse to save a record deleted elsewhere.
-    m_controller
-        = new BrowseEditController(m_db, Tabletsgc, kTitleRecordKey, recordsSource().table, this);
-    m_controller->setRowReader([this] { readRows(); });
-    m_controller->setRowShower([this](int) { currentChanged(); });
+    m_controller = new BrowseEditController(
+        std::make_unique<PagedQueryRowSource>(m_db, Tabletsgc,
+            QueryRowSetup {
+                .keyField = kTitleRecordKey,
+                .homeTable = recordsSource().table,
+                .read = [this] { readRows(); },
+                .show = [this](int) { currentChanged(); },
+                .remove = [this](const QVariant &key) { return deleteRecord(key.toString()); },
+            }),
+        this);
     m_controller->setRowWriter(kTitleRecordKey, [this] {
         if (!Panel3->checkTyped())
             return BrowseEditController::WriteOutcome {};
@@ -146,8 +152,6 @@ void TitleRecordWindow::buildPages()
         return BrowseEditController::WriteOutcome { true, outcome.record.value(kTitleRecordKey),
             {} };
     });
-    m_controller->setRowRemover(
-        [this](const QVariant &key) { return deleteRecord(key.toString()); });
     m_controller->setCancelHook([this] {
         // Copies entered for a record that was never stored go with it.
         const QString key = Panel3->record().value(kTitleRecordKey).toString();

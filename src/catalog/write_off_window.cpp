@@ -188,10 +188,14 @@ void TFormtsgtszx::wireCommands()
         const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
         menu->popup(at);
     };
+    QueryRowSetup rows {
+        .keyField = QStringLiteral("TXMBH"),
+        .homeTable = QStringLiteral("TSG_TXM"),
+        .read = [this] { readRows(); },
+        .show = [this](int row) { showRow(row); },
+    };
     m_controller = new BrowseEditController(
-        tsg(), m_list, QStringLiteral("TXMBH"), QStringLiteral("TSG_TXM"), this);
-    m_controller->setRowReader([this] { readRows(); });
-    m_controller->setRowShower([this](int row) { showRow(row); });
+        std::make_unique<QueryModelRowSource>(tsg(), m_list, std::move(rows)), this);
     // Writing off is the only edit; it is written by the catalogue's own service.
     m_controller->setRowWriter(QStringLiteral("TXMBH"), [this] {
         const QString barcode = DBEdittxmbh->text();

@@ -183,10 +183,19 @@ void TFormtsgdzfk::buildControls()
 void TFormtsgdzfk::wireCommands()
 {
     QSqlDatabase db = TDtsgData::instance().tsg();
+    QueryRowSetup rows {
+        .keyField = QStringLiteral("SJHFK"),
+        .homeTable = QStringLiteral("TSG_DZFK"),
+        .read = [this] { readRows(); },
+        .show = [this](int row) { loadRow(row); },
+        .remove =
+            [this](const QVariant &key) {
+                m_service.deleteRow(key.toString());
+                return true;
+            },
+    };
     m_controller = new BrowseEditController(
-        db, m_model, QStringLiteral("SJHFK"), QStringLiteral("TSG_DZFK"), this);
-    m_controller->setRowReader([this] { readRows(); });
-    m_controller->setRowShower([this](int row) { loadRow(row); });
+        std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this);
     // A paid fine is settled: it may be deleted but no longer changed.
     m_controller->setEditAllowed(
         [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); });
@@ -200,10 +209,6 @@ void TFormtsgdzfk::wireCommands()
             PanelMoney->setText(QLocale::system().toCurrencyString(
                 double(FineTotal::current().total) / 100.0, QString(), 2));
         return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
-    });
-    m_controller->setRowRemover([this](const QVariant &key) {
-        m_service.deleteRow(key.toString());
-        return true;
     });
     m_controller->attachGrid(DBGrid1);
     m_controller->attachTabs(PageControl1, m_editPage);

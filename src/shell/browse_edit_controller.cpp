@@ -106,75 +106,36 @@ private:
     std::function<QString(int)> m_typeOf;
 };
 
-// A key the window holds as text finds the row whose key the engine gives as a number.
-bool sameKey(const QVariant &stored, const QVariant &wanted)
-{
-    return stored == wanted
-        || (!stored.isNull() && !wanted.isNull() && stored.toString() == wanted.toString());
-}
-
 } // namespace
 
-BrowseEditController::BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window)
+BrowseEditController::BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window)
     : QObject(window)
-    , m_db(db)
-    , m_table(table)
+    , m_source(rows.release())
     , m_window(window)
-    , m_model(new LibraryTableModel(db, this))
-    , m_paged(new PagedTableModel(db, this))
-    , m_rows(m_paged)
-    , m_mapper(new QDataWidgetMapper(this))
     , m_enter(new EnterMovesFocus(this))
 {
-    m_model->setTable(table);
-    // Nothing is read before select(); the grid knows its columns already.
-    m_model->restrictToRow({});
-    m_paged->setSource({ table, m_model->record(), {}, {}, {}, {}, Qt::AscendingOrder });
-    m_mapper->setModel(m_model);
-    m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
-    m_mapper->setItemDelegate(new FieldDelegate(
+    m_source->setParent(this);
+    mapper()->setItemDelegate(new FieldDelegate(
         [this](int column) {
-            return m_dictionary.value(m_model->record().fieldName(column).toUpper()).type;
+            return m_source->fieldInfo(modelFields(mapper()->model()).fieldName(column)).type;
         },
-        this));
-
-    QSqlQuery fields = execSql(db,
-        QStringLiteral("SELECT Ffield, Ftype, Flength, Fcname FROM fsysdata WHERE UPPER(Ftable) "
-                       "= UPPER(?)"),
-        { table });
-    while (fields.next())
-        m_dictionary.insert(fields.value(QStringLiteral("Ffield")).toString().toUpper(),
-            { fields.value(QStringLiteral("Ftype")).toString().toUpper(),
-                fields.value(QStringLiteral("Flength")).toInt(),
-                fields.value(QStringLiteral("Fcname")).toString().trimmed() });
+        mapper()));
     setUpKeys();
 }
 
-BrowseEditController::BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows,
-    const QString &keyField, const QString &homeTable, QWidget *window)
-    : BrowseEditController(db, rows, rows, nullptr, keyField, homeTable, window)
-{ }
-
-BrowseEditController::BrowseEditController(QSqlDatabase db, PagedTableModel *rows,
-    const QString &keyField, const QString &homeTable, QWidget *window)
-    : BrowseEditController(db, rows, nullptr, rows, keyField, homeTable, window)
-{ }
-
-BrowseEditController::BrowseEditController(QSqlDatabase db, QAbstractItemModel *rows,
-    QSqlQueryModel *query, PagedTableModel *paged, const QString &keyField,
-    const QString &homeTable, QWidget *window)
-    : QObject(window)
-    , m_db(db)
-    , m_table(homeTable)
-    , m_window(window)
-    , m_paged(paged)
-    , m_query(query)
-    , m_rows(rows)
-    , m_mapper(new QDataWidgetMapper(this))
-    , m_enter(new EnterMovesFocus(this))
-    , m_writerKey(keyField)
+LibraryTableModel *BrowseEditController::model() const
 {
-    setUpKeys();
+    return qobject_cast<LibraryTableModel *>(mapper()->model());
+}
+
+PagedTableModel *BrowseEditController::gridModel() const
+{
+    return qobject_cast<PagedTableModel *>(m_source->rows());
+}
+
+int BrowseEditController::rowCount() const
+{
+    return m_source->rows()->rowCount();
 }
 
 void BrowseEditController::setUpKeys()
@@ -224,108 +185,55 @@ void BrowseEditController::setUpKeys()
 
 void BrowseEditController::setFilterEquals(const QString &field, const QVariant &value)
 {
-    if (!m_model)
-        return;
-    if (m_model->record().indexOf(field) < 0 && !m_dictionary.contains(field.toUpper()))
-        throw DbError(
-            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
-    // The grid binds the value; the edit model keeps the same filter as text, which is
-    // what a window reads back (and what tells a later setFilter() of its own apart).
-    QSqlField literal(field, value.metaType());
-    literal.setValue(value);
-    QSqlDriver *driver = m_db.driver();
-    const QString column = driver->escapeIdentifier(field, QSqlDriver::FieldName);
-    m_filterText = column + QStringLiteral(" = ") + driver->formatValue(literal);
-    m_filterBound = column + QStringLiteral(" = ?");
-    m_filterValue = value;
-    m_model->setFilter(m_filterText);
-    select();
+    if (m_source->setFilterEquals(field, value))
+        select();
 }
 
 bool BrowseEditController::select()
 {
     if (isEditing())
         cancel();
-    if (!m_model) {
-        readRows({});
-        return true;
-    }
-    const bool ok = refreshGrid();
-    goToRow(m_paged->rowCount() > 0 ? 0 : -1);
-    updateCommands();
+    return readAndGoTo({}, {});
+}
+
+bool BrowseEditController::readAndGoTo(const QString &field, const QVariant &key)
+{
+    m_current = -1;
+    const bool ok = m_source->read();
+    goToAfterReading(key.isNull() ? -1 : m_source->find(field, key, m_grid));
     return ok;
 }
 
-bool BrowseEditController::refreshGrid()
+void BrowseEditController::goToAfterReading(int row)
 {
-    m_shownValid = false;
-    const QSqlRecord fields = m_model->record();
-    PagedTableModel::Source source { m_table, fields, m_model->fieldsNotRead(), m_model->filter(),
-        {}, m_model->sortColumn() >= 0 ? fields.fieldName(m_model->sortColumn()) : QString(),
-        m_model->sortOrder() };
-    if (!m_filterBound.isEmpty() && m_model->filter() == m_filterText) {
-        source.where = m_filterBound;
-        source.values = { m_filterValue };
-    }
-    m_paged->setSource(source);
-    try {
-        m_paged->refresh();
-        return true;
-    } catch (const DbError &error) {
-        m_lastEngineCode = error.engineCode();
-        m_lastEngineText = error.text();
-        return false;
-    }
+    if (row < 0)
+        row = currentRow(); // where the reading left the grid
+    if (row < 0)
+        row = firstShownRow();
+    goToRow(row);
+    showCurrent();
+    updateCommands();
 }
 
-void BrowseEditController::showGridRow(int row)
+int BrowseEditController::firstShownRow() const
 {
-    const QVariant rowId = m_paged->rowId(row);
-    if (m_shownValid && rowId == m_shownRowId && !rowId.isNull())
-        return;
-    m_shownRowId = rowId;
-    m_shownValid = true;
-    m_model->restrictToRow(rowId);
-    m_model->select();
-    if (m_model->rowCount() > 0)
-        m_mapper->setCurrentIndex(0);
+    for (int row = 0; row < rowCount(); ++row)
+        if (!m_grid || !m_grid->isRowHidden(row))
+            return row;
+    return -1;
 }
 
-QSqlRecord BrowseEditController::rowRecord(int row) const
-{
-    if (m_query)
-        return m_query->record(row);
-    return m_paged->record(row);
-}
 void BrowseEditController::attachGrid(QTableView *grid)
 {
     m_grid = grid;
-    if (!m_model) {
-        // The window has set the grid up over its rows; the controller follows its rows.
-        if (grid->model() != m_rows)
-            grid->setModel(m_rows);
-        onAction(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-            if (!isEditing())
-                showCurrent();
-            updateCommands();
-        });
-        return;
-    }
-    grid->setModel(m_paged);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    installGridEnterRule(grid);
-    onAction(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex &current) {
-            if (!isEditing() && current.isValid())
-                showGridRow(current.row());
-            updateCommands();
-        });
-    if (m_model->primaryKey().count() > 0) // the row key means nothing to the operator
-        grid->hideColumn(m_model->fieldIndex(m_model->primaryKey().fieldName(0)));
+    if (grid->model() != m_source->rows())
+        grid->setModel(m_source->rows());
+    m_source->setUpGrid(grid);
+    onAction(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!isEditing())
+            showCurrent();
+        updateCommands();
+    });
 }
 
 void BrowseEditController::attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage)
@@ -338,11 +246,8 @@ void BrowseEditController::attachPages(QStackedWidget *pages, QWidget *gridPage,
 
 int BrowseEditController::fieldLength(const QString &field) const
 {
-    const auto it = m_dictionary.constFind(field.toUpper());
-    if (it == m_dictionary.constEnd())
-        return 0;
-    const QString type = it->type;
-    return (type == QLatin1String("A") || type == QLatin1String("C")) ? it->length : 0;
+    const BrowseRowSource::FieldInfo info = m_source->fieldInfo(field);
+    return (info.type == QLatin1String("A") || info.type == QLatin1String("C")) ? info.length : 0;
 }
 
 void BrowseEditController::attachTabs(QTabWidget *tabs, QWidget *editPage, bool lockWhileEditing)
@@ -385,17 +290,15 @@ void BrowseEditController::bindCodeList(QComboBox *list, const QString &field)
 
 void BrowseEditController::bindField(QWidget *editor, const QString &field)
 {
-    if (!m_model)
-        throw DbError(EngineError::General,
-            QStringLiteral("field %1 bound to rows read by a query").arg(field));
-    const int column = m_model->fieldIndex(field);
+    // Rows read by a query bind no field: the window shows and edits them itself.
+    const int column = modelFields(mapper()->model()).indexOf(field);
     if (column < 0)
         throw DbError(
-            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, m_table));
-    m_mapper->addMapping(editor, column);
+            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, table()));
+    mapper()->addMapping(editor, column);
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
         line->setValidator(new GbkLengthValidator(fieldLength(field), line));
-    else if (line && m_dictionary.value(field.toUpper()).type == QLatin1String("$"))
+    else if (line && m_source->fieldInfo(field).type == QLatin1String("$"))
         line->setValidator(newMoneyValidator(line));
     m_enter->watch(editor);
     editor->installEventFilter(this);
@@ -406,7 +309,7 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
 
 void BrowseEditController::clearBindings()
 {
-    m_mapper->clearMapping();
+    mapper()->clearMapping();
     m_editors.clear();
 }
 
@@ -449,27 +352,21 @@ int BrowseEditController::currentRow() const
         const QModelIndex current = m_grid->currentIndex();
         return current.isValid() && !m_grid->isRowHidden(current.row()) ? current.row() : -1;
     }
-    if (m_query)
-        return m_mapper->currentIndex();
-    return m_current < m_rows->rowCount() ? m_current : -1;
+    return m_current < rowCount() ? m_current : -1;
 }
 int BrowseEditController::columnOf(const QString &field) const
 {
-    return modelFields(m_rows).indexOf(field);
+    return modelFields(m_source->rows()).indexOf(field);
 }
 QVariant BrowseEditController::value(const QString &field) const
 {
-    if (m_model && isEditing())
-        return m_model->data(m_model->index(0, m_model->fieldIndex(field)));
-    const int row = isEditing() ? m_editRow : currentRow();
-    if (row < 0)
-        return {};
-    return m_rows->data(m_rows->index(row, columnOf(field)));
+    return isEditing() ? m_source->editedValue(m_editRow, field)
+                       : m_source->rowValue(currentRow(), field);
 }
 void BrowseEditController::setValue(const QString &field, const QVariant &value)
 {
-    if (isEditing() && m_model)
-        m_model->setData(m_model->index(0, m_model->fieldIndex(field)), value);
+    if (isEditing())
+        m_source->setEditedValue(field, value);
 }
 
 QVariant BrowseEditController::currentKey() const
@@ -477,95 +374,32 @@ QVariant BrowseEditController::currentKey() const
     return m_writerKey.isEmpty() ? QVariant() : value(m_writerKey);
 }
 
-void BrowseEditController::readRows(const QVariant &key)
-{
-    if (m_reader)
-        m_reader();
-    int found = -1;
-    if (m_paged) {
-        try {
-            if (!key.isNull())
-                found = m_paged->findRow(m_writerKey, key);
-        } catch (const DbError &) {
-            found = -1; // the grid stays where the reader left it
-        }
-    } else {
-        fetchAllRows(*m_query);
-        const int column = columnOf(m_writerKey);
-        if (!key.isNull() && column >= 0)
-            for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
-                if ((!m_grid || !m_grid->isRowHidden(row))
-                    && sameKey(m_rows->data(m_rows->index(row, column)), key))
-                    found = row;
-    }
-    if (found < 0)
-        found = currentRow();
-    for (int row = 0; row < m_rows->rowCount() && found < 0; ++row)
-        if (!m_grid || !m_grid->isRowHidden(row))
-            found = row;
-    goToRow(found);
-    showCurrent();
-    updateCommands();
-}
 void BrowseEditController::goToRow(int row)
 {
-    if (m_model) {
-        m_current = row;
-        if (m_grid && row >= 0)
-            m_grid->selectRow(row);
-        showGridRow(row);
-        return;
-    }
-    if (row < 0 || !m_grid)
-        return;
+    m_current = row;
     // The current cell sits on a shown column, where the grid's keys work.
-    const int column = qMax(0, m_grid->horizontalHeader()->logicalIndex(0));
-    m_grid->setCurrentIndex(m_rows->index(row, column));
+    if (m_grid && row >= 0)
+        m_grid->selectRow(row);
 }
 
-void BrowseEditController::goToRowId(const QVariant &rowId)
-{
-    int row = -1;
-    try {
-        row = m_paged->rowOfRowId(rowId);
-    } catch (const DbError &) {
-        row = -1;
-    }
-    if (row < 0 && m_paged->rowCount() > 0)
-        row = 0;
-    goToRow(row);
-}
 void BrowseEditController::showCurrent()
 {
-    if (m_shower)
-        m_shower(currentRow());
+    m_source->show(currentRow());
 }
 
 bool BrowseEditController::add()
 {
     if (isEditing())
         return false;
-    if (!m_model) {
-        m_editRow = -1;
-        setState(State::Insert);
-        if (m_defaults)
-            m_defaults();
-        return true;
-    }
-    // The new row is the edit model's only row; the grid stays on the current one.
-    m_shownValid = false;
-    m_model->restrictToRow({});
-    m_model->select();
-    if (!m_model->insertRow(0)) {
-        showGridRow(currentRow());
+    if (!m_source->startInsert()) {
+        showCurrent();
         return false;
     }
-    m_editRow = 0;
-    m_editRowId = QVariant();
+    m_editRow = -1;
     setState(State::Insert);
     if (m_defaults)
         m_defaults();
-    m_mapper->setCurrentIndex(0);
+    mapper()->setCurrentIndex(0); // the new row with its fixed values
     focusFirstEditor();
     return true;
 }
@@ -583,61 +417,31 @@ bool BrowseEditController::edit()
     if (isEditing())
         return false;
     const int row = currentRow();
-    if (row < 0 || row >= m_rows->rowCount() || (m_editAllowed && !m_editAllowed()))
+    if (row < 0 || row >= rowCount() || (m_editAllowed && !m_editAllowed()))
+        return false;
+    if (!m_source->startEdit(row))
+        return false;
+    if (m_beforeEdit && !m_beforeEdit())
         return false;
     m_editRow = row;
-    if (m_model) {
-        showGridRow(row);
-        if (m_model->rowCount() == 0)
-            return false;
-        m_editRowId = m_shownRowId;
-        m_mapper->setCurrentIndex(0);
-    }
-    if (m_beforeEdit && !m_beforeEdit()) {
-        m_editRow = -1;
-        m_editRowId.clear();
-        return false;
-    }
     setState(State::Edit);
     focusFirstEditor();
     return true;
 }
-bool BrowseEditController::submitInTransaction()
-{
-    m_lastEngineCode = 0;
-    m_lastEngineText.clear();
-    try {
-        Transaction transaction(m_db);
-        if (!m_model->submitAll()) {
-            const QSqlError error = m_model->lastError();
-            m_lastEngineCode = engineCodeOf(error);
-            m_lastEngineText = error.text();
-            if (m_lastEngineText.trimmed().isEmpty())
-                m_lastEngineText = QStringLiteral("?");
-            return false;
-        }
-        transaction.commit();
-        return true;
-    } catch (const DbError &error) {
-        m_lastEngineCode = error.engineCode();
-        m_lastEngineText = error.text();
-        return false;
-    }
-}
 
-void BrowseEditController::reportFailure()
+void BrowseEditController::reportFailure(const DbError &error)
 {
     const bool hasTexts = !m_messages.otherEngine.isEmpty();
-    if (m_lastEngineCode == EngineError::KeyViolation && !m_messages.duplicate.isEmpty())
+    if (error.engineCode() == EngineError::KeyViolation && !m_messages.duplicate.isEmpty())
         showMessage(m_window, m_messages.duplicate, MessageIcon::Warning);
-    else if (m_lastEngineCode == EngineError::RequiredField && !m_messages.required.isEmpty())
+    else if (error.engineCode() == EngineError::RequiredField && !m_messages.required.isEmpty())
         showMessage(m_window, m_messages.required, MessageIcon::Information);
-    else if (hasTexts && !m_lastEngineText.isEmpty())
+    else if (hasTexts && !error.text().isEmpty())
         showMessage(m_window, m_messages.otherEngine, MessageIcon::Warning);
     else if (hasTexts)
         showMessage(m_window, m_messages.otherFailure, MessageIcon::Warning);
     else
-        showMessage(m_window, m_lastEngineText, MessageIcon::Error);
+        showMessage(m_window, error.text(), MessageIcon::Error);
 }
 
 bool BrowseEditController::post()
@@ -648,31 +452,30 @@ bool BrowseEditController::post()
     // message is the one the operator sees.
     if (m_postCheck && !m_postCheck())
         return false;
-    if (m_model && !checkTypedFields())
+    if (!checkTypedFields())
         return false;
-    if (m_state == State::Edit && editedRowIsGone()) {
+    if (m_state == State::Edit && !m_source->editedRowExists(m_editRow)) {
         // Deleted in another window since this one read it: saving would write nothing.
         showMessage(m_window, kMsgEditedRowGone, MessageIcon::Warning);
         select();
         emit statusText(m_messages.failed);
         return false;
     }
-    if (m_model)
-        m_mapper->submit();
-    if (m_writer || !m_model)
+    mapper()->submit();
+    if (m_writer)
         return writeWithWriter();
-    const bool inserting = m_state == State::Insert;
-    QVariant rowId = m_editRowId;
-    if (!submitInTransaction()) {
-        reportFailure();
+    std::optional<BrowseRowSource::RowKey> written;
+    try {
+        written = m_source->write(m_state == State::Insert);
+    } catch (const DbError &error) {
+        reportFailure(error);
         emit statusText(m_messages.failed);
         return false;
     }
-    if (inserting)
-        rowId = scalar(m_db, QStringLiteral("SELECT last_insert_rowid()"));
+    if (!written)
+        return false;
     setState(State::Browse);
-    refreshGrid();
-    goToRowId(rowId);
+    readAndGoTo(written->field, written->value);
     emit statusText(m_messages.saved);
     return true;
 }
@@ -699,17 +502,17 @@ QString BrowseEditController::fieldCaption(QWidget *editor, const QString &fallb
 
 bool BrowseEditController::checkTypedFields()
 {
-    const QSqlRecord fields = m_model->record();
+    const QSqlRecord fields = modelFields(mapper()->model());
     for (const QPointer<QWidget> &editor : std::as_const(m_editors)) {
         auto *line = qobject_cast<QLineEdit *>(editor.data());
         // A read-only field shows what the window put there; the operator cannot mend it.
         if (!line || line->isReadOnly())
             continue;
-        const int column = m_mapper->mappedSection(line);
+        const int column = mapper()->mappedSection(line);
         if (column < 0)
             continue;
         const QString field = fields.fieldName(column);
-        const FieldInfo info = m_dictionary.value(field.toUpper());
+        const BrowseRowSource::FieldInfo info = m_source->fieldInfo(field);
         const QString caption = fieldCaption(line, info.caption.isEmpty() ? field : info.caption);
         const QString text = line->text();
         if (info.type == QLatin1String("D") && !storedDate(text))
@@ -722,32 +525,6 @@ bool BrowseEditController::checkTypedFields()
     return true;
 }
 
-bool BrowseEditController::editedRowIsGone() const
-{
-    QString keyField = m_writerKey;
-    QVariant key;
-    if (m_model) {
-        keyField = QStringLiteral("rowid");
-        key = m_editRowId;
-    } else if (!keyField.isEmpty() && m_editRow >= 0) {
-        key = m_rows->data(m_rows->index(m_editRow, columnOf(keyField)));
-    }
-    if (keyField.isEmpty() || m_table.isEmpty() || key.isNull())
-        return false;
-    const QSqlDriver *driver = m_db.driver();
-    const QString keyName
-        = m_model ? keyField : driver->escapeIdentifier(keyField, QSqlDriver::FieldName);
-    try {
-        return !scalar(m_db,
-            QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                .arg(driver->escapeIdentifier(m_table, QSqlDriver::TableName), keyName),
-            { key })
-                    .isValid();
-    } catch (const DbError &) {
-        // The save itself then meets the engine's error and reports it.
-        return false;
-    }
-}
 void BrowseEditController::setRowWriter(
     const QString &keyField, std::function<WriteOutcome()> writer)
 {
@@ -759,96 +536,54 @@ bool BrowseEditController::writeWithWriter()
 {
     WriteOutcome out;
     try {
-        if (m_writer)
-            out = m_writer();
+        out = m_writer();
     } catch (const DbError &error) {
         // A writer's engine error is told like a failed post; the edit stays open.
-        m_lastEngineCode = error.engineCode();
-        m_lastEngineText = error.text();
         emit statusText(m_messages.failed);
-        reportFailure();
+        reportFailure(error);
         return false;
     }
     if (!out.statusText.isEmpty())
         emit statusText(out.statusText);
     if (!out.ok)
         return false;
-    if (!m_model) {
-        setState(State::Browse);
-        readRows(out.key);
-        return true;
-    }
-    m_model->revertAll();
+    m_source->discardEdit();
     setState(State::Browse);
-    refreshGrid();
-    if (!locate(m_writerKey, out.key))
-        goToRow(m_paged->rowCount() > 0 ? 0 : -1);
-    updateCommands();
+    readAndGoTo(m_writerKey, out.key);
     return true;
 }
 
 bool BrowseEditController::locate(const QString &field, const QVariant &value)
 {
-    const int column = columnOf(field);
-    if (column < 0 || isEditing())
+    if (columnOf(field) < 0 || isEditing())
         return false;
-    if (m_paged) {
-        // Found through the index: the row's place is counted, no row is walked.
-        int row = -1;
-        try {
-            row = m_paged->findRow(field, value);
-        } catch (const DbError &) {
-            return false;
-        }
-        if (row < 0)
-            return false;
-        goToRow(row);
-        if (!m_model)
-            showCurrent();
-        updateCommands();
-        return true;
-    }
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
-        if (m_grid && m_grid->isRowHidden(row))
-            continue;
-        if (sameKey(m_rows->data(m_rows->index(row, column)), value)) {
-            goToRow(row);
-            showCurrent();
-            updateCommands();
-            return true;
-        }
-    }
-    return false;
+    const int row = m_source->find(field, value, m_grid);
+    if (row < 0)
+        return false;
+    goToRow(row);
+    showCurrent();
+    updateCommands();
+    return true;
 }
 void BrowseEditController::reselect(const QString &field, const QVariant &value)
 {
-    if (!m_model && field == m_writerKey) {
-        // The edit's fields are the window's own: an open edit stays open.
-        readRows(value);
-        return;
-    }
-    select();
-    locate(field, value);
+    if (isEditing() && !m_source->keepsEditWhileReading(field))
+        cancel();
+    readAndGoTo(field, value);
 }
 
 void BrowseEditController::cancel()
 {
     if (!isEditing())
         return;
-    if (!m_model) {
-        setState(State::Browse);
-        if (m_cancelHook)
-            m_cancelHook();
-        showCurrent();
-        updateCommands(); // the shown row decides what may be done with it
-        return;
-    }
-    m_model->revertAll();
+    m_source->discardEdit();
     setState(State::Browse);
-    m_shownValid = false;
-    const int row = currentRow();
-    goToRow(row >= 0 ? row : (m_paged->rowCount() > 0 ? 0 : -1));
-    updateCommands();
+    if (m_cancelHook)
+        m_cancelHook();
+    if (currentRow() < 0)
+        goToRow(firstShownRow());
+    showCurrent();
+    updateCommands(); // the shown row decides what may be done with it
 }
 
 bool BrowseEditController::remove(const QString &question)
@@ -856,34 +591,20 @@ bool BrowseEditController::remove(const QString &question)
     if (isEditing())
         return false;
     const int row = currentRow();
-    if (row < 0 || row >= m_rows->rowCount())
+    if (row < 0 || row >= rowCount())
         return false;
     if (!question.isEmpty() && !askYesNo(m_window, question, MessageIcon::Warning))
         return false;
-    if (!m_model) {
-        if (!m_remover || !m_remover(currentKey()))
-            return false;
-        readRows({});
-        return true;
-    }
-    showGridRow(row);
-    if (m_model->rowCount() == 0 || !m_model->removeRow(0)) {
-        refreshGrid(); // gone already: the grid shows what is there
-        goToRow(qMin(row, m_paged->rowCount() - 1));
-        updateCommands();
+    const BrowseRowSource::Removal out = m_source->remove(row);
+    if (out.failure) {
+        reportFailure(*out.failure);
         return false;
     }
-    if (!submitInTransaction()) {
-        m_model->revertAll();
-        m_shownValid = false;
-        showGridRow(row);
-        reportFailure();
-        return false;
+    if (out.readAgain) {
+        m_current = -1;
+        goToAfterReading(out.nextRow);
     }
-    refreshGrid();
-    goToRow(qMin(row, m_paged->rowCount() - 1));
-    updateCommands();
-    return true;
+    return out.removed;
 }
 
 bool BrowseEditController::closeWhileEditing()
@@ -975,7 +696,7 @@ void BrowseEditController::updateCommands()
             widget->setEnabled(!browsing);
     for (const auto &[widget, needsRows] : std::as_const(m_browseOnly))
         if (widget)
-            widget->setEnabled(browsing && (!needsRows || m_rows->rowCount() > 0));
+            widget->setEnabled(browsing && (!needsRows || rowCount() > 0));
     m_insertKey->setEnabled(m_keys && browsing);
     m_deleteKey->setEnabled(m_keys && browsing);
     m_f12Key->setEnabled(m_keys && browsing);

@@ -2,11 +2,14 @@
 
 // The shared browse/edit controller and the pieces it is built from; each piece also has
 // its own header.
+#include "shell/browse_row_source.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/gbk_length_validator.h"
 #include "shell/library_table_model.h"
 #include "shell/paged_table_model.h"
 #include "shell/post_messages.h"
+#include "shell/query_row_source.h"
+#include "shell/table_row_source.h"
 
 #include <QHash>
 #include <QObject>
@@ -18,6 +21,7 @@
 #include <QValidator>
 
 #include <functional>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QStackedWidget>
@@ -25,25 +29,18 @@
 
 class QComboBox;
 class QDataWidgetMapper;
-class QSqlQueryModel;
 class QShortcut;
 class QTabWidget;
 
 namespace lectora {
 
-// The shared mechanism of the browse and edit windows: a grid over one table, edit
-// fields bound through a widget mapper, and the browse / insert / edit states with their
-// commands. The grid pages through the table (PagedTableModel) and the edit fields are
-// bound to a table model that holds the current row only, so a window opens, moves and
-// locates as fast on a large table as on a small one. A window builds its controls, binds them here
-// and calls add(), edit(), remove(), post() and cancel() from its buttons; the controller keeps the
-// commands' enabled states, the keys (Insert, Delete, F12, Esc), the field widths and the messages
-// of failed posts.
-//
-// In query mode the rows come from a read-only model over a join or a view that the
-// window's reader fills; the window shows the current row in its own fields (the row
-// shower), writes an edit through its row writer and deletes through its row remover,
-// while the controller keeps the same states, commands, keys and checks.
+// The shared mechanism of the browse and edit windows: a grid over rows, edit fields, and
+// the browse / insert / edit states with their commands. A window builds its controls, binds
+// them here and calls add(), edit(), remove(), post() and cancel() from its buttons; the
+// controller keeps the commands' enabled states, the keys (Insert, Delete, F12, Esc), the
+// field widths, the checks of typed values and the messages of failed posts. Where the rows
+// come from and where an edit goes is its row source's (TableRowSource for one table,
+// QueryModelRowSource and PagedQueryRowSource for rows read by the window's own query).
 class BrowseEditController : public QObject
 {
     Q_OBJECT
@@ -52,50 +49,33 @@ public:
     Q_ENUM(State)
 
     // `window` receives the keys and is the parent of the messages.
-    BrowseEditController(QSqlDatabase db, const QString &table, QWidget *window);
-    // Query mode over `rows`, whose rows are named by `keyField`; `homeTable` is the table
-    // that field keys, for the check that an edited row still exists (empty: no check).
-    BrowseEditController(QSqlDatabase db, QSqlQueryModel *rows, const QString &keyField,
-        const QString &homeTable, QWidget *window);
-    // Query mode over a paged model that the reader refreshes: the wanted row is found
-    // by SQL instead of by reading every row.
-    BrowseEditController(QSqlDatabase db, PagedTableModel *rows, const QString &keyField,
-        const QString &homeTable, QWidget *window);
+    BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window);
 
-    QSqlDatabase database() const { return m_db; }
-    QString table() const { return m_table; }
-    // The edit model: the table's fields, filter, sort and fields not read, as the window
-    // sets them (they apply to the grid at the next select()), holding the current or
-    // edited row only. Null in query mode.
-    LibraryTableModel *model() const { return m_model; }
-    // The grid's paged rows (null in query mode over a query model).
-    PagedTableModel *gridModel() const { return m_paged; }
+    QSqlDatabase database() const { return m_source->database(); }
+    QString table() const { return m_source->table(); }
+    // The edit model of table rows: the table's fields, filter, sort and fields not read,
+    // as the window sets them (they apply to the grid at the next select()), holding the
+    // current or edited row only. Null for rows read by a query.
+    LibraryTableModel *model() const;
+    // The grid's paged rows (null for rows read by a query model).
+    PagedTableModel *gridModel() const;
     // The number of rows the grid shows, and the fields and values of one of them.
-    int rowCount() const { return m_rows->rowCount(); }
-    QSqlRecord rowRecord(int row) const;
-    QDataWidgetMapper *mapper() const { return m_mapper; }
+    int rowCount() const;
+    QSqlRecord rowRecord(int row) const { return m_source->record(row); }
+    QDataWidgetMapper *mapper() const { return m_source->mapper(); }
     State state() const { return m_state; }
     bool isEditing() const { return m_state != State::Browse; }
 
     // Restricts the rows to `field` = `value`; the field must be one of the table's, the
-    // value goes in as a literal quoted by the database driver. Reselects.
+    // value goes in as a literal quoted by the database driver. Reselects. Rows read by a
+    // query are the window's to restrict.
     void setFilterEquals(const QString &field, const QVariant &value);
-    // Reads the rows again (closing an open edit) and goes to the first row.
+    // Reads the rows again (closing an open edit) and goes to the first row, or to the row
+    // the reading made current.
     bool select();
 
-    // Query mode: `reader` fills the rows model again; the controller then goes to the
-    // row wanted (or keeps the row the reader made current, or takes the first shown).
-    void setRowReader(std::function<void()> reader) { m_reader = std::move(reader); }
-    // Query mode: shows row `row` of the rows model (-1: none) in the window's fields,
-    // whenever the current row changes while browsing and when an edit is cancelled.
-    void setRowShower(std::function<void(int)> shower) { m_shower = std::move(shower); }
-    // Query mode: deletes the row with this key; false when it was not deleted (the
-    // remover tells why).
-    void setRowRemover(std::function<bool(const QVariant &)> remover)
-    {
-        m_remover = std::move(remover);
-    }
-    // Query mode: runs when an edit is cancelled, before the current row is shown again.
+    // Runs when an edit is cancelled, after the state is back to browsing and before the
+    // current row is shown again.
     void setCancelHook(std::function<void()> hook) { m_cancelHook = std::move(hook); }
     // Further conditions for the edit command on the current row and for the confirm
     // button of an open edit; refreshCommands() applies them again after a change.
@@ -166,24 +146,24 @@ public:
     // to `writer` instead of submitting the model, then reads the table again and goes
     // to the row whose `keyField` equals the returned key. A writer reports its own
     // refusals; a refused write keeps the edit open, and so does an engine error it
-    // throws (DbError), which is told with the messages of a failed post. In query mode
-    // the writer reads the edit from the window's fields and is the only way to save.
+    // throws (DbError), which is told with the messages of a failed post. For rows read by
+    // a query the writer reads the edit from the window's fields and is the only way to save.
     void setRowWriter(const QString &keyField, std::function<WriteOutcome()> writer);
 
     // Goes to the (shown) row whose `field` equals `value`, the first in the grid's order;
     // false when there is none.
     bool locate(const QString &field, const QVariant &value);
-    // Reads the table again (closing an open edit) and goes to the row whose `field`
-    // equals `value`, or to the first row. In query mode, by the key field, an open edit
-    // stays open and the row the reader made current is kept when there is no such row.
+    // Reads the rows again (closing an open edit) and goes to the row whose `field`
+    // equals `value`, else to the row the reading made current, else to the first. Rows
+    // read by a query keep an open edit open when `field` is their key.
     void reselect(const QString &field, const QVariant &value);
 
     // The current row of the grid (-1 when none).
     int currentRow() const;
-    bool hasRows() const { return m_rows->rowCount() > 0; }
+    bool hasRows() const { return rowCount() > 0; }
     QVariant value(const QString &field) const; // of the current or edited row
     void setValue(const QString &field, const QVariant &value); // of the edited row
-    // Query mode: the key of the current or edited row (null while inserting).
+    // The writer's key of the current or edited row (null while inserting).
     QVariant currentKey() const;
 
     // Commands. Each returns whether it did something.
@@ -203,25 +183,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Query mode over `rows`, which is `query` or `paged`.
-    BrowseEditController(QSqlDatabase db, QAbstractItemModel *rows, QSqlQueryModel *query,
-        PagedTableModel *paged, const QString &keyField, const QString &homeTable, QWidget *window);
     void setUpKeys();
-    // Query mode: reads the rows and goes to the row whose key is `key`.
-    void readRows(const QVariant &key);
+    // Reads the rows again and goes to the row whose `field` equals `key` (none for a null
+    // key), else as goToAfterReading() goes; false when the rows could not be read.
+    bool readAndGoTo(const QString &field, const QVariant &key);
+    // After the rows were read again: goes to `row`, else to the row the reading made
+    // current, else to the first shown row, and shows it.
+    void goToAfterReading(int row);
+    int firstShownRow() const;
     void goToRow(int row);
-    // Table mode: loads grid row `row` (-1: none) into the edit model, unless it is there.
-    void showGridRow(int row);
-    // Table mode: reads the grid's count and rows again from the edit model's settings.
-    bool refreshGrid();
-    void goToRowId(const QVariant &rowId);
     void showCurrent();
     int columnOf(const QString &field) const;
     void setState(State state);
     void updateCommands();
-    bool submitInTransaction();
-    // True when the row being edited no longer exists in the table.
-    bool editedRowIsGone() const;
     // The window is closed while an edit is open: asks whether to save it. Yes saves
     // through the confirm button, No cancels the edit, Cancel keeps it; true when the edit
     // is closed and the window may go.
@@ -233,17 +207,11 @@ private:
     bool checkTypedFields();
     bool writeWithWriter();
     void focusFirstEditor();
-    void reportFailure();
+    void reportFailure(const DbError &error);
     int fieldLength(const QString &field) const;
 
-    QSqlDatabase m_db;
-    QString m_table;
+    BrowseRowSource *m_source; // a child of the controller
     QWidget *m_window;
-    LibraryTableModel *m_model = nullptr;
-    PagedTableModel *m_paged = nullptr;
-    QSqlQueryModel *m_query = nullptr; // query mode over a query model
-    QAbstractItemModel *m_rows;
-    QDataWidgetMapper *m_mapper;
     EnterMovesFocus *m_enter;
     QPointer<QTableView> m_grid;
     QPointer<QStackedWidget> m_pages;
@@ -253,19 +221,13 @@ private:
     QList<QPointer<QWidget>> m_editOnly;
     QList<QPair<QPointer<QWidget>, bool>> m_browseOnly; // widget, needs rows
     QHash<QWidget *, std::function<void()>> m_leaveChecks;
-    QString m_filterText; // setFilterEquals(): the filter as text, and bound
-    QString m_filterBound;
-    QVariant m_filterValue;
     QString m_writerKey;
     std::function<WriteOutcome()> m_writer;
     QPointer<QAbstractButton> m_add, m_edit, m_remove, m_post, m_cancel;
     QList<QPointer<QWidget>> m_editors;
     QShortcut *m_insertKey, *m_deleteKey, *m_f12Key, *m_escKey;
     State m_state = State::Browse;
-    int m_editRow = -1;
-    QVariant m_editRowId; // table mode: the rowid of the edited row (null while inserting)
-    QVariant m_shownRowId; // table mode: the rowid the edit model holds
-    bool m_shownValid = false;
+    int m_editRow = -1; // the grid's row being edited (-1 while inserting)
     int m_current = -1; // the current row without a grid
     bool m_keys = false;
     bool m_escCancels = false;
@@ -273,22 +235,10 @@ private:
     PostMessages m_messages;
     std::function<bool()> m_postCheck;
     std::function<void()> m_defaults;
-    std::function<void()> m_reader;
-    std::function<void(int)> m_shower;
-    std::function<bool(const QVariant &)> m_remover;
     std::function<void()> m_cancelHook;
     std::function<bool()> m_editAllowed;
     std::function<bool()> m_beforeEdit;
     std::function<bool()> m_postAllowed;
-    struct FieldInfo
-    {
-        QString type;
-        int length = 0;
-        QString caption;
-    };
-    QHash<QString, FieldInfo> m_dictionary; // by upper field name
-    QString m_lastEngineText;
-    int m_lastEngineCode = 0;
 };
 
 } // namespace lectora

@@ -127,8 +127,9 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
     StatusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar);
 
-    m_controller
-        = new BrowseEditController(TDtsgData::instance().tsg(), QStringLiteral("TSG_DMB"), this);
+    m_controller = new BrowseEditController(
+        std::make_unique<TableRowSource>(TDtsgData::instance().tsg(), QStringLiteral("TSG_DMB")),
+        this);
     m_controller->attachGrid(DBGridzd);
     m_controller->attachCommands(SpeedButtonadd, SpeedButtonedit, SpeedButtondel);
     m_controller->setEditKeys(true, false);

@@ -99,7 +99,7 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     // Enter on the confirm button moves on like in the fields.
     (new EnterMovesFocus(Buttonyes))->watchButton(Buttonyes);
 
-    controller = new BrowseEditController(db, table, window);
+    controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), window);
     controller->attachGrid(DBGrid1);
     DBNavigator1 = new RecordNavigator(DBGrid1, window);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));

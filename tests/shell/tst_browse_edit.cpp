@@ -50,7 +50,7 @@ struct EditWindow
         for (QPushButton *b : { add, edit, remove, post, cancel })
             buttons->addWidget(b);
         layout->addLayout(buttons);
-        controller = new BrowseEditController(db, table, &window);
+        controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), &window);
         controller->attachGrid(grid);
         controller->attachPages(pages, grid, editPage);
         controller->attachCommands(add, edit, remove, post, cancel);
@@ -107,6 +107,7 @@ private slots:
     void keysFollowState();
     void filterTakesValuesLiterally();
     void queryModeWritesThroughTheWindow();
+    void readingAgainWhileEditing();
     void listsShowAndStoreWhatIsStored_data();
     void listsShowAndStoreWhatIsStored();
     void typedDatesAndNumbers_data();
@@ -345,18 +346,32 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
         std::initializer_list<QWidget *> { grid, name, add, edit, remove, post, cancel })
         layout->addWidget(w);
     QSqlQueryModel rows;
-    BrowseEditController c(db, &rows, QStringLiteral("ID"), QStringLiteral("T_Q"), &window);
     int reads = 0;
-    c.setRowReader([&] {
-        ++reads;
-        rows.setQuery(execScrollableSql(db,
-            QStringLiteral("SELECT q.ID, q.NAME, r.NOTE FROM T_Q q LEFT JOIN T_R r ON r.ID = q.ID "
-                           "ORDER BY q.ID")));
-    });
-    c.setRowShower([&](int row) {
-        name->setText(
-            row < 0 ? QString() : rows.record(row).value(QStringLiteral("NAME")).toString());
-    });
+    BrowseEditController c(
+        std::make_unique<QueryModelRowSource>(db, &rows,
+            QueryRowSetup {
+                .keyField = QStringLiteral("ID"),
+                .homeTable = QStringLiteral("T_Q"),
+                .read =
+                    [&] {
+                        ++reads;
+                        rows.setQuery(execScrollableSql(db,
+                            QStringLiteral("SELECT q.ID, q.NAME, r.NOTE FROM T_Q q LEFT "
+                                           "JOIN T_R r ON r.ID = q.ID ORDER BY q.ID")));
+                    },
+                .show =
+                    [&](int row) {
+                        name->setText(row < 0
+                                ? QString()
+                                : rows.record(row).value(QStringLiteral("NAME")).toString());
+                    },
+                .remove =
+                    [&](const QVariant &key) {
+                        execSql(db, QStringLiteral("DELETE FROM T_Q WHERE ID = ?"), { key });
+                        return true;
+                    },
+            }),
+        &window);
     c.setEditAllowed([&] { return c.value(QStringLiteral("NOTE")).toString().isEmpty(); });
     c.setRowWriter(QStringLiteral("ID"), [&] {
         const QString key = c.state() == BrowseEditController::State::Insert
@@ -365,10 +380,6 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
         execSql(
             db, QStringLiteral("INSERT OR REPLACE INTO T_Q VALUES (?, ?)"), { key, name->text() });
         return BrowseEditController::WriteOutcome { true, key, {} };
-    });
-    c.setRowRemover([&](const QVariant &key) {
-        execSql(db, QStringLiteral("DELETE FROM T_Q WHERE ID = ?"), { key });
-        return true;
     });
     c.attachGrid(grid);
     c.attachCommands(add, edit, remove, post, cancel);
@@ -419,6 +430,59 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
     remove->click();
     QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM T_Q")).toInt(), 2);
     QCOMPARE(rows.rowCount(), 2);
+}
+
+// Rows a query reads are read again by their key with an edit open (the window's fields
+// hold it, so it stays open), while a table's edit is closed first; after a removal the
+// query's rows go where the reading left them (here the first row), not to the removed
+// row's place.
+void TestBrowseEdit::readingAgainWhileEditing()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db, QStringLiteral("CREATE TABLE T_Q (ID TEXT PRIMARY KEY, NAME TEXT)"));
+    execSql(db, QStringLiteral("INSERT INTO T_Q VALUES ('A', 'a'), ('B', 'b'), ('C', 'c')"));
+    QWidget window;
+    auto *grid = new QTableView(&window);
+    QSqlQueryModel rows;
+    QueryRowSetup setup {
+        .keyField = QStringLiteral("ID"),
+        .homeTable = QStringLiteral("T_Q"),
+        .read =
+            [&] {
+                rows.setQuery(
+                    execScrollableSql(db, QStringLiteral("SELECT ID, NAME FROM T_Q ORDER BY ID")));
+            },
+        .remove =
+            [&](const QVariant &key) {
+                execSql(db, QStringLiteral("DELETE FROM T_Q WHERE ID = ?"), { key });
+                return true;
+            },
+    };
+    BrowseEditController c(
+        std::make_unique<QueryModelRowSource>(db, &rows, std::move(setup)), &window);
+    c.setRowWriter(QStringLiteral("ID"), [] { return BrowseEditController::WriteOutcome {}; });
+    c.attachGrid(grid);
+    c.select();
+
+    grid->setCurrentIndex(rows.index(1, 0));
+    QVERIFY(c.edit());
+    execSql(db, QStringLiteral("INSERT INTO T_Q VALUES ('AA', 'aa')"));
+    c.reselect(QStringLiteral("ID"), QStringLiteral("C"));
+    QCOMPARE(c.state(), BrowseEditController::State::Edit);
+    QCOMPARE(rows.rowCount(), 4);
+    QCOMPARE(c.currentRow(), 3);
+    c.cancel();
+    QCOMPARE(c.currentKey(), QVariant(QStringLiteral("C")));
+    QVERIFY(c.remove());
+    QCOMPARE(rows.rowCount(), 3);
+    QCOMPARE(c.currentKey(), QVariant(QStringLiteral("A")));
+
+    EditWindow w(db);
+    w.bindCodeTable();
+    w.controller->select();
+    QVERIFY(w.controller->add());
+    w.controller->reselect(QStringLiteral("DM"), QVariant());
+    QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
 }
 
 void TestBrowseEdit::listsShowAndStoreWhatIsStored_data()

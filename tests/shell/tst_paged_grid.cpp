@@ -38,7 +38,8 @@ struct GridWindow
         pages->addWidget(grid);
         pages->addWidget(editPage);
         (new QVBoxLayout(&window))->addWidget(pages);
-        controller = new BrowseEditController(db, QStringLiteral("TSG_DMB"), &window);
+        controller = new BrowseEditController(
+            std::make_unique<TableRowSource>(db, QStringLiteral("TSG_DMB")), &window);
         controller->attachGrid(grid);
         controller->attachPages(pages, grid, editPage);
         controller->bindField(dm, QStringLiteral("DM"));

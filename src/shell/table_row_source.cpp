@@ -1,0 +1,187 @@
+#include "table_row_source.h"
+#include "enter_moves_focus.h"
+
+#include <QDataWidgetMapper>
+#include <QHeaderView>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QTableView>
+
+namespace lectora {
+
+namespace {
+
+const QString kRowIdField = QStringLiteral("rowid");
+
+} // namespace
+
+TableRowSource::TableRowSource(QSqlDatabase db, const QString &table)
+    : BrowseRowSource(db, table)
+    , m_model(new LibraryTableModel(db, this))
+    , m_paged(new PagedTableModel(db, this))
+{
+    m_model->setTable(table);
+    // Nothing is read before the first read(); the grid knows its columns already.
+    m_model->restrictToRow({});
+    m_paged->setSource({ table, m_model->record(), {}, {}, {}, {}, Qt::AscendingOrder });
+    mapper()->setModel(m_model);
+}
+
+void TableRowSource::setUpGrid(QTableView *grid)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    installGridEnterRule(grid);
+    if (m_model->primaryKey().count() > 0) // the row key means nothing to the operator
+        grid->hideColumn(m_model->fieldIndex(m_model->primaryKey().fieldName(0)));
+}
+
+bool TableRowSource::setFilterEquals(const QString &field, const QVariant &value)
+{
+    if (m_model->record().indexOf(field) < 0 && !inDictionary(field))
+        throw DbError(
+            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, table()));
+    QSqlField literal(field, value.metaType());
+    literal.setValue(value);
+    QSqlDriver *driver = database().driver();
+    const QString column = driver->escapeIdentifier(field, QSqlDriver::FieldName);
+    m_filterText = column + QStringLiteral(" = ") + driver->formatValue(literal);
+    m_filterBound = column + QStringLiteral(" = ?");
+    m_filterValue = value;
+    m_model->setFilter(m_filterText);
+    return true;
+}
+
+bool TableRowSource::read()
+{
+    m_shownValid = false;
+    const QSqlRecord fields = m_model->record();
+    PagedTableModel::Source source { table(), fields, m_model->fieldsNotRead(), m_model->filter(),
+        {}, m_model->sortColumn() >= 0 ? fields.fieldName(m_model->sortColumn()) : QString(),
+        m_model->sortOrder() };
+    // A filter of the window's own (set on the edit model) goes in as it stands.
+    if (!m_filterBound.isEmpty() && m_model->filter() == m_filterText) {
+        source.where = m_filterBound;
+        source.values = { m_filterValue };
+    }
+    m_paged->setSource(source);
+    try {
+        m_paged->refresh();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+int TableRowSource::find(const QString &field, const QVariant &value, const QTableView *) const
+{
+    // Found through the index: the row's place is counted, no row is walked.
+    try {
+        if (field == kRowIdField)
+            return m_paged->rowOfRowId(value);
+        return m_paged->findRow(field, value);
+    } catch (const DbError &) {
+        return -1;
+    }
+}
+
+void TableRowSource::show(int row)
+{
+    const QVariant rowId = m_paged->rowId(row);
+    if (m_shownValid && rowId == m_shownRowId && !rowId.isNull())
+        return;
+    m_shownRowId = rowId;
+    m_shownValid = true;
+    m_model->restrictToRow(rowId);
+    m_model->select();
+    if (m_model->rowCount() > 0)
+        mapper()->setCurrentIndex(0);
+}
+
+bool TableRowSource::startInsert()
+{
+    // The new row is the edit model's only row; the grid stays on the current one.
+    m_shownValid = false;
+    m_model->restrictToRow({});
+    m_model->select();
+    m_editRowId = QVariant();
+    return m_model->insertRow(0);
+}
+
+bool TableRowSource::startEdit(int row)
+{
+    show(row);
+    if (m_model->rowCount() == 0)
+        return false;
+    m_editRowId = m_shownRowId;
+    mapper()->setCurrentIndex(0);
+    return true;
+}
+
+QVariant TableRowSource::editedValue(int, const QString &field) const
+{
+    return m_model->data(m_model->index(0, m_model->fieldIndex(field)));
+}
+
+void TableRowSource::setEditedValue(const QString &field, const QVariant &value)
+{
+    m_model->setData(m_model->index(0, m_model->fieldIndex(field)), value);
+}
+
+bool TableRowSource::editedRowExists(int) const
+{
+    return tableHasRow(kRowIdField, m_editRowId);
+}
+
+void TableRowSource::submitInTransaction()
+{
+    Transaction transaction(database());
+    if (!m_model->submitAll()) {
+        const QSqlError error = m_model->lastError();
+        const QString text = error.text();
+        throw DbError(engineCodeOf(error), text.trimmed().isEmpty() ? QStringLiteral("?") : text);
+    }
+    transaction.commit();
+}
+
+std::optional<BrowseRowSource::RowKey> TableRowSource::write(bool inserting)
+{
+    submitInTransaction();
+    return RowKey { kRowIdField,
+        inserting ? scalar(database(), QStringLiteral("SELECT last_insert_rowid()"))
+                  : m_editRowId };
+}
+
+void TableRowSource::discardEdit()
+{
+    m_model->revertAll();
+    m_shownValid = false;
+}
+
+BrowseRowSource::Removal TableRowSource::remove(int row)
+{
+    // Whatever happens to the row, the grid then stands where it stood.
+    auto readAgain = [this, row](bool removed) {
+        read();
+        return Removal { removed, true, qMin(row, m_paged->rowCount() - 1), std::nullopt };
+    };
+    show(row);
+    if (m_model->rowCount() == 0 || !m_model->removeRow(0))
+        return readAgain(false); // gone already: the grid shows what is there
+    try {
+        submitInTransaction();
+    } catch (const DbError &error) {
+        m_model->revertAll();
+        m_shownValid = false;
+        show(row);
+        return Removal { false, false, -1, error };
+    }
+    return readAgain(true);
+}
+
+} // namespace lectora
