@@ -98,6 +98,10 @@ public:
 
 private:
     void line(const QString &text);
+    // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
+    // character boundary and logged under `caption`.
+    void appendSlot(
+        QByteArray &line, const ExchangeSlot &slot, const QString &value, const QString &caption);
     // The memo and picture fields of `table` that hold data.
     QStringList filledFieldsWithoutSlot(const TableDef &table);
     // False (and logged) when `table` holds data a text file cannot give back and the

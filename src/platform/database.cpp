@@ -491,6 +491,22 @@ QString SqlStatement::fieldName(int column) const
     return QString::fromUtf8(sqlite3_column_name(m_statement, column));
 }
 
+SqlStatement::Storage SqlStatement::storage(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Storage::Integer;
+    case SQLITE_FLOAT:
+        return Storage::Real;
+    case SQLITE_BLOB:
+        return Storage::Blob;
+    case SQLITE_NULL:
+        return Storage::Null;
+    default:
+        return Storage::Text;
+    }
+}
+
 bool SqlStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;

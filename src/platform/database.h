@@ -159,6 +159,9 @@ public:
 
     int columnCount() const;
     QString fieldName(int column) const;
+    // How the engine holds the column's value in this row.
+    enum class Storage { Integer, Real, Text, Blob, Null };
+    Storage storage(int column) const;
     bool isNull(int column) const;
     QString text(int column) const;
     // The column's text as the engine holds it (UTF-8), valid until the next row.
