@@ -443,6 +443,29 @@ QByteArray DataExchange::encoded(const QString &text)
     return m_encoder.hasError() ? toGbk(text) : bytes;
 }
 
+bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
+{
+    // No text of more UTF-16 units than it has UTF-8 bytes.
+    std::array<QChar, 512> wide;
+    if (utf8.size() > qsizetype(wide.size()))
+        return false;
+    m_utf8.resetState();
+    const QStringView text(wide.data(), m_utf8.appendToBuffer(wide.data(), utf8));
+    if (m_utf8.hasError())
+        return false;
+    const qsizetype at = line.size();
+    line.resize(at + m_encoder.requiredSpace(text.size()));
+    m_encoder.resetState();
+    const qsizetype written = m_encoder.appendToBuffer(line.data() + at, text) - (line.data() + at);
+    if (m_encoder.hasError() || written > width) {
+        line.resize(at);
+        return false;
+    }
+    line.resize(at + written);
+    line.append(width - written, ' ');
+    return true;
+}
+
 QString DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
@@ -523,12 +546,21 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
             rows.exec();
             constexpr qsizetype kChunk = 1 << 20;
             QByteArray chunk;
-            chunk.reserve(kChunk + layoutWidth(layout) + 2);
+            // Room for a last line and the converter's margin.
+            chunk.reserve(kChunk + 4 * layoutWidth(layout) + 4096);
             while (rows.next()) {
-                for (int i = 0; i < layout.size(); ++i)
-                    if (!appendPlainValue(chunk, layout.at(i), kinds.at(i), rows, i))
-                        appendSlot(chunk, layout.at(i),
-                            exchangeValueText(layout.at(i), rows.value(i)), table.caption);
+                for (int i = 0; i < layout.size(); ++i) {
+                    const ExchangeSlot &slot = layout.at(i);
+                    if (appendPlainValue(chunk, slot, kinds.at(i), rows, i))
+                        continue;
+                    // Chinese text goes from the engine's bytes straight into GBK.
+                    const bool text
+                        = kinds.at(i) == SlotKind::Text || kinds.at(i) == SlotKind::Time;
+                    if (text && rows.storage(i) == SqlStatement::Storage::Text
+                        && appendGbk(chunk, rows.utf8(i), slot.width))
+                        continue;
+                    appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
+                }
                 chunk.append("\r\n", 2);
                 if (chunk.size() >= kChunk) {
                     file.write(chunk);

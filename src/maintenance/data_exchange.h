@@ -117,6 +117,9 @@ private:
     // GBK text with converters kept open: opening one per value would cost more than
     // the rest of a row's work.
     QByteArray encoded(const QString &text);
+    // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
+    // character and it fits; false, with nothing appended, otherwise.
+    bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
     QString decoded(QByteArrayView bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
@@ -130,6 +133,7 @@ private:
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
     QStringDecoder m_decoder { "GBK", QStringConverter::Flag::Stateless };
+    QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 
 // The log line of a table: caption, "--------" and the word.
