@@ -11,6 +11,18 @@
 using namespace lectora;
 using namespace lectora::test;
 
+namespace {
+// Reader 1 holding copy 1 from `lent` until `due`; the loan's key.
+QString oneLoan(CirculationFixture &f, const QDate &lent, const QDate &due)
+{
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    return f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
+        QStringLiteral("A1"), lent, due);
+}
+} // namespace
+
 class TestRenewal : public QObject
 {
     Q_OBJECT
@@ -39,11 +51,7 @@ void TestRenewal::renewable()
     QFETCH(int, dueOffset);
     QFETCH(QString, message);
     CirculationFixture f;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), f.workDate.addDays(-30), f.workDate.addDays(dueOffset));
+    const QString key = oneLoan(f, f.workDate.addDays(-30), f.workDate.addDays(dueOffset));
     RenewalService service(f.db, f.state());
     const RenewalLoan found = service.lookupByBarcode(QStringLiteral("1"));
     QCOMPARE(found.message, message);
@@ -66,11 +74,7 @@ void TestRenewal::renewable()
 void TestRenewal::renewalsRestartTheLoan()
 {
     CirculationFixture f;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
     RenewalService service(f.db, f.state());
     f.state().WorkDate = QDate(2024, 3, 10);
     QVERIFY(service.renew(findLoan(f.db, key)).ok);
@@ -107,11 +111,7 @@ void TestRenewal::loanChangedSinceLookup()
     QFETCH(bool, renewed);
     QFETCH(QDate, dueAfter);
     CirculationFixture f;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
     RenewalService service(f.db, f.state());
     const RenewalLoan found = service.lookupByBarcode(QStringLiteral("1"));
     QVERIFY(found.ok);
@@ -141,11 +141,7 @@ void TestRenewal::counterRenewsByReader()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
     appState() = f.state();
     Tformtsgtsxj window;
     window.QWidget::show();
