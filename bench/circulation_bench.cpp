@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -293,7 +294,7 @@ public:
         Text key, card;
         openLoanOf(barcode, &key, &card);
         readerOf(card);
-        step(bind(LoanByKey, key));
+        // The loan as found is renewed: it is not read again.
         step(bind(Renew, "2026-12-14", "2027-01-13", "2027-01-13", key));
     }
 
@@ -534,20 +535,24 @@ int main(int argc, char *argv[])
                 const LendingCopy copy = lending.checkCopy(reader, barcode);
                 const LendOutcome lent = lending.lend(reader, copy);
                 add(lendMs, msSince(t));
-                if (lent.ok) {
-                    t.restart();
-                    const RenewalLoan due = renewal.lookupByBarcode(barcode);
-                    const RenewalOutcome renewed = renewal.renew(due.loan.LTSJH);
-                    add(renewMs, msSince(t));
-                    t.restart();
-                    const ReturnLoan found = returning.lookupByBarcode(barcode);
-                    const ReturnOutcome back
-                        = returning.returnLoan(found.loan.LTSJH, ReturnMode::ByCopy);
-                    add(returnMs, msSince(t));
-                    if (!renewed.ok || !back.done)
-                        throw DbError(EngineError::General,
-                            QStringLiteral("the counter refused copy %1").arg(barcode));
-                }
+                // A refused lend is quick and would pass for a fast one.
+                if (!lent.ok)
+                    throw DbError(EngineError::General,
+                        QStringLiteral("the counter did not lend copy %1: %2")
+                            .arg(barcode,
+                                lent.status + lent.message + copy.message + reader.message));
+                t.restart();
+                const RenewalLoan due = renewal.lookupByBarcode(barcode);
+                const RenewalOutcome renewed = renewal.renew(due.loan);
+                add(renewMs, msSince(t));
+                t.restart();
+                const ReturnLoan found = returning.lookupByBarcode(barcode);
+                const ReturnOutcome back
+                    = returning.returnLoan(found.loan.LTSJH, ReturnMode::ByCopy);
+                add(returnMs, msSince(t));
+                if (!renewed.ok || !back.done)
+                    throw DbError(EngineError::General,
+                        QStringLiteral("the counter refused copy %1").arg(barcode));
 
                 const QByteArray other = shelfCopy().toLatin1();
                 if (other == barcode.toLatin1())
@@ -619,6 +624,13 @@ int main(int argc, char *argv[])
             QStringLiteral("exact miss, same layer"));
         print(QStringLiteral("copy_miss_exact"), exactCopy, floorCopy,
             QStringLiteral("exact miss, prepared loop"));
+        // Keys are made from the clock, one a millisecond at most: lending faster than that
+        // ran them ahead of it, and a run on the same library right after this one would
+        // make the same keys again.
+        const qint64 ahead = Clock::current().nextKeyMoment().toMSecsSinceEpoch()
+            - QDateTime::currentMSecsSinceEpoch();
+        if (ahead > 0)
+            QThread::msleep(ulong(ahead));
     } catch (const DbError &e) {
         QTextStream(stderr) << "circulation_bench: " << e.text() << "\n";
         return 1;

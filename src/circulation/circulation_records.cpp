@@ -6,55 +6,84 @@
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 #include <array>
 #include <string_view>
 
 namespace lectora {
 
 namespace {
-// The loan columns every counter statement selects, in this order.
-constexpr std::array<std::string_view, 15> kLoanFields { "LTSJH", "ZJNO", "READNAME", "READLX",
-    "BMNAME", "TXMBH", "TITLE", "SSH", "TSFLH", "JSDATE", "YHDATE", "HSDATE", "HSBJ", "CQTS",
-    "FKJE" };
+// The columns of a counter statement, in the order it selects them (a name may carry the
+// table's alias, "T.TXMBH").
+template <std::size_t N> using Fields = std::array<std::string_view, N>;
 
-const QString kLoanColumns = [] {
-    QStringList names;
-    for (std::string_view name : kLoanFields)
-        names << QString::fromLatin1(name.data(), qsizetype(name.size()));
-    return names.join(QStringLiteral(", "));
-}();
-
-// A column of kLoanFields by its name, found when compiling: a counter statement reads one
-// loan, and looking fifteen names up in the row at run time costs more than the row itself.
-consteval int loanColumn(std::string_view name)
+// The columns of a statement found by their names when compiling: a counter statement
+// reads one row, and looking its names up at run time costs more than the row itself.
+template <std::size_t N> consteval int columnOf(const Fields<N> &fields, std::string_view name)
 {
-    for (std::size_t i = 0; i < kLoanFields.size(); ++i)
-        if (kLoanFields[i] == name)
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::string_view field = fields[i];
+        const std::size_t dot = field.find('.');
+        if ((dot == std::string_view::npos ? field : field.substr(dot + 1)) == name)
             return int(i);
-    throw "not a loan column";
+    }
+    throw "not a column of the statement";
 }
 
-LoanRecord loanFrom(const QSqlQuery &q)
+template <std::size_t N> QString fieldList(const Fields<N> &fields)
+{
+    QStringList names;
+    for (std::string_view name : fields)
+        names << QString::fromLatin1(name.data(), qsizetype(name.size()));
+    return names.join(QStringLiteral(", "));
+}
+
+// The loan columns every counter statement selects.
+constexpr Fields<15> kLoanFields { "LTSJH", "ZJNO", "READNAME", "READLX", "BMNAME", "TXMBH",
+    "TITLE", "SSH", "TSFLH", "JSDATE", "YHDATE", "HSDATE", "HSBJ", "CQTS", "FKJE" };
+const QString kLoanColumns = fieldList(kLoanFields);
+consteval int loanColumn(std::string_view name)
+{
+    return columnOf(kLoanFields, name);
+}
+
+constexpr Fields<10> kReaderFields { "ZJNO", "READNAME", "BMNAME", "LXBH", "READLX", "SENDDATE",
+    "YXNO", "ICPASS", "LOSEBJ", "ZP" };
+consteval int readerColumn(std::string_view name)
+{
+    return columnOf(kReaderFields, name);
+}
+
+constexpr Fields<11> kCopyFields { "T.TXMBH", "T.SJHRK", "T.JCYES", "T.ZXNO", "C.TITLE", "C.SSH",
+    "C.FLH", "C.DYZRZ", "C.CBZ", "C.HDFS", "C.FBS" };
+consteval int copyColumn(std::string_view name)
+{
+    return columnOf(kCopyFields, name);
+}
+
+// A stored date read from its text, as dateFromField() reads it.
+QDate dateOf(const CachedSql &q, int column)
+{
+    return dateFromText(q.text(column).left(10));
+}
+
+LoanRecord loanFrom(const CachedSql &q)
 {
     LoanRecord loan;
     loan.found = true;
-    loan.LTSJH = q.value(loanColumn("LTSJH")).toString();
-    loan.ZJNO = q.value(loanColumn("ZJNO")).toString();
-    loan.READNAME = q.value(loanColumn("READNAME")).toString();
-    loan.READLX = q.value(loanColumn("READLX")).toString();
-    loan.BMNAME = q.value(loanColumn("BMNAME")).toString();
-    loan.TXMBH = q.value(loanColumn("TXMBH")).toString();
-    loan.TITLE = q.value(loanColumn("TITLE")).toString();
-    loan.SSH = q.value(loanColumn("SSH")).toString();
-    loan.TSFLH = q.value(loanColumn("TSFLH")).toString();
-    loan.JSDATE = dateFromField(q.value(loanColumn("JSDATE")));
-    loan.YHDATE = dateFromField(q.value(loanColumn("YHDATE")));
-    loan.HSDATE = dateFromField(q.value(loanColumn("HSDATE")));
-    loan.HSBJ = q.value(loanColumn("HSBJ")).toInt() != 0;
-    loan.CQTS = q.value(loanColumn("CQTS")).toInt();
+    loan.LTSJH = q.text(loanColumn("LTSJH"));
+    loan.ZJNO = q.text(loanColumn("ZJNO"));
+    loan.READNAME = q.text(loanColumn("READNAME"));
+    loan.READLX = q.text(loanColumn("READLX"));
+    loan.BMNAME = q.text(loanColumn("BMNAME"));
+    loan.TXMBH = q.text(loanColumn("TXMBH"));
+    loan.TITLE = q.text(loanColumn("TITLE"));
+    loan.SSH = q.text(loanColumn("SSH"));
+    loan.TSFLH = q.text(loanColumn("TSFLH"));
+    loan.JSDATE = dateOf(q, loanColumn("JSDATE"));
+    loan.YHDATE = dateOf(q, loanColumn("YHDATE"));
+    loan.HSDATE = dateOf(q, loanColumn("HSDATE"));
+    loan.HSBJ = q.integer(loanColumn("HSBJ")) != 0;
+    loan.CQTS = int(q.integer(loanColumn("CQTS")));
     loan.FKJE = fenFromField(q.value(loanColumn("FKJE")));
     return loan;
 }
@@ -63,23 +92,22 @@ LoanRecord loanFrom(const QSqlQuery &q)
 ReaderRecord findReader(QSqlDatabase db, const QString &card)
 {
     ReaderRecord reader;
-    CachedSql q(db,
-        QStringLiteral("SELECT ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, YXNO, ICPASS, "
-                       "LOSEBJ, ZP FROM TSG_READER WHERE ZJNO = ?"),
-        { card });
+    static const QString sql
+        = QStringLiteral("SELECT %1 FROM TSG_READER WHERE ZJNO = ?").arg(fieldList(kReaderFields));
+    CachedSql q(db, sql, { card });
     if (!q.next())
         return reader;
     reader.found = true;
-    reader.ZJNO = q.value(QStringLiteral("ZJNO")).toString();
-    reader.READNAME = q.value(QStringLiteral("READNAME")).toString();
-    reader.BMNAME = q.value(QStringLiteral("BMNAME")).toString();
-    reader.LXBH = q.value(QStringLiteral("LXBH")).toString();
-    reader.READLX = q.value(QStringLiteral("READLX")).toString();
-    reader.SENDDATE = dateFromField(q.value(QStringLiteral("SENDDATE")));
-    reader.YXNO = q.value(QStringLiteral("YXNO")).toString();
-    reader.ICPASS = q.value(QStringLiteral("ICPASS")).toString();
-    reader.LOSEBJ = q.value(QStringLiteral("LOSEBJ")).toInt() != 0;
-    reader.ZP = q.value(QStringLiteral("ZP")).toByteArray();
+    reader.ZJNO = q.text(readerColumn("ZJNO"));
+    reader.READNAME = q.text(readerColumn("READNAME"));
+    reader.BMNAME = q.text(readerColumn("BMNAME"));
+    reader.LXBH = q.text(readerColumn("LXBH"));
+    reader.READLX = q.text(readerColumn("READLX"));
+    reader.SENDDATE = dateOf(q, readerColumn("SENDDATE"));
+    reader.YXNO = q.text(readerColumn("YXNO"));
+    reader.ICPASS = q.text(readerColumn("ICPASS"));
+    reader.LOSEBJ = q.integer(readerColumn("LOSEBJ")) != 0;
+    reader.ZP = q.value(readerColumn("ZP")).toByteArray();
     return reader;
 }
 
@@ -91,20 +119,19 @@ ReaderType findReaderType(QSqlDatabase db, const QString &typeName)
     CachedSql q(db, QStringLiteral("SELECT * FROM TSG_LTCS WHERE LXMC = ?"), { typeName });
     if (!q.next())
         return type;
-    const QSqlRecord r = q.query().record();
     type.found = true;
-    type.LXBH = r.value(QStringLiteral("LXBH")).toString();
-    type.LXMC = r.value(QStringLiteral("LXMC")).toString();
-    type.LT_LIMT = r.value(QStringLiteral("LT_LIMT")).toInt();
-    type.LT_SUM = r.value(QStringLiteral("LT_SUM")).toInt();
+    type.LXBH = q.value(QStringLiteral("LXBH")).toString();
+    type.LXMC = q.value(QStringLiteral("LXMC")).toString();
+    type.LT_LIMT = q.value(QStringLiteral("LT_LIMT")).toInt();
+    type.LT_SUM = q.value(QStringLiteral("LT_SUM")).toInt();
     // One pass over the row's fields, each taken by its name: the type has two for each
     // of the 23 classes, and looking each up by name walks the whole row again.
     QHash<QString, int> byName;
-    for (int i = 0; i < r.count(); ++i)
-        byName.insert(r.fieldName(i).toUpper(), i);
+    for (int i = 0; i < q.columnCount(); ++i)
+        byName.insert(q.fieldName(i).toUpper(), i);
     for (const QString &c : loanClasses()) {
-        type.classLimits.insert(c, r.value(byName.value(classLimitField(c), -1)).toInt());
-        type.classDays.insert(c, r.value(byName.value(classDaysField(c), -1)).toInt());
+        type.classLimits.insert(c, q.value(byName.value(classLimitField(c), -1)).toInt());
+        type.classDays.insert(c, q.value(byName.value(classDaysField(c), -1)).toInt());
     }
     return type;
 }
@@ -129,7 +156,7 @@ LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode)
                          "ORDER BY TXMBH = ? DESC LIMIT 1")
               .arg(kLoanColumns, openLoanSql());
     CachedSql q(db, sql, { barcode, barcode });
-    return q.next() ? loanFrom(q.query()) : LoanRecord();
+    return q.next() ? loanFrom(q) : LoanRecord();
 }
 
 LoanRecord findLoan(QSqlDatabase db, const QString &loanKey)
@@ -137,7 +164,7 @@ LoanRecord findLoan(QSqlDatabase db, const QString &loanKey)
     static const QString sql
         = QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE LTSJH = ?").arg(kLoanColumns);
     CachedSql q(db, sql, { loanKey });
-    return q.next() ? loanFrom(q.query()) : LoanRecord();
+    return q.next() ? loanFrom(q) : LoanRecord();
 }
 
 QList<LoanRecord> openLoansOfReader(QSqlDatabase db, const QString &card)
@@ -148,7 +175,7 @@ QList<LoanRecord> openLoansOfReader(QSqlDatabase db, const QString &card)
               .arg(kLoanColumns, openLoanSql());
     CachedSql q(db, sql, { card });
     while (q.next())
-        loans << loanFrom(q.query());
+        loans << loanFrom(q);
     return loans;
 }
 
@@ -163,10 +190,10 @@ int openLoanCount(QSqlDatabase db, const QString &card)
 QList<LoanRecord> openLoansByTitle(QSqlDatabase db, const QString &text)
 {
     QList<LoanRecord> loans;
-    QSqlQuery q = execSql(db,
-        QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE %2 AND TITLE LIKE ? ESCAPE '\\' ORDER BY Mey")
-            .arg(kLoanColumns, openLoanSql()),
-        { likeContaining(text) });
+    static const QString sql = QStringLiteral(
+        "SELECT %1 FROM TSG_TSLT WHERE %2 AND TITLE LIKE ? ESCAPE '\\' ORDER BY Mey")
+                                   .arg(kLoanColumns, openLoanSql());
+    CachedSql q(db, sql, { likeContaining(text) });
     while (q.next())
         loans << loanFrom(q);
     return loans;
@@ -182,26 +209,24 @@ int unpaidFeeCount(QSqlDatabase db, const QString &card)
 CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
 {
     CopyRecord copy;
-    CachedSql q(db,
-        QStringLiteral(
-            "SELECT T.TXMBH, T.SJHRK, T.JCYES, T.ZXNO, C.TITLE, C.SSH, C.FLH, C.DYZRZ, "
-            "C.CBZ, C.HDFS, C.FBS FROM TSG_TXM T LEFT JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
-            "WHERE T.TXMBH = ?"),
-        { barcode });
+    static const QString sql = QStringLiteral("SELECT %1 FROM TSG_TXM T LEFT JOIN TSG_TSGC C "
+                                              "ON C.SJHRK = T.SJHRK WHERE T.TXMBH = ?")
+                                   .arg(fieldList(kCopyFields));
+    CachedSql q(db, sql, { barcode });
     if (!q.next())
         return copy;
     copy.found = true;
-    copy.TXMBH = q.value(QStringLiteral("TXMBH")).toString();
-    copy.SJHRK = q.value(QStringLiteral("SJHRK")).toString();
-    copy.JCYES = q.value(QStringLiteral("JCYES")).toInt() != 0;
-    copy.ZXNO = q.value(QStringLiteral("ZXNO")).toString();
-    copy.TITLE = q.value(QStringLiteral("TITLE")).toString();
-    copy.SSH = q.value(QStringLiteral("SSH")).toString();
-    copy.FLH = q.value(QStringLiteral("FLH")).toString();
-    copy.DYZRZ = q.value(QStringLiteral("DYZRZ")).toString();
-    copy.CBZ = q.value(QStringLiteral("CBZ")).toString();
-    copy.HDFS = fenFromField(q.value(QStringLiteral("HDFS")));
-    copy.FBS = q.value(QStringLiteral("FBS")).toInt();
+    copy.TXMBH = q.text(copyColumn("TXMBH"));
+    copy.SJHRK = q.text(copyColumn("SJHRK"));
+    copy.JCYES = q.integer(copyColumn("JCYES")) != 0;
+    copy.ZXNO = q.text(copyColumn("ZXNO"));
+    copy.TITLE = q.text(copyColumn("TITLE"));
+    copy.SSH = q.text(copyColumn("SSH"));
+    copy.FLH = q.text(copyColumn("FLH"));
+    copy.DYZRZ = q.text(copyColumn("DYZRZ"));
+    copy.CBZ = q.text(copyColumn("CBZ"));
+    copy.HDFS = fenFromField(q.value(copyColumn("HDFS")));
+    copy.FBS = int(q.integer(copyColumn("FBS")));
     return copy;
 }
 

@@ -63,10 +63,9 @@ RenewalService::ReaderLoans RenewalService::lookupReader(const QString &typedCar
     return result;
 }
 
-RenewalOutcome RenewalService::renew(const QString &loanKey) const
+RenewalOutcome RenewalService::renew(const LoanRecord &loan) const
 {
     RenewalOutcome outcome;
-    const LoanRecord loan = findLoan(m_db, loanKey);
     if (!loan.found || loan.HSBJ)
         return outcome;
     outcome.loan = loan;
@@ -80,9 +79,12 @@ RenewalOutcome RenewalService::renew(const QString &loanKey) const
     static const QString renewed = QStringLiteral("UPDATE TSG_TSLT SET JSDATE = ?, HSDATE = ?, "
                                                   "YHDATE = ? WHERE LTSJH = ? AND %1")
                                        .arg(openLoanSql());
-    CachedSql(m_db, renewed,
+    const CachedSql done(m_db, renewed,
         { dateToField(outcome.newLendDate), dateToField(outcome.newDueDate),
-            dateToField(outcome.newDueDate), loanKey });
+            dateToField(outcome.newDueDate), loan.LTSJH });
+    // Returned in another window since it was found: there is no open loan to renew.
+    if (done.numRowsAffected() != 1)
+        return {};
     outcome.ok = true;
     return outcome;
 }

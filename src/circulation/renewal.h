@@ -46,8 +46,10 @@ public:
     using ReaderLoans = lectora::ReaderLoans;
     ReaderLoans lookupReader(const QString &typedCard) const;
 
-    // Moves the loan's dates; one row, one statement.
-    RenewalOutcome renew(const QString &loanKey) const;
+    // Moves the dates of the loan as it was found (a renewal keeps its length, so one
+    // renewed in between gives the same dates); one row, one statement. A loan returned
+    // since it was found is not renewed and the outcome finds no loan.
+    RenewalOutcome renew(const LoanRecord &loan) const;
 
 private:
     QSqlDatabase m_db;

@@ -251,8 +251,7 @@ void Tformtsgtsxj::renew()
 {
     if (!m_loan.found)
         return;
-    RenewalOutcome outcome;
-    outcome = m_service.renew(m_loan.LTSJH);
+    const RenewalOutcome outcome = m_service.renew(m_loan);
     if (!outcome.loan.found)
         return;
     if (!outcome.ok) {
@@ -267,6 +266,9 @@ void Tformtsgtsxj::renew()
     if (m_byReader) {
         m_list = openLoansOfReader(TDtsgData::instance().tsg(), cardEdit->text());
         navigator->setPosition(m_row, int(m_list.size()));
+        // The row as it now stands, for a second renewal of it.
+        if (m_row >= 0 && m_row < m_list.size())
+            m_loan = m_list.at(m_row);
         showMessage(this, QStringLiteral("续借书成功！"), MessageIcon::Information);
     } else {
         confirmButton->setEnabled(false);

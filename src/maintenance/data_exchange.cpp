@@ -15,6 +15,9 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace lectora::maintenance {
@@ -115,6 +118,111 @@ bool isAscii(QByteArrayView bytes)
         if (uchar(ch) >= 0x80)
             return false;
     return true;
+}
+
+// How a slot's value is written, decided once for a table rather than on every row.
+enum class SlotKind { Text, Integer, Float, Money, Date, Time, Logical };
+
+SlotKind slotKindOf(const QString &type)
+{
+    if (isIntegerType(type))
+        return SlotKind::Integer;
+    if (type == QLatin1String("$"))
+        return SlotKind::Money;
+    if (isFloatType(type))
+        return SlotKind::Float;
+    if (type == QLatin1String("D"))
+        return SlotKind::Date;
+    if (type == QLatin1String("T"))
+        return SlotKind::Time;
+    if (type == QLatin1String("L"))
+        return SlotKind::Logical;
+    return SlotKind::Text;
+}
+
+// A sound date in the stored form "YYYY-MM-DD", which is its own text in the file.
+bool isStoredDate(QByteArrayView bytes)
+{
+    if (bytes.size() != 10 || bytes[4] != '-' || bytes[7] != '-')
+        return false;
+    int digits[8];
+    int n = 0;
+    for (const int at : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+        const char ch = bytes[at];
+        if (ch < '0' || ch > '9')
+            return false;
+        digits[n++] = ch - '0';
+    }
+    return QDate::isValid(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+        digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+}
+
+// The shortest text of up to 15 significant digits, as floatText() writes it, when it is
+// plain decimal notation; false for the rest (exponents, a negative zero), which go the
+// long way.
+bool plainFloatText(double value, std::array<char, 32> &text, int &size)
+{
+    if (value == 0.0 && std::signbit(value))
+        return false;
+    const auto [end, error] = std::to_chars(
+        text.data(), text.data() + text.size(), value, std::chars_format::general, 15);
+    if (error != std::errc())
+        return false;
+    size = int(end - text.data());
+    return std::find_if(text.data(), end, [](char ch) {
+        return ch == 'e' || ch == 'n' || ch == 'i';
+    }) == end;
+}
+
+// Appends the value of `column` of the current row in its slot where the engine holds it
+// as the slot's text already (plain text, whole numbers, sound dates...): false, with
+// nothing appended, for anything else, which is written the long way from the value as a
+// query gives it.
+bool appendPlainValue(
+    QByteArray &line, const ExchangeSlot &slot, SlotKind kind, const SqlStatement &row, int column)
+{
+    auto plain = [&](QByteArrayView bytes) {
+        if (bytes.size() > slot.width || !isAscii(bytes))
+            return false;
+        line.append(bytes);
+        line.append(slot.width - bytes.size(), ' ');
+        return true;
+    };
+    std::array<char, 32> text;
+    int size = 0;
+    auto number = [&](double value) {
+        return plainFloatText(value, text, size) && plain(QByteArrayView(text.data(), size));
+    };
+    using Storage = SqlStatement::Storage;
+    const Storage storage = row.storage(column);
+    const bool numeric = storage == Storage::Integer || storage == Storage::Real;
+    if (storage == Storage::Null) {
+        line.append(slot.width, ' ');
+        return true;
+    }
+    switch (kind) {
+    case SlotKind::Text:
+    case SlotKind::Time:
+        return storage == Storage::Text && plain(row.utf8(column));
+    case SlotKind::Integer: {
+        if (storage != Storage::Integer)
+            return false;
+        const auto end
+            = std::to_chars(text.data(), text.data() + text.size(), row.integer(column)).ptr;
+        return plain(QByteArrayView(text.data(), end - text.data()));
+    }
+    case SlotKind::Float:
+        return numeric && number(row.real(column));
+    case SlotKind::Money:
+        return numeric && number(double(std::llround(row.real(column) * 100.0)) / 100.0);
+    case SlotKind::Date:
+        return storage == Storage::Text && isStoredDate(row.utf8(column))
+            && plain(row.utf8(column));
+    case SlotKind::Logical:
+        return storage == Storage::Integer
+            && plain(row.integer(column) != 0 ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
+    }
+    return false;
 }
 
 // SQLite's primary result codes that matter here.
@@ -335,6 +443,29 @@ QByteArray DataExchange::encoded(const QString &text)
     return m_encoder.hasError() ? toGbk(text) : bytes;
 }
 
+bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
+{
+    // No text of more UTF-16 units than it has UTF-8 bytes.
+    std::array<QChar, 512> wide;
+    if (utf8.size() > qsizetype(wide.size()))
+        return false;
+    m_utf8.resetState();
+    const QStringView text(wide.data(), m_utf8.appendToBuffer(wide.data(), utf8));
+    if (m_utf8.hasError())
+        return false;
+    const qsizetype at = line.size();
+    line.resize(at + m_encoder.requiredSpace(text.size()));
+    m_encoder.resetState();
+    const qsizetype written = m_encoder.appendToBuffer(line.data() + at, text) - (line.data() + at);
+    if (m_encoder.hasError() || written > width) {
+        line.resize(at);
+        return false;
+    }
+    line.resize(at + written);
+    line.append(width - written, ' ');
+    return true;
+}
+
 QString DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
@@ -344,30 +475,33 @@ QString DataExchange::decoded(QByteArrayView bytes)
     return m_decoder.hasError() ? fromGbk(bytes.toByteArray()) : text;
 }
 
+void DataExchange::appendSlot(
+    QByteArray &line, const ExchangeSlot &slot, const QString &value, const QString &caption)
+{
+    if (value.size() <= slot.width && isAscii(value)) {
+        // Most values: one byte a character, appended as they are.
+        for (const QChar ch : value)
+            line.append(char(ch.unicode()));
+        line.append(slot.width - value.size(), ' ');
+        return;
+    }
+    QByteArray piece = encoded(value);
+    if (piece.size() > slot.width) {
+        // A value wider than its slot would shift every following slot.
+        this->line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
+        piece = encoded(gbkLeft(value, slot.width));
+    }
+    line += piece;
+    line.append(slot.width - piece.size(), ' ');
+}
+
 QByteArray DataExchange::exchangeLine(
     const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption)
 {
     QByteArray bytes;
     bytes.reserve(layoutWidth(layout));
-    for (int i = 0; i < layout.size(); ++i) {
-        const ExchangeSlot &slot = layout.at(i);
-        const QString value = exchangeValueText(slot, values.value(i));
-        if (value.size() <= slot.width && isAscii(value)) {
-            // Most values: one byte a character, appended as they are.
-            for (const QChar ch : value)
-                bytes.append(char(ch.unicode()));
-            bytes.append(slot.width - value.size(), ' ');
-            continue;
-        }
-        QByteArray piece = encoded(value);
-        if (piece.size() > slot.width) {
-            // A value wider than its slot would shift every following slot.
-            line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
-            piece = encoded(gbkLeft(value, slot.width));
-        }
-        bytes += piece;
-        bytes.append(slot.width - piece.size(), ' ');
-    }
+    for (int i = 0; i < layout.size(); ++i)
+        appendSlot(bytes, layout.at(i), exchangeValueText(layout.at(i), values.value(i)), caption);
     return bytes;
 }
 
@@ -396,27 +530,51 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         return;
     }
     QStringList columns;
-    for (const ExchangeSlot &slot : layout)
+    QList<SlotKind> kinds;
+    for (const ExchangeSlot &slot : layout) {
         columns << quotedName(slot.field);
-    const QByteArray crlf("\r\n");
-    file.write(toGbk(exchangeHeader(layout)) + crlf);
-    if (!columns.isEmpty()) {
-        QSqlQuery query = execSql(m_db,
-            QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                .arg(
-                    columns.join(QStringLiteral(", ")), quotedName(table.table), listOrder(table)));
-        // The columns are looked up by name once, not on every row.
-        const QSqlRecord record = query.record();
-        QList<int> columnOf;
-        for (const ExchangeSlot &slot : layout)
-            columnOf << record.indexOf(slot.field);
-        QVariantList values;
-        while (query.next()) {
-            values.clear();
-            for (const int column : std::as_const(columnOf))
-                values << query.value(column);
-            file.write(exchangeLine(layout, values, table.caption) + crlf);
+        kinds << slotKindOf(slot.type);
+    }
+    try {
+        file.write(toGbk(exchangeHeader(layout)) + "\r\n");
+        if (!columns.isEmpty()) {
+            // One forward read of the table in its order; the lines go out in large writes.
+            SqlStatement rows(m_db,
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                    .arg(columns.join(QStringLiteral(", ")), quotedName(table.table),
+                        listOrder(table)));
+            rows.exec();
+            constexpr qsizetype kChunk = 1 << 20;
+            QByteArray chunk;
+            // Room for a last line and the converter's margin.
+            chunk.reserve(kChunk + 4 * layoutWidth(layout) + 4096);
+            while (rows.next()) {
+                for (int i = 0; i < layout.size(); ++i) {
+                    const ExchangeSlot &slot = layout.at(i);
+                    if (appendPlainValue(chunk, slot, kinds.at(i), rows, i))
+                        continue;
+                    // Chinese text goes from the engine's bytes straight into GBK.
+                    const bool text
+                        = kinds.at(i) == SlotKind::Text || kinds.at(i) == SlotKind::Time;
+                    if (text && rows.storage(i) == SqlStatement::Storage::Text
+                        && appendGbk(chunk, rows.utf8(i), slot.width))
+                        continue;
+                    appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
+                }
+                chunk.append("\r\n", 2);
+                if (chunk.size() >= kChunk) {
+                    file.write(chunk);
+                    chunk.resize(0);
+                }
+            }
+            file.write(chunk);
         }
+    } catch (const DbError &) {
+        // The file this run made goes with the rows it could not read.
+        file.cancelWriting();
+        if (made)
+            QFile::remove(path);
+        throw;
     }
     if (!file.commit()) {
         fail();

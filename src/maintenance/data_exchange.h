@@ -98,6 +98,10 @@ public:
 
 private:
     void line(const QString &text);
+    // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
+    // character boundary and logged under `caption`.
+    void appendSlot(
+        QByteArray &line, const ExchangeSlot &slot, const QString &value, const QString &caption);
     // The memo and picture fields of `table` that hold data.
     QStringList filledFieldsWithoutSlot(const TableDef &table);
     // False (and logged) when `table` holds data a text file cannot give back and the
@@ -113,6 +117,9 @@ private:
     // GBK text with converters kept open: opening one per value would cost more than
     // the rest of a row's work.
     QByteArray encoded(const QString &text);
+    // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
+    // character and it fits; false, with nothing appended, otherwise.
+    bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
     QString decoded(QByteArrayView bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
@@ -126,6 +133,7 @@ private:
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
     QStringDecoder m_decoder { "GBK", QStringConverter::Flag::Stateless };
+    QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 
 // The log line of a table: caption, "--------" and the word.

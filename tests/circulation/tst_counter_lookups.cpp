@@ -49,7 +49,7 @@ void TestCounterLookups::nullReturnFlagIsAnOpenLoan()
 
     // It can be renewed and returned, and is closed afterwards.
     RenewalService renewal(f.db, f.state());
-    QVERIFY(renewal.renew(key).ok);
+    QVERIFY(renewal.renew(findLoan(f.db, key)).ok);
     ReturningService returning(f.db, f.state(), 0);
     QVERIFY(returning.returnLoan(key, ReturnMode::ByCopy).done);
     QCOMPARE(f.count(QStringLiteral("SELECT HSBJ FROM TSG_TSLT WHERE LTSJH = ?"), { key }), 1);

@@ -11,6 +11,18 @@
 using namespace lectora;
 using namespace lectora::test;
 
+namespace {
+// Reader 1 holding copy 1 from `lent` until `due`; the loan's key.
+QString oneLoan(CirculationFixture &f, const QDate &lent, const QDate &due)
+{
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
+    return f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
+        QStringLiteral("A1"), lent, due);
+}
+} // namespace
+
 class TestRenewal : public QObject
 {
     Q_OBJECT
@@ -19,6 +31,8 @@ private slots:
     void renewable_data();
     void renewable();
     void renewalsRestartTheLoan();
+    void loanChangedSinceLookup_data();
+    void loanChangedSinceLookup();
     void readerWithoutLoans();
     void counterRenewsByReader();
 };
@@ -37,16 +51,12 @@ void TestRenewal::renewable()
     QFETCH(int, dueOffset);
     QFETCH(QString, message);
     CirculationFixture f;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), f.workDate.addDays(-30), f.workDate.addDays(dueOffset));
+    const QString key = oneLoan(f, f.workDate.addDays(-30), f.workDate.addDays(dueOffset));
     RenewalService service(f.db, f.state());
     const RenewalLoan found = service.lookupByBarcode(QStringLiteral("1"));
     QCOMPARE(found.message, message);
     QCOMPARE(found.loan.LTSJH, key);
-    const RenewalOutcome outcome = service.renew(key);
+    const RenewalOutcome outcome = service.renew(found.loan);
     QCOMPARE(outcome.ok, message.isEmpty());
     QCOMPARE(outcome.message, message);
     const LoanRecord after = findLoan(f.db, key);
@@ -64,17 +74,13 @@ void TestRenewal::renewable()
 void TestRenewal::renewalsRestartTheLoan()
 {
     CirculationFixture f;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
     RenewalService service(f.db, f.state());
     f.state().WorkDate = QDate(2024, 3, 10);
-    QVERIFY(service.renew(key).ok);
+    QVERIFY(service.renew(findLoan(f.db, key)).ok);
     QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 9));
     f.state().WorkDate = QDate(2024, 3, 20);
-    const RenewalOutcome second = service.renew(key);
+    const RenewalOutcome second = service.renew(findLoan(f.db, key));
     QVERIFY(second.ok);
     QCOMPARE(second.loan.JSDATE, QDate(2024, 3, 10));
     const LoanRecord after = findLoan(f.db, key);
@@ -82,6 +88,39 @@ void TestRenewal::renewalsRestartTheLoan()
     QCOMPARE(after.HSDATE, QDate(2024, 4, 19));
     QCOMPARE(after.YHDATE, QDate(2024, 4, 19));
     QVERIFY(!after.HSBJ);
+}
+
+void TestRenewal::loanChangedSinceLookup_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("renewed");
+    QTest::addColumn<QDate>("dueAfter");
+    // Returned at another counter: nothing to renew, the closed row stays as it is.
+    QTest::newRow("returned") << QStringLiteral(
+        "UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = '2024-03-12'")
+                              << false << QDate(2024, 3, 12);
+    // Renewed in another window: the length is the same, so are the new dates.
+    QTest::newRow("renewed") << QStringLiteral(
+        "UPDATE TSG_TSLT SET JSDATE = '2024-03-14', HSDATE = '2024-04-13', YHDATE = '2024-04-13'")
+                             << true << QDate(2024, 4, 14);
+}
+
+void TestRenewal::loanChangedSinceLookup()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, renewed);
+    QFETCH(QDate, dueAfter);
+    CirculationFixture f;
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    RenewalService service(f.db, f.state());
+    const RenewalLoan found = service.lookupByBarcode(QStringLiteral("1"));
+    QVERIFY(found.ok);
+    execSql(f.db, between);
+    const RenewalOutcome outcome = service.renew(found.loan);
+    QCOMPARE(outcome.ok, renewed);
+    QCOMPARE(outcome.loan.found, renewed);
+    QCOMPARE(findLoan(f.db, key).HSDATE, dueAfter);
+    QCOMPARE(findLoan(f.db, key).HSBJ, !renewed);
 }
 
 void TestRenewal::readerWithoutLoans()
@@ -102,11 +141,7 @@ void TestRenewal::counterRenewsByReader()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addReader(
-        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    const QString key = f.addLoan(QStringLiteral("0000000001"), QStringLiteral("000000000000001"),
-        QStringLiteral("A1"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
     appState() = f.state();
     Tformtsgtsxj window;
     window.QWidget::show();

@@ -206,6 +206,86 @@ private slots:
         QVERIFY(!again.log().join('\n').contains(QStringLiteral("无表")));
     }
 
+    // The export writes most values straight from the engine's bytes; whatever is stored,
+    // each line is the one the values as a query gives them make.
+    void exportLinesAreThoseOfTheQueryValues()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        const QString insert = "INSERT INTO TSG_XTEST (NAME, SMALL, NUM, RATE, PRICE, DAY, "
+                               "LENTFLAG, TAIL) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+        const QList<QVariantList> rows = {
+            { "12a", "7x", 2.7, "text", "3.456", "2024-02-29 08:30:00", "yes", "" },
+            { "超长的中文书名一二", 123456, 123456789, -0.0, -12.345, "2024-02-30", 2, "x" },
+            { "𠀀字", -1, 1e15, 1e-5, 1e14, " 2024-1-2", "0", "一二三" },
+            { "plain", 0, -9, 123456789012345678.0, 0.0, "2024-12-31", 0, "abcd" },
+            { "", QVariant(), QVariant(), 0.1 + 0.2, 99999999.99, "abcdefghij", 1.5, "a b" },
+        };
+        for (const QVariantList &row : rows)
+            execSql(tree.db(), insert, row);
+        const TableDef table = *Dictionary::fromDatabase(tree.db()).table("TSG_XTEST");
+        const QList<ExchangeSlot> layout = maintenance::exchangeSlots(table);
+        QTemporaryDir folder;
+        DataExchange exchange(tree.db());
+        exchange.exportTable(table, folder.filePath("x.txt"));
+
+        DataExchange oracle(tree.db());
+        QByteArray expected = toGbk(maintenance::exchangeHeader(layout)) + "\r\n";
+        QSqlQuery query = execSql(tree.db(),
+            "SELECT NAME, SMALL, NUM, RATE, PRICE, DAY, LENTFLAG, TAIL FROM TSG_XTEST "
+            "ORDER BY NAME, rowid");
+        while (query.next()) {
+            QVariantList values;
+            for (int i = 0; i < layout.size(); ++i)
+                values << query.value(i);
+            expected += oracle.exchangeLine(layout, values, table.caption) + "\r\n";
+        }
+        QCOMPARE(readFile(folder.filePath("x.txt")), expected);
+        // The cut values logged as the line-by-line path logs them, then the table done.
+        QCOMPARE(exchange.log(), oracle.log() << QStringLiteral("交换测试--------Ok"));
+    }
+
+    // A table the engine cannot read to its end is an error, not a short file reported
+    // done; the file this run made goes again.
+    void unreadableTableLeavesNoFile()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeTestTable(tree.db());
+        for (int i = 0; i < 400; ++i)
+            execSql(tree.db(), "INSERT INTO TSG_XTEST (NAME, TAIL) VALUES (?, 'x')",
+                { QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')) });
+        const QStringList pages = stringColumn(tree.db(),
+            "SELECT pageno FROM dbstat WHERE name = 'TSG_XTEST' AND pagetype = 'leaf' "
+            "ORDER BY pageno");
+        QVERIFY(pages.size() > 2);
+        const qint64 pageSize = scalar(tree.db(), "PRAGMA page_size").toLongLong();
+        execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        {
+            QFile file(tree.db().databaseName());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((pages.at(pages.size() / 2).toLongLong() - 1) * pageSize));
+            file.write(QByteArray(pageSize, '\xff'));
+        }
+        // A connection of its own, which has none of the pages in memory.
+        {
+            QSqlDatabase reader = openDatabaseFile("reader", tree.db().databaseName(), false);
+            const TableDef table = *Dictionary::fromDatabase(reader).table("TSG_XTEST");
+            QTemporaryDir folder;
+            DataExchange exchange(reader);
+            try {
+                exchange.exportTable(table, folder.filePath("x.txt"));
+                QFAIL("the damaged table was written out");
+            } catch (const DbError &error) {
+                QCOMPARE(error.engineCode(), EngineError::Corrupt);
+            }
+            QVERIFY(!QFile::exists(folder.filePath("x.txt")));
+            QVERIFY(exchange.log().isEmpty());
+        }
+        closeDatabase("reader");
+    }
+
     void longValueIsCutAtACharacterAndLogged()
     {
         TestTree tree;

@@ -288,6 +288,112 @@ private slots:
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 2);
     }
 
+    // A cached statement reads and binds every kind of value as Qt's own queries do, so a
+    // caller may use either path for the same column.
+    void cachedValuesAsQtGivesThem_data()
+    {
+        QTest::addColumn<QVariant>("bound");
+        QTest::addRow("whole number") << QVariant(qint64(1) << 40);
+        QTest::addRow("int") << QVariant(7);
+        QTest::addRow("flag") << QVariant(true);
+        QTest::addRow("real") << QVariant(30.5);
+        QTest::addRow("text") << QVariant(QStringLiteral("书名 A"));
+        QTest::addRow("empty text") << QVariant(QString(QLatin1String("")));
+        QTest::addRow("null text") << QVariant(QMetaType(QMetaType::QString));
+        QTest::addRow("null QString") << QVariant(QString());
+        QTest::addRow("long text") << QVariant(QString(300, QLatin1Char('x')));
+        QTest::addRow("date") << QVariant(QDate(2026, 2, 28));
+        QTest::addRow("bytes") << QVariant(QByteArray("\0\xff", 2));
+        QTest::addRow("empty bytes") << QVariant(QByteArray(""));
+        QTest::addRow("invalid") << QVariant();
+    }
+
+    void cachedValuesAsQtGivesThem()
+    {
+        QFETCH(QVariant, bound);
+        QSqlDatabase db = open();
+        const QString sql = QStringLiteral(
+            "WITH v (x) AS (SELECT ?) SELECT x, typeof(x) AS kind, quote(x) FROM v");
+        QSqlQuery qt = execSql(db, sql, { bound });
+        QVERIFY(qt.next());
+        CachedSql ours(db, sql, { bound });
+        QVERIFY(ours.next());
+        for (int column = 0; column < 3; ++column) {
+            QCOMPARE(ours.value(column).typeId(), qt.value(column).typeId());
+            QCOMPARE(ours.value(column).isNull(), qt.value(column).isNull());
+            QCOMPARE(ours.value(column), qt.value(column));
+        }
+        QCOMPARE(ours.isNull(0), qt.value(0).isNull());
+        QCOMPARE(ours.text(0), qt.value(0).toString());
+        QCOMPARE(ours.value(QStringLiteral("Kind")), qt.value(1));
+        QVERIFY(!ours.next());
+    }
+
+    // Failures of the engine's own statements carry the engine codes the windows tell
+    // apart, and leave the statement usable.
+    void cachedStatementFailures()
+    {
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (k TEXT NOT NULL, u TEXT)"));
+        execSql(db, QStringLiteral("CREATE UNIQUE INDEX a_u ON a (u)"));
+        const QString insert = QStringLiteral("INSERT INTO a VALUES (?, ?)");
+        CachedSql(db, insert, { QStringLiteral("x"), QStringLiteral("1") });
+        auto codeOf = [&](const QString &sql, std::initializer_list<SqlValue> values) {
+            try {
+                CachedSql(db, sql, values);
+            } catch (const DbError &e) {
+                return e.engineCode();
+            }
+            return -1;
+        };
+        QCOMPARE(codeOf(insert, { QStringLiteral("y"), QStringLiteral("1") }),
+            EngineError::KeyViolation);
+        QCOMPARE(codeOf(insert, { QString(), QStringLiteral("2") }), EngineError::RequiredField);
+        QCOMPARE(codeOf(QStringLiteral("SELECT * FROM missing WHERE k = ?"), { 1 }),
+            EngineError::NotFound);
+        QCOMPARE(codeOf(insert, { QStringLiteral("z") }), EngineError::General);
+        CachedSql(db, insert, { QStringLiteral("z"), QStringLiteral("2") });
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 2);
+
+        // Another connection holds the write lock: busy, 10245.
+        QSqlDatabase other = openDatabaseFile(QStringLiteral("lib"), db.databaseName(), false);
+        execSql(other, QStringLiteral("BEGIN IMMEDIATE"));
+        execSql(db, QStringLiteral("PRAGMA busy_timeout = 10"));
+        QCOMPARE(codeOf(insert, { QStringLiteral("w"), QStringLiteral("3") }), EngineError::Locked);
+        execSql(other, QStringLiteral("ROLLBACK"));
+        CachedSql(db, insert, { QStringLiteral("w"), QStringLiteral("3") });
+
+        // A row the engine cannot make ends the read with an error, not a short list.
+        CachedSql rows(db,
+            QStringLiteral("SELECT CASE WHEN u = ? THEN abs(-9223372036854775807 - 1) ELSE u END "
+                           "FROM a ORDER BY u"),
+            { QStringLiteral("2") });
+        QVERIFY(rows.next());
+        QCOMPARE(rows.text(0), QStringLiteral("1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, rows.next());
+    }
+
+    // Closed and opened again under its name without closeDatabase(): the statements of
+    // the old handle are not run on the new one.
+    void cachedStatementsFollowTheConnection()
+    {
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (k INTEGER)"));
+        execSql(db, QStringLiteral("INSERT INTO a VALUES (1)"));
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM a WHERE k >= ?");
+        QCOMPARE(cachedScalar(db, count, { 0 }).toInt(), 1);
+        db.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, cachedScalar(db, count, { 0 }));
+        const QString other = m_dir.filePath(QStringLiteral("other.sqlite"));
+        QFile::remove(other);
+        db.setDatabaseName(other);
+        QVERIFY(db.open());
+        execSql(db, QStringLiteral("CREATE TABLE a (k INTEGER)"));
+        QCOMPARE(cachedScalar(db, count, { 0 }).toInt(), 0);
+        CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 5 });
+        QCOMPARE(cachedScalar(db, count, { 0 }).toInt(), 1);
+    }
+
     void checkpointsRunInTheBackground()
     {
         QSqlDatabase db = open();
