@@ -36,4 +36,16 @@ inline long peakKbSinceRestart()
     return -1;
 }
 
+// The process's resident memory now, in kilobytes; -1 when the system does not tell.
+inline long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 } // namespace lectora

@@ -5,13 +5,16 @@
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
 // reused), then opens each window offscreen and prints one JSON line per figure.
 #include "bench_library.h"
+#include "catalog/catalog_windows.h"
 #include "catalog/cataloguing_window.h"
 #include "catalog/retro_conversion_window.h"
+#include "peak_memory.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "shell/app_state.h"
 #include "shell/locate_dialog.h"
+#include "shell/window_registry.h"
 #include "sqlite_floor.h"
 
 #include <QApplication>
@@ -167,6 +170,27 @@ int main(int argc, char *argv[])
             .print();
         report(QStringLiteral("staging_open"), stagedMs, staged,
             firstPage.arg(QStringLiteral("TSG_SMYB")));
+
+        // The cataloguing window opened from its menu key and closed again, as the main
+        // window does, 200 times: whatever one opening keeps shows as resident memory that
+        // goes on rising after the first cycles have filled the engine's and Qt's caches.
+        WindowRegistry registry;
+        catalog::registerWindows(registry);
+        appState() = state;
+        FigureLine memory(QStringLiteral("cataloguing_open_close_resident"));
+        memory.number(QStringLiteral("rows"), rows);
+        for (int cycle = 1; cycle <= 200; ++cycle) {
+            QWidget *window = registry.create(QStringLiteral("FORMTSGTSBM"), nullptr);
+            window->resize(1000, 700);
+            window->show();
+            settle();
+            delete window;
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle();
+            if (cycle == 1 || cycle % 50 == 0)
+                memory.number(QStringLiteral("kb_after_%1").arg(cycle), residentKb());
+        }
+        memory.withPeakKb().print();
         if (!right) {
             out << "title_window_bench: a window went to the wrong row\n";
             return 1;
