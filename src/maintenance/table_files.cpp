@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace lectora::maintenance {
 
 namespace {
@@ -219,7 +221,8 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
     // Made empty with the library's mode first: the copy holds all of the library.
     if (!createLibraryFile(fresh))
         throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(fresh));
-    execSql(db, QStringLiteral("VACUUM main INTO ?"), { fresh });
+    // Page by page: no table or index of the library is built again for the copy.
+    copyDatabasePages(db, fresh);
     QFile::remove(safetyCopy);
     if (!QFile::rename(fresh, safetyCopy))
         throw DbError(EngineError::General, QStringLiteral("cannot keep %1").arg(safetyCopy));
@@ -244,15 +247,33 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         defs << named;
     }
 
-    // The files are gathered in a work database first, so every row is read and in
-    // place before the library is touched.
+    // The largest files are read where they lie, each attached to this connection for the
+    // one transaction; the others are gathered in a work database first, as a connection
+    // holds only so many files at once and none can be attached inside a transaction.
+    // Either way every row is read inside the transaction, which leaves the library as it
+    // was when a read fails.
+    const int room = attachRoom(db);
+    QList<int> bySize;
+    for (int i = 0; i < files.size(); ++i)
+        bySize << i;
+    std::stable_sort(bySize.begin(), bySize.end(), [&files](int a, int b) {
+        return QFileInfo(files.at(a).path).size() > QFileInfo(files.at(b).path).size();
+    });
+    const int direct = files.size() <= room ? int(files.size()) : std::max(room - 1, 0);
+    QStringList sources(files.size(), QStringLiteral("RST"));
+    for (int k = 0; k < direct; ++k)
+        sources[bySize.at(k)] = QStringLiteral("F%1").arg(k + 1);
+    const bool staged = direct < files.size();
+
     QFile::remove(stagingFile);
-    {
+    if (staged) {
         OwnConnection stage(QStringLiteral("lectora-restore-stage-"));
         QSqlDatabase staging = openSingleFile(stage.name(), stagingFile);
         execSql(staging, QStringLiteral("PRAGMA trusted_schema=OFF"));
         const LargeRebuildCache cache(staging);
         for (int i = 0; i < files.size(); ++i) {
+            if (sources.at(i) != QLatin1String("RST"))
+                continue;
             execSql(staging, QStringLiteral("ATTACH DATABASE ? AS src"), { files.at(i).path });
             // Without indexes: the library's own are made when the rows go in.
             try {
@@ -270,19 +291,47 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
 
     keepSafetyCopy(db, safetyCopy);
 
-    execSql(db, QStringLiteral("ATTACH DATABASE ? AS RST"), { stagingFile });
+    // The dropped tables' pages are not zeroed one by one: the restored rows take them
+    // over in the same transaction, and what is left stays inside the library's own file,
+    // whose old content the safety copy holds anyway.
+    const int secureDelete = scalar(db, QStringLiteral("PRAGMA main.secure_delete")).toInt();
+    QStringList attached;
+    auto putBack = [&] {
+        execSql(db,
+            QStringLiteral("PRAGMA main.secure_delete = %1")
+                .arg(secureDelete == 2 ? QStringLiteral("FAST") : QString::number(secureDelete)));
+        for (const QString &schema : std::as_const(attached))
+            execSql(db, QStringLiteral("DETACH DATABASE %1").arg(schema));
+    };
     try {
-        const LargeRebuildCache cache(db);
+        execSql(db, QStringLiteral("PRAGMA trusted_schema=OFF"));
+        execSql(db, QStringLiteral("PRAGMA main.secure_delete = FAST"));
+        if (staged) {
+            execSql(db, QStringLiteral("ATTACH DATABASE ? AS RST"), { stagingFile });
+            attached << QStringLiteral("RST");
+        }
+        for (int i = 0; i < files.size(); ++i)
+            if (sources.at(i) != QLatin1String("RST")) {
+                execSql(db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(sources.at(i)),
+                    { files.at(i).path });
+                attached << sources.at(i);
+            }
+        // The engine's own page cache, not a large one: the sorter takes the cache size
+        // as the size of each piece it sorts, and small pieces sorted side by side and
+        // merged beat one large sort several times over.
+        const SorterThreads threads(db);
         Transaction transaction(db);
-        for (const TableDef &def : defs)
-            rebuildTable(db, def, copyList(def, columnNames(db, def.table, QStringLiteral("RST"))),
-                QStringLiteral("RST"), def.table);
+        for (int i = 0; i < defs.size(); ++i)
+            rebuildTable(db, defs.at(i),
+                copyList(defs.at(i), columnNames(db, files.at(i).table, sources.at(i))),
+                sources.at(i),
+                sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table);
         transaction.commit();
     } catch (...) {
-        execSql(db, QStringLiteral("DETACH DATABASE RST"));
+        putBack();
         throw;
     }
-    execSql(db, QStringLiteral("DETACH DATABASE RST"));
+    putBack();
     QFile::remove(stagingFile);
 }
 

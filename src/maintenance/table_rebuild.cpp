@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace lectora::maintenance {
 
@@ -63,11 +64,31 @@ LargeRebuildCache::~LargeRebuildCache()
     } catch (const DbError &) { }
 }
 
+SorterThreads::SorterThreads(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    m_previous = scalar(m_db, QStringLiteral("PRAGMA threads")).toInt();
+    execSql(m_db, QStringLiteral("PRAGMA threads = %1").arg(QThread::idealThreadCount()));
+}
+
+SorterThreads::~SorterThreads()
+{
+    try {
+        execSql(m_db, QStringLiteral("PRAGMA threads = %1").arg(m_previous));
+    } catch (const DbError &) { }
+}
+
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema, const QString &sourceTable, RebuildIndexes indexes)
 {
+    // Rows from another file: the old table is not read, so it goes at once and the new
+    // rows take over its pages instead of growing the file.
+    const bool fromElsewhere = !sourceSchema.isEmpty() && !sourceTable.isEmpty()
+        && sourceSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0;
     QString oldName;
-    if (tableExists(db, def.table)) {
+    if (fromElsewhere && tableExists(db, def.table)) {
+        execSql(db, QStringLiteral("DROP TABLE main.%1").arg(quotedName(def.table)));
+    } else if (tableExists(db, def.table)) {
         // The old table steps aside under a work name until its rows are copied; its
         // indexes go first, so that the new table's indexes can take their names.
         oldName = QStringLiteral("S") + RightStr(NewRecordKey(), 7);
@@ -97,9 +118,18 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
         for (const QString &column : columns)
             quoted << quotedName(column);
         const QString list = quoted.join(QLatin1Char(','));
+        // A source in another file with the new table's columns, by name and in their
+        // order, is copied whole: the engine then moves each row as it is stored instead of
+        // taking it apart and putting it together again. Such sources (table files and the
+        // work copy) have no indexes, so their rows come in row id order all the same.
+        const QStringList made = columnNames(db, def.table);
+        const bool whole = fromElsewhere && columns.size() == made.size()
+            && columnNames(db, sourceTable, sourceSchema) == made;
         execSql(db,
-            QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                .arg(quotedName(def.table), list, source));
+            whole ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2")
+                        .arg(quotedName(def.table), source)
+                  : QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                        .arg(quotedName(def.table), list, source));
     }
     if (!oldName.isEmpty())
         execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(oldName)));

@@ -31,7 +31,8 @@ enum class RebuildIndexes { Made, None };
 
 // Replaces `def.table` of `db` by a table built from `def` and fills it with the rows of
 // `source` (a table name, optionally "schema.table"; the old table itself when empty),
-// copying `columns`; the indexes are made after the rows. Runs inside the caller's
+// copying `columns`; the indexes are made after the rows. A source in another schema
+// replaces the old table without reading it, which goes first. Runs inside the caller's
 // transaction; throws DbError. Rows keep their order and their key Mey.
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema = {}, const QString &sourceTable = {},
@@ -50,6 +51,22 @@ public:
 private:
     QSqlDatabase m_db;
     qint64 m_previous = 0;
+};
+
+// Worker threads for the engine's sorter, up to the machine's cores (the engine caps the
+// count at its own limit), for as long as the guard lives; the old count after. An index
+// made after the rows sorts its keys in pieces side by side and merges them.
+class SorterThreads
+{
+public:
+    explicit SorterThreads(QSqlDatabase db);
+    ~SorterThreads();
+    SorterThreads(const SorterThreads &) = delete;
+    SorterThreads &operator=(const SorterThreads &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previous = 0;
 };
 
 } // namespace lectora::maintenance

@@ -79,6 +79,15 @@ void closeDatabase(const QString &connectionName);
 // Attaches `fileName` as schema `schema` of `db` ("TSGTMP" on "TSG").
 void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &schema);
 
+// How many more database files `db` can attach: the engine's limit less those attached.
+int attachRoom(QSqlDatabase db);
+
+// Copies the main database of `db` page by page into `targetFile` (an existing empty file,
+// made with the mode the copy should have), as one read of `db`, and syncs it to the disk
+// before returning. Nothing is built again: tables and indexes come as they stand. A
+// failed copy removes `targetFile`. Throws DbError.
+void copyDatabasePages(QSqlDatabase db, const QString &targetFile);
+
 // Runs a statement with bound positional values; throws DbError on failure.
 QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 // The same for a grid's model: the query can move back and forth over its rows (a model

@@ -4,6 +4,7 @@
 #include "platform/table_password.h"
 #include "platform/wal_checkpointer.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
@@ -116,6 +117,39 @@ private slots:
             t.commit();
         }
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 1);
+    }
+
+    // The copy holds every committed row, also those still in the write-ahead log, and an
+    // independent reader finds it sound; a copy that fails leaves no file behind.
+    void pageCopyOfADatabase()
+    {
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (v TEXT)"));
+        execSql(db, QStringLiteral("INSERT INTO a VALUES ('甲'), ('乙')"));
+        const QString copy = m_dir.filePath(QStringLiteral("copy.sqlite"));
+        QFile::remove(copy);
+        QFile(copy).open(QIODevice::WriteOnly);
+        copyDatabasePages(db, copy);
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"),
+            { copy, QStringLiteral("PRAGMA integrity_check; SELECT group_concat(v) FROM a;") });
+        QVERIFY(shell.waitForFinished());
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("ok\n甲,乙\n"));
+
+        const QString junk = m_dir.filePath(QStringLiteral("junk.sqlite"));
+        QFile file(junk);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, copyDatabasePages(db, junk));
+        QVERIFY(!QFile::exists(junk));
+
+        // Each file attached takes one of the engine's places.
+        const int room = attachRoom(db);
+        QVERIFY(room > 1);
+        execSql(db, QStringLiteral("ATTACH DATABASE ? AS other"), { copy });
+        QCOMPARE(attachRoom(db), room - 1);
+        execSql(db, QStringLiteral("DETACH DATABASE other"));
     }
 
     void emptyTextIsNull()
