@@ -90,41 +90,40 @@ bool DbfTable::isVisualFoxPro() const
     return m_version == 0x30 || m_version == 0x31 || m_version == 0x32;
 }
 
+bool DbfTable::refuse(const QString &why)
+{
+    m_error = why;
+    close();
+    return false;
+}
+
 bool DbfTable::open(const QString &path)
 {
     close();
     m_error.clear();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        m_error = m_file.errorString();
-        return false;
-    }
-    if (!mapOrRead(m_file, m_bytes, m_data, m_size) || m_size < 32) {
-        m_error = QStringLiteral("不是dBASE表: ") + path;
-        close();
-        return false;
-    }
+    if (!m_file.open(QIODevice::ReadOnly))
+        return refuse(m_file.errorString());
+    if (!mapOrRead(m_file, m_bytes, m_data, m_size) || m_size < 32)
+        return refuse(QStringLiteral("不是dBASE表: ") + path);
     m_version = m_data[0];
     const qint64 count = qFromLittleEndian<quint32>(m_data + 4);
     m_headerLength = qFromLittleEndian<quint16>(m_data + 8);
     m_recordLength = qFromLittleEndian<quint16>(m_data + 10);
     if (m_headerLength < 33 || m_headerLength > m_size || m_recordLength < 1) {
-        m_error = QStringLiteral("不是dBASE表: ") + path;
-        close();
-        return false;
+        return refuse(QStringLiteral("不是dBASE表: ") + path);
     }
     // The header must describe the file exactly (an end-of-file mark may follow the
     // records): a table cut short or with a damaged count or length would otherwise give
     // some of its rows, or garbage, in place of all of them.
     const qint64 expected = m_headerLength + count * m_recordLength;
     if (m_size != expected && !(m_size == expected + 1 && m_data[m_size - 1] == 0x1A)) {
-        m_error = QStringLiteral("dBASE表%1的表头与文件长度不符：%2条记录、每条%3字节，文件%4字节")
-                      .arg(path)
-                      .arg(count)
-                      .arg(m_recordLength)
-                      .arg(m_size);
-        close();
-        return false;
+        return refuse(
+            QStringLiteral("dBASE表%1的表头与文件长度不符：%2条记录、每条%3字节，文件%4字节")
+                .arg(path)
+                .arg(count)
+                .arg(m_recordLength)
+                .arg(m_size));
     }
     m_recordCount = int(count);
     // Every record begins with its deletion flag: a header whose length is off puts the
@@ -132,10 +131,8 @@ bool DbfTable::open(const QString &path)
     for (qint64 row = 0; row < count; ++row) {
         const uchar flag = m_data[m_headerLength + row * m_recordLength];
         if (flag != ' ' && flag != '*') {
-            m_error
-                = QStringLiteral("dBASE表%1的第%2条记录不在表头所说的位置").arg(path).arg(row + 1);
-            close();
-            return false;
+            return refuse(
+                QStringLiteral("dBASE表%1的第%2条记录不在表头所说的位置").arg(path).arg(row + 1));
         }
     }
 
@@ -170,26 +167,20 @@ bool DbfTable::open(const QString &path)
             ++nullBits;
         if (!knownType(field.type) || field.length == 0 || field.offset < 0
             || field.offset + field.length > m_recordLength - 1) {
-            m_error = QStringLiteral("dBASE表%1的字段描述有误").arg(path);
-            close();
-            return false;
+            return refuse(QStringLiteral("dBASE表%1的字段描述有误").arg(path));
         }
         if (memoType(field.type))
             hasMemo = true;
         all << field;
     }
     if (at >= m_headerLength || m_data[at] != 0x0D || all.isEmpty()) {
-        m_error = QStringLiteral("dBASE表%1的字段描述超出了表头").arg(path);
-        close();
-        return false;
+        return refuse(QStringLiteral("dBASE表%1的字段描述超出了表头").arg(path));
     }
     if (nextOffset != m_recordLength) {
-        m_error = QStringLiteral("dBASE表%1的记录长度%2与各字段长度之和%3加1不符")
-                      .arg(path)
-                      .arg(m_recordLength)
-                      .arg(nextOffset - 1);
-        close();
-        return false;
+        return refuse(QStringLiteral("dBASE表%1的记录长度%2与各字段长度之和%3加1不符")
+                          .arg(path)
+                          .arg(m_recordLength)
+                          .arg(nextOffset - 1));
     }
     for (const DbfField &field : std::as_const(all)) {
         if (field.type == '0') {

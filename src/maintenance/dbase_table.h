@@ -87,6 +87,9 @@ private:
     DbfField m_nullFlags;
     bool m_hasNullFlags = false;
     QString m_error;
+
+    // Gives the file up, keeping `why` for errorText(); false, for open() to return.
+    bool refuse(const QString &why);
 };
 
 } // namespace lectora::maintenance

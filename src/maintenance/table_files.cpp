@@ -291,21 +291,18 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
 
     keepSafetyCopy(db, safetyCopy);
 
-    // The dropped tables' pages are not zeroed one by one: the restored rows take them
-    // over in the same transaction, and what is left stays inside the library's own file,
-    // whose old content the safety copy holds anyway.
-    const int secureDelete = scalar(db, QStringLiteral("PRAGMA main.secure_delete")).toInt();
     QStringList attached;
-    auto putBack = [&] {
-        execSql(db,
-            QStringLiteral("PRAGMA main.secure_delete = %1")
-                .arg(secureDelete == 2 ? QStringLiteral("FAST") : QString::number(secureDelete)));
+    auto detachAll = [&] {
         for (const QString &schema : std::as_const(attached))
             execSql(db, QStringLiteral("DETACH DATABASE %1").arg(schema));
     };
     try {
         execSql(db, QStringLiteral("PRAGMA trusted_schema=OFF"));
-        execSql(db, QStringLiteral("PRAGMA main.secure_delete = FAST"));
+        // The dropped tables' pages are not zeroed one by one: the restored rows take
+        // them over in the same transaction, and what is left stays inside the library's
+        // own file, whose old content the safety copy holds anyway.
+        const EngineSettingForAWhile fastDrops(
+            db, QStringLiteral("main.secure_delete"), QStringLiteral("FAST"));
         if (staged) {
             execSql(db, QStringLiteral("ATTACH DATABASE ? AS RST"), { stagingFile });
             attached << QStringLiteral("RST");
@@ -328,10 +325,10 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
                 sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table);
         transaction.commit();
     } catch (...) {
-        putBack();
+        detachAll();
         throw;
     }
-    putBack();
+    detachAll();
     QFile::remove(stagingFile);
 }
 

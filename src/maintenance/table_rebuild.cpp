@@ -48,35 +48,34 @@ QStringList copyList(const TableDef &def, const QStringList &sourceColumns)
     return columns;
 }
 
-LargeRebuildCache::LargeRebuildCache(QSqlDatabase db)
+EngineSettingForAWhile::EngineSettingForAWhile(
+    QSqlDatabase db, const QString &pragma, const QString &value)
     : m_db(std::move(db))
+    , m_pragma(pragma)
 {
-    m_previous = scalar(m_db, QStringLiteral("PRAGMA main.cache_size")).toLongLong();
-    execSql(m_db, QStringLiteral("PRAGMA main.cache_size = -262144")); // 256 MB
+    m_previous = scalar(m_db, QStringLiteral("PRAGMA %1").arg(m_pragma)).toString();
+    // secure_delete reads back FAST as 2, which it would take as plain ON.
+    if (m_pragma.endsWith(QLatin1String("secure_delete")) && m_previous == QLatin1String("2"))
+        m_previous = QStringLiteral("FAST");
+    execSql(m_db, QStringLiteral("PRAGMA %1 = %2").arg(m_pragma, value));
 }
 
-LargeRebuildCache::~LargeRebuildCache()
+EngineSettingForAWhile::~EngineSettingForAWhile()
 {
     try {
-        // A large cache costs every connection that shares the file: it is dropped
-        // whenever another connection writes.
-        execSql(m_db, QStringLiteral("PRAGMA main.cache_size = %1").arg(m_previous));
+        execSql(m_db, QStringLiteral("PRAGMA %1 = %2").arg(m_pragma, m_previous));
     } catch (const DbError &) { }
 }
+
+LargeRebuildCache::LargeRebuildCache(QSqlDatabase db)
+    : EngineSettingForAWhile(std::move(db), QStringLiteral("main.cache_size"),
+        QStringLiteral("-262144")) // 256 MB
+{ }
 
 SorterThreads::SorterThreads(QSqlDatabase db)
-    : m_db(std::move(db))
-{
-    m_previous = scalar(m_db, QStringLiteral("PRAGMA threads")).toInt();
-    execSql(m_db, QStringLiteral("PRAGMA threads = %1").arg(QThread::idealThreadCount()));
-}
-
-SorterThreads::~SorterThreads()
-{
-    try {
-        execSql(m_db, QStringLiteral("PRAGMA threads = %1").arg(m_previous));
-    } catch (const DbError &) { }
-}
+    : EngineSettingForAWhile(
+        std::move(db), QStringLiteral("threads"), QString::number(QThread::idealThreadCount()))
+{ }
 
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema, const QString &sourceTable, RebuildIndexes indexes)

@@ -38,35 +38,38 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
     const QString &sourceSchema = {}, const QString &sourceTable = {},
     RebuildIndexes indexes = RebuildIndexes::Made);
 
+// A setting of the engine (a PRAGMA of one connection) for as long as the guard lives;
+// the value it had comes back after, also when the work failed.
+class EngineSettingForAWhile
+{
+public:
+    EngineSettingForAWhile(QSqlDatabase db, const QString &pragma, const QString &value);
+    ~EngineSettingForAWhile();
+    EngineSettingForAWhile(const EngineSettingForAWhile &) = delete;
+    EngineSettingForAWhile &operator=(const EngineSettingForAWhile &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_pragma;
+    QString m_previous;
+};
+
 // A page cache large enough to rebuild a big table without going back to the disk for
-// the pages it has just written, for as long as the guard lives; the old size after.
-class LargeRebuildCache
+// the pages it has just written. A large cache costs every connection that shares the
+// file (it is dropped whenever another connection writes), so it lasts only that long.
+class LargeRebuildCache : public EngineSettingForAWhile
 {
 public:
     explicit LargeRebuildCache(QSqlDatabase db);
-    ~LargeRebuildCache();
-    LargeRebuildCache(const LargeRebuildCache &) = delete;
-    LargeRebuildCache &operator=(const LargeRebuildCache &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    qint64 m_previous = 0;
 };
 
 // Worker threads for the engine's sorter, up to the machine's cores (the engine caps the
-// count at its own limit), for as long as the guard lives; the old count after. An index
-// made after the rows sorts its keys in pieces side by side and merges them.
-class SorterThreads
+// count at its own limit). An index made after the rows sorts its keys in pieces side by
+// side and merges them.
+class SorterThreads : public EngineSettingForAWhile
 {
 public:
     explicit SorterThreads(QSqlDatabase db);
-    ~SorterThreads();
-    SorterThreads(const SorterThreads &) = delete;
-    SorterThreads &operator=(const SorterThreads &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    int m_previous = 0;
 };
 
 } // namespace lectora::maintenance

@@ -16,7 +16,6 @@ class TableRowSource : public BrowseRowSource
 public:
     TableRowSource(QSqlDatabase db, const QString &table);
 
-    LibraryTableModel *editModel() const { return m_model; }
     PagedTableModel *gridModel() const { return m_paged; }
 
     QAbstractItemModel *rows() const override { return m_paged; }

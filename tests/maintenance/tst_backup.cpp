@@ -3,6 +3,7 @@
 #include "maintenance/data_reorganisation.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance/table_files.h"
+#include "maintenance/table_rebuild.h"
 #include "maintenance_fixture.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
@@ -646,7 +647,7 @@ private slots:
                 QSqlQuery plan = execSql(tree.db(), "EXPLAIN QUERY PLAN " + sql,
                     QVariantList(sql.count('?'), QStringLiteral("1")));
                 while (plan.next())
-                    lines << sql + " -> " + plan.value(3).toString();
+                    lines << sql + " -> " + plan.value("detail").toString();
             }
             return lines;
         };
@@ -672,6 +673,43 @@ private slots:
         }
         QCOMPARE(schema(), fresh);
         QCOMPARE(dumpTables(tree.db(), names), before);
+    }
+
+    // A setting made for the length of a restore or rebuild comes back as it was, also
+    // when the work fails; FAST, which the engine reads back as 2, comes back as FAST.
+    void engineSettingsComeBack_data()
+    {
+        QTest::addColumn<QString>("pragma");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("secure_delete FAST") << "main.secure_delete"
+                                            << "FAST"
+                                            << "OFF";
+        QTest::newRow("secure_delete ON") << "main.secure_delete"
+                                          << "1"
+                                          << "FAST";
+        QTest::newRow("cache_size") << "main.cache_size"
+                                    << "-4000"
+                                    << "-262144";
+        QTest::newRow("threads") << "threads"
+                                 << "0"
+                                 << "2";
+    }
+    void engineSettingsComeBack()
+    {
+        QFETCH(QString, pragma);
+        QFETCH(QString, before);
+        QFETCH(QString, during);
+        TestTree tree;
+        tree.openAsSuperUser();
+        execSql(tree.db(), "PRAGMA " + pragma + " = " + before);
+        const QString stored = scalar(tree.db(), "PRAGMA " + pragma).toString();
+        try {
+            const EngineSettingForAWhile guard(tree.db(), pragma, during);
+            QVERIFY(scalar(tree.db(), "PRAGMA " + pragma).toString() != stored);
+            throw DbError(EngineError::General, QStringLiteral("the work failed"));
+        } catch (const DbError &) { }
+        QCOMPARE(scalar(tree.db(), "PRAGMA " + pragma).toString(), stored);
     }
 };
 
