@@ -3,6 +3,7 @@
 #include "catalog/accession_numbers.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,8 +27,7 @@ const QString kDialogCaption = QStringLiteral("Vantry软件");
 // Accession numbers and ranges: digits and "-" only.
 void acceptNumberKeys(QLineEdit *edit)
 {
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), edit));
+    setUpCodeField(edit, 0, CodeChars::DigitsAndDash);
 }
 
 bool isEnter(QEvent *event)

@@ -3,6 +3,7 @@
 #include "catalog/barcode_pool.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 
 #include <QDir>
@@ -54,10 +55,8 @@ Tformtsgtmgla::Tformtsgtmgla(int codeLength, QWidget *parent)
     });
     Editb = new QLineEdit(this);
     Edite = new QLineEdit(this);
-    for (QLineEdit *edit : { Editb, Edite }) {
-        edit->setMaxLength(codeLength);
-        edit->setValidator(digitsOnly(edit));
-    }
+    for (QLineEdit *edit : { Editb, Edite })
+        setUpCodeField(edit, codeLength, CodeChars::Digits);
     BitBtnok = new QPushButton(QStringLiteral("确认"), this);
     BitBtncancel = new QPushButton(QStringLiteral("取消"), this);
     BitBtnok->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 
 #include <QButtonGroup>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -59,8 +59,7 @@ TFormtsgtmglr::TFormtsgtmglr(
     Edittmh = new QLineEdit(condition);
     Edittmh->setReadOnly(true);
     Edittmscl = new QLineEdit(condition);
-    Edittmscl->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), Edittmscl));
+    setUpCodeField(Edittmscl, 0, CodeChars::DigitsAndDash);
     const char *conditions[] = { "选中批号", "当前条码", "指定范围" };
     QWidget *fields[] = { ComboBoxph, Edittmh, Edittmscl };
     for (int i = 0; i < 3; ++i) {

@@ -9,13 +9,16 @@
 #include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/locate_dialog.h"
+#include "shell/post_messages.h"
 #include "shell/tool_panel.h"
 
+#include <QAbstractItemDelegate>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSqlDriver>
@@ -138,6 +141,16 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
         [this](const QModelIndex &index) { selectNode(m_tree->model()->itemFromIndex(index)); });
     onAction(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgtslm::rowChanged);
+    // Esc in a cell of a new row gives the whole row up, as Esc on the grid does; once the
+    // view has closed the editor.
+    onAction(DBGridlmb->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+        [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            if (hint == QAbstractItemDelegate::RevertModelCache && m_insertedRow >= 0)
+                QTimer::singleShot(0, this, [this] {
+                    if (m_insertedRow >= 0)
+                        cancelEdit();
+                });
+        });
     updateButtons();
 }
 
@@ -217,17 +230,52 @@ void TFormtsgtslm::appendClass()
     updateButtons();
 }
 
+int TFormtsgtslm::editedRow() const
+{
+    // An edited row is dirty in the columns that changed only.
+    for (int r = TableTSG_LMB->rowCount() - 1; r >= 0; --r)
+        for (int c = 0; c < TableTSG_LMB->columnCount(); ++c)
+            if (TableTSG_LMB->isDirty(TableTSG_LMB->index(r, c)))
+                return r;
+    return -1;
+}
+
 void TFormtsgtslm::cancelEdit()
 {
     // Row by row, from the last: reverting all at once trips over rows it removes. The
     // grid's current row moves meanwhile, which must not store anything.
     const QScopedValueRollback<bool> guard(m_storing, true);
-    for (int r = TableTSG_LMB->rowCount() - 1; r >= 0; --r) {
-        if (TableTSG_LMB->isDirty(TableTSG_LMB->index(r, 0)))
-            TableTSG_LMB->revertRow(r);
-    }
+    for (int r = editedRow(); r >= 0; r = editedRow())
+        TableTSG_LMB->revertRow(r);
     m_insertedRow = -1;
     updateButtons();
+}
+
+void TFormtsgtslm::commitOpenEditor()
+{
+    const QModelIndex current = DBGridlmb->currentIndex();
+    QWidget *editor = current.isValid() ? DBGridlmb->indexWidget(current) : nullptr;
+    if (!editor)
+        return;
+    QAbstractItemDelegate *delegate = DBGridlmb->itemDelegate();
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool TFormtsgtslm::closeWhileEditing()
+{
+    const QMessageBox::StandardButton answer = Interaction::current().message(this, kMessageTitle,
+        kMsgCloseWhileEditing, MessageIcon::Question,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        const int row = editedRow();
+        return row < 0 || (storeRow(row) && !TableTSG_LMB->isDirty());
+    }
+    if (answer == QMessageBox::No) {
+        cancelEdit();
+        return true;
+    }
+    return false;
 }
 
 bool TFormtsgtslm::storeRow(int row)
@@ -390,7 +438,10 @@ void TFormtsgtslm::SpeedButtonPrintClick()
 
 void TFormtsgtslm::closeEvent(QCloseEvent *event)
 {
-    if (!SpeedButtonClose->isEnabled()) {
+    // Typing still in a cell goes into its row first, so the question sees it and the
+    // editor is not left behind by the closing grid.
+    commitOpenEditor();
+    if (TableTSG_LMB->isDirty() && !closeWhileEditing()) {
         event->ignore();
         return;
     }

@@ -65,6 +65,13 @@ private:
     void setFilter();
     void updateButtons();
     void rowChanged(const QModelIndex &current, const QModelIndex &previous);
+    // The row being inserted or edited (-1 when none).
+    int editedRow() const;
+    // Puts the text of an open cell editor into its row and closes the editor.
+    void commitOpenEditor();
+    // The window is closed with a row open: asks whether to save it (Yes stores it as
+    // leaving the row does, No gives it up, Cancel keeps it); true when the window may go.
+    bool closeWhileEditing();
 
     const AppState &m_state;
     QSqlDatabase m_db;

@@ -4,12 +4,12 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/shared_routines.h"
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSqlQueryModel>
 #include <QStackedWidget>
 #include <QTableView>
@@ -103,21 +103,12 @@ TFormtsg_sjzx::TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, Q
 {
     Edit1 = new QLineEdit;
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit1));
+    setUpCodeField(Edit1, 0, CodeChars::Digits);
     nottime->addWidget(Edit1);
     m_enterMoves->watch(Edit1);
     onAction(Edit1, &QLineEdit::editingFinished, this,
         [this] { Edit1->setText(copyQueryBarcode(Edit1->text())); });
     reloadFields();
-}
-
-std::optional<BuiltStatement> TFormtsg_sjzx::run(
-    const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent)
-{
-    TFormtsg_sjzx dialog(request, db, parent);
-    Interaction::current().exec(dialog);
-    return dialog.statement();
 }
 
 bool TFormtsg_sjzx::event(QEvent *event)

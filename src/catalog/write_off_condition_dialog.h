@@ -46,11 +46,6 @@ class TFormtsg_sjzx : public TFormtsgquery
 public:
     TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent = nullptr);
 
-    // Runs the dialog modally; the statement the caller's list holds afterwards, or
-    // nothing when the operator cancelled or never searched.
-    static std::optional<BuiltStatement> run(
-        const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent);
-
     QLineEdit *Edit1 = nullptr; // barcode, the fourth value page
 
     // Reads the offered fields again, most used first (every activation does).

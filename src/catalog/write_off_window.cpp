@@ -398,9 +398,13 @@ void TFormtsgtszx::query()
     m_list->clear();
     const CopyQueryRequest request { kWriteoffQueryExcludeFields, QStringLiteral("TSG_TSGC"),
         m_list };
-    const std::optional<BuiltStatement> statement = TFormtsg_sjzx::run(request, tsg(), this);
-    m_statement = statement;
-    reread();
+    TFormtsg_sjzx dialog(request, tsg(), this);
+    Interaction::current().exec(dialog);
+    // The copy the operator picked in the result grid, read before the list is read again.
+    const QVariant picked = dialog.pickedRecord().value(QStringLiteral("TXMBH"));
+    m_statement = dialog.statement();
+    m_controller->reselect(QStringLiteral("TXMBH"), picked);
+    updateButtons();
 }
 
 QString TFormtsgtszx::currentCopy()

@@ -4,6 +4,7 @@
 #include "circulation/ic_card.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/code_field.h"
 #include "shell/data_module.h"
 #include "shell/guarded_action.h"
 #include "shell/record_navigator.h"
@@ -18,7 +19,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
@@ -87,9 +87,7 @@ QLineEdit *CounterWindow::addBox(
 QLineEdit *CounterWindow::addBarcodeBox(QFormLayout *form, const QString &objectName)
 {
     QLineEdit *edit = addBox(form, QStringLiteral("条码号"), objectName, Box::Typed);
-    edit->setMaxLength(appState().BarcodeLength);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    setUpCodeField(edit, appState().BarcodeLength, CodeChars::Digits);
     return edit;
 }
 
@@ -97,7 +95,7 @@ QLineEdit *CounterWindow::addCardBox(
     QFormLayout *form, const QString &label, const QString &objectName)
 {
     QLineEdit *edit = addBox(form, label, objectName, Box::Typed);
-    edit->setMaxLength(appState().CardNoLength);
+    setUpCodeField(edit, appState().CardNoLength, CodeChars::Any);
     return edit;
 }
 

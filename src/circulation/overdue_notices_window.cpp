@@ -7,6 +7,7 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/read_only_grid.h"
@@ -71,6 +72,7 @@ TFormtsgjsch1::TFormtsgjsch1(int barcodeLength, QWidget *parent)
     EditIndexNo = edit(QStringLiteral("索书号"), "EditIndexNo");
     EditSortNo = edit(QStringLiteral("分类号"), "EditSortNo");
     EditTsTxm = edit(QStringLiteral("条码号"), "EditTsTxm");
+    setUpCodeField(EditTsTxm, 0, CodeChars::Any);
     EditRdName = edit(QStringLiteral("读者姓名"), "EditRdName");
     EditRDType = edit(QStringLiteral("读者类型"), "EditRDType");
     EditRddp = edit(QStringLiteral("读者部门"), "EditRddp");

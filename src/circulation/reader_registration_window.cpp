@@ -10,6 +10,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
+#include "shell/code_field.h"
 #include "shell/data_module.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
@@ -75,6 +76,7 @@ void TFormtsgdzdj::buildControls()
     DBLookupComboBox1 = new QComboBox(Panel1);
     DBEdit2 = new QLineEdit(Panel1);
     DBEdit3 = new QLineEdit(Panel1);
+    DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
     DBEdit4 = new QLineEdit(Panel1);
     DBEdit4->setInputMask(QStringLiteral("9999-99-99;_"));
     DBComboBox1 = new QComboBox(Panel1);
@@ -103,7 +105,7 @@ void TFormtsgdzdj::buildControls()
         form->addRow(row.label, row.editor);
         c->bindField(row.editor, row.field);
     }
-    DBEdit3->setMaxLength(appState().CardNoLength);
+    setUpCodeField(DBEdit3, appState().CardNoLength, CodeChars::Any);
     frame.Buttonyes->setParent(Panel1);
     frame.Buttonno->setParent(Panel1);
     // Enter on either button moves on, as in the fields.

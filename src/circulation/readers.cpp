@@ -117,13 +117,16 @@ ReaderSaveOutcome saveReader(
     ReaderSaveOutcome out;
     r.ZJNO = padCardNumber(state, r.ZJNO);
     try {
-        // A department or type that is gone counts as none chosen.
-        const bool knownDepartment = !r.BMNAME.isEmpty()
-            && count(
-                   db, QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM WHERE BMMC = ?"), { r.BMNAME })
-                > 0;
-        if (!knownDepartment) {
+        // A name the department or type table does not hold is named in the message: the
+        // field shows it, so "empty" would tell the operator something he can see is wrong.
+        if (r.BMNAME.isEmpty()) {
             out.message = QStringLiteral("读者部门为空！");
+            out.focusField = QStringLiteral("BMNAME");
+            return out;
+        }
+        if (count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM WHERE BMMC = ?"), { r.BMNAME })
+            == 0) {
+            out.message = QStringLiteral("读者部门不在部门表中：") + r.BMNAME;
             out.focusField = QStringLiteral("BMNAME");
             return out;
         }
@@ -134,9 +137,14 @@ ReaderSaveOutcome saveReader(
         }
         // Lending finds a reader's limits through his type: a reader without one could
         // be registered but never served.
-        const TypeChoice type = r.READLX.isEmpty() ? TypeChoice {} : readerTypeChoice(db, r.READLX);
-        if (type.LXMC.isEmpty()) {
+        if (r.READLX.isEmpty()) {
             out.message = QStringLiteral("读者类型为空！");
+            out.focusField = QStringLiteral("READLX");
+            return out;
+        }
+        const TypeChoice type = readerTypeChoice(db, r.READLX);
+        if (type.LXMC.isEmpty()) {
+            out.message = QStringLiteral("读者类型不在类型表中：") + r.READLX;
             out.focusField = QStringLiteral("READLX");
             return out;
         }

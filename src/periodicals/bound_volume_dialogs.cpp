@@ -5,6 +5,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
@@ -62,7 +63,8 @@ void makeVolumeEdits(QWidget *parent, const AppState &state, QLineEdit *&JH, QLi
     QQH = newEdit(parent, "EditQQH", 40);
     DJ = newEdit(parent, "EditDJ");
     DJ->setValidator(newMoneyValidator(DJ));
-    BH = newNumberEdit(parent, "EditBH", state.BarcodeLength);
+    BH = newEdit(parent, "EditBH");
+    setUpCodeField(BH, state.BarcodeLength, CodeChars::Digits);
     onAction(BH, &QLineEdit::editingFinished, BH, [BH, &state] {
         if (!BH->text().trimmed().isEmpty())
             BH->setText(padded(state, BH->text()));

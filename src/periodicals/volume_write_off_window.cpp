@@ -340,8 +340,19 @@ void TFormtsgqkzx::query()
         return;
     }
     applyGridColumns(DBGrid1, listColumns());
+    // The volume the operator picked in the result grid.
+    const QSqlRecord picked = dialog.pickedRecord();
+    int row = 0;
+    for (int r = 0; r < m_list->rowCount() && !picked.isEmpty(); ++r) {
+        const QSqlRecord listed = m_list->record(r);
+        if (listed.value(QStringLiteral("RKSJH")) == picked.value(QStringLiteral("RKSJH"))
+            && listed.value(QStringLiteral("HDXH")) == picked.value(QStringLiteral("HDXH"))) {
+            row = r;
+            break;
+        }
+    }
     if (m_list->rowCount() > 0)
-        DBGrid1->selectRow(0);
+        DBGrid1->selectRow(row);
     showCurrent();
 }
 

@@ -8,6 +8,7 @@
 #include "printing/selection_window.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -67,9 +67,7 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     auto field = [&](const char *name, const QString &caption) {
         auto *edit = new QLineEdit(QStringLiteral("1"), this);
         edit->setObjectName(QLatin1String(name));
-        edit->setMaxLength(state.BarcodeLength);
-        edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        setUpCodeField(edit, state.BarcodeLength, CodeChars::Digits);
         onAction(edit, &QLineEdit::editingFinished, this, [this, edit] { padField(edit); });
         enter->watch(edit);
         range->addWidget(new QLabel(caption, this));

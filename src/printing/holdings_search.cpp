@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/shared_routines.h"
 
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -85,9 +85,7 @@ HoldingsSearchDialog::HoldingsSearchDialog(
     Editisbn = edit("Editisbn", QStringLiteral("ISBN"));
     Editssh = edit("Editssh", QStringLiteral("索书号"));
     Edittxm = edit("Edittxm", QStringLiteral("条码号"));
-    Edittxm->setMaxLength(barcodeLength);
-    Edittxm->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edittxm));
+    setUpCodeField(Edittxm, barcodeLength, CodeChars::Digits);
     onAction(Edittxm, &QLineEdit::editingFinished, this, &HoldingsSearchDialog::padBarcode);
 
     auto *mode = new QGroupBox(page);

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/paged_table_model.h"
 #include "shell/shared_routines.h"
@@ -64,7 +65,7 @@ TFormtsgtsbmdw::TFormtsgtsbmdw(const LocateRequest &request, QWidget *parent)
     top->addWidget(new QLabel(QStringLiteral("条形码编号"), this));
     EditTxm = new QLineEdit(this);
     EditTxm->setObjectName(QStringLiteral("EditTxm"));
-    EditTxm->setMaxLength(m_barcodeLength);
+    setUpCodeField(EditTxm, m_barcodeLength, CodeChars::Any);
     EditTxm->clear();
     if (!request.barcodeEnabled) {
         EditTxm->setEnabled(false);

@@ -489,8 +489,16 @@ void TFormtsgmain::openDesk()
 void TFormtsgmain::ToolButtonDLClick()
 {
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-        (*it)->close();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        // A window that keeps an edit open (the operator cancelled its question) keeps
+        // the login as it is: its row would otherwise meet another connection.
+        if (!(*it)->close())
+            return;
+    }
+    // The closed windows go now, not when the event loop next runs: their models still
+    // hold queries on "TSG", which the login closes and opens again.
+    for (QMdiSubWindow *sub : subs)
+        delete sub;
 
     if (!m_loginRunner()) {
         hide();

@@ -1,6 +1,7 @@
 #include "statistics/holdings_search_dialogs.h"
 
 #include "platform/database.h"
+#include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSqlQueryModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -52,9 +52,7 @@ TFormtscx1::TFormtscx1(int barcodeLength, QWidget *parent)
     Editisbn = new QLineEdit(page);
     Editflh = new QLineEdit(page);
     Edittxm = new QLineEdit(page);
-    Edittxm->setMaxLength(barcodeLength);
-    Edittxm->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edittxm));
+    setUpCodeField(Edittxm, barcodeLength, CodeChars::Digits);
     form->addRow(QStringLiteral("书名"), Editsm);
     form->addRow(QStringLiteral("作者"), Editzz);
     form->addRow(QStringLiteral("ISBN"), Editisbn);

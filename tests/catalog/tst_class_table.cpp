@@ -55,6 +55,9 @@ private slots:
     void deleteCountsSubclasses();
     void windowStoresAndDeletes();
     void locateMovesTheGrid();
+    void closeWhileEditingAsks_data();
+    void closeWhileEditingAsks();
+    void escGivesUpANewRow();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -312,6 +315,107 @@ void TestClassTable::windowStoresAndDeletes()
     QVERIFY(!window.tree()->childWithCode(t, QStringLiteral("TB")));
     QCOMPARE(
         scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TB1'")).toInt(), 1);
+}
+
+// Opens the class T in edit mode, shown, with the grid's rows of its subclasses.
+static void openClassT(TFormtsgtslm &window)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.selectNode(window.tree()->childWithCode(window.tree()->root(), QStringLiteral("T")));
+    window.SpeedButtonedit->click();
+    QVERIFY(window.isEditable());
+}
+
+// Types `text` over the grid's current cell as the operator does: a key opens the cell's
+// editor, and the text replaces what it holds. Returns the editor.
+static QWidget *typeInCell(QTableView *grid, const QString &text)
+{
+    QTest::keyClick(grid, text.at(0).toLatin1());
+    QWidget *editor = grid->indexWidget(grid->currentIndex());
+    if (editor) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+    }
+    return editor;
+}
+
+void TestClassTable::closeWhileEditingAsks_data()
+{
+    QTest::addColumn<bool>("newRow");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("new row, saved") << true << int(QMessageBox::Yes) << true << 1;
+    QTest::newRow("new row, given up") << true << int(QMessageBox::No) << true << 0;
+    QTest::newRow("new row, kept open") << true << int(QMessageBox::Cancel) << false << 0;
+    QTest::newRow("typing in a row, saved") << false << int(QMessageBox::Yes) << true << 1;
+    QTest::newRow("typing in a row, given up") << false << int(QMessageBox::No) << true << 0;
+    QTest::newRow("typing in a row, kept open") << false << int(QMessageBox::Cancel) << false << 0;
+}
+
+// The close box with a row open, also with the typing still in the cell: the window asks
+// as every edit window does, and the typing is saved, given up or kept as answered.
+void TestClassTable::closeWhileEditingAsks()
+{
+    QFETCH(bool, newRow);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(int, stored);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData")));
+    ScriptedInteraction interaction;
+    TFormtsgtslm window(m_tree->state(), db());
+    openClassT(window);
+    QTableView *grid = window.DBGridlmb;
+    if (newRow) {
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QVERIFY(typeInCell(grid, QStringLiteral("TZ9")));
+    } else {
+        int tb = -1;
+        for (int r = 0; r < window.TableTSG_LMB->rowCount() && tb < 0; ++r)
+            if (window.TableTSG_LMB->record(r).value(QStringLiteral("LMBH")).toString() == "TB")
+                tb = r;
+        grid->setCurrentIndex(window.TableTSG_LMB->index(
+            tb, window.TableTSG_LMB->fieldIndex(QStringLiteral("LMMC"))));
+        QVERIFY(typeInCell(grid, QStringLiteral("Renamed")));
+        QVERIFY(!window.TableTSG_LMB->isDirty()); // the typing is still in the cell
+    }
+    interaction.answer(QMessageBox::StandardButton(answer));
+    QCOMPARE(window.close(), closes);
+    QCOMPARE(interaction.texts(), QStringList { QStringLiteral("记录正在编辑，是否保存修改？") });
+    QCOMPARE(interaction.prompts().first().icon, MessageIcon::Question);
+    QCOMPARE(
+        scalar(db(),
+            QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TZ9' OR LMMC = 'Renamed'"))
+            .toInt(),
+        stored);
+    QCOMPARE(window.TableTSG_LMB->isDirty(), !closes);
+}
+
+// Esc gives a new row up, from its cell's editor as from the grid.
+void TestClassTable::escGivesUpANewRow()
+{
+    ScriptedInteraction interaction;
+    TFormtsgtslm window(m_tree->state(), db());
+    openClassT(window);
+    QTableView *grid = window.DBGridlmb;
+    const int rows = window.TableTSG_LMB->rowCount();
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QWidget *editor = typeInCell(grid, QStringLiteral("TZ9"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!window.TableTSG_LMB->isDirty());
+    QCOMPARE(window.TableTSG_LMB->rowCount(), rows);
+    QVERIFY(window.SpeedButtonClose->isEnabled());
+
+    QTest::keyClick(grid, Qt::Key_Insert);
+    QVERIFY(window.TableTSG_LMB->isDirty());
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QVERIFY(!window.TableTSG_LMB->isDirty());
+    QCOMPARE(window.TableTSG_LMB->rowCount(), rows);
+    QVERIFY(interaction.prompts().isEmpty());
+    QCOMPARE(
+        scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LMB WHERE LMBH = 'TZ9'")).toInt(), 0);
 }
 
 void TestClassTable::locateMovesTheGrid()

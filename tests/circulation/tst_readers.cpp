@@ -43,6 +43,8 @@ private slots:
     void cancelAllKeepsReadersWithBooksOut();
     void windowsRegistered();
     void registrationWindowSaves();
+    void registrationNamesAnUnknownDepartmentOrType_data();
+    void registrationNamesAnUnknownDepartmentOrType();
     void queryGoesToThePickedReader();
     void cancellationWindowReports();
 
@@ -144,7 +146,7 @@ void TestReaders::saveChecks_data()
     QTest::newRow("department gone") << "数学系"
                                      << "1"
                                      << "学生"
-                                     << "读者部门为空！";
+                                     << "读者部门不在部门表中：数学系";
     QTest::newRow("no card") << "物理系"
                              << " "
                              << "学生"
@@ -156,7 +158,7 @@ void TestReaders::saveChecks_data()
     QTest::newRow("type gone") << "物理系"
                                << "1"
                                << "研究生"
-                               << "读者类型为空！";
+                               << "读者类型不在类型表中：研究生";
 }
 
 void TestReaders::saveChecks()
@@ -372,6 +374,46 @@ void TestReaders::registrationWindowSaves()
     window.frame.Buttonno->click();
     QVERIFY(!window.isEditing());
     QCOMPARE(readerCardNumbers(db()), QStringList { QStringLiteral("0000000088") });
+}
+
+void TestReaders::registrationNamesAnUnknownDepartmentOrType_data()
+{
+    QTest::addColumn<QString>("department");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("department renamed since") << "数学系"
+                                              << "学生"
+                                              << "读者部门不在部门表中：数学系";
+    QTest::newRow("type renamed since") << "物理系"
+                                        << "研究生"
+                                        << "读者类型不在类型表中：研究生";
+}
+
+// A reader stored under a department or type the tables no longer hold: the fields show
+// the name, and the save is refused with that name, the edit kept and the row unchanged.
+void TestReaders::registrationNamesAnUnknownDepartmentOrType()
+{
+    QFETCH(QString, department);
+    QFETCH(QString, type);
+    QFETCH(QString, message);
+    execSql(db(),
+        "INSERT INTO TSG_READER (ZJNO, READNAME, BMNAME, READLX, SENDDATE) VALUES "
+        "('0000000001', '张三', ?, ?, '2026-03-01')",
+        { department, type });
+    appState() = m_tree->state();
+    ScriptedInteraction ui;
+    TFormtsgdzdj window;
+    window.show();
+    window.frame.SpeedButtonedit->click();
+    QVERIFY(window.isEditing());
+    QCOMPARE(window.DBLookupComboBox1->currentText(), department);
+    QCOMPARE(window.DBComboBox1->currentText(), type);
+    window.DBEdit2->setText(QStringLiteral("张三丰"));
+    window.frame.Buttonyes->click();
+    QCOMPARE(ui.texts(), QStringList { message });
+    QVERIFY(window.isEditing());
+    QCOMPARE(stringColumn(db(), "SELECT READNAME || BMNAME || READLX FROM TSG_READER"),
+        QStringList { QStringLiteral("张三") + department + type });
 }
 
 void TestReaders::cancellationWindowReports()

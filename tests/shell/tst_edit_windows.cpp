@@ -2,10 +2,12 @@
 // or a whole number either stores exactly what the operator typed or refuses it with a
 // message naming the field, the edit staying open with the typing. The table of windows
 // and fields is read from the windows themselves (their controllers' bound fields), so a
-// new window or field is walked without being listed here.
+// new window or field is walked without being listed here. Likewise every card, barcode
+// and accession number field, found by the shared input rule it carries.
 #include "app/all_windows.h"
 #include "platform/database.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_field.h"
 #include "test_tree.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QtTest>
@@ -195,6 +198,10 @@ private slots:
     void initTestCase();
     void typedValues_data();
     void typedValues();
+    void codeRule_data();
+    void codeRule();
+    void codeFields_data();
+    void codeFields();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -336,6 +343,116 @@ void TestEditWindows::typedValues()
     QCOMPARE(line->text(), good);
     QVERIFY2(save(window.get(), c), qPrintable(ui.texts().join(QLatin1Char('|'))));
     QCOMPARE(storedValue(db, table, field).toString(), good);
+}
+
+void TestEditWindows::codeRule_data()
+{
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown"); // the field's text afterwards; "" = refused
+    const int any = int(CodeChars::Any), digits = int(CodeChars::Digits);
+    const int range = int(CodeChars::DigitsAndDash);
+    QTest::newRow("spaces around a full card") << any << 10 << "  0000000006  "
+                                               << "0000000006";
+    QTest::newRow("spaces around a barcode") << digits << 15 << " 110 "
+                                             << "110";
+    QTest::newRow("full-width digits") << digits << 15 << "１２３"
+                                       << "123";
+    QTest::newRow("full-width letters and space") << any << 10 << "　ＡＢ１２"
+                                                  << "AB12";
+    QTest::newRow("too long, never cut") << any << 10 << "00000000061"
+                                         << "";
+    QTest::newRow("letter in a barcode") << digits << 15 << "12a"
+                                         << "";
+    QTest::newRow("full-width range") << range << 0 << " １－５ "
+                                      << "1-5";
+    QTest::newRow("inner space kept in a card") << any << 10 << "A 1"
+                                                << "A 1";
+}
+
+// The shared rule for card, barcode and accession fields, in a line edit as pasted.
+void TestEditWindows::codeRule()
+{
+    QFETCH(int, chars);
+    QFETCH(int, length);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QLineEdit edit;
+    setUpCodeField(&edit, length, CodeChars(chars));
+    edit.insert(pasted);
+    QCOMPARE(edit.text(), shown);
+    if (!shown.isEmpty())
+        QCOMPARE(normalisedCode(pasted), shown);
+    // Typed after what is there: the rule holds for every key, the cursor stays in place.
+    edit.setText(QStringLiteral("1"));
+    edit.setCursorPosition(1);
+    edit.insert(QStringLiteral("２"));
+    QCOMPARE(edit.text(), QStringLiteral("12"));
+    QCOMPARE(edit.cursorPosition(), 2);
+}
+
+void TestEditWindows::codeFields_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("field"); // among the window's line edits
+    QStringList keys = m_registry.keys();
+    keys.sort();
+    QStringList found;
+    ScriptedInteraction ui;
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        if (!window)
+            continue;
+        const QList<QLineEdit *> edits = window->findChildren<QLineEdit *>();
+        for (int i = 0; i < edits.size(); ++i) {
+            if (!qobject_cast<const CodeValidator *>(edits.at(i)->validator()))
+                continue;
+            const QString name = key + QLatin1Char('/') + edits.at(i)->objectName();
+            QTest::newRow(qPrintable(name)) << key << i;
+            found << name;
+        }
+    }
+    // The counter windows and the reader registration, whose fields the walk must meet.
+    for (const char *expected : { "FORMTSGDZJS/Editjszh", "FORMTSGDZJS/Editcch",
+             "FORMTSGDZHS/Editcch", "FORMTSGDZHS/maskedit1", "FORMTSGTSXJ/Editcch",
+             "FORMTSGTSXJ/MaskEditjsz", "FORMTSGDZGS/Editjszh", "FORMTSGDZDJ/DBEdit3" })
+        QVERIFY2(found.contains(QLatin1String(expected)), expected);
+}
+
+// Every such field of every window: spaces around a pasted number are dropped before the
+// field's length counts, full-width digits are read as digits, and a number longer than
+// the field is refused whole.
+void TestEditWindows::codeFields()
+{
+    QFETCH(QString, key);
+    QFETCH(int, field);
+    ScriptedInteraction ui;
+    std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+    window->show();
+    QLineEdit *edit = window->findChildren<QLineEdit *>().value(field);
+    QVERIFY(edit);
+    const auto *rule = qobject_cast<const CodeValidator *>(edit->validator());
+    QVERIFY(rule);
+    const int length = rule->maxLength() > 0 ? rule->maxLength() : 6;
+    const QString number = QStringLiteral("6").rightJustified(length, u'0');
+    QString fullWidth;
+    for (const QChar c : number)
+        fullWidth += QChar(char16_t(c.unicode() + 0xFEE0));
+    // The window's own lookups on a complete number are not what is tested here.
+    const QSignalBlocker quiet(edit);
+    edit->clear();
+    edit->insert(QStringLiteral("  ") + number + QStringLiteral("  "));
+    QCOMPARE(edit->text(), number);
+    edit->clear();
+    edit->insert(fullWidth);
+    QCOMPARE(edit->text(), number);
+    if (rule->maxLength() > 0) {
+        edit->clear();
+        edit->insert(number + QLatin1Char('1'));
+        QCOMPARE(edit->text(), QString());
+    }
+    QVERIFY(ui.prompts().isEmpty());
 }
 
 QTEST_MAIN(TestEditWindows)

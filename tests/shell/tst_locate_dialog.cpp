@@ -1,3 +1,4 @@
+#include "shell/code_field.h"
 #include "shell/locate_dialog.h"
 #include "test_tree.h"
 
@@ -36,8 +37,9 @@ void TestLocateDialog::barcodeIsPaddedOnLeaving_data()
                                     << "00000012";
     QTest::newRow("full length") << 4 << "9876"
                                  << "9876";
+    // Spaces alone are no barcode: the field's input rule drops them, nothing is padded.
     QTest::newRow("blank stays") << 8 << "   "
-                                 << "   ";
+                                 << "";
 }
 
 void TestLocateDialog::barcodeIsPaddedOnLeaving()
@@ -48,7 +50,9 @@ void TestLocateDialog::barcodeIsPaddedOnLeaving()
     LocateRequest request;
     request.BarcodeLength = length;
     TFormtsgtsbmdw dialog(request);
-    QCOMPARE(dialog.EditTxm->maxLength(), length);
+    const auto *rule = qobject_cast<const CodeValidator *>(dialog.EditTxm->validator());
+    QVERIFY(rule);
+    QCOMPARE(rule->maxLength(), length);
     dialog.EditColumns->setText(QStringLiteral("x"));
     dialog.EditTxm->setText(typed);
     emit dialog.EditTxm->editingFinished();

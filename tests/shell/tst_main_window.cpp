@@ -10,6 +10,7 @@
 #include "test_tree.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
+#include <QSqlQueryModel>
 #include <QToolBar>
 #include <QtTest>
 
@@ -101,6 +103,31 @@ public:
     {
         ++*made;
     }
+};
+
+// A window holding a query on "TSG", as every list window does; it may refuse to close.
+class QueryWindow : public FeatureWindow
+{
+public:
+    QueryWindow(QWidget *parent, QSqlDatabase db, const bool *refuseClose)
+        : FeatureWindow(QStringLiteral("Formtsgdzdj"), QStringLiteral("读者登记"), parent)
+        , m_refuseClose(refuseClose)
+    {
+        auto *model = new QSqlQueryModel(this);
+        model->setQuery(execScrollableSql(db, QStringLiteral("SELECT * FROM tsgyh")));
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (*m_refuseClose)
+            event->ignore();
+        else
+            FeatureWindow::closeEvent(event);
+    }
+
+private:
+    const bool *m_refuseClose;
 };
 
 struct Fixture
@@ -348,6 +375,36 @@ private slots:
         QCOMPARE(w->statusPanel(2)->text(), QStringLiteral("OP1 操作员OP1"));
         QCOMPARE(w->statusPanel(3)->text(), QStringLiteral("2002 年 12 月 31 日"));
         QVERIFY(promptTexts(f.ui).isEmpty());
+    }
+
+    // Re-login replaces the "TSG" connection: the windows it closes, and their queries, are
+    // gone before that; a window that stays open (its edit kept) stops the re-login.
+    void reloginLetsGoOfTheConnectionFirst()
+    {
+        Fixture f;
+        bool refuseClose = true;
+        f.registry.add(QStringLiteral("FORMTSGDZDJ"), [&](QWidget *parent) {
+            return new QueryWindow(parent, f.tree.data().tsg(), &refuseClose);
+        });
+        auto w = f.makeWindow();
+        w->dispatch(QStringLiteral("FORMTSGDZDJ"));
+        w->dispatch(kTsbm);
+        int logins = 0;
+        w->setLoginRunner([&] {
+            ++logins;
+            f.tree.data().openDatabases(f.tree.state());
+            return true;
+        });
+        w->ToolButtonDL->trigger();
+        QCOMPARE(logins, 0);
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDZDJ")));
+
+        refuseClose = false;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("removeDatabase")));
+        w->ToolButtonDL->trigger();
+        QCOMPARE(logins, 1);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(f.tree.data().tsg().isOpen());
     }
 
     void sampleInvertsTheSwitchBeforeRelogin_data()

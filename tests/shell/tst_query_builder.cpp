@@ -3,10 +3,15 @@
 #include "shell/sort_dialog.h"
 #include "shell/sort_order.h"
 
+#include "catalog/write_off_window.h"
+#include "periodicals/periodical_tables.h"
+#include "periodicals/volume_write_off_window.h"
 #include "platform/database.h"
 #include "shell/app_state.h"
+#include "shell/feature_window.h"
 #include "test_tree.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +20,7 @@
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -116,6 +122,8 @@ private slots:
     void dialogRefusesPatternOnDates();
     void dialogHandsBackThePickedRow_data();
     void dialogHandsBackThePickedRow();
+    void writeOffWindowsTakeThePickedRow_data();
+    void writeOffWindowsTakeThePickedRow();
     void poisonedDictionaryNameIsRefused();
     void sortOrderText();
     void sortDialog();
@@ -633,6 +641,88 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
     });
     QVERIFY(
         pickQueryRow(nullptr, { kTable, QStringLiteral("tsg_qtest"), {}, {} }, &target).isEmpty());
+}
+
+void TestQueryBuilder::writeOffWindowsTakeThePickedRow_data()
+{
+    QTest::addColumn<bool>("volumes"); // 期刊注销, else 图书注销
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("图书注销, third row confirmed") << false << false;
+    QTest::newRow("图书注销, third row double-clicked") << false << true;
+    // The volumes' builder closes by its button only.
+    QTest::newRow("期刊注销, third row confirmed") << true << false;
+}
+
+// 查询, the third result row picked: the window shows that copy or volume, and
+// "注销当前…" writes off that one and no other.
+void TestQueryBuilder::writeOffWindowsTakeThePickedRow()
+{
+    QFETCH(bool, volumes);
+    QFETCH(bool, doubleClick);
+    QSqlDatabase db = m_tree->db();
+    appState() = m_tree->state();
+    for (int i = 1; i <= 5; ++i) {
+        const QString key = QStringLiteral("RK%1").arg(i);
+        const QString number = QString::number(i).rightJustified(15, u'0');
+        if (volumes) {
+            periodicals::insertRow(db, periodicals::kCatalogue,
+                { { "RKSJH", key }, { "TITLE", QStringLiteral("期刊") + key } });
+            periodicals::insertRow(db, periodicals::kBoundVolumes,
+                { { "RKSJH", key }, { "HDXH", 1 }, { "BINDBH", number } });
+        } else {
+            execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE) VALUES (?, ?)", { key, key });
+            execSql(db, "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH) VALUES (?, 1, ?)", { key, number });
+        }
+    }
+    const QString numberField = volumes ? QStringLiteral("BINDBH") : QStringLiteral("TXMBH");
+    QString picked;
+    m_ui->onDialog([&](QDialog &dialog) {
+        auto &q = static_cast<TFormtsgquery &>(dialog);
+        q.show();
+        q.PageControl1->setCurrentIndex(1);
+        QTableView *grid = q.DBGridcxjg;
+        int column = 0;
+        while (grid->isColumnHidden(column))
+            ++column;
+        const QModelIndex third = grid->model()->index(2, column);
+        picked
+            = static_cast<QSqlQueryModel *>(grid->model())->record(2).value(numberField).toString();
+        const QPoint at = grid->visualRect(third).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        if (doubleClick)
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        else
+            q.Button1->click();
+        return q.result();
+    });
+    std::unique_ptr<FeatureWindow> window;
+    if (volumes)
+        window = std::make_unique<periodicals::TFormtsgqkzx>(db, m_tree->state());
+    else
+        window = std::make_unique<TFormtsgtszx>();
+    window->show();
+    window->findChild<QToolButton *>(QStringLiteral("SpeedButtoncx"))->click();
+    QCOMPARE(picked, QStringLiteral("000000000000003"));
+    auto *shown = window->findChild<QLineEdit *>(
+        volumes ? QStringLiteral("DBEditBINDBH") : QStringLiteral("DBEdittxmbh"));
+    QCOMPARE(shown->text(), picked);
+
+    const QString current
+        = volumes ? QStringLiteral("注销当前期刊") : QStringLiteral("注销当前图书");
+    for (QAction *action : window->findChildren<QAction *>())
+        if (action->text() == current)
+            action->trigger();
+    QCOMPARE(shown->text(), picked);
+    window
+        ->findChild<QLineEdit *>(
+            volumes ? QStringLiteral("DBEditZXNO") : QStringLiteral("DBEditzxh"))
+        ->setText(QStringLiteral("0001"));
+    window->findChild<QPushButton *>(QStringLiteral("Buttonyes"))->click();
+    const QString table = volumes ? QStringLiteral("TSG_QKBIND") : QStringLiteral("TSG_TXM");
+    QCOMPARE(
+        stringColumn(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE ZXNO IS NOT NULL").arg(numberField, table)),
+        QStringList { picked });
 }
 
 QTEST_MAIN(TestQueryBuilder)
