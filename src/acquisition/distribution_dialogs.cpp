@@ -7,6 +7,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
+#include "shell/money_delegate.h"
 #include "shell/sort_order.h"
 
 #include <QGridLayout>
@@ -108,6 +109,7 @@ bool TFormtsffxzxs1::search()
         columns << GridColumn { QLatin1String(field), dict.captionOf(QLatin1String(field)),
             QLatin1String(field) == QLatin1String("TITLE") ? 220 : 90 };
     applyGridColumns(DBGrid1, columns);
+    showMoneyColumns(DBGrid1, m_db, QStringLiteral("TSG_TSDJ"));
     if (m_rows->rowCount() > 0)
         DBGrid1->selectRow(0);
     return m_open;

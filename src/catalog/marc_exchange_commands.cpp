@@ -59,6 +59,9 @@ std::optional<MarcImportResult> runMarcImport(QWidget *parent, QSqlDatabase db,
     } catch (const DbError &e) {
         failure = marcImportRolledBackMessage(e.text());
     }
+    // The count of the last line read means nothing once the import has ended.
+    if (statusPanel)
+        statusPanel->clear();
     // The completion notice comes also after a failure, the failure's own text after it.
     showMessage(parent, marcImportDoneMessage(result), MessageIcon::Information);
     if (!failure.isEmpty()) {

@@ -18,6 +18,8 @@
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -265,9 +267,18 @@ void TFormtsgdzfk::showRows()
         { .field = QStringLiteral("FKRQ"), .title = QStringLiteral("缴费日期"), .width = 90 },
     };
     applyGridColumns(DBGrid1, design);
-    SetupGridColumns(
-        IniFile(appState().settingsFile()).readString(objectName(), QStringLiteral("LLNAME")),
-        DBGrid1, GridDictionary::load(TDtsgData::instance().tsg(), QStringLiteral("TSG_DZFK")));
+    const QString layout
+        = IniFile(appState().settingsFile()).readString(objectName(), QStringLiteral("LLNAME"));
+    SetupGridColumns(layout, DBGrid1,
+        GridDictionary::load(TDtsgData::instance().tsg(), QStringLiteral("TSG_DZFK")));
+    // Without a saved layout the dictionary's width is too narrow for a whole card number,
+    // and numbers that differ only at the end all read "0000000…".
+    const int card = m_model->record().indexOf(QStringLiteral("ZJNO"));
+    const int cardWidth = DBGrid1->fontMetrics().horizontalAdvance(
+                              QString(std::max<int>(appState().CardNoLength, 10), QLatin1Char('0')))
+        + 16;
+    if (layout.isEmpty() && card >= 0 && DBGrid1->columnWidth(card) < cardWidth)
+        DBGrid1->setColumnWidth(card, cardWidth);
     m_columns = gridColumns(DBGrid1);
     m_columnsSet = true;
     // Once more, so the current row sits on a shown column.

@@ -4,6 +4,7 @@
 #include "shell/guarded_action.h"
 
 #include <QColorDialog>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -87,7 +88,8 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
     side->addWidget(FrameMode);
     side->addWidget(PictureMode);
     auto *group = new QGroupBox(QStringLiteral("剪裁框参数设置"), this);
-    auto *g = new QVBoxLayout(group);
+    // Captions beside their boxes: the column grows with the crop height as it is.
+    auto *g = new QFormLayout(group);
     SpinEdit1 = new QSpinBox(group);
     SpinEdit1->setRange(20, 200);
     SpinEdit1->setValue(kPhotoWidth);
@@ -99,14 +101,10 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
     SpinEdit3 = new QSpinBox(group);
     SpinEdit3->setRange(1, 10);
     SpinEdit3->setValue(2);
-    g->addWidget(new QLabel(QStringLiteral("宽度")));
-    g->addWidget(SpinEdit1);
-    g->addWidget(new QLabel(QStringLiteral("高度")));
-    g->addWidget(SpinEdit2);
-    g->addWidget(new QLabel(QStringLiteral("颜色：")));
-    g->addWidget(Panel7);
-    g->addWidget(new QLabel(QStringLiteral("每次移动距离")));
-    g->addWidget(SpinEdit3);
+    g->addRow(QStringLiteral("宽度"), SpinEdit1);
+    g->addRow(QStringLiteral("高度"), SpinEdit2);
+    g->addRow(QStringLiteral("颜色："), Panel7);
+    g->addRow(QStringLiteral("每次移动距离"), SpinEdit3);
     side->addWidget(group);
     BitBtn1 = new QPushButton(QStringLiteral("装入图形"), this);
     side->addWidget(BitBtn1);
@@ -181,7 +179,7 @@ bool TFormnewzbgl::loadPictureFile(const QString &fileName)
 void TFormnewzbgl::choosePicture()
 {
     const QString file = Interaction::current().openFile(
-        this, QStringLiteral("装入图形"), photoFolder(m_state), kPhotoFileFilter);
+        this, QStringLiteral("装入图形"), photoFolder(m_state), photoFileFilter());
     if (!file.isEmpty())
         loadPictureFile(file);
 }

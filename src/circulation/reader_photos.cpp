@@ -26,6 +26,19 @@ QString photoFolder(const AppState &state)
     return dir;
 }
 
+QString photoFileFilter()
+{
+    // Names on Linux are case-sensitive: a camera writes "IMG_0001.JPG".
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+        const QString suffix = QString::fromLatin1(format).toLower();
+        patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
+    }
+    patterns.removeDuplicates();
+    return QStringLiteral("图片文件 (%1);;bmp (*.bmp);;jpg(*.jpg)")
+        .arg(patterns.join(QLatin1Char(' ')));
+}
+
 QImage loadPicture(const QString &fileName, QString *error)
 {
     QImageReader reader(fileName);

@@ -23,8 +23,9 @@ constexpr int kPhotoHeight = 113;
 // cannot be made.
 QString photoFolder(const AppState &state);
 
-// The open-picture dialog's filter, BMP first.
-inline const QString kPhotoFileFilter = QStringLiteral("bmp (*.bmp);;jpg(*.jpg)");
+// The open-picture dialog's filter: first every picture type the program reads (a camera's
+// .JPG as well as a scanner's .bmp), then BMP and JPEG on their own.
+QString photoFileFilter();
 
 // Reads a picture file (BMP or JPEG, by its contents); a null image and `error` when it
 // cannot be read.

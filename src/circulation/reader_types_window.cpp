@@ -58,6 +58,10 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     head->addWidget(new QLabel(QStringLiteral("借书证期限")));
     head->addWidget(DBEdit2);
     head->addWidget(new QLabel(QStringLiteral("年")));
+    // The total the lending windows call "允许借书" beside the same number.
+    auto *totalCaption = new QLabel(QStringLiteral("允许借书"));
+    totalCaption->setBuddy(DBEdit3);
+    head->addWidget(totalCaption);
     head->addWidget(DBEdit3);
     head->addWidget(new QLabel(QStringLiteral("本")));
     head->addWidget(new QLabel(QStringLiteral("使用IC卡")));

@@ -187,6 +187,8 @@ void Tformtsgdzhs::show(const ReturnLoan &loan)
     titleEdit->setText(loan.loan.TITLE);
     cardEdit->setText(loan.loan.ZJNO);
     showPhoto(photo, loan.reader.ZP);
+    // The fee is on the screen now; the text would say it is still being worked out.
+    statusWork->clear();
     cancelButton->setEnabled(true);
     confirmButton->setEnabled(true);
     confirmButton->setFocus();

@@ -13,6 +13,8 @@
 #include "shell/wait_box.h"
 #include "shell/work_folder.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -262,13 +264,34 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
         wait = nullptr;
     };
     QList<BackupTable> chosen;
+    qint64 chosenBytes = 0;
     for (const ListRow &r : m_backupList)
-        if (r.XZBJ)
+        if (r.XZBJ) {
             chosen << BackupTable { r.WJDH, r.WJNAME };
-    const QList<TableFile> files = writeTableFiles(
-        tsgFile(m_state.DataDir), chosen, workDir, [wait](const QString &description) {
-            setWaitText(wait, QStringLiteral("正在收集数据..") + description);
-        });
+            chosenBytes += r.WJLEN;
+        }
+    // The tables are gathered once in one file and then copied out one file each.
+    const qint64 neededBytes = 2 * chosenBytes;
+    const qint64 freeBytes = DiskFreeBytes(workDir);
+    QList<TableFile> files;
+    try {
+        files = writeTableFiles(
+            tsgFile(m_state.DataDir), chosen, workDir, [wait](const QString &description) {
+                setWaitText(wait, QStringLiteral("正在收集数据..") + description);
+            });
+    } catch (const DbError &error) {
+        // The engine's own words name no folder; the operator needs to know which one
+        // to make room in, and how much.
+        constexpr int kSqliteFull = 13;
+        if ((error.sqliteCode() & 0xff) != kSqliteFull && DiskFreeBytes(workDir) >= neededBytes)
+            throw;
+        closeWait();
+        showMessage(this,
+            kMsgTempFolderFull.arg(QDir::toNativeSeparators(m_state.TempDir),
+                byteCount(neededBytes), byteCount(std::max<qint64>(freeBytes, 0))),
+            MessageIcon::Error);
+        return true;
+    }
     if (files.isEmpty()) {
         closeWait();
         showMessage(this, QStringLiteral("没有可备份的文件！"), MessageIcon::Error);
@@ -462,7 +485,7 @@ void Tformtsgxtbf::SpeedButtonazClick()
     delete wait;
     if (ok) {
         showMessage(this,
-            QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统表维护\"!"),
+            QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!"),
             MessageIcon::Information);
         auto *reorganisation = new Tformtsgbwh(m_db);
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea()) {
@@ -520,17 +543,24 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
         files << TableFile { known, manifest.files.at(i).description, paths.at(i),
             manifest.files.at(i).length };
     }
+    // Every table lives in the one library file: one question names the tables the set
+    // replaces there; No keeps them all and brings back only the tables the library lacks.
     QList<TableFile> chosen;
+    QStringList replaced;
     for (const TableFile &file : files) {
-        const QString target = m_state.DataDir + file.table.toUpper() + QStringLiteral(".DB");
-        if (tableExists(m_db, file.table)) {
-            wait->hide();
-            const bool replace = askYesNo(this, QStringLiteral("覆盖目标文件\"%1\"?").arg(target));
-            wait->show();
-            if (!replace)
-                continue;
-        }
-        chosen << file;
+        if (tableExists(m_db, file.table))
+            replaced << QStringLiteral("%1（%2）").arg(file.description, file.table.toUpper());
+        else
+            chosen << file;
+    }
+    if (!replaced.isEmpty()) {
+        wait->hide();
+        const bool replace = askYesNo(this,
+            kMsgReplaceTables.arg(QDir::toNativeSeparators(tsgFile(m_state.DataDir)),
+                replaced.join(QStringLiteral("、"))));
+        wait->show();
+        if (replace)
+            chosen = files;
     }
     setWaitText(
         wait, QStringLiteral("正在装入\"%1\"..").arg(shortenedPath(tsgFile(m_state.DataDir))));

@@ -91,4 +91,15 @@ private:
 // A long path shortened for the wait box: up to its second "/", "...", and the name.
 QString shortenedPath(const QString &path);
 
+// The backup's temporary folder had no room for the chosen tables: the folder, the bytes
+// needed and the bytes free.
+inline const QString kMsgTempFolderFull
+    = QStringLiteral("临时文件夹\"%1\"的空间不足，无法收集要备份的数据：约需 %2 字节，"
+                     "只有 %3 字节可用。请在该文件夹所在的磁盘上腾出空间后重新备份。");
+
+// The restore's one question before it replaces tables: the library file, then the
+// tables ("读者档案库（TSG_READER）、...").
+inline const QString kMsgReplaceTables = QStringLiteral(
+    "备份中的下列数据表将覆盖图书馆文件\"%1\"中的同名数据表：\n%2\n\n覆盖这些数据表吗?");
+
 } // namespace lectora

@@ -222,7 +222,10 @@ bool Version3Conversion::openOldTable(
         if (!m_oldPassword.isEmpty() && table.open(copy, passwords << m_oldPassword))
             return true;
     }
-    *why = table.passwordRefused() ? QStringLiteral("表密码不符") : table.errorText();
+    // The copy it failed on lies in the work folder; the operator knows the old file.
+    *why = table.passwordRefused()
+        ? QStringLiteral("表密码不符")
+        : table.errorText() + QStringLiteral("：") + QDir::toNativeSeparators(path);
     return false;
 }
 

@@ -302,7 +302,8 @@ bool ParadoxTable::open(const QString &path, const QStringList &passwords)
     if (d->doc)
         d->doc->warnings = px_false; // what it warns of is checked below
     if (!d->doc || PX_open_file(d->doc, QFile::encodeName(path).constData()) < 0) {
-        m_error = d->lastError.isEmpty() ? QStringLiteral("不是Paradox表") : d->lastError;
+        // pxlib's own words are English and name no file; the caller names the file.
+        m_error = QStringLiteral("不能作为Paradox表打开");
         if (d->doc)
             PX_delete(d->doc);
         d->doc = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +88,10 @@ void TFormqkbmxzxs1::search()
         if (column.width > width - 5)
             column.width = width - 50;
     applyGridColumns(DBGrid1, columns);
+    // The catalogue's columns are wide: a title centred over one that starts near the
+    // right edge lies out of sight and the column looks untitled. Each title starts
+    // where its column does.
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (TitlePickQuery->rowCount() > 0)
         DBGrid1->selectRow(0);
 }

@@ -1,5 +1,7 @@
 #include "interaction.h"
 
+#include "screen_fit.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -85,6 +87,7 @@ QString WidgetInteraction::saveFile(
 
 int WidgetInteraction::exec(QDialog &dialog)
 {
+    keepInsideScreen(&dialog);
     return dialog.exec();
 }
 

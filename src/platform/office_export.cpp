@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QIODevice>
+#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -234,6 +235,10 @@ bool openDocument(const QString &fileName)
 {
     if (documentOpener())
         return documentOpener()(fileName);
+    // Without the desktop's launcher Qt only prints an English line on the terminal the
+    // operator never sees; the caller says in Chinese what could not be opened instead.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 

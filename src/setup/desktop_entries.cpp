@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -119,14 +120,31 @@ QString dataHome()
 
 } // namespace
 
+QString userDesktopFolder()
+{
+    // The desktop names its folder in the user's own language ("桌面", "Desktop" ...);
+    // xdg-user-dir tells which. It answers the home folder itself when the desktop has
+    // none, and a shortcut there would not be on any desktop.
+    QString desktop;
+    QProcess ask;
+    ask.start(QStringLiteral("xdg-user-dir"), { QStringLiteral("DESKTOP") });
+    if (ask.waitForFinished(5000) && ask.exitStatus() == QProcess::NormalExit
+        && ask.exitCode() == 0)
+        desktop = QString::fromLocal8Bit(ask.readAllStandardOutput()).trimmed();
+    else
+        desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty() || !QDir::isAbsolutePath(desktop) || !QFileInfo(desktop).isDir()
+        || QDir(desktop) == QDir::home())
+        return {};
+    return QDir::cleanPath(desktop);
+}
+
 DesktopPlaces placesForUser()
 {
     const QString data = dataHome();
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     // A user without a desktop folder has no desktop to put a shortcut on.
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!QFileInfo(desktop).isDir())
-        desktop.clear();
+    const QString desktop = userDesktopFolder();
     return { data + QStringLiteral("/applications"), data + QStringLiteral("/desktop-directories"),
         config + QStringLiteral("/menus/applications-merged"),
         data + QStringLiteral("/icons/hicolor"), desktop };

@@ -21,6 +21,8 @@ struct DesktopPlaces
 };
 
 DesktopPlaces placesForUser();
+// The user's desktop folder as the desktop reports it, or empty when there is none.
+QString userDesktopFolder();
 DesktopPlaces placesForAllUsers();
 
 // The names of the menu texts, as the operators know them.
@@ -29,6 +31,9 @@ inline const QString kHelpEntryName = QStringLiteral("图书馆管理系统帮�
 inline const QString kUninstallEntryName = QStringLiteral("卸载系统");
 inline const QString kUninstallLibraryEntryName = QStringLiteral("卸载图书馆系统");
 inline const QString kDefaultMenuFolder = QStringLiteral("Vantry软件");
+inline const QString kMsgNoDesktopShortcut
+    = QStringLiteral("桌面上没有放快捷方式：这个用户没有桌面文件夹（xdg-user-dir DESKTOP）。"
+                     "请从程序菜单的“%1”文件夹中启动图书馆管理系统。");
 
 // Entries and icons of one installation are named after its root, so two installations
 // side by side keep their own and removing one leaves the other's alone.

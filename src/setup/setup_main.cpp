@@ -135,6 +135,8 @@ int main(int argc, char *argv[])
     }
     for (const QString &note : result.notes)
         out << note << "\n";
+    if (!allUsers && !places.isEmpty() && places.desktop.isEmpty())
+        out << "no desktop shortcut: this user has no desktop folder (xdg-user-dir DESKTOP)\n";
     out << "installed in " << options.target << "\n";
     out << "super user: " << result.adminCode << "\n";
     if (!result.adminPassword.isEmpty())

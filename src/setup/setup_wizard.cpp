@@ -90,20 +90,40 @@ public:
             showMessage(this, kMsgRootNotAbsolute, MessageIcon::Warning);
             return false;
         }
+        // The proposed folder is also where a download or a copy of the sources lands:
+        // the tree would be mixed into someone else's files without a word.
+        if (holdsOtherFiles(root)
+            && !askYesNo(this, kMsgRootHoldsOtherFiles.arg(QDir::cleanPath(root)),
+                MessageIcon::Warning, false, kSetupCaption))
+            return false;
         return true;
     }
 
 private:
+    static bool holdsLibrary(const QString &root)
+    {
+        return QFileInfo::exists(subDirCaseBlind(root + QLatin1Char('/'), QStringLiteral("userDB"))
+            + QStringLiteral("tsg.sqlite"));
+    }
+
+    static bool holdsOtherFiles(const QString &root)
+    {
+        return !holdsLibrary(root)
+            && !QDir(root).isEmpty(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
     void showExisting()
     {
         const QString root = m_edit->text().trimmed();
-        const bool existing = QDir::isAbsolutePath(root)
-            && QFileInfo::exists(subDirCaseBlind(root + QLatin1Char('/'), QStringLiteral("userDB"))
-                + QStringLiteral("tsg.sqlite"));
-        m_existing->setText(existing
-                ? QStringLiteral("这个文件夹中已经有图书馆的数据：安装只更新程序和帮助，"
-                                 "数据、设置和口令都保持原样。")
-                : QString());
+        QString note;
+        if (QDir::isAbsolutePath(root) && holdsLibrary(root))
+            note = QStringLiteral("这个文件夹中已经有图书馆的数据：安装只更新程序和帮助，"
+                                  "数据、设置和口令都保持原样。");
+        else if (QDir::isAbsolutePath(root) && QFileInfo(root).isDir() && holdsOtherFiles(root))
+            note = QStringLiteral("这个文件夹中已有其他文件，不是图书馆管理系统的文件夹。"
+                                  "请另选一个空文件夹或新文件夹。");
+        m_existing->setText(note);
     }
 
     void browse()
@@ -230,6 +250,11 @@ public:
         else
             text += QStringLiteral("请以超级用户 %1 登录，口令是 %2。登录后请立即修改口令。")
                         .arg(result.adminCode, result.adminPassword);
+        if (m_wizard->missesDesktopShortcut()) {
+            QString folder = field(QStringLiteral("menuFolder")).toString().simplified();
+            text += QStringLiteral("\n\n")
+                + kMsgNoDesktopShortcut.arg(folder.isEmpty() ? kDefaultMenuFolder : folder);
+        }
         m_text->setText(text);
     }
 
@@ -273,6 +298,12 @@ TForm1::TForm1(const SetupContext &context, QWidget *parent)
     setPage(CopyPage, new class CopyPage(this));
     setPage(FinishPage, new class FinishPage(this));
     setMinimumWidth(560);
+}
+
+bool TForm1::missesDesktopShortcut() const
+{
+    // For all users there is no shared desktop; without menu entries (asked for) neither.
+    return !m_context.allUsers && !m_context.places.isEmpty() && m_context.places.desktop.isEmpty();
 }
 
 void TForm1::install(const std::function<void(const QString &, int, int)> &progress)

@@ -32,6 +32,8 @@ public:
     explicit TForm1(const SetupContext &context, QWidget *parent = nullptr);
 
     const InstallResult &result() const { return m_result; }
+    // A user's installation that could put no shortcut on a desktop, having none.
+    bool missesDesktopShortcut() const;
     // Runs the installation with the pages' choices (the copy page calls it).
     void install(const std::function<void(const QString &, int, int)> &progress);
 
@@ -44,5 +46,9 @@ inline const QString kSetupTitle = QStringLiteral("图书馆安装");
 inline const QString kSetupCaption = QStringLiteral("安装工具");
 inline const QString kMsgRootNotAbsolute
     = QStringLiteral("请输入安装文件夹的完整路径（以“/”开头）。");
+inline const QString kMsgRootHoldsOtherFiles
+    = QStringLiteral("文件夹 %1 中已有其他文件，但没有图书馆的数据。\n"
+                     "安装会把 BIN、userDB、SAMPDATA 等文件夹放到这些文件中间。\n\n"
+                     "仍然安装到这个文件夹吗？选“否”可以另选文件夹。");
 
 } // namespace lectora

@@ -84,10 +84,14 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     if (!m_preparation.operators.isEmpty()) {
         for (const OperatorEntry &op : m_preparation.operators)
             ComboBoxyh->addItem(op.display());
-        const QString white = QStringLiteral("background: white;");
+        // White boxes through the palette: a style sheet's background on the combo box
+        // reaches its list as well, and paints the highlighted operator white on white.
         for (QWidget *w : std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate }) {
+            QPalette white = w->palette();
+            white.setColor(QPalette::Base, Qt::white);
+            white.setColor(QPalette::Button, Qt::white);
+            w->setPalette(white);
             w->setEnabled(true);
-            w->setStyleSheet(white);
         }
         Editkl->clear();
         editDate->setDate(m_state.WorkDate);

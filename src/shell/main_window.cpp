@@ -151,7 +151,6 @@ TFormtsgmain::TFormtsgmain(
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size());
     m_programTitle = QCoreApplication::applicationName();
-    updateTitle();
     m_panels[1]->setText(ReadPubIniString(
         m_state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"), QStringLiteral("TSGMC")));
     refreshOperatorPanels();
@@ -168,6 +167,13 @@ void TFormtsgmain::refreshOperatorPanels()
 {
     m_panels[2]->setText(m_state.OperatorCode + QLatin1Char(' ') + m_state.OperatorName);
     m_panels[3]->setText(statusDateText(m_state.WorkDate));
+    // Work typed into the sample library is lost to the library proper: the frame says
+    // which one is open wherever the operator looks, not only under 帮助.
+    m_panels[0]->setText(m_state.SampleDataMode ? kSampleDataMark : QString());
+    m_panels[0]->setStyleSheet(m_state.SampleDataMode
+            ? QStringLiteral("QLabel { color: white; background: #b22222; font-weight: bold; }")
+            : QString());
+    updateTitle();
 }
 
 // ---- menus ----------------------------------------------------------------------------
@@ -525,8 +531,11 @@ QString TFormtsgmain::wantedTitle() const
 {
     const QMdiSubWindow *active = m_mdi ? m_mdi->currentSubWindow() : nullptr;
     const QString caption = active ? active->windowTitle() : QString();
-    return caption.isEmpty() ? m_programTitle
-                             : m_programTitle + QStringLiteral(" - [") + caption + QLatin1Char(']');
+    const QString program = m_state.SampleDataMode
+        ? m_programTitle + QStringLiteral("（") + kSampleDataMark + QStringLiteral("）")
+        : m_programTitle;
+    return caption.isEmpty() ? program
+                             : program + QStringLiteral(" - [") + caption + QLatin1Char(']');
 }
 
 void TFormtsgmain::updateTitle()
@@ -547,13 +556,15 @@ void TFormtsgmain::changeEvent(QEvent *event)
 void TFormtsgmain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // The show event comes before the frame is on the screen: asked at once, the warning
+    // would stand alone on an empty desktop. It waits until the frame is there to sit on.
     if (!event->spontaneous())
-        warnWhenNoPrinter();
+        QTimer::singleShot(0, this, &TFormtsgmain::warnWhenNoPrinter);
 }
 
 void TFormtsgmain::warnWhenNoPrinter()
 {
-    if (QPrinterInfo::availablePrinters().isEmpty())
+    if (isVisible() && QPrinterInfo::availablePrinters().isEmpty())
         showMessage(this, kMsgNoPrinter, MessageIcon::Error);
 }
 

@@ -56,7 +56,8 @@ public:
     void openDesk();
     // The "导向图" item of the main menu.
     QAction *deskItem() const;
-    // Status panels 3 and 4: operator and working date.
+    // Status panels 3 and 4: operator and working date; panel 1 and the title say when the
+    // sample library is open.
     void refreshOperatorPanels();
 
     QLabel *statusPanel(int index) const { return m_panels[index]; }
@@ -108,6 +109,8 @@ QString statusDateText(const QDate &date);
 
 inline const QString kMsgLoadingWindow = QStringLiteral("正在载入程序,请稍侯...");
 inline const QString kMsgStartFailed = QStringLiteral("启动程序失败!");
+// Shown in the title and the status bar while the sample library is open.
+inline const QString kSampleDataMark = QStringLiteral("示例数据");
 inline const QString kMsgNoPrinter
     = QStringLiteral("警告！您的WINDOWS系统未安装打印机，本系统中打印功能\n"
                      "可能无法正常工作！建议您安装打印机后再使用本系统！");

@@ -1,6 +1,12 @@
 #include "money_delegate.h"
 
+#include "paged_table_model.h"
+#include "platform/database.h"
 #include "platform/report/number_format.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
 
 namespace lectora {
 
@@ -22,6 +28,18 @@ void MoneyDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+void showMoneyColumns(QTableView *grid, QSqlDatabase db, const QString &table)
+{
+    const QSqlRecord fields = modelFields(grid->model());
+    QSqlQuery rows = execSql(db,
+        QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ? AND Ftype = '$'"), { table });
+    while (rows.next()) {
+        const int column = fields.indexOf(rows.value(0).toString()); // case-blind
+        if (column >= 0 && !dynamic_cast<MoneyDelegate *>(grid->itemDelegateForColumn(column)))
+            grid->setItemDelegateForColumn(column, new MoneyDelegate(grid));
+    }
 }
 
 } // namespace lectora

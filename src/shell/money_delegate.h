@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QStyledItemDelegate>
+
+class QTableView;
 
 namespace lectora {
 
@@ -28,5 +31,9 @@ public:
 private:
     QString m_picture;
 };
+
+// Shows as money every column of `grid` whose field the dictionary types "$" in `table`
+// ("25.50", not the engine's "25.5"). A column already shown as money keeps its delegate.
+void showMoneyColumns(QTableView *grid, QSqlDatabase db, const QString &table);
 
 } // namespace lectora

@@ -83,6 +83,10 @@ StatFrameConfig circulationStatisticsConfig()
     c.rowSource = StatOwnGroups { [](QSqlDatabase db, const std::optional<StatPeriod> &period) {
         return circulationGroups(db, *period);
     } };
+    // Loans and returns are counted in passes of their own: a class only one of them
+    // found has nothing in the other; N2 is never counted.
+    for (bool &empty : c.measureKinds.zeroIsEmpty)
+        empty = true;
     c.measures = { { QStringLiteral("N1"), kLoans, QStringLiteral(",0") },
         { QStringLiteral("N3"), kReturns, QStringLiteral(",0") } };
     c.chartMessage = QStringLiteral("请先进行流通统计...");

@@ -121,9 +121,10 @@ QList<StatResultRow> nameStatRows(
     for (const StatGroup &g : groups) {
         StatResultRow row;
         row.A1 = g.code;
-        row.N1 = measureValue(g.n[0], kinds.money[0]);
-        row.N2 = measureValue(g.n[1], kinds.money[1]);
-        row.N3 = measureValue(g.n[2], kinds.money[2]);
+        QVariant *values[3] = { &row.N1, &row.N2, &row.N3 };
+        for (int i = 0; i < 3; ++i)
+            if (!(kinds.zeroIsEmpty[i] && g.n[i] == 0))
+                *values[i] = measureValue(g.n[i], kinds.money[i]);
         rows << row;
     }
     QList<bool> named(rows.size(), false);

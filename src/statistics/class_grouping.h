@@ -75,6 +75,9 @@ constexpr int kStatOrderTotal = 99;
 struct StatMeasureKinds
 {
     bool money[3] = { false, false, false };
+    // A group's count of 0 is shown empty: the group came only from another pass (a
+    // class with returns but no loans), not from a count that was made.
+    bool zeroIsEmpty[3] = { false, false, false };
 };
 
 // The result rows of the groups, named and ordered by `classList`: every entry gets a

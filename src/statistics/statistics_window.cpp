@@ -424,6 +424,8 @@ void StatisticsWindow::applyListColumns()
 {
     const QList<GridColumn> shown = gridColumns(DBGridList);
     applyGridColumns(DBGridList, m_listColumns.isEmpty() ? shown : m_listColumns);
+    if (!m_config.listTable.isEmpty())
+        showMoneyColumns(DBGridList, m_db, m_config.listTable);
     narrowWideColumns(DBGridList);
 }
 

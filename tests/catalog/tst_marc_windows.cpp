@@ -124,7 +124,7 @@ void TestMarcWindows::exportAndImportCommands()
         = runMarcImport(nullptr, db, tree.state(), clock, &status);
     QVERIFY(imported);
     QCOMPARE(imported->imported, before + 3);
-    QCOMPARE(status.text(), QStringLiteral("正在转换第 %1条").arg(before + 3));
+    QCOMPARE(status.text(), QString()); // the line count goes when the import ends
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("数据转换完毕!  ") });
     QCOMPARE(ui.prompts().first().icon, MessageIcon::Information);
     QCOMPARE(ui.prompts().first().title, QStringLiteral("Vantry科技"));

@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
+#include "shell/paged_table_model.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -312,6 +313,15 @@ void TestFines::counterRegistersFinesByKeys()
     QVERIFY(window.SpeedButtonadd->isEnabled());
     QVERIFY(!window.SpeedButtonedit->isEnabled()); // the saved row is paid
     QCOMPARE(gridColumns(window.DBGrid1).size(), 12);
+    // The card number of the saved row shows whole, not cut short with "…".
+    {
+        const QModelIndex card = window.DBGrid1->model()->index(
+            0, modelFields(window.DBGrid1->model()).indexOf(QStringLiteral("ZJNO")));
+        const QString number = card.data().toString();
+        QVERIFY(!number.isEmpty());
+        QVERIFY(window.DBGrid1->columnWidth(card.column())
+            > window.DBGrid1->fontMetrics().horizontalAdvance(number) + 8);
+    }
 
     // A second fine for the same card adds to the total.
     enter(QStringLiteral("778"));

@@ -10,8 +10,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace lectora;
@@ -55,6 +57,7 @@ private slots:
     void keepInView_data();
     void keepInView();
     void dialogConfirm();
+    void dialogStaysOnScreen();
 
 private:
     QSqlDatabase db() { return m_tree->db(); }
@@ -267,6 +270,42 @@ void TestReaderPhotos::dialogConfirm()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(decodePhoto(dialog.photo()).size(), QSize(100, kPhotoHeight));
     QVERIFY(near(decodePhoto(dialog.photo()).pixel(10, 10), Qt::red));
+}
+
+// The tallest crop frame makes the dialog grow downwards; it moves up, its buttons stay
+// on the screen. The picture dialog offers every type it reads, a camera's .JPG first.
+void TestReaderPhotos::dialogStaysOnScreen()
+{
+    TFormnewzbgl dialog(m_tree->state(), QStringLiteral("王五"));
+    WidgetInteraction widgets;
+    const QRect area = dialog.screen()->availableGeometry();
+    QRect frame;
+    QRect confirm;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.move(area.left() + 100, area.top() + 130);
+        dialog.SpinEdit2->setValue(300);
+        QTimer::singleShot(300, &dialog, [&] {
+            frame = dialog.frameGeometry();
+            confirm = QRect(dialog.BitBtn3->mapToGlobal(QPoint(0, 0)), dialog.BitBtn3->size());
+            dialog.reject();
+        });
+    });
+    widgets.exec(dialog);
+    QVERIFY2(area.contains(frame),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(frame.x())
+                       .arg(frame.y())
+                       .arg(frame.width())
+                       .arg(frame.height())));
+    QVERIFY(area.contains(confirm));
+    QCOMPARE(dialog.Image2->height(), 300);
+
+    const QStringList filters = photoFileFilter().split(QStringLiteral(";;"));
+    QCOMPARE(filters.mid(1), QStringList({ "bmp (*.bmp)", "jpg(*.jpg)" }));
+    const QStringList first = filters.first().section('(', 1).chopped(1).split(' ');
+    QVERIFY(filters.first().startsWith(QStringLiteral("图片文件 (")));
+    for (const char *pattern : { "*.jpg", "*.JPG", "*.jpeg", "*.bmp", "*.png" })
+        QVERIFY2(first.contains(QLatin1String(pattern)), pattern);
 }
 
 QTEST_MAIN(TestReaderPhotos)

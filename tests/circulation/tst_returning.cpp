@@ -371,6 +371,7 @@ void TestReturning::scannerReturnsByCopy()
     QCOMPARE(window.overdueDaysEdit->text(), QStringLiteral("10"));
     QCOMPARE(window.chargeEdit->text(), moneyText(100));
     QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
+    QCOMPARE(window.statusWork->text(), QString()); // the fee is worked out and shown
     QVERIFY(!window.photo->pixmap().isNull());
     QVERIFY(window.confirmButton->hasFocus());
     QVERIFY(ui.texts().isEmpty());

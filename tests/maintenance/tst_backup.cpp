@@ -12,12 +12,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace lectora;
@@ -434,16 +438,24 @@ private slots:
         Tformtsgxtbf window(fresh.state(), fresh.db());
         ui.fileAnswer(target.filePath("trback1.tsb"));
         ui.answer(QMessageBox::Yes); // restore?
-        for (const QString &table : backedUp)
-            if (existing.contains(table, Qt::CaseInsensitive))
-                ui.answer(QMessageBox::Yes); // replace each table
+        ui.answer(QMessageBox::Yes); // replace the tables
         window.SpeedButtonaz->click();
         const QStringList texts = ui.texts();
+        QCOMPARE(texts.size(), 3);
         QCOMPARE(texts.first(), QStringLiteral("确实恢复当前选择的备份数据?"));
-        QVERIFY(texts.contains(
-            QStringLiteral("覆盖目标文件\"%1TSG_READER.DB\"?").arg(fresh.state().DataDir)));
+        // One question, naming the library file and every table it replaces there.
+        const QString question = texts.at(1);
+        QVERIFY2(
+            question.startsWith(QStringLiteral("备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\""
+                                               "中的同名数据表：\n图书征订（TSG_TSZD）、")
+                                    .arg(fresh.state().DataDir)),
+            qPrintable(question));
+        QVERIFY(question.endsWith(QStringLiteral("\n\n覆盖这些数据表吗?")));
+        for (const QString &table : backedUp)
+            QCOMPARE(question.contains(QStringLiteral("（%1）").arg(table)),
+                existing.contains(table, Qt::CaseInsensitive));
         QCOMPARE(texts.last(),
-            QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统表维护\"!"));
+            QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!"));
         QCOMPARE(dumpTables(fresh.db(), backedUp), before);
         QVERIFY(!window.informationMode());
         // The safety copy holds the library as it was before the restore.
@@ -479,10 +491,19 @@ private slots:
             << QStringList { "确实恢复当前选择的备份数据?",
                    "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
                    "原文件错误请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+        // No to the one question keeps every table the library has.
+        QTest::newRow("tables kept")
+            << "keep"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
+                   "读者部门库（TSG_DZBM）、读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
+                   "恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!" };
         QTest::newRow("failure while replacing")
             << "dupkey"
-            << QStringList { "确实恢复当前选择的备份数据?", "覆盖目标文件\"%1TSG_DZBM.DB\"?",
-                   "覆盖目标文件\"%1TSG_READER.DB\"?", "恢复数据失败！" };
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
+                   "读者部门库（TSG_DZBM）、读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
+                   "恢复数据失败！" };
     }
 
     void refusedSetsLeaveTheLibraryUntouched()
@@ -555,10 +576,10 @@ private slots:
             ui.answer(QMessageBox::Ok);
             ui.answer(QMessageBox::Cancel);
         }
-        if (damage == "dupkey") {
+        if (damage == "dupkey")
             ui.answer(QMessageBox::Yes);
-            ui.answer(QMessageBox::Yes);
-        }
+        if (damage == "keep")
+            ui.answer(QMessageBox::No);
         window.SpeedButtonaz->click();
         const QStringList texts = ui.texts();
         QStringList expected;
@@ -569,6 +590,40 @@ private slots:
         QCOMPARE(libraryTables(tree.db()), tables);
         QVERIFY(!window.informationMode());
         QCOMPARE(QDir(tree.state().TempDir).entryList({ "S*" }, QDir::Dirs), QStringList());
+    }
+
+    // A temporary folder on a nearly full disk: one message names the folder and the room
+    // needed, instead of the engine's words and a bare failure.
+    void fullTempFolderIsNamed()
+    {
+        if (geteuid() != 0)
+            QSKIP("a small file system is mounted only as root");
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 300, 40, 10 });
+        QTemporaryDir small;
+        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", small.path() })
+            != 0)
+            QSKIP("no small file system could be mounted");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small.path() }); });
+        tree.state().TempDir = small.path() + QLatin1Char('/');
+        QTemporaryDir target;
+        ScriptedInteraction ui;
+        Tformtsgxtbf window(tree.state(), tree.db());
+        chooseAll(window);
+        window.SpeedButtonbf->click();
+        const QStringList texts = ui.texts();
+        QCOMPARE(texts.size(), 1);
+        const QRegularExpression text(
+            QStringLiteral("^临时文件夹\"%1/\"的空间不足，无法收集要备份的数据：约需 [0-9,]+ 字节，"
+                           "只有 [0-9,]+ 字节可用。请在该文件夹所在的磁盘上腾出空间后重新备份。$")
+                .arg(QRegularExpression::escape(small.path())));
+        QVERIFY2(text.match(texts.first()).hasMatch(), qPrintable(texts.first()));
+        QCOMPARE(ui.prompts().first().icon, MessageIcon::Error);
+        QCOMPARE(window.chosenCount(), 0);
+        // Nothing of the attempt stays behind in the folder.
+        QCOMPARE(
+            QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void backupRefusals()

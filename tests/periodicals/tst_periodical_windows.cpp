@@ -9,9 +9,11 @@
 #include "test_tree.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -151,9 +153,25 @@ private slots:
         QCOMPARE(pre->objectName(), QStringLiteral("Formtsgqkyb"));
         script.onDialog([](QDialog &d) {
             auto &picker = static_cast<TFormqkbmxzxs1 &>(d);
+            picker.show();
             picker.Edittitle->setText(QStringLiteral("读"));
             picker.Buttonxz->click();
-            [&] { QCOMPARE(picker.TitlePickQuery->rowCount(), 1); }();
+            [&] {
+                QCOMPARE(picker.TitlePickQuery->rowCount(), 1);
+                // The wide second column's title is where the operator can see it.
+                const QHeaderView *header = picker.DBGrid1->horizontalHeader();
+                const int column = picker.TitlePickQuery->record().indexOf("ZRZ");
+                QCOMPARE(header->visualIndex(column), 1);
+                const QString title
+                    = picker.TitlePickQuery->headerData(column, Qt::Horizontal).toString();
+                QCOMPARE(title, QStringLiteral("责任者"));
+                const int textWidth = header->fontMetrics().horizontalAdvance(title);
+                const int textLeft = (header->defaultAlignment() & Qt::AlignLeft)
+                    ? header->sectionViewportPosition(column)
+                    : header->sectionViewportPosition(column)
+                        + (header->sectionSize(column) - textWidth) / 2;
+                QVERIFY(textLeft + textWidth < header->viewport()->width());
+            }();
             picker.Buttonyes->click();
             return picker.result();
         });

@@ -190,6 +190,63 @@ private slots:
         QCOMPARE(treeOf(unattended.target), before);
     }
 
+    // A folder of someone else's files (a copy of the sources, say) is named and may be
+    // chosen again; a user without a desktop folder is told that no shortcut was made.
+    void wizardWarnsOfOtherFilesAndAMissingDesktop()
+    {
+        Setup setup;
+        RecordingInteraction ui;
+        setup.context.places = setup.places(QStringLiteral("menus"));
+        setup.context.places.desktop.clear();
+        const QString root = setup.dir.filePath(QStringLiteral("sources"));
+        QVERIFY(QDir().mkpath(root));
+        QFile other(root + QStringLiteral("/CMakeLists.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+
+        TForm1 wizard(setup.context);
+        wizard.show();
+        wizard.next();
+        auto *rootEdit = wizard.findChild<QLineEdit *>(QStringLiteral("rootEdit"));
+        rootEdit->setText(root);
+        const QString question = QStringLiteral("文件夹 %1 中已有其他文件，但没有图书馆的数据。\n"
+                                                "安装会把 BIN、userDB、SAMPDATA 等文件夹放到这些"
+                                                "文件中间。\n\n仍然安装到这个文件夹吗？选“否”可以"
+                                                "另选文件夹。")
+                                     .arg(root);
+        ui.answer(QMessageBox::No);
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
+        QCOMPARE(ui.texts(), QStringList { question });
+        QCOMPARE(ui.prompts().first().icon, MessageIcon::Warning);
+        QCOMPARE(ui.defaults, QList { QMessageBox::No });
+
+        ui.clear();
+        ui.answer(QMessageBox::Yes);
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(TForm1::MenuPage));
+        QCOMPARE(ui.texts(), QStringList { question });
+        wizard.next();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(TForm1::FinishPage), 60000);
+        QVERIFY2(wizard.result().ok, qPrintable(wizard.result().error));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/CMakeLists.txt")));
+        const QString finish = wizard.findChild<QLabel *>(QStringLiteral("finishText"))->text();
+        QVERIFY2(finish.endsWith(QStringLiteral("桌面上没有放快捷方式：这个用户没有桌面文件夹"
+                                                "（xdg-user-dir DESKTOP）。请从程序菜单的"
+                                                "“Vantry软件”文件夹中启动图书馆管理系统。")),
+            qPrintable(finish));
+
+        // The library now there is no stranger's folder: installing again asks nothing.
+        ui.clear();
+        TForm1 again(setup.context);
+        again.show();
+        again.next();
+        again.findChild<QLineEdit *>(QStringLiteral("rootEdit"))->setText(root);
+        again.next();
+        QCOMPARE(again.currentId(), int(TForm1::MenuPage));
+        QVERIFY(ui.texts().isEmpty());
+    }
+
     // A log that names paths outside the installation deletes none of them.
     void uninstallTakesOnlyItsOwnPaths()
     {

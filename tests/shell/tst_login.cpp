@@ -7,6 +7,7 @@
 #include "shell/passwords.h"
 #include "test_tree.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -151,6 +152,22 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("图书馆管理系统登录"));
         QCOMPARE(dialog.ComboBoxyh->currentText(), QStringLiteral("SYS 系统管理员"));
         QCOMPARE(dialog.Editkl->maxLength(), 6);
+        // The operator list's highlighted entry can be read: its text stands out from its
+        // background (the white of the box must not reach the list).
+        dialog.show();
+        dialog.ComboBoxyh->showPopup();
+        QAbstractItemView *list = dialog.ComboBoxyh->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect entry = list->visualRect(list->currentIndex());
+        const QImage shot = list->viewport()->grab(entry).toImage();
+        const QRgb background = shot.pixel(2, shot.height() / 2);
+        QVERIFY(QColor(background) != QColor(Qt::white));
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qAbs(qGray(shot.pixel(x, y)) - qGray(background)) > 96;
+        QVERIFY2(ink > 20, qPrintable(QString::number(ink)));
+        dialog.ComboBoxyh->hidePopup();
         dialog.Editkl->setText(QStringLiteral("bad"));
         dialog.BitBtnok->click();
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("登录口令错!") });

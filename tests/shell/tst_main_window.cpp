@@ -147,6 +147,8 @@ struct Fixture
         auto w = std::make_unique<TFormtsgmain>(tree.state(), tree.data(), registry);
         w->resize(1000, 700);
         w->show();
+        // The printer warning, where it comes, once the frame is on the screen.
+        QCoreApplication::processEvents();
         ui.clear();
         return w;
     }
@@ -428,11 +430,26 @@ private slots:
             ran = true;
             seen = IniFile(f.tree.state().settingsFile())
                        .readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), sampleMode);
+            f.tree.state().SampleDataMode = seen;
             return true;
         });
+        const auto frameSays = [&](bool sample) {
+            QCOMPARE(w->windowTitle(),
+                sample ? QStringLiteral("Orvane图书馆管理信息系统（示例数据）")
+                       : QStringLiteral("Orvane图书馆管理信息系统"));
+            QCOMPARE(w->statusPanel(0)->text(), sample ? QStringLiteral("示例数据") : QString());
+        };
+        frameSays(sampleMode);
         sample->trigger();
         QVERIFY(ran);
         QCOMPARE(seen, !sampleMode);
+        frameSays(!sampleMode);
+        QCOMPARE(findItem(w->menuBar(), QStringLiteral("SAMPLE"))->isChecked(), !sampleMode);
+        w->dispatch(kTsbm);
+        QCOMPARE(w->windowTitle(),
+            (!sampleMode ? QStringLiteral("Orvane图书馆管理信息系统（示例数据）")
+                         : QStringLiteral("Orvane图书馆管理信息系统"))
+                + QStringLiteral(" - [Formtsgtsbm]"));
     }
 
     void dataReorganisationClosesAllButTheMap()
@@ -562,18 +579,42 @@ private slots:
         QVERIFY(supportHidden);
     }
 
+    // A fresh machine without the desktop's launcher: the operator learns in Chinese where
+    // the help pages are, and no outside program is tried.
+    void helpWithoutLauncherNamesThePage()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        f.ui.clear();
+        QTemporaryDir emptyBin;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
+        w->ToolButtonhlp->trigger();
+        qputenv("PATH", path);
+        const QString page = f.tree.state().HelpFile;
+        QVERIFY(page.endsWith(QStringLiteral("/help/index.html")));
+        QCOMPARE(promptTexts(f.ui),
+            QStringList {
+                QStringLiteral("帮助打不开：这台计算机没有设置打开网页的程序（浏览器）。\n"
+                               "帮助页在 ")
+                + page });
+    }
+
     void noPrinterWarningAtEveryShow()
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer");
         Fixture f;
         TFormtsgmain w(f.tree.state(), f.tree.data(), f.registry);
+        // Asked over the frame once it is on the screen, never before it.
         w.show();
-        QCOMPARE(f.ui.texts(), QStringList { kNoPrinter });
+        QVERIFY(f.ui.texts().isEmpty());
+        QTRY_COMPARE(f.ui.texts(), QStringList { kNoPrinter });
         QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
+        QCOMPARE(f.ui.prompts().first().parent, &w);
         w.setLoginRunner([] { return true; });
         w.ToolButtonDL->trigger();
-        QCOMPARE(f.ui.texts(), QStringList({ kNoPrinter, kNoPrinter }));
+        QTRY_COMPARE(f.ui.texts(), QStringList({ kNoPrinter, kNoPrinter }));
     }
 };
 

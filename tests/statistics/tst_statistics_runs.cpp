@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -218,8 +219,8 @@ void TestStatisticsRuns::statistic_data()
                "KT 科图法|1|3|30.00", "合计|4|7|56.00" };
     QTest::newRow("circulation: loans and returns by call number")
         << int(Circulation) << "" << kFrom << kTo
-        << QStringList { "I 文学|2|0|1", "K 历史.地理|1|0|0", "TP 自动化技术.计算技术|0|0|1",
-               "KT 科图法|1|0|0", "合计|4|0|2" };
+        << QStringList { "I 文学|2||1", "K 历史.地理|1||", "TP 自动化技术.计算技术|||1",
+               "KT 科图法|1||", "合计|4|0|2" };
     QTest::newRow("circulation, from after to")
         << int(Circulation) << "" << kTo << kFrom << QStringList { "合计|0|0|0" };
     QTest::newRow("loans by reader type")
@@ -466,6 +467,16 @@ void TestStatisticsRuns::listLayouts()
         QCOMPARE(waits.texts, wait.isEmpty() ? QStringList {} : QStringList { wait });
         QCOMPARE(gridColumns(window.DBGridList),
             (QList<GridColumn> { GridColumn { "TITLE", caption, 150 } }));
+        // A price reads as money ("20.00"), as in every other grid.
+        if (const int price = window.listModel()->record().indexOf("YDJG"); price >= 0) {
+            const QVariant value = window.listModel()->index(0, price).data();
+            QVERIFY(!value.isNull());
+            auto *shown = qobject_cast<QStyledItemDelegate *>(
+                window.DBGridList->itemDelegateForColumn(price));
+            QVERIFY(shown);
+            QCOMPARE(shown->displayText(value, QLocale()),
+                QLocale(QLocale::English).toString(value.toDouble(), 'f', 2));
+        }
 
         QHeaderView *header = window.DBGridList->horizontalHeader();
         const int title = window.listModel()->record().indexOf("TITLE");

@@ -82,11 +82,11 @@ QStringList ScriptedInteraction::texts() const
     return result;
 }
 
-QMessageBox::StandardButton ScriptedInteraction::message(QWidget *, const QString &title,
+QMessageBox::StandardButton ScriptedInteraction::message(QWidget *parent, const QString &title,
     const QString &text, MessageIcon icon, QMessageBox::StandardButtons buttons,
     QMessageBox::StandardButton)
 {
-    m_prompts << Prompt { title, text, icon };
+    m_prompts << Prompt { title, text, icon, parent };
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton)

@@ -67,6 +67,7 @@ public:
         QString title;
         QString text;
         MessageIcon icon;
+        QWidget *parent = nullptr; // the window it was asked over
     };
 
     ScriptedInteraction();
