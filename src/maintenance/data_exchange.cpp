@@ -681,16 +681,12 @@ void DataExchange::exportText(const QString &folder)
 void DataExchange::exportTable(const TableDef &table, const QString &path)
 {
     const QList<ExchangeSlot> layout = exchangeSlots(table);
-    // The file is there with the library's mode before the save writes beside it, so the
-    // save keeps that mode; an empty file this run made goes again when the save fails.
-    const bool made = !QFileInfo::exists(path);
+    // The new file takes the old one's place only when it is whole.
     QSaveFile file(path);
     auto fail = [&] {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
-        if (made)
-            QFile::remove(path);
     };
-    if (!createLibraryFile(path) || !file.open(QIODevice::WriteOnly)) {
+    if (!openLibrarySaveFile(file)) {
         fail();
         return;
     }
@@ -735,10 +731,8 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
             file.write(chunk);
         }
     } catch (const DbError &) {
-        // The file this run made goes with the rows it could not read.
+        // The old file stays; the rows could not all be read.
         file.cancelWriting();
-        if (made)
-            QFile::remove(path);
         throw;
     }
     if (!file.commit()) {
