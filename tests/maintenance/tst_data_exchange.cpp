@@ -706,9 +706,8 @@ o.close()
         QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
         QCOMPARE(window->Memo1->toPlainText().split('\n'),
             QStringList({ "读者--------start",
-                "读者--------未转换：列READ#"
-                "AME在表中没有对应的字段，不会转换；字段READNAME中有数据，"
-                "文件中没有对应的列，转换后将被清空，数据表未改动" }));
+                "读者--------未转换：列READ#AME在表中没有对应的字段，不会转换；"
+                "字段READNAME中有数据，文件中没有对应的列，转换后将被清空，数据表未改动" }));
 
         interaction.clear();
         interaction.answer(QMessageBox::Yes);
