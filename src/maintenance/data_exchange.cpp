@@ -266,28 +266,193 @@ QString insertStatement(const QString &table, const QStringList &fields)
             QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
-QVariant storedFieldValue(const FieldDef &field, QVariant value)
+namespace {
+
+bool isWholeNumber(const QVariant &value)
 {
-    const QString type = field.type.toUpper();
-    if (value.isNull()) {
-    } else if (isTextType(type)) {
-        QString text
-            = value.typeId() == QMetaType::QDate ? dateText(value.toDate()) : value.toString();
-        if (field.length > 0 && gbkLength(text) > field.length)
-            text = gbkLeft(text, field.length);
-        value = textValue(text);
-    } else if (type == QLatin1String("D")) {
-        value = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime
-            ? dateToField(value.toDate())
-            : dateToField(dateFromText(value.toString().trimmed()));
-    } else if (type == QLatin1String("L")) {
-        value = int(value.toBool());
-    } else if (type == QLatin1String("$")) {
-        value = moneyField(value);
-    } else if (type == QLatin1String("T") && value.typeId() == QMetaType::QDateTime) {
-        value = value.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    const int id = value.typeId();
+    return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt
+        || id == QMetaType::ULongLong;
+}
+
+bool isNumber(const QVariant &value)
+{
+    return isWholeNumber(value) || value.typeId() == QMetaType::Double;
+}
+
+// A read value as text, as it came: numbers in their shortest exact form, dates in the
+// library's form.
+QString valueText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return dateText(value.toDate());
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    default:
+        return value.toString();
     }
-    return value;
+}
+
+// A value as a log line shows it: quoted, a long one cut short.
+QString shownValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("二进制数据");
+    const QString text = valueText(value);
+    return QStringLiteral("“%1”").arg(
+        text.size() > 40 ? text.left(40) + QStringLiteral("…") : text);
+}
+
+FieldConversion refused(const QString &why)
+{
+    return { QVariant(), why };
+}
+
+FieldConversion storedText(const FieldDef &field, const QVariant &value, bool memo)
+{
+    if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QByteArray)
+        return refused(shownValue(value) + QStringLiteral("不能存入字符字段"));
+    const QString text = valueText(value);
+    if (!memo && field.length > 0 && gbkLength(text) > field.length)
+        return refused(
+            shownValue(value) + QStringLiteral("超过字段的长度%1字节").arg(field.length));
+    return { textValue(text), {} };
+}
+
+FieldConversion storedInteger(const QString &type, const QVariant &value)
+{
+    qlonglong number = 0;
+    bool ok = false;
+    if (isWholeNumber(value)) {
+        number = value.toLongLong(&ok);
+    } else if (value.typeId() == QMetaType::Double) {
+        const double real = value.toDouble();
+        ok = std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 9.0e15;
+        number = ok ? qlonglong(real) : 0;
+    } else if (value.typeId() == QMetaType::QString) {
+        number = value.toString().trimmed().toLongLong(&ok);
+    }
+    if (!ok)
+        return refused(shownValue(value) + QStringLiteral("不是整数"));
+    // A 16-bit or 32-bit field: a larger number would be read back as another one.
+    const bool small = type == QLatin1String("S");
+    const qlonglong limit = small ? 32767 : 2147483647;
+    if (number > limit || number < -limit - 1)
+        return refused(shownValue(value)
+            + (small ? QStringLiteral("超出短整数的范围") : QStringLiteral("超出整数的范围")));
+    return { number, {} };
+}
+
+FieldConversion storedFloat(const QVariant &value)
+{
+    double number = 0;
+    bool ok = false;
+    if (isWholeNumber(value)) {
+        const qlonglong whole = value.toLongLong();
+        number = double(whole);
+        // Beyond 2^53 a double holds only every other whole number.
+        ok = qlonglong(number) == whole;
+    } else if (value.typeId() == QMetaType::Double) {
+        number = value.toDouble();
+        ok = true;
+    } else if (value.typeId() == QMetaType::QString) {
+        number = value.toString().trimmed().toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(number))
+        return refused(shownValue(value) + QStringLiteral("不是数字"));
+    return { number, {} };
+}
+
+FieldConversion storedMoney(const QVariant &value)
+{
+    const FieldConversion number = storedFloat(value);
+    if (!number.failure.isEmpty())
+        return number;
+    const double fen = number.value.toDouble() * 100.0;
+    const double rounded = std::round(fen);
+    // Amounts are kept to the fen: a smaller part would be rounded away.
+    if (std::fabs(fen - rounded) > 1e-6 || std::fabs(rounded) > 9.0e15)
+        return refused(shownValue(value) + QStringLiteral("不是精确到分的金额"));
+    return { fenToField(qint64(rounded)), {} };
+}
+
+FieldConversion storedDate(const QVariant &value)
+{
+    QDate date;
+    if (value.typeId() == QMetaType::QDate) {
+        date = value.toDate();
+    } else if (value.typeId() == QMetaType::QDateTime) {
+        if (value.toDateTime().time() != QTime(0, 0))
+            return refused(shownValue(value) + QStringLiteral("带有时刻，日期字段不存时刻"));
+        date = value.toDateTime().date();
+    } else if (value.typeId() == QMetaType::QString) {
+        date = dateFromText(value.toString());
+    }
+    if (!date.isValid())
+        return refused(shownValue(value) + QStringLiteral("不是日期（YYYY-MM-DD）"));
+    return { dateToField(date), {} };
+}
+
+FieldConversion storedTime(const QVariant &value)
+{
+    QTime time;
+    if (value.typeId() == QMetaType::QTime)
+        time = value.toTime();
+    else if (value.typeId() == QMetaType::QString)
+        time = QTime::fromString(value.toString().trimmed(), QStringLiteral("HH:mm:ss"));
+    if (!time.isValid())
+        return refused(shownValue(value) + QStringLiteral("不是时刻（HH:MM:SS）"));
+    return { time.toString(QStringLiteral("HH:mm:ss")), {} };
+}
+
+FieldConversion storedLogical(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return { int(value.toBool()), {} };
+    if (isNumber(value) && (value.toDouble() == 0.0 || value.toDouble() == 1.0))
+        return { int(value.toDouble()), {} };
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return { QVariant(QMetaType::fromType<int>()), {} };
+        if (text.size() == 1 && QStringLiteral("TtYy").contains(text))
+            return { 1, {} };
+        if (text.size() == 1 && QStringLiteral("FfNn").contains(text))
+            return { 0, {} };
+    }
+    return refused(shownValue(value) + QStringLiteral("不是逻辑值（T、F、Y、N）"));
+}
+
+} // namespace
+
+FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value)
+{
+    if (value.isNull())
+        return { value, {} };
+    const QString type = field.type.toUpper();
+    if (isTextType(type) || type == QLatin1String("M"))
+        return storedText(field, value, type == QLatin1String("M"));
+    if (isIntegerType(type))
+        return storedInteger(type, value);
+    if (type == QLatin1String("$"))
+        return storedMoney(value);
+    if (type == QLatin1String("N"))
+        return storedFloat(value);
+    if (type == QLatin1String("D"))
+        return storedDate(value);
+    if (type == QLatin1String("T"))
+        return storedTime(value);
+    if (type == QLatin1String("L"))
+        return storedLogical(value);
+    if ((type == QLatin1String("B") || type == QLatin1String("G"))
+        && value.typeId() != QMetaType::QByteArray)
+        return refused(shownValue(value) + QStringLiteral("不能存入二进制字段"));
+    return { value, {} };
 }
 
 QList<ExchangeSlot> exchangeSlots(const TableDef &table)
@@ -516,16 +681,12 @@ void DataExchange::exportText(const QString &folder)
 void DataExchange::exportTable(const TableDef &table, const QString &path)
 {
     const QList<ExchangeSlot> layout = exchangeSlots(table);
-    // The file is there with the library's mode before the save writes beside it, so the
-    // save keeps that mode; an empty file this run made goes again when the save fails.
-    const bool made = !QFileInfo::exists(path);
+    // The new file takes the old one's place only when it is whole.
     QSaveFile file(path);
     auto fail = [&] {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
-        if (made)
-            QFile::remove(path);
     };
-    if (!createLibraryFile(path) || !file.open(QIODevice::WriteOnly)) {
+    if (!openLibrarySaveFile(file)) {
         fail();
         return;
     }
@@ -570,10 +731,8 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
             file.write(chunk);
         }
     } catch (const DbError &) {
-        // The file this run made goes with the rows it could not read.
+        // The old file stays; the rows could not all be read.
         file.cancelWriting();
-        if (made)
-            QFile::remove(path);
         throw;
     }
     if (!file.commit()) {
@@ -607,15 +766,11 @@ void DataExchange::forEachFile(const QString &folder, const QString &suffix, con
     }
 }
 
-QStringList DataExchange::filledFieldsWithoutSlot(const TableDef &table)
+QStringList DataExchange::filledFields(const TableDef &table, const QStringList &fields)
 {
-    QStringList exchanged;
-    for (const ExchangeSlot &slot : exchangeSlots(table))
-        exchanged << slot.field.toUpper();
     QStringList filled;
     for (const FieldDef &field : table.fields) {
-        if (exchanged.contains(field.field.toUpper())
-            || field.field.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0)
+        if (!fields.contains(field.field, Qt::CaseInsensitive))
             continue;
         if (scalar(m_db,
                 QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL LIMIT 1")
@@ -628,7 +783,14 @@ QStringList DataExchange::filledFieldsWithoutSlot(const TableDef &table)
 
 bool DataExchange::mayEmptyUnexchanged(const TableDef &table)
 {
-    const QStringList filled = filledFieldsWithoutSlot(table);
+    QStringList exchanged { QStringLiteral("Mey") };
+    for (const ExchangeSlot &slot : exchangeSlots(table))
+        exchanged << slot.field;
+    QStringList unexchanged;
+    for (const FieldDef &field : table.fields)
+        if (!exchanged.contains(field.field, Qt::CaseInsensitive))
+            unexchanged << field.field;
+    const QStringList filled = filledFields(table, unexchanged);
     if (filled.isEmpty() || (m_confirmEmptying && m_confirmEmptying(table.caption, filled)))
         return true;
     line(exchangeLogLine(table.caption,
@@ -764,17 +926,143 @@ QList<int> DataExchange::dbaseColumnTargets(
     }
     // A file from another system names its columns otherwise: they go by position. Names
     // and positions are never mixed, or a column would land in a field of another kind.
-    for (int c = 0; c < columns.size(); ++c) {
-        if (!anyByName && c < targets.size()) {
+    if (!anyByName) {
+        for (int c = 0; c < columns.size() && c < targets.size(); ++c) {
             targetOf[c] = c;
             line(exchangeLogLine(caption,
                 columns.at(c).name + QStringLiteral(" 按位置对应 ") + targets.at(c).field));
-        } else if (targetOf.at(c) < 0) {
-            line(exchangeLogLine(
-                caption, columns.at(c).name + QStringLiteral(" 无对应字段，未转换")));
         }
     }
     return targetOf;
+}
+
+bool DataExchange::everyDbaseValueConverts(const DbfTable &source, const QString &path,
+    const QList<int> &targetOf, const QList<FieldDef> &targets, const QString &caption)
+{
+    struct Failures
+    {
+        int first = -1; // record, 0-based
+        QString why;
+        int count = 0;
+    };
+    QList<Failures> failures(targetOf.size());
+    int failedRecords = 0;
+    for (int row = 0; row < source.recordCount(); ++row) {
+        if (source.isDeleted(row))
+            continue;
+        bool failed = false;
+        for (int c = 0; c < targetOf.size(); ++c) {
+            if (targetOf.at(c) < 0)
+                continue;
+            QString why;
+            const QVariant value = source.value(row, c, &why);
+            if (why.isEmpty())
+                why = storedFieldValue(targets.at(targetOf.at(c)), value).failure;
+            if (why.isEmpty())
+                continue;
+            Failures &column = failures[c];
+            if (column.count++ == 0) {
+                column.first = row;
+                column.why = why;
+            }
+            failed = true;
+        }
+        failedRecords += failed;
+    }
+    if (failedRecords == 0)
+        return true;
+    for (int c = 0; c < targetOf.size(); ++c) {
+        const Failures &column = failures.at(c);
+        if (column.count == 0)
+            continue;
+        const QString name = source.fields().at(c).name;
+        const QString field = targets.at(targetOf.at(c)).field;
+        const QString where = name.compare(field, Qt::CaseInsensitive) == 0
+            ? QStringLiteral("字段") + field
+            : QStringLiteral("列%1（字段%2）").arg(name, field);
+        line(exchangeLogLine(caption,
+            QStringLiteral("Error: %1的%2，第%3条记录：%4；共%5条记录不能转换")
+                .arg(path, where)
+                .arg(column.first + 1)
+                .arg(column.why)
+                .arg(column.count)));
+    }
+    line(exchangeLogLine(caption,
+        QStringLiteral("Error: 共%1条记录有不能转换的值，数据表未改动").arg(failedRecords)));
+    return false;
+}
+
+namespace {
+
+// The fields of a table's primary index, which every row needs to be found by.
+QStringList keyFields(const TableDef &table)
+{
+    if (table.indexes.isEmpty())
+        return {};
+    QString primary = table.indexes.first();
+    if (primary.startsWith(QLatin1Char('!')))
+        primary.remove(0, 1);
+    QStringList fields;
+    for (const QString &field : primary.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (const FieldDef *def = table.field(field.trimmed()))
+            fields << def->field;
+    return fields;
+}
+
+} // namespace
+
+bool DataExchange::mayReplaceFromDbase(const TableDef &table, const QString &path,
+    const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets)
+{
+    QStringList taken;
+    QStringList unmatched;
+    for (int c = 0; c < columns.size(); ++c) {
+        if (targetOf.at(c) >= 0)
+            taken << targets.at(targetOf.at(c)).field;
+        else
+            unmatched << columns.at(c).name;
+    }
+    const QString separator = QStringLiteral("、");
+    QStringList keyless;
+    for (const QString &key : keyFields(table))
+        if (!taken.contains(key, Qt::CaseInsensitive))
+            keyless << key;
+    if (!keyless.isEmpty()) {
+        // Every row would come in without its key (a damaged column name, a file of
+        // another table): the table keeps its rows.
+        QString why
+            = QStringLiteral("Error: %1中没有关键字段%2的列").arg(path, keyless.join(separator));
+        if (!unmatched.isEmpty())
+            why += QStringLiteral("（列%1在表中没有对应的字段）").arg(unmatched.join(separator));
+        line(exchangeLogLine(table.caption, why + QStringLiteral("，数据表未改动")));
+        return false;
+    }
+    QStringList untaken;
+    for (const FieldDef &field : targets)
+        if (!taken.contains(field.field, Qt::CaseInsensitive))
+            untaken << field.field;
+    const QStringList emptied = filledFields(table, untaken);
+    if (unmatched.isEmpty() && emptied.isEmpty())
+        return true;
+    QStringList parts;
+    if (!unmatched.isEmpty())
+        parts
+            << QStringLiteral("列%1在表中没有对应的字段，不会转换").arg(unmatched.join(separator));
+    if (!emptied.isEmpty())
+        parts << QStringLiteral("字段%1中有数据，文件中没有对应的列，转换后将被清空")
+                     .arg(emptied.join(separator));
+    const QString question = QStringLiteral("“%1”的文件%2中，%3。是否仍然转换这个表？")
+                                 .arg(table.caption, path, parts.join(QStringLiteral("；")));
+    if (!m_confirm || !m_confirm(question)) {
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("未转换：%1，数据表未改动").arg(parts.join(QStringLiteral("；")))));
+        return false;
+    }
+    for (const QString &column : std::as_const(unmatched))
+        line(exchangeLogLine(table.caption, column + QStringLiteral(" 无对应字段，未转换")));
+    for (const QString &field : emptied)
+        line(exchangeLogLine(table.caption, field + QStringLiteral(" 无对应的列，已清空")));
+    return true;
 }
 
 void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
@@ -790,6 +1078,11 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
             targets << field;
 
     const QList<int> targetOf = dbaseColumnTargets(source.fields(), targets, table.caption);
+    // The whole file is read through before the table is touched, and the operator asked
+    // only about a file that can go in.
+    if (!everyDbaseValueConverts(source, path, targetOf, targets, table.caption)
+        || !mayReplaceFromDbase(table, path, source.fields(), targetOf, targets))
+        return;
     QStringList fields;
     QList<int> sourceColumns;
     for (int c = 0; c < source.fields().size(); ++c) {
@@ -809,8 +1102,16 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
                 continue;
             for (int i = 0; i < sourceColumns.size(); ++i) {
                 const int c = sourceColumns.at(i);
-                const FieldDef &field = targets.at(targetOf.at(c));
-                query.bindValue(i, storedFieldValue(field, source.value(row, c)));
+                QString why;
+                const QVariant value = source.value(row, c, &why);
+                const FieldConversion stored = storedFieldValue(targets.at(targetOf.at(c)), value);
+                if (!why.isEmpty() || !stored.failure.isEmpty()) {
+                    // The file changed since it was read through.
+                    line(exchangeLogLine(table.caption,
+                        QStringLiteral("Error: %1在转换中被改动，数据表未改动").arg(path)));
+                    return;
+                }
+                query.bindValue(i, stored.value);
             }
             if (!query.exec())
                 throw DbError(query.lastError());

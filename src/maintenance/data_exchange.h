@@ -16,6 +16,7 @@
 namespace lectora::maintenance {
 
 struct DbfField;
+class DbfTable;
 
 // One fixed-width slot of a table's exchange text file.
 struct ExchangeSlot
@@ -29,10 +30,19 @@ struct ExchangeSlot
 // The statement that appends a row of `fields` (names already checked against the
 // dictionary) to `table`.
 QString insertStatement(const QString &table, const QStringList &fields);
-// What a library field stores for a value read from another system's table: text cut to
-// the field's length at a character boundary (empty text null), dates, flags and money
-// in the library's forms.
-QVariant storedFieldValue(const FieldDef &field, QVariant value);
+// What a library field stores for a value read from another system's table, or why it
+// cannot store it as given.
+struct FieldConversion
+{
+    QVariant value;
+    QString failure; // empty when the value converts; else why, in Chinese, with the value
+};
+// A value converts only when the field keeps it exactly: text within the field's length
+// (empty text null), whole numbers within the field's range, numbers, money to the fen,
+// dates (a date, or text "YYYY-MM-DD"), times ("HH:MM:SS"), and flags (a logical value,
+// 0 or 1, or one letter T, t, Y, y for true and F, f, N, n for false). A null is null.
+// Nothing is cut, rounded or guessed.
+FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value);
 
 // True when the engine turned one row down by the table's rules (a duplicate key, a
 // required field, a value of the wrong kind); anything else is the database failing.
@@ -76,6 +86,14 @@ public:
         m_confirmEmptying = std::move(confirm);
     }
 
+    // Asked before a dBASE file refills a table when some of its columns have no field or
+    // some fields holding data have no column: true to go on. Unasked, such a table is
+    // left as it is.
+    void setConfirm(std::function<bool(const QString &question)> confirm)
+    {
+        m_confirm = std::move(confirm);
+    }
+
     // Writes every table. The folder must exist. Throws DbError; a file that cannot be
     // written is logged and the run goes on.
     void exportText(const QString &folder);
@@ -93,7 +111,10 @@ public:
     // One table written to, or refilled from, the text file `path`.
     void exportTable(const TableDef &table, const QString &path);
     void importTextTable(const TableDef &table, const QString &path);
-    // One table refilled from the dBASE table `path`. Throws DbError.
+    // One table refilled from the dBASE table `path`: the file is read through first, and
+    // a value that does not convert (or a key field without a column) leaves the table
+    // as it was, the log naming the file, the field, the first record and the count.
+    // Throws DbError.
     void importDbaseTable(const TableDef &table, const QString &path);
 
 private:
@@ -102,8 +123,8 @@ private:
     // character boundary and logged under `caption`.
     void appendSlot(
         QByteArray &line, const ExchangeSlot &slot, const QString &value, const QString &caption);
-    // The memo and picture fields of `table` that hold data.
-    QStringList filledFieldsWithoutSlot(const TableDef &table);
+    // Those of `fields` of `table` that hold data.
+    QStringList filledFields(const TableDef &table, const QStringList &fields);
     // False (and logged) when `table` holds data a text file cannot give back and the
     // operator keeps it.
     bool mayEmptyUnexchanged(const TableDef &table);
@@ -111,6 +132,14 @@ private:
     // when any column's name is a field's, else by position; logged under `caption`.
     QList<int> dbaseColumnTargets(
         const QList<DbfField> &columns, const QList<FieldDef> &targets, const QString &caption);
+    // True when every value of `source` converts into its field; else the failures are
+    // logged, field by field, under `caption`.
+    bool everyDbaseValueConverts(const DbfTable &source, const QString &path,
+        const QList<int> &targetOf, const QList<FieldDef> &targets, const QString &caption);
+    // False (and logged) when the key of `table` has no column, or when columns are left
+    // out or filled fields emptied and the operator keeps the table.
+    bool mayReplaceFromDbase(const TableDef &table, const QString &path,
+        const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets);
     // Stores one row; false when the table refuses it. Throws DbError when the database
     // fails.
     bool storeRow(QSqlQuery &query);
@@ -131,6 +160,7 @@ private:
     QStringList m_log;
     std::function<void(const QString &)> m_line;
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
+    std::function<bool(const QString &)> m_confirm;
     QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
     QStringDecoder m_decoder { "GBK", QStringConverter::Flag::Stateless };
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };

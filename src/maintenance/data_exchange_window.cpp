@@ -142,6 +142,7 @@ void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExcha
                            "是否仍然转换这个表？")
                 .arg(caption, fields.join(QStringLiteral("、"))));
     });
+    exchange.setConfirm([this](const QString &question) { return askYesNo(this, question); });
     work(exchange);
 }
 

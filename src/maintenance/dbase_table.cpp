@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cmath>
+
 namespace lectora::maintenance {
 
 namespace {
@@ -19,6 +21,84 @@ bool knownType(char type)
 bool memoType(char type)
 {
     return type == 'M' || type == 'G' || type == 'P' || type == 'W';
+}
+
+// The lengths a field of `type` has in every file the programs write, as text ("8",
+// "4或10"); empty for a type of any length.
+QString fixedLengths(char type, bool vfp)
+{
+    switch (type) {
+    case 'D':
+        return QStringLiteral("8");
+    case 'L':
+        return QStringLiteral("1");
+    case 'I':
+    case '+':
+        return QStringLiteral("4");
+    case 'Y':
+    case 'T':
+    case '@':
+    case 'O':
+        return QStringLiteral("8");
+    case 'B':
+        return vfp ? QStringLiteral("8") : QStringLiteral("4或10");
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
+        return QStringLiteral("4或10");
+    default:
+        return {};
+    }
+}
+
+bool fitsFixedLength(const QString &lengths, int length)
+{
+    return lengths.isEmpty()
+        || lengths.split(QStringLiteral("或")).contains(QString::number(length));
+}
+
+// Significant digits of a decimal number's text: leading zeros and the zeros that end
+// its fraction do not count.
+int significantDigits(QByteArrayView text)
+{
+    qsizetype end = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == 'e' || text[i] == 'E')
+            end = i;
+    QByteArray digits;
+    bool fraction = false;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == '.')
+            fraction = true;
+        else if (text[i] >= '0' && text[i] <= '9')
+            digits += text[i];
+    }
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == '0')
+        ++first;
+    qsizetype last = digits.size();
+    if (fraction)
+        while (last > first && digits[last - 1] == '0')
+            --last;
+    return int(last - first);
+}
+
+// The bytes of a value as the log shows them: text when it is printable, else hex.
+QString shownBytes(const QByteArray &bytes)
+{
+    for (const char ch : bytes)
+        if (uchar(ch) < 0x20 || uchar(ch) >= 0x7f)
+            return bytes.toHex(' ');
+    return QString::fromLatin1(bytes);
+}
+
+// Null with the reason, for a value whose bytes are no value of the field's type.
+QVariant unreadable(QString *failure, const QString &why)
+{
+    if (failure)
+        *failure = why;
+    return {};
 }
 
 // Trailing blanks and NULs cut, as the programs pad their fields.
@@ -169,6 +249,14 @@ bool DbfTable::open(const QString &path)
             || field.offset + field.length > m_recordLength - 1) {
             return refuse(QStringLiteral("dBASE表%1的字段描述有误").arg(path));
         }
+        // A value of such a field would be read from bytes that are not its own.
+        const QString lengths = fixedLengths(field.type, vfp);
+        if (!fitsFixedLength(lengths, field.length)) {
+            return refuse(QStringLiteral("dBASE表%1的字段%2是%3型，长%4字节；这种字段长%5字节")
+                              .arg(path, field.name, QString(QLatin1Char(field.type)))
+                              .arg(field.length)
+                              .arg(lengths));
+        }
         if (memoType(field.type))
             hasMemo = true;
         all << field;
@@ -246,30 +334,31 @@ bool DbfTable::isNull(const uchar *rec, const DbfField &field) const
     return (rec[1 + m_nullFlags.offset + byte] >> (field.nullBit % 8)) & 1;
 }
 
-QVariant DbfTable::memo(const QByteArray &pointer, bool binaryPointer, bool text) const
+QVariant DbfTable::memo(
+    const QByteArray &pointer, bool binaryPointer, bool text, QString *failure) const
 {
-    if (!m_memo)
-        return {};
     qint64 block = 0;
     if (binaryPointer) {
         block = qFromLittleEndian<quint32>(pointer.constData());
     } else {
-        bool ok = false;
-        block = pointer.trimmed().toLongLong(&ok);
+        const QByteArray number = pointer.trimmed();
+        bool ok = number.isEmpty();
         if (!ok)
-            return {};
+            block = number.toLongLong(&ok);
+        if (!ok)
+            return unreadable(failure, QStringLiteral("“%1”不是备注块号").arg(shownBytes(pointer)));
     }
     if (block <= 0)
         return {};
+    if (!m_memo)
+        return unreadable(failure, QStringLiteral("备注在第%1块，找不到备注文件").arg(block));
     const qint64 start = block * m_memoBlockSize;
-    if (start >= m_memoSize)
-        return {};
+    if (start >= m_memoSize || (m_fptMemo && m_memoSize - start < 8))
+        return unreadable(failure, QStringLiteral("备注文件中没有第%1块").arg(block));
     const uchar *d = m_memo + start;
     const qint64 room = m_memoSize - start;
     QByteArray bytes;
     if (m_fptMemo) {
-        if (room < 8)
-            return {};
         const qint64 length = qFromBigEndian<quint32>(d + 4);
         bytes = QByteArray(reinterpret_cast<const char *>(d + 8), int(qMin(length, room - 8)));
     } else if (room >= 8 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0x08 && d[3] == 0x00) {
@@ -288,10 +377,14 @@ QVariant DbfTable::memo(const QByteArray &pointer, bool binaryPointer, bool text
         return bytes;
     // Soft line breaks of old editors are kept out of the text.
     bytes.replace("\x8d\x0a", "");
-    return fromGbk(rightTrimmed(bytes.constData(), int(bytes.size())));
+    const QByteArray trimmed = rightTrimmed(bytes.constData(), int(bytes.size()));
+    if (const std::optional<QString> decoded = strictFromGbk(trimmed))
+        return *decoded;
+    return unreadable(
+        failure, QStringLiteral("备注“%1”中有不是GBK编码的字节").arg(fromGbk(trimmed).left(40)));
 }
 
-QVariant DbfTable::value(int row, int column) const
+QVariant DbfTable::value(int row, int column, QString *failure) const
 {
     const uchar *rec = recordData(row);
     if (!rec || column < 0 || column >= m_fields.size())
@@ -301,13 +394,19 @@ QVariant DbfTable::value(int row, int column) const
         return {};
     const uchar *d = rec + 1 + field.offset;
     const char *c = reinterpret_cast<const char *>(d);
-    switch (field.type) {
-    case 'C': {
-        const QByteArray bytes = rightTrimmed(c, field.length);
+    // Text is GBK throughout or refused: bytes of another code would become other
+    // characters.
+    auto text = [failure](const QByteArray &bytes) -> QVariant {
         if (bytes.isEmpty())
             return {};
-        return fromGbk(bytes);
-    }
+        if (const std::optional<QString> decoded = strictFromGbk(bytes))
+            return *decoded;
+        return unreadable(
+            failure, QStringLiteral("“%1”中有不是GBK编码的字节").arg(fromGbk(bytes).left(40)));
+    };
+    switch (field.type) {
+    case 'C':
+        return text(rightTrimmed(c, field.length));
     case 'V': {
         // The used length is in the last byte when the field is not full.
         int length = field.length;
@@ -328,30 +427,44 @@ QVariant DbfTable::value(int row, int column) const
                 && ((rec[1 + m_nullFlags.offset + byte] >> (bit % 8)) & 1))
                 length = qMin<int>(d[field.length - 1], field.length - 1);
         }
-        const QByteArray bytes = rightTrimmed(c, length);
-        return bytes.isEmpty() ? QVariant() : QVariant(fromGbk(bytes));
+        return text(rightTrimmed(c, length));
     }
     case 'N':
     case 'F': {
-        const QByteArray text = QByteArray(c, field.length).trimmed();
-        if (text.isEmpty() || text.contains('*'))
+        const QByteArray digits = QByteArray(c, field.length).trimmed();
+        if (digits.isEmpty())
             return {};
+        // Asterisks are a number that did not fit its field: its value is lost.
+        const auto notNumber = [&] {
+            return unreadable(failure, QStringLiteral("“%1”不是数字").arg(shownBytes(digits)));
+        };
+        if (digits.contains('*'))
+            return notNumber();
         bool ok = false;
-        if (field.decimals == 0 && !text.contains('.') && !text.contains('e')
-            && !text.contains('E')) {
-            const qlonglong whole = text.toLongLong(&ok);
+        if (!digits.contains('.') && !digits.contains('e') && !digits.contains('E')) {
+            const qlonglong whole = digits.toLongLong(&ok);
             if (ok)
                 return whole;
         }
-        const double number = text.toDouble(&ok);
-        return ok ? QVariant(number) : QVariant();
+        const double number = digits.toDouble(&ok);
+        if (!ok || !std::isfinite(number))
+            return notNumber();
+        // A double holds 15 significant digits exactly; more would come in as another
+        // number.
+        if (significantDigits(digits) > 15)
+            return unreadable(
+                failure, QStringLiteral("“%1”超过15位有效数字").arg(shownBytes(digits)));
+        return number;
     }
     case 'D': {
-        const QByteArray text = QByteArray(c, field.length).trimmed();
-        if (text.size() != 8)
+        const QByteArray digits = QByteArray(c, field.length);
+        if (digits.trimmed().isEmpty())
             return {};
-        const QDate date = QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
-        return date.isValid() ? QVariant(date) : QVariant();
+        const QDate date
+            = QDate::fromString(QString::fromLatin1(digits), QStringLiteral("yyyyMMdd"));
+        if (!date.isValid())
+            return unreadable(failure, QStringLiteral("“%1”不是日期").arg(shownBytes(digits)));
+        return date;
     }
     case 'L': {
         switch (c[0]) {
@@ -365,42 +478,39 @@ QVariant DbfTable::value(int row, int column) const
         case 'N':
         case 'n':
             return false;
+        case ' ':
+        case '?':
+            return {}; // never set
         default:
-            return {};
+            return unreadable(failure,
+                QStringLiteral("“%1”不是逻辑值").arg(shownBytes(QByteArray(c, field.length))));
         }
     }
     case 'I':
-        if (field.length < 4)
-            return {};
         return int(qFromLittleEndian<qint32>(d));
     case 'B':
-        if (field.length < 8)
-            return {};
         if (!isVisualFoxPro())
-            return memo(QByteArray(c, field.length), false, false);
+            return memo(QByteArray(c, field.length), field.length == 4, false, failure);
         return qFromLittleEndian<double>(d);
     case 'Y':
-        if (field.length < 8)
-            return {};
         return double(qFromLittleEndian<qint64>(d)) / 10000.0;
     case 'T': {
-        if (field.length < 8)
-            return {};
         const qint32 day = qFromLittleEndian<qint32>(d);
         const qint32 ms = qFromLittleEndian<qint32>(d + 4);
         if (day == 0 && ms == 0)
             return {};
         const QDate date = QDate::fromJulianDay(day);
-        if (!date.isValid())
-            return {};
-        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(qBound(0, ms, 86399999)));
+        if (!date.isValid() || ms < 0 || ms > 86399999)
+            return unreadable(failure,
+                QStringLiteral("“%1”不是日期时间").arg(shownBytes(QByteArray(c, field.length))));
+        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
     }
     case 'M':
     case 'G':
     case 'P':
     case 'W': {
         const bool binaryPointer = field.length == 4;
-        return memo(QByteArray(c, field.length), binaryPointer, field.type == 'M');
+        return memo(QByteArray(c, field.length), binaryPointer, field.type == 'M', failure);
     }
     default:
         return QByteArray(c, field.length);

@@ -30,8 +30,11 @@ struct DbfField
 // Values by field type: C, V and M give text with trailing blanks cut; N and F give a
 // qlonglong when the field has no decimals and the text holds a whole number, else a
 // double; D a QDate; L a bool; I an int; B and Y a double; T a QDateTime; G, P, W and
-// binary memos give the bytes. A blank or unreadable value, and a VFP null, is a null
-// QVariant.
+// binary memos give the bytes. A blank value and a VFP null are a null QVariant. A value
+// whose bytes are none of the field's type (letters in a number, a date that is no date,
+// text that is not GBK) is null too, and says why when asked: it is never read as
+// something else. A descriptor no program writes (a date field that is not 8 bytes long)
+// refuses the file.
 class DbfTable
 {
 public:
@@ -59,14 +62,16 @@ public:
     int recordCount() const { return m_recordCount; }
     // True when record `row` (0-based) is marked deleted.
     bool isDeleted(int row) const;
-    // The value of field `column` of record `row`.
-    QVariant value(int row, int column) const;
+    // The value of field `column` of record `row`. When its bytes are no value of the
+    // field's type the value is null and `failure`, when given, says why in Chinese,
+    // naming the bytes; else `failure` is left as it is.
+    QVariant value(int row, int column, QString *failure = nullptr) const;
     // Every value of record `row`, in field order.
     QVariantList record(int row) const;
 
 private:
     const uchar *recordData(int row) const;
-    QVariant memo(const QByteArray &pointer, bool binaryPointer, bool text) const;
+    QVariant memo(const QByteArray &pointer, bool binaryPointer, bool text, QString *failure) const;
     bool isNull(const uchar *rec, const DbfField &field) const;
 
     QFile m_file;

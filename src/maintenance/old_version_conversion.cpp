@@ -99,9 +99,17 @@ public:
     // Appends `values` (by field, as read) taken from row `row` of `source`.
     void append(const QVariantList &values, int row, const QString &source)
     {
-        for (int i = 0; i < m_defs.size(); ++i)
-            m_query.bindValue(i, storedFieldValue(*m_defs.at(i), values.value(i)));
-        if (m_query.exec())
+        // A value its field cannot keep as it is refuses the row, as the table would.
+        QString failure;
+        for (int i = 0; i < m_defs.size() && failure.isEmpty(); ++i) {
+            const FieldConversion stored = storedFieldValue(*m_defs.at(i), values.value(i));
+            m_query.bindValue(i, stored.value);
+            if (!stored.failure.isEmpty())
+                failure = m_defs.at(i)->field + QStringLiteral(": ") + stored.failure;
+        }
+        if (!failure.isEmpty())
+            refuse(row, source, failure);
+        else if (m_query.exec())
             ++m_appended;
         else if (isRefusedRow(m_query.lastError().nativeErrorCode().toInt()))
             refuse(row, source, m_query.lastError().databaseText());

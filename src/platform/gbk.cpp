@@ -74,6 +74,15 @@ QString fromGbk(const QByteArray &bytes)
     return gb18030.hasError() ? text : wide;
 }
 
+std::optional<QString> strictFromGbk(const QByteArray &bytes)
+{
+    QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
+    QString text = gb18030.decode(bytes);
+    if (gb18030.hasError())
+        return std::nullopt;
+    return text;
+}
+
 int gbkLength(const QString &text)
 {
     return int(toGbk(text).size());

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace lectora {
 
 // Field widths, cuts and exchange-file lengths count bytes of GBK text. A character
@@ -10,6 +12,9 @@ namespace lectora {
 // into "?".
 QByteArray toGbk(const QString &text);
 QString fromGbk(const QByteArray &bytes);
+// `bytes` as text when they are GBK (or GB18030) throughout; nothing when some sequence
+// is neither, so that a reader refuses it rather than store other characters.
+std::optional<QString> strictFromGbk(const QByteArray &bytes);
 
 // Number of GBK bytes of `text`.
 int gbkLength(const QString &text);

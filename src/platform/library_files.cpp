@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,6 +106,15 @@ bool createLibraryFile(const QString &path)
 bool openLibraryFile(QFile &file, QIODevice::OpenMode mode)
 {
     return createLibraryFile(file.fileName()) && file.open(mode);
+}
+
+bool openLibrarySaveFile(QSaveFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.handle() >= 0)
+        applyModeToOpenFile(file.handle(), modePolicyFor(file.fileName()));
+    return true;
 }
 
 bool makeLibraryFolder(const QString &path)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFile;
+class QSaveFile;
 
 namespace lectora {
 
@@ -26,6 +27,11 @@ bool createLibraryFile(const QString &path);
 
 // createLibraryFile, then opens `file` (its name set) with `mode`.
 bool openLibraryFile(QFile &file, QIODevice::OpenMode mode);
+
+// Opens `file` (its name set) for the new contents that commit() renames over the old
+// file: the new file has the library's mode and group before data goes in. Renaming
+// keeps the new file's own group, so giving the old one its group would not do.
+bool openLibrarySaveFile(QSaveFile &file);
 
 // Makes `path` and any missing parents, giving each folder it makes the library's mode.
 bool makeLibraryFolder(const QString &path);

@@ -97,6 +97,36 @@ QList<QStringList> rowsWithoutKey(QSqlDatabase db, const QString &table)
     return rows;
 }
 
+// Three readers whose flags and cards a dBASE file must replace exactly or not at all.
+void makeReaders(QSqlDatabase db)
+{
+    execSql(db, "DELETE FROM TSG_READER");
+    for (const char *card : { "A1", "A2", "A3" })
+        execSql(db, "INSERT INTO TSG_READER (ZJNO, READNAME, ICTF) VALUES (?, ?, 1)",
+            { card, QStringLiteral("原有读者") + card });
+}
+
+// Overwrites the bytes of `path` at `offsets` with those of `bytes`, one each.
+void patchBytes(const QString &path, const QList<int> &offsets, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (int i = 0; i < offsets.size(); ++i) {
+        QVERIFY(file.seek(offsets.at(i)));
+        QVERIFY(file.write(bytes.mid(i, 1)) == 1);
+    }
+}
+
+// The byte of a dBASE field descriptor that holds its type, and its name's `at`th byte.
+int typeByte(int field)
+{
+    return 32 + 32 * field + 11;
+}
+int nameByte(int field, int at)
+{
+    return 32 + 32 * field + at;
+}
+
 } // namespace
 
 class TestDataExchange : public QObject
@@ -168,6 +198,79 @@ private slots:
         QCOMPARE(valueOk, ok);
         if (ok)
             QCOMPARE(value.toString(), stored.toString());
+    }
+
+    // A value goes into its field exactly as given or is refused with the reason.
+    void storedValuesAreExactOrRefused_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("failure");
+        const QVariant none;
+        QTest::newRow("F is false") << "L" << 0 << QVariant("F") << QVariant(0) << "";
+        QTest::newRow("y is true") << "L" << 0 << QVariant("y") << QVariant(1) << "";
+        QTest::newRow("n is false") << "L" << 0 << QVariant("n") << QVariant(0) << "";
+        QTest::newRow("blank flag is null") << "L" << 0 << QVariant(" ") << none << "";
+        QTest::newRow("flag X") << "L" << 0 << QVariant("X") << none
+                                << "“X”不是逻辑值（T、F、Y、N）";
+        QTest::newRow("flag word")
+            << "L" << 0 << QVariant("Yes") << none << "“Yes”不是逻辑值（T、F、Y、N）";
+        QTest::newRow("flag 1") << "L" << 0 << QVariant(1) << QVariant(1) << "";
+        QTest::newRow("flag 2") << "L" << 0 << QVariant(2) << none << "“2”不是逻辑值（T、F、Y、N）";
+        QTest::newRow("text fits") << "A" << 4 << QVariant("一二") << QVariant("一二") << "";
+        QTest::newRow("text too long")
+            << "A" << 4 << QVariant("一二三") << none << "“一二三”超过字段的长度4字节";
+        QTest::newRow("number as text")
+            << "A" << 10 << QVariant(1234567.5) << QVariant("1234567.5") << "";
+        QTest::newRow("flag as text")
+            << "A" << 1 << QVariant(true) << none << "“T”不能存入字符字段";
+        QTest::newRow("whole real") << "I" << 0 << QVariant(12.0) << QVariant(12) << "";
+        QTest::newRow("fraction") << "I" << 0 << QVariant(12.5) << none << "“12.5”不是整数";
+        QTest::newRow("letters") << "I" << 0 << QVariant("12a") << none << "“12a”不是整数";
+        QTest::newRow("short range")
+            << "S" << 0 << QVariant(70000) << none << "“70000”超出短整数的范围";
+        QTest::newRow("integer range")
+            << "I" << 0 << QVariant(qlonglong(1) << 31) << none << "“2147483648”超出整数的范围";
+        QTest::newRow("beyond a double") << "N" << 0 << QVariant((qlonglong(1) << 53) + 1) << none
+                                         << "“9007199254740993”不是数字";
+        QTest::newRow("money") << "$" << 0 << QVariant(9.99) << QVariant(9.99) << "";
+        QTest::newRow("money below the fen")
+            << "$" << 0 << QVariant(0.285) << none << "“0.285”不是精确到分的金额";
+        QTest::newRow("date") << "D" << 0 << QVariant(QDate(2024, 2, 29)) << QVariant("2024-02-29")
+                              << "";
+        QTest::newRow("date text")
+            << "D" << 0 << QVariant("2024-02-29") << QVariant("2024-02-29") << "";
+        QTest::newRow("no such day")
+            << "D" << 0 << QVariant("2023-02-29") << none << "“2023-02-29”不是日期（YYYY-MM-DD）";
+        QTest::newRow("date of another form")
+            << "D" << 0 << QVariant("20240229") << none << "“20240229”不是日期（YYYY-MM-DD）";
+        QTest::newRow("date with a time")
+            << "D" << 0 << QVariant(QDateTime(QDate(2024, 2, 29), QTime(8, 30))) << none
+            << "“2024-02-29 08:30:00”带有时刻，日期字段不存时刻";
+        QTest::newRow("number into a date")
+            << "D" << 0 << QVariant(20240229) << none << "“20240229”不是日期（YYYY-MM-DD）";
+        QTest::newRow("time") << "T" << 0 << QVariant("08:30:00") << QVariant("08:30:00") << "";
+        QTest::newRow("no such time")
+            << "T" << 0 << QVariant("25:00:00") << none << "“25:00:00”不是时刻（HH:MM:SS）";
+    }
+    void storedValuesAreExactOrRefused()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, length);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, failure);
+        FieldDef field;
+        field.field = "F";
+        field.type = type;
+        field.length = length;
+        const maintenance::FieldConversion conversion = maintenance::storedFieldValue(field, value);
+        QCOMPARE(conversion.failure, failure);
+        QCOMPARE(conversion.value.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(conversion.value.toString(), stored.toString());
     }
 
     void exportWritesFixedSlots()
@@ -416,9 +519,21 @@ o.close()
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         DataExchange exchange(tree.db());
+        QStringList questions;
+        const auto yes = [&questions](const QString &question) {
+            questions << question;
+            return true;
+        };
+        exchange.setConfirm(yes);
         exchange.importDbase(folder.path());
         const QStringList log = exchange.log();
         QVERIFY2(log.contains(QStringLiteral("交换测试--------ok")), qPrintable(log.join('\n')));
+        QCOMPARE(questions,
+            QStringList {
+                QStringLiteral("“交换测试”的文件%1中，列SMALLX、EXTRA在表中没有对应的字段，"
+                               "不会转换；字段SMALL、NUM、RATE中有数据，文件中没有对应的"
+                               "列，转换后将被清空。是否仍然转换这个表？")
+                    .arg(QDir(folder.path()).filePath("tsg_xtest.dbf")) });
         QVERIFY(log.contains(QStringLiteral("交换测试--------start")));
         QVERIFY(log.contains(QStringLiteral("交换测试--------SMALLX 无对应字段，未转换")));
         QVERIFY(log.contains(QStringLiteral("交换测试--------EXTRA 无对应字段，未转换")));
@@ -441,10 +556,169 @@ o.close()
 
         // A file none of whose names is a field's goes by position.
         DataExchange other(tree.db());
+        other.setConfirm(yes);
         other.importDbase(folder.filePath("other"));
         QVERIFY(other.log().contains(QStringLiteral("交换测试--------F2 按位置对应 SMALL")));
         QCOMPARE(rows(tree.db(), "SELECT NAME, SMALL, NUM FROM TSG_XTEST"),
             QList<QStringList>({ { "按位置", "12", "345" } }));
+    }
+
+    // A dBASE file of readers as another system or a damaged disk leaves it: each value
+    // arrives exactly, or the table keeps its rows and the log names the file, the field,
+    // the first record and the count.
+    void dbaseReadersExactlyOrNotAtAll_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("offsets"); // bytes changed after writing
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("log"); // "%1" the file
+        QTest::addColumn<QString>("flags"); // ICTF by card, "-" for null; empty: refused
+        const QString names = "ZJNO C(25); READNAME C(20); ";
+        const QString start = "读者--------start";
+        const QStringList done { start, "读者--------ok" };
+        auto refused = [&](const QString &first, int records) {
+            return QStringList { start, "读者--------Error: %1的" + first,
+                QStringLiteral("读者--------Error: 共%1条记录有不能转换的值，数据表未改动")
+                    .arg(records) };
+        };
+        QTest::newRow("text flags into a logical field")
+            << names + "ICTF C(1)"
+            << "('%08d' % i, '读者%d' % i, 'FT'[i // 20])" << 40 << QList<int>() << QByteArray()
+            << done << QString(20, '0') + QString(20, '1');
+        QTest::newRow("flags in either case, and blank")
+            << names + "ICTF C(1)"
+            << "('%08d' % i, '读者%d' % i, 'ftYyNn '[i])" << 7 << QList<int>() << QByteArray()
+            << done << "011100-";
+        QTest::newRow("a flag that is no flag")
+            << names + "ICTF C(1)"
+            << "('%08d' % i, '读者%d' % i, 'X' if i in (2, 30) else 'F')" << 40 << QList<int>()
+            << QByteArray()
+            << refused("字段ICTF，第3条记录：“X”不是逻辑值（T、F、Y、N）；共2条记录不能转换", 2)
+            << "";
+        QTest::newRow("letters in a number column")
+            << names + "YJYJ C(10)"
+            << "('%08d' % i, '读者%d' % i, '12a' if i == 5 else '%d.50' % i)" << 40
+            << QList<int> { typeByte(2) } << QByteArray("N")
+            << refused("字段YJYJ，第6条记录：“12a”不是数字；共1条记录不能转换", 1) << "";
+        QTest::newRow("a date of the wrong length")
+            << names + "SENDDATE C(8)"
+            << "('%08d' % i, '读者%d' % i, '2001023' if i == 7 else '20010203')" << 40
+            << QList<int> { typeByte(2) } << QByteArray("D")
+            << refused("字段SENDDATE，第8条记录：“2001023 ”不是日期；共1条记录不能转换", 1) << "";
+        QTest::newRow("money below the fen")
+            << names + "YJYJ N(10,3)"
+            << "('%08d' % i, '读者%d' % i, 1.235 if i < 3 else 2.5)" << 40 << QList<int>()
+            << QByteArray()
+            << refused("字段YJYJ，第1条记录：“1.235”不是精确到分的金额；共3条记录不能转换", 3)
+            << "";
+        QTest::newRow("a name longer than its field")
+            << "ZJNO C(25); READNAME C(30)"
+            << "('%08d' % i, '读者甲乙丙丁戊己庚辛壬' if i == 3 else '读者')" << 40 << QList<int>()
+            << QByteArray()
+            << refused("字段READNAME，第4条记录：“读者甲乙丙丁戊己庚辛壬”超过字段的长度20字节；"
+                       "共1条记录不能转换",
+                   1)
+            << "";
+        QTest::newRow("card numbers declared a date")
+            << names + "ICTF L"
+            << "('%08d' % i, '读者%d' % i, True)" << 40 << QList<int> { typeByte(0) }
+            << QByteArray("D")
+            << QStringList { start,
+                   "读者--------Error: dBASE表%1的字段ZJNO是D型，长25字节；这种字段长8字节" }
+            << "";
+        QTest::newRow("a damaged key column name")
+            << names + "ICTF L"
+            << "('%08d' % i, '读者%d' % i, True)" << 40 << QList<int> { nameByte(0, 1) }
+            << QByteArray("#")
+            << QStringList { start,
+                   "读者--------Error: %1中没有关键字段ZJNO的列（列Z#NO在表中没有对应的字段），"
+                   "数据表未改动" }
+            << "";
+    }
+    void dbaseReadersExactlyOrNotAtAll()
+    {
+        if (!havePythonDbf())
+            QSKIP("python3-dbf is not installed");
+        QFETCH(QString, spec);
+        QFETCH(QString, row);
+        QFETCH(int, count);
+        QFETCH(QList<int>, offsets);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, log);
+        QFETCH(QString, flags);
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        QTemporaryDir folder;
+        const QString failure = writeDbaseRows(folder.path(), "TSG_READER.dbf", spec, row, count);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = QDir(folder.path()).filePath("TSG_READER.dbf");
+        patchBytes(path, offsets, bytes);
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+
+        DataExchange exchange(tree.db());
+        exchange.importDbase(folder.path());
+        QCOMPARE(exchange.log(), log.replaceInStrings("%1", path));
+        if (flags.isEmpty()) {
+            QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
+            return;
+        }
+        QCOMPARE(scalar(tree.db(),
+                     "SELECT group_concat(IFNULL(ICTF, '-'), '') FROM "
+                     "(SELECT ICTF FROM TSG_READER ORDER BY ZJNO)")
+                     .toString(),
+            flags);
+        QCOMPARE(
+            scalar(tree.db(), "SELECT count(*) FROM TSG_READER WHERE ZJNO LIKE '000000%'").toInt(),
+            count);
+    }
+
+    // Through the window: a column whose name was damaged is not dropped unasked; the
+    // operator is told what would be left out and emptied, and "no" keeps the table.
+    void damagedColumnNameIsAskedAbout()
+    {
+        if (!havePythonDbf())
+            QSKIP("python3-dbf is not installed");
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        QTemporaryDir folder;
+        const QString failure = writeDbaseRows(folder.path(), "TSG_READER.dbf",
+            "ZJNO C(25); READNAME C(20); ICTF L", "('%08d' % i, '读者%d' % i, i % 2 == 0)", 4);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString path = QDir(folder.path()).filePath("TSG_READER.dbf");
+        patchBytes(path, { nameByte(1, 4) }, "#");
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+
+        ScriptedInteraction interaction;
+        auto *window = new TFormTsgDataIO(tree.db());
+        window->Editml->setText(folder.path());
+        QTest::mouseClick(window->RadioDbase, Qt::LeftButton);
+        interaction.answer(QMessageBox::No);
+        QTest::mouseClick(window->SpeedButtonzh, Qt::LeftButton);
+        QCOMPARE(interaction.texts(),
+            QStringList { QStringLiteral("“读者”的文件%1中，列READ#AME在表中没有对应的字段，不会"
+                                         "转换；字段READNAME中有数据，文件中没有对应的列，转换后将"
+                                         "被清空。是否仍然转换这个表？")
+                              .arg(path) });
+        QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
+        QCOMPARE(window->Memo1->toPlainText().split('\n'),
+            QStringList({ "读者--------start",
+                "读者--------未转换：列READ#AME在表中没有对应的字段，不会转换；"
+                "字段READNAME中有数据，文件中没有对应的列，转换后将被清空，数据表未改动" }));
+
+        interaction.clear();
+        interaction.answer(QMessageBox::Yes);
+        QTest::mouseClick(window->SpeedButtonzh, Qt::LeftButton);
+        QCOMPARE(window->Memo1->toPlainText().split('\n'),
+            QStringList({ "读者--------start", "读者--------READ#AME 无对应字段，未转换",
+                "读者--------READNAME 无对应的列，已清空", "读者--------ok" }));
+        QCOMPARE(rows(tree.db(), "SELECT ZJNO, READNAME, ICTF FROM TSG_READER ORDER BY ZJNO"),
+            QList<QStringList>({ { "00000000", "<null>", "1" }, { "00000001", "<null>", "0" },
+                { "00000002", "<null>", "1" }, { "00000003", "<null>", "0" } }));
+        delete window;
     }
 
     // Damaged copies of a sound dBASE file: each is refused, naming the file, with the
@@ -463,7 +737,11 @@ o.close()
         const QString path = folder.filePath("TSG_XTEST.dbf");
         const QByteArray sound = readFile(path);
         const auto before = rowsWithoutKey(tree.db(), "TSG_XTEST");
-        DataExchange(tree.db()).importDbase(folder.path());
+        // The file has no column for the other fields: they are emptied.
+        const auto yes = [](const QString &) { return true; };
+        DataExchange first(tree.db());
+        first.setConfirm(yes);
+        first.importDbase(folder.path());
         const auto whole = rowsWithoutKey(tree.db(), "TSG_XTEST");
         QCOMPARE(whole.size(), 12);
 
@@ -478,6 +756,7 @@ o.close()
             makeTestRows(tree.db());
             writeFile(path, variant.bytes);
             DataExchange exchange(tree.db());
+            exchange.setConfirm(yes);
             exchange.importDbase(folder.path());
             const auto after = rowsWithoutKey(tree.db(), "TSG_XTEST");
             if (after == before) {
@@ -565,6 +844,7 @@ o.close()
 
         DataExchange exchange(db);
         exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
+        exchange.setConfirm([](const QString &) { return true; });
         try {
             if (dbase)
                 exchange.importDbase(folder.path());

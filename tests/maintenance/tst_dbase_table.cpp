@@ -133,6 +133,48 @@ private slots:
         QVERIFY(table.value(1, 2).isNull());
     }
 
+    // Bytes that are no value of their field read as null and say why, naming the bytes:
+    // never as another value.
+    void unreadableValuesSayWhy()
+    {
+        QFile soundFile(m_dir.filePath("BOOKS3.dbf"));
+        QVERIFY(soundFile.open(QIODevice::ReadOnly));
+        QByteArray bytes = soundFile.readAll();
+        const int header = quint8(bytes[8]) | quint8(bytes[9]) << 8;
+        const int record = header + 1; // after the deletion flag
+        bytes[record + 1] = ' '; // the second byte of the first character
+        bytes.replace(record + 30, 5, "  4x2"); // COPIES N(5,0)
+        bytes.replace(record + 45, 8, "20010230"); // ARRIVED D
+        bytes[record + 53] = 'X'; // LENT L
+        // No memo file beside it.
+        QFile file(m_dir.filePath("unreadable.dbf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        DbfTable table;
+        QVERIFY2(table.open(file.fileName()), qPrintable(table.errorText()));
+        QStringList why;
+        for (int column = 0; column < table.fields().size(); ++column) {
+            QString failure;
+            const QVariant value = table.value(0, column, &failure);
+            why << (failure.isEmpty() || value.isNull() ? failure : QStringLiteral("not null"));
+        }
+        QVERIFY2(
+            why.at(0).endsWith(QStringLiteral("”中有不是GBK编码的字节")), qPrintable(why.at(0)));
+        QCOMPARE(why.mid(1).join('|'),
+            QStringList({ QStringLiteral("“4x2”不是数字"), QString(),
+                            QStringLiteral("“20010230”不是日期"), QStringLiteral("“X”不是逻辑值"),
+                            QStringLiteral("备注在第1块，找不到备注文件") })
+                .join('|'));
+        // The second record's values (but its memo) are sound.
+        for (int column = 0; column < 5; ++column) {
+            QString failure;
+            table.value(1, column, &failure);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+    }
+
     void refusesWhatIsNoTable()
     {
         QFile junk(m_dir.filePath("junk.dbf"));

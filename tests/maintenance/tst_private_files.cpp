@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -26,12 +27,33 @@ using namespace lectora::maintenance;
 
 namespace {
 
-mode_t modeOf(const QString &path)
+struct stat statOf(const QString &path)
 {
     struct stat info
     {
     };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+mode_t modeOf(const QString &path)
+{
+    return statOf(path).st_mode;
+}
+
+// A group the test may give its files other than its own primary one: any group for
+// root, else one of its supplementary groups; -1 when there is none.
+gid_t otherGroup()
+{
+    if (::geteuid() == 0)
+        return ::getegid() == 100 ? 50 : 100;
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] != ::getegid())
+            return groups[i];
+    return gid_t(-1);
 }
 
 // Answers like the scripted interaction and, at every prompt, notes the mode of each file
@@ -41,6 +63,7 @@ class ModeWatch : public ScriptedInteraction
 public:
     QStringList watched;
     QMap<QString, mode_t> seen;
+    QMap<QString, gid_t> groups;
 
     void look()
     {
@@ -49,7 +72,9 @@ public:
                      QDirIterator::Subdirectories);
                  it.hasNext();) {
                 const QString path = it.next();
-                seen.insert(path, modeOf(path));
+                const struct stat info = statOf(path);
+                seen.insert(path, info.st_mode);
+                groups.insert(path, info.st_gid);
             }
     }
     QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
@@ -86,11 +111,18 @@ private slots:
 
         TestTree tree;
         AppState &state = tree.state();
+        // As the installer leaves a tree for all users: the operators' group, which is not
+        // the operator's own primary group, owns the data.
+        const gid_t group = shared ? otherGroup() : gid_t(-1);
         if (shared) {
-            // As the installer leaves a tree for all users (with the test's own group).
-            for (const QString &dir : { state.DataDir, state.TempDir, state.PubDir })
+            for (const QString &dir : { state.DataDir, state.TempDir, state.PubDir }) {
+                QVERIFY(::chown(QFile::encodeName(dir).constData(), uid_t(-1), group) == 0
+                    || group == gid_t(-1));
                 QVERIFY(::chmod(QFile::encodeName(dir).constData(), S_ISGID | 0770) == 0);
-            QVERIFY(::chmod(QFile::encodeName(tsgFile(state.DataDir)).constData(), 0660) == 0);
+            }
+            const QByteArray library = QFile::encodeName(tsgFile(state.DataDir));
+            QVERIFY(::chown(library.constData(), uid_t(-1), group) == 0 || group == gid_t(-1));
+            QVERIFY(::chmod(library.constData(), 0660) == 0);
         }
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 20, 5, 3 });
@@ -153,6 +185,10 @@ private slots:
             (folder ? folders : files) += 1;
             if ((it.value() & 0777) != (folder ? folderMode : fileMode))
                 wrong << QStringLiteral("%1 %2").arg(it.key()).arg(it.value() & 0777, 0, 8);
+            // Also what is written outside the tree (exports, backup volumes) and what is
+            // renamed into place.
+            if (group != gid_t(-1) && ui.groups.value(it.key()) != group)
+                wrong << QStringLiteral("%1 group %2").arg(it.key()).arg(ui.groups.value(it.key()));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
         // What the run wrote was all seen: the volumes, the work folder with the restored
