@@ -307,6 +307,16 @@ const std::vector<char16_t> &gbkPairs()
     return table;
 }
 
+// The character of the GBK pair that starts at `i`, or 0 when the bytes there are none.
+char16_t gbkPairAt(QByteArrayView bytes, qsizetype i)
+{
+    const uchar lead = uchar(bytes[i]);
+    const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+        return 0;
+    return gbkPairs()[(lead - 0x81) * 191 + (trail - 0x40)];
+}
+
 // The character of a four-byte GB18030 sequence (our own writer's form of a character
 // GBK cannot hold), or an empty text when the bytes are no such sequence.
 QString gb18030Char(QByteArrayView four)
@@ -328,23 +338,16 @@ QString gb18030Char(QByteArrayView four)
 // byte after it. Such a byte is written as "\xFF" and `clean` turns false.
 QString decodeStrictly(QByteArrayView bytes, bool &clean)
 {
-    const std::vector<char16_t> &table = gbkPairs();
     clean = true;
     QString text;
     text.reserve(bytes.size());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         if (b < 0x80) {
             text += QChar(b);
             continue;
         }
-        const uchar trail = i + 1 < n ? uchar(bytes[i + 1]) : 0;
-        const char16_t ch
-            = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F)
-            ? table[(b - 0x81) * 191 + (trail - 0x40)]
-            : 0;
-        if (ch != 0) {
+        if (const char16_t ch = gbkPairAt(bytes, i); ch != 0) {
             text += QChar(ch);
             ++i;
             continue;
@@ -364,21 +367,15 @@ QString decodeStrictly(QByteArrayView bytes, bool &clean)
 
 QString decodeMarcText(QByteArrayView bytes)
 {
-    const std::vector<char16_t> &table = gbkPairs();
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         if (b < 0x80) {
             *out++ = QChar(b);
             continue;
         }
-        const uchar trail = i + 1 < n ? uchar(bytes[i + 1]) : 0;
-        const char16_t ch
-            = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F)
-            ? table[(b - 0x81) * 191 + (trail - 0x40)]
-            : 0;
+        const char16_t ch = gbkPairAt(bytes, i);
         if (ch == 0) {
             // The rare path: a four-byte sequence, or bytes that are no text.
             bool clean = true;

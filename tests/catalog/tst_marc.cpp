@@ -170,8 +170,6 @@ private slots:
     void exportThenImport();
     void importForeignFile();
     void importIsOneTransaction();
-    void importReadsOtherSystemsLayouts_data();
-    void importReadsOtherSystemsLayouts();
     void importTakesExactlyOrCounts_data();
     void importTakesExactlyOrCounts();
     void exportNamesCharactersOutsideGbk();
@@ -626,40 +624,6 @@ void TestMarc::importIsOneTransaction()
         MarcFileError, importMarcFile(db, dir.filePath("missing.mrc"), tree.state(), clock));
 }
 
-void TestMarc::importReadsOtherSystemsLayouts_data()
-{
-    QList<QByteArray> r;
-    for (const char *title : { "A", "B", "C" })
-        r << foreignRecord({ { "200",
-            QByteArray("1 \x1F"
-                       "a")
-                + title } });
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("no line ends") << r[0] + r[1] + r[2];
-    QTest::newRow("CR alone") << r[0] + "\r" + r[1] + "\r" + r[2] + "\r";
-    QTest::newRow("LF, last without") << r[0] + "\n" + r[1] + "\n" + r[2];
-    QTest::newRow("no terminators, by leader length")
-        << r[0].chopped(1) + r[1].chopped(1) + r[2].chopped(1) + "\r\n";
-}
-
-// Files from other systems: every record is read, whatever stands between them.
-void TestMarc::importReadsOtherSystemsLayouts()
-{
-    QFETCH(QByteArray, file);
-    TestTree tree;
-    tree.openAsSuperUser();
-    FixedClock clock(kNowUtc);
-    QTemporaryDir dir;
-    writeFile(dir.filePath("in.iso"), file);
-    const MarcImportResult result
-        = importMarcFile(tree.db(), dir.filePath("in.iso"), tree.state(), clock);
-    QCOMPARE(result.records, 3);
-    QCOMPARE(result.imported, 3);
-    QVERIFY(result.malformedRecords.isEmpty());
-    QCOMPARE(stringColumn(tree.db(), "SELECT TITLE FROM TSG_TSGC ORDER BY Mey"),
-        (QStringList { "A", "B", "C" }));
-}
-
 void TestMarc::importTakesExactlyOrCounts_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -673,6 +637,18 @@ void TestMarc::importTakesExactlyOrCounts_data()
             QByteArray("1 \x1F"
                        "a")
                 + title } });
+    // Files from other systems: every record is read, whatever stands between them.
+    const QString allThree = QStringLiteral("数据转换完毕!  \n共导入 3 条记录。");
+    const QStringList abc { "A", "B", "C" };
+    QTest::newRow("no line ends") << r[0] + r[1] + r[2] << abc << QStringList {} << allThree;
+    QTest::newRow("CR alone") << r[0] + "\r" + r[1] + "\r" + r[2] + "\r" << abc << QStringList {}
+                              << allThree;
+    QTest::newRow("LF, last without")
+        << r[0] + "\n" + r[1] + "\n" + r[2] << abc << QStringList {} << allThree;
+    QTest::newRow("no terminators, by leader length")
+        << r[0].chopped(1) + r[1].chopped(1) + r[2].chopped(1) + "\r\n"
+        << abc << QStringList {} << allThree;
+
     const QByteArray random = randomBytes(200 * 1024, 2026);
     QTest::newRow("random bytes")
         << random << QStringList {}
@@ -690,8 +666,7 @@ void TestMarc::importTakesExactlyOrCounts_data()
     QByteArray longLeader = r[0].chopped(1);
     longLeader.replace(0, 5, "00999");
     QTest::newRow("no terminators, first record length wrong")
-        << longLeader + r[1].chopped(1) + r[2].chopped(1) << QStringList { "A", "B", "C" }
-        << QStringList {} << QStringLiteral("数据转换完毕!  \n共导入 3 条记录。");
+        << longLeader + r[1].chopped(1) + r[2].chopped(1) << abc << QStringList {} << allThree;
     QByteArray badDigits = r[1].chopped(1);
     badDigits.replace(0, 5, "0O05I");
     const int second = int(r[0].size()) - 1;
