@@ -297,7 +297,7 @@ void TFormtsgtsbm::NImportClick()
             keys << Tabletsgc->record(index.row()).value(kCataloguingKey).toString();
     }
     const QString current = currentKey();
-    if (runMarcExport(this, m_db, keys, m_clock)) {
+    if (runMarcExport(this, m_db, keys, m_clock, m_state.TempDir)) {
         if (keys.isEmpty() && Tabletsgc->rowCount() > 0)
             DBGrid1->selectRow(Tabletsgc->rowCount() - 1);
         else

@@ -155,8 +155,19 @@ MarcRecord catalogRecordToMarc(const CatalogRow &row, const QDateTime &now)
     SubfieldList f010(row);
     f010.add('a', QStringLiteral("ISBN"));
     f010.add('b', QStringLiteral("ZD"));
-    if (!isNull(row, QStringLiteral("HDFS")))
-        f010.addText('d', QStringLiteral("￥") + moneyFieldText(row.value(QStringLiteral("HDFS"))));
+    if (!isNull(row, QStringLiteral("HDFS"))) {
+        // A price written before the field's limit held would wrap in the conversion.
+        const QVariant stored = row.value(QStringLiteral("HDFS"));
+        bool number = true;
+        const std::optional<qint64> fen
+            = stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()
+            ? parseMoneyFen(stored.toString())
+            : storedMoneyFen(stored.toDouble(&number));
+        if (!fen || !number)
+            throw MarcError(
+                MarcError::BadPrice, QStringLiteral("010$d “%1”").arg(variantText(stored)));
+        f010.addText('d', QStringLiteral("￥") + moneyText(*fen));
+    }
     if (catalogText(row, QStringLiteral("ISBN")).isEmpty())
         f010.addAlways('z', QString());
     appendWhenFilled(record, "010", "  ", f010);
@@ -212,7 +223,7 @@ MarcRecord catalogRecordToMarc(const CatalogRow &row, const QDateTime &now)
     return record;
 }
 
-std::optional<double> marcPrice(const QString &text)
+std::optional<qint64> marcPrice(const QString &text)
 {
     QString kept;
     bool point = false;
@@ -231,11 +242,10 @@ std::optional<double> marcPrice(const QString &text)
     }
     if (!digit)
         return std::nullopt;
-    bool ok = false;
-    const double value = kept.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    const std::optional<qint64> fen = parseMoneyFen(kept);
+    if (!fen)
+        throw MarcError(MarcError::BadPrice, QStringLiteral("010$d “%1”").arg(text));
+    return fen;
 }
 
 namespace {
@@ -250,9 +260,21 @@ QString leftBytes(const QString &text, int bytes)
 
 // The import mapping over any record form: `find(tag)` gives the last field of the tag
 // or nothing; `has` and `text` read its subfields.
-template <typename Find, typename Has, typename Text>
-CatalogRow mapColumns(Find find, Has has, Text text)
+template <typename Find, typename Has, typename Decode>
+CatalogRow mapColumns(Find find, Has has, Decode decode)
 {
+    // A value that is no text is refused with the field and subfield it stands in.
+    const auto text = [&decode](const auto &field, const char *tag, char code) {
+        try {
+            return decode(field, code);
+        } catch (const MarcError &e) {
+            throw MarcError(e.kind(),
+                QStringLiteral("%1$%2 “%3”")
+                    .arg(QLatin1String(tag))
+                    .arg(QLatin1Char(code))
+                    .arg(e.detail()));
+        }
+    };
     CatalogRow row;
     for (const FieldMapping &mapping : importMappings()) {
         const auto field = find(mapping.tag);
@@ -260,15 +282,15 @@ CatalogRow mapColumns(Find find, Has has, Text text)
             continue;
         for (const Mapping &m : mapping.subfields)
             if (has(*field, m.code))
-                row.insert(m.field, text(*field, m.code));
+                row.insert(m.field, text(*field, mapping.tag, m.code));
     }
     if (const auto f010 = find("010"); f010 && has(*f010, 'd')) {
         // A price without a digit leaves the price empty.
-        if (const std::optional<double> price = marcPrice(text(*f010, 'd')))
-            row.insert(QStringLiteral("HDFS"), *price);
+        if (const std::optional<qint64> fen = marcPrice(text(*f010, "010", 'd')))
+            row.insert(QStringLiteral("HDFS"), fenToField(*fen));
     }
     if (const auto f101 = find("101"); f101 && has(*f101, 'a'))
-        row.insert(QStringLiteral("ZPYZ"), leftBytes(text(*f101, 'a'), 3));
+        row.insert(QStringLiteral("ZPYZ"), leftBytes(text(*f101, "101", 'a'), 3));
     return row;
 }
 

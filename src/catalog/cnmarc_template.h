@@ -30,19 +30,23 @@ void BuildMarcTemplate(QStringList &tags, QStringList &subfields);
 // The control number written in field 001 of a record that has no key of its own.
 inline const QString kMarcFixedControlNumber = QStringLiteral("0100$$$$$$");
 
-// The exchange record of a catalogue row; `now` (local time) stamps field 005.
+// The exchange record of a catalogue row; `now` (local time) stamps field 005. Throws
+// MarcError (BadPrice) when the stored price is no amount the field holds.
 MarcRecord catalogRecordToMarc(const CatalogRow &row, const QDateTime &now);
 
-// The columns an exchange record fills (each mapped subfield that occurs). A price that
-// cannot be read as an amount (no digit in it) leaves the price empty; the rest of the
-// record still counts.
+// The columns an exchange record fills (each mapped subfield that occurs). A price
+// without a digit leaves the price empty; the rest of the record still counts. Throws
+// MarcError when a value read cannot be taken as it stands: its detail names the field
+// and subfield ("200$a") and shows the value.
 CatalogRow marcToCatalogColumns(const MarcRecord &record);
 // The same, read straight from the bytes of a record (the import's way).
 CatalogRow marcToCatalogColumns(const Iso2709View &record);
 
-// The price of an exchange record as an amount: the digits and points of the trimmed
-// text, in order, up to two digits after the point. Nothing without a digit.
-std::optional<double> marcPrice(const QString &text);
+// The price of an exchange record in fen: the digits and points of the trimmed text, in
+// order, up to two digits after the point. Nothing without a digit; throws MarcError
+// (BadPrice) when the digits make no amount the price field holds (too many of them,
+// two points).
+std::optional<qint64> marcPrice(const QString &text);
 
 // The record view: labels at fixed positions of a scroll box.
 struct MarcDisplayLabel

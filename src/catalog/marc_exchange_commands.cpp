@@ -9,8 +9,8 @@
 
 namespace lectora {
 
-std::optional<MarcExportResult> runMarcExport(
-    QWidget *parent, QSqlDatabase db, const QStringList &keys, const Clock &clock)
+std::optional<MarcExportResult> runMarcExport(QWidget *parent, QSqlDatabase db,
+    const QStringList &keys, const Clock &clock, const QString &logDir)
 {
     const QString chosen
         = Interaction::current().saveFile(parent, QString(), QString(), kMarcExportFilter);
@@ -29,8 +29,17 @@ std::optional<MarcExportResult> runMarcExport(
     });
     if (!result)
         return std::nullopt;
-    // Records too long for the exchange format are not written; the operator must know.
-    const QString refused = marcRefusedMessage(*result);
+    // Records too long for the exchange format are not written, and records with
+    // characters outside GBK are written in a form a GBK reader loses: the operator must
+    // know, and the log keeps it.
+    QString refused = marcRefusedMessage(*result);
+    if (!result->log.isEmpty()) {
+        try {
+            refused += QStringLiteral("\n详细情况见 ") + appendMarcLog(logDir, result->log, clock);
+        } catch (const MarcFileError &e) {
+            refused += QLatin1Char('\n') + e.text();
+        }
+    }
     if (!refused.isEmpty())
         showMessage(parent, refused, MessageIcon::Warning);
     return result;
@@ -62,8 +71,17 @@ std::optional<MarcImportResult> runMarcImport(QWidget *parent, QSqlDatabase db,
     // The count of the last line read means nothing once the import has ended.
     if (statusPanel)
         statusPanel->clear();
+    // Every record passed over or refused is named in the log, whatever ended the run.
+    QString logFile;
+    if (!result.log.isEmpty()) {
+        try {
+            logFile = appendMarcLog(state.TempDir, result.log, clock);
+        } catch (const MarcFileError &e) {
+            failure = failure.isEmpty() ? e.text() : failure + QLatin1Char('\n') + e.text();
+        }
+    }
     // The completion notice comes also after a failure, the failure's own text after it.
-    showMessage(parent, marcImportDoneMessage(result), MessageIcon::Information);
+    showMessage(parent, marcImportDoneMessage(result, logFile), MessageIcon::Information);
     if (!failure.isEmpty()) {
         showMessage(parent, failure, MessageIcon::Error);
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
@@ -63,8 +64,7 @@ const QStringList &importColumns()
 }
 
 // Text widths of the catalogue's fields in GBK bytes: the library's own dictionary when
-// it has the table, else the shipped one. A value longer than its field is cut, as the
-// table would keep it.
+// it has the table, else the shipped one.
 QHash<QString, int> catalogWidths(QSqlDatabase db)
 {
     Dictionary dictionary;
@@ -83,13 +83,72 @@ QHash<QString, int> catalogWidths(QSqlDatabase db)
     return widths;
 }
 
-// The value cut to `width` GBK bytes (0: no width), never inside a character.
-QString fitted(const QString &text, int width)
+// The field of `row` whose text is wider than the catalogue keeps, as a log text ("FLMC
+// 有 300 字节，超出字段的 200 字节"), or an empty text when every value fits.
+QString tooWide(const CatalogRow &row, const QHash<QString, int> &widths)
 {
-    // No character takes more than four bytes per UTF-16 unit.
-    if (width <= 0 || text.size() * 4 <= width || marcTextLength(text) <= width)
-        return text;
-    return gbkLeft(text, width);
+    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            continue;
+        const QString text = it.value().toString();
+        const int width = widths.value(it.key(), 0);
+        // No character takes more than four bytes per UTF-16 unit.
+        if (width <= 0 || text.size() * 4 <= width)
+            continue;
+        const int bytes = marcTextLength(text);
+        if (bytes > width)
+            return QStringLiteral("%1 “%2” 有 %3 字节，超出字段的 %4 字节")
+                .arg(it.key(), text)
+                .arg(bytes)
+                .arg(width);
+    }
+    return {};
+}
+
+// What a record's refusal says in the log.
+QString refusalText(const MarcError &e)
+{
+    switch (e.kind()) {
+    case MarcError::NotGbk:
+        return e.detail() + QStringLiteral(" 含有不是GBK编码的字节");
+    case MarcError::Utf8Text:
+        return QStringLiteral("文字是UTF-8编码，不是GBK编码：“%1”").arg(e.detail());
+    case MarcError::BadPrice:
+        return e.detail() + QStringLiteral(" 不是价格字段能存放的金额");
+    case MarcError::FieldTooLong:
+    case MarcError::RecordTooLong:
+        return QStringLiteral("超出CMARC格式的长度（字段9999字节，记录99999字节）");
+    case MarcError::TooShort:
+    case MarcError::BadDirectory:
+    case MarcError::BadLeader:
+    case MarcError::NoDataField:
+        break;
+    }
+    return QStringLiteral("不是完整的CMARC记录");
+}
+
+bool isTextRefusal(const MarcError &e)
+{
+    return e.kind() == MarcError::NotGbk || e.kind() == MarcError::Utf8Text
+        || e.kind() == MarcError::BadPrice;
+}
+
+// How a record is named in the log: its number in the file, where it starts and its
+// control number when it has one that reads.
+QString recordName(int number, qint64 offset, const Iso2709View *record)
+{
+    QString name = QStringLiteral("第 %1 条记录（第 %2 字节起").arg(number).arg(offset);
+    if (record) {
+        const int f001 = record->lastField("001");
+        if (f001 >= 0) {
+            try {
+                name += QStringLiteral("，001 ") + decodeMarcText(record->fieldAt(f001));
+            } catch (const MarcError &e) {
+                name += QStringLiteral("，001 ") + e.detail();
+            }
+        }
+    }
+    return name + QStringLiteral("）");
 }
 
 // The operator's message of a file that failed: what, which file, and the system's why.
@@ -118,13 +177,20 @@ QString marcExportFileName(const QString &chosen)
 
 QString marcRefusedMessage(const MarcExportResult &result)
 {
-    if (result.refusedKeys.isEmpty())
-        return {};
-    QStringList lines;
-    for (qsizetype i = 0; i < result.refusedKeys.size(); ++i)
-        lines << result.refusedKeys.at(i) + QLatin1Char(' ') + result.refusedTitles.value(i);
-    return QStringLiteral("以下记录超出CMARC格式的长度（字段9999字节，记录99999字节），未导出：\n")
-        + lines.join(QLatin1Char('\n'));
+    QStringList parts;
+    if (!result.refusedKeys.isEmpty()) {
+        QStringList lines;
+        for (qsizetype i = 0; i < result.refusedKeys.size(); ++i)
+            lines << result.refusedKeys.at(i) + QLatin1Char(' ') + result.refusedTitles.value(i);
+        parts << QStringLiteral("以下记录超出CMARC格式的长度（字段9999字节，记录99999字节）或价格"
+                                "不是金额，未导出：\n")
+                + lines.join(QLatin1Char('\n'));
+    }
+    if (!result.outsideGbk.isEmpty())
+        parts << QStringLiteral("以下记录含有GBK编码以外的字符，已按GB18030编码写出，"
+                                "只读GBK编码的系统读不出这些字符：\n")
+                + result.outsideGbk.join(QLatin1Char('\n'));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
@@ -137,13 +203,24 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
     MarcExportResult result;
     auto writeRow = [&](const QSqlRecord &sqlRecord) {
         const CatalogRow row = catalogRowFrom(sqlRecord);
+        const QString key = catalogText(row, QStringLiteral("SJHRK"));
+        const QString title = catalogText(row, QStringLiteral("TITLE"));
         QByteArray bytes;
+        QString outside;
         try {
-            bytes = writeIso2709(catalogRecordToMarc(row, clock.nowLocal()));
-        } catch (const MarcError &) {
-            result.refusedKeys << catalogText(row, QStringLiteral("SJHRK"));
-            result.refusedTitles << catalogText(row, QStringLiteral("TITLE"));
+            bytes = writeIso2709(catalogRecordToMarc(row, clock.nowLocal()), &outside);
+        } catch (const MarcError &e) {
+            result.refusedKeys << key;
+            result.refusedTitles << title;
+            result.log << QStringLiteral("%1：记录 %2 %3 %4，未导出")
+                              .arg(fileName, key, title, refusalText(e));
             return;
+        }
+        if (!outside.isEmpty()) {
+            result.outsideGbk << QStringLiteral("%1 %2：%3").arg(key, title, outside);
+            result.log << QStringLiteral(
+                "%1：记录 %2 %3 含有GBK编码以外的字符 %4，已按GB18030编码写出")
+                              .arg(fileName, key, title, outside);
         }
         bytes += "\r\n";
         writeAll(file, bytes);
@@ -175,15 +252,42 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
     return result;
 }
 
-QString marcImportDoneMessage(const MarcImportResult &result)
+QString marcImportDoneMessage(const MarcImportResult &result, const QString &logFile)
 {
     QString text = QStringLiteral("数据转换完毕!  ");
+    text += QStringLiteral("\n共导入 %1 条记录。").arg(result.imported);
     if (!result.malformedRecords.isEmpty())
         text += QStringLiteral("\n有 %1 条不是完整的CMARC记录，已跳过。")
                     .arg(result.malformedRecords.size());
+    if (!result.refusedRecords.isEmpty()) {
+        QStringList numbers;
+        for (qsizetype i = 0; i < result.refusedRecords.size() && i < 10; ++i)
+            numbers << QString::number(result.refusedRecords.at(i));
+        if (result.refusedRecords.size() > 10)
+            numbers << QStringLiteral("……");
+        text += QStringLiteral("\n有 %1 条记录的内容不能照原样存入（不是GBK编码的文字、价格超出、"
+                               "超出字段宽度），未导入：第 %2 条。")
+                    .arg(result.refusedRecords.size())
+                    .arg(numbers.join(QStringLiteral("、")));
+    }
     if (result.serials > 0)
         text += QStringLiteral("\n有 %1 条期刊记录，未导入。").arg(result.serials);
+    if (!logFile.isEmpty() && !result.log.isEmpty())
+        text += QStringLiteral("\n详细情况见 %1").arg(logFile);
     return text;
+}
+
+QString appendMarcLog(const QString &dir, const QStringList &lines, const Clock &clock)
+{
+    QFile file(QDir(dir).filePath(QStringLiteral("cmarc.log")));
+    if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Append))
+        throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
+    const QString stamp = clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += (stamp + line).toUtf8() + '\n';
+    writeAll(file, bytes);
+    return file.fileName();
 }
 
 QString marcImportStatusText(int record)
@@ -225,19 +329,46 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         ++result.records;
         if (progress)
             progress(result.records);
+        const auto skip = [&](QList<int> &list, const QString &why, const Iso2709View *view) {
+            list << result.records;
+            result.log << fileName + QStringLiteral("：")
+                    + recordName(result.records, reader.offset(), view) + why;
+        };
+        if (reader.damaged()) {
+            skip(result.malformedRecords, QStringLiteral("不是CMARC记录，已跳过"), nullptr);
+            continue;
+        }
 
         std::optional<Iso2709View> record;
         try {
             record.emplace(bytes);
-        } catch (const MarcError &) {
-            result.malformedRecords << result.records;
+        } catch (const MarcError &e) {
+            if (isTextRefusal(e))
+                skip(result.refusedRecords, refusalText(e) + QStringLiteral("，未导入"), nullptr);
+            else
+                skip(result.malformedRecords, refusalText(e) + QStringLiteral("，已跳过"), nullptr);
             continue;
         }
         if (record->leader().at(7) == 's') {
             ++result.serials;
             continue;
         }
-        CatalogRow row = marcToCatalogColumns(*record);
+        CatalogRow row;
+        try {
+            row = marcToCatalogColumns(*record);
+        } catch (const MarcError &e) {
+            skip(result.refusedRecords, refusalText(e) + QStringLiteral("，未导入"), &*record);
+            continue;
+        }
+        if (row.isEmpty()) {
+            skip(result.malformedRecords, QStringLiteral("没有图书编目所用的字段，已跳过"),
+                &*record);
+            continue;
+        }
+        if (const QString wide = tooWide(row, widths); !wide.isEmpty()) {
+            skip(result.refusedRecords, wide + QStringLiteral("，未导入"), &*record);
+            continue;
+        }
         row.insert(QStringLiteral("SJHRK"), NewRecordKey(clock));
         row.insert(QStringLiteral("BMR"), state.OperatorName);
         row.insert(QStringLiteral("XSZR"), false);
@@ -246,12 +377,8 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         for (qsizetype i = 0; i < columns.size(); ++i) {
             const QString &column = columns.at(i);
             const QVariant value = row.value(column);
-            if (value.typeId() == QMetaType::QString) {
-                insert.bindValue(
-                    int(i), textValue(fitted(value.toString(), widths.value(column, 0))));
-            } else {
-                insert.bindValue(int(i), value);
-            }
+            insert.bindValue(
+                int(i), value.typeId() == QMetaType::QString ? textValue(value.toString()) : value);
         }
         if (!insert.exec())
             throw DbError(insert.lastError());

@@ -19,12 +19,18 @@ struct MarcExportResult
 {
     int written = 0;
     // Records refused because a field or the whole record exceeds the ISO 2709 length
-    // digits: their keys and titles, nothing of them is written.
+    // digits, or their price is no amount: their keys and titles, nothing of them is
+    // written.
     QStringList refusedKeys;
     QStringList refusedTitles;
+    // Records written with characters GBK cannot hold (in GB18030): "key title：chars".
+    QStringList outsideGbk;
+    // One line for each record refused or written with such characters.
+    QStringList log;
 };
 
-// The operator's notice of refused records; empty when none was refused.
+// The operator's notice of refused records and of records a GBK reader cannot read
+// whole; empty when there is neither.
 QString marcRefusedMessage(const MarcExportResult &result);
 
 // A file that cannot be opened or written; the text is the system's message.
@@ -47,25 +53,39 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
 
 struct MarcImportResult
 {
-    int records = 0; // records read, counted from 1 in the file
+    int records = 0; // records and damaged pieces read, counted from 1 in the file
     int imported = 0;
     int serials = 0; // records of serials, passed over
-    QList<int> malformedRecords; // too short, or a directory that does not fit the data
+    // Damaged pieces, records that are no ISO 2709 record, and records without a field
+    // the catalogue takes.
+    QList<int> malformedRecords;
+    // Records holding a value that cannot be taken as it stands (bytes that are no GBK
+    // text, UTF-8 text, a price beyond the field, a value wider than its field): nothing
+    // of them is stored.
+    QList<int> refusedRecords;
+    // One line for each record passed over or refused: the file, the record and why.
+    QStringList log;
 };
 
-// The completion notice: "数据转换完毕!  ", and the number of records passed over when
-// any (damaged ones, serials).
-QString marcImportDoneMessage(const MarcImportResult &result);
+// The completion notice: "数据转换完毕!  ", the number of records imported, the records
+// passed over or refused (the first of them named) and, when `logFile` is given, where
+// the whole list stands.
+QString marcImportDoneMessage(const MarcImportResult &result, const QString &logFile = {});
 // The status text while record `record` is converted.
 QString marcImportStatusText(int record);
 // What the operator is told after an engine failure ended an import: nothing of the
 // file was kept.
 QString marcImportRolledBackMessage(const QString &engineText);
 
+// Appends `lines` to the exchange log "cmarc.log" in `dir`, each after the time of
+// `clock`; gives its path. Throws MarcFileError when it cannot be written.
+QString appendMarcLog(const QString &dir, const QStringList &lines, const Clock &clock);
+
 // Reads an exchange file into new catalogue records (key without prefix, cataloguer,
 // arrival and cataloguing date from `state`), all in one transaction: a database
 // failure keeps nothing of the file. Records are read by their terminators, with or
-// without line ends between them. Malformed records are skipped and counted.
+// without line ends between them. Malformed records are skipped, records with a value
+// that cannot be stored as it stands are refused whole; both are counted and logged.
 // `progress` runs before each record with its number. Throws MarcFileError (its text
 // names the file) or DbError.
 MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const AppState &state,

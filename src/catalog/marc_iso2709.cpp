@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace lectora {
@@ -46,9 +47,31 @@ QString cleanValue(const QString &value)
     return out;
 }
 
+// Adds to `outside` each character of `text` that GBK cannot hold and that it does
+// not hold yet.
+void noteOutsideGbk(const QString &text, QString &outside)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype span
+            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+            ? 2
+            : 1;
+        const QStringView ch = QStringView(text).mid(i, span);
+        i += span;
+        if (ch.front().unicode() < 0x80 || outside.contains(ch))
+            continue;
+        // A converter of its own for each: an error stays with a converter after a reset.
+        QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+        const QByteArray encoded = gbk.encode(ch);
+        if (gbk.hasError() || encoded.isEmpty())
+            outside += ch;
+    }
+}
+
 // GBK bytes of a value; one converter per thread, as opening one per value costs more
-// than the encoding. A character outside GBK sends the value to the GB18030 fallback.
-QByteArray encode(const QString &text)
+// than the encoding. A character outside GBK sends the value to the GB18030 fallback,
+// and is noted in `outside` when asked for.
+QByteArray encode(const QString &text, QString *outside = nullptr)
 {
     bool ascii = true;
     for (const QChar c : text) {
@@ -59,10 +82,19 @@ QByteArray encode(const QString &text)
     }
     if (ascii)
         return text.toLatin1();
-    thread_local QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
-    gbk.resetState();
-    QByteArray bytes = gbk.encode(text);
-    return gbk.hasError() ? toGbk(text) : bytes;
+    thread_local std::optional<QStringEncoder> gbk;
+    if (!gbk)
+        gbk.emplace("GBK", QStringConverter::Flag::Stateless);
+    gbk->resetState();
+    QByteArray bytes = gbk->encode(text);
+    if (!gbk->hasError())
+        return bytes;
+    // The error stays with the converter after a reset and would send every later value
+    // the slow way: a new one for the next value.
+    gbk.reset();
+    if (outside)
+        noteOutsideGbk(text, *outside);
+    return toGbk(text);
 }
 
 QByteArray digits(int value, int width)
@@ -129,6 +161,7 @@ bool MarcRecordReader::fill()
     if (m_eof)
         return false;
     m_buffer.remove(0, m_pos);
+    m_bufferOffset += m_pos;
     m_pos = 0;
     const qsizetype kept = m_buffer.size();
     m_buffer.resize(kept + chunk);
@@ -142,54 +175,105 @@ bool MarcRecordReader::fill()
     return true;
 }
 
+bool MarcRecordReader::ensure(qsizetype n)
+{
+    while (m_buffer.size() - m_pos < n)
+        if (!fill())
+            return false;
+    return true;
+}
+
+qsizetype MarcRecordReader::recordEnd(qsizetype at)
+{
+    // The digits first: most bytes of a damaged stretch fail here without a read ahead.
+    if (!ensure(at + 17))
+        return -1;
+    const auto leader = [&] { return QByteArrayView(m_buffer).sliced(m_pos + at); };
+    if (!isDigitField(leader().first(5)) || !isDigitField(leader().sliced(12, 5)))
+        return -1;
+    const qsizetype base = toInt(leader().sliced(12, 5));
+    if (base < LeaderLength + 1 || (base - LeaderLength - 1) % DirectoryEntryLength != 0)
+        return -1;
+    if (!ensure(at + base) || leader().at(base - 1) != FieldTerminator)
+        return -1;
+    qsizetype end = base;
+    for (qsizetype e = LeaderLength; e + DirectoryEntryLength < base; e += DirectoryEntryLength) {
+        const QByteArrayView entry = leader().sliced(e, DirectoryEntryLength);
+        if (!isDigitField(entry.sliced(3, 4)) || !isDigitField(entry.sliced(7, 5)))
+            return -1;
+        end = std::max(end, base + toInt(entry.sliced(7, 5)) + toInt(entry.sliced(3, 4)));
+    }
+    return at + end;
+}
+
+qsizetype MarcRecordReader::recordStop(qsizetype base, qsizetype end)
+{
+    ensure(end + 1);
+    const qsizetype available = m_buffer.size() - m_pos;
+    // A value never holds a record terminator, and an unterminated record's last byte is
+    // its last field's terminator: a directory that claims too much ends at whichever of
+    // them comes first, or at a line end followed by the next leader.
+    for (qsizetype i = base; i < std::min(end, available); ++i) {
+        const char c = m_buffer.at(m_pos + i);
+        if (c == RecordTerminator)
+            return i + 1;
+        if (c == FieldTerminator && i + 1 < end && recordEnd(i + 1) >= 0)
+            return i + 1;
+        if (c == '\n' || c == '\r') {
+            qsizetype next = i;
+            while (next < available
+                && (m_buffer.at(m_pos + next) == '\n' || m_buffer.at(m_pos + next) == '\r'))
+                ++next;
+            if (recordEnd(next) >= 0)
+                return i;
+        }
+    }
+    if (end < available && m_buffer.at(m_pos + end) == RecordTerminator)
+        return end + 1;
+    return std::min(end, available);
+}
+
 bool MarcRecordReader::next(QByteArrayView &record)
 {
-    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    // What stands between records carries no data: line ends, blanks, a DOS end-of-file
+    // mark, an empty record.
+    const auto isFiller = [](char c) {
+        return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\x1A'
+            || c == RecordTerminator;
+    };
     for (;;) {
-        while (m_pos < m_buffer.size() && isLineEnd(m_buffer.at(m_pos)))
+        while (m_pos < m_buffer.size() && isFiller(m_buffer.at(m_pos)))
             ++m_pos;
         if (m_pos < m_buffer.size())
             break;
         if (!fill())
             return false;
     }
-    qsizetype scanned = m_pos;
-    qsizetype end = -1;
-    bool terminated = false;
-    for (;;) {
-        const char *data = m_buffer.constData();
-        for (qsizetype i = scanned; i < m_buffer.size(); ++i) {
-            const char c = data[i];
-            if (c == RecordTerminator || c == '\n' || c == '\r') {
-                end = i;
-                terminated = c == RecordTerminator;
-                break;
-            }
-        }
-        if (end >= 0)
-            break;
-        scanned = m_buffer.size() - m_pos; // the buffer moves when it is filled
-        if (!fill()) {
-            end = m_buffer.size();
-            break;
-        }
-        scanned += m_pos;
+    m_offset = m_bufferOffset + m_pos;
+
+    const qsizetype end = recordEnd(0);
+    if (end >= 0) {
+        const qsizetype base = toInt(QByteArrayView(m_buffer).sliced(m_pos + 12, 5));
+        const qsizetype stop = recordStop(base, end);
+        record = QByteArrayView(m_buffer).sliced(m_pos, stop);
+        m_pos += stop;
+        m_damaged = false;
+        return true;
     }
-    qsizetype stop = terminated ? end + 1 : end;
-    if (!terminated) {
-        // No terminator before the line end: records written straight one after the
-        // other without their terminators are told apart by the leader's length (which
-        // counts the missing terminator) and the next leader's digits.
-        const QByteArrayView unit = QByteArrayView(m_buffer).sliced(m_pos, stop - m_pos);
-        if (unit.size() > LeaderLength && isDigitField(unit.first(5))) {
-            const qsizetype next = toInt(unit.first(5)) - 1;
-            if (next > LeaderLength && next + 5 <= unit.size()
-                && isDigitField(unit.sliced(next, 5)))
-                stop = m_pos + next;
+
+    // No leader here: everything up to the next one is one damaged piece. Its bytes are
+    // let go as the search moves on, so a long stretch does not fill the memory.
+    constexpr qsizetype kept = 1 << 16;
+    qsizetype at = 1;
+    while (ensure(at + 1) && recordEnd(at) < 0) {
+        if (++at > kept) {
+            m_pos += at;
+            at = 0;
         }
     }
-    record = QByteArrayView(m_buffer).sliced(m_pos, stop - m_pos);
-    m_pos = stop;
+    m_pos = std::min(m_pos + at, m_buffer.size());
+    record = QByteArrayView();
+    m_damaged = true;
     return true;
 }
 
@@ -198,11 +282,12 @@ int marcTextLength(const QString &text)
     return int(encode(text).size());
 }
 
-QString decodeMarcText(QByteArrayView bytes)
+namespace {
+
+// Two-byte GBK characters through a table made once from the GBK converter, as exchange
+// files hold many short values.
+const std::vector<char16_t> &gbkPairs()
 {
-    // Two-byte GBK characters through a table made once from the GBK converter, as
-    // exchange files hold many short values; anything else (a four-byte GB18030
-    // sequence, a byte that starts no character) goes to the converter itself.
     static const std::vector<char16_t> table = [] {
         std::vector<char16_t> t(126 * 191, 0);
         QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
@@ -219,23 +304,86 @@ QString decodeMarcText(QByteArrayView bytes)
         }
         return t;
     }();
+    return table;
+}
 
+// The character of the GBK pair that starts at `i`, or 0 when the bytes there are none.
+char16_t gbkPairAt(QByteArrayView bytes, qsizetype i)
+{
+    const uchar lead = uchar(bytes[i]);
+    const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+        return 0;
+    return gbkPairs()[(lead - 0x81) * 191 + (trail - 0x40)];
+}
+
+// The character of a four-byte GB18030 sequence (our own writer's form of a character
+// GBK cannot hold), or an empty text when the bytes are no such sequence.
+QString gb18030Char(QByteArrayView four)
+{
+    const auto in = [](uchar b, uchar low, uchar high) { return b >= low && b <= high; };
+    if (four.size() < 4 || !in(uchar(four[0]), 0x81, 0xFE) || !in(uchar(four[1]), 0x30, 0x39)
+        || !in(uchar(four[2]), 0x81, 0xFE) || !in(uchar(four[3]), 0x30, 0x39))
+        return {};
+    thread_local QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
+    gb18030.resetState();
+    const QString ch = gb18030.decode(four.first(4));
+    if (gb18030.hasError() || ch.isEmpty() || ch.contains(QChar::ReplacementCharacter))
+        return {};
+    return ch;
+}
+
+// Decodes `bytes` character by character: the decoder's own fallbacks would take a
+// byte that starts no character as some private-use character, or swallow the valid
+// byte after it. Such a byte is written as "\xFF" and `clean` turns false.
+QString decodeStrictly(QByteArrayView bytes, bool &clean)
+{
+    clean = true;
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        if (b < 0x80) {
+            text += QChar(b);
+            continue;
+        }
+        if (const char16_t ch = gbkPairAt(bytes, i); ch != 0) {
+            text += QChar(ch);
+            ++i;
+            continue;
+        }
+        if (const QString wide = gb18030Char(bytes.sliced(i)); !wide.isEmpty()) {
+            text += wide;
+            i += 3;
+            continue;
+        }
+        text += QStringLiteral("\\x") + QString::number(b, 16).toUpper();
+        clean = false;
+    }
+    return text;
+}
+
+} // namespace
+
+QString decodeMarcText(QByteArrayView bytes)
+{
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         if (b < 0x80) {
             *out++ = QChar(b);
             continue;
         }
-        const uchar trail = i + 1 < n ? uchar(bytes[i + 1]) : 0;
-        const char16_t ch
-            = (b >= 0x81 && b <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F)
-            ? table[(b - 0x81) * 191 + (trail - 0x40)]
-            : 0;
-        if (ch == 0)
-            return fromGbk(bytes.toByteArray());
+        const char16_t ch = gbkPairAt(bytes, i);
+        if (ch == 0) {
+            // The rare path: a four-byte sequence, or bytes that are no text.
+            bool clean = true;
+            QString strict = decodeStrictly(bytes, clean);
+            if (!clean)
+                throw MarcError(MarcError::NotGbk, strict);
+            return strict;
+        }
         *out++ = QChar(ch);
         ++i;
     }
@@ -243,7 +391,7 @@ QString decodeMarcText(QByteArrayView bytes)
     return text;
 }
 
-QByteArray writeIso2709(const MarcRecord &record)
+QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk)
 {
     QByteArray directory;
     QByteArray data;
@@ -251,13 +399,13 @@ QByteArray writeIso2709(const MarcRecord &record)
     for (const MarcField &field : record.fields) {
         QByteArray bytes;
         if (field.isControlField()) {
-            bytes = encode(cleanValue(field.data));
+            bytes = encode(cleanValue(field.data), outsideGbk);
         } else {
             bytes = indicatorBytes(field.indicators);
             for (const MarcSubfield &s : field.subfields) {
                 bytes += SubfieldDelimiter;
                 bytes += encode(cleanValue(QString(s.code))).left(1);
-                bytes += encode(cleanValue(s.value));
+                bytes += encode(cleanValue(s.value), outsideGbk);
             }
         }
         bytes += FieldTerminator;
@@ -296,6 +444,8 @@ Iso2709View::Iso2709View(QByteArrayView bytes)
 {
     if (bytes.size() < LeaderLength)
         throw MarcError(MarcError::TooShort, QString::number(bytes.size()));
+    if (!isDigitField(bytes.first(5)) || !isDigitField(bytes.sliced(12, 5)))
+        throw MarcError(MarcError::BadLeader, QString::fromLatin1(bytes.first(LeaderLength)));
     const QByteArrayView rest = bytes.sliced(LeaderLength);
     const qsizetype end = rest.indexOf(FieldTerminator);
     if (end < 0 || end % DirectoryEntryLength != 0)
@@ -311,6 +461,41 @@ Iso2709View::Iso2709View(QByteArrayView bytes)
             || toInt(startDigits) + toInt(lengthDigits) > m_data.size())
             throw MarcError(MarcError::BadDirectory, QString::fromLatin1(entry));
     }
+    // The base address says where the data starts; one that disagrees with the directory
+    // is a damaged leader, whatever the fields look like.
+    if (toInt(bytes.sliced(12, 5)) != LeaderLength + end + 1)
+        throw MarcError(MarcError::BadLeader, QString::fromLatin1(bytes.first(LeaderLength)));
+    bool dataField = false;
+    for (int i = 0; i < fieldCount() && !dataField; ++i)
+        dataField = !tagAt(i).startsWith("00");
+    if (!dataField)
+        throw MarcError(MarcError::NoDataField, QString::number(fieldCount()));
+    checkNotUtf8();
+}
+
+void Iso2709View::checkNotUtf8() const
+{
+    // GBK text is almost never valid UTF-8 as a whole once it holds a few Chinese
+    // characters, and UTF-8 text read as GBK gives other, valid characters: a record
+    // whose data is valid UTF-8 with a three-byte sequence (as every Chinese character
+    // takes) was written in UTF-8.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < m_data.size() && first < 0; ++i)
+        if (uchar(m_data[i]) >= 0xE0)
+            first = i;
+    if (first < 0 || !m_data.isValidUtf8())
+        return;
+    // The detail shows the value as it reads in UTF-8.
+    qsizetype from = first;
+    while (from > 0 && m_data[from - 1] != SubfieldDelimiter && m_data[from - 1] != FieldTerminator)
+        --from;
+    if (from > 0 && m_data[from - 1] == SubfieldDelimiter && from < first)
+        ++from; // the subfield code
+    qsizetype to = first;
+    while (to < m_data.size() && m_data[to] != SubfieldDelimiter && m_data[to] != FieldTerminator
+        && m_data[to] != RecordTerminator)
+        ++to;
+    throw MarcError(MarcError::Utf8Text, QString::fromUtf8(m_data.sliced(from, to - from)));
 }
 
 QByteArrayView Iso2709View::tagAt(int i) const

@@ -23,11 +23,13 @@ constexpr int MaxRecordLength = 99999; // five digits in the leader
 // written in GBK (a character GBK cannot hold in GB18030); every length and position
 // counts those bytes. A line break or a separator byte inside a value is written as a
 // blank, so a record never spans lines of an exchange file. Throws MarcError when a
-// field or the record does not fit its length digits.
-QByteArray writeIso2709(const MarcRecord &record);
+// field or the record does not fit its length digits. `outsideGbk`, when given, gets
+// every character written in GB18030, once each, in the order met: a reader that
+// knows only GBK cannot read those.
+QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk = nullptr);
 
-// The parts of one record read in place: the directory checked against the data, no
-// text decoded until asked for. Throws MarcError as readIso2709 does.
+// The parts of one record read in place: the leader, the directory checked against the
+// data, no text decoded until asked for. Throws MarcError as readIso2709 does.
 class Iso2709View
 {
 public:
@@ -42,10 +44,13 @@ public:
     int lastField(QByteArrayView tag) const;
 
     static bool hasSubfield(QByteArrayView field, char code);
-    // Every value of the code joined with "; ", separators removed.
+    // Every value of the code joined with "; ", separators removed. Throws MarcError
+    // (NotGbk) when a value holds bytes that are no GBK text.
     static QString subfieldText(QByteArrayView field, char code);
 
 private:
+    void checkNotUtf8() const;
+
     QByteArrayView m_bytes;
     QByteArrayView m_directory;
     QByteArrayView m_data;
@@ -54,38 +59,60 @@ private:
 // Reads one record from its bytes (a line of an exchange file without its line end).
 // The directory runs from the end of the leader to the first field terminator; field
 // positions count from the first byte after it. Throws MarcError on a record shorter
-// than the leader or a directory that does not describe the data.
+// than the leader, a leader without its digits or with a base address that is not where
+// the directory ends, a directory that does not describe the data, a record without a
+// data field, a record written in UTF-8, and a value that is no GBK text.
 MarcRecord readIso2709(QByteArrayView bytes);
 
-// Reads the records of an exchange file in chunks. A record ends at its record
-// terminator, so files written without line ends (as most other systems write ISO 2709)
-// read as well as ours with one record a line. A line end (LF, CR LF or CR alone) also
-// ends a record that lacks its terminator, and so does the length its leader gives when
-// another record follows straight on. Line ends between records are passed over. A
-// record is valid until the next call.
+// Reads the records of an exchange file in chunks. A record starts at a leader (its
+// digits in place and its directory ending where its base address says) and ends where
+// its directory's last field ends, at its record terminator when one follows. So files
+// written without line ends or without terminators read as well as ours with one record
+// a line, a wrong record length in a leader costs nothing, and a directory that claims
+// more than the record holds is cut at the next terminator, line end or leader. Bytes
+// that start no record, up to the next leader, are passed back as one damaged piece.
+// Line ends and blanks between records are passed over. A record is valid until the
+// next call.
 class MarcRecordReader
 {
 public:
     explicit MarcRecordReader(QIODevice &device);
-    // False at the end of the file or on a read error (`failed()` tells).
+    // False at the end of the file or on a read error (`failed()` tells). For a damaged
+    // piece `record` is empty and `damaged()` true.
     bool next(QByteArrayView &record);
     bool failed() const { return m_failed; }
+    bool damaged() const { return m_damaged; }
+    // The file position of the record or damaged piece last passed back.
+    qint64 offset() const { return m_offset; }
 
 private:
     // Reads more of the file; false at its end or on an error.
     bool fill();
+    // True when the buffer holds `n` bytes from the current position, reading on when
+    // it must.
+    bool ensure(qsizetype n);
+    // Where the record that starts `at` bytes past the current position ends (counted
+    // from the same place, without a record terminator), or -1 when no leader stands there.
+    qsizetype recordEnd(qsizetype at);
+    // How much of the record at the current position, whose directory says it ends at
+    // `end`, really belongs to it.
+    qsizetype recordStop(qsizetype base, qsizetype end);
 
     QIODevice &m_device;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    qint64 m_bufferOffset = 0; // file position of the buffer's first byte
+    qint64 m_offset = 0;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_damaged = false;
 };
 
 // Number of bytes `text` takes in a record.
 int marcTextLength(const QString &text);
 
-// Text of GBK (or GB18030) bytes; quick for plain ASCII.
+// Text of GBK (or GB18030) bytes; quick for plain ASCII. Throws MarcError (NotGbk) on a
+// byte that starts no character, its detail the text with such bytes shown as "\xFF".
 QString decodeMarcText(QByteArrayView bytes);
 
 } // namespace lectora

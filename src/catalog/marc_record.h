@@ -62,6 +62,11 @@ public:
         RecordTooLong, // more than 99,999 bytes in the record
         TooShort, // shorter than the leader
         BadDirectory, // no directory terminator, a bad entry, or a field outside the data
+        BadLeader, // no digits where the leader needs them, or a base address beside the data
+        NoDataField, // no field beyond the control fields
+        NotGbk, // bytes that start no GBK (or GB18030) character
+        Utf8Text, // text written in UTF-8 where the format holds GBK
+        BadPrice, // a price that is no amount the price field holds
     };
     MarcError(Kind kind, const QString &detail);
     Kind kind() const { return m_kind; }

@@ -44,6 +44,10 @@ QString moneyFieldText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull() || value.toString().trimmed().isEmpty())
         return {};
+    // A stored number beyond any amount (written before the limit held) is shown as it
+    // stands: in fen it would wrap into some other amount.
+    if (value.typeId() != QMetaType::QString && !storedMoneyFen(value.toDouble()))
+        return QString::number(value.toDouble(), 'g', 15);
     return moneyText(fenFromField(value));
 }
 
@@ -58,15 +62,28 @@ std::optional<qint64> parseMoneyFen(const QString &text)
     const QString decimals = m.captured(3);
     if (whole.isEmpty() && decimals.isEmpty())
         return std::nullopt;
-    // Exact decimal arithmetic: a double would turn "0.285" into 28.4999... fen.
-    if (whole.size() > 15)
+    // Exact decimal arithmetic: a double would turn "0.285" into 28.4999... fen. Leading
+    // zeros take no room; more digits than the field holds would wrap.
+    qsizetype lead = 0;
+    while (lead < whole.size() - 1 && whole.at(lead) == QLatin1Char('0'))
+        ++lead;
+    if (whole.size() - lead > 13)
         return std::nullopt;
-    qint64 fen = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
+    qint64 fen = whole.isEmpty() ? 0 : QStringView(whole).mid(lead).toLongLong() * 100;
     const QString cents = (decimals + QStringLiteral("00")).left(2);
     fen += cents.toLongLong();
     if (decimals.size() > 2 && decimals.at(2) >= QLatin1Char('5'))
         ++fen;
+    if (fen > kMaxMoneyFen)
+        return std::nullopt;
     return m.captured(1) == QLatin1String("-") ? -fen : fen;
+}
+
+std::optional<qint64> storedMoneyFen(double yuan)
+{
+    if (!std::isfinite(yuan) || std::abs(yuan) * 100.0 > double(kMaxMoneyFen) + 0.5)
+        return std::nullopt;
+    return std::llround(yuan * 100.0);
 }
 
 QDate dateFromField(const QVariant &value)

@@ -22,10 +22,19 @@ QVariant fenToField(qint64 fen);
 QVariant moneyField(const QVariant &value);
 // Fen as text with two decimals ("-0.05", "12.30"), without grouping.
 QString moneyText(qint64 fen);
-// A stored amount as text with two decimals; NULL or empty is "".
+// A stored amount as text with two decimals; NULL or empty is ""; a number beyond
+// kMaxMoneyFen as the number it is.
 QString moneyFieldText(const QVariant &value);
+// The largest amount a money field holds, in fen: a REAL keeps 15 significant digits
+// exactly, so 13 digits of yuan and the two of the fen.
+constexpr qint64 kMaxMoneyFen = 999'999'999'999'999;
+// A stored amount (REAL yuan) in fen, or nothing when it is beyond kMaxMoneyFen or no
+// number at all (a value written before the limit held).
+std::optional<qint64> storedMoneyFen(double yuan);
+
 // A decimal money text as fen, rounded half away from zero on the third decimal
-// ("0.1" gives 10, "0.285" gives 29); nothing when it is no decimal number.
+// ("0.1" gives 10, "0.285" gives 29); nothing when it is no decimal number or beyond
+// kMaxMoneyFen.
 std::optional<qint64> parseMoneyFen(const QString &text);
 
 // A stored date (text, date or date-time); NULL, empty or malformed gives an invalid date.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <random>
+
 using namespace lectora;
 using namespace lectora::test;
 
@@ -104,6 +106,16 @@ QByteArray gbk(const char *utf8)
     return toGbk(QString::fromUtf8(utf8));
 }
 
+// Bytes that are no exchange file, the same in every run.
+QByteArray randomBytes(int size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(generator() & 0xFF);
+    return bytes;
+}
+
 CatalogRow fullRow()
 {
     return CatalogRow {
@@ -158,8 +170,9 @@ private slots:
     void exportThenImport();
     void importForeignFile();
     void importIsOneTransaction();
-    void importReadsOtherSystemsLayouts_data();
-    void importReadsOtherSystemsLayouts();
+    void importTakesExactlyOrCounts_data();
+    void importTakesExactlyOrCounts();
+    void exportNamesCharactersOutsideGbk();
 };
 
 void TestMarc::writerIsReadByYaz_data()
@@ -263,58 +276,96 @@ void TestMarc::malformedRecords_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("detail"); // checked when not empty
     const QByteArray good = foreignRecord({ { "001", "x" },
         { "200",
             "1 \x1F"
             "atitle" } });
-    QTest::newRow("shorter than the leader") << good.left(23) << int(MarcError::TooShort);
+    QTest::newRow("shorter than the leader") << good.left(23) << int(MarcError::TooShort) << "";
     QByteArray noTerminator = good.left(24) + "001000200000";
-    QTest::newRow("no directory terminator") << noTerminator << int(MarcError::BadDirectory);
+    QTest::newRow("no directory terminator") << noTerminator << int(MarcError::BadDirectory) << "";
     QByteArray ragged = good;
     ragged.remove(24 + 12, 1); // directory of 23 bytes
-    QTest::newRow("ragged directory") << ragged << int(MarcError::BadDirectory);
+    QTest::newRow("ragged directory") << ragged << int(MarcError::BadDirectory) << "";
     QByteArray letters = good;
     letters.replace(24 + 3, 4, "00x2");
-    QTest::newRow("length not digits") << letters << int(MarcError::BadDirectory);
+    QTest::newRow("length not digits") << letters << int(MarcError::BadDirectory) << "";
     QByteArray outside = good;
     outside.replace(24 + 12 + 7, 5, "00900");
-    QTest::newRow("field beyond the data") << outside << int(MarcError::BadDirectory);
+    QTest::newRow("field beyond the data") << outside << int(MarcError::BadDirectory) << "";
+    QByteArray lengthLetters = good;
+    lengthLetters.replace(0, 5, "0x1A2");
+    QTest::newRow("record length not digits") << lengthLetters << int(MarcError::BadLeader) << "";
+    QByteArray base = good;
+    base.replace(12, 5, QByteArray::number(good.mid(12, 5).toInt() + 12).rightJustified(5, '0'));
+    QTest::newRow("base address beside the directory") << base << int(MarcError::BadLeader) << "";
+    QTest::newRow("no fields") << foreignRecord({}) << int(MarcError::NoDataField) << "";
+    QTest::newRow("control fields only") << foreignRecord({ { "001", "x" }, { "005", "20261214" } })
+                                         << int(MarcError::NoDataField) << "";
+    QTest::newRow("bytes that are no GBK")
+        << foreignRecord({ { "200",
+               "1 \x1F"
+               "a" + gbk("红")
+                   + "\xFF\x80" + gbk("与黑") + "U" } })
+        << int(MarcError::NotGbk) << QStringLiteral("红\\xFF\\x80与黑U");
+    QTest::newRow("a lead byte at the end") << foreignRecord({ { "200",
+        "1 \x1F"
+        "aA\x81" } }) << int(MarcError::NotGbk)
+                                            << QStringLiteral("A\\x81");
+    QTest::newRow("UTF-8 text") << foreignRecord({ { "200",
+        "1 \x1F"
+        "a" + QByteArray("红与黑UTF8") } })
+                                << int(MarcError::Utf8Text) << QStringLiteral("红与黑UTF8");
 }
 
 void TestMarc::malformedRecords()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, kind);
+    QFETCH(QString, detail);
     try {
         readIso2709(bytes);
         QFAIL("read a malformed record");
     } catch (const MarcError &e) {
         QCOMPARE(int(e.kind()), kind);
+        if (!detail.isEmpty())
+            QCOMPARE(e.detail(), detail);
     }
 }
 
 void TestMarc::price_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("amount"); // -1: no amount
-    QTest::newRow("currency letters") << "CNY1280.00" << 1280.0;
-    QTest::newRow("unit after") << "25.5元" << 25.5;
-    QTest::newRow("yuan sign, three decimals") << "￥12.345" << 12.34;
-    QTest::newRow("blanks") << "  7 " << 7.0;
-    QTest::newRow("repeated subfield") << "12.50; 13.00" << 12.5;
-    QTest::newRow("no digit") << "价格不详" << -1.0;
-    QTest::newRow("empty") << "" << -1.0;
+    QTest::addColumn<qint64>("fen"); // -1: no amount, -2: refused
+    QTest::newRow("currency letters") << "CNY1280.00" << qint64(128000);
+    QTest::newRow("unit after") << "25.5元" << qint64(2550);
+    QTest::newRow("yuan sign, three decimals") << "￥12.345" << qint64(1234);
+    QTest::newRow("blanks") << "  7 " << qint64(700);
+    QTest::newRow("repeated subfield") << "12.50; 13.00" << qint64(1250);
+    QTest::newRow("no digit") << "价格不详" << qint64(-1);
+    QTest::newRow("empty") << "" << qint64(-1);
+    // The field keeps 13 digits of yuan; more would wrap, so the record is refused.
+    QTest::newRow("13 digits") << "9999999999999.99" << qint64(999999999999999);
+    QTest::newRow("leading zeros take no room")
+        << "00000009999999999999" << qint64(999999999999900);
+    QTest::newRow("14 digits") << "12345678901234" << qint64(-2);
+    QTest::newRow("17 digits") << "CNY11111111111111111.00" << qint64(-2);
+    QTest::newRow("40 digits") << QString(40, '1') << qint64(-2);
+    QTest::newRow("two points") << "1.2.3" << qint64(-2);
 }
 
 void TestMarc::price()
 {
     QFETCH(QString, text);
-    QFETCH(double, amount);
-    const std::optional<double> value = marcPrice(text);
-    if (amount < 0)
-        QVERIFY(!value);
-    else
-        QCOMPARE(value.value_or(-1), amount);
+    QFETCH(qint64, fen);
+    try {
+        const std::optional<qint64> value = marcPrice(text);
+        QCOMPARE(value.value_or(-1), fen);
+    } catch (const MarcError &e) {
+        QCOMPARE(fen, qint64(-2));
+        QCOMPARE(int(e.kind()), int(MarcError::BadPrice));
+        QCOMPARE(e.detail(), QStringLiteral("010$d “%1”").arg(text));
+    }
 }
 
 void TestMarc::display()
@@ -491,7 +542,7 @@ void TestMarc::importForeignFile()
             "a" + toGbk(QString::fromUtf8("𪛖后")) }, // the last field of a tag counts
         { "300",
             "  \x1F"
-            "a" + toGbk(QString(150, QChar(0x6CE8))) }, // 300 bytes for a field of 200
+            "a" + toGbk(QString(100, QChar(0x6CE8))) }, // 200 bytes fill a field of 200
     });
     const QByteArray serial = foreignRecord({ { "200",
                                                 "1 \x1F"
@@ -573,38 +624,212 @@ void TestMarc::importIsOneTransaction()
         MarcFileError, importMarcFile(db, dir.filePath("missing.mrc"), tree.state(), clock));
 }
 
-void TestMarc::importReadsOtherSystemsLayouts_data()
+void TestMarc::importTakesExactlyOrCounts_data()
 {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("titles"); // stored, in the order of the file
+    QTest::addColumn<QStringList>("log"); // after "<file>："
+    QTest::addColumn<QString>("notice");
+
     QList<QByteArray> r;
     for (const char *title : { "A", "B", "C" })
         r << foreignRecord({ { "200",
             QByteArray("1 \x1F"
                        "a")
                 + title } });
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("no line ends") << r[0] + r[1] + r[2];
-    QTest::newRow("CR alone") << r[0] + "\r" + r[1] + "\r" + r[2] + "\r";
-    QTest::newRow("LF, last without") << r[0] + "\n" + r[1] + "\n" + r[2];
+    // Files from other systems: every record is read, whatever stands between them.
+    const QString allThree = QStringLiteral("数据转换完毕!  \n共导入 3 条记录。");
+    const QStringList abc { "A", "B", "C" };
+    QTest::newRow("no line ends") << r[0] + r[1] + r[2] << abc << QStringList {} << allThree;
+    QTest::newRow("CR alone") << r[0] + "\r" + r[1] + "\r" + r[2] + "\r" << abc << QStringList {}
+                              << allThree;
+    QTest::newRow("LF, last without")
+        << r[0] + "\n" + r[1] + "\n" + r[2] << abc << QStringList {} << allThree;
     QTest::newRow("no terminators, by leader length")
-        << r[0].chopped(1) + r[1].chopped(1) + r[2].chopped(1) + "\r\n";
+        << r[0].chopped(1) + r[1].chopped(1) + r[2].chopped(1) + "\r\n"
+        << abc << QStringList {} << allThree;
+
+    const QByteArray random = randomBytes(200 * 1024, 2026);
+    QTest::newRow("random bytes")
+        << random << QStringList {}
+        << QStringList { QStringLiteral("第 1 条记录（第 0 字节起）不是CMARC记录，已跳过") }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 0 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+    QTest::newRow("random bytes between records")
+        << r[0] + random.left(2000) + r[1] << QStringList { "A", "B" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）不是CMARC记录，已跳过")
+                             .arg(r[0].size()) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+
+    // Without terminators and line ends a record ends where its directory says.
+    QByteArray longLeader = r[0].chopped(1);
+    longLeader.replace(0, 5, "00999");
+    QTest::newRow("no terminators, first record length wrong")
+        << longLeader + r[1].chopped(1) + r[2].chopped(1) << abc << QStringList {} << allThree;
+    QByteArray badDigits = r[1].chopped(1);
+    badDigits.replace(0, 5, "0O05I");
+    const int second = int(r[0].size()) - 1;
+    QTest::newRow("no terminators, second leader damaged")
+        << r[0].chopped(1) + badDigits + r[2].chopped(1) << QStringList { "A", "C" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）不是CMARC记录，已跳过")
+                             .arg(second) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+    QByteArray longField = r[1].chopped(1);
+    longField.replace(24 + 3, 4, "0999");
+    QTest::newRow("no terminators, second directory claims too much")
+        << r[0].chopped(1) + longField + r[2].chopped(1) << QStringList { "A", "C" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）不是完整的CMARC记录，已跳过")
+                             .arg(second) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+
+    const QString refusedOne = QStringLiteral("数据转换完毕!  \n共导入 1 条记录。\n"
+                                              "有 1 条记录的内容不能照原样存入（不是GBK编码的文字、"
+                                              "价格超出、超出字段宽度），未导入：第 2 条。");
+    const QByteArray dear = foreignRecord({ { "001", "P17" },
+        { "010",
+            "  \x1F"
+            "dCNY11111111111111111.00" },
+        { "200",
+            "1 \x1F"
+            "a" + gbk("贵") } });
+    QTest::newRow("price beyond the field")
+        << r[0] + dear << QStringList { "A" }
+        << QStringList { QStringLiteral(
+               "第 2 条记录（第 %1 字节起，001 P17）010$d “CNY11111111111111111.00” "
+               "不是价格字段能存放的金额，未导入")
+                             .arg(r[0].size()) }
+        << refusedOne;
+    const QByteArray notGbk = foreignRecord({ { "001", "B7" },
+        { "200",
+            "1 \x1F"
+            "a" + gbk("红")
+                + "\xFF" + gbk("与黑") } });
+    QTest::newRow("bytes that are no GBK")
+        << r[0] + notGbk << QStringList { "A" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起，001 B7）200$a “红\\xFF与黑” "
+                                        "含有不是GBK编码的字节，未导入")
+                             .arg(r[0].size()) }
+        << refusedOne;
+    const QByteArray utf8 = foreignRecord({ { "001", "U8" },
+        { "200",
+            "1 \x1F"
+            "a" + QByteArray("红与黑UTF8") } });
+    QTest::newRow("UTF-8 text") << r[0] + utf8 << QStringList { "A" }
+                                << QStringList { QStringLiteral(
+                                       "第 2 条记录（第 %1 字节起）文字是UTF-8编码，不是GBK编码："
+                                       "“红与黑UTF8”，未导入")
+                                                     .arg(r[0].size()) }
+                                << refusedOne;
+    const QByteArray wide = foreignRecord({ { "010",
+                                                "  \x1F"
+                                                "a978-7-02-005944-9-X12" },
+        { "200",
+            "1 \x1F"
+            "aW" } });
+    QTest::newRow("wider than its field")
+        << r[0] + wide << QStringList { "A" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）ISBN “978-7-02-005944-9-X12” "
+                                        "有 21 字节，超出字段的 20 字节，未导入")
+                             .arg(r[0].size()) }
+        << refusedOne;
+    QTest::newRow("no field the catalogue takes")
+        << foreignRecord({ { "700",
+               "  \x1F"
+               "a" + gbk("某人") } })
+            + foreignRecord({})
+        << QStringList {}
+        << QStringList { QStringLiteral("第 1 条记录（第 0 字节起）没有图书编目所用的字段，已跳过"),
+               QStringLiteral("第 2 条记录（第 %1 字节起）不是完整的CMARC记录，已跳过")
+                   .arg(foreignRecord({ { "700",
+                                          "  \x1F"
+                                          "a" + gbk("某人") } })
+                            .size()) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 0 条记录。\n有 2 条不是完整的CMARC记录，已跳过。");
 }
 
-// Files from other systems: every record is read, whatever stands between them.
-void TestMarc::importReadsOtherSystemsLayouts()
+// Every record arrives as it stands, or is passed over or refused, counted and named.
+void TestMarc::importTakesExactlyOrCounts()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, log);
+    QFETCH(QString, notice);
     TestTree tree;
     tree.openAsSuperUser();
     FixedClock clock(kNowUtc);
     QTemporaryDir dir;
-    writeFile(dir.filePath("in.iso"), file);
-    const MarcImportResult result
-        = importMarcFile(tree.db(), dir.filePath("in.iso"), tree.state(), clock);
-    QCOMPARE(result.records, 3);
-    QCOMPARE(result.imported, 3);
-    QVERIFY(result.malformedRecords.isEmpty());
-    QCOMPARE(stringColumn(tree.db(), "SELECT TITLE FROM TSG_TSGC ORDER BY Mey"),
-        (QStringList { "A", "B", "C" }));
+    const QString name = dir.filePath("in.mrc");
+    writeFile(name, file);
+    const MarcImportResult result = importMarcFile(tree.db(), name, tree.state(), clock);
+    QCOMPARE(stringColumn(tree.db(), "SELECT TITLE FROM TSG_TSGC ORDER BY Mey"), titles);
+    QCOMPARE(scalar(tree.db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), titles.size());
+    QCOMPARE(result.imported, titles.size());
+    QStringList expected;
+    for (const QString &line : log)
+        expected << name + QStringLiteral("：") + line;
+    QCOMPARE(result.log, expected);
+    QCOMPARE(marcImportDoneMessage(result), notice);
+    QCOMPARE(marcImportDoneMessage(result, "/x/cmarc.log"),
+        log.isEmpty() ? notice : notice + QStringLiteral("\n详细情况见 /x/cmarc.log"));
+}
+
+// Characters GBK cannot hold are written in GB18030, which our import and a GB18030
+// reader read back exactly, while a GBK reader loses them: the operator is told which
+// records hold them. A price that would wrap is not written at all.
+void TestMarc::exportNamesCharactersOutsideGbk()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    FixedClock clock(kNowUtc);
+    QSqlDatabase db = tree.db();
+    execSql(db, "DELETE FROM TSG_TSGC");
+    execSql(db,
+        "INSERT INTO TSG_TSGC (SJHRK, TITLE, HDFS) VALUES ('RK1', '笑😀脸', 12.5), "
+        "('RK2', '𠀀字', NULL), ('RK3', '平常', 3), ('RK4', '旧价', 1.1e39)");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.mrc");
+    const MarcExportResult result = exportCatalogRecords(db, file, {}, clock);
+    QCOMPARE(result.written, 3);
+    QCOMPARE(result.refusedKeys, QStringList { "RK4" });
+    QCOMPARE(marcRefusedMessage(result),
+        QStringLiteral("以下记录超出CMARC格式的长度（字段9999字节，记录99999字节）或价格不是金额，"
+                       "未导出：\nRK4 旧价\n\n"
+                       "以下记录含有GBK编码以外的字符，已按GB18030编码写出，只读GBK编码的系统读不出"
+                       "这些字符：\nRK1 笑😀脸：😀\nRK2 𠀀字：𠀀"));
+    QCOMPARE(result.log,
+        (QStringList {
+            file + QStringLiteral("：记录 RK1 笑😀脸 含有GBK编码以外的字符 😀，已按GB18030编码写出"),
+            file + QStringLiteral("：记录 RK2 𠀀字 含有GBK编码以外的字符 𠀀，已按GB18030编码写出"),
+            file
+                + QStringLiteral(
+                    "：记录 RK4 旧价 010$d “1.1e+39” 不是价格字段能存放的金额，未导出") }));
+
+    writeFile(dir.filePath("strip.mrc"), withoutLineEnds(readFile(file)));
+    const YazResult wide = yazDump(dir.filePath("strip.mrc"));
+    QCOMPARE(wide.exitCode, 0);
+    QVERIFY(wide.out.contains(QStringLiteral("200 1  $a 笑😀脸\n")));
+    QVERIFY(wide.out.contains(QStringLiteral("200 1  $a 𠀀字\n")));
+    QVERIFY(wide.out.contains(QStringLiteral("010    $d ￥12.50 $z \n")));
+    QProcess gbkOnly;
+    gbkOnly.start(QStringLiteral("yaz-marcdump"),
+        { "-i", "marc", "-o", "line", "-f", "GBK", "-t", "UTF-8", dir.filePath("strip.mrc") });
+    QVERIFY(gbkOnly.waitForFinished(30000));
+    const QString narrow = QString::fromUtf8(gbkOnly.readAllStandardOutput());
+    QVERIFY(narrow.contains(QStringLiteral("200 1  $a 平常\n")));
+    QVERIFY(!narrow.contains(QStringLiteral("笑😀脸")) && !narrow.contains(QStringLiteral("𠀀字")));
+
+    execSql(db, "DELETE FROM TSG_TSGC");
+    const MarcImportResult back = importMarcFile(db, file, tree.state(), clock);
+    QCOMPARE(back.imported, 3);
+    QVERIFY(back.log.isEmpty());
+    QCOMPARE(stringColumn(db, "SELECT TITLE FROM TSG_TSGC ORDER BY Mey"),
+        (QStringList { "笑😀脸", "𠀀字", "平常" }));
+    QCOMPARE(stringColumn(db, "SELECT HDFS FROM TSG_TSGC ORDER BY Mey"),
+        (QStringList { "12.5", "", "3" }));
 }
 
 QTEST_GUILESS_MAIN(TestMarc)

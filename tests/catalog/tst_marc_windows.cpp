@@ -5,6 +5,7 @@
 
 #include "test_tree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -109,14 +110,15 @@ void TestMarcWindows::exportAndImportCommands()
     QTemporaryDir dir;
     ScriptedInteraction ui;
     ui.fileAnswer(dir.filePath("books"));
-    const std::optional<MarcExportResult> exported = runMarcExport(nullptr, db, { "RK2" }, clock);
+    const std::optional<MarcExportResult> exported
+        = runMarcExport(nullptr, db, { "RK2" }, clock, tree.state().TempDir);
     QVERIFY(exported);
     QCOMPARE(exported->written, 1);
     QVERIFY(ui.prompts().isEmpty()); // the export ends without a word
     QVERIFY(QFile::exists(dir.filePath("books.mrc")));
 
     ui.fileAnswer(dir.filePath("books.mrc"));
-    QCOMPARE(runMarcExport(nullptr, db, {}, clock)->written, before + 2);
+    QCOMPARE(runMarcExport(nullptr, db, {}, clock, tree.state().TempDir)->written, before + 2);
 
     QLabel status;
     ui.fileAnswer(dir.filePath("books.mrc"));
@@ -125,10 +127,46 @@ void TestMarcWindows::exportAndImportCommands()
     QVERIFY(imported);
     QCOMPARE(imported->imported, before + 3);
     QCOMPARE(status.text(), QString()); // the line count goes when the import ends
-    QCOMPARE(ui.texts(), QStringList { QStringLiteral("数据转换完毕!  ") });
+    QCOMPARE(ui.texts(),
+        QStringList { QStringLiteral("数据转换完毕!  \n共导入 %1 条记录。").arg(before + 3) });
     QCOMPARE(ui.prompts().first().icon, MessageIcon::Information);
     QCOMPARE(ui.prompts().first().title, QStringLiteral("Vantry科技"));
     QCOMPARE(bookCount(db), 2 * before + 5);
+
+    // A record that cannot be stored as it stands: counted in the notice, which names the
+    // log, and the log names the file, the record and the value.
+    QFile books(dir.filePath("books.mrc"));
+    QVERIFY(books.open(QIODevice::ReadOnly));
+    QByteArray bad = books.readLine().chopped(2);
+    books.close();
+    bad.replace(bad.indexOf("\x1F"
+                            "a")
+            + 2,
+        1, "\xFF");
+    const QString badFile = dir.filePath("bad.mrc");
+    QFile out(badFile);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bad);
+    out.close();
+    ui.clear();
+    ui.fileAnswer(badFile);
+    QVERIFY(runMarcImport(nullptr, db, tree.state(), clock, &status));
+    QCOMPARE(bookCount(db), 2 * before + 5);
+    const QString log = QDir(tree.state().TempDir).filePath(QStringLiteral("cmarc.log"));
+    QCOMPARE(ui.texts(),
+        QStringList {
+            QStringLiteral("数据转换完毕!  \n共导入 0 条记录。\n"
+                           "有 1 条记录的内容不能照原样存入（不是GBK编码的文字、价格超出、"
+                           "超出字段宽度），未导入：第 1 条。\n详细情况见 ")
+            + log });
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(logFile.readAll());
+    QVERIFY2(logText.startsWith(kNowUtc.toLocalTime().toString("yyyy-MM-dd HH:mm:ss ") + badFile
+                 + QStringLiteral("：第 1 条记录（第 0 字节起，001 ")),
+        qPrintable(logText));
+    QVERIFY2(
+        logText.endsWith(QStringLiteral("含有不是GBK编码的字节，未导入\n")), qPrintable(logText));
 }
 
 void TestMarcWindows::cancelledAndFailedCommands()
@@ -141,7 +179,7 @@ void TestMarcWindows::cancelledAndFailedCommands()
     ScriptedInteraction ui;
 
     ui.fileAnswer(QString());
-    QVERIFY(!runMarcExport(nullptr, db, {}, clock));
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock, tree.state().TempDir));
     QVERIFY(ui.prompts().isEmpty());
 
     ui.fileAnswer(QString());
@@ -154,14 +192,14 @@ void TestMarcWindows::cancelledAndFailedCommands()
     ui.fileAnswer(dir.filePath("missing.mrc"));
     QVERIFY(!runMarcImport(nullptr, db, tree.state(), clock, nullptr));
     QCOMPARE(ui.prompts().size(), 2);
-    QCOMPARE(ui.prompts().at(0).text, QStringLiteral("数据转换完毕!  "));
+    QCOMPARE(ui.prompts().at(0).text, QStringLiteral("数据转换完毕!  \n共导入 0 条记录。"));
     QCOMPARE(ui.prompts().at(1).icon, MessageIcon::Error);
     QVERIFY(ui.prompts().at(1).text.contains(dir.filePath("missing.mrc")));
 
     // A file that cannot be written: the system's text, as an error.
     ui.clear();
     ui.fileAnswer(dir.filePath("no/such/dir/out"));
-    QVERIFY(!runMarcExport(nullptr, db, {}, clock));
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock, tree.state().TempDir));
     QCOMPARE(ui.prompts().size(), 1);
     QCOMPARE(ui.prompts().first().icon, MessageIcon::Error);
     QVERIFY(ui.prompts().first().text.contains(dir.filePath("no/such/dir/out.mrc")));
@@ -169,7 +207,7 @@ void TestMarcWindows::cancelledAndFailedCommands()
     // An engine failure ends the import: the operator learns that nothing was kept.
     execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE) VALUES ('RK1', 'T')");
     ui.fileAnswer(dir.filePath("one.mrc"));
-    QVERIFY(runMarcExport(nullptr, db, {}, clock));
+    QVERIFY(runMarcExport(nullptr, db, {}, clock, tree.state().TempDir));
     execSql(
         db, "CREATE TRIGGER refuse BEFORE INSERT ON TSG_TSGC BEGIN SELECT RAISE(ABORT, 'x'); END");
     ui.clear();

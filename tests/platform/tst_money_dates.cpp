@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace lectora;
 
 class TestMoneyDates : public QObject
@@ -12,6 +14,7 @@ private slots:
     void parseMoney();
     void fieldsRoundTrip_data();
     void fieldsRoundTrip();
+    void beyondTheField();
     void dates();
 };
 
@@ -33,6 +36,11 @@ void TestMoneyDates::parseMoney_data()
     QTest::newRow("point alone") << "." << false << qint64(0);
     QTest::newRow("empty") << "" << false << qint64(0);
     QTest::newRow("two points") << "1.2.3" << false << qint64(0);
+    // A REAL keeps 15 significant digits exactly: 13 of yuan and the fen.
+    QTest::newRow("13 digits of yuan") << "9999999999999.99" << true << qint64(999999999999999);
+    QTest::newRow("leading zeros") << "0009999999999999" << true << qint64(999999999999900);
+    QTest::newRow("14 digits of yuan") << "10000000000000" << false << qint64(0);
+    QTest::newRow("17 digits, would wrap") << "11111111111111111" << false << qint64(0);
 }
 
 void TestMoneyDates::parseMoney()
@@ -71,6 +79,18 @@ void TestMoneyDates::fieldsRoundTrip()
         QCOMPARE(fenFromField(field), fen);
         QCOMPARE(moneyText(fen), text);
     }
+}
+
+// A number stored before the limit held is no amount: it is neither turned into fen nor
+// shown as one.
+void TestMoneyDates::beyondTheField()
+{
+    QCOMPARE(storedMoneyFen(9999999999999.99).value_or(-1), qint64(999999999999999));
+    QCOMPARE(storedMoneyFen(-0.05).value_or(-1), qint64(-5));
+    QVERIFY(!storedMoneyFen(1.1e39));
+    QVERIFY(!storedMoneyFen(std::numeric_limits<double>::infinity()));
+    QVERIFY(!storedMoneyFen(std::numeric_limits<double>::quiet_NaN()));
+    QCOMPARE(moneyFieldText(QVariant(1.1e39)), QStringLiteral("1.1e+39"));
 }
 
 void TestMoneyDates::dates()
