@@ -74,6 +74,21 @@ QString fromGbk(const QByteArray &bytes)
     return gb18030.hasError() ? text : wide;
 }
 
+std::optional<QString> fromGbkExactly(const QByteArray &bytes)
+{
+    // GB18030 holds all of GBK; its converter also refuses bytes GBK's would quietly map
+    // or drop, and the round trip catches whatever a converter passes without a word.
+    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    const QByteArray back = encoder.encode(text);
+    if (encoder.hasError() || back != bytes)
+        return std::nullopt;
+    return text;
+}
+
 int gbkLength(const QString &text)
 {
     return int(toGbk(text).size());

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace lectora {
 
 // Field widths, cuts and exchange-file lengths count bytes of GBK text. A character
@@ -10,6 +12,9 @@ namespace lectora {
 // into "?".
 QByteArray toGbk(const QString &text);
 QString fromGbk(const QByteArray &bytes);
+// The text of `bytes` when they are GBK (or GB18030) text that reads back to the same
+// bytes; nothing when some byte starts no character or a character is cut off.
+std::optional<QString> fromGbkExactly(const QByteArray &bytes);
 
 // Number of GBK bytes of `text`.
 int gbkLength(const QString &text);
