@@ -1,8 +1,14 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/typed_values.h"
 
+#include "catalog/marc_import_export.h"
+#include "catalog/marc_record.h"
+#include "maintenance/backup_set.h"
 #include "platform/database.h"
+#include "platform/report/report.h"
 #include "shell/guarded_action.h"
+#include "shell/query_builder.h"
+#include "shell/shared_routines.h"
 #include "test_tree.h"
 
 #include <QComboBox>
@@ -138,6 +144,8 @@ private slots:
     void closingWhileEditingAsks();
     void damagedTableIsToldNeverBlank_data();
     void damagedTableIsToldNeverBlank();
+    void everyErrorIsToldOnceByTheGuardedPath_data();
+    void everyErrorIsToldOnceByTheGuardedPath();
 
 private:
     std::unique_ptr<test::TestTree> m_tree;
@@ -717,6 +725,60 @@ void TestBrowseEdit::damagedTableIsToldNeverBlank()
     QVERIFY2(m_ui->texts().first().startsWith(told), qPrintable(m_ui->texts().first()));
     QTest::qWait(50);
     QCOMPARE(m_ui->texts().size(), 1);
+}
+
+// Whatever error a button's action throws, the operator sees its message once and the
+// program runs on: the next press works again.
+void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("engine") << 0 << "database is locked";
+    QTest::newRow("report") << 1 << "报表字段 ZZ 不存在";
+    QTest::newRow("backup") << 2 << "备份数据有误：FILECOUNT does not match the FILE entries";
+    QTest::newRow("ISO 2709 record") << 3 << "ISO 2709 记录有误：200";
+    QTest::newRow("ISO 2709 file") << 4 << "不能读取文件 a.iso";
+    QTest::newRow("query condition") << 5 << "查询条件有误：not a number: 2x";
+    QTest::newRow("digit string") << 6 << "不是数字：12a";
+    QTest::newRow("anything else") << 7 << "操作未能完成：程序内部错误。";
+}
+
+void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("执行"), &window);
+    int runs = 0;
+    onAction(button, &QPushButton::clicked, &window, [&] {
+        ++runs;
+        switch (kind) {
+        case 0:
+            throw DbError(EngineError::Locked, QStringLiteral("database is locked"));
+        case 1:
+            throw report::ReportError(QStringLiteral("报表字段 ZZ 不存在"));
+        case 2:
+            throw maintenance::BackupError { QStringLiteral(
+                "FILECOUNT does not match the FILE entries") };
+        case 3:
+            throw MarcError(MarcError::RecordTooLong, QStringLiteral("200"));
+        case 4:
+            throw MarcFileError(QStringLiteral("不能读取文件 a.iso"));
+        case 5:
+            throw QueryBuildError { QStringLiteral("not a number: 2x") };
+        case 6:
+            throw ConversionError { QStringLiteral("12a") };
+        default:
+            throw 42;
+        }
+    });
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList { message });
+    QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(runs, 2);
+    QCOMPARE(m_ui->texts().size(), 2);
 }
 
 QTEST_MAIN(TestBrowseEdit)
