@@ -6,6 +6,7 @@
 #include "platform/money_dates.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
+#include "shell/date_mask.h"
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
@@ -26,7 +27,6 @@ namespace lectora {
 
 namespace {
 
-const QString kDateMask = QStringLiteral("9999-99-99;_");
 const QString kPages = QStringLiteral("页");
 
 bool isDateField(const QString &field)
@@ -103,8 +103,8 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
     DBEdit21 = lineEdit(this);
     DBEdit21->setReadOnly(true);
     DBEdit21->setMaxLength(3);
-    DBEdit9->setInputMask(kDateMask);
-    DBEdit22->setInputMask(kDateMask);
+    useDateMask(DBEdit9);
+    useDateMask(DBEdit22);
     onAction(DBEditFLH, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int pos = DBEditFLH->cursorPosition();
         DBEditFLH->setText(text.toUpper());
@@ -312,7 +312,10 @@ bool CatalogueEditPanel::isbnExit()
         return false;
     }
     DBEdit12->setFocus();
-    lookupPublisher(check.publisherPrefix);
+    // No prefix: a group whose publisher ranges are unknown; a guessed one would fill in
+    // another publisher's name.
+    if (!check.publisherPrefix.isEmpty())
+        lookupPublisher(check.publisherPrefix);
     return true;
 }
 

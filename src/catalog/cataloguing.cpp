@@ -59,6 +59,45 @@ CatalogueCheck checkCatalogueRecord(const CatalogueRecord &record)
     return {};
 }
 
+namespace {
+
+// The publisher ranges of registration group 7 (China), by the length of the publisher
+// part: the part is as long as the range its leading digits fall in.
+struct PublisherRange
+{
+    int length;
+    int first; // of the part's leading `length` digits
+    int last;
+};
+constexpr PublisherRange kGroup7Ranges[] = {
+    { .length = 2, .first = 0, .last = 9 },
+    { .length = 3, .first = 100, .last = 499 },
+    { .length = 4, .first = 5000, .last = 7999 },
+    { .length = 5, .first = 80000, .last = 89999 },
+    { .length = 6, .first = 900000, .last = 999999 },
+};
+
+// "7-04" for the ten characters of an ISBN-10 (or of an ISBN-13 after its 978) in group
+// 7; empty for another group, whose ranges are not known here, so that no publisher is
+// looked up by a prefix that may be wrong.
+QString rangedPublisherPrefix(const QString &ten)
+{
+    if (!ten.startsWith(QLatin1Char('7')))
+        return {};
+    const QString part = ten.mid(1, 8); // publisher and title parts
+    for (const QChar ch : part)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return {};
+    for (const PublisherRange &range : kGroup7Ranges) {
+        const int leading = part.left(range.length).toInt();
+        if (leading >= range.first && leading <= range.last)
+            return QStringLiteral("7-") + part.left(range.length);
+    }
+    return {};
+}
+
+} // namespace
+
 IsbnCheck checkIsbn(const QString &isbn)
 {
     IsbnCheck check;
@@ -102,11 +141,17 @@ IsbnCheck checkIsbn(const QString &isbn)
         check.valid = ok && sum % 11 == 0;
     }
 
-    // The first two characters (group digit and separator) and the publisher part up to
-    // the next "-".
+    // Typed with its hyphens: the first two characters (group digit and separator) and
+    // the publisher part up to the next "-". Without them (as a scanner sends it) the
+    // publisher part is told by the group's ranges.
     const QString rest = tenForm.mid(2);
     const qsizetype dash = rest.indexOf(QLatin1Char('-'));
-    check.publisherPrefix = tenForm.left(2) + (dash < 0 ? QString() : rest.left(dash));
+    if (tenForm.size() > 1 && tenForm.at(1) == QLatin1Char('-') && dash >= 0)
+        check.publisherPrefix = tenForm.left(2) + rest.left(dash);
+    else if (digits.size() == 10)
+        check.publisherPrefix = rangedPublisherPrefix(digits);
+    else if (digits.size() == 13 && digits.startsWith(QLatin1String("978")))
+        check.publisherPrefix = rangedPublisherPrefix(digits.mid(3));
     return check;
 }
 

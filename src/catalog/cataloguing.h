@@ -36,7 +36,10 @@ CatalogueCheck checkCatalogueRecord(const CatalogueRecord &record);
 struct IsbnCheck
 {
     bool valid = false;
-    QString publisherPrefix; // the key of the publisher table's ISBN column
+    // The key of the publisher table's ISBN column ("7-04"): from the hyphens as typed, or
+    // by the group's publisher ranges for an ISBN without them; empty when the group's
+    // ranges are unknown.
+    QString publisherPrefix;
 };
 IsbnCheck checkIsbn(const QString &isbn);
 inline const QString kTitleKeyTaken = QStringLiteral("该记录的关键字已被其他图书使用，不能保存！");

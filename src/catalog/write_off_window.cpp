@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/data_module.h"
+#include "shell/date_mask.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
@@ -143,7 +144,7 @@ void TFormtsgtszx::buildControls()
     DBEdittitle = field(QStringLiteral("书名"), "DBEdittitle", 1, 0, false);
     DBEditdyzrz = field(QStringLiteral("第一责任者"), "DBEditdyzrz", 1, 1, false);
     DBEditzxrq = field(QStringLiteral("注销日期"), "DBEditzxrq", 2, 0, true);
-    DBEditzxrq->setInputMask(QStringLiteral("9999-99-99; "));
+    useDateMask(DBEditzxrq, QLatin1Char(' '));
     DBEdittxmbh = field(QStringLiteral("财产登记号"), "DBEdittxmbh", 2, 1, false);
     DBEditzxh = field(QStringLiteral("注销号"), "DBEditzxh", 3, 0, true);
     DBEditzxyy = field(QStringLiteral("注销原因"), "DBEditzxyy", 3, 1, true);

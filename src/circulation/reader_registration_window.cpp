@@ -12,6 +12,7 @@
 #include "shell/button_menu.h"
 #include "shell/code_field.h"
 #include "shell/data_module.h"
+#include "shell/date_mask.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
@@ -78,7 +79,7 @@ void TFormtsgdzdj::buildControls()
     DBEdit3 = new QLineEdit(Panel1);
     DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
     DBEdit4 = new QLineEdit(Panel1);
-    DBEdit4->setInputMask(QStringLiteral("9999-99-99;_"));
+    useDateMask(DBEdit4);
     DBComboBox1 = new QComboBox(Panel1);
     DBEdit1 = new QLineEdit(Panel1);
     DBCheckBox1 = new QCheckBox(QStringLiteral("使用IC卡"), Panel1);

@@ -5,6 +5,7 @@
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
 #include "shell/data_module.h"
+#include "shell/date_mask.h"
 #include "shell/date_range_print_dialog.h"
 #include "shell/guarded_action.h"
 #include "shell/query_builder_dialog.h"
@@ -57,7 +58,7 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     language->addWidget(SpeedButton1);
     form->addRow(QStringLiteral("作品语种"), language);
     EditYYSJ = edit(QStringLiteral("预约时间"));
-    EditYYSJ->setInputMask(QStringLiteral("9999-99-99;_"));
+    useDateMask(EditYYSJ);
     EditYYBZ = edit(QStringLiteral("备    注"));
     frame.Buttonyes->setParent(Panel2);
     frame.Buttonno->setParent(Panel2);

@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/library_database.h"
+#include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 
@@ -27,6 +28,16 @@ qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
             EngineError::General, keyName + QStringLiteral(" is not a valid floating point value"));
     return *rate;
 }
+
+namespace {
+
+QString returnBeforeLoanMessage(const QDate &returned, const QDate &lent)
+{
+    return QStringLiteral("还书日期%1早于借书日期%2，不能还书！请核对工作日期。")
+        .arg(dateText(returned), dateText(lent));
+}
+
+} // namespace
 
 ReturningService::ReturningService(QSqlDatabase db, const AppState &state, qint64 fineRateFen)
     : m_db(db)
@@ -116,6 +127,15 @@ ReturnOutcome ReturningService::returnLoan(
     if (!loan.found || loan.HSBJ)
         return outcome;
     const bool byCopy = mode == ReturnMode::ByCopy;
+    // A working date set back (or a loan dated ahead) would close the loan before it
+    // began, and its days and fee would be counted backwards.
+    if (loan.JSDATE.isValid() && m_state.WorkDate < loan.JSDATE) {
+        showMessage(
+            parent, returnBeforeLoanMessage(m_state.WorkDate, loan.JSDATE), MessageIcon::Warning);
+        outcome.status = byCopy ? QStringLiteral("还该书失败，请继续...")
+                                : QStringLiteral("还该书失败，请重试...");
+        return outcome;
+    }
 
     // Everything the operator is told or asked comes before the transaction opens.
     const int copies = cachedScalar(

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace lectora::maintenance {
 
@@ -15,8 +16,12 @@ namespace lectora::maintenance {
 // backed-up files concatenated in manifest order.
 
 // A fault of a set or of writing one; `text` says what, for the log of a failure.
-struct BackupError
+struct BackupError : std::runtime_error
 {
+    explicit BackupError(const QString &what)
+        : std::runtime_error(QStringLiteral("备份数据有误：%1").arg(what).toStdString())
+        , text(what)
+    { }
     QString text;
 };
 

@@ -378,7 +378,7 @@ QVariant DbfTable::memo(
     // Soft line breaks of old editors are kept out of the text.
     bytes.replace("\x8d\x0a", "");
     const QByteArray trimmed = rightTrimmed(bytes.constData(), int(bytes.size()));
-    if (const std::optional<QString> decoded = strictFromGbk(trimmed))
+    if (const std::optional<QString> decoded = fromGbkExactly(trimmed))
         return *decoded;
     return unreadable(
         failure, QStringLiteral("备注“%1”中有不是GBK编码的字节").arg(fromGbk(trimmed).left(40)));
@@ -399,7 +399,7 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
     auto text = [failure](const QByteArray &bytes) -> QVariant {
         if (bytes.isEmpty())
             return {};
-        if (const std::optional<QString> decoded = strictFromGbk(bytes))
+        if (const std::optional<QString> decoded = fromGbkExactly(bytes))
             return *decoded;
         return unreadable(
             failure, QStringLiteral("“%1”中有不是GBK编码的字节").arg(fromGbk(bytes).left(40)));

@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/date_mask.h"
 #include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
@@ -112,7 +113,7 @@ void TFormtsgqkbm::buildControls()
     addGridField(grid, 5, 1, QStringLiteral("索刊号"), line(DBEditSKH, "DBEditSKH", "SKH"));
     addGridField(grid, 5, 2, QStringLiteral("合订册数"), line(DBEditHDCS, "DBEditHDCS", "HDCS"));
     addGridField(grid, 6, 0, QStringLiteral("编目日期"), line(DBEditBMRQ, "DBEditBMRQ", "BMRQ"));
-    DBEditBMRQ->setInputMask(QStringLiteral("9999-99-99;_"));
+    useDateMask(DBEditBMRQ);
     DBMemoFZ = new QPlainTextEdit(panel);
     DBMemoFZ->setObjectName(QStringLiteral("DBMemoFZ"));
     DBMemoFZ->setMaximumHeight(60);

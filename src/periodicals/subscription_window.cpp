@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/date_mask.h"
 #include "shell/guarded_action.h"
 
 #include "platform/database.h"
@@ -92,7 +93,7 @@ void TFormtsgqkzd::buildControls()
     DBEditDJCS->setValidator(new QIntValidator(1, 99999, DBEditDJCS));
     addGridField(grid, 3, 0, QStringLiteral("单价"), line(DBEditDGDJ, "DBEditDGDJ", "DGDJ"));
     addGridField(grid, 3, 1, QStringLiteral("预订时间"), line(DBEditYDRQ, "DBEditYDRQ", "YDRQ"));
-    DBEditYDRQ->setInputMask(QStringLiteral("9999-99-99;_"));
+    useDateMask(DBEditYDRQ);
     addGridField(grid, 3, 2, QStringLiteral("邮发代码"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
     addGridField(grid, 4, 0, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
     line(DBEditZPYZ, "DBEditZPYZ", "ZPYZ");

@@ -7,6 +7,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/date_mask.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
@@ -151,7 +152,7 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     DBEditZXREASON = field(QStringLiteral("注销原因"), QStringLiteral("ZXREASON"), 7, 0);
     DBEditZXNO->setMaxLength(20);
     DBEditZXREASON->setMaxLength(60);
-    DBEditZXDATE->setInputMask(QStringLiteral("9999-99-99; "));
+    useDateMask(DBEditZXDATE, QLatin1Char(' '));
     Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), editPage);
     Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
     Buttonno = new QPushButton(QStringLiteral("取消"), editPage);

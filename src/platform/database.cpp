@@ -695,7 +695,12 @@ QSqlQuery execScrollableSql(QSqlDatabase db, const QString &sql, const QVariantL
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query = execSql(db, sql, values);
-    return query.next() ? query.value(0) : QVariant();
+    if (query.next())
+        return query.value(0);
+    // No row, or a step that failed (a damaged page): only the latter is an error.
+    if (query.lastError().isValid())
+        throw DbError(query.lastError());
+    return {};
 }
 
 QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList &values)
@@ -704,6 +709,8 @@ QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList
     QSqlQuery query = execSql(db, sql, values);
     while (query.next())
         texts << query.value(0).toString();
+    if (query.lastError().isValid())
+        throw DbError(query.lastError());
     return texts;
 }
 

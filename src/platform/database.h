@@ -93,9 +93,10 @@ QSqlQuery execSql(QSqlDatabase db, const QString &sql, const QVariantList &value
 // The same for a grid's model: the query can move back and forth over its rows (a model
 // given a forward-only query shows none).
 QSqlQuery execScrollableSql(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
-// The first column of the first row, or an invalid QVariant when there is no row.
+// The first column of the first row, or an invalid QVariant when there is no row. A row the
+// engine could not read throws DbError.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
-// The first column of every row, as text.
+// The first column of every row, as text. A row the engine could not read throws DbError.
 QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
 // A value for a statement's "?", bound from its own type: text (a null QString is NULL,

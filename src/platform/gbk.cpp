@@ -74,11 +74,17 @@ QString fromGbk(const QByteArray &bytes)
     return gb18030.hasError() ? text : wide;
 }
 
-std::optional<QString> strictFromGbk(const QByteArray &bytes)
+std::optional<QString> fromGbkExactly(const QByteArray &bytes)
 {
-    QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
-    QString text = gb18030.decode(bytes);
-    if (gb18030.hasError())
+    // GB18030 holds all of GBK; its converter also refuses bytes GBK's would quietly map
+    // or drop, and the round trip catches whatever a converter passes without a word.
+    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    const QByteArray back = encoder.encode(text);
+    if (encoder.hasError() || back != bytes)
         return std::nullopt;
     return text;
 }

@@ -12,9 +12,9 @@ namespace lectora {
 // into "?".
 QByteArray toGbk(const QString &text);
 QString fromGbk(const QByteArray &bytes);
-// `bytes` as text when they are GBK (or GB18030) throughout; nothing when some sequence
-// is neither, so that a reader refuses it rather than store other characters.
-std::optional<QString> strictFromGbk(const QByteArray &bytes);
+// The text of `bytes` when they are GBK (or GB18030) text that reads back to the same
+// bytes; nothing when some byte starts no character or a character is cut off.
+std::optional<QString> fromGbkExactly(const QByteArray &bytes);
 
 // Number of GBK bytes of `text`.
 int gbkLength(const QString &text);

@@ -3,11 +3,14 @@
 #include "platform/gbk.h"
 #include "platform/safe_file.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace lectora {
 
@@ -23,7 +26,29 @@ struct IniText
     bool bom = false;
     // False when the file exists but could not be read: writing it back would wipe it.
     bool complete = true;
+    // The lines (0-based, as read) that are neither UTF-8 nor GBK text: writing the file
+    // would rewrite them as something they never said, and a value on one is not read.
+    QList<qsizetype> unreadable;
 };
+
+// One line of the file: UTF-8 where it is valid UTF-8, else GBK (a line brought over
+// from an older installation, or edited in a GBK editor); nothing when it is neither.
+std::optional<QString> decodeLine(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString line = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return line;
+    return fromGbkExactly(bytes);
+}
+
+void warnUnreadable(const QString &fileName, qsizetype line, const QString &what)
+{
+    qWarning().noquote() << QStringLiteral("设置文件 %1 第 %2 行既不是 UTF-8 也不是 GBK 文字，%3")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(line)
+                                .arg(what);
+}
 
 IniText load(const QString &fileName)
 {
@@ -42,20 +67,24 @@ IniText load(const QString &fileName)
         text.bom = true;
         bytes.remove(0, kUtf8Bom.size());
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString content = utf8.decode(bytes);
-    if (utf8.hasError())
-        content = fromGbk(bytes); // a file from an older installation
-    if (content.isEmpty())
+    if (bytes.isEmpty())
         return text;
-    text.lines = content.split(QLatin1Char('\n'));
-    if (content.endsWith(QLatin1Char('\n')))
-        text.lines.removeLast();
-    if (!text.lines.isEmpty() && text.lines.first().endsWith(QLatin1Char('\r')))
+    QList<QByteArray> lines = bytes.split('\n');
+    if (bytes.endsWith('\n'))
+        lines.removeLast();
+    if (lines.first().endsWith('\r'))
         text.eol = QStringLiteral("\r\n");
-    for (QString &line : text.lines) {
-        if (line.endsWith(QLatin1Char('\r')))
+    text.lines.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray &line = lines[i];
+        if (line.endsWith('\r'))
             line.chop(1);
+        std::optional<QString> decoded = decodeLine(line);
+        if (!decoded) {
+            text.unreadable << i;
+            decoded = fromGbk(line); // for finding the other lines' sections only
+        }
+        text.lines << *decoded;
     }
     return text;
 }
@@ -64,6 +93,10 @@ bool save(const QString &fileName, const IniText &text)
 {
     if (!text.complete)
         return false;
+    if (!text.unreadable.isEmpty()) {
+        warnUnreadable(fileName, text.unreadable.first() + 1, QStringLiteral("文件未改写。"));
+        return false;
+    }
     QString content;
     for (const QString &line : text.lines)
         content += line + text.eol;
@@ -152,7 +185,15 @@ bool lookup(const QString &fileName, const QString &section, const QString &key,
     qsizetype end = 0;
     if (!findSection(text, section, &begin, &end))
         return false;
-    return findKey(text, begin, end, key, value) >= 0;
+    const qsizetype at = findKey(text, begin, end, key, value);
+    if (at < 0)
+        return false;
+    if (text.unreadable.contains(at)) {
+        // Read as the caller's default rather than as characters the line never held.
+        warnUnreadable(fileName, at + 1, QStringLiteral("其值未读。"));
+        return false;
+    }
+    return true;
 }
 
 // A line break in a name or value would split the line and could start a section of

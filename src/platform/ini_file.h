@@ -7,8 +7,11 @@ namespace lectora {
 
 // A Windows-style profile file: case-blind sections and keys, every write reaches the
 // disk at once, a missing file, section or key reads as the caller's default.
-// Written as UTF-8; a file that is not valid UTF-8 is read as GBK (settings brought
-// over from older installations). Lines keep their order; comments survive writes.
+// Written as UTF-8; read line by line, each line as UTF-8 where it is valid UTF-8, else as
+// GBK (settings brought over from older installations, a line edited in a GBK editor).
+// A line that is neither is never guessed at: a value on it reads as the default, the file
+// is not written while it holds such a line, and both are logged with the file and line.
+// Lines keep their order; comments survive writes.
 // Names and values are trimmed, and a value in quotes is read without them.
 class IniFile
 {

@@ -120,6 +120,9 @@ BrowseEditController::BrowseEditController(std::unique_ptr<BrowseRowSource> rows
             return m_source->fieldInfo(modelFields(mapper()->model()).fieldName(column)).type;
         },
         mapper()));
+    if (auto *paged = qobject_cast<PagedTableModel *>(m_source->rows()))
+        connect(paged, &PagedTableModel::pagesUnreadable, this,
+            [this](const QString &message) { showMessage(m_window, message, MessageIcon::Error); });
     setUpKeys();
 }
 
@@ -189,19 +192,23 @@ void BrowseEditController::setFilterEquals(const QString &field, const QVariant 
         select();
 }
 
-bool BrowseEditController::select()
+void BrowseEditController::select()
 {
     if (isEditing())
         cancel();
-    return readAndGoTo({}, {});
+    readAndGoTo({}, {});
 }
 
-bool BrowseEditController::readAndGoTo(const QString &field, const QVariant &key)
+void BrowseEditController::readAndGoTo(const QString &field, const QVariant &key)
 {
     m_current = -1;
-    const bool ok = m_source->read();
+    try {
+        m_source->read();
+    } catch (const DbError &) {
+        goToAfterReading(-1); // the grid is empty: the fields and commands follow it
+        throw;
+    }
     goToAfterReading(key.isNull() ? -1 : m_source->find(field, key, m_grid));
-    return ok;
 }
 
 void BrowseEditController::goToAfterReading(int row)

@@ -71,8 +71,8 @@ public:
     // query are the window's to restrict.
     void setFilterEquals(const QString &field, const QVariant &value);
     // Reads the rows again (closing an open edit) and goes to the first row, or to the row
-    // the reading made current.
-    bool select();
+    // the reading made current. Throws DbError when the rows cannot be read.
+    void select();
 
     // Runs when an edit is cancelled, after the state is back to browsing and before the
     // current row is shown again.
@@ -185,8 +185,8 @@ protected:
 private:
     void setUpKeys();
     // Reads the rows again and goes to the row whose `field` equals `key` (none for a null
-    // key), else as goToAfterReading() goes; false when the rows could not be read.
-    bool readAndGoTo(const QString &field, const QVariant &key);
+    // key), else as goToAfterReading() goes. Throws DbError when the rows cannot be read.
+    void readAndGoTo(const QString &field, const QVariant &key);
     // After the rows were read again: goes to `row`, else to the row the reading made
     // current, else to the first shown row, and shows it.
     void goToAfterReading(int row);

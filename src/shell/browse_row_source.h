@@ -71,8 +71,9 @@ public:
         return false;
     }
 
-    // Reads the rows again; false when they could not be read.
-    virtual bool read() = 0;
+    // Reads the rows again. Throws DbError when they cannot be read, naming the table and
+    // its file; the grid then shows no rows rather than blank ones.
+    virtual void read() = 0;
     // The first row, in the grid's order and not hidden in `grid`, whose `field` equals
     // `value`; -1 when there is none.
     virtual int find(const QString &field, const QVariant &value, const QTableView *grid) const = 0;

@@ -1,7 +1,8 @@
 #include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
-#include "platform/report/report.h"
+
+#include <exception>
 
 namespace lectora {
 
@@ -12,13 +13,16 @@ void showEngineError(QWidget *parent, const DbError &error)
 
 bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title)
 {
+    // Every error the program throws is a std::exception whose text is the operator's
+    // message (UTF-8); an exception that left a slot would end the program.
     try {
         action();
         return true;
-    } catch (const DbError &error) {
-        showMessage(parent, error.text(), MessageIcon::Error, title);
-    } catch (const report::ReportError &error) {
-        showMessage(parent, error.text(), MessageIcon::Error, title);
+    } catch (const std::exception &error) {
+        showMessage(parent, QString::fromUtf8(error.what()), MessageIcon::Error, title);
+    } catch (...) {
+        showMessage(
+            parent, QStringLiteral("操作未能完成：程序内部错误。"), MessageIcon::Error, title);
     }
     return false;
 }

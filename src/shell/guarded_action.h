@@ -17,9 +17,10 @@ namespace lectora {
 
 // The one way an operator's action reaches the database. A button, a menu command, a
 // key, a list choice or a field being left runs its slot through onAction() (or, from an
-// event handler, through runAction()); an engine failure (a busy or damaged database, a
-// refused write) or a report that cannot be run (a field its rows lack) is shown with its
-// own message and ends the action there. The window stays usable and the program runs
+// event handler, through runAction()); any failure the program throws (a busy or damaged
+// database, a refused write, a report that cannot be run, a damaged backup or exchange
+// file, a condition that cannot be built) is shown once with its own message and ends the
+// action there. The window stays usable and the program runs
 // on. Slots hold no try/catch of their own for these failures; a slot catches only to turn
 // a failure into a message of its own. What a window puts back after a failed action (an
 // empty list, a status text) it does when runAction() answers false.

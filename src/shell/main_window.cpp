@@ -360,6 +360,14 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
         if (key == QLatin1String("FORMTSGBWH"))
             closeChildrenExceptDesk();
         window = m_registry.create(key, this);
+    } catch (const std::exception &error) {
+        // The cause (a table that cannot be read, with its file) goes under the notice, so
+        // the operator knows what to repair.
+        delete window;
+        wait.reset();
+        showMessage(this, kMsgStartFailed + QLatin1Char('\n') + QString::fromUtf8(error.what()),
+            MessageIcon::Error);
+        return;
     } catch (...) {
         delete window;
         wait.reset();

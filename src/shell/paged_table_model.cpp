@@ -2,7 +2,9 @@
 
 #include "platform/database.h"
 
+#include <QDir>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQueryModel>
 
 #include <algorithm>
@@ -62,6 +64,8 @@ void PagedTableModel::refresh()
 {
     beginResetModel();
     m_pages.clear();
+    m_unreadablePages.clear();
+    m_failureTold = false;
     m_count = 0;
     if (!m_source.table.isEmpty()) {
         try {
@@ -71,12 +75,25 @@ void PagedTableModel::refresh()
                         whereOf({})),
                 m_source.values)
                           .toInt();
-        } catch (const DbError &) {
+            // The first page is read now, so a damaged table is told to the operator when
+            // it is opened rather than shown as blank rows.
+            if (m_count > 0)
+                m_pages.insert(0, Page { readPage(0), ++m_clock });
+        } catch (const DbError &error) {
+            m_count = 0;
+            m_pages.clear();
             endResetModel();
-            throw;
+            throw readFailure(error);
         }
     }
     endResetModel();
+}
+
+DbError PagedTableModel::readFailure(const DbError &error) const
+{
+    return DbError(error.engineCode(),
+        QStringLiteral("不能读出数据表 %1 的记录（%2）：%3")
+            .arg(m_source.table, QDir::toNativeSeparators(m_db.databaseName()), error.text()));
 }
 
 int PagedTableModel::rowCount(const QModelIndex &parent) const
@@ -103,8 +120,12 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
         return {};
     const Page *p = page(index.row() / kPageRows);
     const int at = index.row() % kPageRows;
-    if (!p || at >= p->rows.size())
-        return {};
+    if (!p || at >= p->rows.size()) {
+        // Never a blank row in place of one that could not be read.
+        return role == Qt::DisplayRole && m_unreadablePages.contains(index.row() / kPageRows)
+            ? QVariant(kUnreadableCell)
+            : QVariant();
+    }
     return p->rows.at(at).value(index.column());
 }
 
@@ -274,6 +295,9 @@ QList<QVariantList> PagedTableModel::readPage(int number) const
         const QList<int> columns = resultColumns(q, m_source.fields);
         while (q.next())
             result << rowValues(q, columns);
+        // A step that fails (a damaged page) ends the loop like the last row would.
+        if (q.lastError().isValid())
+            throw DbError(q.lastError());
     };
     if (segments.isEmpty())
         read(sql, values);
@@ -292,11 +316,22 @@ const PagedTableModel::Page *PagedTableModel::page(int number) const
 {
     auto it = m_pages.find(number);
     if (it == m_pages.end()) {
+        if (m_unreadablePages.contains(number))
+            return nullptr;
         Page fresh;
         try {
             fresh.rows = readPage(number);
-        } catch (const DbError &) {
-            // Painting cannot report; the cells stay blank and the next read tries again.
+        } catch (const DbError &error) {
+            // Painting cannot report: the page is marked unreadable until the rows are read
+            // again, and the failure is told once, after the painting.
+            m_unreadablePages.insert(number);
+            if (!m_failureTold) {
+                m_failureTold = true;
+                const QString text = readFailure(error).text();
+                auto *self = const_cast<PagedTableModel *>(this);
+                QMetaObject::invokeMethod(
+                    self, [self, text] { emit self->pagesUnreadable(text); }, Qt::QueuedConnection);
+            }
             return nullptr;
         }
         if (m_pages.size() >= kCachedPages) {

@@ -3,12 +3,15 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
 namespace lectora {
+
+class DbError;
 
 // A read-only grid model over one table that reads what is shown, a page at a time,
 // instead of the whole table: the row count comes from COUNT(*), a page of rows from an
@@ -40,7 +43,8 @@ public:
     };
     void setSource(const Source &source);
     const Source &source() const { return m_source; }
-    // Counts the rows again and drops the pages read (a model reset). Throws DbError.
+    // Counts the rows again, drops the pages read (a model reset) and reads the first
+    // page. Throws DbError naming the table and its file when they cannot be read.
     void refresh();
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -70,6 +74,15 @@ public:
     // Rows held in memory now (at most kCachedPages pages).
     int cachedRows() const;
 
+    // What a cell of a row that could not be read shows.
+    static inline const QString kUnreadableCell = QStringLiteral("（读不出）");
+
+signals:
+    // A page of rows could not be read while the grid was drawn (a damaged table): its
+    // cells show kUnreadableCell; `message` names the table, its file and the engine's
+    // message. Told once per refresh().
+    void pagesUnreadable(const QString &message);
+
 private:
     struct Page
     {
@@ -84,6 +97,7 @@ private:
     };
 
     const Page *page(int number) const;
+    DbError readFailure(const DbError &error) const;
     QList<QVariantList> readPage(int number) const;
     QString columnList() const;
     QString orderBy(bool reversed) const;
@@ -105,6 +119,8 @@ private:
     int m_count = 0;
     QHash<int, QVariant> m_headers;
     mutable QHash<int, Page> m_pages;
+    mutable QSet<int> m_unreadablePages;
+    mutable bool m_failureTold = false;
     mutable quint64 m_clock = 0;
 };
 

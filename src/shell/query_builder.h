@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <stdexcept>
 
 namespace lectora {
 
@@ -74,8 +75,12 @@ struct BuiltStatement
 };
 
 // Why a statement could not be built; the dialog shows "选择关系错误！".
-struct QueryBuildError
+struct QueryBuildError : std::runtime_error
 {
+    explicit QueryBuildError(const QString &why)
+        : std::runtime_error(QStringLiteral("查询条件有误：%1").arg(why).toStdString())
+        , reason(why)
+    { }
     QString reason;
 };
 

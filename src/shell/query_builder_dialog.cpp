@@ -6,6 +6,7 @@
 #include "enter_focus.h"
 #include "grid_columns.h"
 #include "shared_routines.h"
+#include "shell/date_mask.h"
 #include "shell/guarded_action.h"
 #include "wait_box.h"
 
@@ -120,7 +121,7 @@ void TFormtsgquery::buildConditionsPage(QWidget *conditionsPage)
     editstr->setObjectName(QStringLiteral("editstr"));
     edittime = new QLineEdit;
     edittime->setObjectName(QStringLiteral("edittime"));
-    edittime->setInputMask(QStringLiteral("9999-99-99; "));
+    useDateMask(edittime, QLatin1Char(' '));
     editint = new QLineEdit;
     editint->setObjectName(QStringLiteral("editint"));
     for (QLineEdit *e : { editstr, edittime, editint })

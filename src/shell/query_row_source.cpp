@@ -13,11 +13,10 @@ QueryRowSource::QueryRowSource(QSqlDatabase db, QAbstractItemModel *rows, QueryR
     , m_setup(std::move(setup))
 { }
 
-bool QueryRowSource::read()
+void QueryRowSource::read()
 {
     if (m_setup.read)
         m_setup.read();
-    return true;
 }
 
 void QueryRowSource::show(int row)
@@ -59,11 +58,10 @@ QSqlRecord QueryModelRowSource::record(int row) const
     return m_rows->record(row);
 }
 
-bool QueryModelRowSource::read()
+void QueryModelRowSource::read()
 {
     QueryRowSource::read();
     fetchAllRows(*m_rows);
-    return true;
 }
 
 int QueryModelRowSource::find(

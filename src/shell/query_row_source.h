@@ -37,7 +37,7 @@ public:
     QueryRowSource(QSqlDatabase db, QAbstractItemModel *rows, QueryRowSetup setup);
 
     QAbstractItemModel *rows() const override { return m_rows; }
-    bool read() override;
+    void read() override;
     void show(int row) override;
     bool editedRowExists(int row) const override;
     bool keepsEditWhileReading(const QString &field) const override;
@@ -55,7 +55,7 @@ public:
     QueryModelRowSource(QSqlDatabase db, QSqlQueryModel *rows, QueryRowSetup setup);
 
     QSqlRecord record(int row) const override;
-    bool read() override;
+    void read() override;
     int find(const QString &field, const QVariant &value, const QTableView *grid) const override;
 
 private:

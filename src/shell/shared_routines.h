@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <stdexcept>
+
 namespace lectora {
 
 class Clock;
@@ -28,8 +30,12 @@ int CountChar(const QString &s, QChar ch);
 QString StripLeadingZeros(const QString &s);
 
 // Raised by the digit-string routines on a character that is not a decimal digit.
-struct ConversionError
+struct ConversionError : std::runtime_error
 {
+    explicit ConversionError(const QString &digits)
+        : std::runtime_error(QStringLiteral("不是数字：%1").arg(digits).toStdString())
+        , text(digits)
+    { }
     QString text;
 };
 

@@ -57,7 +57,7 @@ bool TableRowSource::setFilterEquals(const QString &field, const QVariant &value
     return true;
 }
 
-bool TableRowSource::read()
+void TableRowSource::read()
 {
     m_shownValid = false;
     const QSqlRecord fields = m_model->record();
@@ -70,12 +70,7 @@ bool TableRowSource::read()
         source.values = { m_filterValue };
     }
     m_paged->setSource(source);
-    try {
-        m_paged->refresh();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    m_paged->refresh();
 }
 
 int TableRowSource::find(const QString &field, const QVariant &value, const QTableView *) const

@@ -25,7 +25,7 @@ public:
     // keeps the filter as text, which is what a window reads back.
     bool setFilterEquals(const QString &field, const QVariant &value) override;
 
-    bool read() override;
+    void read() override;
     // By "rowid", the row with that rowid.
     int find(const QString &field, const QVariant &value, const QTableView *grid) const override;
     void show(int row) override;

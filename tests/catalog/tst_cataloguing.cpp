@@ -7,6 +7,7 @@
 #include "shell/publishers.h"
 #include "test_tree.h"
 
+#include <QProcess>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -38,6 +39,28 @@ QSqlRecord firstRow(QSqlDatabase db, const SearchStatement &statement)
 {
     QSqlQuery q = execSql(db, statement.sql, statement.values);
     return q.next() ? q.record() : QSqlRecord();
+}
+
+} // namespace
+
+namespace {
+
+// Group and publisher of an ISBN as python-stdnum hyphenates it by the ISBN agency's
+// range table: an oracle independent of our own ranges.
+QString agencyPublisherPrefix(const QString &isbn)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import sys; from stdnum import isbn; "
+                           "print(isbn.format(sys.argv[1], convert=False))"),
+            isbn });
+    if (!python.waitForFinished() || python.exitCode() != 0)
+        return QStringLiteral("python3-stdnum failed: ") + python.readAllStandardError();
+    QStringList parts = QString::fromLatin1(python.readAllStandardOutput().trimmed()).split('-');
+    if (parts.size() == 5)
+        parts.removeFirst(); // 978
+    return parts.size() == 4 ? parts.at(0) + QLatin1Char('-') + parts.at(1) : QString();
 }
 
 } // namespace
@@ -155,11 +178,20 @@ private slots:
         QTest::newRow("check character X") << "7-111-12345-X" << true << "7-111";
         QTest::newRow("lower-case x") << "0-201-61622-x" << true << "0-201";
         QTest::newRow("wrong check digit") << "7-5053-3940-1" << false << "7-5053";
-        QTest::newRow("ISBN-10 without hyphens") << "7505339400" << true << "75";
         QTest::newRow("ISBN-13 hyphenated") << "978-7-111-12345-3" << true << "7-111";
-        QTest::newRow("ISBN-13 without hyphens") << "9787505339408" << true << "75";
-        QTest::newRow("ISBN-13 wrong check digit") << "9787505339409" << false << "75";
-        QTest::newRow("ISBN-13 other prefix") << "9777505339408" << false << "97";
+        // Without hyphens (as a scanner sends them) group 7's publisher ranges split them.
+        QTest::newRow("two-digit publisher") << "9787040396263" << true << "7-04";
+        QTest::newRow("two-digit publisher, ISBN-10") << "702000220X" << true << "7-02";
+        QTest::newRow("three-digit publisher") << "9787302224464" << true << "7-302";
+        QTest::newRow("four-digit publisher, ISBN-10") << "7505339400" << true << "7-5053";
+        QTest::newRow("four-digit publisher") << "9787532731084" << true << "7-5327";
+        QTest::newRow("five-digit publisher") << "9787806234563" << true << "7-80623";
+        QTest::newRow("six-digit publisher") << "9787900000125" << true << "7-900000";
+        QTest::newRow("hyphen after 978 only") << "978-7040396263" << true << "7-04";
+        QTest::newRow("ISBN-13 wrong check digit") << "9787505339409" << false << "7-5053";
+        // Ranges not known: no prefix, so no publisher is looked up.
+        QTest::newRow("other group without hyphens") << "9780201616224" << true << "";
+        QTest::newRow("ISBN-13 other prefix") << "9777505339408" << false << "";
         QTest::newRow("letter in a part") << "7-111-1234A-X" << false << "7-111";
         QTest::newRow("X not last") << "X-111-12345-7" << false << "X-111";
         QTest::newRow("too short") << "7-111-123-4" << false << "7-111";
@@ -172,6 +204,8 @@ private slots:
         const IsbnCheck check = checkIsbn(isbn);
         QCOMPARE(check.valid, valid);
         QCOMPARE(check.publisherPrefix, prefix);
+        if (valid && prefix.startsWith(QLatin1String("7-")))
+            QCOMPARE(prefix, agencyPublisherPrefix(isbn));
     }
 
     void duplicateCheck_data()

@@ -31,6 +31,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -137,6 +138,7 @@ private slots:
     void addTitleThroughTheKeys();
     void isbnLeavesFillThePublisher_data();
     void isbnLeavesFillThePublisher();
+    void scannedIsbnsFindTheirOwnPublishers();
     void duplicateCheckOnF2();
     void newBookIsMarkedOnlyWhenStored();
     void failingSaveLeavesTheDatabase();
@@ -367,6 +369,37 @@ void TestCataloguingWindow::isbnLeavesFillThePublisher()
     QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Question);
     QCOMPARE(QApplication::focusWidget(), panel->DBEdit5);
     QCOMPARE(panel->text("CBZ"), QString());
+}
+
+// ISBNs as a scanner sends them, without hyphens: each finds its own publisher, and one
+// of a group whose ranges are unknown looks nothing up rather than a wrong prefix.
+void TestCataloguingWindow::scannedIsbnsFindTheirOwnPublishers()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db, "DELETE FROM TSG_D_CBS");
+    for (const auto &[name, place, prefix] : { std::tuple { "人民文学出版社", "北京", "7-02" },
+             std::tuple { "高等教育出版社", "北京", "7-04" },
+             std::tuple { "清华大学出版社", "北京", "7-302" } })
+        execSql(db, "INSERT INTO TSG_D_CBS (CBS, CBD, ISBN) VALUES (?, ?, ?)",
+            { QString::fromUtf8(name), QString::fromUtf8(place), QString::fromUtf8(prefix) });
+    TFormtsgtsbm *w = openWindow();
+    CatalogueEditPanel *panel = w->Panel3;
+    w->SpeedButtonaddClick();
+    QVERIFY(w->isEditing());
+    const auto scan = [&](const QString &isbn) {
+        panel->setText("CBZ", QString());
+        focusOn(panel->DBEdit5);
+        panel->DBEdit5->clear();
+        QTest::keyClicks(panel->DBEdit5, isbn);
+        QTest::keyClick(panel->DBEdit5, Qt::Key_Return);
+        return panel->text("CBZ");
+    };
+    QCOMPARE(scan("9787020002207"), QStringLiteral("人民文学出版社"));
+    QCOMPARE(scan("9787040396263"), QStringLiteral("高等教育出版社"));
+    QCOMPARE(scan("9787302224464"), QStringLiteral("清华大学出版社"));
+    QCOMPARE(scan("9780201616224"), QString()); // no entry dialog either
+    QVERIFY(m_ui->texts().isEmpty());
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_D_CBS").toInt(), 3);
 }
 
 void TestCataloguingWindow::duplicateCheckOnF2()

@@ -77,6 +77,8 @@ private slots:
     void fineRateSetting_data();
     void fineRateSetting();
     void scannerReturnsByCopy();
+    void returnBeforeItsLoanIsRefused_data();
+    void returnBeforeItsLoanIsRefused();
     void readerReturnsOneLoanAfterAnother();
     void popupMenuRunsTheButtons();
 };
@@ -400,6 +402,57 @@ void TestReturning::scannerReturnsByCopy()
         QVERIFY(window.heldCountEdit->text().isEmpty());
         QVERIFY(window.allowedCountEdit->text().isEmpty());
     }
+}
+
+// A working date set before the loan's date: the loan, the copy and the fees stay as they
+// were, whichever way the loan was found.
+void TestReturning::returnBeforeItsLoanIsRefused_data()
+{
+    QTest::addColumn<bool>("byReader");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("by copy") << false << QStringLiteral("还该书失败，请继续...");
+    QTest::newRow("by reader") << true << QStringLiteral("还该书失败，请重试...");
+}
+
+void TestReturning::returnBeforeItsLoanIsRefused()
+{
+    QFETCH(bool, byReader);
+    QFETCH(QString, status);
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.1"));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key
+        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 4, 29), QDate(2024, 5, 29));
+    appState() = f.state(); // working date 2024-03-15
+    Tformtsgdzhs window;
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    if (byReader) {
+        QTest::keyClick(&window, Qt::Key_F11);
+        QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+        QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    } else {
+        QTest::keyClick(&window, Qt::Key_F12);
+        QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+        QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    }
+    QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
+    QVERIFY(window.confirmButton->isEnabled());
+    QTest::mouseClick(window.confirmButton, Qt::LeftButton);
+    QCOMPARE(ui.texts(),
+        QStringList { QStringLiteral(
+            "还书日期2024-03-15早于借书日期2024-04-29，不能还书！请核对工作日期。") });
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Warning);
+    QCOMPARE(window.statusBar->currentMessage(), status);
+    QVERIFY(!findLoan(f.db, key).HSBJ);
+    QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 5, 29));
+    QVERIFY(f.copyLent(kBarcode));
+    QCOMPARE(f.value(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")).toInt(), 0);
 }
 
 // By reader: F11 and the card number show his first open loan; each return moves on to

@@ -41,6 +41,9 @@ private slots:
     void values();
     void writeIsSeenByAnotherObject();
     void gbkFileIsRead();
+    void eachLineIsReadInItsOwnEncoding();
+    void lineOfNeitherEncodingIsNeverRewritten_data();
+    void lineOfNeitherEncodingIsNeverRewritten();
     void writeKeepsCommentsAndOrder();
     void failedWriteIsReported();
     void fullDiskKeepsTheOldFile();
@@ -138,6 +141,56 @@ void TestIniFile::gbkFileIsRead()
     QCOMPARE(QString::fromUtf8(readBytes(m_file)),
         QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=中山图书馆\r\nLXDH=电话\r\n"));
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("中山图书馆"));
+}
+
+void TestIniFile::eachLineIsReadInItsOwnEncoding()
+{
+    // A UTF-8 file with one value typed in a GBK editor: one stray non-UTF-8 line must
+    // not turn every other Chinese value into GBK mojibake, now or after the next write.
+    QStringEncoder gbk("GBK");
+    const QByteArray bytes = QStringLiteral("[tsgcs]\r\nTSGMC=示范图书馆\r\n").toUtf8()
+        + gbk.encode(QStringLiteral("TXDZ=北京市海淀区\r\n"))
+        + QStringLiteral("LXDH=电话６２\r\n").toUtf8();
+    writeBytes(m_file, bytes);
+    IniFile ini(m_file);
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("示范图书馆"));
+    QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("北京市海淀区"));
+    QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("电话６２"));
+
+    QVERIFY(ini.writeString("tsgcs", "YZBM", QStringLiteral("100080")));
+    QCOMPARE(QString::fromUtf8(readBytes(m_file)),
+        QStringLiteral("[tsgcs]\r\nTSGMC=示范图书馆\r\nTXDZ=北京市海淀区\r\nLXDH=电话６２\r\n"
+                       "YZBM=100080\r\n"));
+}
+
+void TestIniFile::lineOfNeitherEncodingIsNeverRewritten_data()
+{
+    QTest::addColumn<QByteArray>("badValue");
+    QStringEncoder gbk("GBK");
+    const QByteArray name = gbk.encode(QStringLiteral("中山图书馆"));
+    QTest::newRow("cut inside a GBK character") << name.left(name.size() - 1);
+    QTest::newRow("a lead byte with nothing after it") << QByteArray("abc\x81");
+    QTest::newRow("bytes that start no character") << QByteArray("\xFF\xFE\x80");
+}
+
+void TestIniFile::lineOfNeitherEncodingIsNeverRewritten()
+{
+    QFETCH(QByteArray, badValue);
+    const QByteArray bytes
+        = "[tsgcs]\nTSGMC=" + badValue + "\nTXDZ=" + QStringLiteral("海淀区").toUtf8() + "\n";
+    writeBytes(m_file, bytes);
+    IniFile ini(m_file);
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，其值未读。")
+                       .arg(m_file)));
+    QCOMPARE(ini.readString("tsgcs", "TSGMC", "def"), QString("def"));
+    QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("海淀区"));
+
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，文件未改写。")
+                       .arg(m_file)));
+    QVERIFY(!ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")));
+    QCOMPARE(readBytes(m_file), bytes);
 }
 
 void TestIniFile::writeKeepsCommentsAndOrder()

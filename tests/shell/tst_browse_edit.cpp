@@ -1,14 +1,23 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/typed_values.h"
 
+#include "catalog/marc_import_export.h"
+#include "catalog/marc_record.h"
+#include "maintenance/backup_set.h"
 #include "platform/database.h"
+#include "platform/report/report.h"
+#include "shell/guarded_action.h"
+#include "shell/query_builder.h"
+#include "shell/shared_routines.h"
 #include "test_tree.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QStackedWidget>
@@ -83,6 +92,25 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// Writes garbage over one b-tree leaf of `table` (the first or the last in key order) in
+// the database file, with every change checkpointed into it first.
+void damageLeaf(QSqlDatabase db, const QString &table, bool first)
+{
+    execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const int pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toInt();
+    const qint64 page = scalar(db,
+        QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+                       "ORDER BY path %1 LIMIT 1")
+            .arg(first ? QStringLiteral("ASC") : QStringLiteral("DESC")),
+        { table })
+                            .toLongLong();
+    QVERIFY(page > 1);
+    QFile file(db.databaseName());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((page - 1) * pageSize));
+    QCOMPARE(file.write(QByteArray(pageSize, '\xA5')), qint64(pageSize));
+}
+
 int count(QSqlDatabase db, const QString &where, const QVariantList &values = {})
 {
     return scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_DMB WHERE ") + where, values)
@@ -114,6 +142,10 @@ private slots:
     void typedDatesAndNumbers();
     void closingWhileEditingAsks_data();
     void closingWhileEditingAsks();
+    void damagedTableIsToldNeverBlank_data();
+    void damagedTableIsToldNeverBlank();
+    void everyErrorIsToldOnceByTheGuardedPath_data();
+    void everyErrorIsToldOnceByTheGuardedPath();
 
 private:
     std::unique_ptr<test::TestTree> m_tree;
@@ -631,6 +663,122 @@ void TestBrowseEdit::closingWhileEditingAsks()
         QVERIFY(w.window.close());
         QVERIFY(m_ui->prompts().isEmpty());
     }
+}
+
+// A damaged page of the catalogue: the operator is told with the engine's message, the
+// table and its file, and no row stands blank in place of one that could not be read.
+void TestBrowseEdit::damagedTableIsToldNeverBlank_data()
+{
+    QTest::addColumn<int>("titles");
+    QTest::addColumn<bool>("firstPage");
+    QTest::newRow("the first rows") << 203 << true;
+    QTest::newRow("rows beyond the first grid page") << 700 << false;
+}
+
+void TestBrowseEdit::damagedTableIsToldNeverBlank()
+{
+    QFETCH(int, titles);
+    QFETCH(bool, firstPage);
+    QSqlDatabase db = m_tree->db();
+    {
+        Transaction transaction(db);
+        for (int i = 0; i < titles; ++i)
+            execSql(db, QStringLiteral("INSERT INTO TSG_TSGC (SJHRK, TITLE, FLH) VALUES (?, ?, ?)"),
+                { QStringLiteral("RK%1").arg(i, 8, 10, QLatin1Char('0')),
+                    QStringLiteral("书名%1").arg(i) + QString(60, QChar(0x5B57)),
+                    QStringLiteral("I247") });
+        transaction.commit();
+    }
+    damageLeaf(db, QStringLiteral("TSG_TSGC"), firstPage);
+    // A connection of its own reads the file afresh, as the program would after a restart.
+    const QString fileName = db.databaseName();
+    const auto closeAfter = qScopeGuard([] { closeDatabase(QStringLiteral("damaged")); });
+    QSqlDatabase damaged = openDatabaseFile(QStringLiteral("damaged"), fileName, false);
+    EditWindow w(damaged, QStringLiteral("TSG_TSGC"));
+    w.showActive();
+    const QString told = QStringLiteral("不能读出数据表 TSG_TSGC 的记录（%1）：").arg(fileName);
+
+    const bool read = runAction(&w.window, [&] { w.controller->select(); });
+    if (firstPage) {
+        QVERIFY(!read);
+        QCOMPARE(m_ui->texts().size(), 1);
+        QVERIFY2(m_ui->texts().first().startsWith(told), qPrintable(m_ui->texts().first()));
+        QVERIFY(m_ui->texts().first().contains(QStringLiteral("malformed")));
+        QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
+        QCOMPARE(w.controller->rowCount(), 0);
+        QVERIFY(!w.edit->isEnabled());
+        return;
+    }
+    QVERIFY(read);
+    QVERIFY(m_ui->texts().isEmpty());
+    QCOMPARE(w.controller->rowCount(), titles);
+    const int title = w.controller->gridModel()->fieldIndex(QStringLiteral("TITLE"));
+    QVERIFY(w.controller->gridModel()->index(0, title).data().toString().startsWith("书名0"));
+    // Scrolling to the end reaches the damaged page: its rows say so, and the operator is
+    // told once.
+    w.grid->scrollToBottom();
+    const QModelIndex last = w.controller->gridModel()->index(titles - 1, title);
+    QCOMPARE(last.data().toString(), QStringLiteral("（读不出）"));
+    QCOMPARE(w.controller->gridModel()->index(titles - 2, title).data().toString(),
+        QStringLiteral("（读不出）"));
+    QTRY_COMPARE(m_ui->texts().size(), 1);
+    QVERIFY2(m_ui->texts().first().startsWith(told), qPrintable(m_ui->texts().first()));
+    QTest::qWait(50);
+    QCOMPARE(m_ui->texts().size(), 1);
+}
+
+// Whatever error a button's action throws, the operator sees its message once and the
+// program runs on: the next press works again.
+void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("engine") << 0 << "database is locked";
+    QTest::newRow("report") << 1 << "报表字段 ZZ 不存在";
+    QTest::newRow("backup") << 2 << "备份数据有误：FILECOUNT does not match the FILE entries";
+    QTest::newRow("ISO 2709 record") << 3 << "ISO 2709 记录有误：200";
+    QTest::newRow("ISO 2709 file") << 4 << "不能读取文件 a.iso";
+    QTest::newRow("query condition") << 5 << "查询条件有误：not a number: 2x";
+    QTest::newRow("digit string") << 6 << "不是数字：12a";
+    QTest::newRow("anything else") << 7 << "操作未能完成：程序内部错误。";
+}
+
+void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("执行"), &window);
+    int runs = 0;
+    onAction(button, &QPushButton::clicked, &window, [&] {
+        ++runs;
+        switch (kind) {
+        case 0:
+            throw DbError(EngineError::Locked, QStringLiteral("database is locked"));
+        case 1:
+            throw report::ReportError(QStringLiteral("报表字段 ZZ 不存在"));
+        case 2:
+            throw maintenance::BackupError { QStringLiteral(
+                "FILECOUNT does not match the FILE entries") };
+        case 3:
+            throw MarcError(MarcError::RecordTooLong, QStringLiteral("200"));
+        case 4:
+            throw MarcFileError(QStringLiteral("不能读取文件 a.iso"));
+        case 5:
+            throw QueryBuildError { QStringLiteral("not a number: 2x") };
+        case 6:
+            throw ConversionError { QStringLiteral("12a") };
+        default:
+            throw 42;
+        }
+    });
+    window.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList { message });
+    QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(runs, 2);
+    QCOMPARE(m_ui->texts().size(), 2);
 }
 
 QTEST_MAIN(TestBrowseEdit)

@@ -11,8 +11,10 @@
 #include "test_tree.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDataWidgetMapper>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -202,6 +204,8 @@ private slots:
     void codeRule();
     void codeFields_data();
     void codeFields();
+    void maskedDateFields_data();
+    void maskedDateFields();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -334,6 +338,13 @@ void TestEditWindows::typedValues()
 
     line->setText(date ? QStringLiteral("2026-02-03") : QStringLiteral("20"));
     const QString good = line->text();
+    if (date && !line->inputMask().isEmpty()) {
+        // A letter typed over the whole masked date is refused; the date is saved as it was.
+        line->setFocus();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_X, Qt::NoModifier);
+        QCOMPARE(line->text(), good);
+    }
     QVERIFY2(save(window.get(), c), qPrintable(ui.texts().join(QLatin1Char('|'))));
     const QVariant stored = storedValue(db, table, field);
     QCOMPARE(stored.toString(), good);
@@ -453,6 +464,77 @@ void TestEditWindows::codeFields()
         QCOMPARE(edit->text(), QString());
     }
     QVERIFY(ui.prompts().isEmpty());
+}
+
+QList<QLineEdit *> dateFieldsOf(QWidget *window)
+{
+    QList<QLineEdit *> fields;
+    for (QLineEdit *line : window->findChildren<QLineEdit *>())
+        if (line->inputMask().startsWith(QLatin1String("9999-99-99")))
+            fields << line;
+    return fields;
+}
+
+// Every masked date field of every window: what the operator did not delete stays.
+void TestEditWindows::maskedDateFields_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("index");
+    ScriptedInteraction ui;
+    QStringList keys = m_registry.keys();
+    keys.sort();
+    int rows = 0;
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        if (!window)
+            continue;
+        const QList<QLineEdit *> fields = dateFieldsOf(window.get());
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString name = fields.at(i)->objectName();
+            QTest::newRow(
+                qPrintable(key + QLatin1Char('/') + (name.isEmpty() ? QString::number(i) : name)))
+                << key << i;
+            ++rows;
+        }
+    }
+    // 期刊编目, 读者登记, 期刊注销 and 图书注销 at least.
+    QVERIFY(rows >= 4);
+}
+
+void TestEditWindows::maskedDateFields()
+{
+    QFETCH(QString, key);
+    QFETCH(int, index);
+    ScriptedInteraction ui;
+    std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+    QLineEdit *line = dateFieldsOf(window.get()).value(index);
+    QVERIFY(line);
+    // As while an edit is open: the field and the panels around it take keys.
+    for (QWidget *w = line; w && w != window.get(); w = w->parentWidget())
+        w->setEnabled(true);
+    line->setReadOnly(false);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    line->setFocus();
+    const QString date = QStringLiteral("2026-12-15");
+    line->setText(date);
+
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_B, Qt::NoModifier);
+    QCOMPARE(line->text(), date);
+    QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(line->text(), date);
+    // Digits still replace a selected date.
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, QStringLiteral("20270105"));
+    QCOMPARE(line->text(), QStringLiteral("2027-01-05"));
+    // Emptied on purpose: the field is empty, which a save stores as no date.
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_Delete);
+    QCOMPARE(
+        line->displayText().remove(QLatin1Char('-')).trimmed().remove(QLatin1Char('_')), QString());
 }
 
 QTEST_MAIN(TestEditWindows)

@@ -321,7 +321,8 @@ private slots:
         auto w = f.makeWindow();
         findItem(w->menuBar(), kTsbm)->trigger();
         QCOMPARE(f.ui.prompts().size(), 1);
-        QCOMPARE(f.ui.prompts().first().text, QStringLiteral("启动程序失败!"));
+        QCOMPARE(
+            f.ui.prompts().first().text, QStringLiteral("启动程序失败!\nno such table: TSG_TSGC"));
         QCOMPARE(f.ui.prompts().first().title, QStringLiteral("Vantry科技"));
         QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
         QVERIFY(w->mdiArea()->subWindowList().isEmpty());
