@@ -149,8 +149,8 @@ bool Tformtsgyhgl3::eventFilter(QObject *watched, QEvent *event)
 void Tformtsgyhgl3::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_state.IsSuperUser)
-        focusControl(Edit2);
+    // The box starts with its text selected, so what is typed replaces it.
+    focusControl(m_state.IsSuperUser ? Edit2 : Edit1);
 }
 
 } // namespace lectora
