@@ -46,7 +46,8 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     , frame(this, db, state, QStringLiteral("TSG_TSZD"),
           EditWindowFrame::Options { .query = true,
               .buttonsOnlyOnEditPage = false,
-              .confirmText = QStringLiteral("验收(&Y)") })
+              .confirmText = QStringLiteral("验收(&Y)"),
+              .confirmEnterMovesOn = true })
     , m_state(state)
     , m_db(db)
 {

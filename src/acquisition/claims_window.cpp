@@ -321,7 +321,7 @@ void TFormtsgwdcs::printList()
 void TFormtsgwdcs::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
-        query();
+        SpeedButtoncx->click(); // told like the button's own failures
         return;
     }
     FeatureWindow::keyPressEvent(event);

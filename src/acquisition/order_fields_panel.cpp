@@ -48,9 +48,7 @@ OrderFieldsPanel::OrderFieldsPanel(const QList<OrderFieldSpec> &fields, int colu
             row->setSpacing(2);
             edit->setParent(cell);
             row->addWidget(edit, 1);
-            auto *button = new QToolButton(cell);
-            button->setObjectName(QStringLiteral("SpeedButton") + spec.field);
-            button->setText(QStringLiteral("..."));
+            QToolButton *button = newPickerButton(cell, QStringLiteral("SpeedButton") + spec.field);
             row->addWidget(button);
             m_pickers.insert(spec.field.toUpper(), button);
         }

@@ -48,15 +48,6 @@ QLineEdit *lineEdit(QWidget *parent)
     return edit;
 }
 
-QToolButton *pickerButton(QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(QStringLiteral("..."));
-    // Enter passes the pickers by; they are for the mouse.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 } // namespace
 
 CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, QWidget *parent)
@@ -110,9 +101,9 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
         DBEditFLH->setText(text.toUpper());
         DBEditFLH->setCursorPosition(pos);
     });
-    Button4 = pickerButton(this);
-    Button_KB = pickerButton(this);
-    Button2 = pickerButton(this);
+    Button4 = newPickerButton(this);
+    Button_KB = newPickerButton(this);
+    Button2 = newPickerButton(this);
 
     addControl(QStringLiteral("DGRQ"), QStringLiteral("到馆日期"), DBEdit9);
     addControl(QStringLiteral("FLH"), QStringLiteral("分类号"), DBEditFLH);

@@ -544,7 +544,7 @@ void TFormtsgtszx::printList()
 void TFormtsgtszx::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
-        query();
+        SpeedButtoncx->click(); // told like the button's own failures
         return;
     }
     FeatureWindow::keyPressEvent(event);

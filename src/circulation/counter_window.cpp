@@ -10,60 +10,22 @@
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTimer>
 #include <QToolButton>
 
 namespace lectora {
 
 CounterWindow::CounterWindow(const QString &formName, const QString &caption, QWidget *parent)
     : FeatureWindow(formName, caption, parent)
-{
-    setFocusPolicy(Qt::ClickFocus);
-    // A field turned off while it had the focus leaves the focus with no one, and the
-    // window's keys with it. Looked at once the focus has settled: a change of window
-    // also passes through no one on its way.
-    m_keysKeeper
-        = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-              if (!now && old && isAncestorOf(old))
-                  QTimer::singleShot(0, this, &CounterWindow::keepKeys);
-          });
-}
+{ }
 
-CounterWindow::~CounterWindow()
-{
-    // Tearing the fields down moves the focus; the window is no place for it any more.
-    disconnect(m_keysKeeper);
-}
-
-void CounterWindow::activated()
-{
-    FeatureWindow::activated();
-    const QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus))
-        setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void CounterWindow::keepKeys()
-{
-    // Only the window in use takes the keys; the operator may have gone to another window
-    // or program meanwhile, and gets his field back on return.
-    if (QApplication::focusWidget() || !isActiveWindow())
-        return;
-    if (const auto *frame = qobject_cast<const QMdiSubWindow *>(parentWidget());
-        frame && frame->mdiArea() && frame->mdiArea()->currentSubWindow() != frame)
-        return;
-    setFocus(Qt::OtherFocusReason);
-}
+CounterWindow::~CounterWindow() = default;
 
 QLineEdit *CounterWindow::box(QWidget *panel, const QString &objectName, Box kind)
 {

@@ -21,18 +21,13 @@ class RecordNavigator;
 // Base of the circulation counter windows (lending, returning, renewal, card loss):
 // their copy and reader panels, the confirm and cancel pair, and their keys (a reader
 // by card or by IC card, Esc to cancel), each key taken only while its control is on.
-// A counter is worked from the keyboard and the scanner all day, and its fields are off
-// until a command turns them on: whenever none of them has the focus, the window itself
-// holds it, so its keys work from the moment it opens.
+// Its fields are off until a command turns them on; the window holds the keys meanwhile.
 class CounterWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
     CounterWindow(const QString &formName, const QString &caption, QWidget *parent = nullptr);
     ~CounterWindow() override;
-
-    // Activated, the window takes the keys unless one of its controls has them.
-    void activated() override;
 
 protected:
     enum class Box { Shown, Typed };
@@ -76,9 +71,6 @@ protected:
     QString icCardHolder(const CardReader &cardReader);
 
 private:
-    // Takes the focus when no one has it while this is the window in use.
-    void keepKeys();
-
     struct KeyBinding
     {
         int key;
@@ -86,7 +78,6 @@ private:
         std::function<void()> action;
     };
     QList<KeyBinding> m_keys;
-    QMetaObject::Connection m_keysKeeper;
 };
 
 } // namespace lectora

@@ -17,7 +17,7 @@ namespace lectora {
 Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
     , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZBM"),
-          EditWindowFrame::Options { .lockEditPage = false })
+          EditWindowFrame::Options { .lockEditPage = false, .confirmEnterMovesOn = true })
 {
     setHelpContext(95003);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));

@@ -296,7 +296,7 @@ void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
 {
     // Insert, F12, Delete and Esc are the controller's keys.
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
-        return query();
+        return SpeedButtoncx->click(); // told like the button's own failures
     FeatureWindow::keyPressEvent(event);
 }
 

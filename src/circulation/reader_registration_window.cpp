@@ -61,7 +61,8 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
           EditWindowFrame::Options { .query = true,
               .print = true,
               .buttonsUnderPages = false,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)"),
+              .confirmEnterMovesOn = true })
 {
     setHelpContext(94001);
     buildControls();
@@ -126,6 +127,7 @@ void TFormtsgdzdj::buildControls()
     Image1->setContextMenuPolicy(Qt::CustomContextMenu);
     SpeedButton1 = new QToolButton(frame.editPage);
     SpeedButton1->setText(QStringLiteral("连接照片"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus); // a speed button: Enter and Tab pass it by
     photoSide->addWidget(Image1);
     photoSide->addWidget(SpeedButton1);
     photoSide->addStretch();

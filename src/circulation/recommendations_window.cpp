@@ -7,6 +7,7 @@
 #include "shell/data_module.h"
 #include "shell/date_mask.h"
 #include "shell/date_range_print_dialog.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/query_builder_dialog.h"
 
@@ -35,7 +36,8 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
               .print = true,
               .queryAndPrintNeedRows = true,
               .buttonsUnderPages = false,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)"),
+              .confirmEnterMovesOn = true })
 {
     setHelpContext(94007);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel2"));
@@ -51,8 +53,7 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     EditBBBC = edit(QStringLiteral("版本版次"));
     EditCKJG = edit(QStringLiteral("参考价格"));
     EditZPYZ = new QLineEdit(Panel2);
-    SpeedButton1 = new QToolButton(Panel2);
-    SpeedButton1->setText(QStringLiteral("..."));
+    SpeedButton1 = newPickerButton(Panel2);
     auto *language = new QHBoxLayout;
     language->addWidget(EditZPYZ);
     language->addWidget(SpeedButton1);

@@ -44,7 +44,8 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
           EditWindowFrame::Options { .query = true,
               .print = true,
               .queryAndPrintNeedRows = true,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)"),
+              .confirmEnterMovesOn = true })
     , m_db(db)
     , m_state(state)
 {

@@ -187,12 +187,13 @@ TFormtsgztccx::~TFormtsgztccx()
 
 void TFormtsgztccx::keyPressEvent(QKeyEvent *event)
 {
+    // The keys press the buttons, so that a failure is told like the buttons' own.
     if (event->key() == Qt::Key_F3 && SpeedButtonzhcx->isEnabled()) {
-        combinedSearch();
+        SpeedButtonzhcx->click();
         return;
     }
     if (event->key() == Qt::Key_F4 && SpeedButtoncx->isEnabled()) {
-        search();
+        SpeedButtoncx->click();
         return;
     }
     FeatureWindow::keyPressEvent(event);

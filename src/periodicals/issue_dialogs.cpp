@@ -83,6 +83,7 @@ TFormqkdjdlg::TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QW
     Buttonno = new QPushButton(QStringLiteral("取消"), this);
     Buttonyes->setAutoDefault(false);
     Buttonno->setAutoDefault(false);
+    enter->watchConfirm(Buttonyes);
     buttons->addWidget(Buttonyes);
     buttons->addWidget(Buttonno);
     layout->addLayout(buttons);

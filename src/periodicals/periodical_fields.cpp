@@ -118,10 +118,7 @@ QWidget *withPickerButton(QLineEdit *field, QToolButton *&button, const QString 
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(field);
-    button = new QToolButton(box);
-    button->setObjectName(buttonName);
-    button->setText(QStringLiteral("..."));
-    button->setFocusPolicy(Qt::NoFocus);
+    button = newPickerButton(box, buttonName);
     row->addWidget(button);
     return box;
 }

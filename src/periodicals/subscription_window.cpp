@@ -47,7 +47,8 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     , frame(this, db, state, kSubscriptions,
           EditWindowFrame::Options { .print = true,
               .queryAndPrintNeedRows = true,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)"),
+              .confirmEnterMovesOn = true })
     , m_db(db)
     , m_state(state)
     , m_service(db, state)

@@ -287,7 +287,7 @@ void TFormtsgqkzx::pageChanged()
 void TFormtsgqkzx::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3) {
-        query();
+        SpeedButtoncx->click(); // told like the button's own failures
         return;
     }
     if (event->key() == Qt::Key_Delete && !m_writing && SpeedButtonzx->isEnabled()) {

@@ -2,9 +2,12 @@
 
 #include "screen_fit.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QSpacerItem>
 
 namespace lectora {
@@ -28,7 +31,40 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// Gives the focus back, once a modal box has closed, to the control that had it when the
+// box opened; unless the box's answer moved it to another control of the same window.
+class FocusReturn
+{
+public:
+    FocusReturn()
+        : m_control(QApplication::focusWidget())
+    { }
+    ~FocusReturn()
+    {
+        if (!m_control || !m_control->isEnabled() || !m_control->isVisible())
+            return;
+        const QWidget *now = QApplication::focusWidget();
+        if (now && now != m_control && focusScope(m_control)->isAncestorOf(now))
+            return;
+        m_control->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_control;
+};
 } // namespace
+
+QWidget *focusScope(QWidget *control)
+{
+    QWidget *scope = control;
+    while (!scope->isWindow() && scope->parentWidget()
+        && !qobject_cast<QMdiSubWindow *>(scope->parentWidget()))
+        scope = scope->parentWidget();
+    return scope;
+}
 
 Interaction &Interaction::current()
 {
@@ -56,6 +92,7 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     }
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    const FocusReturn focusReturn;
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -88,6 +125,7 @@ QString WidgetInteraction::saveFile(
 int WidgetInteraction::exec(QDialog &dialog)
 {
     keepInsideScreen(&dialog);
+    const FocusReturn focusReturn;
     return dialog.exec();
 }
 

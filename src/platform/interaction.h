@@ -42,7 +42,9 @@ public:
     static void install(Interaction *interaction);
 };
 
-// The program's implementation on QMessageBox, QFileDialog and QDialog::exec.
+// The program's implementation on QMessageBox, QFileDialog and QDialog::exec. A message
+// box or dialog that closes gives the focus back to the control that had it, so the
+// operator types on where he was.
 class WidgetInteraction : public Interaction
 {
 public:
@@ -57,6 +59,10 @@ public:
     QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
         const QString &filter, QString *chosenFilter) override;
 };
+
+// The window a control belongs to for the keyboard: its dialog or top-level window, or the
+// window inside an MDI frame (whose own window is the main window, with every other child).
+QWidget *focusScope(QWidget *control);
 
 // Shorthands for the common cases, titled "Vantry科技" unless a title is given.
 void showMessage(

@@ -410,8 +410,25 @@ bool BrowseEditController::add()
     focusFirstEditor();
     return true;
 }
+void BrowseEditController::placeCommandsAfterFields()
+{
+    // Enter walks the fields in their tab order and then comes to the confirm and cancel
+    // buttons, wherever the window made them.
+    if (!m_post || m_editors.isEmpty() || !m_editors.constFirst())
+        return;
+    QWidget *first = m_editors.constFirst();
+    QWidget *last = first;
+    for (QWidget *w = first->nextInFocusChain(); w && w != first; w = w->nextInFocusChain())
+        if (m_editors.contains(w))
+            last = w;
+    QWidget::setTabOrder(last, m_post);
+    if (m_cancel)
+        QWidget::setTabOrder(m_post, m_cancel);
+}
+
 void BrowseEditController::focusFirstEditor()
 {
+    placeCommandsAfterFields();
     for (const QPointer<QWidget> &editor : std::as_const(m_editors))
         if (editor && editor->isEnabled()) {
             editor->setFocus();
@@ -645,8 +662,21 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == m_window)
-        return false;
+    if (watched == m_window) {
+        // The window holding the keys itself (the grid out of sight behind the edit page):
+        // the arrows move through the rows as they would in the grid.
+        if (event->type() != QEvent::KeyPress || isEditing() || !m_grid
+            || QApplication::focusWidget() != m_window)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int step = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
+        if (step == 0 || key->modifiers() != Qt::NoModifier)
+            return false;
+        const int row = currentRow() + step;
+        if (row >= 0 && row < rowCount())
+            goToRow(row); // the grid's change of row shows it
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         cancel();

@@ -206,6 +206,7 @@ private:
     // no number where the table keeps one.
     bool checkTypedFields();
     bool writeWithWriter();
+    void placeCommandsAfterFields();
     void focusFirstEditor();
     void reportFailure(const DbError &error);
     int fieldLength(const QString &field) const;

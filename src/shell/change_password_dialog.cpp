@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "operators.h"
 #include "passwords.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 
 #include "platform/database.h"
@@ -130,15 +131,16 @@ bool Tformtsgyhgl3::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (watched == Edit1) {
         checkOldField();
-        (Edit2->isEnabled() ? static_cast<QWidget *>(Edit2) : Btok)->setFocus();
+        focusControl(Edit2->isEnabled() ? static_cast<QWidget *>(Edit2) : Btok);
         return true;
     }
+    // The next box is entered with its starting text selected, so what is typed replaces it.
     if (watched == Edit2) {
-        Edit3->setFocus();
+        focusControl(Edit3);
         return true;
     }
     if (watched == Edit3) {
-        Btok->setFocus();
+        focusControl(Btok);
         return true;
     }
     return false;
@@ -147,8 +149,8 @@ bool Tformtsgyhgl3::eventFilter(QObject *watched, QEvent *event)
 void Tformtsgyhgl3::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_state.IsSuperUser)
-        Edit2->setFocus();
+    // The box starts with its text selected, so what is typed replaces it.
+    focusControl(m_state.IsSuperUser ? Edit2 : Edit1);
 }
 
 } // namespace lectora

@@ -96,8 +96,11 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     Buttonno->setObjectName(QStringLiteral("Buttonno"));
     for (QPushButton *b : { Buttonyes, Buttonno })
         b->setAutoDefault(false);
-    // Enter on the confirm button moves on like in the fields.
-    (new EnterMovesFocus(Buttonyes))->watchButton(Buttonyes);
+    auto *enter = new EnterMovesFocus(Buttonyes);
+    if (options.confirmEnterMovesOn)
+        enter->watchButton(Buttonyes);
+    else
+        enter->watchConfirm(Buttonyes);
 
     controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), window);
     controller->attachGrid(DBGrid1);

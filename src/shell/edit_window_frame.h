@@ -33,10 +33,9 @@ QList<GridColumn> dictionaryGridColumns(
 // The frame the browse and edit windows over one table share: the tool buttons, the
 // pages "编辑" and "浏览" with their tabs at the bottom, the record navigator under them,
 // the confirm and cancel buttons, the status bar and one BrowseEditController over the
-// window's table, with the commands' states, the keys and the status texts wired to it;
-// Enter on the confirm button moves on, as in the fields. The window adds its own fields
-// to `editPage`, binds them to `controller` and places the two buttons (or lets the frame
-// put them beside the navigator).
+// window's table, with the commands' states, the keys and the status texts wired to it. The window
+// adds its own fields to `editPage`, binds them to `controller` and places the two buttons (or lets
+// the frame put them beside the navigator).
 struct EditWindowFrame
 {
     struct Options
@@ -49,6 +48,9 @@ struct EditWindowFrame
         bool lockEditPage = true; // leaving "编辑" is refused while an edit is open
         bool editKeys = true; // Insert, Delete and F12 while browsing, Esc cancels
         QString confirmText = QStringLiteral("确定");
+        // Enter on the confirm button moves on like in the fields, where the window asks
+        // for it; otherwise Enter there presses it.
+        bool confirmEnterMovesOn = false;
     };
 
     EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const AppState &state,

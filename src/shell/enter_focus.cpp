@@ -1,5 +1,7 @@
 #include "shell/enter_focus.h"
 
+#include "shell/enter_moves_focus.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -24,7 +26,7 @@ protected:
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
-        m_to->setFocus(m_reason);
+        focusControl(m_to, m_reason);
         return true;
     }
 

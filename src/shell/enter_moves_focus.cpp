@@ -1,11 +1,16 @@
 #include "shell/enter_moves_focus.h"
 
+#include "platform/interaction.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 
 namespace lectora {
@@ -67,6 +72,12 @@ EnterMovesFocus::EnterMovesFocus(QObject *parent)
 void EnterMovesFocus::watch(QWidget *control)
 {
     control->installEventFilter(this);
+    // A check box among the fields is one of them.
+    if (qobject_cast<QAbstractButton *>(control))
+        m_buttons.insert(control);
+    // An editable list types into its line edit, which is where the keys may arrive.
+    if (auto *combo = qobject_cast<QComboBox *>(control); combo && combo->lineEdit())
+        combo->lineEdit()->installEventFilter(this);
 }
 
 void EnterMovesFocus::watchButton(QAbstractButton *button)
@@ -75,25 +86,82 @@ void EnterMovesFocus::watchButton(QAbstractButton *button)
     button->installEventFilter(this);
 }
 
+void EnterMovesFocus::watchConfirm(QAbstractButton *button)
+{
+    m_confirms.insert(button);
+    button->installEventFilter(this);
+}
+
 bool EnterMovesFocus::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || !isEnterKey(event)
-        || (qobject_cast<QAbstractButton *>(widget) && !m_buttons.contains(widget)))
+    if (!widget || !isEnterKey(event))
         return false;
+    if (m_confirms.contains(widget)) {
+        auto *button = static_cast<QAbstractButton *>(widget);
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    if (qobject_cast<QAbstractButton *>(widget) && !m_buttons.contains(widget))
+        return false;
+    if (auto *combo = qobject_cast<QComboBox *>(widget->parentWidget());
+        combo && combo->lineEdit() == widget)
+        widget = combo;
     // An open drop-down list takes Enter as its choice.
     if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->view()->isVisible())
         return false;
-    QWidget *window = widget->window();
-    for (QWidget *next = widget->nextInFocusChain(); next && next != widget;
+    focusNextControl(widget);
+    return true;
+}
+
+namespace {
+
+QWidget *focusTarget(QWidget *widget)
+{
+    while (widget->focusProxy())
+        widget = widget->focusProxy();
+    return widget;
+}
+
+} // namespace
+
+bool focusNextControl(QWidget *from)
+{
+    QWidget *scope = focusScope(from);
+    for (QWidget *next = from->nextInFocusChain(); next && next != from;
          next = next->nextInFocusChain()) {
-        if (next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(window)
-            && next->window() == window) {
-            next->setFocus(Qt::TabFocusReason);
+        // The parts of a control (the line edit of a list) hand the focus back to it.
+        if (from->isAncestorOf(next) || focusTarget(next) == from)
+            continue;
+        if (next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && scope->isAncestorOf(next)
+            && next->isVisibleTo(scope)) {
+            focusControl(next);
             return true;
         }
     }
-    return true;
+    return false;
+}
+
+void focusControl(QWidget *control, Qt::FocusReason reason)
+{
+    control->setFocus(reason);
+    QWidget *target = focusTarget(control);
+    if (auto *line = qobject_cast<QLineEdit *>(target))
+        line->selectAll();
+    else if (auto *combo = qobject_cast<QComboBox *>(target); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(target))
+        spin->selectAll();
+}
+
+QToolButton *newPickerButton(QWidget *parent, const QString &objectName)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setText(QStringLiteral("..."));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
 
 void installGridEnterRule(QTableView *grid)

@@ -5,8 +5,12 @@
 #include "help_pages.h"
 #include "tool_panel.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lectora {
@@ -26,6 +30,24 @@ FeatureWindow::FeatureWindow(const QString &formName, const QString &caption, QW
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(m_body, 1);
+
+    // Clicked where no control is, the window holds the keys itself.
+    setFocusPolicy(Qt::ClickFocus);
+    // A control turned off while it had the focus leaves the focus with no one, and the
+    // window's keys with it. Looked at once the focus has settled: a change of window
+    // also passes through no one on its way.
+    m_keysKeeper
+        = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+              if (!now && old && isAncestorOf(old))
+                  QTimer::singleShot(0, this, &FeatureWindow::keepKeys);
+          });
+    bindHelpKey(this);
+}
+
+FeatureWindow::~FeatureWindow()
+{
+    // Tearing the controls down moves the focus; the window is no place for it any more.
+    disconnect(m_keysKeeper);
 }
 
 void FeatureWindow::showHelp() const
@@ -37,6 +59,33 @@ void FeatureWindow::activated()
 {
     if (m_logsActivity)
         LogModuleActivity(windowTitle());
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        takeKeys();
+}
+
+void FeatureWindow::takeKeys()
+{
+    // The rows in sight take the arrows as well as the window's keys.
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>()) {
+        if (view->isVisible() && view->isEnabled() && view->focusPolicy() != Qt::NoFocus) {
+            view->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void FeatureWindow::keepKeys()
+{
+    // Only the window in use takes the keys; the operator may have gone to another window
+    // or program meanwhile, and gets his field back on return.
+    if (QApplication::focusWidget() || !isActiveWindow())
+        return;
+    if (const auto *frame = qobject_cast<const QMdiSubWindow *>(parentWidget());
+        frame && frame->mdiArea() && frame->mdiArea()->currentSubWindow() != frame)
+        return;
+    takeKeys();
 }
 
 void FeatureWindow::closeWindow()

@@ -12,11 +12,16 @@ class ToolPanel;
 // menu key is that name upper-cased), that frees itself when closed, records its caption
 // in the activity log when it is activated (unless told not to), and carries the shell's
 // tool panel above its body.
+// A feature window is worked from the keyboard from the moment it opens: whenever none of
+// its controls has the focus while it is the window in use (opened, gone back to, a field
+// turned off under the focus), it takes the focus itself, so its keys work without a
+// click; and F1 presses its "帮助" button.
 class FeatureWindow : public QWidget
 {
     Q_OBJECT
 public:
     FeatureWindow(const QString &formName, const QString &caption, QWidget *parent = nullptr);
+    ~FeatureWindow() override;
 
     // The menu key: the form name upper-cased.
     QString key() const { return objectName().toUpper(); }
@@ -37,7 +42,8 @@ public:
     // behind; the frame's close then closes the window itself.
     void closeWindow();
 
-    // Called by the main window when the window becomes the active MDI child.
+    // Called by the main window when the window becomes the active MDI child: records the
+    // caption and takes the keys unless one of the window's controls has them.
     virtual void activated();
 
 protected:
@@ -46,10 +52,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Gives the focus to the grid in sight, else to the window itself.
+    void takeKeys();
+    // Takes the keys when no one has them while this is the window in use.
+    void keepKeys();
+
     ToolPanel *m_toolPanel = nullptr;
     QVBoxLayout *m_body = nullptr;
     bool m_logsActivity = true;
     int m_helpContext = 0;
+    QMetaObject::Connection m_keysKeeper;
 };
 
 } // namespace lectora

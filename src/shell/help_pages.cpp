@@ -4,8 +4,10 @@
 #include "platform/interaction.h"
 #include "platform/office_export.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QShortcut>
 
 namespace lectora {
 
@@ -42,6 +44,23 @@ void ShowHelpContext(const AppState &state, int context)
                 MessageIcon::Information);
     } else
         ShowHelpContents(state);
+}
+
+void bindHelpKey(QWidget *window)
+{
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(f1, &QShortcut::activated, window, [window] {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            QString caption = button->text();
+            caption.remove(QLatin1Char('&'));
+            if (caption.simplified().remove(QLatin1Char(' ')) == QStringLiteral("帮助")
+                && button->isEnabled() && button->isVisibleTo(window)) {
+                button->click();
+                return;
+            }
+        }
+    });
 }
 
 } // namespace lectora

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace lectora {
 
 struct AppState;
@@ -16,6 +18,10 @@ QString helpContextFile(const AppState &state, int context);
 // When no program opens the page, or the pages are missing, the operator is told so.
 void ShowHelpContents(const AppState &state);
 void ShowHelpContext(const AppState &state, int context);
+
+// F1 anywhere in `window` presses its "帮助" button (the enabled one in sight), which opens
+// the window's help; a window without one does nothing.
+void bindHelpKey(QWidget *window);
 
 inline const QString kMsgNoHelpBrowser
     = QStringLiteral("帮助打不开：这台计算机没有设置打开网页的程序（浏览器）。\n帮助页在 %1");

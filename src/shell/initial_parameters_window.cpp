@@ -204,6 +204,7 @@ void TFormtsgcsh::build()
     onAction(SpeedButtonClose, &QToolButton::clicked, this, &TFormtsgcsh::reject);
     onAction(SpeedButtonHelp, &QToolButton::clicked, this,
         [this] { ShowHelpContext(m_state, kInitialParametersHelpContext); });
+    bindHelpKey(this);
 }
 
 void TFormtsgcsh::load(const InitialParameters &p)

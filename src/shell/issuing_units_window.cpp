@@ -21,8 +21,10 @@ Tformtsgqkks::Tformtsgqkks(QWidget *parent)
 Tformtsgqkks::Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkks"), QStringLiteral("发行单位"), parent)
     , frame(this, db, state, QStringLiteral("TSG_FXDW"),
-          EditWindowFrame::Options {
-              .print = true, .buttonsOnlyOnEditPage = false, .editKeys = false })
+          EditWindowFrame::Options { .print = true,
+              .buttonsOnlyOnEditPage = false,
+              .editKeys = false,
+              .confirmEnterMovesOn = true })
 {
     setHelpContext(95005);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));

@@ -24,8 +24,8 @@ Tformtsgcbs::Tformtsgcbs(QWidget *parent)
 
 Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgcbs"), QStringLiteral("出版社"), parent)
-    , frame(
-          this, db, state, QStringLiteral("TSG_D_CBS"), EditWindowFrame::Options { .print = true })
+    , frame(this, db, state, QStringLiteral("TSG_D_CBS"),
+          EditWindowFrame::Options { .print = true, .confirmEnterMovesOn = true })
 {
     setHelpContext(95006);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));

@@ -225,6 +225,12 @@ void TestCataloguingWindow::addTitleThroughTheKeys()
     QTest::keyClicks(panel->DBEdit18, QStringLiteral("abc25.5x0."));
     QCOMPARE(panel->text("HDFS"), QStringLiteral("25.50"));
     QCOMPARE(panel->record().value("HDFS").toDouble(), 25.5);
+    // Enter leaves the editable binding list like any other field; what it holds stays.
+    focusOn(panel->DBComboBox1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(QApplication::focusWidget() != panel->DBComboBox1
+        && !panel->DBComboBox1->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(panel->text("ZD"), QStringLiteral("平装本"));
 
     // Without copies the save is refused and the focus goes to the copies button.
     QVERIFY(!w->ButtonyesClick());

@@ -1,16 +1,24 @@
-// The counter windows are worked from the keyboard and the scanner: opened through the
-// main window, they take their command keys and a scanned card at once, without a click.
-#include "circulation/circulation_windows.h"
+// The feature windows are worked from the keyboard: opened through the main window, each
+// takes its command keys at once, without a click (the counters a scanned card as well);
+// Enter walks an edit window's fields and confirms on its confirm button; F1 opens the
+// help of every window with a help button.
+#include "app/all_windows.h"
 #include "circulation_fixture.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/window_registry.h"
 
+#include "shell/browse_edit_controller.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QUrl>
 #include <QtTest>
 
 using namespace lectora;
@@ -35,8 +43,10 @@ struct Desk
         f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
         f.addLoan(kCard, QStringLiteral("000000000000777"), QStringLiteral("K81"), f.workDate,
             f.workDate.addDays(20));
+        // The help pages open through the desktop; the test takes the page it is given.
+        f.state().HelpFile = f.tree.root() + QStringLiteral("help/index.html");
         appState() = f.state();
-        circulation::registerWindows(registry);
+        registerAllWindows(registry);
         main = std::make_unique<TFormtsgmain>(f.state(), f.tree.data(), registry);
         main->resize(1100, 800);
         main->show();
@@ -68,6 +78,40 @@ struct Desk
     }
 };
 
+// Takes the pages the help would open in a browser.
+class HelpPages : public QObject
+{
+    Q_OBJECT
+public:
+    HelpPages() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~HelpPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QList<BrowseEditController *> controllers(QWidget *window)
+{
+    return window->findChildren<BrowseEditController *>();
+}
+
+bool anyEditing(QWidget *window)
+{
+    const QList<BrowseEditController *> all = controllers(window);
+    return std::any_of(
+        all.cbegin(), all.cend(), [](const BrowseEditController *c) { return c->isEditing(); });
+}
+
+QAbstractButton *helpButton(QWidget *window)
+{
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (button->text().remove(QLatin1Char('&')).remove(QLatin1Char(' '))
+            == QStringLiteral("帮助"))
+            return button;
+    return nullptr;
+}
+
 } // namespace
 
 class TestCounterKeys : public QObject
@@ -75,11 +119,225 @@ class TestCounterKeys : public QObject
     Q_OBJECT
 
 private slots:
+    void windowKeysWorkOnceOpened_data();
+    void windowKeysWorkOnceOpened();
+    void helpKeyInEveryWindow_data();
+    void helpKeyInEveryWindow();
+    void helpKeyInTheInitialParameters();
+    void enterWalksTheFieldsAndConfirms_data();
+    void enterWalksTheFieldsAndConfirms();
     void keysWorkOnceOpened_data();
     void keysWorkOnceOpened();
     void keysFollowTheActiveCounter();
     void cardLossQueriesByKey();
 };
+
+// One row in each table whose edit, delete or query command needs one.
+static void seedRows(QSqlDatabase db)
+{
+    const QStringList statements {
+        QStringLiteral("INSERT INTO TSG_TSZD (SJH, TITLE, FBS, DYZRZ, ISBN) VALUES ('S1', '书', "
+                       "1, '某', '7-1')"),
+        QStringLiteral("INSERT INTO TSG_D_CBS (CBS, CBD) VALUES ('出版社', '北京')"),
+        QStringLiteral("INSERT INTO TSG_QKDL (CGSJH, DJSJH, TITLE) VALUES ('C1', 'DL1', '刊')"),
+        QStringLiteral("INSERT INTO TSG_QKZD (CGSJH, TITLE) VALUES ('C2', '刊')"),
+        QStringLiteral("INSERT INTO TSG_QKZTC (SJH, RKSJH, TITLE) VALUES ('Z1', 'R1', '刊')"),
+        QStringLiteral("INSERT INTO TSG_DZBM (BMDH, BMMC) VALUES ('01', '办公室')"),
+        QStringLiteral("INSERT INTO TSG_DZYY (TITLE) VALUES ('推荐')"),
+        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, TXMBH) VALUES ('F1', '0000000123', "
+                       "'000000000000777')"),
+        QStringLiteral("INSERT INTO TSG_TSJF (SJH, SJLB, JZDATE) VALUES ('J1', '0', '2024-03-15')"),
+    };
+    for (const QString &sql : statements)
+        execSql(db, sql);
+}
+
+void TestCounterKeys::windowKeysWorkOnceOpened_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    const std::pair<const char *, QList<Qt::Key>> windows[] = {
+        { "FORMTSGCBS", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_Down } },
+        { "FORMTSGTSBM", { Qt::Key_Insert, Qt::Key_F2, Qt::Key_F3 } },
+        { "FORMTSGSMYB", { Qt::Key_Insert, Qt::Key_F2 } },
+        { "FORMTSGTSZX", { Qt::Key_F3 } },
+        { "FORMTSGTSLM", { Qt::Key_F3 } },
+        { "FORMTSGDZDJ", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_Delete, Qt::Key_F3 } },
+        { "FORMTSGDZBM", { Qt::Key_Insert, Qt::Key_F12 } },
+        { "FORMTSGDZYY", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_F3 } },
+        { "FORMTSGLTCS", { Qt::Key_Insert, Qt::Key_F12 } },
+        { "FORMTSGDZFK", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_F3 } },
+        { "FORMTSGTSLTCX", { Qt::Key_F3 } },
+        { "FORMTSGTSZD", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_Delete, Qt::Key_F2 } },
+        { "FORMTSGCGJZ", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_Delete } },
+        { "FORMTSGWDCS", { Qt::Key_F3 } },
+        { "FORMTSGQKZD", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_F2 } },
+        { "FORMTSGQKDJ", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_Delete, Qt::Key_F3 } },
+        { "FORMTSGQKZX", { Qt::Key_F3 } },
+        { "FORMTSGQKZTC", { Qt::Key_Insert, Qt::Key_F12, Qt::Key_Delete, Qt::Key_F3 } },
+        { "FORMTSGQKCX", { Qt::Key_F3, Qt::Key_F4 } },
+        { "FORMTSGZTCCX", { Qt::Key_F3, Qt::Key_F4 } },
+        { "FORMTSGBQDY", { Qt::Key_F3, Qt::Key_F4 } },
+        { "FORMTSGTSCX", { Qt::Key_F3, Qt::Key_F4 } },
+    };
+    for (const auto &[window, keys] : windows)
+        for (Qt::Key key : keys)
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1 %2").arg(QLatin1String(window), QKeySequence(key).toString())))
+                << QString::fromLatin1(window) << int(key);
+}
+
+// Opened from the menu and nothing clicked, the window's key acts at once: an edit opens,
+// a question or a dialog comes, or the current row moves.
+void TestCounterKeys::windowKeysWorkOnceOpened()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    Desk desk;
+    seedRows(desk.f.db);
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    int dialogs = 0;
+    for (int i = 0; i < 3; ++i)
+        desk.ui.onDialog([&dialogs](QDialog &) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        });
+    desk.ui.answer(QMessageBox::No); // a delete asks first
+    QList<int> rows;
+    for (BrowseEditController *c : controllers(w))
+        rows << c->currentRow();
+
+    desk.press(Qt::Key(key));
+    QList<int> rowsAfter;
+    for (BrowseEditController *c : controllers(w))
+        rowsAfter << c->currentRow();
+    const bool acted = dialogs > 0 || !desk.ui.prompts().isEmpty() || anyEditing(w)
+        || (key == Qt::Key_Down && rowsAfter != rows);
+    QVERIFY2(acted,
+        qPrintable(QStringLiteral("focus on %1")
+                       .arg(QApplication::focusWidget()
+                               ? QApplication::focusWidget()->metaObject()->className()
+                               : "nothing")));
+}
+
+void TestCounterKeys::helpKeyInEveryWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    Desk desk;
+    QStringList keys = desk.registry.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
+        if (w && !qobject_cast<QDialog *>(w.get()) && helpButton(w.get()))
+            QTest::newRow(qPrintable(key)) << key;
+    }
+}
+
+// F1 before any click opens the window's help, as its help button does.
+void TestCounterKeys::helpKeyInEveryWindow()
+{
+    QFETCH(QString, window);
+    Desk desk;
+    HelpPages pages;
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    desk.press(Qt::Key_F1);
+    QCOMPARE(pages.opened.size(), 1);
+    // The same page as the button's.
+    helpButton(w)->click();
+    QCOMPARE(pages.opened.size(), 2);
+    QCOMPARE(pages.opened.at(0), pages.opened.at(1));
+}
+
+void TestCounterKeys::helpKeyInTheInitialParameters()
+{
+    Desk desk;
+    HelpPages pages;
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    desk.ui.onDialog([](QDialog &dialog) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        // The operator is in one of its fields.
+        auto *field = dialog.findChild<QLineEdit *>();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        return int(QDialog::Rejected);
+    });
+    desk.main->dispatch(QStringLiteral("FORMTSGCSH"));
+    QCOMPARE(pages.opened.size(), 1);
+    QVERIFY(pages.opened.constFirst().toLocalFile().endsWith(QLatin1String(".html")));
+}
+
+void TestCounterKeys::enterWalksTheFieldsAndConfirms_data()
+{
+    QTest::addColumn<QString>("window");
+    Desk desk;
+    QStringList keys = desk.registry.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
+        if (!w)
+            continue;
+        const QList<BrowseEditController *> all = controllers(w.get());
+        if (std::any_of(all.cbegin(), all.cend(),
+                [](const BrowseEditController *c) { return c->model() && c->mapper()->model(); }))
+            QTest::newRow(qPrintable(key)) << key;
+    }
+}
+
+// An edit opened by its key: each Enter moves the focus on to another control that takes
+// typing, none of them stopping it, until the confirm button, where Enter saves (or the
+// window refuses the save with a message).
+void TestCounterKeys::enterWalksTheFieldsAndConfirms()
+{
+    QFETCH(QString, window);
+    Desk desk;
+    seedRows(desk.f.db);
+    for (int i = 0; i < 20; ++i)
+        desk.ui.answer(QMessageBox::Yes);
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    auto *confirm = w->findChild<QAbstractButton *>(QStringLiteral("Buttonyes"));
+    desk.ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    desk.press(Qt::Key_Insert);
+    if (!anyEditing(w) || !confirm)
+        QSKIP("the window adds no row by Insert");
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && w->isAncestorOf(focus));
+    QList<QWidget *> visited { focus };
+    for (int step = 0; step < 60 && focus != confirm; ++step) {
+        // A field left empty may be refused on leaving; the operator types something.
+        if (auto *line = qobject_cast<QLineEdit *>(focus);
+            line && line->text().isEmpty() && line->inputMask().isEmpty())
+            QTest::keyClicks(line,
+                line->objectName().contains(QLatin1String("RQ")) ? QStringLiteral("2024-03-15")
+                                                                 : QStringLiteral("1"));
+        desk.press(Qt::Key_Return);
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY2(next && next != focus,
+            qPrintable(QStringLiteral("Enter stopped on %1 %2 %3")
+                           .arg(focus->objectName(), focus->metaObject()->className(),
+                               desk.ui.texts().join(QLatin1Char('|')))));
+        QVERIFY2(w->isAncestorOf(next), "Enter left the window");
+        focus = next;
+        visited << focus;
+    }
+    QCOMPARE(QApplication::focusWidget(), confirm);
+    desk.ui.clear();
+    desk.press(Qt::Key_Return);
+    // The windows whose confirm button takes Enter as a move on, as their fields do.
+    static const QStringList movesOn { "FORMTSGCBS", "FORMTSGQKKS", "FORMTSGDZBM", "FORMTSGDZYY",
+        "FORMTSGDZDJ", "FORMTSGXSDJ", "FORMTSGQKZD", "FORMTSGQKZTC" };
+    if (movesOn.contains(window))
+        QVERIFY(anyEditing(w) && QApplication::focusWidget() != confirm);
+    else
+        QVERIFY2(!anyEditing(w) || !desk.ui.prompts().isEmpty(),
+            "Enter on the confirm button did nothing");
+}
 
 void TestCounterKeys::keysWorkOnceOpened_data()
 {

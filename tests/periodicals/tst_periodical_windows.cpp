@@ -124,7 +124,8 @@ private slots:
                 dialog.Buttonyes->click();
                 [&] { QCOMPARE(dialog.result(), int(QDialog::Rejected)); }(); // no copies yet
                 dialog.DBEditFBS->setText(QStringLiteral("2"));
-                dialog.Buttonyes->click();
+                // Enter on "确定(&Y)" presses it.
+                QTest::keyClick(dialog.Buttonyes, Qt::Key_Return);
                 return dialog.result();
             });
             list.SpeedButtonadd->click();

@@ -8,6 +8,7 @@
 #include "shell/passwords.h"
 #include "test_tree.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -387,6 +388,48 @@ private slots:
         QVERIFY(!CheckLogin(
             db, state, QStringLiteral("A2 李四"), QStringLiteral("cd"), QDate(2026, 1, 5))
                      .ok);
+    }
+
+    // Typed by keyboard alone: each box is entered with its starting text selected, so the
+    // typing replaces it, and Enter on "确认 " sets the password.
+    void passwordChangeByKeyboard_data()
+    {
+        QTest::addColumn<bool>("superUser");
+        QTest::newRow("super user") << true;
+        QTest::newRow("operator with his old password") << false;
+    }
+    void passwordChangeByKeyboard()
+    {
+        QFETCH(bool, superUser);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        addAccount(db, QStringLiteral("A1"), QStringLiteral("张三"), false, QStringLiteral("ab"));
+        AppState state = tree.state();
+        if (!superUser) {
+            state.OperatorCode = QStringLiteral("A1");
+            state.IsSuperUser = false;
+        }
+        ScriptedInteraction ui;
+        Tformtsgyhgl3 dialog(db, state, QStringLiteral("A1"), QStringLiteral("张三"));
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (!superUser) {
+            QCOMPARE(QApplication::focusWidget(), dialog.Edit1);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(QApplication::focusWidget(), dialog.Edit2);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dialog.Edit3);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dialog.Btok);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(checkOperatorPassword(db, QStringLiteral("A1"), QStringLiteral("xy")));
     }
 
     void ordinaryOperatorOpensHisOwnPassword()
