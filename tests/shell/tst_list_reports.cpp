@@ -69,6 +69,14 @@ QString pdfText(const QString &file, int *pages)
     return out;
 }
 
+// The style of the three list report forms, numbered 0 to 2 in the test tables.
+ListReportStyle styleOfForm(int form)
+{
+    return form == 0 ? TFormdzyybb::style()
+        : form == 1  ? TFormtszxbb::style()
+                     : TFormtsbmbb::style();
+}
+
 } // namespace
 
 class TestListReports : public QObject
@@ -210,9 +218,7 @@ void TestListReports::sumsPerTemplate()
     QFETCH(QString, money);
     QFETCH(QString, count);
     QFETCH(QString, year);
-    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
-        : form == 1                         ? TFormtszxbb::style()
-                                            : TFormtsbmbb::style();
+    const ListReportStyle style = styleOfForm(form);
     ListReportRequest request;
     request.columns = bookColumns();
     request.columns << ListReportColumn { "HDXH", "序号", 60, ListColumnType::Integer }
@@ -429,9 +435,7 @@ void TestListReports::wideListKeepsPageNumberAndTitle()
         || QStandardPaths::findExecutable("pdfinfo").isEmpty())
         QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
     QFETCH(int, form);
-    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
-        : form == 1                         ? TFormtszxbb::style()
-                                            : TFormtsbmbb::style();
+    const ListReportStyle style = styleOfForm(form);
     const QString longTitle = QStringLiteral("中华人民共和国图书馆事业发展史研究资料汇编");
     TableRows rows({ "TITLE", "CBS", "FBS", "DJ", "HDXH", "DGYEAR" });
     for (int i = 0; i < 35; ++i)
@@ -505,9 +509,7 @@ void TestListReports::narrowListKeepsItsTitle()
     QFETCH(int, paper);
     QFETCH(int, firstWidth);
     QFETCH(bool, printed);
-    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
-        : form == 1                         ? TFormtszxbb::style()
-                                            : TFormtsbmbb::style();
+    const ListReportStyle style = styleOfForm(form);
     TableRows rows({ "TXMBH" });
     for (int i = 0; i < 3; ++i)
         rows.addRow({ QStringLiteral("900000000%1").arg(i) });
