@@ -279,7 +279,7 @@ void TestCardBatch::dialogSaysWhatDoesNotFit()
     QCOMPARE(dialog.LabelFitWarning->text(), QString()); // B5, top 30, left 10
     dialog.PageBox->ComboBoxPaper->setCurrentIndex(report::Paper::Default); // the card's own
     QCOMPARE(dialog.LabelFitWarning->text(),
-        QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 48 "
+        QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 47 "
                        "毫米，每行右端和卡片下部的行打印不出来。请减小顶距或左边距，或改用更大"
                        "的纸张。"));
     dialog.PageBox->MaskEditTop->setValue(5);

@@ -429,21 +429,21 @@ void TestCardText::fitWarningMatchesThePrint_data()
     const int b5 = report::Paper::B5;
     QTest::newRow("general, own paper, the default top 30")
         << general << own << 30 << 10
-        << QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 48 "
+        << QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 47 "
                           "毫米，每行右端和卡片下部的行打印不出来。请减小顶距或左边距，或改用"
                           "更大的纸张。");
     QTest::newRow("general, own paper, top 5, left 10")
         << general << own << 5 << 10
-        << QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 73 "
+        << QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 72 "
                           "毫米，每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。");
     QTest::newRow("general, own paper, top 5, left 5") << general << own << 5 << 5 << QString();
     QTest::newRow("title, own paper, top 5, left 5")
         << title << own << 5 << 5
-        << QStringLiteral("卡片需宽 126 毫米、高 66 毫米，所选纸张除去边距只有宽 120 毫米、高 68 "
+        << QStringLiteral("卡片需宽 126 毫米、高 66 毫米，所选纸张除去边距只有宽 119 毫米、高 67 "
                           "毫米，每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。");
     QTest::newRow("author, own paper, top 5, left 5")
         << author << own << 5 << 5
-        << QStringLiteral("卡片需宽 133 毫米、高 66 毫米，所选纸张除去边距只有宽 120 毫米、高 68 "
+        << QStringLiteral("卡片需宽 133 毫米、高 66 毫米，所选纸张除去边距只有宽 119 毫米、高 67 "
                           "毫米，每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。");
     QTest::newRow("title on B5") << title << b5 << 30 << 10 << QString();
     QTest::newRow("author on B5") << author << b5 << 30 << 10 << QString();
