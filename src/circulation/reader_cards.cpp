@@ -155,56 +155,25 @@ bool writeReaderNotice(const AppState &state, const QString &text)
     return replaceFileContents(readerNoticeFile(state), text.toUtf8());
 }
 
+ListReportStyle TFormdzdjbb::style()
+{
+    ListReportStyle s;
+    s.headerCellTop = 62;
+    s.dataTop = 2;
+    s.ruleLeft = 0;
+    s.pageLabel = ListReportStyle::PageLabel::EndsBandLess100;
+    s.sums = false;
+    return s;
+}
+
 Report buildReaderListReport(const PrintPageSettings &settings, const QList<PrintColumn> &columns)
 {
-    Report r;
-    r.page.paperMm = QSizeF(182, 257);
-    applyPaperChoice(r.page, settings.paperIndex, settings.customPaperMm());
-    r.page.orientation = settings.orientationValue();
-    r.page.marginsMm = QMarginsF(settings.leftMarginValue(), 10, 10, 10);
-    r.rowsPerPage = settings.rowsPerPageValue();
-    r.printFirstPageHeader = true;
-    r.printLastPageFooter = true;
-
-    qreal x = 0;
-    r.columnHeader.height = 85;
-    r.detail.height = 26;
-    for (const PrintColumn &c : columns) {
-        r.columnHeader.add(Element::vrule(x, 61, 24));
-        r.detail.add(Element::vrule(x, -1, 26));
-        Element caption = Element::label(
-            QRectF(x + 2, 62, c.width, 20), c.title, Qt::AlignHCenter | Qt::AlignTop);
-        caption.name = QStringLiteral("caption:") + c.field;
-        r.columnHeader.add(caption);
-        Element data = Element::dataField(QRectF(x + 2, 2, c.width, 20), c.field);
-        data.name = c.field;
-        r.detail.add(data);
-        x += c.width + 4;
-    }
-    r.columnHeader.add(Element::vrule(x, 61, 24));
-    r.detail.add(Element::vrule(x, -1, 26));
-    r.columnHeader.add(Element::hrule(0, 60, x));
-    r.columnHeader.add(Element::hrule(0, 84, x));
-    r.detail.add(Element::hrule(0, 24, x));
-
-    QFont titleFont = r.font;
-    titleFont.setPointSize(22);
-    const qreal titleHeight = measureText(QStringLiteral("读者名单"), titleFont).height();
-    r.pageHeader.height = titleHeight + 10;
-    Element title = Element::label(
-        QRectF(0, 0, x, titleHeight), QStringLiteral("读者名单"), Qt::AlignHCenter | Qt::AlignTop);
-    title.font = titleFont;
-    title.name = QStringLiteral("title");
-    r.pageHeader.add(title);
-
-    const qreal bandWidth = r.page.pageSizeUnits().width()
-        - mmToUnits(r.page.marginsMm.left() + r.page.marginsMm.right());
-    r.pageFooter.height = 30;
-    Element page = Element::system(QRectF(0, 5, bandWidth - 100, 20), SystemDataKind::PageNumber,
-        QStringLiteral("第 %1 页"), Qt::AlignRight | Qt::AlignTop);
-    page.name = QStringLiteral("page");
-    r.pageFooter.add(page);
-    return r;
+    // Every column prints its text as it is, left-aligned, as the reader table holds it.
+    const ListReportRequest request = listReportRequest(
+        settings, columns, QStringLiteral("读者名单"), [](const PrintColumn &c) {
+            return ListReportColumn { .field = c.field, .title = c.title, .width = c.width };
+        });
+    return buildListReport(TFormdzdjbb::style(), request);
 }
 
 Report buildCardFrontReport(const CardPrintSettings &settings, const QString &libraryName)

@@ -55,7 +55,14 @@ QString readerNoticeFile(const AppState &state);
 QString readReaderNotice(const AppState &state);
 bool writeReaderNotice(const AppState &state, const QString &text);
 
-// "读者名单": the ruled table of the chosen columns.
+// The reader list's form: the shared list table without sums, the page number ending
+// 100 units before the band's end.
+struct TFormdzdjbb
+{
+    static ListReportStyle style();
+};
+
+// "读者名单": the ruled table of the chosen columns, on the list reports' rules.
 report::Report buildReaderListReport(
     const PrintPageSettings &settings, const QList<PrintColumn> &columns);
 // "图书借阅证" front: one card per reader with photo, name, department, card number

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -123,6 +124,13 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     listLayout->addWidget(paperBox, 1, 1);
     DBGriddysz = new QTableWidget(0, 0);
     listLayout->addWidget(DBGriddysz, 2, 0, 1, 2);
+    // Columns past the page's edge are left off: say so while choosing.
+    LabelWidthWarning = new QLabel;
+    LabelWidthWarning->setObjectName(QStringLiteral("LabelWidthWarning"));
+    LabelWidthWarning->setWordWrap(true);
+    LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
+    listLayout->addWidget(LabelWidthWarning, 3, 0, 1, 2);
     PageControl1->addTab(listPage, QStringLiteral("打印读者名单"));
     auto customList = [this] {
         const bool custom = isCustomPaper(ComboBoxzz->currentIndex());
@@ -213,6 +221,14 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
                 CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
     showColumns(saved);
     onAction(CheckListBoxzd, &QListWidget::itemChanged, this, &TFormtsgdzdjsz::syncColumns);
+    const auto update = [this] { updateWidthWarning(); };
+    connect(DBGriddysz->horizontalHeader(), &QHeaderView::sectionResized, this, update);
+    connect(updownzbj, &QSpinBox::valueChanged, this, update);
+    connect(ComboBoxzz, &QComboBox::currentIndexChanged, this, update);
+    connect(MaskEditkd, &QLineEdit::textChanged, this, update);
+    connect(MaskEditgd, &QLineEdit::textChanged, this, update);
+    connect(ListLandscape, &QRadioButton::toggled, this, update);
+    updateWidthWarning();
     onAction(all, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < CheckListBoxzd->count(); ++i)
             CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
@@ -241,6 +257,13 @@ void TFormtsgdzdjsz::showColumns(const QList<PrintColumn> &columns)
         DBGriddysz->setHorizontalHeaderItem(i, header);
         DBGriddysz->setColumnWidth(i, columns.at(i).width);
     }
+    if (LabelWidthWarning)
+        updateWidthWarning();
+}
+
+void TFormtsgdzdjsz::updateWidthWarning()
+{
+    LabelWidthWarning->setText(printWidthWarning(listSettings(), printColumns()));
 }
 
 QList<PrintColumn> TFormtsgdzdjsz::printColumns() const
@@ -315,9 +338,11 @@ report::Document TFormtsgdzdjsz::cardDocument() const
 
 void TFormtsgdzdjsz::preview()
 {
-    auto *window = new TFormPupreview(parentWidget());
-    window->setDocument(PageControl1->currentIndex() == 0 ? listDocument() : cardDocument());
-    window->show();
+    // One preview at a time, showing what is chosen now; owned by the dialog so it takes
+    // clicks while the dialog is open.
+    if (m_preview.window())
+        m_preview.window()->close();
+    m_preview.open(this, PageControl1->currentIndex() == 0 ? listDocument() : cardDocument());
 }
 
 void TFormtsgdzdjsz::print()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "circulation/reader_cards.h"
+#include "shell/report_preview.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -38,6 +40,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QListWidget *CheckListBoxzd = nullptr;
     QTableWidget *DBGriddysz = nullptr;
+    QLabel *LabelWidthWarning = nullptr; // columns the list's paper cannot hold
     QSpinBox *UpDownhs = nullptr;
     QSpinBox *updownzbj = nullptr;
     QComboBox *ComboBoxzz = nullptr;
@@ -68,10 +71,12 @@ private:
     void showColumns(const QList<PrintColumn> &columns);
     void preview();
     void print();
+    void updateWidthWarning();
 
     const AppState &m_state;
     QSqlDatabase m_db;
     QList<OfferedColumn> m_offered;
+    PreviewHandle m_preview;
 };
 
 } // namespace lectora

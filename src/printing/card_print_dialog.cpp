@@ -8,6 +8,7 @@
 #include "shell/guarded_action.h"
 #include "shell/report_preview.h"
 
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,9 +36,10 @@ const QString kCancel = QStringLiteral("取消");
 
 CardKindChoice bookKind(const QString &caption, BookCardKind kind)
 {
-    return { caption, [kind](const CardBatchTable &table, const CardPageChoice &page) {
-                return layoutCards(bookCardForm(kind), page, bookCardTexts(table, kind));
-            } };
+    return { caption, bookCardForm(kind),
+        [kind](const CardBatchTable &table, const CardPageChoice &page) {
+            return layoutCards(bookCardForm(kind), page, bookCardTexts(table, kind));
+        } };
 }
 } // namespace
 
@@ -52,7 +54,7 @@ CardPrintSetup bookCardPrintSetup()
 CardPrintSetup periodicalCardPrintSetup()
 {
     CardPrintSetup setup { QStringLiteral("tsgdytsk2"), QStringLiteral("TSG_QKBM"),
-        { { QStringLiteral("期刊卡片"),
+        { { QStringLiteral("期刊卡片"), periodicalCardForm(),
             [](const CardBatchTable &table, const CardPageChoice &page) {
                 return layoutCards(periodicalCardForm(), page, periodicalCardTexts(table));
             } } } };
@@ -173,8 +175,15 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     buttons->addWidget(ButtonPreview);
     buttons->addWidget(ButtonPrint);
     buttons->addWidget(ButtonClose);
+    // A card cut by the paper's edge loses text without a word: say so while choosing.
+    LabelFitWarning = new QLabel(this);
+    LabelFitWarning->setObjectName(QStringLiteral("LabelFitWarning"));
+    LabelFitWarning->setWordWrap(true);
+    LabelFitWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelFitWarning->setMinimumHeight(2 * LabelFitWarning->fontMetrics().lineSpacing() + 4);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
+    layout->addWidget(LabelFitWarning);
     layout->addLayout(buttons);
 
     const IniFile ini(state.settingsFile());
@@ -183,6 +192,31 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     m_output = [this](const report::Document &document, bool preview) {
         return defaultOutput(document, preview);
     };
+    const auto update = [this] { updateFitWarning(); };
+    connect(PageBox->MaskEditTop, &QSpinBox::valueChanged, this, update);
+    connect(PageBox->MaskEditLeft, &QSpinBox::valueChanged, this, update);
+    connect(PageBox->ComboBoxPaper, &QComboBox::currentIndexChanged, this, update);
+    connect(PageBox->EditWidth, &QLineEdit::textChanged, this, update);
+    connect(PageBox->EditHeight, &QLineEdit::textChanged, this, update);
+    connect(PageBox->RadioLandscape, &QRadioButton::toggled, this, update);
+    for (QRadioButton *radio : RadioKinds)
+        connect(radio, &QRadioButton::toggled, this, update);
+    updateFitWarning();
+}
+
+int TFormtsgdytsksz::chosenKind() const
+{
+    for (int i = 0; i < RadioKinds.size(); ++i)
+        if (RadioKinds.at(i)->isChecked())
+            return i;
+    return 0;
+}
+
+void TFormtsgdytsksz::updateFitWarning()
+{
+    LabelFitWarning->setText(m_setup.kinds.isEmpty()
+            ? QString()
+            : cardFitWarning(m_setup.kinds.at(chosenKind()).form, pageChoice()));
 }
 
 TFormtsgdytsksz::~TFormtsgdytsksz() = default;
@@ -246,11 +280,7 @@ int TFormtsgdytsksz::run(bool preview)
         (kind == CardRangeKind::Span ? EditSpan : EditCurrent)->setFocus();
         return 0;
     }
-    int chosen = 0;
-    for (int i = 0; i < RadioKinds.size(); ++i)
-        if (RadioKinds.at(i)->isChecked())
-            chosen = i;
-    const CardKindChoice &cardKind = m_setup.kinds.at(chosen);
+    const CardKindChoice &cardKind = m_setup.kinds.at(chosenKind());
     const CardPageChoice page = pageChoice();
 
     ProgressBar1->setValue(0);

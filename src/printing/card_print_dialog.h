@@ -30,6 +30,7 @@ class PageSettingsBox;
 struct CardKindChoice
 {
     QString caption;
+    CardForm form;
     std::function<report::Document(const CardBatchTable &, const CardPageChoice &)> layout;
 };
 
@@ -68,6 +69,7 @@ public:
     QLineEdit *EditSpan = nullptr;
     QLineEdit *EditCopies = nullptr; // 份数, with the copies field only
     QLabel *LabelCount = nullptr; // 共 n 条
+    QLabel *LabelFitWarning = nullptr; // what of a card the chosen paper cannot hold
     QProgressBar *ProgressBar1 = nullptr; // 进度
     QPushButton *ButtonPreview = nullptr; // 预览
     QPushButton *ButtonPrint = nullptr; // 打印
@@ -95,6 +97,8 @@ public:
     void reject() override;
 
 private:
+    int chosenKind() const;
+    void updateFitWarning();
     bool defaultOutput(const report::Document &document, bool preview);
 
     CardPrintSetup m_setup;

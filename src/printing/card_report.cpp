@@ -1,5 +1,9 @@
 #include "printing/card_report.h"
 
+#include <QtMath>
+
+#include <algorithm>
+
 namespace lectora::printing {
 
 namespace {
@@ -87,6 +91,8 @@ CardForm periodicalCardForm()
     form.lineFont = songFont(14);
     form.textLeft = 100;
     form.lineWidth = 800;
+    const QList<int> widths = periodicalCardWidths();
+    form.lineBytes = *std::max_element(widths.cbegin(), widths.cend());
     return form;
 }
 
@@ -158,6 +164,53 @@ report::Report cardReport(const CardForm &form, const CardPageChoice &page)
     more.font = form.cornerFont;
     band.add(more);
     return report;
+}
+
+QSizeF cardContentSize(const CardForm &form, const CardPageChoice &page)
+{
+    // A full line is 52 bytes: 26 Chinese characters of text, or 52 digits of barcodes.
+    const int lineBytes = form.lineBytes;
+    const qreal text = form.textLeft
+        + report::measureText(QString(lineBytes / 2, QChar(0x56FD)), form.lineFont).width();
+    const qreal holdings = report::mmToUnits(page.leftMarginMm) + form.holdingsIndent
+        + report::measureText(QString(lineBytes, QLatin1Char('0')), form.lineFont).width();
+    const QSizeF mark = report::measureText(kContinuationText, form.cornerFont);
+    const qreal width = qMax(qMax(text, holdings), form.continuationAt.x() + mark.width());
+    const qreal lastLine = form.lineStep * kLinesPerCard
+        + report::measureText(QStringLiteral("国"), form.lineFont).height();
+    const qreal height = qMax(lastLine, form.continuationAt.y() + mark.height());
+    return { width, height };
+}
+
+QString cardFitWarning(const CardForm &form, const CardPageChoice &page)
+{
+    const report::Report report = cardReport(form, page);
+    const QSizeF paper = report.page.pageSizeUnits();
+    const QMarginsF margins = report.page.marginsMm;
+    const QSizeF room(paper.width() - report::mmToUnits(margins.left() + margins.right()),
+        paper.height() - report::mmToUnits(margins.top() + margins.bottom()));
+    const QSizeF need = cardContentSize(form, page);
+    // Half a unit of slack for the rounding of millimetres.
+    const bool wide = need.width() > room.width() + 0.5;
+    const bool tall = need.height() > room.height() + 0.5;
+    if (!wide && !tall)
+        return {};
+    // What is needed rounded up, what there is rounded down: the note never reads as if
+    // the card would fit.
+    const auto up = [](qreal units) { return QString::number(qCeil(units * 25.4 / 96)); };
+    const auto down
+        = [](qreal units) { return QString::number(qFloor(qMax<qreal>(0, units) * 25.4 / 96)); };
+    QString text
+        = QStringLiteral("卡片需宽 %1 毫米、高 %2 毫米，所选纸张除去边距只有宽 %3 "
+                         "毫米、高 %4 毫米，")
+              .arg(up(need.width()), up(need.height()), down(room.width()), down(room.height()));
+    if (wide && tall)
+        text += QStringLiteral("每行右端和卡片下部的行打印不出来。");
+    else if (wide)
+        text += QStringLiteral("每行右端的字打印不出来。");
+    else
+        text += QStringLiteral("卡片下部的行和“转次片”打印不出来。");
+    return text + QStringLiteral("请减小顶距或左边距，或改用更大的纸张。");
 }
 
 report::Document layoutCards(

@@ -28,6 +28,7 @@ struct CardForm
     qreal textLeft = 110;
     qreal holdingsIndent = 15; // holdings lines start this far right of the page margin
     qreal lineWidth = 824;
+    int lineBytes = 52; // the widest line of its paragraphs, in GBK bytes
     qreal lineHeight = 81;
     qreal lineStep = 20; // line r of a card stands at top lineStep * r
     QPointF continuationAt { 400, 230 };
@@ -59,6 +60,13 @@ report::TableRows cardRows(const QList<CardText> &records);
 
 // The report over cardRows() for `form` with the page choices applied.
 report::Report cardReport(const CardForm &form, const CardPageChoice &page);
+
+// The room one card's print needs, in report units: the widest line the paragraphs can
+// give (a full line of Chinese text or of barcode digits), "转次片" and the tenth line.
+QSizeF cardContentSize(const CardForm &form, const CardPageChoice &page);
+// The note the card print dialog shows when a card does not fit the printable part of
+// the chosen paper, or empty when it prints whole.
+QString cardFitWarning(const CardForm &form, const CardPageChoice &page);
 
 // Lays out the cards of `records`.
 report::Document layoutCards(

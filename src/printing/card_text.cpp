@@ -210,6 +210,35 @@ QString barcodeRanges(const QStringList &barcodes)
     return list;
 }
 
+QStringList holdingsLines(const QStringList &barcodes)
+{
+    const QList<int> widths = bookCardWidths();
+    const QString list = barcodeRanges(barcodes);
+    const QStringList items = list.isEmpty() ? QStringList() : list.split(QLatin1Char(','));
+    QStringList lines { QStringLiteral("馆藏条码：") };
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const bool last = i + 1 == items.size();
+        const QString item = items.at(i) + (last ? QString() : QStringLiteral(","));
+        // A barcode or a range is never split: the next item opens a new line. A line holds
+        // at least one item, so an item longer than a line still prints.
+        if (lines.last() != QStringLiteral("馆藏条码：") && !lines.last().isEmpty()
+            && gbkLength(lines.last() + item) > widths.at(lines.size() - 1)) {
+            if (lines.size() == widths.size()) {
+                // No room for the rest: the last line ends with the cut mark.
+                QString &tail = lines.last();
+                while (
+                    gbkLength(tail + kEllipsis) > widths.last() && tail.contains(QLatin1Char(',')))
+                    tail = tail.left(tail.lastIndexOf(QLatin1Char(','), tail.size() - 2) + 1);
+                tail += kEllipsis;
+                break;
+            }
+            lines << QString();
+        }
+        lines.last() += item;
+    }
+    return lines;
+}
+
 CardFields::CardFields(const QSqlRecord &record)
 {
     for (int i = 0; i < record.count(); ++i)
@@ -238,12 +267,19 @@ public:
         : m_text(text)
     { }
 
-    // Each wrapped line that is not blank takes the next line number.
+    // Each wrapped line that is not blank takes the next line number. Holdings lines start
+    // at the card's left edge, where the call number stands on the top rows: on a
+    // continuation card they begin below it.
     void place(const QStringList &wrapped, CardLineKind kind = CardLineKind::Text)
     {
-        for (const QString &line : wrapped)
-            if (!line.trimmed().isEmpty())
-                m_text.lines << CardLine { line, kind };
+        for (const QString &line : wrapped) {
+            if (line.trimmed().isEmpty())
+                continue;
+            if (kind == CardLineKind::Holdings)
+                while (m_text.lines.size() % kLinesPerCard < m_text.corner.size())
+                    m_text.lines << CardLine {};
+            m_text.lines << CardLine { line, kind };
+        }
     }
     void paragraph(const QString &text, CardLineKind kind = CardLineKind::Text)
     {
@@ -364,7 +400,7 @@ CardText bookCardText(BookCardKind kind, const CardFields &record, const QString
                                                              : QLatin1Char('-') + ftitle)
         + (author ? QStringLiteral("   ") : QStringLiteral(" ")) + QStringLiteral("Ⅳ.") + f("FLH");
     card.paragraph(tracings, CardLineKind::Tracing);
-    card.paragraph(QStringLiteral("馆藏条码：") + barcodeRanges(barcodes), CardLineKind::Holdings);
+    card.place(holdingsLines(barcodes), CardLineKind::Holdings);
     return text;
 }
 

@@ -34,6 +34,11 @@ QString GetPindem(const QString &name);
 // joined: "0001～0003,0005". No copy is ever left out, whatever the lengths.
 QString barcodeRanges(const QStringList &barcodes);
 
+// The holdings paragraph of a card: "馆藏条码：" and the barcode list in lines of the book
+// cards' widths, broken only after a comma, so a barcode or a range stays whole on one
+// line. A list longer than the five lines ends its last line with "…".
+QStringList holdingsLines(const QStringList &barcodes);
+
 // The fields of one catalogue row, by upper-case field name.
 class CardFields
 {

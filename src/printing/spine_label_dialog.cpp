@@ -82,6 +82,7 @@ TFormtsgbqdysz::TFormtsgbqdysz(
 
     const auto update = [this] { LabelPerRow->setText(perRowText()); };
     connect(SpinWidth, &QSpinBox::valueChanged, this, update);
+    connect(SpinHeight, &QSpinBox::valueChanged, this, update);
     connect(PageBox->MaskEditLeft, &QSpinBox::valueChanged, this, update);
     connect(PageBox->ComboBoxPaper, &QComboBox::currentIndexChanged, this, update);
     connect(PageBox->EditWidth, &QLineEdit::textChanged, this, update);
@@ -93,6 +94,9 @@ TFormtsgbqdysz::TFormtsgbqdysz(
 QString TFormtsgbqdysz::perRowText() const
 {
     const SpineLabelRequest r = request();
+    const QString problem = spineLabelSizeProblem(r);
+    if (!problem.isEmpty())
+        return problem;
     return QStringLiteral("所选纸张可打印宽度 %1 毫米，每行可放 %2 个书标。")
         .arg(qRound(spineLabelPrintableWidthMm(r)))
         .arg(spineLabelsPerRow(r));
@@ -110,6 +114,13 @@ SpineLabelRequest TFormtsgbqdysz::request() const
 
 bool TFormtsgbqdysz::build(report::Document *document)
 {
+    const SpineLabelRequest r = request();
+    const QString problem = spineLabelSizeProblem(r);
+    if (!problem.isEmpty()) {
+        showMessage(this, problem, MessageIcon::Information);
+        (r.labelWidthMm < kMinLabelWidthMm ? SpinWidth : SpinHeight)->setFocus();
+        return false;
+    }
     return runAction(this, [&] { *document = buildSpineLabels(m_db, m_selection, request()); });
 }
 

@@ -48,6 +48,19 @@ double spineLabelPrintableWidthMm(const SpineLabelRequest &request)
     return page.pageSizeMm().width() - page.marginsMm.left() - page.marginsMm.right();
 }
 
+QString spineLabelSizeProblem(const SpineLabelRequest &request)
+{
+    if (request.labelWidthMm < kMinLabelWidthMm)
+        return QStringLiteral("书标宽度 %1 毫米放不下书标，至少要 %2 毫米。")
+            .arg(request.labelWidthMm)
+            .arg(kMinLabelWidthMm);
+    if (request.labelHeightMm < kMinLabelHeightMm)
+        return QStringLiteral("书标高度 %1 毫米放不下书标，至少要 %2 毫米。")
+            .arg(request.labelHeightMm)
+            .arg(kMinLabelHeightMm);
+    return {};
+}
+
 int spineLabelsPerRow(const SpineLabelRequest &request)
 {
     if (request.labelWidthMm <= 0)

@@ -22,6 +22,14 @@ struct SpineLabelRequest
     LabelPageSettings page;
 };
 
+// The smallest label that holds its text: the class number's line (13 units down, 17
+// high) and a class number of a few characters in Arial 10 pt.
+constexpr int kMinLabelWidthMm = 10;
+constexpr int kMinLabelHeightMm = 8;
+
+// Why the request's label size cannot hold a label, or empty when it can.
+QString spineLabelSizeProblem(const SpineLabelRequest &request);
+
 // The copies of the records `selection` selects, one row per copy with SJHRK, SSH, FLH,
 // PJH, JS and XH, ordered by SSH, record key and XH. The selection's statement is used
 // as a whole, with its own bound values.

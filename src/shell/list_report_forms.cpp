@@ -5,6 +5,8 @@
 
 #include <QSqlField>
 
+#include <algorithm>
+
 namespace lectora {
 
 using namespace report;
@@ -187,6 +189,18 @@ QFont fontOfSize(int points)
 
 } // namespace
 
+QRectF listTitleRect(
+    const QString &title, const QFont &font, qreal tableWidth, qreal bandWidth, qreal top)
+{
+    const QSizeF text = measureText(title, font);
+    // Centred over the printed columns; a title wider than them reaches past them rather
+    // than lose characters, and stays within the page.
+    const qreal width = qMin(bandWidth, qMax(text.width() + 2, tableWidth));
+    const qreal centre = tableWidth > 0 ? tableWidth / 2 : bandWidth / 2;
+    const qreal left = std::clamp(centre - width / 2, qreal(0), qMax<qreal>(0, bandWidth - width));
+    return QRectF(left, top, width, qMax<qreal>(40, text.height()));
+}
+
 PageSetup listReportPage(const ListReportRequest &request)
 {
     PageSetup page;
@@ -228,14 +242,14 @@ Report buildListReport(
     detail.height = G::detailHeight;
 
     // Columns past the printable width would be cut by the paper's edge: a figure cut
-    // there reads as another figure. They are left off the page whole, as the print
-    // dialogs' note tells the operator before printing.
+    // there reads as another figure. They are left off the page whole, the first one as
+    // well, as the print dialogs' note tells the operator before printing.
     const qreal bandWidth = listReportBandWidth(r.page);
     qreal x = 0;
     bool hasSums = false;
     for (const ListReportColumn &column : request.columns) {
         const qreal width = column.width;
-        if (x > 0 && x + width + G::columnGap > bandWidth + 0.5)
+        if (x + width + G::columnGap > bandWidth + 0.5)
             break;
         header.add(Element::vrule(x, 61, 24));
         detail.add(Element::vrule(x, -1, 26));
@@ -319,8 +333,7 @@ Report buildListReport(
         summary.add(Element::vrule(x, -1, G::cellHeight + 2));
     }
 
-    // Centred over the table as it prints, which is never wider than the page.
-    Element title = Element::label(QRectF(0, 10, x > 0 ? qMin(x, bandWidth) : bandWidth, 40),
+    Element title = Element::label(listTitleRect(request.title, fontOfSize(22), x, bandWidth, 10),
         request.title, Qt::AlignHCenter | Qt::AlignVCenter);
     title.name = QStringLiteral("qrlabelTitle");
     title.font = fontOfSize(22);
@@ -340,7 +353,12 @@ Report buildListReport(
     case ListReportStyle::PageLabel::BandEnd:
         labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
         break;
+    case ListReportStyle::PageLabel::EndsBandLess100:
+        labelRect = QRectF(0, 4, qMax<qreal>(0, bandWidth - 100), 24);
+        break;
     }
+    // On paper narrower than the label it ends at the band's end, not past the paper.
+    labelRect.setRight(qMin(labelRect.right(), bandWidth));
     Element page = Element::system(
         labelRect, SystemDataKind::PageNumber, QStringLiteral("第 %1 页"), labelAlignment);
     page.name = QStringLiteral("qrlabelPage");

@@ -96,6 +96,7 @@ struct ListReportStyle
         AtTableEnd, // right-aligned, ending where the table ends
         BandEndLess100, // from 100 units before the band's end, centred
         BandEnd, // right-aligned at the band's end
+        EndsBandLess100, // right-aligned, ending 100 units before the band's end
     };
 
     QString totalCaption = QStringLiteral("合  计");
@@ -142,6 +143,10 @@ struct TFormtsbmbb
 // The page a list report is printed on, and the width its bands have on that page.
 report::PageSetup listReportPage(const ListReportRequest &request);
 qreal listReportBandWidth(const report::PageSetup &page);
+// Where a list report's title stands: centred over a table `tableWidth` wide (over the
+// band when no column prints), wide enough for the whole title and within the band.
+QRectF listTitleRect(
+    const QString &title, const QFont &font, qreal tableWidth, qreal bandWidth, qreal top);
 // The width the table of columns of these widths takes in a list report.
 qreal listTableWidth(const QList<int> &columnWidths);
 

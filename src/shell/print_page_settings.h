@@ -95,4 +95,10 @@ ListReportRequest listReportRequest(const PrintPageSettings &settings,
     const QList<PrintColumn> &columns, const QString &title,
     const std::function<ListReportColumn(const PrintColumn &)> &describe);
 
+// The note a print dialog shows under its columns when the printed columns (and
+// `extraWidth` the report prints right of them) are wider than the chosen paper's
+// printable width, or empty when they fit. The reports leave such columns off whole.
+QString printWidthWarning(
+    const PrintPageSettings &settings, const QList<PrintColumn> &columns, qreal extraWidth = 0);
+
 } // namespace lectora

@@ -299,21 +299,7 @@ void PrintSettingsDialog::tickAll(bool ticked)
 
 QString PrintSettingsDialog::widthWarning() const
 {
-    const QList<PrintColumn> columns = printColumns();
-    if (columns.isEmpty())
-        return {};
-    QList<int> widths;
-    for (const PrintColumn &c : columns)
-        widths << c.width;
-    const qreal table = listTableWidth(widths) + extraTableWidth();
-    const qreal band = listReportBandWidth(
-        listReportPage(listReportRequest(settingsFromControls(), {}, {}, {})));
-    if (table <= band)
-        return {};
-    const auto mm = [](qreal units) { return QString::number(qRound(units * 25.4 / 96)); };
-    return QStringLiteral("所选各列共宽 %1 毫米，超出纸张可打印的 %2 毫米，右边的列打印不出来。"
-                          "请去掉一些列、调窄列宽，或改用横向或更宽的纸张。")
-        .arg(mm(table), mm(band));
+    return printWidthWarning(settingsFromControls(), printColumns(), extraTableWidth());
 }
 
 void PrintSettingsDialog::updateWidthWarning()

@@ -1,13 +1,25 @@
 #include "circulation/reader_cards.h"
 #include "circulation/reader_photos.h"
+#include "circulation/reader_print_dialog.h"
+#include "page_fit.h"
+#include "shell/report_preview.h"
 
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "reader_fixture.h"
 #include "test_tree.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace lectora;
@@ -65,6 +77,8 @@ private slots:
     void cardBack();
     void cardOrientationAndPaper();
     void settingsAndNotice();
+    void allColumnsOnB5();
+    void previewIsOneWindowOnTop();
 
 private:
     QSqlDatabase db() { return m_tree->db(); }
@@ -140,19 +154,20 @@ void TestReaderCards::readerList()
     QCOMPARE(doc.pageCount(), 2);
     QCOMPARE(doc.page.paperMm, QSizeF(182, 257));
     const QStringList items = textItems(doc);
-    for (const char *expected : { "page-header title=读者名单",
-             "column-header caption:READNAME=读者姓名", "column-header caption:ZJNO=借书证号",
-             "detail[0] READNAME=张三", "detail[1] ZJNO=0000000002", "detail[3] READNAME=赵六",
-             "page-footer page=第 1 页", "page-footer page=第 2 页" })
+    for (const char *expected :
+        { "page-header qrlabelTitle=读者名单", "page-header qrlabelREADNAME=读者姓名",
+            "page-header qrlabelZJNO=借书证号", "detail[0] qrdbtextREADNAME=张三",
+            "detail[1] qrdbtextZJNO=0000000002", "detail[3] qrdbtextREADNAME=赵六",
+            "page-footer qrlabelPage=第 1 页", "page-footer qrlabelPage=第 2 页" })
         QVERIFY2(
             items.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected)));
-    QCOMPARE(items.filter(QStringLiteral("caption:READNAME")).size(), 2); // header on every page
+    QCOMPARE(items.filter(QStringLiteral("qrlabelREADNAME")).size(), 2); // header on every page
 
     // Columns follow one another with a gap of 4; the title spans them.
     const qreal left = mmToUnits(10);
-    QCOMPARE(named(doc, 0, QStringLiteral("caption:ZJNO"))->rect.left(), left + 80 + 4 + 2);
-    QCOMPARE(named(doc, 0, QStringLiteral("ZJNO"), 0)->rect.width(), 100.0);
-    const DocItem *page = named(doc, 0, QStringLiteral("page"));
+    QCOMPARE(named(doc, 0, QStringLiteral("qrlabelZJNO"))->rect.left(), left + 80 + 4 + 2);
+    QCOMPARE(named(doc, 0, QStringLiteral("qrdbtextZJNO"), 0)->rect.width(), 100.0);
+    const DocItem *page = named(doc, 0, QStringLiteral("qrlabelPage"));
     QVERIFY(page->alignment & Qt::AlignRight);
     QCOMPARE(
         qRound(page->rect.right()), qRound(doc.page.pageSizeUnits().width() - mmToUnits(10) - 100));
@@ -277,6 +292,94 @@ void TestReaderCards::settingsAndNotice()
     old.write(toGbk(QStringLiteral("遗失赔偿。")));
     old.close();
     QCOMPARE(readReaderNotice(m_tree->state()), QStringLiteral("遗失赔偿。"));
+}
+
+// "全选" on B5: the columns the page cannot hold are left off whole, the dialog says so
+// in red, the title stands over the printed columns and each page has its number.
+void TestReaderCards::allColumnsOnB5()
+{
+    TFormtsgdzdjsz dialog(m_tree->state(), db());
+    QPushButton *all = nullptr;
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("全选"))
+            all = b;
+    QVERIFY(all);
+    QTest::mouseClick(all, Qt::LeftButton);
+    const QList<PrintColumn> columns = dialog.printColumns();
+    QCOMPARE(columns.size(), dialog.CheckListBoxzd->count());
+    QVERIFY(dialog.LabelWidthWarning->text().startsWith(QStringLiteral("所选各列共宽 ")));
+    QVERIFY(dialog.LabelWidthWarning->text().endsWith(QStringLiteral(
+        "毫米，右边的列打印不出来。请去掉一些列、调窄列宽，或改用横向或更宽的纸张。")));
+
+    const Document doc = dialog.listDocument();
+    QVERIFY2(fitsPageWidth(doc), qPrintable(QString::number(printedRightEdge(doc))));
+    qreal tableRight = 0;
+    int printed = 0;
+    for (const PrintColumn &c : columns) {
+        if (const DocItem *caption = named(doc, 0, QStringLiteral("qrlabel") + c.field)) {
+            ++printed;
+            tableRight = caption->rect.right() + 2;
+        }
+    }
+    QVERIFY(printed > 0 && printed < columns.size());
+    // Whole columns from the first, none cut.
+    for (int i = 0; i < columns.size(); ++i)
+        QCOMPARE(
+            named(doc, 0, QStringLiteral("qrlabel") + columns.at(i).field) != nullptr, i < printed);
+    const DocItem *title = named(doc, 0, QStringLiteral("qrlabelTitle"));
+    QVERIFY(title);
+    QCOMPARE(qRound(title->rect.center().x()), qRound((mmToUnits(10) + tableRight) / 2));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("readers.pdf"));
+    QVERIFY(writePdf(doc, pdf));
+    QProcess tool;
+    tool.start(
+        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    QVERIFY(tool.waitForFinished(30000));
+    QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    text.remove(QLatin1Char(' '));
+    QVERIFY2(text.contains(QStringLiteral("读者名单")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("赵六")), qPrintable(text));
+    QVERIFY(!text.contains(columns.last().title));
+}
+
+// Each preview replaces the last, opened maximized over the dialog, which owns it so the
+// preview takes clicks while the dialog is open.
+void TestReaderCards::previewIsOneWindowOnTop()
+{
+    TFormtsgdzdjsz dialog(m_tree->state(), db());
+    dialog.show();
+    QPushButton *previewButton = nullptr;
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("预览"))
+            previewButton = b;
+    QVERIFY(previewButton);
+    const auto previews = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<TFormPupreview *> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<TFormPupreview *>(w); p && p->isVisible())
+                open << p;
+        return open;
+    };
+    QTest::mouseClick(previewButton, Qt::LeftButton);
+    QTest::mouseClick(previewButton, Qt::LeftButton);
+    QList<TFormPupreview *> open = previews();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first()->parentWidget(), &dialog);
+    QVERIFY(open.first()->windowState() & Qt::WindowMaximized);
+    QVERIFY(named(open.first()->document(), 0, QStringLiteral("qrlabelTitle")));
+
+    dialog.PageControl1->setCurrentIndex(1);
+    QTest::mouseClick(previewButton, Qt::LeftButton);
+    open = previews();
+    QCOMPARE(open.size(), 1);
+    QVERIFY(named(open.first()->document(), 0, QStringLiteral("title")));
+    open.first()->close();
 }
 
 QTEST_MAIN(TestReaderCards)

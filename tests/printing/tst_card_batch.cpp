@@ -37,6 +37,7 @@ private slots:
     void dialogPrintsTheChosenRecords();
     void dialogRefusesABadRange();
     void closeKeepsTheSettings();
+    void dialogSaysWhatDoesNotFit();
 
 private:
     void addTitles(int count);
@@ -267,6 +268,32 @@ void TestCardBatch::closeKeepsTheSettings()
     QCOMPARE(page.customMm, QSizeF(130, 420));
     QCOMPARE(page.spacing, -20.0);
     QVERIFY(again.PageBox->EditWidth->isEnabled());
+}
+
+// The red note follows the paper, the margins and the card kind as the operator changes
+// them.
+void TestCardBatch::dialogSaysWhatDoesNotFit()
+{
+    addTitles(1);
+    TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    QCOMPARE(dialog.LabelFitWarning->text(), QString()); // B5, top 30, left 10
+    dialog.PageBox->ComboBoxPaper->setCurrentIndex(report::Paper::Default); // the card's own
+    QCOMPARE(dialog.LabelFitWarning->text(),
+        QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 47 "
+                       "毫米，每行右端和卡片下部的行打印不出来。请减小顶距或左边距，或改用更大"
+                       "的纸张。"));
+    dialog.PageBox->MaskEditTop->setValue(5);
+    dialog.PageBox->MaskEditLeft->setValue(5);
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    QTest::mouseClick(dialog.RadioKinds.at(2), Qt::LeftButton);
+    QVERIFY(dialog.LabelFitWarning->text().endsWith(
+        QStringLiteral("每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。")));
+    dialog.PageBox->ComboBoxPaper->setCurrentIndex(report::Paper::B5);
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.PageBox->ComboBoxPaper->setCurrentIndex(report::Paper::Custom);
+    dialog.PageBox->EditWidth->setText(QStringLiteral("100"));
+    dialog.PageBox->EditHeight->setText(QStringLiteral("60"));
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("每行右端和卡片下部的行")));
 }
 
 QTEST_MAIN(TestCardBatch)

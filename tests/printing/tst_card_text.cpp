@@ -2,7 +2,10 @@
 #include "printing/card_report.h"
 #include "printing/card_text.h"
 
+#include "platform/gbk.h"
+
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +60,80 @@ const report::DocItem *itemNamed(const report::DocPage &page, const QString &nam
     return nullptr;
 }
 
+// The record of 14 copies whose holdings go on to a continuation card: ten single
+// copies and a run of four.
+QStringList fourteenCopies()
+{
+    QStringList copies;
+    for (int i = 0; i < 10; ++i)
+        copies << QStringLiteral("%1").arg(900001 + 2 * i, 10, 10, QLatin1Char('0'));
+    for (int i = 0; i < 4; ++i)
+        copies << QStringLiteral("%1").arg(900030 + i, 10, 10, QLatin1Char('0'));
+    return copies;
+}
+
+CardFields continuedRecord()
+{
+    CardFields record = sampleRecord();
+    record.set(QStringLiteral("FLH"), QStringLiteral("G250.7"));
+    record.set(QStringLiteral("FLMC"), rep(QStringLiteral("附"), 60));
+    return record;
+}
+
+struct PdfWord
+{
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+
+// The words of a PDF with their boxes, as pdftotext reads them.
+QList<PdfWord> pdfWords(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    if (!tool.waitForFinished(30000))
+        return {};
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    int page = -1;
+    for (const QRegularExpressionMatch &m : word.globalMatch(html)) {
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        words << PdfWord { page,
+            QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+            m.captured(5) };
+    }
+    return words;
+}
+
+// Text items whose text, as the font sets it, leaves the printable part of the page.
+QStringList textsCut(const report::Document &document)
+{
+    const QSizeF paper = document.page.pageSizeUnits();
+    const QMarginsF m = document.page.marginsMm;
+    const QRectF printable(report::mmToUnits(m.left()), report::mmToUnits(m.top()),
+        paper.width() - report::mmToUnits(m.left() + m.right()),
+        paper.height() - report::mmToUnits(m.top() + m.bottom()));
+    QStringList cut;
+    for (const report::DocPage &page : document.pages)
+        for (const report::DocItem &item : page.items) {
+            if (item.kind != report::DocItem::Kind::Text || item.text.trimmed().isEmpty())
+                continue;
+            const QRectF inked(item.rect.topLeft(), report::measureText(item.text, item.font));
+            const QRectF room = item.clip.isEmpty() ? printable : item.clip & printable;
+            if (!room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inked))
+                cut << item.name + QLatin1Char(':') + item.text;
+        }
+    return cut;
+}
+
 } // namespace
 
 class TestCardText : public QObject
@@ -74,6 +151,11 @@ private slots:
     void continuationCards_data();
     void continuationCards();
     void longBarcodeListShowsTheCut();
+    void holdingsBreakBetweenBarcodes();
+    void continuationHoldingsClearTheCallNumber_data();
+    void continuationHoldingsClearTheCallNumber();
+    void fitWarningMatchesThePrint_data();
+    void fitWarningMatchesThePrint();
     void cardLayout();
     void authorCardsFollowOneAnother();
     void pdfReadsBack_data();
@@ -220,10 +302,11 @@ void TestCardText::continuationCards_data()
     QTest::addColumn<QString>("note");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("cards");
-    // Without a note the record takes 8 lines; each 52 bytes of note add one.
+    // Without a note the record takes 8 lines; each 52 bytes of note add one. Holdings
+    // that reach a second card start there on line 4, below the call number.
     QTest::newRow("ten lines, one card") << rep(QStringLiteral("附"), 40) << 10 << 1;
-    QTest::newRow("eleven lines, two cards") << rep(QStringLiteral("附"), 60) << 11 << 2;
-    QTest::newRow("longest record") << rep(QStringLiteral("附"), 200) << 13 << 2;
+    QTest::newRow("eleven lines, two cards") << rep(QStringLiteral("附"), 60) << 14 << 2;
+    QTest::newRow("longest record") << rep(QStringLiteral("附"), 200) << 14 << 2;
 }
 
 void TestCardText::continuationCards()
@@ -263,6 +346,132 @@ void TestCardText::longBarcodeListShowsTheCut()
     QVERIFY(holdings.last().text.endsWith(QStringLiteral("…")));
 }
 
+void TestCardText::holdingsBreakBetweenBarcodes()
+{
+    const QStringList copies = fourteenCopies();
+    const QStringList lines = holdingsLines(copies);
+    // 142 bytes in lines of at most 52, each ending after a comma.
+    QCOMPARE(lines.size(), 4);
+    for (const QString &line : lines)
+        QVERIFY2(gbkLength(line) <= 52, qPrintable(line));
+    QCOMPARE(lines.join(QString()), QStringLiteral("馆藏条码：") + printing::barcodeRanges(copies));
+    QVERIFY(lines.at(0).endsWith(QLatin1Char(',')));
+    QVERIFY(lines.at(1).endsWith(QLatin1Char(',')));
+    QVERIFY(lines.at(2).endsWith(QLatin1Char(',')));
+    QCOMPARE(lines.at(3), QStringLiteral("0000900030～0000900033"));
+    QCOMPARE(holdingsLines({}), QStringList { QStringLiteral("馆藏条码：") });
+}
+
+void TestCardText::continuationHoldingsClearTheCallNumber_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("general entry") << int(BookCardKind::General);
+    QTest::newRow("title entry") << int(BookCardKind::Title);
+    QTest::newRow("author entry") << int(BookCardKind::Author);
+}
+
+// A record of 14 copies printed on B5 with the default margins: the barcodes go on to the
+// second card, below its call number, each whole on one line.
+void TestCardText::continuationHoldingsClearTheCallNumber()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QFETCH(int, kind);
+    CardPageChoice page;
+    page.paperIndex = report::Paper::B5;
+    page.topMarginMm = 30;
+    page.leftMarginMm = 10;
+    const CardText text = bookCardText(BookCardKind(kind), continuedRecord(), fourteenCopies());
+    QCOMPARE(text.cardCount(), 2);
+    const report::Document document = layoutCards(bookCardForm(BookCardKind(kind)), page, { text });
+    QVERIFY2(textsCut(document).isEmpty(), qPrintable(textsCut(document).join('\n')));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));
+    QVERIFY(report::writePdf(document, pdf));
+    const QList<PdfWord> words = pdfWords(pdf);
+    QList<PdfWord> callNumbers;
+    QList<PdfWord> holdings;
+    for (const PdfWord &w : words) {
+        if (w.text == QStringLiteral("G250.7"))
+            callNumbers << w;
+        else if (w.text.contains(QStringLiteral("00009000")))
+            holdings << w;
+    }
+    QCOMPARE(callNumbers.size(), 2); // once a card
+    QVERIFY(!holdings.isEmpty());
+    for (const PdfWord &h : holdings)
+        for (const PdfWord &c : callNumbers)
+            QVERIFY2(h.page != c.page || !h.box.intersects(c.box),
+                qPrintable(h.text + QStringLiteral(" meets the call number")));
+    QStringList listed = fourteenCopies().mid(0, 10);
+    listed << QStringLiteral("0000900030") << QStringLiteral("0000900033");
+    for (const QString &barcode : listed) {
+        const bool whole = std::any_of(holdings.cbegin(), holdings.cend(),
+            [&](const PdfWord &w) { return w.text.contains(barcode); });
+        QVERIFY2(whole, qPrintable(barcode + QStringLiteral(" is not whole on one line")));
+    }
+    const bool rangeWhole = std::any_of(holdings.cbegin(), holdings.cend(),
+        [](const PdfWord &w) { return w.text.contains(QStringLiteral("0000900030～0000900033")); });
+    QVERIFY(rangeWhole);
+}
+
+void TestCardText::fitWarningMatchesThePrint_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("warning");
+    const int general = int(BookCardKind::General);
+    const int title = int(BookCardKind::Title);
+    const int author = int(BookCardKind::Author);
+    const int own = report::Paper::Default;
+    const int b5 = report::Paper::B5;
+    QTest::newRow("general, own paper, the default top 30")
+        << general << own << 30 << 10
+        << QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 47 "
+                          "毫米，每行右端和卡片下部的行打印不出来。请减小顶距或左边距，或改用"
+                          "更大的纸张。");
+    QTest::newRow("general, own paper, top 5, left 10")
+        << general << own << 5 << 10
+        << QStringLiteral("卡片需宽 116 毫米、高 65 毫米，所选纸张除去边距只有宽 114 毫米、高 72 "
+                          "毫米，每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。");
+    QTest::newRow("general, own paper, top 5, left 5") << general << own << 5 << 5 << QString();
+    QTest::newRow("title, own paper, top 5, left 5")
+        << title << own << 5 << 5
+        << QStringLiteral("卡片需宽 126 毫米、高 66 毫米，所选纸张除去边距只有宽 119 毫米、高 67 "
+                          "毫米，每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。");
+    QTest::newRow("author, own paper, top 5, left 5")
+        << author << own << 5 << 5
+        << QStringLiteral("卡片需宽 133 毫米、高 66 毫米，所选纸张除去边距只有宽 119 毫米、高 67 "
+                          "毫米，每行右端的字打印不出来。请减小顶距或左边距，或改用更大的纸张。");
+    QTest::newRow("title on B5") << title << b5 << 30 << 10 << QString();
+    QTest::newRow("author on B5") << author << b5 << 30 << 10 << QString();
+}
+
+// The dialog's note says a card is cut exactly when its print leaves the paper's
+// printable part: a record with full lines and a continuation card, laid out.
+void TestCardText::fitWarningMatchesThePrint()
+{
+    QFETCH(int, kind);
+    QFETCH(int, paper);
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(QString, warning);
+    CardPageChoice page;
+    page.paperIndex = paper;
+    page.topMarginMm = top;
+    page.leftMarginMm = left;
+    const CardForm form = bookCardForm(BookCardKind(kind));
+    CardFields record = continuedRecord();
+    record.set(QStringLiteral("TITLE"), rep(QStringLiteral("书"), 40));
+    const report::Document document
+        = layoutCards(form, page, { bookCardText(BookCardKind(kind), record, fourteenCopies()) });
+    const QString note = cardFitWarning(form, page);
+    QCOMPARE(note, warning);
+    QCOMPARE(!textsCut(document).isEmpty(), !note.isEmpty());
+}
+
 void TestCardText::cardLayout()
 {
     CardFields record = sampleRecord();
@@ -289,11 +498,14 @@ void TestCardText::cardLayout()
     QCOMPARE(itemNamed(document.pages.at(0), QStringLiteral("continuation"))->text,
         QStringLiteral("转次片"));
     QCOMPARE(itemNamed(document.pages.at(1), QStringLiteral("continuation"))->text, QString());
-    // Holdings lines start near the page's left edge, not at the text's left edge.
-    const report::DocItem *holdings = itemNamed(document.pages.at(1), QStringLiteral("holdings1"));
+    // Holdings lines start near the page's left edge, not at the text's left edge, and on
+    // a continuation card below the three lines of its call number.
+    const report::DocItem *blank = itemNamed(document.pages.at(1), QStringLiteral("holdings1"));
+    QVERIFY(!blank || blank->text.isEmpty());
+    const report::DocItem *holdings = itemNamed(document.pages.at(1), QStringLiteral("holdings4"));
     QVERIFY(holdings);
     QCOMPARE(holdings->text, QStringLiteral("馆藏条码：0001～0003,0005"));
-    QCOMPARE(holdings->rect.left(), left + left + 15);
+    QCOMPARE(holdings->rect.topLeft(), QPointF(left + left + 15, top + 80));
 }
 
 void TestCardText::authorCardsFollowOneAnother()

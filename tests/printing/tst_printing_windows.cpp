@@ -11,6 +11,7 @@
 #include "printing_fixture.h"
 #include "test_tree.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,8 @@ private slots:
     void catalogueUsesOnlyAValidSavedOrder();
     void spineLabelsFollowTheSelection();
     void spineLabelSheet();
+    void spineLabelSizeThatHoldsNoLabel_data();
+    void spineLabelSizeThatHoldsNoLabel();
     void everyCopyGetsAWholeLabel_data();
     void everyCopyGetsAWholeLabel();
     void accessionRegister_data();
@@ -278,6 +281,42 @@ void TestPrintingWindows::spineLabelSheet()
     dialog.SpinWidth->setValue(27);
     QCOMPARE(dialog.LabelPerRow->text(),
         QStringLiteral("所选纸张可打印宽度 167 毫米，每行可放 6 个书标。"));
+}
+
+void TestPrintingWindows::spineLabelSizeThatHoldsNoLabel_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("width 0") << 0 << 22
+                             << QStringLiteral("书标宽度 0 毫米放不下书标，至少要 10 毫米。");
+    QTest::newRow("width 9") << 9 << 22
+                             << QStringLiteral("书标宽度 9 毫米放不下书标，至少要 10 毫米。");
+    QTest::newRow("height 0") << 38 << 0
+                              << QStringLiteral("书标高度 0 毫米放不下书标，至少要 8 毫米。");
+}
+
+// A label size that holds no label is refused in the dialog: said in red while typing,
+// and preview and print show the message and print nothing.
+void TestPrintingWindows::spineLabelSizeThatHoldsNoLabel()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, message);
+    ScriptedInteraction interaction;
+    TFormtsgbqdysz dialog(m_tree->state(), db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
+    dialog.show();
+    dialog.SpinWidth->setValue(width);
+    dialog.SpinHeight->setValue(height);
+    QCOMPARE(dialog.LabelPerRow->text(), message);
+    QTest::mouseClick(dialog.ButtonPreview, Qt::LeftButton);
+    QTest::mouseClick(dialog.ButtonPrint, Qt::LeftButton);
+    QCOMPARE(interaction.texts(), (QStringList { message, message }));
+    QVERIFY(!dialog.preview().window());
+    QCOMPARE(dialog.focusWidget(), width < kMinLabelWidthMm ? dialog.SpinWidth : dialog.SpinHeight);
+    dialog.SpinWidth->setValue(38);
+    dialog.SpinHeight->setValue(22);
+    QVERIFY(dialog.LabelPerRow->text().startsWith(QStringLiteral("所选纸张可打印宽度")));
 }
 
 void TestPrintingWindows::everyCopyGetsAWholeLabel_data()

@@ -1,5 +1,6 @@
 #include "shell/computed_columns.h"
 #include "shell/list_report_forms.h"
+#include "shell/print_page_settings.h"
 
 #include "page_fit.h"
 #include "platform/database.h"
@@ -68,6 +69,14 @@ QString pdfText(const QString &file, int *pages)
     return out;
 }
 
+// The style of the three list report forms, numbered 0 to 2 in the test tables.
+ListReportStyle styleOfForm(int form)
+{
+    return form == 0 ? TFormdzyybb::style()
+        : form == 1  ? TFormtszxbb::style()
+                     : TFormtsbmbb::style();
+}
+
 } // namespace
 
 class TestListReports : public QObject
@@ -87,6 +96,10 @@ private slots:
     void pdfOfAListReport();
     void wideListKeepsPageNumberAndTitle_data();
     void wideListKeepsPageNumberAndTitle();
+    void narrowListKeepsItsTitle_data();
+    void narrowListKeepsItsTitle();
+    void widthWarning_data();
+    void widthWarning();
 };
 
 void TestListReports::rowsPerPage_data()
@@ -205,9 +218,7 @@ void TestListReports::sumsPerTemplate()
     QFETCH(QString, money);
     QFETCH(QString, count);
     QFETCH(QString, year);
-    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
-        : form == 1                         ? TFormtszxbb::style()
-                                            : TFormtsbmbb::style();
+    const ListReportStyle style = styleOfForm(form);
     ListReportRequest request;
     request.columns = bookColumns();
     request.columns << ListReportColumn { "HDXH", "序号", 60, ListColumnType::Integer }
@@ -424,9 +435,7 @@ void TestListReports::wideListKeepsPageNumberAndTitle()
         || QStandardPaths::findExecutable("pdfinfo").isEmpty())
         QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
     QFETCH(int, form);
-    const ListReportStyle style = form == 0 ? TFormdzyybb::style()
-        : form == 1                         ? TFormtszxbb::style()
-                                            : TFormtsbmbb::style();
+    const ListReportStyle style = styleOfForm(form);
     const QString longTitle = QStringLiteral("中华人民共和国图书馆事业发展史研究资料汇编");
     TableRows rows({ "TITLE", "CBS", "FBS", "DJ", "HDXH", "DGYEAR" });
     for (int i = 0; i < 35; ++i)
@@ -475,6 +484,86 @@ void TestListReports::wideListKeepsPageNumberAndTitle()
         QVERIFY(perPage.at(p).contains(QStringLiteral("出版社")));
         QVERIFY(!perPage.at(p).contains(QStringLiteral("15,521")));
     }
+}
+
+void TestListReports::narrowListKeepsItsTitle_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<int>("firstWidth");
+    QTest::addColumn<bool>("printed");
+    for (int form = 0; form < 3; ++form) {
+        const QByteArray name = QByteArray::number(form);
+        QTest::newRow("one narrow column on B5, form " + name)
+            << form << int(Paper::B5) << 40 << true;
+        QTest::newRow("a first column wider than 40 mm paper, form " + name)
+            << form << int(Paper::Custom) << 88 << false;
+    }
+}
+
+// A list of one narrow column prints its title whole, past the column if it must but on
+// the page; a first column wider than the page is left off whole like the others.
+void TestListReports::narrowListKeepsItsTitle()
+{
+    QFETCH(int, form);
+    QFETCH(int, paper);
+    QFETCH(int, firstWidth);
+    QFETCH(bool, printed);
+    const ListReportStyle style = styleOfForm(form);
+    TableRows rows({ "TXMBH" });
+    for (int i = 0; i < 3; ++i)
+        rows.addRow({ QStringLiteral("900000000%1").arg(i) });
+    ListReportRequest request;
+    request.title = QStringLiteral("图书编目清单");
+    request.paperIndex = paper;
+    request.customPaperMm = QSizeF(40, 100);
+    request.columns = { { "TXMBH", "条码", firstWidth, ListColumnType::Text } };
+    const Document doc = layout(buildListReport(style, request), rows);
+    QVERIFY2(test::fitsPageWidth(doc), qPrintable(QString::number(test::printedRightEdge(doc))));
+    const DocPage &first = doc.pages.at(0);
+    QCOMPARE(named(first, "qrdbtextTXMBH") != nullptr, printed);
+    const DocItem *title = named(first, "qrlabelTitle");
+    QVERIFY(title);
+    const qreal band = doc.page.pageSizeUnits().width() - mmToUnits(doc.page.marginsMm.left())
+        - mmToUnits(doc.page.marginsMm.right());
+    const qreal needed = measureText(title->text, title->font).width();
+    QVERIFY(title->rect.left() >= mmToUnits(doc.page.marginsMm.left()) - 0.01);
+    QVERIFY(title->rect.right() <= mmToUnits(doc.page.marginsMm.left()) + band + 0.01);
+    if (needed <= band)
+        QVERIFY2(title->rect.width() >= needed,
+            qPrintable(QStringLiteral("%1 < %2").arg(title->rect.width()).arg(needed)));
+}
+
+void TestListReports::widthWarning_data()
+{
+    QTest::addColumn<int>("paper");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("fits B5") << int(Paper::B5) << QList<int> { 200, 200 } << QString();
+    QTest::newRow("wider than B5")
+        << int(Paper::B5) << QList<int> { 300, 300, 200 }
+        << QStringLiteral("所选各列共宽 215 毫米，超出纸张可打印的 162 毫米，右边的列打印不出来。"
+                          "请去掉一些列、调窄列宽，或改用横向或更宽的纸张。");
+    QTest::newRow("first column wider than 40 mm paper")
+        << int(Paper::Custom) << QList<int> { 88, 40 }
+        << QStringLiteral("第一列宽 24 毫米，超出纸张可打印的 20 毫米，各列都打印不出来。"
+                          "请调窄列宽，或改用横向或更宽的纸张。");
+}
+
+void TestListReports::widthWarning()
+{
+    QFETCH(int, paper);
+    QFETCH(QList<int>, widths);
+    QFETCH(QString, warning);
+    PrintPageSettings settings;
+    settings.paperIndex = paper;
+    settings.paperWidth = QStringLiteral("40");
+    settings.paperHeight = QStringLiteral("100");
+    QList<PrintColumn> columns;
+    for (int w : widths)
+        columns << PrintColumn { QStringLiteral("F%1").arg(columns.size()), QStringLiteral("列"),
+            w };
+    QCOMPARE(printWidthWarning(settings, columns), warning);
 }
 
 QTEST_MAIN(TestListReports)
