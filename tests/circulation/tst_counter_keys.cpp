@@ -222,7 +222,9 @@ void TestCounterKeys::windowKeysWorkOnceOpened()
                                : "nothing")));
 }
 
-void TestCounterKeys::helpKeyInEveryWindow_data()
+namespace {
+// One row ("window") for each registered window, in key order, that `wanted` picks.
+void addWindowRows(const std::function<bool(QWidget *)> &wanted)
 {
     QTest::addColumn<QString>("window");
     Desk desk;
@@ -230,9 +232,15 @@ void TestCounterKeys::helpKeyInEveryWindow_data()
     keys.sort();
     for (const QString &key : std::as_const(keys)) {
         std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
-        if (w && !qobject_cast<QDialog *>(w.get()) && helpButton(w.get()))
+        if (w && wanted(w.get()))
             QTest::newRow(qPrintable(key)) << key;
     }
+}
+} // namespace
+
+void TestCounterKeys::helpKeyInEveryWindow_data()
+{
+    addWindowRows([](QWidget *w) { return !qobject_cast<QDialog *>(w) && helpButton(w); });
 }
 
 // F1 before any click opens the window's help, as its help button does.
@@ -273,19 +281,11 @@ void TestCounterKeys::helpKeyInTheInitialParameters()
 
 void TestCounterKeys::enterWalksTheFieldsAndConfirms_data()
 {
-    QTest::addColumn<QString>("window");
-    Desk desk;
-    QStringList keys = desk.registry.keys();
-    keys.sort();
-    for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
-        if (!w)
-            continue;
-        const QList<BrowseEditController *> all = controllers(w.get());
-        if (std::any_of(all.cbegin(), all.cend(),
-                [](const BrowseEditController *c) { return c->model() && c->mapper()->model(); }))
-            QTest::newRow(qPrintable(key)) << key;
-    }
+    addWindowRows([](QWidget *w) {
+        const QList<BrowseEditController *> all = controllers(w);
+        return std::any_of(all.cbegin(), all.cend(),
+            [](const BrowseEditController *c) { return c->model() && c->mapper()->model(); });
+    });
 }
 
 // An edit opened by its key: each Enter moves the focus on to another control that takes
