@@ -631,13 +631,11 @@ bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
     return true;
 }
 
-QString DataExchange::decoded(QByteArrayView bytes)
+std::optional<QString> DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    m_decoder.resetState();
-    const QString text = m_decoder.decode(bytes);
-    return m_decoder.hasError() ? fromGbk(bytes.toByteArray()) : text;
+    return m_gbk.decode(bytes);
 }
 
 void DataExchange::appendSlot(
@@ -810,6 +808,72 @@ bool DataExchange::storeRow(QSqlQuery &query)
     throw DbError(query.lastError());
 }
 
+namespace {
+
+// The values of a file that do not convert, field by field (the first record, why, and how
+// many records), and how many records hold any: a table is refilled only from a file
+// without them.
+class ValueFailures
+{
+public:
+    explicit ValueFailures(qsizetype fields)
+        : m_fields(fields)
+    { }
+
+    // Value `field` of `record` (1-based) does not convert, for `why`.
+    void add(int field, qint64 record, const QString &why)
+    {
+        Field &failed = m_fields[field];
+        if (failed.count++ == 0) {
+            failed.first = record;
+            failed.why = why;
+        }
+        m_inRecord = true;
+    }
+    // The record whose values were added is done.
+    void endRecord()
+    {
+        m_failedRecords += m_inRecord;
+        m_inRecord = false;
+    }
+    bool isEmpty() const { return m_failedRecords == 0; }
+
+    // The log lines under `caption`: one per field, naming `path` and the field as `where`
+    // names it, then the total.
+    QStringList lines(
+        const QString &caption, const QString &path, const std::function<QString(int)> &where) const
+    {
+        QStringList lines;
+        for (int f = 0; f < m_fields.size(); ++f) {
+            const Field &failed = m_fields.at(f);
+            if (failed.count == 0)
+                continue;
+            lines << exchangeLogLine(caption,
+                QStringLiteral("Error: %1的%2，第%3条记录：%4；共%5条记录不能转换")
+                    .arg(path, where(f))
+                    .arg(failed.first)
+                    .arg(failed.why)
+                    .arg(failed.count));
+        }
+        lines << exchangeLogLine(caption,
+            QStringLiteral("Error: 共%1条记录有不能转换的值，数据表未改动").arg(m_failedRecords));
+        return lines;
+    }
+
+private:
+    struct Field
+    {
+        qint64 first = 0;
+        QString why;
+        int count = 0;
+    };
+    QList<Field> m_fields;
+    qint64 m_failedRecords = 0;
+    bool m_inRecord = false;
+};
+
+} // namespace
+
 void DataExchange::importText(const QString &folder)
 {
     forEachFile(folder, QStringLiteral(".txt"), QStringLiteral("Start"),
@@ -841,7 +905,9 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     }
     const qint64 firstRow = file.pos();
     bool sound = true;
+    // Every line after the header is a record: record n is line n + 1.
     int number = 1;
+    ValueFailures failures(layout.size());
     while (!file.atEnd()) {
         const QByteArray bytes = chomp(file.readLine());
         ++number;
@@ -856,9 +922,26 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
             sound = false;
             continue;
         }
+        // Bytes that are not GBK would be stored as other characters, or as marks of
+        // characters that cannot be read.
+        int at = 0;
+        for (int i = 0; i < layout.size(); ++i) {
+            const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
+            at += layout.at(i).width;
+            if (!decoded(slot))
+                failures.add(i, number - 1, notGbkReason(slot.toByteArray()));
+        }
+        failures.endRecord();
     }
     if (!sound) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return;
+    }
+    if (!failures.isEmpty()) {
+        const QStringList lines = failures.lines(table.caption, path,
+            [&layout](int i) { return QStringLiteral("字段") + layout.at(i).field; });
+        for (const QString &text : lines)
+            line(text);
         return;
     }
     if (!file.seek(firstRow)) {
@@ -890,10 +973,15 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         bool ok = true;
         for (int i = 0; i < layout.size(); ++i) {
             const ExchangeSlot &slot = layout.at(i);
-            const QString text = decoded(slotBytes(bytes, at, slot.width)).trimmed();
+            const std::optional<QString> text = decoded(slotBytes(bytes, at, slot.width));
             at += slot.width;
+            if (!text) {
+                line(exchangeLogLine(
+                    table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+                return;
+            }
             bool valueOk = true;
-            query.bindValue(i, exchangeStoredValue(slot, text, &valueOk));
+            query.bindValue(i, exchangeStoredValue(slot, text->trimmed(), &valueOk));
             ok = ok && valueOk;
         }
         if (!ok || !storeRow(query))
@@ -939,18 +1027,10 @@ QList<int> DataExchange::dbaseColumnTargets(
 bool DataExchange::everyDbaseValueConverts(const DbfTable &source, const QString &path,
     const QList<int> &targetOf, const QList<FieldDef> &targets, const QString &caption)
 {
-    struct Failures
-    {
-        int first = -1; // record, 0-based
-        QString why;
-        int count = 0;
-    };
-    QList<Failures> failures(targetOf.size());
-    int failedRecords = 0;
+    ValueFailures failures(targetOf.size());
     for (int row = 0; row < source.recordCount(); ++row) {
         if (source.isDeleted(row))
             continue;
-        bool failed = false;
         for (int c = 0; c < targetOf.size(); ++c) {
             if (targetOf.at(c) < 0)
                 continue;
@@ -958,37 +1038,22 @@ bool DataExchange::everyDbaseValueConverts(const DbfTable &source, const QString
             const QVariant value = source.value(row, c, &why);
             if (why.isEmpty())
                 why = storedFieldValue(targets.at(targetOf.at(c)), value).failure;
-            if (why.isEmpty())
-                continue;
-            Failures &column = failures[c];
-            if (column.count++ == 0) {
-                column.first = row;
-                column.why = why;
-            }
-            failed = true;
+            if (!why.isEmpty())
+                failures.add(c, row + 1, why);
         }
-        failedRecords += failed;
+        failures.endRecord();
     }
-    if (failedRecords == 0)
+    if (failures.isEmpty())
         return true;
-    for (int c = 0; c < targetOf.size(); ++c) {
-        const Failures &column = failures.at(c);
-        if (column.count == 0)
-            continue;
+    const QStringList lines = failures.lines(caption, path, [&](int c) {
         const QString name = source.fields().at(c).name;
         const QString field = targets.at(targetOf.at(c)).field;
-        const QString where = name.compare(field, Qt::CaseInsensitive) == 0
+        return name.compare(field, Qt::CaseInsensitive) == 0
             ? QStringLiteral("字段") + field
             : QStringLiteral("列%1（字段%2）").arg(name, field);
-        line(exchangeLogLine(caption,
-            QStringLiteral("Error: %1的%2，第%3条记录：%4；共%5条记录不能转换")
-                .arg(path, where)
-                .arg(column.first + 1)
-                .arg(column.why)
-                .arg(column.count)));
-    }
-    line(exchangeLogLine(caption,
-        QStringLiteral("Error: 共%1条记录有不能转换的值，数据表未改动").arg(failedRecords)));
+    });
+    for (const QString &text : lines)
+        line(text);
     return false;
 }
 

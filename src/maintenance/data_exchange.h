@@ -2,6 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/dictionary.h"
+#include "platform/gbk.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -108,7 +109,11 @@ public:
     QByteArray exchangeLine(
         const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption);
 
-    // One table written to, or refilled from, the text file `path`.
+    // One table written to, or refilled from, the text file `path`. The file is read
+    // through first: a line of the wrong length or a value that is not GBK text leaves the
+    // table as it was, the log naming the file, the field, the first record and the count
+    // for such values. A record whose value is none of its field's type is logged and left
+    // out.
     void exportTable(const TableDef &table, const QString &path);
     void importTextTable(const TableDef &table, const QString &path);
     // One table refilled from the dBASE table `path`: the file is read through first, and
@@ -149,7 +154,8 @@ private:
     // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
     // character and it fits; false, with nothing appended, otherwise.
     bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
-    QString decoded(QByteArrayView bytes);
+    // The text of a slot's bytes; nothing when they are not GBK (or GB18030) text.
+    std::optional<QString> decoded(QByteArrayView bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
     // logging the table's `start` line.
@@ -162,7 +168,7 @@ private:
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;
     QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
-    QStringDecoder m_decoder { "GBK", QStringConverter::Flag::Stateless };
+    ExactGbkDecoder m_gbk;
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 

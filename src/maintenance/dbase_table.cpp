@@ -380,8 +380,7 @@ QVariant DbfTable::memo(
     const QByteArray trimmed = rightTrimmed(bytes.constData(), int(bytes.size()));
     if (const std::optional<QString> decoded = fromGbkExactly(trimmed))
         return *decoded;
-    return unreadable(
-        failure, QStringLiteral("备注“%1”中有不是GBK编码的字节").arg(fromGbk(trimmed).left(40)));
+    return unreadable(failure, QStringLiteral("备注") + notGbkReason(trimmed));
 }
 
 QVariant DbfTable::value(int row, int column, QString *failure) const
@@ -401,8 +400,7 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
             return {};
         if (const std::optional<QString> decoded = fromGbkExactly(bytes))
             return *decoded;
-        return unreadable(
-            failure, QStringLiteral("“%1”中有不是GBK编码的字节").arg(fromGbk(bytes).left(40)));
+        return unreadable(failure, notGbkReason(bytes));
     };
     switch (field.type) {
     case 'C':

@@ -340,11 +340,21 @@ void Version3Conversion::convert(const QString &sourceFolder)
         int cutMemos = 0;
         QString memoProblem;
         QVariantList values;
+        QStringList unreadable;
         QVariantList picked;
         for (int row = 0; row < source.recordCount(); ++row) {
             bool memoCut = false;
-            if (!source.record(row, &values, &memoCut)) {
+            if (!source.record(row, &values, &memoCut, &unreadable)) {
                 appender.refuse(row, file, QStringLiteral("无法读出"));
+                continue;
+            }
+            // A value the old table holds in bytes it cannot read would come in empty.
+            const auto failed = std::find_if(columns.begin(), columns.end(),
+                [&unreadable](int c) { return !unreadable.at(c).isEmpty(); });
+            if (failed != columns.end()) {
+                appender.refuse(row, file,
+                    source.fields().at(*failed).name + QStringLiteral(": ")
+                        + unreadable.at(*failed));
                 continue;
             }
             if (memoCut && cutMemos++ == 0)
@@ -387,18 +397,26 @@ namespace lectora::maintenance {
 
 namespace {
 
-// One row of an old FoxPro table, its values by old field name.
+// One row of an old FoxPro table, its values by old field name. A value whose bytes the
+// table cannot read is null, and `unreadable` names the first such field and why.
 class OldRow
 {
 public:
-    OldRow(const DbfTable &table, int row)
+    OldRow(const DbfTable &table, int row, QString *unreadable)
         : m_table(table)
         , m_row(row)
+        , m_unreadable(unreadable)
     { }
     QVariant operator()(const char *field) const
     {
         const int column = m_table.fieldIndex(QLatin1String(field));
-        return column < 0 ? QVariant() : m_table.value(m_row, column);
+        if (column < 0)
+            return {};
+        QString why;
+        const QVariant value = m_table.value(m_row, column, &why);
+        if (!why.isEmpty() && m_unreadable->isEmpty())
+            *m_unreadable = m_table.fields().at(column).name + QStringLiteral(": ") + why;
+        return value;
     }
     QString text(const char *field) const
     {
@@ -409,6 +427,7 @@ public:
 private:
     const DbfTable &m_table;
     int m_row;
+    QString *m_unreadable;
 };
 
 struct OldStep
@@ -621,7 +640,14 @@ bool Version1Conversion::run(const QString &dbfFolder)
                 for (int row = 0; row < source.recordCount(); ++row) {
                     if (source.isDeleted(row))
                         continue;
-                    QVariantList values = step.map(OldRow(source, row));
+                    QString unreadable;
+                    QVariantList values = step.map(OldRow(source, row, &unreadable));
+                    // Never empty in place of what the old table holds in bytes it cannot
+                    // read.
+                    if (!unreadable.isEmpty()) {
+                        appender.refuse(row, file, unreadable);
+                        continue;
+                    }
                     // Old flags that were never set are false.
                     for (int i = 0; i < values.size(); ++i)
                         if (values.at(i).isNull()

@@ -250,6 +250,7 @@ ParadoxHeader inspectParadoxTable(const QString &path)
 struct ParadoxTable::Private
 {
     pxdoc_t *doc = nullptr;
+    ExactGbkDecoder gbk;
     QString lastError;
     QByteArray record;
     ParadoxMemoFile memos;
@@ -348,9 +349,11 @@ int ParadoxTable::recordCount() const
     return d->doc ? PX_get_num_records(d->doc) : 0;
 }
 
-bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut)
+bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut, QStringList *failures)
 {
     values->clear();
+    if (failures)
+        failures->clear();
     m_memoProblem.clear();
     if (memoCut)
         *memoCut = false;
@@ -360,83 +363,101 @@ bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut)
     char *data = d->record.data();
     for (int i = 0; i < m_fields.size(); ++i) {
         const int length = fields[i].px_flen;
-        // A blank field is all zero bytes; pxlib gives a blank whole number as -2147483648
-        // and calls it a value.
-        if (std::all_of(data, data + length, [](char byte) { return byte == 0; })) {
-            *values << QVariant();
-            data += length;
-            continue;
-        }
-        QVariant value;
-        switch (fields[i].px_ftype) {
-        case pxfAlpha: {
-            char *text = nullptr;
-            if (PX_get_data_alpha(d->doc, data, length, &text) > 0 && text) {
-                value = fromGbk(QByteArray(text));
-                d->doc->free(d->doc, text);
-            }
-            break;
-        }
-        case pxfDate: {
-            long days = 0;
-            if (PX_get_data_long(d->doc, data, length, &days) > 0) {
-                int year = 0, month = 0, day = 0;
-                PX_SdnToGregorian(days + kParadoxDayOffset, &year, &month, &day);
-                value = QDate(year, month, day);
-            }
-            break;
-        }
-        case pxfTime: {
-            long ms = 0;
-            if (PX_get_data_long(d->doc, data, length, &ms) > 0)
-                value
-                    = QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("HH:mm:ss"));
-            break;
-        }
-        case pxfShort: {
-            short number = 0;
-            if (PX_get_data_short(d->doc, data, length, &number) > 0)
-                value = int(number);
-            break;
-        }
-        case pxfLong:
-        case pxfAutoInc: {
-            long number = 0;
-            if (PX_get_data_long(d->doc, data, length, &number) > 0)
-                value = qlonglong(number);
-            break;
-        }
-        case pxfCurrency:
-        case pxfNumber: {
-            double number = 0;
-            if (PX_get_data_double(d->doc, data, length, &number) > 0)
-                value = number;
-            break;
-        }
-        case pxfLogical: {
-            char flag = 0;
-            if (PX_get_data_byte(d->doc, data, length, &flag) > 0)
-                value = flag != 0;
-            break;
-        }
-        case pxfMemoBLOb:
-        case pxfFmtMemoBLOb:
-        case pxfBLOb:
-        case pxfGraphic: {
-            const QByteArray bytes = blob(data, length, memoCut);
-            if (!bytes.isNull())
-                value = fields[i].px_ftype == pxfMemoBLOb || fields[i].px_ftype == pxfFmtMemoBLOb
-                    ? QVariant(fromGbk(bytes))
-                    : QVariant(bytes);
-            break;
-        }
-        default:
-            break; // a type the library has no counterpart of
-        }
-        *values << value;
+        QString why;
+        *values << fieldValue(fields[i].px_ftype, data, length, memoCut, &why);
+        if (failures)
+            *failures << why;
         data += length;
     }
     return true;
+}
+
+QVariant ParadoxTable::fieldValue(int type, char *data, int length, bool *memoCut, QString *why)
+{
+    // A blank field is all zero bytes; pxlib gives a blank whole number as -2147483648 and
+    // calls it a value.
+    if (std::all_of(data, data + length, [](char byte) { return byte == 0; }))
+        return {};
+    // Shown as the file holds them, before pxlib turns them.
+    const QString shown = QString::fromLatin1(QByteArray(data, length).toHex(' '));
+    auto unreadable = [why, &shown](const QString &what) {
+        *why = QStringLiteral("“%1”不是%2").arg(shown, what);
+        return QVariant();
+    };
+    // Text is GBK throughout or refused: other bytes would become other characters.
+    auto text = [this, why](const QByteArray &bytes, const QString &what) {
+        if (const std::optional<QString> decoded = d->gbk.decode(bytes))
+            return QVariant(*decoded);
+        *why = what + notGbkReason(bytes);
+        return QVariant();
+    };
+    switch (type) {
+    case pxfAlpha: {
+        char *chars = nullptr;
+        const int got = PX_get_data_alpha(d->doc, data, length, &chars);
+        if (got == 0)
+            return {}; // the text ends at its first zero byte: there is none
+        if (got < 0 || !chars)
+            return unreadable(QStringLiteral("文字"));
+        const QByteArray bytes(chars);
+        d->doc->free(d->doc, chars);
+        return text(bytes, QString());
+    }
+    case pxfDate: {
+        long days = 0;
+        int year = 0, month = 0, day = 0;
+        if (PX_get_data_long(d->doc, data, length, &days) > 0)
+            PX_SdnToGregorian(days + kParadoxDayOffset, &year, &month, &day);
+        const QDate date(year, month, day);
+        return date.isValid() ? QVariant(date) : unreadable(QStringLiteral("日期"));
+    }
+    case pxfTime: {
+        long ms = 0;
+        if (PX_get_data_long(d->doc, data, length, &ms) <= 0 || ms < 0 || ms > 86399999)
+            return unreadable(QStringLiteral("时刻"));
+        return QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("HH:mm:ss"));
+    }
+    case pxfShort: {
+        short number = 0;
+        if (PX_get_data_short(d->doc, data, length, &number) <= 0)
+            return unreadable(QStringLiteral("整数"));
+        return int(number);
+    }
+    case pxfLong:
+    case pxfAutoInc: {
+        long number = 0;
+        if (PX_get_data_long(d->doc, data, length, &number) <= 0)
+            return unreadable(QStringLiteral("整数"));
+        return qlonglong(number);
+    }
+    case pxfCurrency:
+    case pxfNumber: {
+        double number = 0;
+        if (PX_get_data_double(d->doc, data, length, &number) <= 0)
+            return unreadable(QStringLiteral("数字"));
+        return number;
+    }
+    case pxfLogical: {
+        // Paradox writes false and true as 0x80 and 0x81, which pxlib gives as 0 and 1.
+        char flag = 0;
+        if (PX_get_data_byte(d->doc, data, length, &flag) <= 0 || (flag != 0 && flag != 1))
+            return unreadable(QStringLiteral("逻辑值"));
+        return flag != 0;
+    }
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfBLOb:
+    case pxfGraphic: {
+        const QByteArray bytes = blob(data, length, memoCut);
+        if (bytes.isNull())
+            return {};
+        if (type == pxfMemoBLOb || type == pxfFmtMemoBLOb)
+            return text(bytes, QStringLiteral("备注"));
+        return bytes;
+    }
+    default:
+        return {}; // a type the library has no counterpart of
+    }
 }
 
 QByteArray ParadoxTable::blob(const char *field, int length, bool *cut)

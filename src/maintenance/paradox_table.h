@@ -27,7 +27,8 @@ struct ParadoxHeader
 };
 ParadoxHeader inspectParadoxTable(const QString &path);
 
-// Reads a Paradox table (.DB) through pxlib. Text is decoded as GBK (code page 936).
+// Reads a Paradox table (.DB) through pxlib. Text is decoded as GBK (code page 936); field
+// names that are not GBK are read as far as they can be (they then match no library field).
 // Memos, formatted memos and binary blobs come whole from the memo file (.MB) beside the
 // table; `memoCut` tells when that file is missing or damaged and a blob could be read only
 // in part (as much as the file or the record holds).
@@ -54,12 +55,19 @@ public:
     const QList<ParadoxField> &fields() const { return m_fields; }
     int recordCount() const;
     // Every value of record `row` (0-based) in field order; false when it cannot be read.
-    // A blank value is a null QVariant.
-    bool record(int row, QVariantList *values, bool *memoCut = nullptr);
+    // A blank value is a null QVariant. A value whose bytes are none of its field's type
+    // (text that is not GBK, a day or time that does not exist, a flag that is neither) is
+    // null too and never read as another value: `failures`, when given, holds for each
+    // field why, in Chinese and naming the bytes, or nothing.
+    bool record(
+        int row, QVariantList *values, bool *memoCut = nullptr, QStringList *failures = nullptr);
     // Why the last record's blob was cut, when it was.
     QString memoProblem() const { return m_memoProblem; }
 
 private:
+    // The value of one field of pxlib's `type` from its bytes `data` (turned in place as
+    // pxlib reads them); null, with `why`, when they are none of the type's.
+    QVariant fieldValue(int type, char *data, int length, bool *memoCut, QString *why);
     QByteArray blob(const char *field, int length, bool *cut);
 
     struct Private;

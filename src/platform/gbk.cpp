@@ -1,8 +1,5 @@
 #include "platform/gbk.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
-
 namespace lectora {
 
 namespace {
@@ -76,17 +73,59 @@ QString fromGbk(const QByteArray &bytes)
 
 std::optional<QString> fromGbkExactly(const QByteArray &bytes)
 {
+    return ExactGbkDecoder().decode(bytes);
+}
+
+std::optional<QString> ExactGbkDecoder::decode(QByteArrayView bytes)
+{
     // GB18030 holds all of GBK; its converter also refuses bytes GBK's would quietly map
     // or drop, and the round trip catches whatever a converter passes without a word.
-    QStringDecoder decoder("GB18030", QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
-    const QByteArray back = encoder.encode(text);
-    if (encoder.hasError() || back != bytes)
-        return std::nullopt;
-    return text;
+    m_decoder.resetState();
+    QString text = m_decoder.decode(bytes);
+    m_encoder.resetState();
+    const QByteArray back = m_decoder.hasError() ? QByteArray() : m_encoder.encode(text);
+    if (!m_decoder.hasError() && !m_encoder.hasError() && back == bytes)
+        return text;
+    // A converter that has met bad bytes may go on reporting them after its state is
+    // reset (or may miss the next): sound text that follows is read by new ones.
+    m_decoder = QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+    m_encoder = QStringEncoder("GB18030", QStringConverter::Flag::Stateless);
+    return std::nullopt;
+}
+
+QString notGbkReason(const QByteArray &bytes)
+{
+    // The characters that read, and each byte that does not as "\xFF": a converter's
+    // guess would show other characters than the file holds.
+    ExactGbkDecoder decoder;
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size() && shown.size() < 40;) {
+        const uchar byte = uchar(bytes.at(i));
+        if (byte < 0x80) {
+            shown += QLatin1Char(char(byte));
+            ++i;
+            continue;
+        }
+        // A character of GBK is two bytes, one of GB18030 beyond it four.
+        qsizetype length = 0;
+        for (const qsizetype n : { 2, 4 }) {
+            if (i + n > bytes.size())
+                break;
+            if (const std::optional<QString> character
+                = decoder.decode(QByteArrayView(bytes).sliced(i, n))) {
+                shown += *character;
+                length = n;
+                break;
+            }
+        }
+        if (length == 0) {
+            shown += QStringLiteral("\\x")
+                + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            length = 1;
+        }
+        i += length;
+    }
+    return QStringLiteral("“%1”中有不是GBK编码的字节").arg(shown.left(40));
 }
 
 int gbkLength(const QString &text)

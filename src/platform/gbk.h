@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <optional>
 
@@ -15,6 +17,20 @@ QString fromGbk(const QByteArray &bytes);
 // The text of `bytes` when they are GBK (or GB18030) text that reads back to the same
 // bytes; nothing when some byte starts no character or a character is cut off.
 std::optional<QString> fromGbkExactly(const QByteArray &bytes);
+// fromGbkExactly() with its converters kept open, for a file of many values: opening
+// them for each value would cost more than the rest of its reading.
+class ExactGbkDecoder
+{
+public:
+    std::optional<QString> decode(QByteArrayView bytes);
+
+private:
+    QStringDecoder m_decoder { "GB18030", QStringConverter::Flag::Stateless };
+    QStringEncoder m_encoder { "GB18030", QStringConverter::Flag::Stateless };
+};
+// Why `bytes` are refused as text, in Chinese: "“…”中有不是GBK编码的字节", the bytes shown as
+// far as GBK reads them (at most 40 characters), for the operator to find the value.
+QString notGbkReason(const QByteArray &bytes);
 
 // Number of GBK bytes of `text`.
 int gbkLength(const QString &text);

@@ -487,6 +487,81 @@ private slots:
             (QStringList { "Blank", "中文书名" }));
     }
 
+    // Bytes that are not GBK text are never stored as other characters: the table keeps
+    // its rows and the log names the file, the field, the first record and the count.
+    // Sound GBK and GB18030 text goes in as it is.
+    void textValuesAreGbkOrTheTableIsKept_data()
+    {
+        QTest::addColumn<QList<int>>("lines"); // the records (1-based) whose slot is replaced
+        QTest::addColumn<QList<int>>("offsets"); // where each slot starts in its line
+        QTest::addColumn<QList<QByteArray>>("values"); // the slot's bytes, padded here
+        QTest::addColumn<QStringList>("log"); // "%1" the file
+        QTest::addColumn<QString>("names"); // NAME, TAIL of the rows after it; empty: kept
+        const QString start = "交换测试--------Start";
+        // NAME is 11 bytes wide at 0, TAIL 5 at 81; record 2 is "Blank".
+        QTest::newRow("0xFF bytes before Chinese in a name")
+            << QList<int> { 2 } << QList<int> { 0 }
+            << QList<QByteArray> { "\xff\xff" + toGbk(QStringLiteral("中文")) }
+            << QStringList { start,
+                   "交换测试--------Error: %1的字段NAME，第2条记录：“\\xFF\\xFF中文”中有不是GBK"
+                   "编码的字节；共1条记录不能转换",
+                   "交换测试--------Error: 共1条记录有不能转换的值，数据表未改动" }
+            << QString();
+        QTest::newRow("two fields of three records")
+            << QList<int> { 2, 1, 3 } << QList<int> { 0, 81, 81 }
+            << QList<QByteArray> { "\xff\xff" + toGbk(QStringLiteral("中文")), "ab\x81",
+                   "\x81\x30" }
+            << QStringList { start,
+                   "交换测试--------Error: %1的字段NAME，第2条记录：“\\xFF\\xFF中文”中有不是GBK"
+                   "编码的字节；共1条记录不能转换",
+                   "交换测试--------Error: %1的字段TAIL，第1条记录：“ab\\x81”中有不是GBK编码的"
+                   "字节；共2条记录不能转换",
+                   "交换测试--------Error: 共3条记录有不能转换的值，数据表未改动" }
+            << QString();
+        QTest::newRow("GBK and a GB18030 character")
+            << QList<int> { 2 } << QList<int> { 0 }
+            << QList<QByteArray> { toGbk(QStringLiteral("中\U00020000")) }
+            << QStringList { start, "交换测试--------Ok" }
+            << QStringLiteral("Alpha,z|中文书名,ab|中\U00020000,<null>");
+    }
+    void textValuesAreGbkOrTheTableIsKept()
+    {
+        QFETCH(QList<int>, lines);
+        QFETCH(QList<int>, offsets);
+        QFETCH(QList<QByteArray>, values);
+        QFETCH(QStringList, log);
+        QFETCH(QString, names);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QTemporaryDir folder;
+        QList<QByteArray> fileLines = exportedTestTable(tree.db(), folder);
+        const QString path = folder.filePath("TSG_XTEST.txt");
+        for (int i = 0; i < lines.size(); ++i) {
+            const int width = offsets.at(i) == 0 ? 11 : 5;
+            QByteArray slot = values.at(i);
+            slot.append(width - slot.size(), ' ');
+            fileLines[lines.at(i)].replace(offsets.at(i), width, slot);
+        }
+        writeFile(path, fileLines.join('\n'));
+        const auto before = dumpTable(tree.db(), "TSG_XTEST");
+
+        DataExchange exchange(tree.db());
+        exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
+        exchange.importText(folder.path());
+        // Every table of the library was written and goes back in; this one is the test's.
+        QCOMPARE(exchange.log().filter(QStringLiteral("交换测试--------")),
+            log.replaceInStrings("%1", path));
+        if (names.isEmpty()) {
+            QCOMPARE(dumpTable(tree.db(), "TSG_XTEST"), before);
+            return;
+        }
+        QStringList stored;
+        for (const QStringList &row :
+            rows(tree.db(), "SELECT NAME, TAIL FROM TSG_XTEST ORDER BY NAME"))
+            stored << row.join(',');
+        QCOMPARE(stored.join('|'), names);
+    }
+
     void importsDbaseByNameOrElseByPosition()
     {
         if (!havePythonDbf())

@@ -162,6 +162,7 @@ private slots:
     void version3DamagedMemoFile();
     void version3DamagedTableIsRefusedWhole();
     void version3BlankNumbersStayBlank();
+    void version3UnreadableValueRefusesItsRow();
     void version3ReadsAReadOnlySourceAndAsksTheOldPassword();
     void fullDiskLeavesTheLibrary_data();
     void fullDiskLeavesTheLibrary();
@@ -170,6 +171,7 @@ private slots:
     void version1TablesConvertWithKeysAndCopyNumbers();
     void version1Barcodes_data();
     void version1Barcodes();
+    void version1UnreadableValueRefusesItsRow();
     void windowsRunTheConversions();
 };
 
@@ -454,6 +456,53 @@ void TestOldVersionConversion::version3BlankNumbersStayBlank()
         QList<QStringList>({ { "<null>", "<null>" }, { "0", "2001-02-03" } }));
 }
 
+// A value whose bytes the old table cannot read (a name that is not GBK, a flag that is
+// neither) never comes in empty: its row is refused and logged with the field and why, the
+// others come over. A column that is not copied refuses nothing.
+void TestOldVersionConversion::version3UnreadableValueRefusesItsRow()
+{
+    QTemporaryDir old;
+    const QString path = old.filePath("tsg_reader.db");
+    QVERIFY(writeParadoxTable(path,
+        { { "ZJNO", pxfAlpha, 10 }, { "ICTF", pxfLogical, 1 }, { "READNAME", pxfAlpha, 20 },
+            { "YJYJ", pxfAlpha, 4 } },
+        { { "00000001", 1, "张三", QVariant() }, { "00000002", 1, "XX李四", QVariant() },
+            { "00000003", 0, "王五", QVariant() }, { "00000004", 0, "赵六", "YY" } }));
+    // The fixture writes sound values only: the damage is done to the file's bytes.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto patch = [&bytes](const QByteArray &from, const QByteArray &to) {
+        const qsizetype at = bytes.indexOf(from);
+        QVERIFY(at > 0 && bytes.indexOf(from, at + 1) < 0);
+        bytes.replace(at, to.size(), to);
+    };
+    patch("XX", "\xff\xff");
+    patch(QByteArray("00000003") + QByteArray(2, '\0') + "\x80", // false, as Paradox writes it
+        QByteArray("00000003") + QByteArray(2, '\0') + "\x85");
+    patch("YY", "\xff\xff"); // YJYJ is money in the library: the column is not copied
+    QVERIFY(file.seek(0));
+    QVERIFY(file.write(bytes) == bytes.size());
+    file.close();
+
+    TestTree tree;
+    tree.openAsSuperUser();
+    execSql(tree.db(), "DELETE FROM TSG_READER");
+    Run run;
+    Version3Conversion conversion(tree.db(), settingsFor(tree, run));
+    QVERIFY(conversion.run(old.path() + "/"));
+    QCOMPARE(run.log.filter(QStringLiteral("读者")),
+        QStringList({ QStringLiteral("  读者 ..."),
+            QStringLiteral("  读者: tsg_reader.db第2行未能写入: READNAME: "
+                           "“\\xFF\\xFF李四”中有不是GBK编码的字节"),
+            QStringLiteral("  读者: tsg_reader.db第3行未能写入: ICTF: “85”不是逻辑值"),
+            QStringLiteral("  读者有2行未能转换"), QStringLiteral("  读者转换结束.") }));
+    QCOMPARE(conversion.refusedRows(), 2);
+    QCOMPARE(rows(tree.db(), "SELECT ZJNO, ICTF, READNAME, YJYJ FROM TSG_READER ORDER BY ZJNO"),
+        QList<QStringList>(
+            { { "0000000001", "1", "张三", "<null>" }, { "0000000004", "0", "赵六", "<null>" } }));
+}
+
 // An old library on read-only media is read, never written; tables protected by the old
 // program's own password are opened with it, asked once.
 void TestOldVersionConversion::version3ReadsAReadOnlySourceAndAsksTheOldPassword()
@@ -722,6 +771,54 @@ void TestOldVersionConversion::version1Barcodes()
     QCOMPARE(
         run.notices.contains("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"),
         notice);
+}
+
+// A value whose bytes the old table cannot read never comes in empty (nor, for a flag, as
+// false): its row is refused and logged with the field and why.
+void TestOldVersionConversion::version1UnreadableValueRefusesItsRow()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QTemporaryDir old;
+    QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    failure = writeDbaseRows(old.path(), "reader.dbf",
+        "readname C(20); borrowno C(8); readform C(10); readclass C(20)",
+        "[('XX李四', '78', '教师', '二班'), ('张三', '77', '学生', '一班')][i]", 2);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The writer writes sound values only: the damage is done to the files' bytes.
+    const auto patch = [&old](const QString &name, const QByteArray &from, const QByteArray &to) {
+        QFile file(old.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(from);
+        QVERIFY(at > 0 && bytes.indexOf(from, at + 1) < 0);
+        bytes.replace(at, to.size(), to);
+        QVERIFY(file.seek(0));
+        QVERIFY(file.write(bytes) == bytes.size());
+    };
+    patch("reader.dbf", "XX", "\xff\xff");
+    // The copy of accession number 125: its flag, false, becomes a byte that is no flag.
+    const QByteArray copy = QByteArray("125") + QByteArray(15, ' ');
+    patch("zwtscch.dbf", copy + "F", copy + "X");
+
+    Run run;
+    maintenance::Version1Conversion conversion(tree.db(), settingsFor(tree, run));
+    QVERIFY(conversion.run(old.path() + "/"));
+    QCOMPARE(run.log.filter(QStringLiteral("未能写入")),
+        QStringList({ QStringLiteral("  图书条码: zwtscch.dbf第4行未能写入: JCFLAG: “X”不是逻辑值"),
+            QStringLiteral(
+                "  图书条码: zwtscch.dbf第5行未能写入: UNIQUE constraint failed: TSG_TXM.TXMBH"),
+            QStringLiteral("  读者: reader.dbf第1行未能写入: READNAME: "
+                           "“\\xFF\\xFF李四”中有不是GBK编码的字节") }));
+    QCOMPARE(conversion.refusedRows(), 3);
+    QCOMPARE(rows(tree.db(), "SELECT ZJNO, READNAME FROM TSG_READER"),
+        QList<QStringList>({ { "0000000077", "张三" } }));
+    QCOMPARE(rows(tree.db(), "SELECT TXMBH, JCYES FROM TSG_TXM ORDER BY rowid"),
+        QList<QStringList>({ { "000000000000123", "1" }, { "000000000000124", "0" },
+            { "000000000000200", "0" } }));
 }
 
 void TestOldVersionConversion::windowsRunTheConversions()
