@@ -2,7 +2,8 @@
 # The start of lectora to its login window beside a Qt hello-world that shows one Chinese
 # label (its floor), both on a fresh Xvfb display, pinned to the same cores, taken in
 # turns: from the start of the process to the X server's map of the window. Prints one
-# JSON line with the medians of the rounds, the splash's map and the ratio.
+# JSON line with the medians of the rounds, the splash's map and the ratio, and the same
+# for the CPU time each had used by then (the figure to compare on a busy machine).
 #   bash bench/startup_time.sh [cores] [rounds]   (default 0,1 and 9; build/ is used)
 set -euo pipefail
 cores=${1:-0,1}
@@ -29,13 +30,17 @@ watch() { taskset -c "$cores" "$build/bench/startup_watch" "$@"; }
 watch hello "$build/bench/startup_hello" >/dev/null
 watch 登录 "$work/lib/BIN/lectora" >/dev/null
 for _ in $(seq "$rounds"); do
-  watch hello "$build/bench/startup_hello" | awk '{ print $2 }' >>"$work/hello"
+  watch hello "$build/bench/startup_hello" >>"$work/hello"
   watch 登录 "$work/lib/BIN/lectora" >>"$work/lectora"
 done
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-hello=$(median <"$work/hello")
+hello=$(awk '{ print $2 }' "$work/hello" | median)
+hello_cpu=$(awk '{ print $3 }' "$work/hello" | median)
+login_cpu=$(awk '{ print $3 }' "$work/lectora" | median)
 splash=$(awk '{ print $1 }' "$work/lectora" | median)
 login=$(awk '{ print $2 }' "$work/lectora" | median)
 printf '{"name":"start_to_login_window","cores":"%s","rounds":%d,"login_ms":%s,"splash_ms":%s,' \
   "$cores" "$rounds" "$login" "$splash"
-printf '"hello_world_ms":%s,"ratio":%s}\n' "$hello" "$(awk -v a="$login" -v b="$hello" 'BEGIN { printf "%.2f", a / b }')"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+printf '"hello_world_ms":%s,"ratio":%s,"login_cpu_ms":%s,"hello_world_cpu_ms":%s,"cpu_ratio":%s}\n' \
+  "$hello" "$(ratio "$login" "$hello")" "$login_cpu" "$hello_cpu" "$(ratio "$login_cpu" "$hello_cpu")"

@@ -2,9 +2,11 @@
 // process is started to the moment the X server maps its first window, and to the map of
 // the window whose title contains TITLE; then ends the program.
 //   startup_watch TITLE PROGRAM [ARGUMENT...]
-// Prints "first_ms titled_ms" (milliseconds); exits non-zero when the titled window does
-// not appear within 30 seconds. The watcher reads the server's own map events (no
-// polling), so the figure is as close as the display gets to what is on screen.
+// Prints "first_ms titled_ms cpu_ms" (milliseconds; the last is the CPU time, user and
+// system, the program had used when it was ended, the fair figure on a busy machine);
+// exits non-zero when the titled window does not appear within 30 seconds. The watcher
+// reads the server's own map events (no polling), so the figure is as close as the
+// display gets to what is on screen.
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <ctime>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,12 +105,15 @@ int main(int argc, char *argv[])
         std::free(event);
     }
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    rusage usage {};
+    wait4(child, nullptr, 0, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     xcb_disconnect(c);
     if (titled < 0) {
         std::fprintf(stderr, "startup_watch: no window titled %s\n", wanted.c_str());
         return 1;
     }
-    std::printf("%.1f %.1f\n", first, titled);
+    std::printf("%.1f %.1f %.1f\n", first, titled, cpu);
     return 0;
 }
