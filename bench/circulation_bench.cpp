@@ -37,26 +37,6 @@ using namespace lectora;
 
 namespace {
 
-// Answers every prompt at once, as an operator pressing Enter would.
-class SilentInteraction : public Interaction
-{
-public:
-    QMessageBox::StandardButton message(QWidget *, const QString &, const QString &, MessageIcon,
-        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        return QMessageBox::Yes;
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    int exec(QDialog &) override { return 0; }
-};
-
 QSqlQuery prepared(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);

@@ -50,26 +50,6 @@ void settle(QTableView *grid = nullptr)
         grid->viewport()->grab();
 }
 
-// Answers the main window's notices (no printer on the benchmark's machine) with OK.
-class QuietInteraction : public Interaction
-{
-public:
-    QMessageBox::StandardButton message(QWidget *, const QString &, const QString &, MessageIcon,
-        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        return QMessageBox::Ok;
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    int exec(QDialog &) override { return QDialog::Rejected; }
-};
-
 // An installed tree around the benchmark's library file: the program's folders, the
 // table password the library was made with, and the file linked in as the data folder's
 // library. The program directory.
@@ -227,7 +207,7 @@ int main(int argc, char *argv[])
         db = QSqlDatabase();
         closeDatabase(kTsg);
         const QString programDir = installedTree(options.temporaryFolder(), file);
-        QuietInteraction quiet;
+        SilentInteraction quiet;
         Interaction::install(&quiet);
         AppState &running = appState();
         TDtsgData &data = TDtsgData::instance();
