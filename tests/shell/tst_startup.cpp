@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDriver>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -171,12 +172,24 @@ int main(int argc, char *argv[])
             login.BitBtnok->click();
             return dialog.result();
         });
-        QTimer::singleShot(500, [] {
+        // The operator quits once the main window is up and the program waits in its own
+        // event loop. A fixed delay fired too early on a slow start (a busy machine): it
+        // found no main window and its quit, made outside that loop, was lost, so the
+        // child never ended.
+        QTimer quitter;
+        quitter.setInterval(20);
+        QObject::connect(&quitter, &QTimer::timeout, [&quitter] {
+            if (QThread::currentThread()->loopLevel() != 1)
+                return;
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *main = qobject_cast<TFormtsgmain *>(w))
+                if (auto *main = qobject_cast<TFormtsgmain *>(w); main && main->isVisible()) {
+                    quitter.stop();
                     main->close();
-            QCoreApplication::quit();
+                    QCoreApplication::quit();
+                    return;
+                }
         });
+        quitter.start();
         const int status = RunLectora(qEnvironmentVariable("LECTORA_RUN_PROGRAM"),
             [](WindowRegistry &registry) { shell::registerWindows(registry); });
         for (const QString &text : ui.texts())
