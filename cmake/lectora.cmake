@@ -19,13 +19,29 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/lectora_pch.cpp CONTENT "// precompi
 add_library(lectora_pch OBJECT ${PROJECT_BINARY_DIR}/lectora_pch.cpp)
 target_link_libraries(lectora_pch PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Svg Qt6::Test)
-target_precompile_headers(lectora_pch PRIVATE
-  <QtCore> <QtGui> <QtWidgets> <QtSql> <QtPrintSupport> <QtTest>
+set(_pch_headers <QtCore> <QtGui> <QtWidgets> <QtSql> <QtPrintSupport> <QtTest>
   <algorithm> <functional> <memory> <optional> <vector>)
+target_precompile_headers(lectora_pch PRIVATE ${_pch_headers})
 
-# Gives <target> the shared precompiled header (and the headers it was made from).
+# A test program's own code is set-up and checks; what it tests lives in the libraries,
+# built as shipped. Unoptimised, a test program compiles in about 60% of the time. Its
+# header must be made the same way (the optimiser's macros differ), so tests have their own.
+set(LECTORA_TEST_OPTIMISATION -O0)
+add_library(lectora_test_pch OBJECT ${PROJECT_BINARY_DIR}/lectora_pch.cpp)
+target_link_libraries(lectora_test_pch PUBLIC
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Svg Qt6::Test)
+target_compile_options(lectora_test_pch PRIVATE ${LECTORA_TEST_OPTIMISATION})
+target_precompile_headers(lectora_test_pch PRIVATE ${_pch_headers})
+
+# Gives <target> the shared precompiled header (and the headers it was made from);
+# TEST: the one for test programs.
 function(lectora_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM lectora_pch)
+  if(ARGV1 STREQUAL "TEST")
+    target_precompile_headers(${target} REUSE_FROM lectora_test_pch)
+    target_compile_options(${target} PRIVATE ${LECTORA_TEST_OPTIMISATION})
+  else()
+    target_precompile_headers(${target} REUSE_FROM lectora_pch)
+  endif()
   target_link_libraries(${target} PRIVATE
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Svg Qt6::Test)
 endfunction()
@@ -59,5 +75,5 @@ function(lectora_test_program target src)
   qt_generate_moc(${src} ${_moc} TARGET ${target})
   target_sources(${target} PRIVATE ${_moc})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
-  lectora_use_pch(${target})
+  lectora_use_pch(${target} TEST)
 endfunction()
