@@ -5,6 +5,10 @@ check_linker_flag(CXX "-fuse-ld=lld" LECTORA_HAVE_LLD)
 if(LECTORA_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+# A program records only the shared libraries it calls. Every target is given all the Qt
+# modules of the shared precompiled header (the test library among them); without this
+# the program would load the unused ones at each start.
+add_link_options(LINKER:--as-needed)
 
 # Qt's test library defines each target's own folders (for QFINDTESTDATA, which nothing
 # here uses); they would make one precompiled header unusable across targets.
