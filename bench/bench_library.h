@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/interaction.h"
 #include "sample_library.h"
 
 #include <QCommandLineParser>
@@ -77,6 +78,26 @@ BesideShell timeBesideShell(
     int rounds, const QString &file, const QString &floorSql, const std::function<int()> &ours);
 // The shell alone: the median of `rounds` runs of `sql`, -1 when it is not installed.
 double shellMedianMs(int rounds, const QString &file, const QString &sql);
+
+// Answers every prompt at once, as an operator pressing Enter would.
+class SilentInteraction : public Interaction
+{
+public:
+    QMessageBox::StandardButton message(QWidget *, const QString &, const QString &, MessageIcon,
+        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Yes;
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    int exec(QDialog &) override { return 0; } // QDialog::Rejected
+};
 
 // One figure as a JSON line on standard output, its keys in the order they are added
 // (other tools read them by name).

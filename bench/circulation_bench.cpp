@@ -37,26 +37,6 @@ using namespace lectora;
 
 namespace {
 
-// Answers every prompt at once, as an operator pressing Enter would.
-class SilentInteraction : public Interaction
-{
-public:
-    QMessageBox::StandardButton message(QWidget *, const QString &, const QString &, MessageIcon,
-        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        return QMessageBox::Yes;
-    }
-    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    int exec(QDialog &) override { return 0; }
-};
-
 QSqlQuery prepared(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -81,8 +61,9 @@ QString number(qint64 n, int width)
 const char *const kClassNumbers[] = { "TP311", "TP312", "O13", "I247.5", "K825", "KT12", "F830",
     "G40", "H31", "B82", "D61", "R47", "S5", "TU2", "9", "J21", "N49", "Z228" };
 
-// The library: one reader type, `readers` readers, copies four to a title, `loans` loan
-// rows of which a tenth of the copies are open, and reader 1 holding `heavy` open loans.
+// The library: one reader type, `readers` readers (every fifth with a paid fine), copies
+// four to a title, `loans` loan rows of which a tenth of the copies are open, and reader 1
+// holding `heavy` open loans.
 void fillLibrary(QSqlDatabase db, qint64 copies, qint64 readers, qint64 loans, int heavy)
 {
     QRandomGenerator random(20261214);
@@ -110,6 +91,13 @@ void fillLibrary(QSqlDatabase db, qint64 copies, qint64 readers, qint64 loans, i
         run(reader, { number(i, 10), QStringLiteral("读者%1").arg(i) });
         load.row();
     }
+    // Every fifth reader once paid a fine: lending looks up the reader's unpaid fees in
+    // a table that holds rows for him, as a library's does.
+    QSqlQuery fee = prepared(db,
+        QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, FKRQ, CQTS, FKJE, FKYY, PAYED) "
+                       "VALUES (?, ?, '2026-11-01', 3, 0.3, '超期', '1')"));
+    for (qint64 i = 5; i <= readers; i += 5)
+        run(fee, { QStringLiteral("FK") + number(i, 10), number(i, 10) });
     QSqlQuery title = prepared(db,
         QStringLiteral("INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ, CBZ, HDFS, FLH, SSH, FBS) "
                        "VALUES (?, ?, '作者', '出版社', 30.5, ?, ?, 4)"));
@@ -241,6 +229,7 @@ public:
             "COMMIT",
             "SELECT " + loanColumns + " FROM TSG_TSLT WHERE TXMBH = ? AND " + open,
             "SELECT SJHRK, TXMBH FROM TSG_TXM WHERE TXMBH = ?",
+            "SELECT COUNT(ZJNO) FROM TSG_DZFK WHERE ZJNO = ? AND PAYED = '0'",
         };
         for (int i = 0; i < Count; ++i)
             if (sqlite3_prepare_v3(
@@ -272,6 +261,8 @@ public:
         char loanClass[3] = {};
         classOf(classNumber, loanClass);
         step(bind(ClassCount, card, loanClass));
+        // Fees are paid later (the installed setting): a reader who owes any may not borrow.
+        step(bind(UnpaidFees, card));
         step(m_s[Begin]);
         sqlite3_stmt *insert = bind(Insert, key, card);
         text(insert, 3, name);
@@ -346,6 +337,7 @@ private:
         Commit,
         ExactLoan,
         ExactCopy,
+        UnpaidFees,
         Count
     };
 
@@ -485,7 +477,8 @@ int main(int argc, char *argv[])
         const WalCheckpointer checkpointer(db);
         AppState state;
         state.WorkDate = QDate(2026, 12, 14);
-        state.FeePayTime = 1;
+        // The installed settings: fees are paid later, so lending looks for unpaid ones.
+        state.FeePayTime = 0;
         state.BarcodeLength = 15;
         state.CardNoLength = 10;
         LendingService lending(db, state);
@@ -557,12 +550,13 @@ int main(int argc, char *argv[])
                 const QByteArray other = shelfCopy().toLatin1();
                 if (other == barcode.toLatin1())
                     continue;
-                // The floor's texts are made before its clock starts, as a C program
-                // would have them at hand.
+                // The card and barcode are what the operator typed, at hand before either
+                // clock starts; the loan's key is made from the clock inside it, as the
+                // service makes its own.
                 const QByteArray floorCard = number(card.toLongLong(), 10).toLatin1();
+                t.restart();
                 const QByteArray floorKey
                     = (QStringLiteral("LT") + UnpacedRecordKey(Clock::current())).toUtf8();
-                t.restart();
                 floor.lend(floorCard.constData(), other.constData(), floorKey.constData());
                 add(lendFloor, msSince(t));
                 t.restart();

@@ -5,23 +5,73 @@
 // reused), tops the copies up to --copies, and prints one JSON line per figure.
 #include "bench_library.h"
 #include "platform/database.h"
+#include "platform/interaction.h"
 #include "platform/library_database.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
+#include "shell/sort_order.h"
 #include "sqlite_floor.h"
 #include "statistics/holdings_search.h"
+#include "statistics/holdings_search_dialogs.h"
+#include "statistics/holdings_search_window.h"
 #include "statistics/statistics_frame.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTextStream>
 
 #include <algorithm>
 
 using namespace lectora;
 
+namespace {
+
+// The operator at the conditions dialog: types a part of a title, picks "模糊" and
+// confirms.
+class TypedConditions : public Interaction
+{
+public:
+    explicit TypedConditions(const QString &title)
+        : m_title(title)
+    { }
+    QMessageBox::StandardButton message(QWidget *, const QString &, const QString &text,
+        MessageIcon, QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        throw DbError(EngineError::General, QStringLiteral("unexpected message: ") + text);
+    }
+    QString openFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString saveFile(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    int exec(QDialog &dialog) override
+    {
+        auto *conditions = qobject_cast<TFormtscx1 *>(&dialog);
+        if (!conditions)
+            return QDialog::Rejected;
+        conditions->Editsm->setText(m_title);
+        conditions->RadioFuzzy->setChecked(true);
+        return QDialog::Accepted;
+    }
+
+private:
+    QString m_title;
+};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const BenchCommandLine options(app,
         { titlesOption(QStringLiteral("200000")),
             { QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("1000000") },
@@ -82,23 +132,46 @@ int main(int argc, char *argv[])
         HoldingsConditions contains;
         contains.title = QStringLiteral("数据");
         contains.exact = false;
+        // The first screen as the operator waits for it: "查询" in the search window, the
+        // conditions confirmed, the list read in the order he once chose (kept in the
+        // settings, by title), its rows painted and the count in the status bar. The
+        // floor runs the same ordered statement for the rows the grid reads first, and
+        // the count, in one sqlite3 session.
+        AppState state;
+        state.PubDir = options.temporaryFolder() + QLatin1Char('/');
+        state.BarcodeLength = 15;
+        const SortOrder byTitle = buildSortOrder({ SortEntry { QStringLiteral("正题名") } },
+            sortFieldsOf(db, QStringLiteral("TSG_TSGC")));
+        if (byTitle.clause.isEmpty())
+            throw DbError(EngineError::General, QStringLiteral("no title in the sort fields"));
+        WritePubIniString(state.PubDir, kSettingsFileName, QStringLiteral("Formtsgtscx"),
+            QStringLiteral("OrderLine"), byTitle.clause);
+        WritePubIniString(state.PubDir, kSettingsFileName, QStringLiteral("Formtsgtscx"),
+            QStringLiteral("OrderText"), byTitle.text);
         const BuiltStatement containsSearch
-            = holdingsSearchStatement(*holdingsCondition(contains), {});
-        // What the window does before its first screen shows: the first rows the grid
-        // asks for, read column by column, and the count of the status bar; beside the
-        // condition's scan alone.
-        const BuiltStatement containsCount { QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC a "
-                                                            "WHERE ")
-                + holdingsCondition(contains)->sql,
-            holdingsCondition(contains)->values };
-        measure(QStringLiteral("holdings_title_contains_first_screen"), containsCount, [&] {
-            QSqlQueryModel model;
-            model.setQuery(execScrollableSql(db, containsSearch.sql, containsSearch.values));
-            for (int row = 0; row < model.rowCount(); ++row)
-                for (int column = 0; column < model.columnCount(); ++column)
-                    model.index(row, column).data();
-            return holdingsRowCount(db, containsSearch);
-        });
+            = holdingsSearchStatement(*holdingsCondition(contains), byTitle.clause);
+        TypedConditions typed(contains.title);
+        Interaction::install(&typed);
+        HoldingsSearchMemory memory;
+        TFormtsgtscx window(state, db, memory);
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+        int firstRows = 0;
+        measure(QStringLiteral("holdings_title_contains_first_screen"),
+            { containsSearch.sql + QStringLiteral(" LIMIT 256; SELECT COUNT(*) FROM (")
+                    + containsSearch.sql + QLatin1Char(')'),
+                containsSearch.values + containsSearch.values },
+            [&] {
+                window.search();
+                QApplication::processEvents();
+                window.DBGrid1->viewport()->grab();
+                firstRows = window.browseModel()->rowCount();
+                return window.StatusBar1[2]->text().mid(4).chopped(1).toInt();
+            });
+        Interaction::install(nullptr);
+        if (firstRows == 0)
+            throw DbError(EngineError::General, QStringLiteral("the search found nothing"));
         measure(QStringLiteral("holdings_title_contains_every_row"), containsSearch,
             stepAll(containsSearch));
 

@@ -5,7 +5,8 @@
 // library of N titles is made there. The library is copied first; FILE is not changed.
 // Prints one JSON line per figure, each followed by its peers in the same run: "gzip -1"
 // and "gunzip" of the same table files for the compression and the expansion, the sqlite3
-// shell's ".restore" of the same library for the restore, the same rebuild of TSG_TXM in
+// shell's ".restore" of the same library, and the restore's floor in the shell (below),
+// for the restore, the same rebuild of TSG_TXM in
 // the shell for the reorganisation, and for the text exchange of TSG_TSLT the shell's CSV
 // output and its ".import" of that CSV (indexes made after the rows, as ours are).
 #include "bench_library.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 
 #include <malloc.h>
 
@@ -141,13 +143,131 @@ int main(int argc, char *argv[])
                 isSoundTableFile(f.path, f.table);
         });
         report(QStringLiteral("restore_check_files"), seconds, total);
-        seconds = timed([&] {
+        // The floor starts from the library as the restore finds it.
+        const QString floorLibrary = options.temporaryPath(QStringLiteral("floor.sqlite"));
+        execSql(db, QStringLiteral("VACUUM INTO ?"), { floorLibrary });
+        // The sorter's threads as the operator's machine has them (its cores, or those
+        // the run is pinned to).
+        const int threads = QThread::idealThreadCount();
+        const double restoreSeconds = timed([&] {
             restoreTableFiles(library, files,
                 options.temporaryPath(QStringLiteral("staging.sqlite")),
                 options.temporaryPath(QStringLiteral("safety.sqlite")));
         });
-        report(QStringLiteral("restore_into_library"), seconds, total, files.size());
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        double floorSeconds = -1;
+        if (!shell.isEmpty()) {
+            // The restore's floor, the same work in the sqlite3 shell with the same engine
+            // settings (sorter threads, fast drops): the largest table files attached where
+            // they lie and the rest gathered in a work file first, as the engine attaches
+            // only ten files; then in one transaction, made durable at its commit, each
+            // table dropped, made again as the restore made it, its rows copied and the
+            // same indexes made after them. No safety copy is written.
+            QList<int> bySize;
+            for (int i = 0; i < files.size(); ++i)
+                bySize << i;
+            std::stable_sort(bySize.begin(), bySize.end(), [&files](int a, int b) {
+                return QFileInfo(files.at(a).path).size() > QFileInfo(files.at(b).path).size();
+            });
+            const int room = 10;
+            const int direct = files.size() <= room ? int(files.size()) : room - 1;
+            const QString staging = options.temporaryPath(QStringLiteral("floor-staging.sqlite"));
+            QStringList script { QStringLiteral("PRAGMA threads = %1;").arg(threads),
+                QStringLiteral("PRAGMA synchronous = FULL;"),
+                QStringLiteral("PRAGMA trusted_schema = OFF;"),
+                QStringLiteral("PRAGMA main.secure_delete = FAST;") };
+            auto literal = [](QString text) {
+                return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''"))
+                    + QLatin1Char('\'');
+            };
+            auto tableSql = [&db](const QString &schema, const QString &table) {
+                return scalar(db,
+                    QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' "
+                                   "AND name = ? COLLATE NOCASE")
+                        .arg(schema),
+                    { table })
+                    .toString();
+            };
+            QStringList sourceOf(files.size());
+            if (direct < files.size()) {
+                script << QStringLiteral("ATTACH %1 AS RST;").arg(literal(staging))
+                       << QStringLiteral("PRAGMA RST.journal_mode = OFF;")
+                       << QStringLiteral("PRAGMA RST.synchronous = OFF;");
+                for (int k = direct; k < files.size(); ++k) {
+                    const TableFile &f = files.at(bySize.at(k));
+                    execSql(db, QStringLiteral("ATTACH DATABASE ? AS src"), { f.path });
+                    const QString create = tableSql(QStringLiteral("src"), f.table);
+                    execSql(db, QStringLiteral("DETACH DATABASE src"));
+                    script << QStringLiteral("ATTACH %1 AS src;").arg(literal(f.path))
+                           << QString(create).replace(0,
+                                  int(QStringLiteral("CREATE TABLE ").size()),
+                                  QStringLiteral("CREATE TABLE RST."))
+                            + QLatin1Char(';')
+                           << QStringLiteral("INSERT INTO RST.%1 SELECT * FROM src.%1;")
+                                  .arg(quotedName(f.table))
+                           << QStringLiteral("DETACH src;");
+                    sourceOf[bySize.at(k)] = QStringLiteral("RST");
+                }
+            }
+            for (int k = 0; k < direct; ++k) {
+                sourceOf[bySize.at(k)] = QStringLiteral("F%1").arg(k + 1);
+                script << QStringLiteral("ATTACH %1 AS F%2;")
+                              .arg(literal(files.at(bySize.at(k)).path))
+                              .arg(k + 1);
+            }
+            script << QStringLiteral("BEGIN;");
+            for (int i = 0; i < files.size(); ++i) {
+                const QString table = quotedName(files.at(i).table);
+                script << QStringLiteral("DROP TABLE IF EXISTS main.%1;").arg(table)
+                       << tableSql(QStringLiteral("main"), files.at(i).table) + QLatin1Char(';')
+                       << QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2.%1;")
+                              .arg(table, sourceOf.at(i));
+                for (const QString &index : stringColumn(db,
+                         QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' "
+                                        "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+                         { files.at(i).table }))
+                    script << index + QLatin1Char(';');
+            }
+            script << QStringLiteral("COMMIT;");
+            floorSeconds = timed([&] {
+                QProcess sqlite;
+                sqlite.setStandardOutputFile(QProcess::nullDevice());
+                sqlite.start(shell, { floorLibrary });
+                sqlite.waitForStarted();
+                sqlite.write(script.join(QLatin1Char('\n')).toUtf8());
+                sqlite.closeWriteChannel();
+                sqlite.waitForFinished(-1);
+            });
+            const qint64 floorRows = [&] {
+                execSql(db, QStringLiteral("ATTACH DATABASE ? AS floor"), { floorLibrary });
+                qint64 n = 0;
+                for (const TableFile &f : files)
+                    n += scalar(db,
+                             QStringLiteral("SELECT COUNT(*) FROM floor.%1")
+                                 .arg(quotedName(f.table)))
+                             .toLongLong()
+                        - scalar(db,
+                            QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(quotedName(f.table)))
+                              .toLongLong();
+                execSql(db, QStringLiteral("DETACH DATABASE floor"));
+                return n;
+            }();
+            if (floorRows != 0)
+                QTextStream(stderr)
+                    << "restore floor: the shell's rows differ by " << floorRows << '\n';
+            QFile::remove(staging);
+        }
+        QFile::remove(floorLibrary);
+        FigureLine(QStringLiteral("restore_into_library"))
+            .decimal(QStringLiteral("seconds"), restoreSeconds, 3)
+            .number(QStringLiteral("bytes"), total)
+            .number(QStringLiteral("items"), files.size())
+            .number(QStringLiteral("threads"), threads)
+            .decimal(QStringLiteral("sqlite3_floor_seconds"), floorSeconds, 3)
+            .decimal(
+                QStringLiteral("ratio"), floorSeconds > 0 ? restoreSeconds / floorSeconds : 0, 2)
+            .withPeakKb()
+            .print();
         auto runShell = [&shell](const QStringList &arguments, const QByteArray &input = {},
                             const QString &output = {}) {
             return timed([&] {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace lectora {
@@ -46,6 +47,14 @@ inline long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The heap memory in use now (allocated and not freed), in kilobytes: unlike resident
+// memory it grows with what is kept even while freed memory is still there to reuse.
+inline long heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 } // namespace lectora

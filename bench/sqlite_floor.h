@@ -34,24 +34,32 @@ inline QString inlined(QString sql, const QVariantList &values)
 
 // The time the sqlite3 shell takes for `sql` on `file`, read only, as its own timer
 // tells it inside one session (the start of the process and the reading of the schema
-// left out): the floor a benchmark's figure is set beside. -1 when the shell fails.
+// left out): the floor a benchmark's figure is set beside. The statement runs once
+// before it is timed, so the shell's page cache is as warm as the program's connection,
+// which has run it before. -1 when the shell fails.
 inline double shellMs(const QString &sqlite3, const QString &file, const QString &sql)
 {
     QProcess p;
     p.start(sqlite3, { QStringLiteral("-readonly"), file });
-    p.write(QStringLiteral(".output /dev/null\nSELECT COUNT(*) FROM sqlite_master;\n"
+    p.write(QStringLiteral(".output /dev/null\nSELECT COUNT(*) FROM sqlite_master;\n%1;\n"
                            ".timer on\n%1;\n")
                 .arg(sql)
                 .toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(-1);
     const QByteArray out = p.readAllStandardOutput();
-    const qsizetype at = out.lastIndexOf("Run Time: real ");
-    if (at < 0)
-        return -1;
-    bool ok = false;
-    const double seconds = out.mid(at + 15).split(' ').value(0).trimmed().toDouble(&ok);
-    return ok ? seconds * 1000.0 : -1;
+    // The timer prints a line for each statement of `sql`: the floor is their sum.
+    double seconds = 0;
+    int lines = 0;
+    for (qsizetype at = out.indexOf("Run Time: real "); at >= 0;
+         at = out.indexOf("Run Time: real ", at + 1)) {
+        bool ok = false;
+        seconds += out.mid(at + 15).split(' ').value(0).trimmed().toDouble(&ok);
+        if (!ok)
+            return -1;
+        ++lines;
+    }
+    return lines > 0 ? seconds * 1000.0 : -1;
 }
 
 } // namespace lectora

@@ -1,6 +1,8 @@
 // Opening the cataloguing and staging windows, locating a title near the end and going
 // to the last row, on a large library; each figure beside its floor, the same reads run
-// by the sqlite3 shell on the same file:
+// by the sqlite3 shell on the same file. Then the resident memory while the operator
+// opens the cataloguing window from the main window's menu and closes it with "退出",
+// 400 times (its floor: no growth after the first cycles have filled the caches):
 //   title_window_bench [--db FILE] [--titles N] [--rounds N]
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
 // reused), then opens each window offscreen and prints one JSON line per figure.
@@ -11,18 +13,27 @@
 #include "peak_memory.h"
 #include "platform/clock.h"
 #include "platform/database.h"
+#include "platform/interaction.h"
 #include "platform/library_database.h"
+#include "platform/table_password.h"
 #include "shell/app_state.h"
+#include "shell/data_module.h"
 #include "shell/locate_dialog.h"
+#include "shell/main_window.h"
+#include "shell/program_icon.h"
 #include "shell/window_registry.h"
 #include "sqlite_floor.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextStream>
+#include <QToolButton>
 
 using namespace lectora;
 
@@ -39,11 +50,28 @@ void settle(QTableView *grid = nullptr)
         grid->viewport()->grab();
 }
 
+// An installed tree around the benchmark's library file: the program's folders, the
+// table password the library was made with, and the file linked in as the data folder's
+// library. The program directory.
+QString installedTree(const QString &folder, const QString &libraryFile)
+{
+    const QString root = folder + QStringLiteral("/LIB/");
+    for (const char *sub : { "BIN", "userDB", "syspub", "temp" })
+        QDir().mkpath(root + QLatin1String(sub));
+    writeTablePassword(root + QStringLiteral("syspub/"), QStringLiteral("bench"));
+    QFile::link(
+        QFileInfo(libraryFile).absoluteFilePath(), tsgFile(root + QStringLiteral("userDB/")));
+    return root + QStringLiteral("BIN/");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display is asked for: the memory figure is best taken on the
+    // operator's own platform (QT_QPA_PLATFORM=xcb under Xvfb).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const BenchCommandLine options(app,
         { titlesOption(QStringLiteral("1000000")),
@@ -171,26 +199,72 @@ int main(int argc, char *argv[])
         report(QStringLiteral("staging_open"), stagedMs, staged,
             firstPage.arg(QStringLiteral("TSG_SMYB")));
 
-        // The cataloguing window opened from its menu key and closed again, as the main
-        // window does, 200 times: whatever one opening keeps shows as resident memory that
-        // goes on rising after the first cycles have filled the engine's and Qt's caches.
+        // The cataloguing window opened from its menu command in the main window (the
+        // right checked, the wait box, the subwindow, the activity log) and closed with
+        // its "退出" button, 400 times: whatever one opening keeps shows as resident
+        // memory that goes on rising after the first cycles have filled the engine's and
+        // Qt's caches.
+        db = QSqlDatabase();
+        closeDatabase(kTsg);
+        const QString programDir = installedTree(options.temporaryFolder(), file);
+        SilentInteraction quiet;
+        Interaction::install(&quiet);
+        AppState &running = appState();
+        TDtsgData &data = TDtsgData::instance();
+        TDtsgData::deriveDirectories(running, programDir);
+        data.openActivityLog(running.PubDir);
+        data.openDatabases(running);
+        running.OperatorCode = QStringLiteral("SYS");
+        running.OperatorName = QStringLiteral("系统管理员");
+        running.IsSuperUser = true;
+        running.LoginOk = true;
+        running.WorkDate = state.WorkDate;
+        running.BarcodeLength = state.BarcodeLength;
         WindowRegistry registry;
         catalog::registerWindows(registry);
-        appState() = state;
+        QApplication::setWindowIcon(programIcon()); // as the program starts
         FigureLine memory(QStringLiteral("cataloguing_open_close_resident"));
         memory.number(QStringLiteral("rows"), rows);
-        for (int cycle = 1; cycle <= 200; ++cycle) {
-            QWidget *window = registry.create(QStringLiteral("FORMTSGTSBM"), nullptr);
-            window->resize(1000, 700);
-            window->show();
+        {
+            TFormtsgmain mainWindow(running, data, registry);
+            mainWindow.resize(1280, 900);
+            mainWindow.show();
             settle();
-            delete window;
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            settle();
-            if (cycle == 1 || cycle % 50 == 0)
-                memory.number(QStringLiteral("kb_after_%1").arg(cycle), residentKb());
+            QAction *command = nullptr;
+            for (QAction *action : mainWindow.findChildren<QAction *>())
+                if (action->data().toString() == QLatin1String("FORMTSGTSBM")) {
+                    command = action;
+                    break;
+                }
+            if (!command)
+                throw DbError(EngineError::General, QStringLiteral("no menu command 图书编目"));
+            qint64 kbAfter50 = 0;
+            qint64 heapAfter50 = 0;
+            for (int cycle = 1; cycle <= 400; ++cycle) {
+                command->trigger();
+                settle();
+                auto *window = mainWindow.findChild<TFormtsgtsbm *>();
+                if (!window)
+                    throw DbError(EngineError::General, QStringLiteral("图书编目 did not open"));
+                window->SpeedButtonClose->click();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                settle();
+                if (mainWindow.findChild<TFormtsgtsbm *>())
+                    throw DbError(EngineError::General, QStringLiteral("图书编目 did not close"));
+                if (cycle == 1 || cycle % 50 == 0)
+                    memory.number(QStringLiteral("kb_after_%1").arg(cycle), residentKb())
+                        .number(QStringLiteral("heap_kb_after_%1").arg(cycle), heapInUseKb());
+                if (cycle == 50) {
+                    kbAfter50 = residentKb();
+                    heapAfter50 = heapInUseKb();
+                }
+            }
+            memory.number(QStringLiteral("kb_growth_50_to_400"), residentKb() - kbAfter50)
+                .number(QStringLiteral("heap_kb_growth_50_to_400"), heapInUseKb() - heapAfter50);
         }
         memory.withPeakKb().print();
+        data.shutdown();
+        Interaction::install(nullptr);
         if (!right) {
             out << "title_window_bench: a window went to the wrong row\n";
             return 1;

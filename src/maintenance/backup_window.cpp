@@ -564,8 +564,17 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
     }
     setWaitText(
         wait, QStringLiteral("正在装入\"%1\"..").arg(shortenedPath(tsgFile(m_state.DataDir))));
+    // A large library takes half a minute: the box tells which table is going back.
     restoreTableFiles(tsgFile(m_state.DataDir), chosen, workDir + QStringLiteral("staging.sqlite"),
-        safetyCopyFile(m_state.DataDir));
+        safetyCopyFile(m_state.DataDir), [wait](const RestoreStep &step) {
+            QString text = QStringLiteral("正在装入第%1/%2个表\"%3\"")
+                               .arg(step.table)
+                               .arg(step.tables)
+                               .arg(step.description);
+            if (step.rows >= 0)
+                text += QStringLiteral("，共%1行").arg(step.rows);
+            setWaitText(wait, text + QStringLiteral(".."));
+        });
     return true;
 }
 

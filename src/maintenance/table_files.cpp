@@ -229,7 +229,8 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
 }
 
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
-    const QString &stagingFile, const QString &safetyCopy)
+    const QString &stagingFile, const QString &safetyCopy,
+    const std::function<void(const RestoreStep &)> &progress)
 {
     // A connection of its own: statements the program's windows keep open on theirs
     // neither block the replacement nor see half of it.
@@ -318,11 +319,25 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         // merged beat one large sort several times over.
         const SorterThreads threads(db);
         Transaction transaction(db);
-        for (int i = 0; i < defs.size(); ++i)
+        for (int i = 0; i < defs.size(); ++i) {
+            if (progress) {
+                const QString table
+                    = sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table;
+                // Only a large table takes long enough for its rows to be worth counting.
+                constexpr qint64 kLargeFile = 16 * 1024 * 1024;
+                const qint64 rows = QFileInfo(files.at(i).path).size() >= kLargeFile
+                    ? scalar(db,
+                        QStringLiteral("SELECT COUNT(*) FROM %1.%2")
+                            .arg(sources.at(i), quotedName(table)))
+                          .toLongLong()
+                    : -1;
+                progress(RestoreStep { i + 1, int(defs.size()), files.at(i).description, rows });
+            }
             rebuildTable(db, defs.at(i),
                 copyList(defs.at(i), columnNames(db, files.at(i).table, sources.at(i))),
                 sources.at(i),
                 sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table);
+        }
         transaction.commit();
     } catch (...) {
         detachAll();

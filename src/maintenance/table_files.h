@@ -46,12 +46,23 @@ bool isSoundTableFile(const QString &path, const QString &table);
 // previous one only once the new copy is complete). Throws DbError.
 void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy);
 
+// Where a restore stands, told before each table goes back: the table (from 1) of all,
+// its description, and for a large file the rows it holds (else -1).
+struct RestoreStep
+{
+    int table = 0;
+    int tables = 0;
+    QString description;
+    qint64 rows = -1;
+};
+
 // Puts the rows of sound table files into the library database file in one transaction: each table
 // is made anew from the library's dictionary and filled with the columns the dictionary
 // and the file share. `stagingFile` (in the work folder) gathers the files first;
 // `safetyCopy` receives a copy of the library database before anything is replaced.
 // On any error nothing is replaced; throws DbError.
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
-    const QString &stagingFile, const QString &safetyCopy);
+    const QString &stagingFile, const QString &safetyCopy,
+    const std::function<void(const RestoreStep &)> &progress = {});
 
 } // namespace lectora::maintenance

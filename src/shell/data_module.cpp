@@ -77,7 +77,18 @@ QString TDtsgData::DtsgDataCreate(AppState &state, const QString &programDir)
         m_accessDenied = error.engineCode() == EngineError::NoAccess;
         return error.text();
     }
+    m_unusedOpening = state.DataDir + QLatin1Char('\n') + state.TempDir;
     return {};
+}
+
+void TDtsgData::reopenDatabases(const AppState &state)
+{
+    const bool unused = !m_unusedOpening.isEmpty()
+        && m_unusedOpening == state.DataDir + QLatin1Char('\n') + state.TempDir && tsg().isOpen()
+        && tsgTmp().isOpen();
+    m_unusedOpening.clear();
+    if (!unused)
+        openDatabases(state);
 }
 
 void TDtsgData::openDatabases(const AppState &state)
@@ -131,6 +142,7 @@ void TDtsgData::openDatabases(const AppState &state)
 
 void TDtsgData::closeDatabases()
 {
+    m_unusedOpening.clear();
     m_checkpointer.reset();
     closeDatabase(kTsg);
     closeDatabase(kTsgTmp);

@@ -38,6 +38,10 @@ public:
     // A library that cannot be opened is told in a message that names its file; a
     // damaged work database holds no library data and is made anew.
     void openDatabases(const AppState &state);
+    // The same, except right after the module's creation opened them on the same folders
+    // and nothing has used them since: the first login then takes that opening over
+    // instead of making it again. Throws DbError.
+    void reopenDatabases(const AppState &state);
     void closeDatabases();
     // Closes every connection while the engine is still there; the lock stays held until
     // the module itself goes, at the very end of the process. The program calls it
@@ -63,6 +67,7 @@ private:
     bool m_logOpen = false;
     bool m_accessDenied = false;
     bool m_connected = false; // some connection was made and not yet shut down
+    QString m_unusedOpening; // the folders of the creation's opening, until it is taken
 };
 
 // Records that the logged-in operator activated the window with this caption.

@@ -44,7 +44,7 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
 
             // A re-login frees the lock of the last data directory before taking the new one.
             data.lock().release();
-            data.openDatabases(state);
+            data.reopenDatabases(state);
 
             QString lockError;
             switch (data.lock().acquire(state.DataDir, &lockError)) {

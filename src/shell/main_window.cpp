@@ -386,7 +386,11 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
     const QSize wanted
         = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
-    sub->setWindowIcon(windowIcon());
+    if (m_frameIcon.isNull())
+        m_frameIcon = windowIcon().isNull()
+            ? style()->standardIcon(QStyle::SP_TitleBarMenuButton, nullptr, this)
+            : windowIcon();
+    sub->setWindowIcon(m_frameIcon);
     window->show();
     sub->show();
     sub->resize(wanted + sub->size() - window->size());

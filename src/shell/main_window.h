@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include <functional>
@@ -102,6 +103,10 @@ private:
     // The program's name: the title without a window's caption, and what the exit
     // question names.
     QString m_programTitle;
+    // One icon for every feature window's frame: the title bar caches its scaled picture
+    // under the icon's key, so an icon made anew for each frame (the style's own, when
+    // the program has none) would leave a picture behind at every opening.
+    QIcon m_frameIcon;
 };
 
 // The working date as the status bar shows it: "2001 年 3 月 5 日".

@@ -719,8 +719,22 @@ private slots:
             const QString library = tsgFile(tree.state().DataDir);
             const QList<TableFile> files = writeTableFiles(library, tables, work.path());
             QVERIFY(files.size() > 20);
-            restoreTableFiles(
-                library, files, work.filePath("staging.sqlite"), work.filePath("safety.sqlite"));
+            // The wait box is told of every table in turn, as the files come.
+            QStringList steps, expected;
+            restoreTableFiles(library, files, work.filePath("staging.sqlite"),
+                work.filePath("safety.sqlite"), [&steps](const RestoreStep &step) {
+                    steps << QStringLiteral("%1/%2 %3 %4")
+                                 .arg(step.table)
+                                 .arg(step.tables)
+                                 .arg(step.description)
+                                 .arg(step.rows);
+                });
+            for (int i = 0; i < files.size(); ++i)
+                expected << QStringLiteral("%1/%2 %3 -1")
+                                .arg(i + 1)
+                                .arg(files.size())
+                                .arg(files.at(i).description);
+            QCOMPARE(steps, expected);
             QVERIFY(!QFile::exists(work.filePath("staging.sqlite")));
         } else {
             DataReorganisation reorganisation(tree.db());

@@ -259,6 +259,26 @@ private slots:
         QVERIFY(w->mdiArea()->subWindowList().first()->isVisible());
     }
 
+    // Every frame shows the one icon (the test program has none of its own): an icon made
+    // for each opening would leave its title-bar picture in the pixmap cache each time.
+    void framesShareOneIcon()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        QList<qint64> keys;
+        for (int opening = 0; opening < 3; ++opening) {
+            w->dispatch(kTsbm);
+            QCOMPARE(w->mdiArea()->subWindowList().size(), 1);
+            QMdiSubWindow *sub = w->mdiArea()->subWindowList().first();
+            QVERIFY(!sub->windowIcon().isNull());
+            keys << sub->windowIcon().cacheKey();
+            sub->grab();
+            QVERIFY(w->FindChildForm(kTsbm)->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(keys, QList<qint64>(3, keys.first()));
+    }
+
     void mapStaysBehindUnlessAsked()
     {
         Fixture f;

@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/ini_file.h"
 #include "platform/single_user_lock.h"
 #include "platform/table_password.h"
 #include "shell/login.h"
@@ -12,10 +13,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDriver>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -124,6 +128,34 @@ private slots:
             text.contains(library) && text.contains(QStringLiteral("已损坏")), qPrintable(text));
         QVERIFY(!data.tsg().isOpen());
     }
+
+    // The first login takes over the databases the start opened; a login after that, or
+    // on other folders (the sample library), opens them anew.
+    void firstLoginKeepsTheStartsOpening()
+    {
+        TestTree tree;
+        TDtsgData &data = tree.data();
+        auto handle = [&data] {
+            const QVariant v = data.tsg().driver()->handle();
+            return v.isValid() ? *static_cast<sqlite3 *const *>(v.constData()) : nullptr;
+        };
+        QCOMPARE(data.DtsgDataCreate(tree.state(), tree.programDir()), QString());
+        sqlite3 *started = handle();
+        QVERIFY(started);
+        QVERIFY(!PrepareLogin(tree.state(), data, tree.programDir()).endProgram);
+        QCOMPARE(handle(), started);
+        QVERIFY(!PrepareLogin(tree.state(), data, tree.programDir()).endProgram);
+        QVERIFY(data.tsg().isOpen());
+        QVERIFY(tableExists(data.tsg(), QStringLiteral("TSGYH")));
+
+        tree.makeLibraryDatabase(true);
+        QCOMPARE(data.DtsgDataCreate(tree.state(), tree.programDir()), QString());
+        IniFile(tree.state().settingsFile())
+            .writeBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), true);
+        QVERIFY(!PrepareLogin(tree.state(), data, tree.programDir()).endProgram);
+        QVERIFY(tree.state().DataDir.endsWith(QStringLiteral("SAMPDATA/")));
+        QCOMPARE(data.tsg().databaseName(), tsgFile(tree.state().DataDir));
+    }
 };
 
 int main(int argc, char *argv[])
@@ -140,12 +172,24 @@ int main(int argc, char *argv[])
             login.BitBtnok->click();
             return dialog.result();
         });
-        QTimer::singleShot(500, [] {
+        // The operator quits once the main window is up and the program waits in its own
+        // event loop. A fixed delay fired too early on a slow start (a busy machine): it
+        // found no main window and its quit, made outside that loop, was lost, so the
+        // child never ended.
+        QTimer quitter;
+        quitter.setInterval(20);
+        QObject::connect(&quitter, &QTimer::timeout, [&quitter] {
+            if (QThread::currentThread()->loopLevel() != 1)
+                return;
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *main = qobject_cast<TFormtsgmain *>(w))
+                if (auto *main = qobject_cast<TFormtsgmain *>(w); main && main->isVisible()) {
+                    quitter.stop();
                     main->close();
-            QCoreApplication::quit();
+                    QCoreApplication::quit();
+                    return;
+                }
         });
+        quitter.start();
         const int status = RunLectora(qEnvironmentVariable("LECTORA_RUN_PROGRAM"),
             [](WindowRegistry &registry) { shell::registerWindows(registry); });
         for (const QString &text : ui.texts())
