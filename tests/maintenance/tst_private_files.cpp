@@ -37,11 +37,6 @@ struct stat statOf(const QString &path)
     return info;
 }
 
-mode_t modeOf(const QString &path)
-{
-    return statOf(path).st_mode;
-}
-
 // A group the test may give its files other than its own primary one: any group for
 // root, else one of its supplementary groups; -1 when there is none.
 gid_t otherGroup()
