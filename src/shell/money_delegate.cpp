@@ -4,7 +4,6 @@
 #include "platform/database.h"
 #include "platform/report/number_format.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 
@@ -33,10 +32,10 @@ void MoneyDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
 void showMoneyColumns(QTableView *grid, QSqlDatabase db, const QString &table)
 {
     const QSqlRecord fields = modelFields(grid->model());
-    QSqlQuery rows = execSql(db,
+    const QStringList moneyFields = stringColumn(db,
         QStringLiteral("SELECT Ffield FROM fsysdata WHERE Ftable = ? AND Ftype = '$'"), { table });
-    while (rows.next()) {
-        const int column = fields.indexOf(rows.value(0).toString()); // case-blind
+    for (const QString &name : moneyFields) {
+        const int column = fields.indexOf(name); // case-blind
         if (column >= 0 && !dynamic_cast<MoneyDelegate *>(grid->itemDelegateForColumn(column)))
             grid->setItemDelegateForColumn(column, new MoneyDelegate(grid));
     }

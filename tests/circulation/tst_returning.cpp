@@ -61,6 +61,15 @@ QByteArray photoJpeg()
     return jpeg;
 }
 
+// The counter's reader 张三, a student, at a fine of 0.1 a day.
+void addFinedStudent(CirculationFixture &f)
+{
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.1"));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+}
+
 } // namespace
 
 class TestReturning : public QObject
@@ -349,10 +358,7 @@ void TestReturning::scannerReturnsByCopy()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    IniFile(f.state().settingsFile())
-        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.1"));
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    addFinedStudent(f);
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ZP = ? WHERE ZJNO = ?"),
         { photoJpeg(), kCard });
     f.addCopy(kBarcode, QStringLiteral("K81"));
@@ -420,10 +426,7 @@ void TestReturning::returnBeforeItsLoanIsRefused()
     QFETCH(QString, status);
     CirculationFixture f;
     ScriptedInteraction ui;
-    IniFile(f.state().settingsFile())
-        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.1"));
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    addFinedStudent(f);
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 4, 29), QDate(2024, 5, 29));
