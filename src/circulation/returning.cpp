@@ -6,7 +6,7 @@
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QSqlQuery>
 

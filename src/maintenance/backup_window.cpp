@@ -8,7 +8,7 @@
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 #include "shell/work_folder.h"

@@ -8,7 +8,7 @@
 #include "maintenance/table_rebuild.h"
 #include "platform/database.h"
 #include "platform/dictionary.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "initial_parameters_window.h"
 
-#include "app_state.h"
-#include "browse_edit_controller.h"
-#include "data_module.h"
-#include "help_pages.h"
+#include "shell/app_state.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/guarded_action.h"
-#include "tool_panel.h"
+#include "shell/help_pages.h"
+#include "shell/library_connections.h"
+#include "shell/tool_panel.h"
 
 #include "platform/interaction.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature_window.h"
+#include "shell/feature_window.h"
 
 #include <QDate>
 #include <QSqlDatabase>

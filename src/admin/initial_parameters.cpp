@@ -1,7 +1,7 @@
 #include "initial_parameters.h"
 
-#include "app_state.h"
-#include "settings.h"
+#include "shell/app_state.h"
+#include "shell/settings.h"
 
 #include "platform/ini_file.h"
 #include "platform/money_dates.h"

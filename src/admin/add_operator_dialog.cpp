@@ -1,7 +1,7 @@
 #include "add_operator_dialog.h"
 
-#include "browse_edit_controller.h"
 #include "operators.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/guarded_action.h"
 
 #include "platform/database.h"

@@ -1,9 +1,9 @@
 #include "open_day_calendar_window.h"
 
-#include "data_module.h"
 #include "open_day_calendar.h"
 #include "shell/guarded_action.h"
-#include "tool_panel.h"
+#include "shell/library_connections.h"
+#include "shell/tool_panel.h"
 
 #include "platform/clock.h"
 #include "platform/database.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feature_window.h"
-#include "menu_rights.h"
+#include "shell/feature_window.h"
+#include "shell/menu_rights.h"
 
 #include <QSqlDatabase>
 

@@ -1,9 +1,9 @@
 #include "publishers_window.h"
 
-#include "app_state.h"
-#include "data_module.h"
 #include "publishers.h"
+#include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"

@@ -1,4 +1,4 @@
-#include "window_registry.h"
+#include "shell/window_registry.h"
 
 #include "dictionary_window.h"
 #include "initial_parameters_window.h"

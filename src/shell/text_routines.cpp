@@ -1,4 +1,4 @@
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include "platform/clock.h"
 

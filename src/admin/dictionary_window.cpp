@@ -1,11 +1,11 @@
 #include "dictionary_window.h"
 
-#include "browse_edit_controller.h"
-#include "data_module.h"
-#include "grid_columns.h"
-#include "record_navigator.h"
+#include "shell/browse_edit_controller.h"
+#include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
-#include "tool_panel.h"
+#include "shell/library_connections.h"
+#include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menu_rights.h"
+#include "shell/menu_rights.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,5 +1,5 @@
 #include "platform/clock.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,4 +281,4 @@ void TestSharedRoutines::padNumber()
 }
 
 QTEST_GUILESS_MAIN(TestSharedRoutines)
-#include "tst_shared_routines.moc"
+#include "tst_routines.moc"

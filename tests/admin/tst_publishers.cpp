@@ -1,9 +1,9 @@
+#include "admin/issuing_units_window.h"
+#include "admin/publishers.h"
+#include "admin/publishers_window.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "shell/browse_edit_controller.h"
-#include "shell/issuing_units_window.h"
-#include "shell/publishers.h"
-#include "shell/publishers_window.h"
 #include "test_tree.h"
 
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #include "change_password_dialog.h"
 
-#include "app_state.h"
 #include "operators.h"
-#include "passwords.h"
+#include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
+#include "shell/passwords.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"

@@ -1,4 +1,4 @@
-#include "data_module.h"
+#include "library_connections.h"
 
 #include "app_state.h"
 #include "platform/clock.h"

@@ -1,12 +1,12 @@
 #include "operators_window.h"
 
 #include "add_operator_dialog.h"
-#include "app_state.h"
 #include "change_password_dialog.h"
-#include "data_module.h"
 #include "operators.h"
+#include "shell/app_state.h"
 #include "shell/guarded_action.h"
-#include "tool_panel.h"
+#include "shell/library_connections.h"
+#include "shell/tool_panel.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"

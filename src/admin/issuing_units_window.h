@@ -1,7 +1,7 @@
 #pragma once
 
-#include "edit_window_frame.h"
-#include "feature_window.h"
+#include "shell/edit_window_frame.h"
+#include "shell/feature_window.h"
 
 namespace lectora {
 

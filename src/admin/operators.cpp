@@ -1,8 +1,8 @@
 #include "operators.h"
 
-#include "app_state.h"
-#include "passwords.h"
 #include "platform/database.h"
+#include "shell/app_state.h"
+#include "shell/passwords.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
+#include "admin/dictionary_window.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
-#include "shell/dictionary_window.h"
 #include "shell/window_registry.h"
 
 #include "platform/database.h"

@@ -1,6 +1,6 @@
+#include "admin/initial_parameters.h"
+#include "admin/initial_parameters_window.h"
 #include "platform/ini_file.h"
-#include "shell/initial_parameters.h"
-#include "shell/initial_parameters_window.h"
 #include "test_tree.h"
 
 #include <QCheckBox>

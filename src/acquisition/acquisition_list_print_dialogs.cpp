@@ -1,4 +1,4 @@
-#include "acquisition/list_print_dialog.h"
+#include "acquisition/acquisition_list_print_dialogs.h"
 
 #include "acquisition/list_controls.h"
 #include "platform/database.h"
