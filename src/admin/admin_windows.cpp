@@ -1,4 +1,4 @@
-#include "shell/window_registry.h"
+#include "admin_windows.h"
 
 #include "dictionary_window.h"
 #include "initial_parameters_window.h"
@@ -6,12 +6,12 @@
 #include "open_day_calendar_window.h"
 #include "operators_window.h"
 #include "publishers_window.h"
+#include "shell/window_registry.h"
 
-namespace lectora::shell {
+namespace lectora::admin {
 
 void registerWindows(WindowRegistry &registry)
 {
-    // The shell's feature windows register their keys here.
     registry.add(
         QStringLiteral("FORMTSGXTZD"), [](QWidget *parent) { return new Tformtsgxtzd(parent); });
     registry.add(
@@ -26,4 +26,4 @@ void registerWindows(WindowRegistry &registry)
         QStringLiteral("FORMTSGQKKS"), [](QWidget *parent) { return new Tformtsgqkks(parent); });
 }
 
-} // namespace lectora::shell
+} // namespace lectora::admin

@@ -1,3 +1,4 @@
+#include "admin/admin_windows.h"
 #include "admin/dictionary_window.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
@@ -120,7 +121,7 @@ void TestCodeTables::startRowsCoverEveryCategory()
 void TestCodeTables::windowShowsCategory()
 {
     WindowRegistry registry;
-    shell::registerWindows(registry);
+    admin::registerWindows(registry);
     std::unique_ptr<QWidget> created(registry.create(QStringLiteral("FORMTSGXTZD"), nullptr));
     auto *window = qobject_cast<Tformtsgxtzd *>(created.get());
     QVERIFY(window);
