@@ -6,8 +6,8 @@
 #include "platform/money_dates.h"
 #include "platform/report/paper_sizes.h"
 #include "shell/app_state.h"
+#include "shell/record_keys.h"
 #include "shell/sort_order.h"
-#include "shell/text_routines.h"
 
 #include <QSqlField>
 #include <QSqlRecord>

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "shell/app_state.h"
+#include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
 #include <QSqlQuery>

@@ -6,6 +6,7 @@
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
 #include <QSqlQuery>

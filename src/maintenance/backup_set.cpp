@@ -2,7 +2,7 @@
 
 #include "platform/gbk.h"
 #include "platform/library_files.h"
-#include "shell/text_routines.h"
+#include "shell/file_routines.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include "maintenance/table_rebuild.h"
 #include "platform/database.h"
 #include "platform/dictionary.h"
+#include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "shell/app_state.h"
 #include "shell/enter_focus.h"
 #include "shell/query_builder_dialog.h"
-#include "shell/text_routines.h"
+#include "shell/record_keys.h"
 #include "shell/tool_panel.h"
 
 #include <QCloseEvent>

@@ -1,20 +1,8 @@
 #include "shell/text_routines.h"
 
-#include "platform/clock.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
-
 namespace lectora {
 
 namespace {
-
-QChar base36Digit(quint32 d)
-{
-    return d < 10 ? QChar(char16_t(u'0' + d)) : QChar(char16_t(d + 55));
-}
 
 void requireDigits(const QString &s)
 {
@@ -39,48 +27,6 @@ QString plusOne(QString s, bool keepCarry)
 }
 
 } // namespace
-
-QString NewRecordKey()
-{
-    return NewRecordKey(Clock::current());
-}
-
-QString NewRecordKey(const Clock &clock)
-{
-    // Waiting for the next tick paces callers that make keys in a loop. The key itself is
-    // taken from the UTC moment to the millisecond, kept later than the last key's, so a
-    // key never repeats (a tick counter and the wall-clock seconds need not turn over
-    // together, which could give one key twice across a second boundary).
-    const qint64 start = clock.msTick();
-    while (clock.msTick() == start) { }
-    return UnpacedRecordKey(clock);
-}
-
-QString UnpacedRecordKey(const Clock &clock)
-{
-    const QDateTime moment = clock.nextKeyMoment();
-    return RecordKeyAt(moment, moment.time().msec());
-}
-
-QString RecordKeyAt(const QDateTime &utc, qint64 tick)
-{
-    const QDateTime t = utc.toUTC();
-    const QDate date = t.date();
-    const QTime time = t.time();
-    const quint32 ms = quint32(((tick % 1000) + 1000) % 1000);
-    quint32 v = quint32(time.hour() * 3600 + time.minute() * 60 + time.second()) * 1000u + ms;
-    QString key;
-    while (v > 36) {
-        key.prepend(base36Digit(v % 36));
-        v /= 36;
-    }
-    v += (quint32(date.year() * 12 + date.month()) * 31u + quint32(date.day())) * 100u;
-    while (v > 0) {
-        key.prepend(base36Digit(v % 36));
-        v /= 36;
-    }
-    return key.right(10);
-}
 
 QString LeftStr(const QString &s, int n)
 {
@@ -154,41 +100,6 @@ int CompareNumberStrings(const QString &a, const QString &b)
     if (y.size() < x.size())
         return -1;
     return plusOne(x, true) == y ? 1 : 2;
-}
-
-qint64 FileSizeOf(const QString &fileName)
-{
-    const QFileInfo info(fileName);
-    return info.isFile() ? info.size() : 0;
-}
-
-int DeleteFilesByMask(const QString &mask)
-{
-    const QFileInfo maskInfo(mask);
-    QString pattern = maskInfo.fileName();
-    // "*.*" means every entry, also those without an extension.
-    if (pattern == QLatin1String("*.*"))
-        pattern = QStringLiteral("*");
-    if (pattern.isEmpty())
-        return 0;
-    // Without QDir::CaseSensitive the wildcard is matched case-blind.
-    const QDir dir(maskInfo.path(), pattern, QDir::NoSort,
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    const QFileInfoList entries = dir.entryInfoList();
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            continue;
-        QFile::remove(entry.filePath());
-    }
-    return int(entries.size());
-}
-
-qint64 DiskFreeBytes(const QString &path)
-{
-    const QStorageInfo storage(path);
-    if (!storage.isValid() || !storage.isReady())
-        return -1;
-    return storage.bytesAvailable();
 }
 
 QString PadNumber(const QString &typed, int length)

@@ -1,6 +1,7 @@
 #include "shell/work_folder.h"
 
 #include "platform/library_files.h"
+#include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
 #include <QDir>

@@ -1,4 +1,6 @@
 #include "platform/clock.h"
+#include "shell/file_routines.h"
+#include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
 #include <QDir>
@@ -34,7 +36,7 @@ void touch(const QString &fileName, const QByteArray &content = "x")
 
 } // namespace
 
-class TestSharedRoutines : public QObject
+class TestRoutines : public QObject
 {
     Q_OBJECT
 private slots:
@@ -55,7 +57,7 @@ private slots:
     void padNumber();
 };
 
-void TestSharedRoutines::recordKeyAtTimesOfDay_data()
+void TestRoutines::recordKeyAtTimesOfDay_data()
 {
     QTest::addColumn<QTime>("time");
     QTest::addColumn<QString>("key");
@@ -66,7 +68,7 @@ void TestSharedRoutines::recordKeyAtTimesOfDay_data()
     QTest::newRow("20:00, cut to the last 10") << QTime(20, 0) << "8U0MP6V7K1";
 }
 
-void TestSharedRoutines::recordKeyAtTimesOfDay()
+void TestRoutines::recordKeyAtTimesOfDay()
 {
     QFETCH(QTime, time);
     QFETCH(QString, key);
@@ -78,7 +80,7 @@ void TestSharedRoutines::recordKeyAtTimesOfDay()
     QCOMPARE(RecordKeyAt(beijing, 5001), key);
 }
 
-void TestSharedRoutines::recordKeysDiffer()
+void TestRoutines::recordKeysDiffer()
 {
     FixedClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 30), Qt::UTC));
     const QString a = NewRecordKey(clock);
@@ -98,7 +100,7 @@ void TestSharedRoutines::recordKeysDiffer()
     QCOMPARE(keys.size(), 20);
 }
 
-void TestSharedRoutines::textHelpers()
+void TestRoutines::textHelpers()
 {
     QCOMPARE(LeftStr("abc", 0), QString());
     QCOMPARE(LeftStr("abc", -2), QString());
@@ -118,7 +120,7 @@ void TestSharedRoutines::textHelpers()
     QCOMPARE(StripLeadingZeros("0a0"), QString("a0"));
 }
 
-void TestSharedRoutines::replaceAll_data()
+void TestRoutines::replaceAll_data()
 {
     QTest::addColumn<QString>("s");
     QTest::addColumn<QString>("oldText");
@@ -146,7 +148,7 @@ void TestSharedRoutines::replaceAll_data()
                                  << "Abx";
 }
 
-void TestSharedRoutines::replaceAll()
+void TestRoutines::replaceAll()
 {
     QFETCH(QString, s);
     QFETCH(QString, oldText);
@@ -155,7 +157,7 @@ void TestSharedRoutines::replaceAll()
     QCOMPARE(ReplaceAll(s, oldText, newText), result);
 }
 
-void TestSharedRoutines::incNumberString_data()
+void TestRoutines::incNumberString_data()
 {
     QTest::addColumn<QString>("s");
     QTest::addColumn<QString>("result"); // "!" for a conversion error
@@ -179,7 +181,7 @@ void TestSharedRoutines::incNumberString_data()
                            << "!";
 }
 
-void TestSharedRoutines::incNumberString()
+void TestRoutines::incNumberString()
 {
     QFETCH(QString, s);
     QFETCH(QString, result);
@@ -189,7 +191,7 @@ void TestSharedRoutines::incNumberString()
         QCOMPARE(IncNumberString(s), result);
 }
 
-void TestSharedRoutines::compareNumberStrings_data()
+void TestRoutines::compareNumberStrings_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -214,7 +216,7 @@ void TestSharedRoutines::compareNumberStrings_data()
                                  << "2 3" << 99;
 }
 
-void TestSharedRoutines::compareNumberStrings()
+void TestRoutines::compareNumberStrings()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -225,7 +227,7 @@ void TestSharedRoutines::compareNumberStrings()
         QCOMPARE(CompareNumberStrings(a, b), result);
 }
 
-void TestSharedRoutines::fileSize()
+void TestRoutines::fileSize()
 {
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("five.bin"));
@@ -235,7 +237,7 @@ void TestSharedRoutines::fileSize()
     QCOMPARE(FileSizeOf(tmp.path()), qint64(0));
 }
 
-void TestSharedRoutines::deleteFilesByMask()
+void TestRoutines::deleteFilesByMask()
 {
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
@@ -254,14 +256,14 @@ void TestSharedRoutines::deleteFilesByMask()
     QCOMPARE(DeleteFilesByMask(dir.filePath(QStringLiteral("*.none"))), 0);
 }
 
-void TestSharedRoutines::diskFree()
+void TestRoutines::diskFree()
 {
     QTemporaryDir tmp;
     QVERIFY(DiskFreeBytes(tmp.path()) > 0);
     QCOMPARE(DiskFreeBytes(QStringLiteral("/no/such/place/at/all")), qint64(-1));
 }
 
-void TestSharedRoutines::padNumber_data()
+void TestRoutines::padNumber_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("length");
@@ -272,7 +274,7 @@ void TestSharedRoutines::padNumber_data()
     QTest::newRow("empty") << "" << 4 << "0000";
 }
 
-void TestSharedRoutines::padNumber()
+void TestRoutines::padNumber()
 {
     QFETCH(QString, typed);
     QFETCH(int, length);
@@ -280,5 +282,5 @@ void TestSharedRoutines::padNumber()
     QCOMPARE(PadNumber(typed, length), result);
 }
 
-QTEST_GUILESS_MAIN(TestSharedRoutines)
+QTEST_GUILESS_MAIN(TestRoutines)
 #include "tst_routines.moc"
