@@ -2,7 +2,7 @@
 
 #include "app_state.h"
 #include "browse_edit_controller.h"
-#include "enter_focus.h"
+#include "enter_moves_focus.h"
 #include "grid_columns.h"
 #include "library_connections.h"
 #include "shell/date_mask.h"
