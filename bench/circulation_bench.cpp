@@ -16,7 +16,7 @@
 #include "platform/wal_checkpointer.h"
 #include "sample_library.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 #include "sqlite_floor.h"
 
 #include <sqlite3.h>

@@ -17,7 +17,7 @@
 #include "platform/library_database.h"
 #include "platform/table_password.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/locate_dialog.h"
 #include "shell/main_window.h"
 #include "shell/program_icon.h"

@@ -1,7 +1,7 @@
 #include "acquisition/acceptance_window.h"
 
 #include "acquisition/acceptance.h"
-#include "acquisition/list_print_dialog.h"
+#include "acquisition/acquisition_list_print_dialogs.h"
 #include "acquisition/order_dialogs.h"
 #include "acquisition/order_fields_panel.h"
 #include "acquisition/orders.h"

@@ -6,7 +6,7 @@
 #include "acquisition/distribution_window.h"
 #include "acquisition/purchase_accounting_window.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 
 namespace lectora::acquisition {

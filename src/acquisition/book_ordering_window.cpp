@@ -1,6 +1,6 @@
 #include "acquisition/book_ordering_window.h"
 
-#include "acquisition/list_print_dialog.h"
+#include "acquisition/acquisition_list_print_dialogs.h"
 #include "acquisition/order_dialogs.h"
 #include "acquisition/order_fields_panel.h"
 #include "acquisition/orders.h"

@@ -2,13 +2,13 @@
 
 #include "acquisition/claims_window.h"
 #include "acquisition/list_controls.h"
+#include "admin/initial_parameters.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/report/row_source.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
-#include "shell/initial_parameters.h"
 #include "shell/print_page_settings.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "platform/money_dates.h"
 #include "platform/report/paper_sizes.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 #include "shell/sort_order.h"
 
 #include <QSqlField>

@@ -4,7 +4,7 @@
 #include "platform/database.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 namespace lectora {
 

@@ -1,9 +1,9 @@
 #include "acquisition/distribution_window.h"
 
+#include "acquisition/acquisition_list_print_dialogs.h"
 #include "acquisition/distribution.h"
 #include "acquisition/distribution_dialogs.h"
 #include "acquisition/distribution_statistics_window.h"
-#include "acquisition/list_print_dialog.h"
 #include "acquisition/order_fields_panel.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"

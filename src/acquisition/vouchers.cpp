@@ -3,7 +3,7 @@
 #include "acquisition/row_writer.h"
 #include "platform/database.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 namespace lectora {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/acquisition_windows.h"
+#include "admin/admin_windows.h"
 #include "catalog/catalog_windows.h"
 #include "circulation/circulation_windows.h"
 #include "maintenance/maintenance_windows.h"
@@ -15,7 +16,7 @@ namespace lectora {
 // nothing. The program and the tests that walk every window register the same ones.
 inline void registerAllWindows(WindowRegistry &registry)
 {
-    shell::registerWindows(registry);
+    admin::registerWindows(registry);
     catalog::registerWindows(registry);
     circulation::registerWindows(registry);
     acquisition::registerWindows(registry);

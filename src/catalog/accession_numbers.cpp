@@ -2,7 +2,7 @@
 
 #include "platform/database.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QSet>
 #include <QSqlError>

@@ -5,7 +5,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "catalog/write_off.h"
 #include "platform/interaction.h"
 #include "shell/guarded_action.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "catalog/write_off_window.h"
 #include "platform/clock.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 
 namespace lectora::catalog {

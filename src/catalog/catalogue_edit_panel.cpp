@@ -1,5 +1,6 @@
 #include "catalogue_edit_panel.h"
 
+#include "admin/publishers.h"
 #include "catalog/publisher_entry_dialog.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
@@ -10,7 +11,6 @@
 #include "shell/field_validators.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
-#include "shell/publishers.h"
 #include "shell/typed_values.h"
 
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -14,7 +14,7 @@
 #include "circulation/renewal_window.h"
 #include "circulation/returning_window.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 
 namespace lectora::circulation {

@@ -5,8 +5,8 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/code_field.h"
-#include "shell/data_module.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 

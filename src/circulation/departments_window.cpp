@@ -3,8 +3,8 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,7 +5,8 @@
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
+#include "shell/text_routines.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -9,7 +9,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 

@@ -4,8 +4,8 @@
 #include "platform/money_dates.h"
 
 #include "circulation/circulation_records.h"
-#include "shell/shared_routines.h"
 #include "shell/sort_order.h"
+#include "shell/text_routines.h"
 
 namespace lectora {
 

@@ -11,9 +11,9 @@
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
 #include "shell/code_field.h"
-#include "shell/data_module.h"
 #include "shell/date_mask.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 

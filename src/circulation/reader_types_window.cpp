@@ -4,8 +4,8 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,11 +4,11 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"
-#include "shell/data_module.h"
 #include "shell/date_mask.h"
 #include "shell/date_range_print_dialog.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 #include "shell/query_builder_dialog.h"
 
 #include <QCloseEvent>

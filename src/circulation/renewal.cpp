@@ -3,7 +3,7 @@
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 namespace lectora {
 

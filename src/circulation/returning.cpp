@@ -6,7 +6,8 @@
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
+#include "shell/text_routines.h"
 
 #include <QSqlQuery>
 

@@ -6,8 +6,8 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
-#include "shell/data_module.h"
 #include "shell/guarded_action.h"
+#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 

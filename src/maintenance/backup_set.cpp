@@ -2,7 +2,7 @@
 
 #include "platform/gbk.h"
 #include "platform/library_files.h"
-#include "shell/shared_routines.h"
+#include "shell/file_routines.h"
 
 #include <QDir>
 #include <QFile>

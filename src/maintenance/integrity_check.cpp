@@ -1,7 +1,7 @@
 #include "maintenance/integrity_check.h"
 
 #include "platform/database.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 namespace lectora::maintenance {
 

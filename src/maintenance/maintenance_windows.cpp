@@ -7,7 +7,7 @@
 #include "maintenance/loan_cleanup_window.h"
 #include "maintenance/old_version_window.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 
 namespace lectora::maintenance {

@@ -8,7 +8,8 @@
 #include "maintenance/table_rebuild.h"
 #include "platform/database.h"
 #include "platform/dictionary.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
+#include "shell/text_routines.h"
 
 #include <QDir>
 #include <QFileInfo>

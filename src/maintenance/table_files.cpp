@@ -5,7 +5,7 @@
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 #include <QDir>
 #include <QFile>

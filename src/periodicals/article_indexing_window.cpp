@@ -10,9 +10,9 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/enter_focus.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/query_builder_dialog.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 #include "shell/tool_panel.h"
 
 #include <QCloseEvent>

@@ -11,7 +11,7 @@
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

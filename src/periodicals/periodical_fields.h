@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/enter_focus.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QObject>
 

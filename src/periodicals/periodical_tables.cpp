@@ -1,7 +1,7 @@
 #include "periodical_tables.h"
 
 #include "platform/database.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 #include <QSqlField>
 #include <QSqlQueryModel>

@@ -9,7 +9,7 @@
 #include "volume_write_off_window.h"
 
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 
 namespace lectora::periodicals {

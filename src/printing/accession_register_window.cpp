@@ -12,8 +12,8 @@
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
-#include "shell/shared_routines.h"
 #include "shell/sort_dialog.h"
+#include "shell/text_routines.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 

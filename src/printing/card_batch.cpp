@@ -2,7 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/dictionary.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

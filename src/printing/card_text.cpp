@@ -2,7 +2,7 @@
 
 #include "platform/gbk.h"
 #include "platform/report/number_format.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QSqlField>
 #include <QSqlRecord>

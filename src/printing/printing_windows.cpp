@@ -8,7 +8,7 @@
 #include "printing/periodical_selection_windows.h"
 #include "printing/spine_label_window.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 
 namespace lectora::printing {

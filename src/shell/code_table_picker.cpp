@@ -1,6 +1,6 @@
 #include "code_table_picker.h"
 
-#include "data_module.h"
+#include "library_connections.h"
 #include "shell/guarded_action.h"
 
 #include "platform/database.h"

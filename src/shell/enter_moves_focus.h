@@ -49,4 +49,8 @@ QToolButton *newPickerButton(QWidget *parent, const QString &objectName = {});
 // column of the next row.
 void installGridEnterRule(QTableView *grid);
 
+// The exception to the rule: Enter (either key) in `from` moves the focus to `to`,
+// however the controls are ordered.
+void enterFocuses(QWidget *from, QWidget *to, Qt::FocusReason reason = Qt::OtherFocusReason);
+
 } // namespace lectora

@@ -1,8 +1,8 @@
 #include "feature_window.h"
 
 #include "app_state.h"
-#include "data_module.h"
 #include "help_pages.h"
+#include "library_connections.h"
 #include "tool_panel.h"
 
 #include <QAbstractItemView>

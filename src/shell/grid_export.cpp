@@ -3,7 +3,7 @@
 #include "grid_columns.h"
 #include "paged_table_model.h"
 #include "platform/database.h"
-#include "shared_routines.h"
+#include "record_keys.h"
 
 #include "platform/clock.h"
 #include "platform/interaction.h"

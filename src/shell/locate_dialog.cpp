@@ -6,7 +6,7 @@
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/paged_table_model.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 
 #include <QAbstractItemModel>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "login.h"
 
 #include "app_state.h"
-#include "data_module.h"
 #include "grid_export.h"
+#include "library_connections.h"
 #include "passwords.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"

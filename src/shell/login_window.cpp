@@ -1,7 +1,7 @@
 #include "login_window.h"
 
 #include "app_state.h"
-#include "data_module.h"
+#include "library_connections.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/guarded_action.h"

@@ -2,10 +2,10 @@
 
 #include "about_box.h"
 #include "app_state.h"
-#include "data_module.h"
 #include "feature_keys.h"
 #include "feature_window.h"
 #include "help_pages.h"
+#include "library_connections.h"
 #include "login_window.h"
 #include "menu_rights.h"
 #include "navigation_map.h"

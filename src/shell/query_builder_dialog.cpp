@@ -2,12 +2,12 @@
 
 #include "app_state.h"
 #include "browse_edit_controller.h"
-#include "data_module.h"
-#include "enter_focus.h"
+#include "enter_moves_focus.h"
 #include "grid_columns.h"
-#include "shared_routines.h"
+#include "library_connections.h"
 #include "shell/date_mask.h"
 #include "shell/guarded_action.h"
+#include "text_routines.h"
 #include "wait_box.h"
 
 #include "platform/database.h"

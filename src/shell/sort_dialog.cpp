@@ -1,7 +1,7 @@
 #include "sort_dialog.h"
 
-#include "data_module.h"
 #include "grid_columns.h"
+#include "library_connections.h"
 #include "shell/guarded_action.h"
 
 #include "platform/interaction.h"

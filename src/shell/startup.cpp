@@ -3,7 +3,7 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/program_icon.h"

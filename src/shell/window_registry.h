@@ -29,8 +29,4 @@ private:
     QHash<QString, Factory> m_factories;
 };
 
-namespace shell {
-void registerWindows(WindowRegistry &registry);
-}
-
 } // namespace lectora

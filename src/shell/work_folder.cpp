@@ -1,7 +1,8 @@
 #include "shell/work_folder.h"
 
 #include "platform/library_files.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
+#include "shell/text_routines.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "statistics/statistics_frame.h"
 
 #include "platform/database.h"
-#include "shell/shared_routines.h"
+#include "shell/record_keys.h"
 
 #include <QSqlRecord>
 

@@ -2,7 +2,7 @@
 
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/window_registry.h"
 #include "statistics/cataloguing_statistics.h"
 #include "statistics/circulation_statistics.h"

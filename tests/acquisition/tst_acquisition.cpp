@@ -1,5 +1,5 @@
 #include "acquisition/acceptance.h"
-#include "acquisition/list_print_dialog.h"
+#include "acquisition/acquisition_list_print_dialogs.h"
 #include "acquisition/orders.h"
 #include "acquisition/vouchers.h"
 #include "catalog/cataloguing.h"

@@ -2,8 +2,8 @@
 // the acceptance window, waits for cataloguing; vouchers stay on their tab.
 
 #include "acquisition/acceptance_window.h"
+#include "acquisition/acquisition_list_print_dialogs.h"
 #include "acquisition/book_ordering_window.h"
-#include "acquisition/list_print_dialog.h"
 #include "acquisition/order_dialogs.h"
 #include "acquisition/order_fields_panel.h"
 #include "acquisition/purchase_accounting_window.h"

@@ -1,10 +1,10 @@
+#include "acquisition/acquisition_list_print_dialogs.h"
 #include "acquisition/claim_letter_dialog.h"
 #include "acquisition/claims.h"
 #include "acquisition/claims_window.h"
 #include "acquisition/distribution.h"
 #include "acquisition/distribution_statistics_window.h"
 #include "acquisition/distribution_window.h"
-#include "acquisition/list_print_dialog.h"
 #include "acquisition/order_fields_panel.h"
 
 #include "platform/database.h"

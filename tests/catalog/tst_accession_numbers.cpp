@@ -1,7 +1,7 @@
 #include "catalog/accession_numbers.h"
 
 #include "platform/database.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 #include "test_tree.h"
 
 #include <QtTest>

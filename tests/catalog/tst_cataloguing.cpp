@@ -1,10 +1,10 @@
 #include "catalog/accession_numbers.h"
 #include "catalog/cataloguing.h"
 
+#include "admin/publishers.h"
 #include "platform/database.h"
 #include "platform/library_database.h"
 #include "sample_library.h"
-#include "shell/publishers.h"
 #include "test_tree.h"
 
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "platform/table_password.h"
 #include "setup/installation.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 #include "shell/login.h"
 
 #include <QImage>

@@ -8,7 +8,7 @@
 #include "platform/report/report.h"
 #include "shell/guarded_action.h"
 #include "shell/query_builder.h"
-#include "shell/shared_routines.h"
+#include "shell/text_routines.h"
 #include "test_tree.h"
 
 #include <QComboBox>

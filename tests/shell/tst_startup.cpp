@@ -1,3 +1,4 @@
+#include "admin/admin_windows.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/single_user_lock.h"
@@ -191,7 +192,7 @@ int main(int argc, char *argv[])
         });
         quitter.start();
         const int status = RunLectora(qEnvironmentVariable("LECTORA_RUN_PROGRAM"),
-            [](WindowRegistry &registry) { shell::registerWindows(registry); });
+            [](WindowRegistry &registry) { admin::registerWindows(registry); });
         for (const QString &text : ui.texts())
             std::printf("%s\n", qPrintable(text));
         std::fflush(stdout);

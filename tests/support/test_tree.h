@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/data_module.h"
+#include "shell/library_connections.h"
 
 #include <QList>
 #include <QSqlDatabase>

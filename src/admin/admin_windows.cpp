@@ -1,0 +1,29 @@
+#include "admin_windows.h"
+
+#include "dictionary_window.h"
+#include "initial_parameters_window.h"
+#include "issuing_units_window.h"
+#include "open_day_calendar_window.h"
+#include "operators_window.h"
+#include "publishers_window.h"
+#include "shell/window_registry.h"
+
+namespace lectora::admin {
+
+void registerWindows(WindowRegistry &registry)
+{
+    registry.add(
+        QStringLiteral("FORMTSGXTZD"), [](QWidget *parent) { return new Tformtsgxtzd(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGYHGL"), [](QWidget *parent) { return new Tformtsgyhgl(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGCSH"), [](QWidget *parent) { return new TFormtsgcsh(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGKGRL"), [](QWidget *parent) { return new TFormtsgkgrl(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGCBS"), [](QWidget *parent) { return new Tformtsgcbs(parent); });
+    registry.add(
+        QStringLiteral("FORMTSGQKKS"), [](QWidget *parent) { return new Tformtsgqkks(parent); });
+}
+
+} // namespace lectora::admin

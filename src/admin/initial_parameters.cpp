@@ -1,0 +1,142 @@
+#include "initial_parameters.h"
+
+#include "shell/app_state.h"
+#include "shell/settings.h"
+
+#include "platform/ini_file.h"
+#include "platform/money_dates.h"
+
+#include <QRegularExpression>
+
+namespace lectora {
+
+namespace {
+const QString kParameterSection = QStringLiteral("tsgcs");
+
+int inRange(int value, int low, int high, int fallback)
+{
+    return value >= low && value <= high ? value : fallback;
+}
+} // namespace
+
+QString ReaderMakerNames()
+{
+    return QStringLiteral("深圳明华*北京迪科*生远读写器*华南金卡*");
+}
+
+QStringList readerMakers()
+{
+    QStringList makers = ReaderMakerNames().split(QLatin1Char('*'));
+    makers.removeLast(); // the text after the last "*"
+    return makers;
+}
+
+QStringList readerPorts()
+{
+    return { QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+        QStringLiteral("COM4") };
+}
+
+QStringList icCardTypes()
+{
+    return { QStringLiteral("SLE4404"), QStringLiteral("SLE4406"), QStringLiteral("SLE4418"),
+        QStringLiteral("SLE4428"), QStringLiteral("SLE4432"), QStringLiteral("SLE4442"),
+        QStringLiteral("AT24CO1"), QStringLiteral("AT24C02"), QStringLiteral("AT24CO4"),
+        QStringLiteral("AT24C16"), QStringLiteral("AT88102"), QStringLiteral("AT88103"),
+        QStringLiteral("AT*1604") };
+}
+
+QString shelfNoModeCaption(const QString &mode)
+{
+    if (mode == QLatin1String("2"))
+        return QStringLiteral("按著者");
+    if (mode == QLatin1String("3"))
+        return QStringLiteral("按流水号");
+    return QStringLiteral("按分类号");
+}
+
+QString feeChargeModeCaption(const QString &mode)
+{
+    return mode == QLatin1String("2") ? QStringLiteral("借书记费") : QStringLiteral("超期罚款");
+}
+
+InitialParameters readInitialParameters(const QString &settingsFile)
+{
+    const IniFile ini(settingsFile);
+    InitialParameters p;
+    p.libraryName = ini.readString(kParameterSection, QStringLiteral("tsgmc"));
+    p.address = ini.readString(kParameterSection, QStringLiteral("txdz"));
+    p.phone = ini.readString(kParameterSection, QStringLiteral("lxdh"));
+    p.postCode = ini.readString(kParameterSection, QStringLiteral("yzbm"));
+    p.readerMaker = inRange(ini.readInteger(kParameterSection, QStringLiteral("dkqcj"), 1), 0,
+        int(readerMakers().size()) - 1, 1);
+    p.readerPort = inRange(ini.readInteger(kParameterSection, QStringLiteral("dkqjk"), 0), 0, 3, 0);
+    p.cardType = inRange(ini.readInteger(kParameterSection, QStringLiteral("icklx"), 0), 0,
+        int(icCardTypes().size()) - 1, 0);
+    const QString shelf
+        = ini.readString(kParameterSection, QStringLiteral("TSPJH"), QStringLiteral("1"));
+    p.shelfNoMode
+        = QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }.contains(
+              shelf)
+        ? shelf
+        : QStringLiteral("1");
+    p.barcodeLength
+        = qBound(6, ini.readInteger(kParameterSection, QStringLiteral("TXMLEN"), 15), 20);
+    p.feePerDay = ini.readString(kParameterSection, QStringLiteral("cqfk"));
+    p.openDayCount = ini.readString(kParameterSection, QStringLiteral("JSFS"), QStringLiteral("0"))
+        != QLatin1String("0");
+    const QString fee
+        = ini.readString(kParameterSection, QStringLiteral("JYFY"), QStringLiteral("1"));
+    p.feeChargeMode = fee == QLatin1String("2") ? fee : QStringLiteral("1");
+    p.feePayTime = inRange(ini.readInteger(kParameterSection, QStringLiteral("JFTX"), 0), 0, 1, 0);
+    p.cardNoLength
+        = qBound(4, ini.readInteger(kParameterSection, QStringLiteral("JSZLEN"), 10), 15);
+    return p;
+}
+
+bool saveInitialParameters(AppState &state, const InitialParameters &p)
+{
+    IniFile ini(state.settingsFile());
+    // Every key is tried; one that could not be written (a full disk) makes it a failure.
+    bool ok = true;
+    ok &= ini.writeString(kParameterSection, QStringLiteral("TSGMC"), p.libraryName);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("TXDZ"), p.address);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("LXDH"), p.phone);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("YZBM"), p.postCode);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("CQFK"), p.feePerDay);
+    ok &= ini.writeString(kParameterSection, QStringLiteral("TSPJH"), p.shelfNoMode);
+    ok &= ini.writeString(
+        kParameterSection, QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode));
+    ok &= ini.writeString(kParameterSection, QStringLiteral("JYFY"), p.feeChargeMode);
+    ok &= ini.writeString(
+        kParameterSection, QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode));
+    ok &= ini.writeString(kParameterSection, QStringLiteral("JSFS"),
+        p.openDayCount ? QStringLiteral("1") : QStringLiteral("0"));
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("ICKLX"), p.cardType);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("dkqcj"), p.readerMaker);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("dkqjk"), p.readerPort);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("TXMLEN"), p.barcodeLength);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("JSZLEN"), p.cardNoLength);
+    ok &= ini.writeInteger(kParameterSection, QStringLiteral("JFTX"), p.feePayTime);
+    LoadSettings(state);
+    return ok;
+}
+
+bool isFeeTextAcceptable(const QString &text)
+{
+    static const QRegularExpression amount(QStringLiteral("^[0-9]*(\\.[0-9]{0,2})?$"));
+    return amount.match(text).hasMatch();
+}
+
+QString normalizeFeeText(const QString &text)
+{
+    QString fee = text.trimmed();
+    if (fee.startsWith(QLatin1Char('.')))
+        fee = moneyText(parseMoneyFen(fee).value_or(0));
+    else if (fee.endsWith(QLatin1Char('.')))
+        // The whole amount keeps its integer digits; only the decimals are added.
+        fee += QStringLiteral("00");
+    return fee;
+}
+
+} // namespace lectora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/edit_window_frame.h"
+#include "shell/feature_window.h"
+
+namespace lectora {
+
+// "发行单位": booksellers, suppliers and the units books are distributed to.
+class Tformtsgqkks : public FeatureWindow
+{
+    Q_OBJECT
+public:
+    explicit Tformtsgqkks(QWidget *parent = nullptr);
+    Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+
+    BrowseEditController *controller() const { return frame.controller; }
+
+    EditWindowFrame frame;
+    QWidget *Panel3 = nullptr;
+    QLineEdit *DBEdit1 = nullptr; // MC
+    QLineEdit *DBEdit2 = nullptr; // LXR
+    QLineEdit *DBEdit3 = nullptr; // TEL
+    QLineEdit *DBEdit4 = nullptr; // DH
+    QLineEdit *DBEdit5 = nullptr; // DZ
+
+private:
+    bool checkBeforePost();
+};
+
+} // namespace lectora
