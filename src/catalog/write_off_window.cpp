@@ -12,8 +12,10 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/data_module.h"
 #include "shell/date_mask.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
+#include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -195,24 +197,10 @@ void TFormtsgtszx::wireCommands()
         .read = [this] { readRows(); },
         .show = [this](int row) { showRow(row); },
     };
-    m_controller = new BrowseEditController(
-        std::make_unique<QueryModelRowSource>(tsg(), m_list, std::move(rows)), this);
     // Writing off is the only edit; it is written by the catalogue's own service.
-    m_controller->setRowWriter(QStringLiteral("TXMBH"), [this] {
-        const QString barcode = DBEdittxmbh->text();
-        const std::optional<QVariant> date
-            = checkedDate(DBEditzxrq, QStringLiteral("注销日期"), DBEditzxrq->text());
-        if (!date)
-            return BrowseEditController::WriteOutcome {};
-        const WriteoffEntry entry { DBEditzxh->text(), dateFromField(*date), DBEditzxyy->text() };
-        const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
-        if (outcome.status != WriteoffOutcome::Status::Done) {
-            tellFailure(outcome);
-            DBEditzxh->setFocus();
-            return BrowseEditController::WriteOutcome {};
-        }
-        return BrowseEditController::WriteOutcome { true, barcode, {} };
-    });
+    m_controller = new BrowseEditController(
+        std::make_unique<QueryModelRowSource>(tsg(), m_list, std::move(rows)), this,
+        { .writerKey = QStringLiteral("TXMBH"), .writer = [this] { return writeOff(); } });
     m_controller->attachGrid(DBGrid1);
     // The edit page is held while a copy is being written off.
     m_controller->attachTabs(PageControlqpll, m_editPage);
@@ -240,6 +228,23 @@ void TFormtsgtszx::wireCommands()
     onAction(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
     onAction(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
     onAction(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
+}
+
+BrowseEditController::WriteOutcome TFormtsgtszx::writeOff()
+{
+    const QString barcode = DBEdittxmbh->text();
+    const std::optional<QVariant> date
+        = checkedDate(DBEditzxrq, QStringLiteral("注销日期"), DBEditzxrq->text());
+    if (!date)
+        return BrowseEditController::WriteOutcome {};
+    const WriteoffEntry entry { DBEditzxh->text(), dateFromField(*date), DBEditzxyy->text() };
+    const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
+    if (outcome.status != WriteoffOutcome::Status::Done) {
+        tellFailure(outcome);
+        DBEditzxh->setFocus();
+        return BrowseEditController::WriteOutcome {};
+    }
+    return BrowseEditController::WriteOutcome { true, barcode, {} };
 }
 
 void TFormtsgtszx::showInitialState()

@@ -13,7 +13,9 @@
 #include "shell/field_validators.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
+#include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -197,21 +199,13 @@ void TFormtsgdzfk::wireCommands()
             },
     };
     m_controller = new BrowseEditController(
-        std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this);
-    // A paid fine is settled: it may be deleted but no longer changed.
-    m_controller->setEditAllowed(
-        [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); });
-    m_controller->setPostAllowed([this] { return m_fineReady; });
-    m_controller->setRowWriter(QStringLiteral("SJHFK"), [this] {
-        readEdits();
-        bool ok = false;
-        const QString status = m_service.save(m_row, &ok);
-        statusPanels[2]->setText(status);
-        if (ok)
-            PanelMoney->setText(QLocale::system().toCurrencyString(
-                double(FineTotal::current().total) / 100.0, QString(), 2));
-        return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
-    });
+        std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this,
+        { // A paid fine is settled: it may be deleted but no longer changed.
+            .editAllowed
+            = [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); },
+            .postAllowed = [this] { return m_fineReady; },
+            .writerKey = QStringLiteral("SJHFK"),
+            .writer = [this] { return writeFine(); } });
     m_controller->attachGrid(DBGrid1);
     m_controller->attachTabs(PageControl1, m_editPage);
     m_controller->attachCommands(
@@ -239,6 +233,18 @@ void TFormtsgdzfk::wireCommands()
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
         onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+}
+
+BrowseEditController::WriteOutcome TFormtsgdzfk::writeFine()
+{
+    readEdits();
+    bool ok = false;
+    const QString status = m_service.save(m_row, &ok);
+    statusPanels[2]->setText(status);
+    if (ok)
+        PanelMoney->setText(QLocale::system().toCurrencyString(
+            double(FineTotal::current().total) / 100.0, QString(), 2));
+    return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
 }
 
 void TFormtsgdzfk::showRows()

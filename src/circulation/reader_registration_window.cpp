@@ -13,6 +13,7 @@
 #include "shell/code_field.h"
 #include "shell/data_module.h"
 #include "shell/date_mask.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
@@ -62,7 +63,13 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
               .print = true,
               .buttonsUnderPages = false,
               .confirmText = QStringLiteral("确定(&Y)"),
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true,
+              // The grid's rows leave the photos out; the photo box reads the current
+              // row's alone.
+              .fieldsNotRead = { QStringLiteral("ZP") } },
+          { .newRowDefaults = [this] { newRowDefaults(); },
+              .writerKey = QStringLiteral("ZJNO"),
+              .writer = [this] { return write(); } })
 {
     setHelpContext(94001);
     buildControls();
@@ -151,16 +158,14 @@ void TFormtsgdzdj::buildControls()
 
     frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
     frame.DBGrid1->setItemDelegateForColumn(
-        c->model()->fieldIndex(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
+        c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
 }
 
 void TFormtsgdzdj::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    c->setNewRowDefaults([this] { newRowDefaults(); });
     c->onFieldLeft(
         DBEdit3, [this] { DBEdit3->setText(padCardNumber(appState(), DBEdit3->text())); });
-    c->setRowWriter(QStringLiteral("ZJNO"), [this] { return write(); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("ZJNO")).toString();
@@ -189,9 +194,7 @@ void TFormtsgdzdj::showRows()
 {
     BrowseEditController *c = frame.controller;
     fillLists();
-    // The grid's rows leave the photos out; the photo box reads the current row's alone.
-    c->model()->setFieldsNotRead({ QStringLiteral("ZP") });
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZJNO")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("ZJNO"));
     c->select();
     applyGridColumns(frame.DBGrid1, designColumns());
     showPhoto();

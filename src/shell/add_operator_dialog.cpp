@@ -1,11 +1,11 @@
 #include "add_operator_dialog.h"
 
-#include "browse_edit_controller.h"
 #include "operators.h"
 #include "shell/guarded_action.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QComboBox>
 #include <QFormLayout>

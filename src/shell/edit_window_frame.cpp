@@ -1,10 +1,12 @@
 #include "edit_window_frame.h"
 
 #include "app_state.h"
+#include "enter_moves_focus.h"
 #include "feature_window.h"
 #include "grid_print_dialog.h"
 #include "record_navigator.h"
 #include "shell/guarded_action.h"
+#include "table_row_source.h"
 #include "tool_panel.h"
 
 #include "platform/database.h"
@@ -57,7 +59,7 @@ QList<GridColumn> dictionaryGridColumns(
 }
 
 EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const AppState &state,
-    const QString &table, const Options &options)
+    const QString &table, const Options &options, BrowseEditController::Hooks hooks)
     : m_window(window)
     , m_db(db)
     , m_state(state)
@@ -102,7 +104,9 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     else
         enter->watchConfirm(Buttonyes);
 
-    controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), window);
+    auto rows = std::make_unique<TableRowSource>(db, table);
+    rows->setFieldsNotRead(options.fieldsNotRead);
+    controller = new BrowseEditController(std::move(rows), window, std::move(hooks));
     controller->attachGrid(DBGrid1);
     DBNavigator1 = new RecordNavigator(DBGrid1, window);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));

@@ -1,13 +1,13 @@
 #include "initial_parameters_window.h"
 
 #include "app_state.h"
-#include "browse_edit_controller.h"
 #include "data_module.h"
 #include "help_pages.h"
 #include "shell/guarded_action.h"
 #include "tool_panel.h"
 
 #include "platform/interaction.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,10 @@
 #include "query_builder_dialog.h"
 
 #include "app_state.h"
-#include "browse_edit_controller.h"
 #include "data_module.h"
 #include "enter_focus.h"
+#include "enter_moves_focus.h"
+#include "gbk_length_validator.h"
 #include "grid_columns.h"
 #include "shared_routines.h"
 #include "shell/date_mask.h"
