@@ -96,6 +96,42 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
 
 void TFormtsgtszx::buildControls()
 {
+    buildTools();
+
+    TabControlgczx = new QTabBar(this);
+    TabControlgczx->setObjectName(QStringLiteral("TabControlgczx"));
+    TabControlgczx->addTab(QStringLiteral("馆藏图书"));
+    TabControlgczx->addTab(QStringLiteral("注销图书"));
+    body()->addWidget(TabControlgczx);
+
+    PageControlqpll = new QTabWidget(this);
+    PageControlqpll->setObjectName(QStringLiteral("PageControlqpll"));
+    PageControlqpll->setTabPosition(QTabWidget::South);
+    buildEditPage();
+
+    DBGrid1 = readOnlyGrid(
+        PageControlqpll, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list = new QSqlQueryModel(this);
+    DBGrid1->setModel(m_list);
+    PageControlqpll->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControlqpll, 1);
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    connect(DBNavigator1, &RecordNavigator::moved, this, [this] { showCurrent(); });
+    const StatusPanels status = makeStatusPanels(this, 1);
+    StatusBar1 = status.panels.first();
+    layout()->addWidget(status.bar);
+
+    auto *enter = new EnterMovesFocus(this);
+    for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
+        enter->watch(e);
+}
+
+void TFormtsgtszx::buildTools()
+{
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         QToolButton *b = tools->addButton(
@@ -118,16 +154,10 @@ void TFormtsgtszx::buildControls()
     PopupMenuRv = new QMenu(this);
     NRvcurr = PopupMenuRv->addAction(QStringLiteral("恢复当前图书"));
     NRvall = PopupMenuRv->addAction(QStringLiteral("批量图书恢复"));
+}
 
-    TabControlgczx = new QTabBar(this);
-    TabControlgczx->setObjectName(QStringLiteral("TabControlgczx"));
-    TabControlgczx->addTab(QStringLiteral("馆藏图书"));
-    TabControlgczx->addTab(QStringLiteral("注销图书"));
-    body()->addWidget(TabControlgczx);
-
-    PageControlqpll = new QTabWidget(this);
-    PageControlqpll->setObjectName(QStringLiteral("PageControlqpll"));
-    PageControlqpll->setTabPosition(QTabWidget::South);
+void TFormtsgtszx::buildEditPage()
+{
     m_editPage = new QWidget(PageControlqpll);
     QWidget *editPage = m_editPage;
     auto *editLayout = new QVBoxLayout(editPage);
@@ -162,26 +192,6 @@ void TFormtsgtszx::buildControls()
     editLayout->addLayout(buttons);
     editLayout->addStretch();
     PageControlqpll->addTab(editPage, QStringLiteral("编辑"));
-
-    DBGrid1 = readOnlyGrid(
-        PageControlqpll, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_list = new QSqlQueryModel(this);
-    DBGrid1->setModel(m_list);
-    PageControlqpll->addTab(DBGrid1, QStringLiteral("浏览"));
-    body()->addWidget(PageControlqpll, 1);
-
-    DBNavigator1 = new RecordNavigator(DBGrid1, this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    body()->addWidget(DBNavigator1);
-    connect(DBNavigator1, &RecordNavigator::moved, this, [this] { showCurrent(); });
-    const StatusPanels status = makeStatusPanels(this, 1);
-    StatusBar1 = status.panels.first();
-    layout()->addWidget(status.bar);
-
-    auto *enter = new EnterMovesFocus(this);
-    for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
-        enter->watch(e);
 }
 
 void TFormtsgtszx::wireCommands()

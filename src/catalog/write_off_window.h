@@ -95,6 +95,9 @@ protected:
 
 private:
     void buildControls();
+    // Parts of buildControls(): the tool buttons with their menus, and the edit page.
+    void buildTools();
+    void buildEditPage();
     void wireCommands();
     // The controller's writer: writes the shown copy off.
     BrowseEditController::WriteOutcome writeOff();

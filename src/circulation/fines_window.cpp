@@ -99,6 +99,28 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
 
 void TFormtsgdzfk::buildControls()
 {
+    buildTools();
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setTabPosition(QTabWidget::South);
+    buildEditPage();
+
+    DBGrid1 = readOnlyGrid(PageControl1);
+    m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
+    DBGrid1->setModel(m_model);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControl1, 1);
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBarMsg"), 0, 120);
+    std::copy(status.panels.begin(), status.panels.end(), statusPanels);
+    layout()->addWidget(status.bar);
+}
+
+void TFormtsgdzfk::buildTools()
+{
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         return tools->addButton(
@@ -111,9 +133,10 @@ void TFormtsgdzfk::buildControls()
     SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
     SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
     SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+}
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setTabPosition(QTabWidget::South);
+void TFormtsgdzfk::buildEditPage()
+{
     m_editPage = new QWidget(PageControl1);
     QWidget *edit = m_editPage;
     auto *editLayout = new QVBoxLayout(edit);
@@ -169,19 +192,6 @@ void TFormtsgdzfk::buildControls()
     editLayout->addLayout(bottom);
     editLayout->addStretch();
     PageControl1->addTab(edit, QStringLiteral("编辑"));
-
-    DBGrid1 = readOnlyGrid(PageControl1);
-    m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
-    DBGrid1->setModel(m_model);
-    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
-    body()->addWidget(PageControl1, 1);
-
-    DBNavigator1 = new RecordNavigator(DBGrid1, this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    body()->addWidget(DBNavigator1);
-    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBarMsg"), 0, 120);
-    std::copy(status.panels.begin(), status.panels.end(), statusPanels);
-    layout()->addWidget(status.bar);
 }
 
 void TFormtsgdzfk::wireCommands()

@@ -90,6 +90,9 @@ protected:
 
 private:
     void buildControls();
+    // Parts of buildControls(): the tool buttons, and the edit page.
+    void buildTools();
+    void buildEditPage();
     void wireCommands();
     void showRows();
     void readRows();

@@ -144,6 +144,15 @@ void TFormtsgdzdj::buildControls()
     c->enableWhileEditing(Panel1);
     c->enableWhileEditing(SpeedButton1);
 
+    buildMenus();
+
+    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
+    frame.DBGrid1->setItemDelegateForColumn(
+        c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
+}
+
+void TFormtsgdzdj::buildMenus()
+{
     // The photo's own menu, and the window's menu with the tool bar's commands.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -155,10 +164,6 @@ void TFormtsgdzdj::buildControls()
             frame.SpeedButtonPrint, frame.SpeedButtonHelp, frame.SpeedButtonClose })
         items.append({ button, button->objectName() });
     PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
-
-    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
-    frame.DBGrid1->setItemDelegateForColumn(
-        c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
 }
 
 void TFormtsgdzdj::wireCommands()

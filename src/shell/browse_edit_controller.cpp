@@ -196,6 +196,9 @@ void BrowseEditController::setUpKeys()
         else if (!m_edit)
             edit();
     });
+    // Esc has two paths that never both run: in the active window this shortcut takes the
+    // key before any field sees it (a line edit, a list, a date alike), pressing the cancel
+    // button; the bound fields' filter (eventFilter()) takes it where no shortcut matches.
     m_escKey = shortcut(QKeySequence(Qt::Key_Escape), [this] {
         if (m_cancel && m_cancel->isEnabled())
             m_cancel->click();
@@ -355,7 +358,7 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     else if (line && m_source->fieldInfo(field).type == QLatin1String("$"))
         line->setValidator(newMoneyValidator(line));
     m_enter->watch(editor);
-    editor->installEventFilter(this);
+    editor->installEventFilter(this); // Esc, where the shortcut cannot take it
     m_editors << editor;
     if (!m_pages && !m_tabs)
         editor->setEnabled(isEditing());
@@ -726,6 +729,8 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
             goToRow(row); // the grid's change of row shows it
         return true;
     }
+    // Esc in a field of a window that is not the active one: a shortcut matches only in the
+    // active window, so a key sent there (by a script, a test) reaches the field itself.
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         cancel();

@@ -110,6 +110,9 @@ struct EditWindowFrame
     QStatusBar *StatusBar1 = nullptr;
 
 private:
+    // Parts of the constructor: the tool buttons, and the confirm and cancel buttons.
+    void addToolButtons(const Options &options);
+    void addConfirmButtons(const Options &options);
     void pageShown();
 
     FeatureWindow *m_window;

@@ -137,6 +137,7 @@ private slots:
     void engineErrors_data();
     void engineErrors();
     void deleteAsksFirst();
+    void refusedDeleteIsToldAndKeepsTheRow();
     void keysFollowState();
     void filterTakesValuesLiterally();
     void queryModeWritesThroughTheWindow();
@@ -330,6 +331,32 @@ void TestBrowseEdit::deleteAsksFirst()
     QCOMPARE(count(m_tree->db(), QStringLiteral("LB = 'FKFS' AND DM = ?"), { dm }), 0);
     QCOMPARE(w.controller->rowCount(), before - 1);
     QCOMPARE(m_ui->prompts().at(1).icon, MessageIcon::Warning);
+}
+
+// The engine refusing a delete is told once with the window's text; the row stays, in the
+// grid and in the fields, and the controller is ready for the next command.
+void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db,
+        QStringLiteral("CREATE TRIGGER keep_fkfs BEFORE DELETE ON TSG_DMB WHEN OLD.LB = 'FKFS' "
+                       "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    EditWindow w(db);
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
+    const int before = w.controller->rowCount();
+    QVERIFY(before > 1);
+    w.grid->selectRow(1);
+    const QString dm = w.controller->value(QStringLiteral("DM")).toString();
+    QVERIFY(!w.controller->remove());
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(m_ui->prompts().at(0).text, QStringLiteral("  输入数据有误， 请仔细核实。"));
+    QCOMPARE(m_ui->prompts().at(0).icon, MessageIcon::Warning);
+    QCOMPARE(count(db, QStringLiteral("LB = 'FKFS' AND DM = ?"), { dm }), 1);
+    QCOMPARE(w.controller->rowCount(), before);
+    QCOMPARE(w.controller->currentRow(), 1);
+    QCOMPARE(w.dm->text(), dm);
+    QVERIFY(w.add->isEnabled() && w.remove->isEnabled());
 }
 
 void TestBrowseEdit::keysFollowState()
