@@ -19,8 +19,9 @@ namespace lectora {
 // Where the rows of a browse/edit window come from and where its edits go. The browse/edit
 // controller keeps the states, commands, keys and checks; a source answers for what differs
 // between a grid over one table (TableRowSource) and rows read by the window's own query
-// (QueryModelRowSource, PagedQueryRowSource). Every operation that meets an engine failure
-// throws DbError; the controller tells it to the operator.
+// (QueryModelRowSource, PagedQueryRowSource). Reading, writing and removing throw DbError
+// on an engine failure, which the controller or the guarded action tells the operator; a
+// source is owned by its controller.
 class BrowseRowSource
 {
 public:
