@@ -138,6 +138,7 @@ private slots:
     void engineErrors();
     void deleteAsksFirst();
     void refusedDeleteIsToldAndKeepsTheRow();
+    void sortAndFilterActAtOnce();
     void keysFollowState();
     void filterTakesValuesLiterally();
     void queryModeWritesThroughTheWindow();
@@ -357,6 +358,34 @@ void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
     QCOMPARE(w.controller->currentRow(), 1);
     QCOMPARE(w.dm->text(), dm);
     QVERIFY(w.add->isEnabled() && w.remove->isEnabled());
+}
+
+// Once the rows have been read, a new order or condition shows in the grid and the fields
+// at once, an open edit being closed first; before the first read it waits for it.
+void TestBrowseEdit::sortAndFilterActAtOnce()
+{
+    QSqlDatabase db = m_tree->db();
+    EditWindow w(db);
+    w.bindCodeTable();
+    w.controller->setSort(QStringLiteral("DM"), Qt::DescendingOrder);
+    QCOMPARE(w.controller->rowCount(), 0);
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
+    const int rows = count(db, QStringLiteral("LB = 'FKFS'"));
+    QVERIFY(rows > 1);
+    QCOMPARE(w.controller->rowCount(), rows);
+    const QString highest
+        = scalar(db, QStringLiteral("SELECT MAX(DM) FROM TSG_DMB WHERE LB = 'FKFS'")).toString();
+    const QString lowest
+        = scalar(db, QStringLiteral("SELECT MIN(DM) FROM TSG_DMB WHERE LB = 'FKFS'")).toString();
+    QCOMPARE(w.dm->text(), highest);
+    QVERIFY(w.controller->edit());
+    w.controller->setSort(QStringLiteral("DM"));
+    QVERIFY(!w.controller->isEditing());
+    QCOMPARE(w.controller->value(QStringLiteral("DM")).toString(), lowest);
+    QCOMPARE(w.dm->text(), lowest);
+    w.controller->setFilter(QStringLiteral("LB = 'FKFS' AND DM <> '") + lowest + QLatin1Char('\''));
+    QCOMPARE(w.controller->rowCount(), rows - 1);
+    QVERIFY(w.dm->text() != lowest);
 }
 
 void TestBrowseEdit::keysFollowState()
