@@ -47,7 +47,11 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
           EditWindowFrame::Options { .query = true,
               .buttonsOnlyOnEditPage = false,
               .confirmText = QStringLiteral("验收(&Y)"),
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true },
+          { .messages = postMessages(),
+              .newRowDefaults = [this] { fillNewArrival(); },
+              .writerKey = QStringLiteral("SJH"),
+              .writer = [this] { return write(); } })
     , m_state(state)
     , m_db(db)
 {
@@ -60,10 +64,6 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
 void TFormtsgxsdj::buildControls()
 {
     BrowseEditController *c = frame.controller;
-    PostMessages messages = PostMessages::standard(
-        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
-    messages.failed = kTransferFailed;
-    c->setMessages(messages);
 
     // No order is deleted here; the register keeps what was accepted.
     frame.SpeedButtondelet->hide();
@@ -128,6 +128,21 @@ void TFormtsgxsdj::buildControls()
     refreshRegister();
 }
 
+PostMessages TFormtsgxsdj::postMessages()
+{
+    PostMessages messages = PostMessages::standard(
+        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
+    messages.failed = kTransferFailed;
+    return messages;
+}
+
+void TFormtsgxsdj::fillNewArrival()
+{
+    const AcquisitionRecord arrival = newArrival(m_state);
+    for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
+        frame.controller->setValue(it.key(), it.value());
+}
+
 void TFormtsgxsdj::wireCommands()
 {
     BrowseEditController *c = frame.controller;
@@ -136,11 +151,6 @@ void TFormtsgxsdj::wireCommands()
     onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
         [this] { frame.StatusBar1->clearMessage(); });
 
-    c->setNewRowDefaults([this] {
-        const AcquisitionRecord arrival = newArrival(m_state);
-        for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
-            frame.controller->setValue(it.key(), it.value());
-    });
     onAction(c, &BrowseEditController::stateChanged, this, [this] { updatePrint(); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto s) {
         if (s == BrowseEditController::State::Edit
@@ -149,7 +159,6 @@ void TFormtsgxsdj::wireCommands()
             frame.controller->mapper()->revert();
         }
     });
-    c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
 
     Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
     Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
@@ -162,8 +171,8 @@ void TFormtsgxsdj::wireCommands()
 void TFormtsgxsdj::showRows()
 {
     BrowseEditController *c = frame.controller;
-    c->model()->setFilter(QStringLiteral("IFNULL(ZKYF, 0) = 0"));
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("SJH")), Qt::AscendingOrder);
+    c->setFilter(QStringLiteral("IFNULL(ZKYF, 0) = 0"));
+    c->setSort(QStringLiteral("SJH"));
     c->select();
     frame.PageControl1->setCurrentWidget(TabSheet2);
     showTab();

@@ -43,6 +43,9 @@ public:
 private:
     void buildControls();
     void wireCommands();
+    // The texts of a failed transfer, and a new arrival's fixed values.
+    static PostMessages postMessages();
+    void fillNewArrival();
     void showRows();
     BrowseEditController::WriteOutcome write();
     bool onRegisterTab() const;

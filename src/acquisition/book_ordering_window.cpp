@@ -62,7 +62,13 @@ const QStringList kDuplicateColumns { "ZPYZ", "YSJS", "WXLX", "TITLE", "KB", "IS
 TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtszd"), QStringLiteral("图书征订"), parent)
     , frame(this, db, state, QStringLiteral("TSG_TSZD"),
-          EditWindowFrame::Options { .print = true, .confirmText = QStringLiteral("确认(&Y)") })
+          EditWindowFrame::Options { .print = true, .confirmText = QStringLiteral("确认(&Y)") },
+          { .messages = PostMessages::standard(QStringLiteral("  记录号重复，请重新输入！  "),
+                QStringLiteral("  必填字段不能为空！  ")),
+              .newRowDefaults = [this] { newRowDefaults(); },
+              .beforeEdit = [this] { return confirmEdit(); },
+              .writerKey = QStringLiteral("SJH"),
+              .writer = [this] { return write(); } })
     , m_state(state)
     , m_db(db)
 {
@@ -75,8 +81,6 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
 void TFormtsgtszd::buildControls()
 {
     BrowseEditController *c = frame.controller;
-    c->setMessages(PostMessages::standard(
-        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
 
     SpeedButtoncc = toolPanel()->addButton(QStringLiteral("查重"),
         style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("SpeedButtoncc"));
@@ -122,7 +126,7 @@ void TFormtsgtszd::buildControls()
         edit->setObjectName(QStringLiteral("DBEdit") + field);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
-        c->mapper()->addMapping(edit, c->model()->fieldIndex(field));
+        c->mapper()->addMapping(edit, c->columnOf(field));
         stripRow->addWidget(new QLabel(label, strip));
         stripRow->addWidget(edit);
     };
@@ -147,21 +151,20 @@ void TFormtsgtszd::buildControls()
     frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
 }
 
+bool TFormtsgtszd::confirmEdit()
+{
+    // An accepted order is changed only when the operator says so.
+    const QString question = orderEditQuestion(m_db, frame.controller->value("SJH").toString());
+    return question.isEmpty() || askYesNo(this, question, MessageIcon::Question);
+}
+
 void TFormtsgtszd::wireCommands()
 {
-    BrowseEditController *c = frame.controller;
     // Enter in 征订人 goes to 确认.
     onAction(Panel1->edit("ZDRY"), &QLineEdit::returnPressed, frame.Buttonyes,
         [this] { frame.Buttonyes->setFocus(); });
 
-    c->setNewRowDefaults([this] { newRowDefaults(); });
-    c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
     frame.onRemove([this] { remove(); });
-    // An accepted order is changed only when the operator says so.
-    c->setBeforeEdit([this] {
-        const QString question = orderEditQuestion(m_db, frame.controller->value("SJH").toString());
-        return question.isEmpty() || askYesNo(this, question, MessageIcon::Question);
-    });
 
     Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
     Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
@@ -184,13 +187,13 @@ void TFormtsgtszd::wireCommands()
 void TFormtsgtszd::showRows()
 {
     BrowseEditController *c = frame.controller;
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("YDRQ")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("YDRQ"));
     c->select();
     frame.DBGrid1->setItemDelegateForColumn(
-        c->model()->fieldIndex(QStringLiteral("ZKYF")), new AcceptedDelegate(frame.DBGrid1));
+        c->columnOf(QStringLiteral("ZKYF")), new AcceptedDelegate(frame.DBGrid1));
     for (const char *money : { "YDJG" })
         frame.DBGrid1->setItemDelegateForColumn(
-            c->model()->fieldIndex(QLatin1String(money)), new MoneyDelegate(frame.DBGrid1));
+            c->columnOf(QLatin1String(money)), new MoneyDelegate(frame.DBGrid1));
     QList<GridColumn> design;
     for (const QString &field : kBookOrderingDefaultColumns)
         design << GridColumn { field, field, 80 };

@@ -47,6 +47,8 @@ protected:
 private:
     void buildControls();
     void wireCommands();
+    // Asks before an accepted order is edited; false leaves it unedited.
+    bool confirmEdit();
     void showRows();
     BrowseEditController::WriteOutcome write();
     void newRowDefaults();

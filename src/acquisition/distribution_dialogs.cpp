@@ -4,7 +4,7 @@
 #include "acquisition/list_controls.h"
 #include "platform/database.h"
 #include "platform/interaction.h"
-#include "shell/browse_edit_controller.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"

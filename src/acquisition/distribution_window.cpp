@@ -49,7 +49,12 @@ const QStringList kDistributionDefaultColumns { "TITLE", "ZDH", "FKFS", "ZPBH", 
 TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(kDistributionSection, QStringLiteral("图书发放记帐"), parent)
     , frame(this, db, state, kDistributionTable,
-          EditWindowFrame::Options { .query = true, .print = true, .queryAndPrintNeedRows = true })
+          EditWindowFrame::Options { .query = true, .print = true, .queryAndPrintNeedRows = true },
+          { .messages = PostMessages::standard(QStringLiteral("  记录号重复，请重新输入！  "),
+                QStringLiteral("  必填字段不能为空！  ")),
+              .newRowDefaults = [this] { newRowDefaults(); },
+              .writerKey = QStringLiteral("FFSJH"),
+              .writer = [this] { return write(); } })
     , m_state(state)
     , m_db(db)
 {
@@ -62,8 +67,6 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
 void TFormtsgtsff::buildControls()
 {
     BrowseEditController *c = frame.controller;
-    c->setMessages(PostMessages::standard(
-        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  ")));
 
     SpeedButtonxzxs = toolPanel()->addButton(QStringLiteral("选择新书"),
         style()->standardIcon(QStyle::SP_FileDialogContentsView),
@@ -141,8 +144,6 @@ void TFormtsgtsff::wireCommands()
             { frame.SpeedButtonPrint, QStringLiteral("N7") },
             { frame.SpeedButtonClose, QStringLiteral("N8") } });
 
-    c->setNewRowDefaults([this] { newRowDefaults(); });
-    c->setRowWriter(QStringLiteral("FFSJH"), [this] { return write(); });
     frame.onRemoveAsking(
         [this] { return distributionDeleteQuestion(frame.controller->value("TITLE").toString()); });
     frame.onQuery([this] { query(); });
@@ -164,12 +165,12 @@ void TFormtsgtsff::wireCommands()
 void TFormtsgtsff::showRows()
 {
     BrowseEditController *c = frame.controller;
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("FFSJH")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("FFSJH"));
     c->select();
     for (const char *money : { "YDJG", "JINE" })
-        frame.DBGrid1->setItemDelegateForColumn(c->model()->fieldIndex(QLatin1String(money)),
+        frame.DBGrid1->setItemDelegateForColumn(c->columnOf(QLatin1String(money)),
             new NumberDelegate(QStringLiteral(",0.00"), frame.DBGrid1));
-    frame.DBGrid1->setItemDelegateForColumn(c->model()->fieldIndex(QStringLiteral("FBS")),
+    frame.DBGrid1->setItemDelegateForColumn(c->columnOf(QStringLiteral("FBS")),
         new NumberDelegate(QStringLiteral(",0"), frame.DBGrid1));
     QList<GridColumn> design;
     for (const QString &field : kDistributionDefaultColumns)
@@ -345,11 +346,9 @@ void TFormtsgtsff::sort()
 
 void TFormtsgtsff::orderBy(const QString &column)
 {
-    // Only the order of the read changes; the table's indexes stay as they are.
-    BrowseEditController *c = frame.controller;
-    const QString field = distributionOrderField(column);
-    c->model()->setSort(c->model()->fieldIndex(field), Qt::AscendingOrder);
-    c->select();
+    // Only the order of the read changes; the table's indexes stay as they are. The rows
+    // are read again at once.
+    frame.controller->setSort(distributionOrderField(column));
     frame.StatusBar1->showMessage(
         column.isEmpty() ? QString() : QStringLiteral("     当前图书的排序列  ") + column);
 }

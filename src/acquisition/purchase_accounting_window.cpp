@@ -44,7 +44,11 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
           EditWindowFrame::Options { .print = true,
               .queryAndPrintNeedRows = true,
               .buttonsOnlyOnEditPage = false,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)") },
+          { .messages = postMessages(),
+              .newRowDefaults = [this] { fillNewVoucher(); },
+              .writerKey = QStringLiteral("SJH"),
+              .writer = [this] { return write(); } })
     , m_state(state)
     , m_db(db)
 {
@@ -57,11 +61,6 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
 void Tformtsgcgjz::buildControls()
 {
     BrowseEditController *c = frame.controller;
-    PostMessages messages = PostMessages::standard(
-        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
-    messages.failed = QStringLiteral("写数据失败！");
-    c->setMessages(messages);
-
     SpeedButtonll = toolPanel()->addButton(QStringLiteral("浏览"),
         style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonll"));
     toolPanel()->LayoutToolPanel(false);
@@ -102,18 +101,26 @@ void Tformtsgcgjz::buildControls()
     frame.PageControl1->tabBar()->hide();
 }
 
+PostMessages Tformtsgcgjz::postMessages()
+{
+    PostMessages messages = PostMessages::standard(
+        QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
+    messages.failed = QStringLiteral("写数据失败！");
+    return messages;
+}
+
+void Tformtsgcgjz::fillNewVoucher()
+{
+    const AcquisitionRecord voucher = newVoucher(m_state, m_kind);
+    for (auto it = voucher.cbegin(); it != voucher.cend(); ++it)
+        frame.controller->setValue(it.key(), it.value());
+}
+
 void Tformtsgcgjz::wireCommands()
 {
-    BrowseEditController *c = frame.controller;
     onAction(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
         showKind(index == 1 ? VoucherKind::Periodicals : VoucherKind::Books);
     });
-    c->setNewRowDefaults([this] {
-        const AcquisitionRecord voucher = newVoucher(m_state, m_kind);
-        for (auto it = voucher.cbegin(); it != voucher.cend(); ++it)
-            frame.controller->setValue(it.key(), it.value());
-    });
-    c->setRowWriter(QStringLiteral("SJH"), [this] { return write(); });
     frame.onRemoveAsking(
         [this] { return voucherDeleteQuestion(frame.controller->value("FPNO").toString()); });
     // The focus moves on to the next field the kind's operators fill.
@@ -127,8 +134,7 @@ void Tformtsgcgjz::wireCommands()
 
 void Tformtsgcgjz::showRows()
 {
-    BrowseEditController *c = frame.controller;
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZKDJNO")), Qt::AscendingOrder);
+    frame.controller->setSort(QStringLiteral("ZKDJNO"));
     showKind(VoucherKind::Books);
     resize(760, 420);
 }

@@ -37,6 +37,9 @@ public:
 private:
     void buildControls();
     void wireCommands();
+    // The texts of a failed save, and a new voucher's fixed values.
+    static PostMessages postMessages();
+    void fillNewVoucher();
     void showRows();
     BrowseEditController::WriteOutcome write();
 

@@ -6,6 +6,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -5,10 +5,12 @@
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 #include "shell/record_navigator.h"
+#include "shell/table_row_source.h"
 #include "shell/tool_panel.h"
 
 #include "platform/database.h"
 #include "platform/interaction.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -129,12 +131,12 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
 
     m_controller = new BrowseEditController(
         std::make_unique<TableRowSource>(TDtsgData::instance().tsg(), QStringLiteral("TSG_DMB")),
-        this);
+        this, { .newRowDefaults = [this] {
+            m_controller->setValue(QStringLiteral("LB"), categoryCode());
+        } });
     m_controller->attachGrid(DBGridzd);
     m_controller->attachCommands(SpeedButtonadd, SpeedButtonedit, SpeedButtondel);
     m_controller->setEditKeys(true, false);
-    m_controller->setNewRowDefaults(
-        [this] { m_controller->setValue(QStringLiteral("LB"), categoryCode()); });
     connect(m_controller, &BrowseEditController::statusText, StatusBar,
         [this](const QString &text) { StatusBar->showMessage(text); });
 

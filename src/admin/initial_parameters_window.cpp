@@ -1,13 +1,13 @@
 #include "initial_parameters_window.h"
 
 #include "shell/app_state.h"
-#include "shell/browse_edit_controller.h"
 #include "shell/guarded_action.h"
 #include "shell/help_pages.h"
 #include "shell/library_connections.h"
 #include "shell/tool_panel.h"
 
 #include "platform/interaction.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

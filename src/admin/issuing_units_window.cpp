@@ -24,7 +24,11 @@ Tformtsgqkks::Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *pare
           EditWindowFrame::Options { .print = true,
               .buttonsOnlyOnEditPage = false,
               .editKeys = false,
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true },
+          { .messages
+              = PostMessages::standard(QStringLiteral("  代号重复以至系统写数据失败，请重新输入。"),
+                  QStringLiteral("  数据有空值以至系统写数据失败，请输入。 ")),
+              .postCheck = [this] { return checkBeforePost(); } })
 {
     setHelpContext(95005);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
@@ -47,10 +51,6 @@ Tformtsgqkks::Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *pare
     // This register's own names for its delete and print buttons.
     frame.SpeedButtondelet->setObjectName(QStringLiteral("SpeedButtondel"));
     frame.SpeedButtonPrint->setObjectName(QStringLiteral("SpeedButtonprint"));
-    frame.controller->setMessages(
-        PostMessages::standard(QStringLiteral("  代号重复以至系统写数据失败，请重新输入。"),
-            QStringLiteral("  数据有空值以至系统写数据失败，请输入。 ")));
-    frame.controller->setPostCheck([this] { return checkBeforePost(); });
     frame.onRemoveAsking([this] {
         return QStringLiteral("确认删除单位\"")
             + controller()->value(QStringLiteral("MC")).toString() + QStringLiteral("\"记录吗?");

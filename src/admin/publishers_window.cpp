@@ -25,7 +25,8 @@ Tformtsgcbs::Tformtsgcbs(QWidget *parent)
 Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgcbs"), QStringLiteral("出版社"), parent)
     , frame(this, db, state, QStringLiteral("TSG_D_CBS"),
-          EditWindowFrame::Options { .print = true, .confirmEnterMovesOn = true })
+          EditWindowFrame::Options { .print = true, .confirmEnterMovesOn = true },
+          { .postCheck = [this] { return checkBeforePost(); } })
 {
     setHelpContext(95006);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
@@ -43,7 +44,6 @@ Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent
     // This register's own names for its delete and print buttons.
     frame.SpeedButtondelet->setObjectName(QStringLiteral("SpeedButtondel"));
     frame.SpeedButtonPrint->setObjectName(QStringLiteral("SpeedButtonprint"));
-    frame.controller->setPostCheck([this] { return checkBeforePost(); });
     // The question's wording is the program's own, "部门" and all.
     frame.onRemoveAsking([this] {
         return QStringLiteral("确认删除部门\"")
@@ -52,8 +52,7 @@ Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this,
         [this] { frame.printGrid(kPublishersSection, QStringLiteral("出版社清单")); });
 
-    LibraryTableModel *model = frame.controller->model();
-    model->setSort(model->fieldIndex(QStringLiteral("ISBN")), Qt::AscendingOrder);
+    frame.controller->setSort(QStringLiteral("ISBN"));
     frame.controller->select();
     applyGridColumns(frame.DBGrid1, design);
     resize(560, 400);

@@ -7,7 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/browse_edit_controller.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/tool_panel.h"

@@ -2,7 +2,7 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
-#include "shell/browse_edit_controller.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 

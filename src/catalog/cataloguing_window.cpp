@@ -12,6 +12,7 @@
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/locate_dialog.h"
+#include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
 
 #include <QAction>

@@ -8,6 +8,7 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/paged_table_model.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -10,8 +10,11 @@
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
+#include "shell/paged_table_model.h"
+#include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -127,39 +130,10 @@ void TitleRecordWindow::buildPages()
                 .show = [this](int) { currentChanged(); },
                 .remove = [this](const QVariant &key) { return deleteRecord(key.toString()); },
             }),
-        this);
-    m_controller->setRowWriter(kTitleRecordKey, [this] {
-        if (!Panel3->checkTyped())
-            return BrowseEditController::WriteOutcome {};
-        CatalogueSaveRequest request;
-        request.record = Panel3->record();
-        request.markNewBook = m_registerMark;
-        request.adding = m_isNew;
-        const CatalogueSaveOutcome outcome = saveRecord(request);
-        switch (outcome.status) {
-        case CatalogueSaveOutcome::Status::Refused:
-            showMessage(this, outcome.message, MessageIcon::Information);
-            focusField(outcome.focusField);
-            return BrowseEditController::WriteOutcome {};
-        case CatalogueSaveOutcome::Status::Failed:
-            showMessage(this, outcome.message, MessageIcon::Error);
-            return BrowseEditController::WriteOutcome {};
-        case CatalogueSaveOutcome::Status::Saved:
-            break;
-        }
-        if (outcome.newBookMarked)
-            m_registerMark = false;
-        return BrowseEditController::WriteOutcome { true, outcome.record.value(kTitleRecordKey),
-            {} };
-    });
-    m_controller->setCancelHook([this] {
-        // Copies entered for a record that was never stored go with it.
-        const QString key = Panel3->record().value(kTitleRecordKey).toString();
-        if (!key.isEmpty()) {
-            discardUnsaved(key);
-        }
-        reload(currentKey());
-    });
+        this,
+        { .writerKey = kTitleRecordKey,
+            .writer = [this] { return writeRecord(); },
+            .afterCancel = [this] { editCancelled(); } });
     m_controller->attachGrid(DBGrid1);
     // The edit page cannot be left while a record is edited.
     m_controller->attachTabs(PageControl1, editPage);
@@ -171,6 +145,41 @@ void TitleRecordWindow::buildPages()
                 EnterEditState();
         });
     body()->addWidget(PageControl1, 1);
+}
+
+BrowseEditController::WriteOutcome TitleRecordWindow::writeRecord()
+{
+    if (!Panel3->checkTyped())
+        return BrowseEditController::WriteOutcome {};
+    CatalogueSaveRequest request;
+    request.record = Panel3->record();
+    request.markNewBook = m_registerMark;
+    request.adding = m_isNew;
+    const CatalogueSaveOutcome outcome = saveRecord(request);
+    switch (outcome.status) {
+    case CatalogueSaveOutcome::Status::Refused:
+        showMessage(this, outcome.message, MessageIcon::Information);
+        focusField(outcome.focusField);
+        return BrowseEditController::WriteOutcome {};
+    case CatalogueSaveOutcome::Status::Failed:
+        showMessage(this, outcome.message, MessageIcon::Error);
+        return BrowseEditController::WriteOutcome {};
+    case CatalogueSaveOutcome::Status::Saved:
+        break;
+    }
+    if (outcome.newBookMarked)
+        m_registerMark = false;
+    return BrowseEditController::WriteOutcome { true, outcome.record.value(kTitleRecordKey), {} };
+}
+
+void TitleRecordWindow::editCancelled()
+{
+    // Copies entered for a record that was never stored go with it.
+    const QString key = Panel3->record().value(kTitleRecordKey).toString();
+    if (!key.isEmpty()) {
+        discardUnsaved(key);
+    }
+    reload(currentKey());
 }
 
 void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)

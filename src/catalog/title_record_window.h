@@ -3,6 +3,7 @@
 #include "catalog/catalogue_search_dialogs.h"
 #include "catalog/cataloguing.h"
 #include "catalog/copies_dialog.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
 #include "shell/paged_table_model.h"
@@ -24,7 +25,6 @@ class QToolButton;
 
 namespace lectora {
 
-class BrowseEditController;
 class CatalogueEditPanel;
 struct AppState;
 class RecordNavigator;
@@ -147,6 +147,9 @@ protected:
 private:
     CatalogueSearchResult runSearchDialog(CatalogueSearchDialog &&dialog);
     void buildPages();
+    // The controller's writer of an edited record, and what a cancelled edit leaves.
+    BrowseEditController::WriteOutcome writeRecord();
+    void editCancelled();
     void buildBottom(QWidget *afterCheckBox);
     void setupGridColumns();
     void readRows();

@@ -3,7 +3,6 @@
 #include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/text_routines.h"

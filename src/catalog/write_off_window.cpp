@@ -11,9 +11,11 @@
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/date_mask.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
+#include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -94,6 +96,42 @@ TFormtsgtszx::TFormtsgtszx(QWidget *parent)
 
 void TFormtsgtszx::buildControls()
 {
+    buildTools();
+
+    TabControlgczx = new QTabBar(this);
+    TabControlgczx->setObjectName(QStringLiteral("TabControlgczx"));
+    TabControlgczx->addTab(QStringLiteral("馆藏图书"));
+    TabControlgczx->addTab(QStringLiteral("注销图书"));
+    body()->addWidget(TabControlgczx);
+
+    PageControlqpll = new QTabWidget(this);
+    PageControlqpll->setObjectName(QStringLiteral("PageControlqpll"));
+    PageControlqpll->setTabPosition(QTabWidget::South);
+    buildEditPage();
+
+    DBGrid1 = readOnlyGrid(
+        PageControlqpll, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_list = new QSqlQueryModel(this);
+    DBGrid1->setModel(m_list);
+    PageControlqpll->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControlqpll, 1);
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    connect(DBNavigator1, &RecordNavigator::moved, this, [this] { showCurrent(); });
+    const StatusPanels status = makeStatusPanels(this, 1);
+    StatusBar1 = status.panels.first();
+    layout()->addWidget(status.bar);
+
+    auto *enter = new EnterMovesFocus(this);
+    for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
+        enter->watch(e);
+}
+
+void TFormtsgtszx::buildTools()
+{
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         QToolButton *b = tools->addButton(
@@ -116,16 +154,10 @@ void TFormtsgtszx::buildControls()
     PopupMenuRv = new QMenu(this);
     NRvcurr = PopupMenuRv->addAction(QStringLiteral("恢复当前图书"));
     NRvall = PopupMenuRv->addAction(QStringLiteral("批量图书恢复"));
+}
 
-    TabControlgczx = new QTabBar(this);
-    TabControlgczx->setObjectName(QStringLiteral("TabControlgczx"));
-    TabControlgczx->addTab(QStringLiteral("馆藏图书"));
-    TabControlgczx->addTab(QStringLiteral("注销图书"));
-    body()->addWidget(TabControlgczx);
-
-    PageControlqpll = new QTabWidget(this);
-    PageControlqpll->setObjectName(QStringLiteral("PageControlqpll"));
-    PageControlqpll->setTabPosition(QTabWidget::South);
+void TFormtsgtszx::buildEditPage()
+{
     m_editPage = new QWidget(PageControlqpll);
     QWidget *editPage = m_editPage;
     auto *editLayout = new QVBoxLayout(editPage);
@@ -160,26 +192,6 @@ void TFormtsgtszx::buildControls()
     editLayout->addLayout(buttons);
     editLayout->addStretch();
     PageControlqpll->addTab(editPage, QStringLiteral("编辑"));
-
-    DBGrid1 = readOnlyGrid(
-        PageControlqpll, QStringLiteral("DBGrid1"), QAbstractItemView::ExtendedSelection);
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_list = new QSqlQueryModel(this);
-    DBGrid1->setModel(m_list);
-    PageControlqpll->addTab(DBGrid1, QStringLiteral("浏览"));
-    body()->addWidget(PageControlqpll, 1);
-
-    DBNavigator1 = new RecordNavigator(DBGrid1, this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    body()->addWidget(DBNavigator1);
-    connect(DBNavigator1, &RecordNavigator::moved, this, [this] { showCurrent(); });
-    const StatusPanels status = makeStatusPanels(this, 1);
-    StatusBar1 = status.panels.first();
-    layout()->addWidget(status.bar);
-
-    auto *enter = new EnterMovesFocus(this);
-    for (QLineEdit *e : Panelbj->findChildren<QLineEdit *>())
-        enter->watch(e);
 }
 
 void TFormtsgtszx::wireCommands()
@@ -195,24 +207,10 @@ void TFormtsgtszx::wireCommands()
         .read = [this] { readRows(); },
         .show = [this](int row) { showRow(row); },
     };
-    m_controller = new BrowseEditController(
-        std::make_unique<QueryModelRowSource>(tsg(), m_list, std::move(rows)), this);
     // Writing off is the only edit; it is written by the catalogue's own service.
-    m_controller->setRowWriter(QStringLiteral("TXMBH"), [this] {
-        const QString barcode = DBEdittxmbh->text();
-        const std::optional<QVariant> date
-            = checkedDate(DBEditzxrq, QStringLiteral("注销日期"), DBEditzxrq->text());
-        if (!date)
-            return BrowseEditController::WriteOutcome {};
-        const WriteoffEntry entry { DBEditzxh->text(), dateFromField(*date), DBEditzxyy->text() };
-        const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
-        if (outcome.status != WriteoffOutcome::Status::Done) {
-            tellFailure(outcome);
-            DBEditzxh->setFocus();
-            return BrowseEditController::WriteOutcome {};
-        }
-        return BrowseEditController::WriteOutcome { true, barcode, {} };
-    });
+    m_controller = new BrowseEditController(
+        std::make_unique<QueryModelRowSource>(tsg(), m_list, std::move(rows)), this,
+        { .writerKey = QStringLiteral("TXMBH"), .writer = [this] { return writeOff(); } });
     m_controller->attachGrid(DBGrid1);
     // The edit page is held while a copy is being written off.
     m_controller->attachTabs(PageControlqpll, m_editPage);
@@ -240,6 +238,23 @@ void TFormtsgtszx::wireCommands()
     onAction(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
     onAction(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
     onAction(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
+}
+
+BrowseEditController::WriteOutcome TFormtsgtszx::writeOff()
+{
+    const QString barcode = DBEdittxmbh->text();
+    const std::optional<QVariant> date
+        = checkedDate(DBEditzxrq, QStringLiteral("注销日期"), DBEditzxrq->text());
+    if (!date)
+        return BrowseEditController::WriteOutcome {};
+    const WriteoffEntry entry { DBEditzxh->text(), dateFromField(*date), DBEditzxyy->text() };
+    const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
+    if (outcome.status != WriteoffOutcome::Status::Done) {
+        tellFailure(outcome);
+        DBEditzxh->setFocus();
+        return BrowseEditController::WriteOutcome {};
+    }
+    return BrowseEditController::WriteOutcome { true, barcode, {} };
 }
 
 void TFormtsgtszx::showInitialState()

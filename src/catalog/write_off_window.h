@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/write_off.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/feature_window.h"
 #include "shell/query_builder.h"
 
@@ -20,7 +21,6 @@ class QToolButton;
 
 namespace lectora {
 
-class BrowseEditController;
 class RecordNavigator;
 
 // "排序": picks the list column the copies are ordered by.
@@ -95,7 +95,12 @@ protected:
 
 private:
     void buildControls();
+    // Parts of buildControls(): the tool buttons with their menus, and the edit page.
+    void buildTools();
+    void buildEditPage();
     void wireCommands();
+    // The controller's writer: writes the shown copy off.
+    BrowseEditController::WriteOutcome writeOff();
     void showInitialState();
     void reread();
     void readRows();

@@ -17,7 +17,8 @@ namespace lectora {
 Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
     , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZBM"),
-          EditWindowFrame::Options { .lockEditPage = false, .confirmEnterMovesOn = true })
+          EditWindowFrame::Options { .lockEditPage = false, .confirmEnterMovesOn = true },
+          { .writerKey = QStringLiteral("BMDH"), .writer = [this] { return write(); } })
 {
     setHelpContext(95003);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
@@ -38,7 +39,6 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     c->bindCodeList(DBLookupComboBox1, QStringLiteral("LXBH"));
     c->bindField(DBEdit3, QStringLiteral("BZ"));
     c->onFieldLeft(DBEdit1, [this] { leaveCode(); });
-    c->setRowWriter(QStringLiteral("BMDH"), [this] { return write(); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("BMDH")).toString();
@@ -47,7 +47,7 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     });
     frame.onRemove([this] { deleteDepartment(); });
 
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("BMDH")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("BMDH"));
     c->select();
     resize(560, 400);
     // The grid never shows the default type's code.

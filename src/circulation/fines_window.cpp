@@ -13,7 +13,9 @@
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 #include "shell/money_delegate.h"
+#include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
+#include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -97,6 +99,28 @@ TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
 
 void TFormtsgdzfk::buildControls()
 {
+    buildTools();
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setTabPosition(QTabWidget::South);
+    buildEditPage();
+
+    DBGrid1 = readOnlyGrid(PageControl1);
+    m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
+    DBGrid1->setModel(m_model);
+    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
+    body()->addWidget(PageControl1, 1);
+
+    DBNavigator1 = new RecordNavigator(DBGrid1, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    body()->addWidget(DBNavigator1);
+    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBarMsg"), 0, 120);
+    std::copy(status.panels.begin(), status.panels.end(), statusPanels);
+    layout()->addWidget(status.bar);
+}
+
+void TFormtsgdzfk::buildTools()
+{
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name) {
         return tools->addButton(
@@ -109,9 +133,10 @@ void TFormtsgdzfk::buildControls()
     SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
     SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
     SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+}
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setTabPosition(QTabWidget::South);
+void TFormtsgdzfk::buildEditPage()
+{
     m_editPage = new QWidget(PageControl1);
     QWidget *edit = m_editPage;
     auto *editLayout = new QVBoxLayout(edit);
@@ -167,19 +192,6 @@ void TFormtsgdzfk::buildControls()
     editLayout->addLayout(bottom);
     editLayout->addStretch();
     PageControl1->addTab(edit, QStringLiteral("编辑"));
-
-    DBGrid1 = readOnlyGrid(PageControl1);
-    m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
-    DBGrid1->setModel(m_model);
-    PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
-    body()->addWidget(PageControl1, 1);
-
-    DBNavigator1 = new RecordNavigator(DBGrid1, this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    body()->addWidget(DBNavigator1);
-    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBarMsg"), 0, 120);
-    std::copy(status.panels.begin(), status.panels.end(), statusPanels);
-    layout()->addWidget(status.bar);
 }
 
 void TFormtsgdzfk::wireCommands()
@@ -197,21 +209,13 @@ void TFormtsgdzfk::wireCommands()
             },
     };
     m_controller = new BrowseEditController(
-        std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this);
-    // A paid fine is settled: it may be deleted but no longer changed.
-    m_controller->setEditAllowed(
-        [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); });
-    m_controller->setPostAllowed([this] { return m_fineReady; });
-    m_controller->setRowWriter(QStringLiteral("SJHFK"), [this] {
-        readEdits();
-        bool ok = false;
-        const QString status = m_service.save(m_row, &ok);
-        statusPanels[2]->setText(status);
-        if (ok)
-            PanelMoney->setText(QLocale::system().toCurrencyString(
-                double(FineTotal::current().total) / 100.0, QString(), 2));
-        return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
-    });
+        std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this,
+        { // A paid fine is settled: it may be deleted but no longer changed.
+            .editAllowed
+            = [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); },
+            .postAllowed = [this] { return m_fineReady; },
+            .writerKey = QStringLiteral("SJHFK"),
+            .writer = [this] { return writeFine(); } });
     m_controller->attachGrid(DBGrid1);
     m_controller->attachTabs(PageControl1, m_editPage);
     m_controller->attachCommands(
@@ -239,6 +243,18 @@ void TFormtsgdzfk::wireCommands()
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
         onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+}
+
+BrowseEditController::WriteOutcome TFormtsgdzfk::writeFine()
+{
+    readEdits();
+    bool ok = false;
+    const QString status = m_service.save(m_row, &ok);
+    statusPanels[2]->setText(status);
+    if (ok)
+        PanelMoney->setText(QLocale::system().toCurrencyString(
+            double(FineTotal::current().total) / 100.0, QString(), 2));
+    return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
 }
 
 void TFormtsgdzfk::showRows()

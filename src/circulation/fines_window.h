@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circulation/fines.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
 #include "shell/paged_table_model.h"
@@ -16,7 +17,6 @@ class QToolButton;
 
 namespace lectora {
 
-class BrowseEditController;
 class RecordNavigator;
 
 // "选择超期图书": the open loans whose title or reader name begins with a text.
@@ -90,9 +90,14 @@ protected:
 
 private:
     void buildControls();
+    // Parts of buildControls(): the tool buttons, and the edit page.
+    void buildTools();
+    void buildEditPage();
     void wireCommands();
     void showRows();
     void readRows();
+    // The controller's writer: saves the fine being edited.
+    BrowseEditController::WriteOutcome writeFine();
     void loadRow(int row);
     void showRow();
     void readEdits();

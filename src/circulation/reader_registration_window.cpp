@@ -12,6 +12,7 @@
 #include "shell/button_menu.h"
 #include "shell/code_field.h"
 #include "shell/date_mask.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 #include "shell/money_delegate.h"
@@ -62,7 +63,13 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
               .print = true,
               .buttonsUnderPages = false,
               .confirmText = QStringLiteral("确定(&Y)"),
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true,
+              // The grid's rows leave the photos out; the photo box reads the current
+              // row's alone.
+              .fieldsNotRead = { QStringLiteral("ZP") } },
+          { .newRowDefaults = [this] { newRowDefaults(); },
+              .writerKey = QStringLiteral("ZJNO"),
+              .writer = [this] { return write(); } })
 {
     setHelpContext(94001);
     buildControls();
@@ -137,6 +144,15 @@ void TFormtsgdzdj::buildControls()
     c->enableWhileEditing(Panel1);
     c->enableWhileEditing(SpeedButton1);
 
+    buildMenus();
+
+    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
+    frame.DBGrid1->setItemDelegateForColumn(
+        c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
+}
+
+void TFormtsgdzdj::buildMenus()
+{
     // The photo's own menu, and the window's menu with the tool bar's commands.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -148,19 +164,13 @@ void TFormtsgdzdj::buildControls()
             frame.SpeedButtonPrint, frame.SpeedButtonHelp, frame.SpeedButtonClose })
         items.append({ button, button->objectName() });
     PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
-
-    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
-    frame.DBGrid1->setItemDelegateForColumn(
-        c->model()->fieldIndex(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
 }
 
 void TFormtsgdzdj::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    c->setNewRowDefaults([this] { newRowDefaults(); });
     c->onFieldLeft(
         DBEdit3, [this] { DBEdit3->setText(padCardNumber(appState(), DBEdit3->text())); });
-    c->setRowWriter(QStringLiteral("ZJNO"), [this] { return write(); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("ZJNO")).toString();
@@ -189,9 +199,7 @@ void TFormtsgdzdj::showRows()
 {
     BrowseEditController *c = frame.controller;
     fillLists();
-    // The grid's rows leave the photos out; the photo box reads the current row's alone.
-    c->model()->setFieldsNotRead({ QStringLiteral("ZP") });
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("ZJNO")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("ZJNO"));
     c->select();
     applyGridColumns(frame.DBGrid1, designColumns());
     showPhoto();

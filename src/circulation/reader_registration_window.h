@@ -52,6 +52,8 @@ public:
 
 private:
     void buildControls();
+    // Part of buildControls(): the photo's menu and the window's menu of commands.
+    void buildMenus();
     void wireCommands();
     void showRows();
     void fillLists();

@@ -31,16 +31,37 @@ QLineEdit *numberEdit(QWidget *parent, int digits)
     return edit;
 }
 
+// The loan classes in the order of their labels: three column groups, A to H, I to R and
+// S to KT.
+QStringList loanClassOrder()
+{
+    return { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "N", "O", "P", "Q", "R", "S",
+        "T", "U", "V", "X", "Z", "KT" };
+}
+
 } // namespace
 
 Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgltcs"), QStringLiteral("流通参数设置"), parent)
     , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_LTCS"),
-          EditWindowFrame::Options {})
+          EditWindowFrame::Options {},
+          { .newRowDefaults
+              = [this] { frame.controller->setValue(QStringLiteral("LT_ICTF"), kIcNone); },
+              .writerKey = QStringLiteral("LXBH"),
+              .writer = [this] { return write(); } })
 {
     setHelpContext(95002);
     auto *editLayout = new QVBoxLayout(frame.editPage);
+    buildTypeFields(editLayout);
+    buildClassLimits(editLayout);
+    editLayout->addStretch();
+    bindFields();
+    wireCommands();
+    showRows();
+}
 
+void Tformtsgltcs::buildTypeFields(QBoxLayout *editLayout)
+{
     Panel3 = new QWidget(frame.editPage);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto *head = new QHBoxLayout(Panel3);
@@ -67,18 +88,19 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     head->addWidget(new QLabel(QStringLiteral("使用IC卡")));
     head->addWidget(DBComboBox1);
     editLayout->addWidget(Panel3);
+}
 
+void Tformtsgltcs::buildClassLimits(QBoxLayout *editLayout)
+{
     Panel4 = new QWidget(frame.editPage);
     Panel4->setObjectName(QStringLiteral("Panel4"));
     auto *grid = new QGridLayout(Panel4);
-    // Three column groups: A to H, I to R, S to KT in the order of the labels.
-    const QStringList order { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "N", "O", "P",
-        "Q", "R", "S", "T", "U", "V", "X", "Z", "KT" };
     for (int g = 0; g < 3; ++g) {
         grid->addWidget(new QLabel(QStringLiteral("类别")), 0, g * 3);
         grid->addWidget(new QLabel(QStringLiteral("可借册数")), 0, g * 3 + 1);
         grid->addWidget(new QLabel(QStringLiteral("可借天数")), 0, g * 3 + 2);
     }
+    const QStringList order = loanClassOrder();
     for (int i = 0; i < order.size(); ++i) {
         const QString &c = order.at(i);
         const int g = i / 8;
@@ -95,8 +117,10 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("系统时间")), 8, 6);
     grid->addWidget(SystemDate, 8, 7, 1, 2);
     editLayout->addWidget(Panel4);
-    editLayout->addStretch();
+}
 
+void Tformtsgltcs::bindFields()
+{
     BrowseEditController *c = frame.controller;
     c->enableWhileEditing(Panel3);
     c->enableWhileEditing(Panel4);
@@ -105,16 +129,19 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     c->bindField(DBEdit2, QStringLiteral("LT_LIMT"));
     c->bindField(DBEdit3, QStringLiteral("LT_SUM"));
     c->bindField(DBComboBox1, QStringLiteral("LT_ICTF"));
-    for (const QString &loanClass : order) {
+    for (const QString &loanClass : loanClassOrder()) {
         c->bindField(counts[loanClass], countField(loanClass));
         c->bindField(days[loanClass], daysField(loanClass));
     }
-    c->setNewRowDefaults([c] { c->setValue(QStringLiteral("LT_ICTF"), kIcNone); });
+}
+
+void Tformtsgltcs::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     c->onFieldLeft(
         DBEditLXBH, [this] { DBEditLXBH->setText(padReaderTypeNumber(DBEditLXBH->text())); });
     c->onFieldLeft(DBEdit1, [this] { leaveName(); });
     c->onFieldLeft(days[QStringLiteral("A")], [this] { leaveClassADays(); });
-    c->setRowWriter(QStringLiteral("LXBH"), [this] { return write(); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("LXBH")).toString();
@@ -122,9 +149,12 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
             m_original.clear();
     });
     frame.onRemove([this] { deleteType(); });
+}
 
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("LXMC")), Qt::AscendingOrder);
-    c->select();
+void Tformtsgltcs::showRows()
+{
+    frame.controller->setSort(QStringLiteral("LXMC"));
+    frame.controller->select();
     resize(760, 480);
     const QList<GridColumn> design
         = dictionaryGridColumns(TDtsgData::instance().tsg(), QStringLiteral("TSG_LTCS"),

@@ -6,6 +6,7 @@
 
 #include <QMap>
 
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 
@@ -37,6 +38,11 @@ public:
     void activated() override;
 
 private:
+    void buildTypeFields(QBoxLayout *editLayout);
+    void buildClassLimits(QBoxLayout *editLayout);
+    void bindFields();
+    void wireCommands();
+    void showRows();
     void leaveName();
     void leaveClassADays();
     BrowseEditController::WriteOutcome write();

@@ -37,7 +37,10 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
               .queryAndPrintNeedRows = true,
               .buttonsUnderPages = false,
               .confirmText = QStringLiteral("确定(&Y)"),
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true },
+          { .newRowDefaults = [this] {
+              frame.controller->setValue(QStringLiteral("YYSJ"), dateText(appState().WorkDate));
+          } })
 {
     setHelpContext(94007);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel2"));
@@ -78,8 +81,6 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
     c->bindField(EditZPYZ, QStringLiteral("ZPYZ"));
     c->bindField(EditYYSJ, QStringLiteral("YYSJ"));
     c->bindField(EditYYBZ, QStringLiteral("YYBZ"));
-    c->setNewRowDefaults(
-        [c] { c->setValue(QStringLiteral("YYSJ"), dateText(appState().WorkDate)); });
     frame.onRemoveAsking(
         [c] { return recommendationDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryRecommendations(); });
@@ -87,7 +88,7 @@ TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
         frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzyy::printRecommendations);
     onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzyy::pickLanguage);
 
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("TITLE")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("TITLE"));
     c->select();
     frame.restoreGridLayout(QLatin1String(kRecommendationsSection),
         { { QStringLiteral("TITLE"), QStringLiteral("书名"), 100 },
@@ -124,7 +125,6 @@ void TFormtsgdzyy::printRecommendations()
     params.RangePrintTable = QStringLiteral("TSG_DZYY");
     params.RangePrintFromField = QStringLiteral("YYSJ");
     params.RangePrintToField = QStringLiteral("YYSJ");
-    params.RangePrintDataSet = frame.controller->model();
     TFormtsgdzyysz dialog(params, appState(), TDtsgData::instance().tsg(), this);
     dialog.setRange(appState().WorkDate, appState().WorkDate);
     Interaction::current().exec(dialog);

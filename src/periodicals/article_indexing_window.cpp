@@ -45,7 +45,23 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
               .print = true,
               .queryAndPrintNeedRows = true,
               .confirmText = QStringLiteral("确定(&Y)"),
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true },
+          { // Every new article gets its key at once.
+              .newRowDefaults
+              = [this] { frame.controller->setValue(QStringLiteral("SJH"), NewRecordKey()); },
+              .postCheck =
+                  [this] {
+                      if (!isArticleYear(DBEditDGYEAR->text())) {
+                          showMessage(this, kArticleYearNotWhole, MessageIcon::Information);
+                          DBEditDGYEAR->setFocus();
+                          return false;
+                      }
+                      if (articleHasText(DBMemoWZPM->toPlainText(), DBMemoWZZTC->toPlainText()))
+                          return true;
+                      showMessage(this, kArticleTextMissing, MessageIcon::Information);
+                      DBMemoWZPM->setFocus();
+                      return false;
+                  } })
     , m_db(db)
     , m_state(state)
 {
@@ -99,20 +115,6 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     enterFocuses(DBMemoWZZTC, DBMemoWZLR);
     enterFocuses(DBMemoWZLR, frame.Buttonyes);
 
-    // Every new article gets its key at once.
-    c->setNewRowDefaults([c] { c->setValue(QStringLiteral("SJH"), NewRecordKey()); });
-    c->setPostCheck([this] {
-        if (!isArticleYear(DBEditDGYEAR->text())) {
-            showMessage(this, kArticleYearNotWhole, MessageIcon::Information);
-            DBEditDGYEAR->setFocus();
-            return false;
-        }
-        if (articleHasText(DBMemoWZPM->toPlainText(), DBMemoWZZTC->toPlainText()))
-            return true;
-        showMessage(this, kArticleTextMissing, MessageIcon::Information);
-        DBMemoWZPM->setFocus();
-        return false;
-    });
     c->enableWhileBrowsing(SpeedButtonxz);
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
     onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkztc::addArticle);
@@ -128,7 +130,7 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkztc::printList);
     onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkztc::updateCommands);
 
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("RKSJH"));
     c->select();
     restoreColumnLayout(state, kArticleIndexingSection, frame.DBGrid1, db, kArticleIndex,
         { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM", "WZZTC" }, 90);

@@ -8,7 +8,6 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/browse_edit_controller.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/list_print_dialog.h"

@@ -46,7 +46,15 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
           EditWindowFrame::Options { .query = true,
               .print = true,
               .queryAndPrintNeedRows = true,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)") },
+          { .messages
+              = { .saved = QStringLiteral("写数据成功"), .failed = QStringLiteral("写数据失败") },
+              .newRowDefaults =
+                  [this] {
+                      const QVariantMap defaults = m_service.newArrivalDefaults();
+                      for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+                          controller()->setValue(it.key(), it.value());
+                  } })
     , m_db(db)
     , m_state(state)
     , m_service(db, state)
@@ -109,15 +117,6 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     issuesLayout->addWidget(DBGrid2);
     placeBelowPages(this, frame.PageControl1, GroupBox1, 2);
 
-    PostMessages messages;
-    messages.saved = QStringLiteral("写数据成功");
-    messages.failed = QStringLiteral("写数据失败");
-    c->setMessages(messages);
-    c->setNewRowDefaults([this] {
-        const QVariantMap defaults = m_service.newArrivalDefaults();
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-            controller()->setValue(it.key(), it.value());
-    });
     c->enableWhileBrowsing(SpeedButtondj, true);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
@@ -135,7 +134,7 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
         DBEditCN->setFocus();
     });
 
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("CGSJH")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("CGSJH"));
     c->select();
     restoreColumnLayout(state, kCheckinSection, frame.DBGrid1, db, kArrivals,
         { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",

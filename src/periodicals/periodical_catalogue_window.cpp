@@ -49,7 +49,10 @@ TFormtsgqkbm::TFormtsgqkbm(
           EditWindowFrame::Options { .query = true,
               .print = true,
               .editKeys = false,
-              .confirmText = QStringLiteral("确定(&Y)") })
+              .confirmText = QStringLiteral("确定(&Y)") },
+          { .postCheck = [this] { return checkBeforePost(); },
+              .writerKey = QStringLiteral("RKSJH"),
+              .writer = [this] { return writeTitle(); } })
     , m_db(db)
     , m_state(state)
     , m_service(db, state, kind)
@@ -145,8 +148,6 @@ void TFormtsgqkbm::wireCommands()
 {
     const bool pre = kind() == CatalogueKind::PreCatalogue;
     BrowseEditController *c = frame.controller;
-    c->setPostCheck([this] { return checkBeforePost(); });
-    c->setRowWriter(QStringLiteral("RKSJH"), [this] { return writeTitle(); });
     c->enableWhileBrowsing(SpeedButtonxz);
     c->enableWhileBrowsing(frame.SpeedButtonPrint, true);
     if (SpeedButtonzk)
@@ -177,7 +178,7 @@ void TFormtsgqkbm::showRows()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
     BrowseEditController *c = frame.controller;
-    c->model()->setSort(c->model()->fieldIndex(QStringLiteral("RKSJH")), Qt::AscendingOrder);
+    c->setSort(QStringLiteral("RKSJH"));
     c->select();
     m_columns = dictionaryGridColumns(m_db, texts.table,
         { QStringLiteral("RKSJH"), QStringLiteral("XGSJ"), QStringLiteral("ZRZDW"),
@@ -288,7 +289,7 @@ BrowseEditController::WriteOutcome TFormtsgqkbm::writeTitle()
 {
     BrowseEditController *c = controller();
     QVariantMap row;
-    const QSqlRecord record = c->model()->record();
+    const QSqlRecord record = c->rowRecord(-1); // the table's fields
     for (int i = 0; i < record.count(); ++i)
         if (record.fieldName(i).compare(QLatin1String("Mey"), Qt::CaseInsensitive) != 0)
             row.insert(record.fieldName(i), c->value(record.fieldName(i)));

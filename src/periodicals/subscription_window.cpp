@@ -48,7 +48,8 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
           EditWindowFrame::Options { .print = true,
               .queryAndPrintNeedRows = true,
               .confirmText = QStringLiteral("确定(&Y)"),
-              .confirmEnterMovesOn = true })
+              .confirmEnterMovesOn = true },
+          { .postCheck = [this] { return checkBeforePost(); } })
     , m_db(db)
     , m_state(state)
     , m_service(db, state)
@@ -108,8 +109,7 @@ void TFormtsgqkzd::buildControls()
     DBCheckBoxZKBJ->setAttribute(Qt::WA_TransparentForMouseEvents);
     DBCheckBoxZKBJ->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(DBCheckBoxZKBJ, 5, 3);
-    frame.controller->mapper()->addMapping(
-        DBCheckBoxZKBJ, c->model()->fieldIndex(QStringLiteral("ZKBJ")));
+    frame.controller->mapper()->addMapping(DBCheckBoxZKBJ, c->columnOf(QStringLiteral("ZKBJ")));
 
     auto *publisher = new QGroupBox(QStringLiteral("出版者"), panel);
     auto *pub = new QGridLayout(publisher);
@@ -146,7 +146,6 @@ void TFormtsgqkzd::buildControls()
 void TFormtsgqkzd::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    c->setPostCheck([this] { return checkBeforePost(); });
     c->enableWhileBrowsing(SpeedButtoncc);
     c->enableWhileBrowsing(SpeedButtonzk, true);
     // "增加" may carry the current row into the new one, so it runs here.

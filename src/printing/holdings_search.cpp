@@ -1,8 +1,8 @@
 #include "printing/holdings_search.h"
 
 #include "platform/database.h"
-#include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/text_routines.h"
 

@@ -1,5 +1,10 @@
 #include "browse_edit_controller.h"
+#include "browse_row_source.h"
+#include "enter_moves_focus.h"
 #include "field_validators.h"
+#include "gbk_length_validator.h"
+#include "library_table_model.h"
+#include "paged_table_model.h"
 #include "typed_values.h"
 
 #include "platform/database.h"
@@ -108,27 +113,40 @@ private:
 
 } // namespace
 
-BrowseEditController::BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window)
+BrowseEditController::BrowseEditController(
+    std::unique_ptr<BrowseRowSource> rows, QWidget *window, Hooks hooks)
     : QObject(window)
-    , m_source(rows.release())
+    , m_source(std::move(rows))
     , m_window(window)
     , m_enter(new EnterMovesFocus(this))
+    , m_hooks(std::move(hooks))
 {
-    m_source->setParent(this);
-    mapper()->setItemDelegate(new FieldDelegate(
-        [this](int column) {
-            return m_source->fieldInfo(modelFields(mapper()->model()).fieldName(column)).type;
-        },
-        mapper()));
+    if (QDataWidgetMapper *fields = mapper())
+        fields->setItemDelegate(new FieldDelegate(
+            [this](int column) {
+                return m_source->fieldInfo(modelFields(mapper()->model()).fieldName(column)).type;
+            },
+            fields));
     if (auto *paged = qobject_cast<PagedTableModel *>(m_source->rows()))
         connect(paged, &PagedTableModel::pagesUnreadable, this,
             [this](const QString &message) { showMessage(m_window, message, MessageIcon::Error); });
     setUpKeys();
 }
 
-LibraryTableModel *BrowseEditController::model() const
+BrowseEditController::BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window)
+    : BrowseEditController(std::move(rows), window, Hooks {})
+{ }
+
+BrowseEditController::~BrowseEditController() = default;
+
+QSqlDatabase BrowseEditController::database() const
 {
-    return qobject_cast<LibraryTableModel *>(mapper()->model());
+    return m_source->database();
+}
+
+QString BrowseEditController::table() const
+{
+    return m_source->table();
 }
 
 PagedTableModel *BrowseEditController::gridModel() const
@@ -136,9 +154,19 @@ PagedTableModel *BrowseEditController::gridModel() const
     return qobject_cast<PagedTableModel *>(m_source->rows());
 }
 
+QDataWidgetMapper *BrowseEditController::mapper() const
+{
+    return m_source->mapper();
+}
+
 int BrowseEditController::rowCount() const
 {
     return m_source->rows()->rowCount();
+}
+
+QSqlRecord BrowseEditController::rowRecord(int row) const
+{
+    return m_source->record(row);
 }
 
 void BrowseEditController::setUpKeys()
@@ -168,6 +196,9 @@ void BrowseEditController::setUpKeys()
         else if (!m_edit)
             edit();
     });
+    // Esc has two paths that never both run: in the active window this shortcut takes the
+    // key before any field sees it (a line edit, a list, a date alike), pressing the cancel
+    // button; the bound fields' filter (eventFilter()) takes it where no shortcut matches.
     m_escKey = shortcut(QKeySequence(Qt::Key_Escape), [this] {
         if (m_cancel && m_cancel->isEnabled())
             m_cancel->click();
@@ -192,6 +223,24 @@ void BrowseEditController::setFilterEquals(const QString &field, const QVariant 
         select();
 }
 
+void BrowseEditController::setFilter(const QString &condition)
+{
+    if (m_source->setFilter(condition))
+        reselectIfRead();
+}
+
+void BrowseEditController::setSort(const QString &field, Qt::SortOrder order)
+{
+    if (m_source->setSort(field, order))
+        reselectIfRead();
+}
+
+void BrowseEditController::reselectIfRead()
+{
+    if (m_read)
+        select();
+}
+
 void BrowseEditController::select()
 {
     if (isEditing())
@@ -202,6 +251,7 @@ void BrowseEditController::select()
 void BrowseEditController::readAndGoTo(const QString &field, const QVariant &key)
 {
     m_current = -1;
+    m_read = true;
     try {
         m_source->read();
     } catch (const DbError &) {
@@ -298,7 +348,7 @@ void BrowseEditController::bindCodeList(QComboBox *list, const QString &field)
 void BrowseEditController::bindField(QWidget *editor, const QString &field)
 {
     // Rows read by a query bind no field: the window shows and edits them itself.
-    const int column = modelFields(mapper()->model()).indexOf(field);
+    const int column = mapper() ? modelFields(mapper()->model()).indexOf(field) : -1;
     if (column < 0)
         throw DbError(
             EngineError::General, QStringLiteral("no field %1 in %2").arg(field, table()));
@@ -308,7 +358,7 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     else if (line && m_source->fieldInfo(field).type == QLatin1String("$"))
         line->setValidator(newMoneyValidator(line));
     m_enter->watch(editor);
-    editor->installEventFilter(this);
+    editor->installEventFilter(this); // Esc, where the shortcut cannot take it
     m_editors << editor;
     if (!m_pages && !m_tabs)
         editor->setEnabled(isEditing());
@@ -316,7 +366,8 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
 
 void BrowseEditController::clearBindings()
 {
-    mapper()->clearMapping();
+    if (mapper())
+        mapper()->clearMapping();
     m_editors.clear();
 }
 
@@ -378,7 +429,7 @@ void BrowseEditController::setValue(const QString &field, const QVariant &value)
 
 QVariant BrowseEditController::currentKey() const
 {
-    return m_writerKey.isEmpty() ? QVariant() : value(m_writerKey);
+    return m_hooks.writerKey.isEmpty() ? QVariant() : value(m_hooks.writerKey);
 }
 
 void BrowseEditController::goToRow(int row)
@@ -404,9 +455,10 @@ bool BrowseEditController::add()
     }
     m_editRow = -1;
     setState(State::Insert);
-    if (m_defaults)
-        m_defaults();
-    mapper()->setCurrentIndex(0); // the new row with its fixed values
+    if (m_hooks.newRowDefaults)
+        m_hooks.newRowDefaults();
+    if (mapper())
+        mapper()->setCurrentIndex(0); // the new row with its fixed values
     focusFirstEditor();
     return true;
 }
@@ -441,11 +493,11 @@ bool BrowseEditController::edit()
     if (isEditing())
         return false;
     const int row = currentRow();
-    if (row < 0 || row >= rowCount() || (m_editAllowed && !m_editAllowed()))
+    if (row < 0 || row >= rowCount() || (m_hooks.editAllowed && !m_hooks.editAllowed()))
         return false;
     if (!m_source->startEdit(row))
         return false;
-    if (m_beforeEdit && !m_beforeEdit())
+    if (m_hooks.beforeEdit && !m_hooks.beforeEdit())
         return false;
     m_editRow = row;
     setState(State::Edit);
@@ -455,15 +507,16 @@ bool BrowseEditController::edit()
 
 void BrowseEditController::reportFailure(const DbError &error)
 {
-    const bool hasTexts = !m_messages.otherEngine.isEmpty();
-    if (error.engineCode() == EngineError::KeyViolation && !m_messages.duplicate.isEmpty())
-        showMessage(m_window, m_messages.duplicate, MessageIcon::Warning);
-    else if (error.engineCode() == EngineError::RequiredField && !m_messages.required.isEmpty())
-        showMessage(m_window, m_messages.required, MessageIcon::Information);
+    const bool hasTexts = !m_hooks.messages.otherEngine.isEmpty();
+    if (error.engineCode() == EngineError::KeyViolation && !m_hooks.messages.duplicate.isEmpty())
+        showMessage(m_window, m_hooks.messages.duplicate, MessageIcon::Warning);
+    else if (error.engineCode() == EngineError::RequiredField
+        && !m_hooks.messages.required.isEmpty())
+        showMessage(m_window, m_hooks.messages.required, MessageIcon::Information);
     else if (hasTexts && !error.text().isEmpty())
-        showMessage(m_window, m_messages.otherEngine, MessageIcon::Warning);
+        showMessage(m_window, m_hooks.messages.otherEngine, MessageIcon::Warning);
     else if (hasTexts)
-        showMessage(m_window, m_messages.otherFailure, MessageIcon::Warning);
+        showMessage(m_window, m_hooks.messages.otherFailure, MessageIcon::Warning);
     else
         showMessage(m_window, error.text(), MessageIcon::Error);
 }
@@ -474,7 +527,7 @@ bool BrowseEditController::post()
         return false;
     // The window's own checks come first: where a field has a message of its own, that
     // message is the one the operator sees.
-    if (m_postCheck && !m_postCheck())
+    if (m_hooks.postCheck && !m_hooks.postCheck())
         return false;
     if (!checkTypedFields())
         return false;
@@ -482,25 +535,26 @@ bool BrowseEditController::post()
         // Deleted in another window since this one read it: saving would write nothing.
         showMessage(m_window, kMsgEditedRowGone, MessageIcon::Warning);
         select();
-        emit statusText(m_messages.failed);
+        emit statusText(m_hooks.messages.failed);
         return false;
     }
-    mapper()->submit();
-    if (m_writer)
+    if (mapper())
+        mapper()->submit();
+    if (m_hooks.writer)
         return writeWithWriter();
     std::optional<BrowseRowSource::RowKey> written;
     try {
         written = m_source->write(m_state == State::Insert);
     } catch (const DbError &error) {
         reportFailure(error);
-        emit statusText(m_messages.failed);
+        emit statusText(m_hooks.messages.failed);
         return false;
     }
     if (!written)
         return false;
     setState(State::Browse);
     readAndGoTo(written->field, written->value);
-    emit statusText(m_messages.saved);
+    emit statusText(m_hooks.messages.saved);
     return true;
 }
 
@@ -526,6 +580,8 @@ QString BrowseEditController::fieldCaption(QWidget *editor, const QString &fallb
 
 bool BrowseEditController::checkTypedFields()
 {
+    if (!mapper())
+        return true; // the window's own fields: its post check and writer judge them
     const QSqlRecord fields = modelFields(mapper()->model());
     for (const QPointer<QWidget> &editor : std::as_const(m_editors)) {
         auto *line = qobject_cast<QLineEdit *>(editor.data());
@@ -549,21 +605,14 @@ bool BrowseEditController::checkTypedFields()
     return true;
 }
 
-void BrowseEditController::setRowWriter(
-    const QString &keyField, std::function<WriteOutcome()> writer)
-{
-    m_writerKey = keyField;
-    m_writer = std::move(writer);
-}
-
 bool BrowseEditController::writeWithWriter()
 {
     WriteOutcome out;
     try {
-        out = m_writer();
+        out = m_hooks.writer();
     } catch (const DbError &error) {
         // A writer's engine error is told like a failed post; the edit stays open.
-        emit statusText(m_messages.failed);
+        emit statusText(m_hooks.messages.failed);
         reportFailure(error);
         return false;
     }
@@ -573,7 +622,7 @@ bool BrowseEditController::writeWithWriter()
         return false;
     m_source->discardEdit();
     setState(State::Browse);
-    readAndGoTo(m_writerKey, out.key);
+    readAndGoTo(m_hooks.writerKey, out.key);
     return true;
 }
 
@@ -602,8 +651,8 @@ void BrowseEditController::cancel()
         return;
     m_source->discardEdit();
     setState(State::Browse);
-    if (m_cancelHook)
-        m_cancelHook();
+    if (m_hooks.afterCancel)
+        m_hooks.afterCancel();
     if (currentRow() < 0)
         goToRow(firstShownRow());
     showCurrent();
@@ -619,9 +668,12 @@ bool BrowseEditController::remove(const QString &question)
         return false;
     if (!question.isEmpty() && !askYesNo(m_window, question, MessageIcon::Warning))
         return false;
-    const BrowseRowSource::Removal out = m_source->remove(row);
-    if (out.failure) {
-        reportFailure(*out.failure);
+    BrowseRowSource::Removal out;
+    try {
+        out = m_source->remove(row);
+    } catch (const DbError &error) {
+        // Told with the window's texts of a failed post, as a refused save is.
+        reportFailure(error);
         return false;
     }
     if (out.readAgain) {
@@ -677,6 +729,8 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
             goToRow(row); // the grid's change of row shows it
         return true;
     }
+    // Esc in a field of a window that is not the active one: a shortcut matches only in the
+    // active window, so a key sent there (by a script, a test) reaches the field itself.
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         cancel();
@@ -721,11 +775,11 @@ void BrowseEditController::updateCommands()
     if (m_add)
         m_add->setEnabled(browsing);
     if (m_edit)
-        m_edit->setEnabled(rows && (!m_editAllowed || m_editAllowed()));
+        m_edit->setEnabled(rows && (!m_hooks.editAllowed || m_hooks.editAllowed()));
     if (m_remove)
         m_remove->setEnabled(rows);
     if (m_post)
-        m_post->setEnabled(!browsing && (!m_postAllowed || m_postAllowed()));
+        m_post->setEnabled(!browsing && (!m_hooks.postAllowed || m_hooks.postAllowed()));
     if (m_cancel)
         m_cancel->setEnabled(!browsing);
     for (const QPointer<QWidget> &widget : std::as_const(m_editOnly))

@@ -1,38 +1,33 @@
 #pragma once
 
-// The shared browse/edit controller and the pieces it is built from; each piece also has
-// its own header.
-#include "shell/browse_row_source.h"
-#include "shell/enter_moves_focus.h"
-#include "shell/gbk_length_validator.h"
-#include "shell/library_table_model.h"
-#include "shell/paged_table_model.h"
 #include "shell/post_messages.h"
-#include "shell/query_row_source.h"
-#include "shell/table_row_source.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QSqlDatabase>
-#include <QSqlTableModel>
 #include <QString>
-#include <QValidator>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
-#include <QAbstractButton>
-#include <QStackedWidget>
-#include <QTableView>
-
+class QAbstractButton;
 class QComboBox;
 class QDataWidgetMapper;
 class QShortcut;
+class QSqlRecord;
+class QStackedWidget;
 class QTabWidget;
+class QTableView;
 
 namespace lectora {
+
+class BrowseRowSource;
+class DbError;
+class EnterMovesFocus;
+class PagedTableModel;
 
 // The shared mechanism of the browse and edit windows: a grid over rows, edit fields, and
 // the browse / insert / edit states with their commands. A window builds its controls, binds
@@ -48,48 +43,87 @@ public:
     enum class State { Browse, Insert, Edit };
     Q_ENUM(State)
 
-    // `window` receives the keys and is the parent of the messages.
-    BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window);
+    // What a window's own writer did with the edited row.
+    struct WriteOutcome
+    {
+        bool ok = false;
+        QVariant key; // value of the key field of the written row, to go to it
+        QString statusText; // shown through statusText() when not empty
+    };
 
-    QSqlDatabase database() const { return m_source->database(); }
-    QString table() const { return m_source->table(); }
-    // The edit model of table rows: the table's fields, filter, sort and fields not read,
-    // as the window sets them (they apply to the grid at the next select()), holding the
-    // current or edited row only. Null for rows read by a query.
-    LibraryTableModel *model() const;
+    // What a window adds to the commands, given once at construction; any may be left empty.
+    struct Hooks
+    {
+        // The texts of a failed post and the status texts.
+        PostMessages messages;
+        // Runs after add() on the new row, to fill its fixed values (setValue()).
+        std::function<void()> newRowDefaults;
+        // Further conditions for the edit command on the current row and for the confirm
+        // button of an open edit; refreshCommands() applies them again after a change.
+        std::function<bool()> editAllowed;
+        std::function<bool()> postAllowed;
+        // Runs when an edit is about to start, with the row to be edited current (value()
+        // reads it) and the state still browsing: a question to the operator, say. False
+        // leaves the row unedited; a window never cancels an edit from its state change.
+        std::function<bool()> beforeEdit;
+        // Checked before a post; false keeps the edit open.
+        std::function<bool()> postCheck;
+        // For tables whose saves carry more than the row (checks and cascades made in the
+        // same transaction by a service): post() hands the edited row, read with value(),
+        // to `writer` instead of submitting the model, then reads the table again and goes
+        // to the row whose `writerKey` field equals the returned key. A writer reports its
+        // own refusals; a refused write keeps the edit open, and so does an engine error it
+        // throws (DbError), which is told with the messages of a failed post. For rows read
+        // by a query the writer reads the edit from the window's fields and is the only way
+        // to save.
+        QString writerKey;
+        std::function<WriteOutcome()> writer;
+        // Runs when an edit is cancelled, after the state is back to browsing and before
+        // the current row is shown again.
+        std::function<void()> afterCancel;
+    };
+
+    // `window` receives the keys and is the parent of the messages. A window constructs
+    // the row source its rows come from (TableRowSource for one table).
+    BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window, Hooks hooks);
+    BrowseEditController(std::unique_ptr<BrowseRowSource> rows, QWidget *window);
+    ~BrowseEditController() override;
+
+    QSqlDatabase database() const;
+    QString table() const;
     // The grid's paged rows (null for rows read by a query model).
     PagedTableModel *gridModel() const;
-    // The number of rows the grid shows, and the fields and values of one of them.
+    // Binds the edit fields to the edited row, for a window that binds a field of its own
+    // kind or follows the shown row (its currentIndexChanged()); null for rows read by a
+    // query.
+    QDataWidgetMapper *mapper() const;
+    // The column of `field` in the grid and in the bound fields (-1 for none).
+    int columnOf(const QString &field) const;
+    // The number of rows the grid shows, and the fields and values of one of them (of no
+    // row: the fields without values).
     int rowCount() const;
-    QSqlRecord rowRecord(int row) const { return m_source->record(row); }
-    QDataWidgetMapper *mapper() const { return m_source->mapper(); }
+    QSqlRecord rowRecord(int row) const;
     State state() const { return m_state; }
     bool isEditing() const { return m_state != State::Browse; }
 
-    // Restricts the rows to `field` = `value`; the field must be one of the table's, the
-    // value goes in as a literal quoted by the database driver. Reselects. Rows read by a
-    // query are the window's to restrict.
+    // What rows a table's grid shows and in which order. setFilterEquals() reads the rows
+    // again at once; setFilter() and setSort() do so once the rows have been read, else the
+    // first select() reads them so (a window opening sets both before its first read). An
+    // open edit is closed. A field must be one of the table's: `setFilterEquals()` binds its
+    // value, `setFilter()` takes a condition of the window's own (SQL text, no outside input
+    // in it). Rows read by a query are the window's to restrict and order: these do nothing
+    // for them.
     void setFilterEquals(const QString &field, const QVariant &value);
+    void setFilter(const QString &condition);
+    void setSort(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
     // Reads the rows again (closing an open edit) and goes to the first row, or to the row
     // the reading made current. Throws DbError when the rows cannot be read.
     void select();
 
-    // Runs when an edit is cancelled, after the state is back to browsing and before the
-    // current row is shown again.
-    void setCancelHook(std::function<void()> hook) { m_cancelHook = std::move(hook); }
-    // Further conditions for the edit command on the current row and for the confirm
-    // button of an open edit; refreshCommands() applies them again after a change.
-    void setEditAllowed(std::function<bool()> allowed) { m_editAllowed = std::move(allowed); }
-    // Runs when an edit is about to start, with the row to be edited current (value()
-    // reads it) and the state still browsing: a question to the operator, say. False
-    // leaves the row unedited; a window never cancels an edit from its state change.
-    void setBeforeEdit(std::function<bool()> hook) { m_beforeEdit = std::move(hook); }
-    void setPostAllowed(std::function<bool()> allowed) { m_postAllowed = std::move(allowed); }
     void refreshCommands() { updateCommands(); }
 
     // The grid showing the rows (read-only; edits go through the edit fields).
     void attachGrid(QTableView *grid);
-    QTableView *grid() const { return m_grid; }
     // Optional pages: the controller shows the edit page while editing, else the grid.
     void attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage);
     // Optional tab pages whose edit page stays reachable while browsing (the fields then
@@ -127,28 +161,6 @@ public:
     // when there are none) while browsing; Esc cancels an edit. Closing the window while
     // an edit is open always asks whether to save it first.
     void setEditKeys(bool insertDeleteF12, bool escCancels);
-
-    void setMessages(const PostMessages &messages) { m_messages = messages; }
-    // Checked before a post; false keeps the edit open.
-    void setPostCheck(std::function<bool()> check) { m_postCheck = std::move(check); }
-    // Runs after add() on the new row, to fill its fixed values (setValue()).
-    void setNewRowDefaults(std::function<void()> defaults) { m_defaults = std::move(defaults); }
-
-    // What a window's own writer did with the edited row.
-    struct WriteOutcome
-    {
-        bool ok = false;
-        QVariant key; // value of the key field of the written row, to go to it
-        QString statusText; // shown through statusText() when not empty
-    };
-    // For tables whose saves carry more than the row (checks and cascades made in the
-    // same transaction by a service): post() hands the edited row, read with value(),
-    // to `writer` instead of submitting the model, then reads the table again and goes
-    // to the row whose `keyField` equals the returned key. A writer reports its own
-    // refusals; a refused write keeps the edit open, and so does an engine error it
-    // throws (DbError), which is told with the messages of a failed post. For rows read by
-    // a query the writer reads the edit from the window's fields and is the only way to save.
-    void setRowWriter(const QString &keyField, std::function<WriteOutcome()> writer);
 
     // Goes to the (shown) row whose `field` equals `value`, the first in the grid's order;
     // false when there is none.
@@ -193,7 +205,8 @@ private:
     int firstShownRow() const;
     void goToRow(int row);
     void showCurrent();
-    int columnOf(const QString &field) const;
+    // Reads the rows again at once where they have been read before.
+    void reselectIfRead();
     void setState(State state);
     void updateCommands();
     // The window is closed while an edit is open: asks whether to save it. Yes saves
@@ -211,7 +224,7 @@ private:
     void reportFailure(const DbError &error);
     int fieldLength(const QString &field) const;
 
-    BrowseRowSource *m_source; // a child of the controller
+    std::unique_ptr<BrowseRowSource> m_source;
     QWidget *m_window;
     EnterMovesFocus *m_enter;
     QPointer<QTableView> m_grid;
@@ -222,8 +235,7 @@ private:
     QList<QPointer<QWidget>> m_editOnly;
     QList<QPair<QPointer<QWidget>, bool>> m_browseOnly; // widget, needs rows
     QHash<QWidget *, std::function<void()>> m_leaveChecks;
-    QString m_writerKey;
-    std::function<WriteOutcome()> m_writer;
+    Hooks m_hooks;
     QPointer<QAbstractButton> m_add, m_edit, m_remove, m_post, m_cancel;
     QList<QPointer<QWidget>> m_editors;
     QShortcut *m_insertKey, *m_deleteKey, *m_f12Key, *m_escKey;
@@ -233,13 +245,7 @@ private:
     bool m_keys = false;
     bool m_escCancels = false;
     bool m_checkingLeave = false;
-    PostMessages m_messages;
-    std::function<bool()> m_postCheck;
-    std::function<void()> m_defaults;
-    std::function<void()> m_cancelHook;
-    std::function<bool()> m_editAllowed;
-    std::function<bool()> m_beforeEdit;
-    std::function<bool()> m_postAllowed;
+    bool m_read = false; // the rows have been read once
 };
 
 } // namespace lectora

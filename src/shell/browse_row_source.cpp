@@ -1,7 +1,7 @@
 #include "browse_row_source.h"
 #include "paged_table_model.h"
 
-#include <QDataWidgetMapper>
+#include <QAbstractItemModel>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -10,9 +10,7 @@ namespace lectora {
 BrowseRowSource::BrowseRowSource(QSqlDatabase db, const QString &table)
     : m_db(db)
     , m_table(table)
-    , m_mapper(new QDataWidgetMapper(this))
 {
-    m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     if (table.isEmpty())
         return;
     QSqlQuery fields = execSql(db,
@@ -25,6 +23,8 @@ BrowseRowSource::BrowseRowSource(QSqlDatabase db, const QString &table)
                 fields.value(QStringLiteral("Flength")).toInt(),
                 fields.value(QStringLiteral("Fcname")).toString().trimmed() });
 }
+
+BrowseRowSource::~BrowseRowSource() = default;
 
 QVariant BrowseRowSource::editedValue(int row, const QString &field) const
 {

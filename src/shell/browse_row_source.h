@@ -3,7 +3,6 @@
 #include "platform/database.h"
 
 #include <QHash>
-#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -20,8 +19,10 @@ namespace lectora {
 // Where the rows of a browse/edit window come from and where its edits go. The browse/edit
 // controller keeps the states, commands, keys and checks; a source answers for what differs
 // between a grid over one table (TableRowSource) and rows read by the window's own query
-// (QueryModelRowSource, PagedQueryRowSource).
-class BrowseRowSource : public QObject
+// (QueryModelRowSource, PagedQueryRowSource). Reading, writing and removing throw DbError
+// on an engine failure, which the controller or the guarded action tells the operator; a
+// source is owned by its controller.
+class BrowseRowSource
 {
 public:
     // A row named by the value of one of its fields.
@@ -38,8 +39,6 @@ public:
         bool readAgain = false;
         // The row to go to then; -1: where reading them left the grid.
         int nextRow = -1;
-        // The engine refused the removal; nothing was removed.
-        std::optional<DbError> failure;
     };
     // What the field dictionary says of a field of the table.
     struct FieldInfo
@@ -51,25 +50,32 @@ public:
 
     // `table` is the table the rows live in (empty when none is known).
     BrowseRowSource(QSqlDatabase db, const QString &table);
+    virtual ~BrowseRowSource();
+    BrowseRowSource(const BrowseRowSource &) = delete;
+    BrowseRowSource &operator=(const BrowseRowSource &) = delete;
 
     QSqlDatabase database() const { return m_db; }
     QString table() const { return m_table; }
     FieldInfo fieldInfo(const QString &field) const { return m_dictionary.value(field.toUpper()); }
     bool inDictionary(const QString &field) const { return m_dictionary.contains(field.toUpper()); }
-    // Binds the edit fields to the row being edited; nothing is bound where the window
-    // shows and edits a row in fields of its own.
-    QDataWidgetMapper *mapper() const { return m_mapper; }
+    // Binds the edit fields to the row being edited; null where the window shows and edits
+    // a row in fields of its own.
+    virtual QDataWidgetMapper *mapper() const { return nullptr; }
 
     // The rows the grid shows, and the fields and values of one of them.
     virtual QAbstractItemModel *rows() const = 0;
     virtual QSqlRecord record(int row) const = 0;
     // Sets the grid up over rows() for this source.
     virtual void setUpGrid(QTableView * /*grid*/) { }
-    // Restricts the rows to `field` = `value`; false where the window's query decides.
+    // Restricts the rows to `field` = `value`, or to a condition of the window's own (SQL
+    // text, no outside input in it), and orders them by `field`; each is false where the
+    // window's query decides, and takes effect at the next read().
     virtual bool setFilterEquals(const QString & /*field*/, const QVariant & /*value*/)
     {
         return false;
     }
+    virtual bool setFilter(const QString & /*condition*/) { return false; }
+    virtual bool setSort(const QString & /*field*/, Qt::SortOrder /*order*/) { return false; }
 
     // Reads the rows again. Throws DbError when they cannot be read, naming the table and
     // its file; the grid then shows no rows rather than blank ones.
@@ -96,7 +102,8 @@ public:
     virtual std::optional<RowKey> write(bool /*inserting*/) { return std::nullopt; }
     // Gives the edit up.
     virtual void discardEdit() { }
-    // Removes row `row`, as Removal tells.
+    // Removes row `row`, as Removal tells. Throws DbError when the engine refuses it;
+    // nothing is removed then and the row is shown as it stands.
     virtual Removal remove(int row) = 0;
 
     // The value of `field` in row `row` of rows() (null for no row).
@@ -110,7 +117,6 @@ protected:
 private:
     QSqlDatabase m_db;
     QString m_table;
-    QDataWidgetMapper *m_mapper;
     QHash<QString, FieldInfo> m_dictionary; // by upper field name
 };
 

@@ -1,10 +1,12 @@
 #include "edit_window_frame.h"
 
 #include "app_state.h"
+#include "enter_moves_focus.h"
 #include "feature_window.h"
 #include "grid_print_dialog.h"
 #include "record_navigator.h"
 #include "shell/guarded_action.h"
+#include "table_row_source.h"
 #include "tool_panel.h"
 
 #include "platform/database.h"
@@ -57,27 +59,12 @@ QList<GridColumn> dictionaryGridColumns(
 }
 
 EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const AppState &state,
-    const QString &table, const Options &options)
+    const QString &table, const Options &options, BrowseEditController::Hooks hooks)
     : m_window(window)
     , m_db(db)
     , m_state(state)
 {
-    ToolPanel *tools = window->toolPanel();
-    auto button
-        = [tools, window](const char *caption, QStyle::StandardPixmap pixmap, const char *name) {
-              return tools->addButton(QString::fromUtf8(caption),
-                  window->style()->standardIcon(pixmap), QString::fromLatin1(name));
-          };
-    SpeedButtonadd = button("增加", QStyle::SP_FileIcon, "SpeedButtonadd");
-    SpeedButtonedit = button("修改", QStyle::SP_FileDialogDetailedView, "SpeedButtonedit");
-    SpeedButtondelet = button("删除", QStyle::SP_TrashIcon, "SpeedButtondelet");
-    if (options.query)
-        SpeedButtoncx = button("查询", QStyle::SP_FileDialogInfoView, "SpeedButtoncx");
-    if (options.print)
-        SpeedButtonPrint = button("打印", QStyle::SP_FileDialogContentsView, "SpeedButtonPrint");
-    SpeedButtonHelp = button("帮助", QStyle::SP_DialogHelpButton, "SpeedButtonHelp");
-    SpeedButtonClose = button("退出", QStyle::SP_DialogCloseButton, "SpeedButtonClose");
-    tools->LayoutToolPanel(false);
+    addToolButtons(options);
 
     PageControl1 = new QTabWidget(window);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -90,19 +77,11 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     window->body()->addWidget(PageControl1, 1);
     m_shownPage = editPage;
 
-    Buttonyes = new QPushButton(options.confirmText, window);
-    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
-    Buttonno = new QPushButton(QStringLiteral("取消"), window);
-    Buttonno->setObjectName(QStringLiteral("Buttonno"));
-    for (QPushButton *b : { Buttonyes, Buttonno })
-        b->setAutoDefault(false);
-    auto *enter = new EnterMovesFocus(Buttonyes);
-    if (options.confirmEnterMovesOn)
-        enter->watchButton(Buttonyes);
-    else
-        enter->watchConfirm(Buttonyes);
+    addConfirmButtons(options);
 
-    controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), window);
+    auto rows = std::make_unique<TableRowSource>(db, table);
+    rows->setFieldsNotRead(options.fieldsNotRead);
+    controller = new BrowseEditController(std::move(rows), window, std::move(hooks));
     controller->attachGrid(DBGrid1);
     DBNavigator1 = new RecordNavigator(DBGrid1, window);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -141,6 +120,41 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     onAction(Buttonno, &QPushButton::clicked, controller, [c = controller] { c->cancel(); });
     onAction(SpeedButtonHelp, &QToolButton::clicked, window, [window] { window->showHelp(); });
     onAction(SpeedButtonClose, &QToolButton::clicked, window, &FeatureWindow::closeWindow);
+}
+
+void EditWindowFrame::addToolButtons(const Options &options)
+{
+    ToolPanel *tools = m_window->toolPanel();
+    auto button = [tools, window = m_window](
+                      const char *caption, QStyle::StandardPixmap pixmap, const char *name) {
+        return tools->addButton(QString::fromUtf8(caption), window->style()->standardIcon(pixmap),
+            QString::fromLatin1(name));
+    };
+    SpeedButtonadd = button("增加", QStyle::SP_FileIcon, "SpeedButtonadd");
+    SpeedButtonedit = button("修改", QStyle::SP_FileDialogDetailedView, "SpeedButtonedit");
+    SpeedButtondelet = button("删除", QStyle::SP_TrashIcon, "SpeedButtondelet");
+    if (options.query)
+        SpeedButtoncx = button("查询", QStyle::SP_FileDialogInfoView, "SpeedButtoncx");
+    if (options.print)
+        SpeedButtonPrint = button("打印", QStyle::SP_FileDialogContentsView, "SpeedButtonPrint");
+    SpeedButtonHelp = button("帮助", QStyle::SP_DialogHelpButton, "SpeedButtonHelp");
+    SpeedButtonClose = button("退出", QStyle::SP_DialogCloseButton, "SpeedButtonClose");
+    tools->LayoutToolPanel(false);
+}
+
+void EditWindowFrame::addConfirmButtons(const Options &options)
+{
+    Buttonyes = new QPushButton(options.confirmText, m_window);
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonno = new QPushButton(QStringLiteral("取消"), m_window);
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
+    for (QPushButton *b : { Buttonyes, Buttonno })
+        b->setAutoDefault(false);
+    auto *enter = new EnterMovesFocus(Buttonyes);
+    if (options.confirmEnterMovesOn)
+        enter->watchButton(Buttonyes);
+    else
+        enter->watchConfirm(Buttonyes);
 }
 
 QFormLayout *EditWindowFrame::addFormPanel(const QString &objectName)

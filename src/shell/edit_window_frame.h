@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,10 +52,14 @@ struct EditWindowFrame
         // Enter on the confirm button moves on like in the fields, where the window asks
         // for it; otherwise Enter there presses it.
         bool confirmEnterMovesOn = false;
+        // Fields the rows are read without (NULL): large values the window reads for its
+        // current row only.
+        QStringList fieldsNotRead = {};
     };
 
+    // `hooks` are the window's additions to the controller's commands.
     EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const AppState &state,
-        const QString &table, const Options &options);
+        const QString &table, const Options &options, BrowseEditController::Hooks hooks = {});
 
     // An edit panel at the top of "编辑", enabled only while an edit is open, with a form
     // for its fields (the panel is the form's parent widget); and a line edit in such a
@@ -105,6 +110,9 @@ struct EditWindowFrame
     QStatusBar *StatusBar1 = nullptr;
 
 private:
+    // Parts of the constructor: the tool buttons, and the confirm and cancel buttons.
+    void addToolButtons(const Options &options);
+    void addConfirmButtons(const Options &options);
     void pageShown();
 
     FeatureWindow *m_window;

@@ -45,6 +45,21 @@ bool runAction(QWidget *parent, Action &&action, const QString &title = kMessage
 
 namespace detail {
 
+// The class that declares a signal, from the signal's member pointer: the sender is taken
+// as that class so a derived widget or a QPointer to one converts as it does for connect().
+template <typename Signal> struct SignalClass;
+template <typename Class, typename Result, typename... Args>
+struct SignalClass<Result (Class::*)(Args...)>
+{
+    using type = Class;
+};
+template <typename Class, typename Result, typename... Args>
+struct SignalClass<Result (Class::*)(Args...) const>
+{
+    using type = Class;
+};
+template <typename Signal> using SenderOf = typename SignalClass<Signal>::type;
+
 template <typename Slot, typename Args, std::size_t... I>
 constexpr bool takesFirst(std::index_sequence<I...>)
 {
@@ -52,7 +67,8 @@ constexpr bool takesFirst(std::index_sequence<I...>)
 }
 
 // Calls `slot` with as many of the signal's leading arguments as it takes, as a
-// connection to a slot does.
+// connection to a slot does: the guarded wrapper takes every argument the signal sends,
+// so it drops the ones the slot has no parameter for itself.
 template <std::size_t N, typename Slot, typename Args> void callWithFirst(Slot &slot, Args &args)
 {
     if constexpr (takesFirst<Slot, Args>(std::make_index_sequence<N> {})) {
@@ -97,8 +113,8 @@ template <typename Context, typename Slot> auto guardedSlot(const QObject *conte
 // function or a function object), guarded as runAction() guards. The slot is wrapped, so
 // a unique connection cannot be asked for: connect once.
 template <typename Signal, typename Context, typename Slot>
-QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signal>::Object *sender,
-    Signal signal, Context *context, Slot slot, Qt::ConnectionType type = Qt::AutoConnection)
+QMetaObject::Connection onAction(const detail::SenderOf<Signal> *sender, Signal signal,
+    Context *context, Slot slot, Qt::ConnectionType type = Qt::AutoConnection)
 {
     if constexpr (std::is_member_function_pointer_v<Slot>) {
         return QObject::connect(sender, signal, context,
@@ -111,12 +127,11 @@ QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signa
 
 // As above, for a function object that lives as long as the sender.
 template <typename Signal, typename Slot>
-QMetaObject::Connection onAction(const typename QtPrivate::FunctionPointer<Signal>::Object *sender,
-    Signal signal, Slot slot) requires(!std::is_member_function_pointer_v<Slot>)
+QMetaObject::Connection onAction(const detail::SenderOf<Signal> *sender, Signal signal,
+    Slot slot) requires(!std::is_member_function_pointer_v<Slot>)
 {
     return QObject::connect(sender, signal, sender,
-        detail::guardedSlot<typename QtPrivate::FunctionPointer<Signal>::Object>(
-            sender, std::move(slot)));
+        detail::guardedSlot<detail::SenderOf<Signal>>(sender, std::move(slot)));
 }
 
 } // namespace lectora

@@ -2,8 +2,8 @@
 
 #include "platform/database.h"
 #include "platform/interaction.h"
-#include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/paged_table_model.h"
 #include "shell/text_routines.h"

@@ -1,8 +1,8 @@
 #include "query_builder_dialog.h"
 
 #include "app_state.h"
-#include "browse_edit_controller.h"
 #include "enter_moves_focus.h"
+#include "gbk_length_validator.h"
 #include "grid_columns.h"
 #include "library_connections.h"
 #include "shell/date_mask.h"

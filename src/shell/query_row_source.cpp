@@ -45,37 +45,37 @@ BrowseRowSource::Removal QueryRowSource::remove(int row)
     if (!m_setup.remove || !m_setup.remove(rowValue(row, m_setup.keyField)))
         return {};
     read();
-    return Removal { true, true, -1, std::nullopt };
+    return Removal { true, true, -1 };
 }
 
 QueryModelRowSource::QueryModelRowSource(QSqlDatabase db, QSqlQueryModel *rows, QueryRowSetup setup)
     : QueryRowSource(db, rows, std::move(setup))
-    , m_rows(rows)
+    , m_queryModel(rows)
 { }
 
 QSqlRecord QueryModelRowSource::record(int row) const
 {
-    return m_rows->record(row);
+    return m_queryModel->record(row);
 }
 
 void QueryModelRowSource::read()
 {
     QueryRowSource::read();
-    fetchAllRows(*m_rows);
+    fetchAllRows(*m_queryModel);
 }
 
 int QueryModelRowSource::find(
     const QString &field, const QVariant &value, const QTableView *grid) const
 {
-    const int column = m_rows->record().indexOf(field);
+    const int column = m_queryModel->record().indexOf(field);
     if (column < 0)
         return -1;
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
+    for (int row = 0; row < m_queryModel->rowCount(); ++row) {
         if (grid && grid->isRowHidden(row))
             continue;
         // A key the window holds as text finds the row whose key the engine gives as a
         // number.
-        const QVariant stored = m_rows->data(m_rows->index(row, column));
+        const QVariant stored = m_queryModel->data(m_queryModel->index(row, column));
         if (stored == value
             || (!stored.isNull() && !value.isNull() && stored.toString() == value.toString()))
             return row;
@@ -86,18 +86,18 @@ int QueryModelRowSource::find(
 PagedQueryRowSource::PagedQueryRowSource(
     QSqlDatabase db, PagedTableModel *rows, QueryRowSetup setup)
     : QueryRowSource(db, rows, std::move(setup))
-    , m_rows(rows)
+    , m_pagedRows(rows)
 { }
 
 QSqlRecord PagedQueryRowSource::record(int row) const
 {
-    return m_rows->record(row);
+    return m_pagedRows->record(row);
 }
 
 int PagedQueryRowSource::find(const QString &field, const QVariant &value, const QTableView *) const
 {
     try {
-        return m_rows->findRow(field, value);
+        return m_pagedRows->findRow(field, value);
     } catch (const DbError &) {
         return -1; // the grid stays where the reader left it
     }

@@ -24,7 +24,8 @@ struct QueryRowSetup
     // Shows row `row` of the rows model (-1: none) in the window's fields, whenever the
     // current row changes while browsing and when an edit is cancelled.
     std::function<void(int row)> show;
-    // Deletes the row with this key; false when it was not deleted (it tells why).
+    // Deletes the row with this key; false when it was not deleted (it tells why). An
+    // engine failure is thrown as DbError.
     std::function<bool(const QVariant &key)> remove;
 };
 
@@ -59,7 +60,7 @@ public:
     int find(const QString &field, const QVariant &value, const QTableView *grid) const override;
 
 private:
-    QSqlQueryModel *m_rows;
+    QSqlQueryModel *m_queryModel;
 };
 
 // Query rows over a paged model that the window's reader refreshes: the wanted row is
@@ -73,7 +74,7 @@ public:
     int find(const QString &field, const QVariant &value, const QTableView *grid) const override;
 
 private:
-    PagedTableModel *m_rows;
+    PagedTableModel *m_pagedRows;
 };
 
 } // namespace lectora

@@ -1,5 +1,7 @@
 #include "table_row_source.h"
 #include "enter_moves_focus.h"
+#include "library_table_model.h"
+#include "paged_table_model.h"
 
 #include <QDataWidgetMapper>
 #include <QHeaderView>
@@ -19,14 +21,33 @@ const QString kRowIdField = QStringLiteral("rowid");
 
 TableRowSource::TableRowSource(QSqlDatabase db, const QString &table)
     : BrowseRowSource(db, table)
-    , m_model(new LibraryTableModel(db, this))
-    , m_paged(new PagedTableModel(db, this))
+    , m_model(std::make_unique<LibraryTableModel>(db))
+    , m_paged(std::make_unique<PagedTableModel>(db))
+    , m_mapper(std::make_unique<QDataWidgetMapper>())
 {
     m_model->setTable(table);
     // Nothing is read before the first read(); the grid knows its columns already.
     m_model->restrictToRow({});
     m_paged->setSource({ table, m_model->record(), {}, {}, {}, {}, Qt::AscendingOrder });
-    mapper()->setModel(m_model);
+    m_mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    m_mapper->setModel(m_model.get());
+}
+
+TableRowSource::~TableRowSource() = default;
+
+void TableRowSource::setFieldsNotRead(const QStringList &fields)
+{
+    m_model->setFieldsNotRead(fields);
+}
+
+QAbstractItemModel *TableRowSource::rows() const
+{
+    return m_paged.get();
+}
+
+QSqlRecord TableRowSource::record(int row) const
+{
+    return m_paged->record(row);
 }
 
 void TableRowSource::setUpGrid(QTableView *grid)
@@ -41,35 +62,45 @@ void TableRowSource::setUpGrid(QTableView *grid)
         grid->hideColumn(m_model->fieldIndex(m_model->primaryKey().fieldName(0)));
 }
 
-bool TableRowSource::setFilterEquals(const QString &field, const QVariant &value)
+QString TableRowSource::tableField(const QString &field) const
 {
-    if (m_model->record().indexOf(field) < 0 && !inDictionary(field))
+    const int column = m_model->record().indexOf(field);
+    if (column < 0)
         throw DbError(
             EngineError::General, QStringLiteral("no field %1 in %2").arg(field, table()));
-    QSqlField literal(field, value.metaType());
-    literal.setValue(value);
-    QSqlDriver *driver = database().driver();
-    const QString column = driver->escapeIdentifier(field, QSqlDriver::FieldName);
-    m_filterText = column + QStringLiteral(" = ") + driver->formatValue(literal);
-    m_filterBound = column + QStringLiteral(" = ?");
-    m_filterValue = value;
-    m_model->setFilter(m_filterText);
+    return m_model->record().fieldName(column);
+}
+
+bool TableRowSource::setFilterEquals(const QString &field, const QVariant &value)
+{
+    // A field the dictionary knows is taken as it stands; the engine judges it.
+    const QString name
+        = m_model->record().indexOf(field) < 0 && inDictionary(field) ? field : tableField(field);
+    m_where = database().driver()->escapeIdentifier(name, QSqlDriver::FieldName)
+        + QStringLiteral(" = ?");
+    m_whereValues = { value };
+    return true;
+}
+
+bool TableRowSource::setFilter(const QString &condition)
+{
+    m_where = condition;
+    m_whereValues.clear();
+    return true;
+}
+
+bool TableRowSource::setSort(const QString &field, Qt::SortOrder order)
+{
+    m_sortField = tableField(field);
+    m_sortOrder = order;
     return true;
 }
 
 void TableRowSource::read()
 {
     m_shownValid = false;
-    const QSqlRecord fields = m_model->record();
-    PagedTableModel::Source source { table(), fields, m_model->fieldsNotRead(), m_model->filter(),
-        {}, m_model->sortColumn() >= 0 ? fields.fieldName(m_model->sortColumn()) : QString(),
-        m_model->sortOrder() };
-    // A filter of the window's own (set on the edit model) goes in as it stands.
-    if (!m_filterBound.isEmpty() && m_model->filter() == m_filterText) {
-        source.where = m_filterBound;
-        source.values = { m_filterValue };
-    }
-    m_paged->setSource(source);
+    m_paged->setSource({ table(), m_model->record(), m_model->fieldsNotRead(), m_where,
+        m_whereValues, m_sortField, m_sortOrder });
     m_paged->refresh();
 }
 
@@ -95,7 +126,7 @@ void TableRowSource::show(int row)
     m_model->restrictToRow(rowId);
     m_model->select();
     if (m_model->rowCount() > 0)
-        mapper()->setCurrentIndex(0);
+        m_mapper->setCurrentIndex(0);
 }
 
 bool TableRowSource::startInsert()
@@ -114,7 +145,7 @@ bool TableRowSource::startEdit(int row)
     if (m_model->rowCount() == 0)
         return false;
     m_editRowId = m_shownRowId;
-    mapper()->setCurrentIndex(0);
+    m_mapper->setCurrentIndex(0);
     return true;
 }
 
@@ -163,18 +194,18 @@ BrowseRowSource::Removal TableRowSource::remove(int row)
     // Whatever happens to the row, the grid then stands where it stood.
     auto readAgain = [this, row](bool removed) {
         read();
-        return Removal { removed, true, qMin(row, m_paged->rowCount() - 1), std::nullopt };
+        return Removal { removed, true, qMin(row, m_paged->rowCount() - 1) };
     };
     show(row);
     if (m_model->rowCount() == 0 || !m_model->removeRow(0))
         return readAgain(false); // gone already: the grid shows what is there
     try {
         submitInTransaction();
-    } catch (const DbError &error) {
+    } catch (const DbError &) {
         m_model->revertAll();
         m_shownValid = false;
         show(row);
-        return Removal { false, false, -1, error };
+        throw;
     }
     return readAgain(true);
 }

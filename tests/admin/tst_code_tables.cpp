@@ -130,8 +130,8 @@ void TestCodeTables::windowShowsCategory()
     QCOMPARE(window->helpContext(), 95004);
     QCOMPARE(window->ComboBoxzd->currentText(), QStringLiteral("馆藏地"));
     QAbstractItemModel *model = window->DBGridzd->model();
-    const int dm = window->controller()->model()->fieldIndex(QStringLiteral("DM"));
-    const int mc = window->controller()->model()->fieldIndex(QStringLiteral("MC"));
+    const int dm = window->controller()->columnOf(QStringLiteral("DM"));
+    const int mc = window->controller()->columnOf(QStringLiteral("MC"));
     QCOMPARE(model->headerData(dm, Qt::Horizontal).toString(), QStringLiteral("代  码"));
     QCOMPARE(model->headerData(mc, Qt::Horizontal).toString(), QStringLiteral("名   称"));
     QCOMPARE(column(model, mc).first(), QStringLiteral("基本书库"));

@@ -3,7 +3,6 @@
 #include "admin/publishers_window.h"
 #include "platform/database.h"
 #include "platform/ini_file.h"
-#include "shell/browse_edit_controller.h"
 #include "test_tree.h"
 
 #include <QHeaderView>
@@ -95,8 +94,7 @@ private slots:
         ui.clear();
 
         // A row keeps its own prefix when edited; another row's is refused.
-        selectRowWith(window.frame.DBGrid1,
-            window.controller()->model()->fieldIndex(QStringLiteral("ISBN")),
+        selectRowWith(window.frame.DBGrid1, window.controller()->columnOf(QStringLiteral("ISBN")),
             QStringLiteral("7-5321"));
         window.frame.SpeedButtonedit->click();
         window.DBEdit2->setText(QStringLiteral("上海市"));
@@ -150,7 +148,7 @@ private slots:
             Tformtsgcbs window(tree.db(), tree.state());
             window.frame.PageControl1->setCurrentIndex(1);
             QVERIFY(window.frame.Buttonyes->isHidden());
-            const int cbs = window.controller()->model()->fieldIndex(QStringLiteral("CBS"));
+            const int cbs = window.controller()->columnOf(QStringLiteral("CBS"));
             QCOMPARE(window.frame.DBGrid1->columnWidth(cbs), 100); // nothing saved yet
             window.frame.DBGrid1->setColumnWidth(cbs, 230);
             window.frame.PageControl1->setCurrentIndex(0);
@@ -161,8 +159,8 @@ private slots:
         QVERIFY2(saved.startsWith(QStringLiteral("出版社~CBS;230^")), qPrintable(saved));
         Tformtsgcbs window(tree.db(), tree.state());
         window.frame.PageControl1->setCurrentIndex(1);
-        QCOMPARE(window.frame.DBGrid1->columnWidth(
-                     window.controller()->model()->fieldIndex(QStringLiteral("CBS"))),
+        QCOMPARE(
+            window.frame.DBGrid1->columnWidth(window.controller()->columnOf(QStringLiteral("CBS"))),
             230);
     }
 
@@ -175,11 +173,11 @@ private slots:
                 QStringLiteral("出版社~CBS;150^"));
         Tformtsgcbs window(tree.db(), tree.state());
         window.frame.PageControl1->setCurrentIndex(1);
-        const LibraryTableModel *model = window.controller()->model();
-        QCOMPARE(window.frame.DBGrid1->columnWidth(model->fieldIndex(QStringLiteral("CBS"))), 150);
+        const BrowseEditController *c = window.controller();
+        QCOMPARE(window.frame.DBGrid1->columnWidth(c->columnOf(QStringLiteral("CBS"))), 150);
         // The columns without a saved entry keep their own.
         for (const char *field : { "CBD", "ISBN" }) {
-            const int column = model->fieldIndex(QLatin1String(field));
+            const int column = c->columnOf(QLatin1String(field));
             QVERIFY(!window.frame.DBGrid1->isColumnHidden(column));
             QCOMPARE(window.frame.DBGrid1->columnWidth(column), 100);
         }
@@ -194,7 +192,7 @@ private slots:
         Tformtsgqkks window(tree.db(), tree.state());
         QTabWidget *pages = window.frame.PageControl1;
         QTableView *grid = window.frame.DBGrid1;
-        const int mc = window.controller()->model()->fieldIndex(QStringLiteral("MC"));
+        const int mc = window.controller()->columnOf(QStringLiteral("MC"));
         auto saved = [&tree] {
             return IniFile(tree.state().settingsFile())
                 .readString(QStringLiteral("TSGQKKS"), QStringLiteral("LLNAME"));
@@ -239,7 +237,7 @@ private slots:
         ui.clear();
 
         // Modifying a unit without changing its code saves.
-        const int dh = window.controller()->model()->fieldIndex(QStringLiteral("DH"));
+        const int dh = window.controller()->columnOf(QStringLiteral("DH"));
         selectRowWith(window.frame.DBGrid1, dh, QStringLiteral("002"));
         window.frame.SpeedButtonedit->click();
         window.DBEdit3->setText(QStringLiteral("010-1234"));

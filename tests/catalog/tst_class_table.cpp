@@ -1,7 +1,7 @@
 #include "catalog/class_table.h"
 #include "catalog/class_table_window.h"
 #include "platform/database.h"
-#include "shell/browse_edit_controller.h"
+#include "shell/library_table_model.h"
 #include "shell/locate_dialog.h"
 #include "test_tree.h"
 

@@ -284,7 +284,7 @@ void TestCounterKeys::enterWalksTheFieldsAndConfirms_data()
     addWindowRows([](QWidget *w) {
         const QList<BrowseEditController *> all = controllers(w);
         return std::any_of(all.cbegin(), all.cend(),
-            [](const BrowseEditController *c) { return c->model() && c->mapper()->model(); });
+            [](const BrowseEditController *c) { return c->mapper() && c->mapper()->model(); });
     });
 }
 

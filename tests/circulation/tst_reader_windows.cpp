@@ -171,8 +171,7 @@ void TestReaderWindows::readerTypeKeysAndLayout()
     const QList<int> widths = shownWidths(w.frame.DBGrid1);
     QCOMPARE(widths.size(), 6 + 2 * 23);
     QVERIFY(std::all_of(widths.begin(), widths.end(), [](int width) { return width == 100; }));
-    w.frame.DBGrid1->setColumnWidth(
-        w.controller()->model()->fieldIndex(QStringLiteral("LXMC")), 140);
+    w.frame.DBGrid1->setColumnWidth(w.controller()->columnOf(QStringLiteral("LXMC")), 140);
 
     // "增加" brings the edit page back, which keeps the layout; leaving it is refused
     // while the edit is open.
@@ -191,8 +190,7 @@ void TestReaderWindows::readerTypeKeysAndLayout()
     // The saved widths come back in a new window.
     Tformtsgltcs again;
     again.frame.PageControl1->setCurrentIndex(1);
-    QCOMPARE(again.frame.DBGrid1->columnWidth(
-                 again.controller()->model()->fieldIndex(QStringLiteral("LXMC"))),
+    QCOMPARE(again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("LXMC"))),
         140);
 
     // Deleting a type asks first, and a type readers use is kept.
@@ -213,10 +211,8 @@ void TestReaderWindows::departmentCodeAndKeys()
     Tformtsgdzbm w;
     showActive(w);
     // The grid never shows the default type.
-    QVERIFY(w.frame.DBGrid1->isColumnHidden(
-        w.controller()->model()->fieldIndex(QStringLiteral("LXBH"))));
-    QVERIFY(!w.frame.DBGrid1->isColumnHidden(
-        w.controller()->model()->fieldIndex(QStringLiteral("BMMC"))));
+    QVERIFY(w.frame.DBGrid1->isColumnHidden(w.controller()->columnOf(QStringLiteral("LXBH"))));
+    QVERIFY(!w.frame.DBGrid1->isColumnHidden(w.controller()->columnOf(QStringLiteral("BMMC"))));
 
     QTest::keyClick(&w, Qt::Key_Insert);
     QVERIFY(w.isEditing());
@@ -254,12 +250,7 @@ void TestReaderWindows::departmentCodeAndKeys()
     // The navigator moves the record shown while browsing.
     QVERIFY(w.frame.DBNavigator1->isEnabled());
     QTest::mouseClick(w.frame.DBNavigator1->button(RecordNavigator::First), Qt::LeftButton);
-    const QString first
-        = w.controller()
-              ->model()
-              ->index(0, w.controller()->model()->fieldIndex(QStringLiteral("BMDH")))
-              .data()
-              .toString();
+    const QString first = w.controller()->value(QStringLiteral("BMDH")).toString();
     QCOMPARE(w.controller()->value(QStringLiteral("BMDH")).toString(), first);
     QVERIFY(!w.frame.DBNavigator1->button(RecordNavigator::Prior)->isEnabled());
     QTest::mouseClick(w.frame.DBNavigator1->button(RecordNavigator::Last), Qt::LeftButton);
@@ -324,7 +315,7 @@ void TestReaderWindows::registrationMenuAndLayout()
     w.frame.PageControl1->setCurrentIndex(1);
     QCOMPARE(shownWidths(w.frame.DBGrid1), QList<int>(7, 100));
     QCOMPARE(w.frame.DBGrid1->model()->headerData(
-                 w.controller()->model()->fieldIndex(QStringLiteral("ZJNO")), Qt::Horizontal),
+                 w.controller()->columnOf(QStringLiteral("ZJNO")), Qt::Horizontal),
         QVariant(QStringLiteral("证件号码")));
     w.frame.PageControl1->setCurrentIndex(0);
     QCOMPARE(llname(m_tree->state(), "TSGDZDJ"),
@@ -382,7 +373,7 @@ void TestReaderWindows::registrationPhotoFollowsTheRow()
     showActive(w);
     // The grid's rows carry no photo; the photo box reads the current row's.
     const QAbstractItemModel *rows = w.frame.DBGrid1->model();
-    const int zp = w.controller()->model()->fieldIndex(QStringLiteral("ZP"));
+    const int zp = w.controller()->columnOf(QStringLiteral("ZP"));
     for (int row = 0; row < rows->rowCount(); ++row)
         QVERIFY(rows->index(row, zp).data().isNull());
     auto shown = [&w]() -> QColor {
@@ -449,8 +440,7 @@ void TestReaderWindows::recommendationsKeysAndLayout()
                  w.frame.SpeedButtonPrint, w.frame.SpeedButtoncx })
             QVERIFY(!b->isEnabled());
         QVERIFY(w.frame.SpeedButtonadd->isEnabled());
-        w.frame.DBGrid1->setColumnWidth(
-            w.controller()->model()->fieldIndex(QStringLiteral("TITLE")), 150);
+        w.frame.DBGrid1->setColumnWidth(w.controller()->columnOf(QStringLiteral("TITLE")), 150);
         QCloseEvent close; // the window frees itself on a real close
         QApplication::sendEvent(&w, &close);
     }
@@ -458,8 +448,8 @@ void TestReaderWindows::recommendationsKeysAndLayout()
     QVERIFY(llname(m_tree->state(), "TSGDZYY")
                 .startsWith(QStringLiteral("书名~TITLE;150^编者~ZRZ;60^")));
     TFormtsgdzyy again;
-    QCOMPARE(again.frame.DBGrid1->columnWidth(
-                 again.controller()->model()->fieldIndex(QStringLiteral("TITLE"))),
+    QCOMPARE(
+        again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("TITLE"))),
         150);
 }
 

@@ -1,4 +1,7 @@
 #include "shell/browse_edit_controller.h"
+#include "shell/paged_table_model.h"
+#include "shell/query_row_source.h"
+#include "shell/table_row_source.h"
 #include "shell/typed_values.h"
 
 #include "catalog/marc_import_export.h"
@@ -46,7 +49,8 @@ struct EditWindow
     QPushButton *cancel = new QPushButton(QStringLiteral("取消"), &window);
     BrowseEditController *controller;
 
-    EditWindow(QSqlDatabase db, const QString &table = QStringLiteral("TSG_DMB"))
+    EditWindow(QSqlDatabase db, const QString &table = QStringLiteral("TSG_DMB"),
+        std::function<bool()> postCheck = {})
     {
         auto *editLayout = new QVBoxLayout(editPage);
         for (QLineEdit *e : { lb, dm, mc })
@@ -59,15 +63,16 @@ struct EditWindow
         for (QPushButton *b : { add, edit, remove, post, cancel })
             buttons->addWidget(b);
         layout->addLayout(buttons);
-        controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), &window);
+        controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), &window,
+            { .messages = PostMessages::standard(
+                  QStringLiteral("  代码重复以至系统写数据失败，请重新输入。"),
+                  QStringLiteral("  数据有空值以至系统写数据失败，请输入。 ")),
+                .postCheck = std::move(postCheck) });
         controller->attachGrid(grid);
         controller->attachPages(pages, grid, editPage);
         controller->attachCommands(add, edit, remove, post, cancel);
         controller->wireCommands([] { return QStringLiteral("删除吗?"); });
         controller->setEditKeys(true, true);
-        controller->setMessages(
-            PostMessages::standard(QStringLiteral("  代码重复以至系统写数据失败，请重新输入。"),
-                QStringLiteral("  数据有空值以至系统写数据失败，请输入。 ")));
     }
     void bindCodeTable()
     {
@@ -132,6 +137,8 @@ private slots:
     void engineErrors_data();
     void engineErrors();
     void deleteAsksFirst();
+    void refusedDeleteIsToldAndKeepsTheRow();
+    void sortAndFilterActAtOnce();
     void keysFollowState();
     void filterTakesValuesLiterally();
     void queryModeWritesThroughTheWindow();
@@ -171,7 +178,7 @@ void TestBrowseEdit::addPostAndStates()
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     QAbstractItemModelTester tester(
-        w.controller->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.controller->mapper()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     const int before = w.controller->rowCount();
     QVERIFY(before > 0);
     QVERIFY(w.add->isEnabled() && w.edit->isEnabled() && !w.post->isEnabled());
@@ -327,6 +334,60 @@ void TestBrowseEdit::deleteAsksFirst()
     QCOMPARE(m_ui->prompts().at(1).icon, MessageIcon::Warning);
 }
 
+// The engine refusing a delete is told once with the window's text; the row stays, in the
+// grid and in the fields, and the controller is ready for the next command.
+void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
+{
+    QSqlDatabase db = m_tree->db();
+    execSql(db,
+        QStringLiteral("CREATE TRIGGER keep_fkfs BEFORE DELETE ON TSG_DMB WHEN OLD.LB = 'FKFS' "
+                       "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    EditWindow w(db);
+    w.bindCodeTable();
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
+    const int before = w.controller->rowCount();
+    QVERIFY(before > 1);
+    w.grid->selectRow(1);
+    const QString dm = w.controller->value(QStringLiteral("DM")).toString();
+    QVERIFY(!w.controller->remove());
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(m_ui->prompts().at(0).text, QStringLiteral("  输入数据有误， 请仔细核实。"));
+    QCOMPARE(m_ui->prompts().at(0).icon, MessageIcon::Warning);
+    QCOMPARE(count(db, QStringLiteral("LB = 'FKFS' AND DM = ?"), { dm }), 1);
+    QCOMPARE(w.controller->rowCount(), before);
+    QCOMPARE(w.controller->currentRow(), 1);
+    QCOMPARE(w.dm->text(), dm);
+    QVERIFY(w.add->isEnabled() && w.remove->isEnabled());
+}
+
+// Once the rows have been read, a new order or condition shows in the grid and the fields
+// at once, an open edit being closed first; before the first read it waits for it.
+void TestBrowseEdit::sortAndFilterActAtOnce()
+{
+    QSqlDatabase db = m_tree->db();
+    EditWindow w(db);
+    w.bindCodeTable();
+    w.controller->setSort(QStringLiteral("DM"), Qt::DescendingOrder);
+    QCOMPARE(w.controller->rowCount(), 0);
+    w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
+    const int rows = count(db, QStringLiteral("LB = 'FKFS'"));
+    QVERIFY(rows > 1);
+    QCOMPARE(w.controller->rowCount(), rows);
+    const QString highest
+        = scalar(db, QStringLiteral("SELECT MAX(DM) FROM TSG_DMB WHERE LB = 'FKFS'")).toString();
+    const QString lowest
+        = scalar(db, QStringLiteral("SELECT MIN(DM) FROM TSG_DMB WHERE LB = 'FKFS'")).toString();
+    QCOMPARE(w.dm->text(), highest);
+    QVERIFY(w.controller->edit());
+    w.controller->setSort(QStringLiteral("DM"));
+    QVERIFY(!w.controller->isEditing());
+    QCOMPARE(w.controller->value(QStringLiteral("DM")).toString(), lowest);
+    QCOMPARE(w.dm->text(), lowest);
+    w.controller->setFilter(QStringLiteral("LB = 'FKFS' AND DM <> '") + lowest + QLatin1Char('\''));
+    QCOMPARE(w.controller->rowCount(), rows - 1);
+    QVERIFY(w.dm->text() != lowest);
+}
+
 void TestBrowseEdit::keysFollowState()
 {
     EditWindow w(m_tree->db());
@@ -403,16 +464,18 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
                         return true;
                     },
             }),
-        &window);
-    c.setEditAllowed([&] { return c.value(QStringLiteral("NOTE")).toString().isEmpty(); });
-    c.setRowWriter(QStringLiteral("ID"), [&] {
-        const QString key = c.state() == BrowseEditController::State::Insert
-            ? name->text().toUpper()
-            : c.currentKey().toString();
-        execSql(
-            db, QStringLiteral("INSERT OR REPLACE INTO T_Q VALUES (?, ?)"), { key, name->text() });
-        return BrowseEditController::WriteOutcome { true, key, {} };
-    });
+        &window,
+        { .editAllowed = [&] { return c.value(QStringLiteral("NOTE")).toString().isEmpty(); },
+            .writerKey = QStringLiteral("ID"),
+            .writer =
+                [&] {
+                    const QString key = c.state() == BrowseEditController::State::Insert
+                        ? name->text().toUpper()
+                        : c.currentKey().toString();
+                    execSql(db, QStringLiteral("INSERT OR REPLACE INTO T_Q VALUES (?, ?)"),
+                        { key, name->text() });
+                    return BrowseEditController::WriteOutcome { true, key, {} };
+                } });
     c.attachGrid(grid);
     c.attachCommands(add, edit, remove, post, cancel);
     c.wireCommands([] { return QStringLiteral("删除吗?"); });
@@ -490,9 +553,10 @@ void TestBrowseEdit::readingAgainWhileEditing()
                 return true;
             },
     };
-    BrowseEditController c(
-        std::make_unique<QueryModelRowSource>(db, &rows, std::move(setup)), &window);
-    c.setRowWriter(QStringLiteral("ID"), [] { return BrowseEditController::WriteOutcome {}; });
+    BrowseEditController c(std::make_unique<QueryModelRowSource>(db, &rows, std::move(setup)),
+        &window, { .writerKey = QStringLiteral("ID"), .writer = [] {
+                      return BrowseEditController::WriteOutcome {};
+                  } });
     c.attachGrid(grid);
     c.select();
 
@@ -635,13 +699,12 @@ void TestBrowseEdit::closingWhileEditingAsks()
     QFETCH(QString, stored);
     QSqlDatabase db = m_tree->db();
     execSql(db, QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('T39', '01', '改前')"));
-    EditWindow w(db);
-    w.bindCodeTable();
-    w.controller->setPostCheck([&] {
+    EditWindow w(db, QStringLiteral("TSG_DMB"), [&] {
         if (saveRefused)
             showMessage(&w.window, QStringLiteral("不能保存"), MessageIcon::Information);
         return !saveRefused;
     });
+    w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("T39"));
     w.window.show();
     w.edit->click();

@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
+#include "shell/paged_table_model.h"
 #include "test_tree.h"
 
 #include <QAbstractButton>
@@ -52,9 +53,9 @@ QList<std::pair<QString, Binding>> boundFields(QWidget *window)
 {
     QList<std::pair<QString, Binding>> fields;
     for (BrowseEditController *c : window->findChildren<BrowseEditController *>()) {
-        if (!c->model())
+        if (!c->mapper())
             continue; // the window shows and writes its own fields
-        const QSqlRecord record = c->model()->record();
+        const QSqlRecord record = c->rowRecord(-1);
         for (int column = 0; column < record.count(); ++column)
             if (QWidget *editor = c->mapper()->mappedWidgetAt(column))
                 fields.append({ record.fieldName(column), Binding { c, editor } });
@@ -157,6 +158,22 @@ QAbstractButton *button(QWidget *window, const char *name)
     return b && b->isEnabled() ? b : nullptr;
 }
 
+// The condition on the rows of a table's grid, its bound values written in as literals.
+QString filterText(const BrowseEditController *c)
+{
+    if (!c->gridModel())
+        return {};
+    const PagedTableModel::Source &source = c->gridModel()->source();
+    QString text = source.where;
+    for (const QVariant &value : source.values) {
+        const bool number
+            = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
+        text.replace(text.indexOf(QLatin1Char('?')), 1,
+            number ? value.toString() : QLatin1Char('\'') + value.toString() + QLatin1Char('\''));
+    }
+    return text;
+}
+
 // Opens the seeded row for editing as the operator would ("修改").
 bool openForEdit(QWidget *window, BrowseEditController *c)
 {
@@ -165,7 +182,7 @@ bool openForEdit(QWidget *window, BrowseEditController *c)
     // becomes one of that kind.
     static const QRegularExpression equality(
         QStringLiteral("^(?:IFNULL\\()?\"?(\\w+)\"?(?:, *[^)]*\\))? *= *('[^']*'|\\d+)$"));
-    const QRegularExpressionMatch match = equality.match(c->model()->filter());
+    const QRegularExpressionMatch match = equality.match(filterText(c));
     if (c->rowCount() == 0 && match.hasMatch()) {
         execSql(c->database(),
             QStringLiteral("UPDATE %1 SET %2 = %3")

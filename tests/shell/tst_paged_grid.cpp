@@ -1,6 +1,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/locate_dialog.h"
 #include "shell/paged_table_model.h"
+#include "shell/table_row_source.h"
 
 #include "platform/database.h"
 #include "test_tree.h"
@@ -44,8 +45,7 @@ struct GridWindow
         controller->attachPages(pages, grid, editPage);
         controller->bindField(dm, QStringLiteral("DM"));
         controller->bindField(mc, QStringLiteral("MC"));
-        LibraryTableModel *model = controller->model();
-        model->setSort(model->fieldIndex(QStringLiteral("DM")), Qt::AscendingOrder);
+        controller->setSort(QStringLiteral("DM"));
         controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("PG"));
         window.resize(500, 400);
     }
