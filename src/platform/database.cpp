@@ -838,6 +838,14 @@ qint64 tableSize(QSqlDatabase db, const QString &table)
     return size.isValid() ? size.toLongLong() : 0;
 }
 
+namespace {
+// The savepoint of a guard opened at `depth` (1 for the first one inside the transaction).
+QString savepointName(int depth)
+{
+    return QStringLiteral("lectora_%1").arg(depth);
+}
+} // namespace
+
 Transaction::Transaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
@@ -847,6 +855,11 @@ Transaction::Transaction(QSqlDatabase db)
         // short transaction.
         CachedSql(m_db, QStringLiteral("BEGIN"));
         m_owner = true;
+    } else {
+        // A guard inside another one undoes only its own writes: a step that gives up and
+        // returns leaves nothing behind for the outer guard to commit.
+        CachedSql(m_db, QStringLiteral("SAVEPOINT ") + savepointName(depth));
+        m_savepoint = depth;
     }
     ++depth;
 }
@@ -855,9 +868,14 @@ Transaction::~Transaction()
 {
     int &depth = transactionDepths()[m_db.connectionName()];
     --depth;
-    if (m_owner && !m_done) {
+    if (!m_done) {
         try {
-            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+            if (m_owner) {
+                CachedSql(m_db, QStringLiteral("ROLLBACK"));
+            } else {
+                CachedSql(m_db, QStringLiteral("ROLLBACK TO ") + savepointName(m_savepoint));
+                CachedSql(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
+            }
         } catch (const DbError &) {
             // Nothing was begun that is still open.
         }
@@ -870,9 +888,13 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_done = true;
-    if (!m_owner)
+    if (!m_owner) {
+        // Should the release fail, the guard is still open and its end undoes its writes.
+        CachedSql(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
+        m_done = true;
         return;
+    }
+    m_done = true;
     try {
         CachedSql(m_db, QStringLiteral("COMMIT"));
     } catch (const DbError &) {

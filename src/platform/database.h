@@ -294,8 +294,9 @@ void dropTable(QSqlDatabase db, const QString &table);
 // Bytes the table (with its indexes) takes in the database file.
 qint64 tableSize(QSqlDatabase db, const QString &table);
 
-// Rolls back unless committed. Nested guards on one connection share the outer
-// transaction.
+// Rolls back unless committed. The outermost guard on a connection begins and commits the
+// transaction; a guard opened inside it is a savepoint: committing it keeps its writes for
+// the outer guard to commit, leaving it without commit undoes its writes alone.
 class Transaction
 {
 public:
@@ -309,6 +310,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_owner = false;
+    int m_savepoint = 0; // depth of an inner guard's savepoint
     bool m_done = false;
 };
 
