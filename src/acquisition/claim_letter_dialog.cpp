@@ -2,10 +2,10 @@
 
 #include "acquisition/claims_window.h"
 #include "acquisition/list_controls.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/report/row_source.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/initial_parameters.h"

@@ -1,8 +1,10 @@
 #include "acquisition/distribution.h"
 
 #include "acquisition/row_writer.h"
-#include "platform/database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 

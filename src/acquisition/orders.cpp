@@ -1,7 +1,10 @@
 #include "acquisition/orders.h"
 
 #include "acquisition/row_writer.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 

@@ -1,7 +1,7 @@
 #include "barcode_sheet_dialog.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"

@@ -1,7 +1,7 @@
 #include "catalogue_edit_panel.h"
 
 #include "catalog/publisher_entry_dialog.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/browse_edit_controller.h"

@@ -2,6 +2,7 @@
 
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_like.h"
 
 #include "circulation/circulation_records.h"
 #include "shell/shared_routines.h"

@@ -1,10 +1,13 @@
 #include "circulation/returning.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/shared_routines.h"
 

@@ -1,9 +1,11 @@
 #include "maintenance/data_reorganisation.h"
 
 #include "maintenance/table_rebuild.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QSqlQuery>
 

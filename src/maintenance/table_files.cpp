@@ -1,10 +1,15 @@
 #include "maintenance/table_files.h"
 
 #include "maintenance/table_rebuild.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_copy.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "shell/shared_routines.h"
 
 #include <QDir>

@@ -1,7 +1,9 @@
 #include "maintenance/table_rebuild.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/shared_routines.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "printing/holdings_search.h"
 
-#include "platform/database.h"
+#include "platform/sql_like.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"

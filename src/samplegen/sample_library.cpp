@@ -1,7 +1,10 @@
 #include "sample_library.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QBuffer>
 #include <QDate>

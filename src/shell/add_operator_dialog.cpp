@@ -4,7 +4,6 @@
 #include "operators.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 
 #include <QComboBox>

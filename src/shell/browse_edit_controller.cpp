@@ -2,7 +2,7 @@
 #include "field_validators.h"
 #include "typed_values.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"

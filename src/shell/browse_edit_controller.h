@@ -2,6 +2,7 @@
 
 // The shared browse/edit controller and the pieces it is built from; each piece also has
 // its own header.
+#include "platform/database_error.h"
 #include "shell/browse_row_source.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/gbk_length_validator.h"

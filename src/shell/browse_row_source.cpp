@@ -1,5 +1,7 @@
 #include "browse_row_source.h"
 #include "paged_table_model.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 
 #include <QDataWidgetMapper>
 #include <QSqlDriver>

@@ -6,7 +6,6 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 
 #include <QFormLayout>

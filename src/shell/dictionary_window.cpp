@@ -7,8 +7,8 @@
 #include "shell/guarded_action.h"
 #include "tool_panel.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 
 #include <QComboBox>
 #include <QFormLayout>

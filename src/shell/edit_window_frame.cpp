@@ -7,9 +7,9 @@
 #include "shell/guarded_action.h"
 #include "tool_panel.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -5,7 +5,6 @@
 #include "issuing_units.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 
 #include <QFormLayout>

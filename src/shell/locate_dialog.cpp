@@ -1,6 +1,6 @@
 #include "locate_dialog.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"

@@ -1,6 +1,7 @@
 #include "shell/paged_table_model.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 
 #include <QDir>
 #include <QSqlDriver>

@@ -10,8 +10,9 @@
 #include "shell/guarded_action.h"
 #include "wait_box.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/read_only_grid.h"
 
 #include <QButtonGroup>

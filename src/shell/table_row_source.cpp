@@ -1,5 +1,8 @@
 #include "table_row_source.h"
 #include "enter_moves_focus.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QDataWidgetMapper>
 #include <QHeaderView>

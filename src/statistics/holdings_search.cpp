@@ -1,6 +1,7 @@
 #include "statistics/holdings_search.h"
 
-#include "platform/database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
 #include "shell/sort_order.h"
 
 namespace lectora {

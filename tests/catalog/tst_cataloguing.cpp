@@ -1,8 +1,9 @@
 #include "catalog/accession_numbers.h"
 #include "catalog/cataloguing.h"
 
-#include "platform/database.h"
+#include "platform/database_connection.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
 #include "sample_library.h"
 #include "shell/publishers.h"
 #include "test_tree.h"

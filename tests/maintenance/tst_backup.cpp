@@ -5,8 +5,12 @@
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
 #include "maintenance_fixture.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "sample_library.h"
 #include "test_tree.h"
 

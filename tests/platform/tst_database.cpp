@@ -1,7 +1,14 @@
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_copy.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
 #include "platform/table_password.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "platform/wal_checkpointer.h"
 
 #include <QProcess>

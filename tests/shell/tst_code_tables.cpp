@@ -3,7 +3,7 @@
 #include "shell/dictionary_window.h"
 #include "shell/window_registry.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 // new window or field is walked without being listed here. Likewise every card, barcode
 // and accession number field, found by the shared input rule it carries.
 #include "app/all_windows.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
 #include "test_tree.h"

@@ -1,5 +1,5 @@
 #include "circulation/overdue_days.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/open_day_calendar.h"
 #include "shell/open_day_calendar_window.h"
 #include "test_tree.h"

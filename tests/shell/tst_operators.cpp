@@ -1,4 +1,4 @@
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/add_operator_dialog.h"
 #include "shell/change_password_dialog.h"
 #include "shell/login.h"

@@ -2,7 +2,8 @@
 #include "shell/locate_dialog.h"
 #include "shell/paged_table_model.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "test_tree.h"
 
 #include <QAbstractItemModelTester>

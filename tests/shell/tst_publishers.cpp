@@ -1,5 +1,6 @@
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/issuing_units_window.h"
 #include "shell/publishers.h"
