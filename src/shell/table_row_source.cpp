@@ -2,6 +2,7 @@
 #include "enter_moves_focus.h"
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "platform/transaction.h"
 
 #include <QDataWidgetMapper>
@@ -52,7 +53,7 @@ bool TableRowSource::setFilterEquals(const QString &field, const QVariant &value
     QSqlField literal(field, value.metaType());
     literal.setValue(value);
     QSqlDriver *driver = database().driver();
-    const QString column = driver->escapeIdentifier(field, QSqlDriver::FieldName);
+    const QString column = quotedName(field);
     m_filterText = column + QStringLiteral(" = ") + driver->formatValue(literal);
     m_filterBound = column + QStringLiteral(" = ?");
     m_filterValue = value;
