@@ -298,7 +298,7 @@ int main(int argc, char *argv[])
         const qint64 rows = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toLongLong();
         seconds = timed([&] {
             Transaction transaction(db);
-            rebuildTable(db, *txm, copyList(*txm, columnNames(db, QStringLiteral("TSG_TXM"))));
+            rebuildTable(db, *txm, copyList(*txm, TableColumns(db, QStringLiteral("TSG_TXM"))));
             transaction.commit();
         });
         report(QStringLiteral("reorganise_TSG_TXM"), seconds, 0, rows);

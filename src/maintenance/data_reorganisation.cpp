@@ -5,6 +5,7 @@
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "platform/transaction.h"
 
 #include <QSqlQuery>
@@ -91,7 +92,7 @@ bool DataReorganisation::run()
         try {
             const LargeRebuildCache cache(m_db);
             Transaction transaction(m_db);
-            rebuildTable(m_db, named, copyList(named, columnNames(m_db, table)));
+            rebuildTable(m_db, named, copyList(named, TableColumns(m_db, table)));
             transaction.commit();
             appendToLastLine(QStringLiteral(" OK!"));
         } catch (const DbError &error) {

@@ -284,8 +284,8 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
             // Without indexes: the library's own are made when the rows go in.
             try {
                 rebuildTable(staging, defs.at(i),
-                    copyList(
-                        defs.at(i), columnNames(staging, files.at(i).table, QStringLiteral("src"))),
+                    copyList(defs.at(i),
+                        TableColumns(staging, files.at(i).table, QStringLiteral("src"))),
                     QStringLiteral("src"), files.at(i).table, RebuildIndexes::None);
             } catch (...) {
                 execSql(staging, QStringLiteral("DETACH DATABASE src"));
@@ -339,7 +339,7 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
                 progress(RestoreStep { i + 1, int(defs.size()), files.at(i).description, rows });
             }
             rebuildTable(db, defs.at(i),
-                copyList(defs.at(i), columnNames(db, files.at(i).table, sources.at(i))),
+                copyList(defs.at(i), TableColumns(db, files.at(i).table, sources.at(i))),
                 sources.at(i),
                 sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table);
         }
