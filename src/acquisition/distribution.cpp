@@ -169,7 +169,7 @@ BuiltStatement newBookSearchStatement(
     s.sql = QStringLiteral("SELECT TITLE, ZDH, DGRQ, YDJG, SDSL, CBS, CBD FROM TSG_TSDJ");
     QStringList conditions;
     auto contains = [&](const char *field, const QString &text) {
-        conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        conditions << likeCondition(QLatin1String(field));
         s.values << likeContaining(text);
     };
     if (!title.isEmpty()) {

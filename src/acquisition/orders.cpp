@@ -174,8 +174,7 @@ BuiltStatement duplicateStatement(DuplicateSource source, const DuplicateSearch 
     for (const auto &[field, typed] : inputs) {
         if (typed.isEmpty())
             continue;
-        statement.sql += QStringLiteral(" AND ") + QLatin1String(field)
-            + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        statement.sql += QStringLiteral(" AND ") + likeCondition(QLatin1String(field));
         statement.values << likeContaining(typed);
     }
     statement.sql += QStringLiteral(" ORDER BY Mey");

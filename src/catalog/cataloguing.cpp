@@ -170,7 +170,7 @@ SearchStatement searchStatement(
     for (const auto &[field, typed] : boxes) {
         if (typed.isEmpty())
             continue;
-        conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        conditions << likeCondition(QLatin1String(field));
         statement.values << likeContaining(typed);
     }
     statement.sql = base;

@@ -26,4 +26,9 @@ QString likeStartingWith(const QString &text)
     return likeEscaped(text) + QLatin1Char('%');
 }
 
+QString likeCondition(const QString &column)
+{
+    return column + QStringLiteral(" LIKE ? ESCAPE '\\'");
+}
+
 } // namespace lectora

@@ -273,7 +273,8 @@ private slots:
             execSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { QString::fromUtf8(v) });
         const QString pattern = anywhere ? likeContaining(typed) : likeStartingWith(typed);
         QCOMPARE(stringColumn(db,
-                     QStringLiteral("SELECT v FROM a WHERE v LIKE ? ESCAPE '\\' ORDER BY v"),
+                     QStringLiteral("SELECT v FROM a WHERE %1 ORDER BY v")
+                         .arg(likeCondition(QStringLiteral("v"))),
                      { pattern }),
             found);
     }
