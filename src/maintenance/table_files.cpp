@@ -5,6 +5,7 @@
 #include "platform/database_copy.h"
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
+#include "platform/engine_setting.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
 #include "platform/sql_query.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dictionary.h"
+#include "platform/engine_setting.h"
 #include "platform/table_schema.h"
 
 #include <QSqlDatabase>
@@ -36,22 +37,6 @@ enum class RebuildIndexes { Made, None };
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema = {}, const QString &sourceTable = {},
     RebuildIndexes indexes = RebuildIndexes::Made);
-
-// A setting of the engine (a PRAGMA of one connection) for as long as the guard lives;
-// the value it had comes back after, also when the work failed.
-class EngineSettingForAWhile
-{
-public:
-    EngineSettingForAWhile(QSqlDatabase db, const QString &pragma, const QString &value);
-    ~EngineSettingForAWhile();
-    EngineSettingForAWhile(const EngineSettingForAWhile &) = delete;
-    EngineSettingForAWhile &operator=(const EngineSettingForAWhile &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    QString m_pragma;
-    QString m_previous;
-};
 
 // A page cache large enough to rebuild a big table without going back to the disk for
 // the pages it has just written. A large cache costs every connection that shares the
