@@ -1,7 +1,7 @@
 #include "bench_library.h"
 
 #include "peak_memory.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
 #include "platform/library_database.h"
 #include "sqlite_floor.h"
 

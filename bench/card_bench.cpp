@@ -4,9 +4,11 @@
 // Runs N/4, N/2 and N titles of a generated library and prints one JSON line each, so
 // the time per title can be seen to stay flat as the number of titles grows.
 #include "bench_library.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
 #include "platform/report/report.h"
+#include "platform/sql_query.h"
 #include "printing/card_batch.h"
 #include "printing/card_report.h"
 

@@ -1,6 +1,7 @@
 // Makes a synthetic library database for benchmarks:
 //   lectora-generate --out FILE [--titles N] [--table-password P]
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
 #include "sample_library.h"
 

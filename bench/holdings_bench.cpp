@@ -4,9 +4,11 @@
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
 // reused), tops the copies up to --copies, and prints one JSON line per figure.
 #include "bench_library.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/settings.h"
 #include "shell/sort_order.h"

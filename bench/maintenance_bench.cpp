@@ -15,9 +15,13 @@
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
 #include "peak_memory.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -294,7 +298,7 @@ int main(int argc, char *argv[])
         const qint64 rows = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toLongLong();
         seconds = timed([&] {
             Transaction transaction(db);
-            rebuildTable(db, *txm, copyList(*txm, columnNames(db, QStringLiteral("TSG_TXM"))));
+            rebuildTable(db, *txm, copyList(*txm, TableColumns(db, QStringLiteral("TSG_TXM"))));
             transaction.commit();
         });
         report(QStringLiteral("reorganise_TSG_TXM"), seconds, 0, rows);

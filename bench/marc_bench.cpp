@@ -6,8 +6,11 @@
 #include "catalog/marc_import_export.h"
 #include "catalog/marc_iso2709.h"
 #include "platform/clock.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 
 #include <QCommandLineParser>

@@ -6,8 +6,11 @@
 #include "bench_library.h"
 #include "periodicals/article_index.h"
 #include "periodicals/periodical_search_window.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "sqlite_floor.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,10 @@
 // reused), tops the loans up to --loans over seven years, counts one year, and prints one
 // JSON line per figure.
 #include "bench_library.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
 #include "sqlite_floor.h"
 #include "statistics/circulation_statistics.h"
 #include "statistics/reader_loan_statistics.h"

@@ -1,8 +1,8 @@
 #include "acquisition/acquisition_list_print_dialogs.h"
 
 #include "acquisition/list_controls.h"
-#include "platform/database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 
 #include <QLineEdit>
 

@@ -4,7 +4,6 @@
 #include "acquisition/order_dialogs.h"
 #include "acquisition/order_fields_panel.h"
 #include "acquisition/orders.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"

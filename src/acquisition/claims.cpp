@@ -1,10 +1,11 @@
 #include "acquisition/claims.h"
 
 #include "acquisition/entry_checks.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/money_dates.h"
 #include "platform/report/paper_sizes.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 #include "shell/sort_order.h"

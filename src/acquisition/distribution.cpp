@@ -1,8 +1,10 @@
 #include "acquisition/distribution.h"
 
 #include "acquisition/row_writer.h"
-#include "platform/database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 
@@ -167,7 +169,7 @@ BuiltStatement newBookSearchStatement(
     s.sql = QStringLiteral("SELECT TITLE, ZDH, DGRQ, YDJG, SDSL, CBS, CBD FROM TSG_TSDJ");
     QStringList conditions;
     auto contains = [&](const char *field, const QString &text) {
-        conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        conditions << likeCondition(QLatin1String(field));
         s.values << likeContaining(text);
     };
     if (!title.isEmpty()) {

@@ -2,8 +2,8 @@
 
 #include "acquisition/distribution.h"
 #include "acquisition/list_controls.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"

@@ -2,8 +2,8 @@
 
 #include "acquisition/distribution.h"
 #include "acquisition/list_controls.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/help_pages.h"

@@ -5,7 +5,7 @@
 #include "acquisition/distribution_dialogs.h"
 #include "acquisition/distribution_statistics_window.h"
 #include "acquisition/order_fields_panel.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"

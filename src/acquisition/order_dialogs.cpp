@@ -1,9 +1,9 @@
 #include "acquisition/order_dialogs.h"
 
 #include "acquisition/list_controls.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/wait_box.h"

@@ -1,7 +1,7 @@
 #include "acquisition/order_fields_panel.h"
 
 #include "acquisition/order_dialogs.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_table_picker.h"
 #include "shell/guarded_action.h"

@@ -1,7 +1,10 @@
 #include "acquisition/orders.h"
 
 #include "acquisition/row_writer.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 
@@ -171,8 +174,7 @@ BuiltStatement duplicateStatement(DuplicateSource source, const DuplicateSearch 
     for (const auto &[field, typed] : inputs) {
         if (typed.isEmpty())
             continue;
-        statement.sql += QStringLiteral(" AND ") + QLatin1String(field)
-            + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        statement.sql += QStringLiteral(" AND ") + likeCondition(QLatin1String(field));
         statement.values << likeContaining(typed);
     }
     statement.sql += QStringLiteral(" ORDER BY Mey");

@@ -1,6 +1,6 @@
 #include "acquisition/row_writer.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 namespace lectora {
 

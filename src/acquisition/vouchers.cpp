@@ -1,7 +1,8 @@
 #include "acquisition/vouchers.h"
 
 #include "acquisition/row_writer.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 

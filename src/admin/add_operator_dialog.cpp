@@ -4,7 +4,6 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/enter_moves_focus.h"
 

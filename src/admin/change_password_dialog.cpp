@@ -6,7 +6,6 @@
 #include "shell/guarded_action.h"
 #include "shell/passwords.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 
 #include <QFormLayout>

@@ -8,8 +8,8 @@
 #include "shell/table_row_source.h"
 #include "shell/tool_panel.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/enter_moves_focus.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "issuing_units.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 namespace lectora {
 

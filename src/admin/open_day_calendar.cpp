@@ -1,6 +1,7 @@
 #include "open_day_calendar.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QDate>
 #include <QSqlQuery>

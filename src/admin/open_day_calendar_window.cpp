@@ -6,7 +6,6 @@
 #include "shell/tool_panel.h"
 
 #include "platform/clock.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 

@@ -1,6 +1,8 @@
 #include "operators.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/passwords.h"
 

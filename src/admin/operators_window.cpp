@@ -8,8 +8,8 @@
 #include "shell/library_connections.h"
 #include "shell/tool_panel.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/read_only_grid.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,7 @@
 #include "publishers.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 
 namespace lectora {
 

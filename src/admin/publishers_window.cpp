@@ -5,7 +5,6 @@
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 
 #include <QFormLayout>

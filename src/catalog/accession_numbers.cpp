@@ -1,6 +1,9 @@
 #include "accession_numbers.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/text_routines.h"
 

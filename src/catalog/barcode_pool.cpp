@@ -1,10 +1,12 @@
 #include "barcode_pool.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/record_keys.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "barcode_sheet_dialog.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"

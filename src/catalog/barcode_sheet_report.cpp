@@ -2,7 +2,8 @@
 
 #include "catalog/barcode_painter.h"
 #include "catalog/barcode_pool.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 
 #include <QPainter>
 #include <QSqlQuery>

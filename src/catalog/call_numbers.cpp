@@ -1,6 +1,6 @@
 #include "call_numbers.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 namespace lectora {

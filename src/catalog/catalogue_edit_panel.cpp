@@ -2,7 +2,7 @@
 
 #include "admin/publishers.h"
 #include "catalog/publisher_entry_dialog.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/code_table_picker.h"

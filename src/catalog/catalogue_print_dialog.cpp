@@ -1,10 +1,11 @@
 #include "catalogue_print_dialog.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "platform/report/row_source.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 

@@ -1,7 +1,7 @@
 #include "catalogue_search_dialogs.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"

@@ -1,8 +1,12 @@
 #include "cataloguing.h"
 
 #include "catalog/accession_numbers.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/money_dates.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 
@@ -166,7 +170,7 @@ SearchStatement searchStatement(
     for (const auto &[field, typed] : boxes) {
         if (typed.isEmpty())
             continue;
-        conditions << QLatin1String(field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        conditions << likeCondition(QLatin1String(field));
         statement.values << likeContaining(typed);
     }
     statement.sql = base;

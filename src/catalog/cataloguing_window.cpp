@@ -7,7 +7,6 @@
 #include "catalog/marc_exchange_commands.h"
 #include "catalog/marc_record_view.h"
 #include "platform/clock.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"

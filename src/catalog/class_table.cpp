@@ -1,6 +1,6 @@
 #include "class_table.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlQuery>
 #include <QStandardItemModel>

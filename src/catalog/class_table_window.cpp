@@ -1,6 +1,5 @@
 #include "class_table_window.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"

@@ -1,8 +1,8 @@
 #include "given_number_browse_dialog.h"
 
 #include "catalog/call_numbers.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 

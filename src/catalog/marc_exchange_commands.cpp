@@ -1,6 +1,6 @@
 #include "marc_exchange_commands.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/guarded_action.h"
 

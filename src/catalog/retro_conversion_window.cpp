@@ -3,7 +3,6 @@
 #include "catalog/catalogue_edit_panel.h"
 #include "catalog/catalogue_search_dialogs.h"
 #include "catalog/retro_conversion.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"

@@ -1,8 +1,10 @@
 #include "catalog/write_off.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/text_routines.h"
 
 #include <QSqlError>

@@ -1,7 +1,9 @@
 #include "catalog/write_off_condition_dialog.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"

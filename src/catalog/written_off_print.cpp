@@ -1,11 +1,11 @@
 #include "catalog/written_off_print.h"
 
 #include "catalog/write_off.h"
-#include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/money_dates.h"
 #include "platform/report/row_source.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 

@@ -1,10 +1,12 @@
 #include "circulation/circulation_queries.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QSqlQuery>
 

@@ -2,7 +2,6 @@
 
 #include "circulation/circulation_queries.h"
 #include "circulation/reader_photos.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"

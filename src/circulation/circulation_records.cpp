@@ -1,8 +1,9 @@
 #include "circulation/circulation_records.h"
 
 #include "circulation/loan_class.h"
-#include "platform/database.h"
 #include "platform/library_database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_statement.h"
 #include "shell/app_state.h"
 #include "shell/text_routines.h"
 

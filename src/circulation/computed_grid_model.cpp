@@ -1,7 +1,7 @@
 #include "circulation/computed_grid_model.h"
 
 #include "circulation/circulation_records.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "shell/card_validity.h"
 
 #include <QSqlError>

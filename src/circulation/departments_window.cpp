@@ -1,7 +1,7 @@
 #include "circulation/departments_window.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"

@@ -1,7 +1,10 @@
 #include "circulation/fines.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"

@@ -2,7 +2,6 @@
 
 #include "circulation/reader_photos.h"
 #include "circulation/returning.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"

@@ -2,10 +2,10 @@
 
 #include "circulation/circulation_records.h"
 #include "circulation/ic_card_codes.h"
-#include "platform/database.h"
 #include "platform/icreader/card_reader_calls.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 

@@ -2,8 +2,9 @@
 
 #include "circulation/circulation_records.h"
 #include "circulation/ic_card.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 
 #include <QApplication>
 

@@ -2,7 +2,6 @@
 
 #include "circulation/ic_card_management.h"
 #include "circulation/ic_card_wait_prompt.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/guarded_action.h"
 

@@ -2,8 +2,12 @@
 
 #include "circulation/loan_class.h"
 #include "platform/clock.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"

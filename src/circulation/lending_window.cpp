@@ -5,7 +5,6 @@
 
 #include "circulation/ic_card_counter.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"

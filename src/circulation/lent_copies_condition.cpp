@@ -1,7 +1,8 @@
 #include "circulation/lent_copies_condition.h"
 
-#include "platform/database.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #include "circulation/lent_copies_condition_dialog.h"
 
 #include "circulation/computed_grid_model.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"

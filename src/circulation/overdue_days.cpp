@@ -1,6 +1,6 @@
 #include "circulation/overdue_days.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlQuery>
 

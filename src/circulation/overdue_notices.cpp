@@ -2,6 +2,7 @@
 
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_like.h"
 
 #include "circulation/circulation_records.h"
 #include "shell/sort_order.h"
@@ -41,7 +42,7 @@ BuiltStatement overdueNoticeStatement(QSqlDatabase db, const QDate &dueDate,
         if (text.trimmed().isEmpty())
             continue;
         if (conditions.fuzzy) {
-            statement.sql += QStringLiteral(" AND (%1 LIKE ? ESCAPE '\\')").arg(field);
+            statement.sql += QStringLiteral(" AND (%1)").arg(likeCondition(field));
             statement.values << likeContaining(text);
         } else {
             statement.sql += QStringLiteral(" AND (%1 = ?)").arg(field);

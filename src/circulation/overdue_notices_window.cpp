@@ -2,9 +2,10 @@
 
 #include "circulation/computed_grid_model.h"
 #include "platform/clock.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"

@@ -1,7 +1,9 @@
 #include "circulation/reader_cancellation.h"
 
 #include "circulation/readers.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 namespace lectora {
 

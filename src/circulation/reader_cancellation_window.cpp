@@ -2,9 +2,9 @@
 
 #include "circulation/reader_photos.h"
 #include "circulation/readers.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 #include "shell/query_builder_dialog.h"

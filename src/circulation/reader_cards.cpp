@@ -1,9 +1,9 @@
 #include "circulation/reader_cards.h"
 
-#include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/safe_file.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 #include <QFile>

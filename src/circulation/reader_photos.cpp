@@ -1,7 +1,7 @@
 #include "circulation/reader_photos.h"
 
-#include "platform/database.h"
 #include "platform/paths.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 #include <QBuffer>

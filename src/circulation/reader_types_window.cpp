@@ -1,6 +1,5 @@
 #include "circulation/reader_types_window.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"

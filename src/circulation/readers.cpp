@@ -1,7 +1,9 @@
 #include "circulation/readers.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/text_routines.h"
 

@@ -1,7 +1,8 @@
 #include "circulation/recommendations.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 namespace lectora {

@@ -1,7 +1,7 @@
 #include "circulation/renewal.h"
 
-#include "platform/database.h"
 #include "platform/library_database.h"
+#include "platform/sql_statement.h"
 #include "shell/app_state.h"
 #include "shell/text_routines.h"
 

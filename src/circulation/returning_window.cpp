@@ -1,7 +1,6 @@
 #include "circulation/returning_window.h"
 
 #include "circulation/counter_window.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"

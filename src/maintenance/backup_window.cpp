@@ -2,8 +2,10 @@
 
 #include "maintenance/backup_plan.h"
 #include "maintenance/data_reorganisation_window.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/file_routines.h"
 #include "shell/guarded_action.h"

@@ -3,10 +3,14 @@
 #include "maintenance/backup_set.h"
 #include "maintenance/dbase_table.h"
 #include "maintenance/table_rebuild.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
 

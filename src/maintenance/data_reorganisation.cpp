@@ -1,9 +1,12 @@
 #include "maintenance/data_reorganisation.h"
 
 #include "maintenance/table_rebuild.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QSqlQuery>
 
@@ -89,7 +92,7 @@ bool DataReorganisation::run()
         try {
             const LargeRebuildCache cache(m_db);
             Transaction transaction(m_db);
-            rebuildTable(m_db, named, copyList(named, columnNames(m_db, table)));
+            rebuildTable(m_db, named, copyList(named, TableColumns(m_db, table)));
             transaction.commit();
             appendToLastLine(QStringLiteral(" OK!"));
         } catch (const DbError &error) {

@@ -1,8 +1,9 @@
 #include "maintenance/dbase_writer.h"
 
-#include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 #include <QSqlQuery>
 #include <QtEndian>

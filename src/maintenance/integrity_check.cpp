@@ -1,6 +1,8 @@
 #include "maintenance/integrity_check.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/record_keys.h"
 
 namespace lectora::maintenance {

@@ -1,8 +1,8 @@
 #include "maintenance/integrity_repair_window.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"

@@ -1,7 +1,8 @@
 #include "maintenance/loan_cleanup.h"
 
-#include "platform/database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 namespace lectora::maintenance {
 

@@ -6,8 +6,11 @@
 #include "maintenance/paradox_table.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
 

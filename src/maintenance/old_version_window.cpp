@@ -1,6 +1,7 @@
 #include "maintenance/old_version_window.h"
 
 #include "maintenance/old_version_conversion.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/table_password.h"
 #include "shell/app_state.h"

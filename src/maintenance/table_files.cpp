@@ -1,10 +1,16 @@
 #include "maintenance/table_files.h"
 
 #include "maintenance/table_rebuild.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_copy.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
+#include "platform/engine_setting.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "shell/record_keys.h"
 
 #include <QDir>
@@ -279,8 +285,8 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
             // Without indexes: the library's own are made when the rows go in.
             try {
                 rebuildTable(staging, defs.at(i),
-                    copyList(
-                        defs.at(i), columnNames(staging, files.at(i).table, QStringLiteral("src"))),
+                    copyList(defs.at(i),
+                        TableColumns(staging, files.at(i).table, QStringLiteral("src"))),
                     QStringLiteral("src"), files.at(i).table, RebuildIndexes::None);
             } catch (...) {
                 execSql(staging, QStringLiteral("DETACH DATABASE src"));
@@ -334,7 +340,7 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
                 progress(RestoreStep { i + 1, int(defs.size()), files.at(i).description, rows });
             }
             rebuildTable(db, defs.at(i),
-                copyList(defs.at(i), columnNames(db, files.at(i).table, sources.at(i))),
+                copyList(defs.at(i), TableColumns(db, files.at(i).table, sources.at(i))),
                 sources.at(i),
                 sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table);
         }

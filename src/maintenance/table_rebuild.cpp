@@ -1,7 +1,9 @@
 #include "maintenance/table_rebuild.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
@@ -30,42 +32,13 @@ TableDef rebuiltDefinition(const TableDef &def)
     return made;
 }
 
-QStringList columnNames(QSqlDatabase db, const QString &table, const QString &schema)
-{
-    QStringList names;
-    QSqlQuery info = execSql(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"),
-        { table, schema.isEmpty() ? QStringLiteral("main") : schema });
-    while (info.next())
-        names << info.value(QStringLiteral("name")).toString().toUpper();
-    return names;
-}
-
-QStringList copyList(const TableDef &def, const QStringList &sourceColumns)
+QStringList copyList(const TableDef &def, const TableColumns &source)
 {
     QStringList columns;
     for (const FieldDef &field : def.fields)
-        if (sourceColumns.contains(field.field.toUpper()))
+        if (source.contains(field.field))
             columns << field.field;
     return columns;
-}
-
-EngineSettingForAWhile::EngineSettingForAWhile(
-    QSqlDatabase db, const QString &pragma, const QString &value)
-    : m_db(std::move(db))
-    , m_pragma(pragma)
-{
-    m_previous = scalar(m_db, QStringLiteral("PRAGMA %1").arg(m_pragma)).toString();
-    // secure_delete reads back FAST as 2, which it would take as plain ON.
-    if (m_pragma.endsWith(QLatin1String("secure_delete")) && m_previous == QLatin1String("2"))
-        m_previous = QStringLiteral("FAST");
-    execSql(m_db, QStringLiteral("PRAGMA %1 = %2").arg(m_pragma, value));
-}
-
-EngineSettingForAWhile::~EngineSettingForAWhile()
-{
-    try {
-        execSql(m_db, QStringLiteral("PRAGMA %1 = %2").arg(m_pragma, m_previous));
-    } catch (const DbError &) { }
 }
 
 LargeRebuildCache::LargeRebuildCache(QSqlDatabase db)
@@ -122,9 +95,15 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
         // order, is copied whole: the engine then moves each row as it is stored instead of
         // taking it apart and putting it together again. Such sources (table files and the
         // work copy) have no indexes, so their rows come in row id order all the same.
-        const QStringList made = columnNames(db, def.table);
+        const QStringList made = TableColumns(db, def.table).names();
+        auto namedAsMade = [&](const QStringList &names) {
+            return std::equal(names.cbegin(), names.cend(), made.cbegin(), made.cend(),
+                [](const QString &a, const QString &b) {
+                    return a.compare(b, Qt::CaseInsensitive) == 0;
+                });
+        };
         const bool whole = fromElsewhere && columns.size() == made.size()
-            && columnNames(db, sourceTable, sourceSchema) == made;
+            && namedAsMade(TableColumns(db, sourceTable, sourceSchema).names());
         execSql(db,
             whole ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2")
                         .arg(quotedName(def.table), source)

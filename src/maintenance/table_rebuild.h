@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/dictionary.h"
+#include "platform/engine_setting.h"
+#include "platform/table_schema.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -17,13 +19,11 @@ bool isKnownFieldType(const QString &type);
 // routine makes the tables of a new installation, so a rebuilt table equals a new one.
 TableDef rebuiltDefinition(const TableDef &def);
 
-// Upper-cased column names of `table` in `schema` of `db`; empty when it does not exist.
-QStringList columnNames(QSqlDatabase db, const QString &table, const QString &schema = {});
-
-// The fields of `def` (as the dictionary writes them) that `sourceColumns` (upper-cased)
-// also holds: the columns a rebuild copies. A field of an unknown type is kept, so
-// copying it fails rather than dropping its data in silence.
-QStringList copyList(const TableDef &def, const QStringList &sourceColumns);
+// The fields of `def` (as the dictionary writes them) that the source table also holds
+// (by name, case-blind; none when it does not exist): the columns a rebuild copies. A
+// field of an unknown type is kept, so copying it fails rather than dropping its data in
+// silence.
+QStringList copyList(const TableDef &def, const TableColumns &source);
 
 // Whether a rebuilt table gets the dictionary's indexes and the lookup indexes, or none
 // (a work copy that is only read once, in its order).
@@ -37,22 +37,6 @@ enum class RebuildIndexes { Made, None };
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema = {}, const QString &sourceTable = {},
     RebuildIndexes indexes = RebuildIndexes::Made);
-
-// A setting of the engine (a PRAGMA of one connection) for as long as the guard lives;
-// the value it had comes back after, also when the work failed.
-class EngineSettingForAWhile
-{
-public:
-    EngineSettingForAWhile(QSqlDatabase db, const QString &pragma, const QString &value);
-    ~EngineSettingForAWhile();
-    EngineSettingForAWhile(const EngineSettingForAWhile &) = delete;
-    EngineSettingForAWhile &operator=(const EngineSettingForAWhile &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    QString m_pragma;
-    QString m_previous;
-};
 
 // A page cache large enough to rebuild a big table without going back to the disk for
 // the pages it has just written. A large cache costs every connection that shares the

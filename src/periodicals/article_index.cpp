@@ -2,7 +2,7 @@
 
 #include "periodical_tables.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlQueryModel>
 

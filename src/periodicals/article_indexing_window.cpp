@@ -7,7 +7,6 @@
 #include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"

@@ -4,9 +4,9 @@
 #include "periodical_tables.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"

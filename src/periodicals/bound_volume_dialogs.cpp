@@ -1,8 +1,9 @@
 #include "bound_volume_dialogs.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"

@@ -2,8 +2,10 @@
 
 #include "periodical_tables.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QSqlQuery>
 

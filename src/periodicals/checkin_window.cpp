@@ -6,7 +6,6 @@
 #include "periodical_tables.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"

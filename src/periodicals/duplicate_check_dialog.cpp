@@ -5,8 +5,8 @@
 
 #include "periodical_fields.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/edit_window_frame.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/read_only_grid.h"

@@ -3,8 +3,8 @@
 #include "periodical_tables.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/money_delegate.h"

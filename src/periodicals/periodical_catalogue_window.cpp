@@ -8,8 +8,9 @@
 #include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"

@@ -4,9 +4,10 @@
 #include "periodical_tables.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/list_print_dialog.h"

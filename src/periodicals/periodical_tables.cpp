@@ -1,6 +1,6 @@
 #include "periodical_tables.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/record_keys.h"
 
 #include <QSqlField>

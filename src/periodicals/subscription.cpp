@@ -2,7 +2,9 @@
 
 #include "periodical_tables.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 

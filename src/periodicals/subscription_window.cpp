@@ -7,7 +7,6 @@
 #include "shell/date_mask.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/code_table_picker.h"

@@ -3,7 +3,6 @@
 #include "periodical_fields.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/read_only_grid.h"

@@ -1,7 +1,8 @@
 #include "volume_write_off.h"
 
-#include "platform/database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 
 #include <QSqlQuery>
 

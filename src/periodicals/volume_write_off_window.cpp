@@ -1,10 +1,10 @@
 #include "volume_write_off_window.h"
 
 #include "catalog/batch_write_off_dialog.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/date_mask.h"
 #include "shell/enter_moves_focus.h"

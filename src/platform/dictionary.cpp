@@ -1,6 +1,7 @@
 #include "dictionary.h"
 
-#include "database.h"
+#include "sql_query.h"
+#include "table_schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,11 @@
 #include "library_database.h"
 
-#include "database.h"
+#include "database_error.h"
 #include "dictionary.h"
+#include "sql_query.h"
 #include "table_password.h"
+#include "table_schema.h"
+#include "transaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 #include "table_password.h"
 
-#include "database.h"
 #include "safe_file.h"
+#include "sql_query.h"
+#include "table_schema.h"
 
 #include <QFile>
 

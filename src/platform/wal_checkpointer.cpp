@@ -1,6 +1,6 @@
 #include "wal_checkpointer.h"
 
-#include "database.h"
+#include "sql_query.h"
 
 #include <QSqlQuery>
 

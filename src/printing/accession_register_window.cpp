@@ -1,8 +1,8 @@
 #include "printing/accession_register_window.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "printing/accession_register.h"
 #include "printing/list_window_print.h"
 #include "printing/selection_window.h"

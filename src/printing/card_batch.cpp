@@ -1,7 +1,9 @@
 #include "printing/card_batch.h"
 
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
+#include "platform/sql_query.h"
 #include "shell/record_keys.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "printing/card_print_dialog.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "printing/page_settings_box.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"

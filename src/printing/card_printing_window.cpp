@@ -1,6 +1,5 @@
 #include "printing/card_printing_window.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "printing/card_print_dialog.h"
 

@@ -1,9 +1,9 @@
 #include "printing/fund_list_window.h"
 
 #include "platform/clock.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"

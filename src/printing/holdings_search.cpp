@@ -1,6 +1,6 @@
 #include "printing/holdings_search.h"
 
-#include "platform/database.h"
+#include "platform/sql_like.h"
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"

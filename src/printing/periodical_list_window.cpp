@@ -1,10 +1,10 @@
 #include "printing/periodical_list_window.h"
 
 #include "platform/clock.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"

@@ -1,7 +1,6 @@
 #include "printing/periodical_selection_windows.h"
 
 #include "periodicals/periodical_title_search_dialog.h"
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "printing/card_print_dialog.h"
 #include "shell/list_print_dialog.h"

@@ -1,8 +1,8 @@
 #include "printing/selection_window.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "printing/list_window_print.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"

@@ -1,6 +1,5 @@
 #include "printing/spine_label_dialog.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"

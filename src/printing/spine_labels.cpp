@@ -1,6 +1,6 @@
 #include "printing/spine_labels.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 namespace lectora::printing {
 

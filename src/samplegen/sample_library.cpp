@@ -1,7 +1,11 @@
 #include "sample_library.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/engine_setting.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -770,8 +774,7 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
 {
     QRandomGenerator random(size.seed);
     // Rows go in by the hundred thousand on a big library: a page cache to match.
-    const QVariant cache = scalar(db, QStringLiteral("PRAGMA cache_size"));
-    execSql(db, QStringLiteral("PRAGMA cache_size = -262144"));
+    const EngineSettingForAWhile cache(db, QStringLiteral("cache_size"), QStringLiteral("-262144"));
     Transaction transaction(db);
     // Each subsystem adds the rows of its tables here as its tables arrive.
     generatePublishers(db);
@@ -788,17 +791,18 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     QRandomGenerator acquisitions(size.seed ^ 0x0A0A0A0Au);
     generateAcquisitions(db, acquisitions, qMax(0, size.titles));
     transaction.commit();
-    execSql(db, QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
 }
 
 BulkLoad::BulkLoad(QSqlDatabase db, const QStringList &tables, int batchRows)
     : m_db(db)
     , m_batchRows(batchRows)
 {
-    m_cacheSize = scalar(m_db, QStringLiteral("PRAGMA cache_size")).toLongLong();
-    execSql(m_db, QStringLiteral("PRAGMA cache_size = -262144")); // 256 MB
-    execSql(m_db, QStringLiteral("PRAGMA journal_mode = OFF"));
-    execSql(m_db, QStringLiteral("PRAGMA synchronous = OFF"));
+    m_cache = std::make_unique<EngineSettingForAWhile>(
+        m_db, QStringLiteral("cache_size"), QStringLiteral("-262144")); // 256 MB
+    m_journal = std::make_unique<EngineSettingForAWhile>(
+        m_db, QStringLiteral("journal_mode"), QStringLiteral("OFF"));
+    m_sync = std::make_unique<EngineSettingForAWhile>(
+        m_db, QStringLiteral("synchronous"), QStringLiteral("OFF"));
     for (const QString &table : tables)
         m_indexes.push_back(std::make_unique<IndexesAfterRows>(m_db, table));
     m_transaction = std::make_unique<Transaction>(m_db);
@@ -826,12 +830,12 @@ void BulkLoad::finish()
         transaction.commit();
     }
     m_transaction.reset();
-    execSql(m_db, QStringLiteral("PRAGMA journal_mode = WAL"));
-    execSql(m_db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+    m_journal.reset();
+    m_sync.reset();
     execSql(m_db, QStringLiteral("ANALYZE"));
     // A big cache costs a connection that shares the file: it is dropped whenever
     // another connection writes.
-    execSql(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize));
+    m_cache.reset();
 }
 
 } // namespace lectora

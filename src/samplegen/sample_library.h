@@ -8,6 +8,7 @@
 
 namespace lectora {
 
+class EngineSettingForAWhile;
 class IndexesAfterRows;
 class Transaction;
 
@@ -41,10 +42,14 @@ public:
 
 private:
     QSqlDatabase m_db;
+    // The engine's settings while the rows go in; they come back after, also when the load
+    // fails (after its transaction has gone).
+    std::unique_ptr<EngineSettingForAWhile> m_cache;
+    std::unique_ptr<EngineSettingForAWhile> m_journal;
+    std::unique_ptr<EngineSettingForAWhile> m_sync;
     std::vector<std::unique_ptr<IndexesAfterRows>> m_indexes;
     int m_batchRows;
     int m_rows = 0;
-    qint64 m_cacheSize = 0;
     std::unique_ptr<Transaction> m_transaction;
 };
 

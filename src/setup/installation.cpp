@@ -2,11 +2,13 @@
 
 #include "install_log.h"
 
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
 #include "platform/paths.h"
+#include "platform/sql_query.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
 #include "shell/passwords.h"

@@ -7,7 +7,7 @@
 #include "paged_table_model.h"
 #include "typed_values.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"

@@ -1,5 +1,8 @@
 #include "browse_row_source.h"
 #include "paged_table_model.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 #include <QAbstractItemModel>
 #include <QSqlDriver>
@@ -45,9 +48,7 @@ bool BrowseRowSource::tableHasRow(const QString &keyExpression, const QVariant &
         return true;
     try {
         return scalar(m_db,
-            QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                .arg(
-                    m_db.driver()->escapeIdentifier(m_table, QSqlDriver::TableName), keyExpression),
+            QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedName(m_table), keyExpression),
             { key })
             .isValid();
     } catch (const DbError &) {

@@ -3,8 +3,9 @@
 #include "library_connections.h"
 #include "shell/guarded_action.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/read_only_grid.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,9 @@
 #include "shell/computed_columns.h"
 
-#include "platform/database.h"
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
 #include "shell/card_validity.h"
 
 #include <QSqlQuery>

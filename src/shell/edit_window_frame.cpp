@@ -9,9 +9,9 @@
 #include "table_row_source.h"
 #include "tool_panel.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 
 #include <QApplication>
 #include <QFormLayout>

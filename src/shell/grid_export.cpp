@@ -2,7 +2,7 @@
 
 #include "grid_columns.h"
 #include "paged_table_model.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "record_keys.h"
 
 #include "platform/clock.h"

@@ -1,5 +1,6 @@
 #include "shell/guarded_action.h"
 
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 
 #include <exception>

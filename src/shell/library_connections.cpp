@@ -2,14 +2,18 @@
 
 #include "app_state.h"
 #include "platform/clock.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
 #include "platform/paths.h"
+#include "platform/sql_query.h"
 #include "platform/table_password.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "shell/library_table_model.h"
 
+#include "platform/table_schema.h"
+
 #include <QSqlDriver>
 #include <QSqlRecord>
 
@@ -36,18 +38,16 @@ QString LibraryTableModel::selectStatement() const
 {
     if (m_notRead.isEmpty() && !m_restricted)
         return QSqlTableModel::selectStatement();
-    QSqlDriver *driver = database().driver();
     const QSqlRecord fields = record();
     QStringList columns;
     for (int i = 0; i < fields.count(); ++i) {
-        const QString name = driver->escapeIdentifier(fields.fieldName(i), QSqlDriver::FieldName);
+        const QString name = quotedName(fields.fieldName(i));
         columns << (m_notRead.contains(fields.fieldName(i), Qt::CaseInsensitive)
                 ? QStringLiteral("NULL AS ") + name
                 : name);
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2")
-                      .arg(columns.join(QStringLiteral(", ")),
-                          driver->escapeIdentifier(tableName(), QSqlDriver::TableName));
+                      .arg(columns.join(QStringLiteral(", ")), quotedName(tableName()));
     if (m_restricted) {
         // The rowid is the engine's own integer, not text from anywhere else.
         sql += m_noRow ? QStringLiteral(" WHERE 0")

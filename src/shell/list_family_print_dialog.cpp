@@ -1,8 +1,8 @@
 #include "shell/list_family_print_dialog.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 

@@ -1,9 +1,10 @@
 #include "shell/list_print_dialog.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/report/row_source.h"
+#include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"

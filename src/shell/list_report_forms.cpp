@@ -1,6 +1,6 @@
 #include "shell/list_report_forms.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/computed_columns.h"
 
 #include <QSqlField>

@@ -1,6 +1,6 @@
 #include "locate_dialog.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"

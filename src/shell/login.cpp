@@ -4,9 +4,11 @@
 #include "grid_export.h"
 #include "library_connections.h"
 #include "passwords.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "work_folder.h"
 
 #include <QSqlQuery>

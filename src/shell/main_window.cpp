@@ -9,7 +9,7 @@
 #include "login_window.h"
 #include "menu_rights.h"
 #include "navigation_map.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "settings.h"

@@ -1,6 +1,6 @@
 #include "menu_rights.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
 #include "money_delegate.h"
 
 #include "paged_table_model.h"
-#include "platform/database.h"
 #include "platform/report/number_format.h"
+#include "platform/sql_query.h"
 
 #include <QSqlRecord>
 #include <QTableView>

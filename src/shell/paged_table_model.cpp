@@ -1,6 +1,8 @@
 #include "shell/paged_table_model.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 #include <QDir>
 #include <QSqlDriver>
@@ -71,8 +73,7 @@ void PagedTableModel::refresh()
         try {
             m_count = scalar(m_db,
                 QStringLiteral("SELECT COUNT(*) FROM %1%2")
-                    .arg(m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName),
-                        whereOf({})),
+                    .arg(quotedName(m_source.table), whereOf({})),
                 m_source.values)
                           .toInt();
             // The first page is read now, so a damaged table is told to the operator when
@@ -184,11 +185,10 @@ int PagedTableModel::cachedRows() const
 
 QString PagedTableModel::columnList() const
 {
-    QSqlDriver *driver = m_db.driver();
     QStringList columns;
     for (int i = 0; i < m_source.fields.count(); ++i) {
         const QString field = m_source.fields.fieldName(i);
-        const QString name = driver->escapeIdentifier(field, QSqlDriver::FieldName);
+        const QString name = quotedName(field);
         columns << (m_source.notRead.contains(field, Qt::CaseInsensitive)
                 ? QStringLiteral("NULL AS ") + name
                 : name);
@@ -203,9 +203,8 @@ QString PagedTableModel::orderBy(bool reversed) const
     const QString direction = ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
     QString order = QStringLiteral(" ORDER BY ");
     if (m_sortColumn >= 0)
-        order += m_db.driver()->escapeIdentifier(
-                     m_source.fields.fieldName(m_sortColumn), QSqlDriver::FieldName)
-            + direction + QStringLiteral(", ");
+        order += quotedName(m_source.fields.fieldName(m_sortColumn)) + direction
+            + QStringLiteral(", ");
     return order + QStringLiteral("rowid") + direction;
 }
 
@@ -234,8 +233,7 @@ QList<PagedTableModel::Segment> PagedTableModel::beyond(const Position &at, bool
     const bool up = towardEnd == (m_source.order == Qt::AscendingOrder);
     if (m_sortColumn < 0)
         return { { up ? QStringLiteral("rowid > ?") : QStringLiteral("rowid < ?"), { at.rowId } } };
-    const QString column = m_db.driver()->escapeIdentifier(
-        m_source.fields.fieldName(m_sortColumn), QSqlDriver::FieldName);
+    const QString column = quotedName(m_source.fields.fieldName(m_sortColumn));
     const Segment nonNull { column + QStringLiteral(" IS NOT NULL"), {} };
     const Segment null { column + QStringLiteral(" IS NULL"), {} };
     if (at.sortValue.isNull()) {
@@ -264,9 +262,7 @@ QList<QVariantList> PagedTableModel::readPage(int number) const
     if (rows <= 0)
         return {};
     const QString from
-        = QStringLiteral("SELECT %1 FROM %2")
-              .arg(columnList(),
-                  m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName));
+        = QStringLiteral("SELECT %1 FROM %2").arg(columnList(), quotedName(m_source.table));
     QVariantList values = m_source.values;
     QString sql;
     bool reversed = false;
@@ -351,8 +347,7 @@ int PagedTableModel::countBefore(const Position &at) const
     for (const Segment &segment : beyond(at, false))
         count += scalar(m_db,
             QStringLiteral("SELECT COUNT(*) FROM %1%2")
-                .arg(m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName),
-                    whereOf({ segment.condition })),
+                .arg(quotedName(m_source.table), whereOf({ segment.condition })),
             m_source.values + segment.values)
                      .toInt();
     return count;
@@ -367,7 +362,7 @@ int PagedTableModel::rowOfRowId(const QVariant &rowId) const
 
 QString PagedTableModel::escapedField(const QString &field) const
 {
-    return m_db.driver()->escapeIdentifier(field, QSqlDriver::FieldName);
+    return quotedName(field);
 }
 
 int PagedTableModel::findRow(const QString &field, const QVariant &value) const
@@ -389,8 +384,7 @@ int PagedTableModel::findFirst(const QString &condition, const QVariantList &val
     // between the first row and it is read.
     QSqlQuery q = execSql(m_db,
         QStringLiteral("SELECT %1 FROM %2%3%4 LIMIT 1")
-            .arg(columnList(),
-                m_db.driver()->escapeIdentifier(m_source.table, QSqlDriver::TableName),
+            .arg(columnList(), quotedName(m_source.table),
                 whereOf({ QLatin1Char('(') + condition + QLatin1Char(')') }), orderBy(false)),
         all);
     if (!q.next())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/database_error.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>

@@ -1,6 +1,5 @@
 #include "shell/print_settings_dialog.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
 #include "shell/grid_columns.h"
 #include "shell/grid_export.h"

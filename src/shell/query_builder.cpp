@@ -2,8 +2,11 @@
 
 #include "sort_order.h"
 
-#include "platform/database.h"
 #include "platform/money_dates.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QDate>
 

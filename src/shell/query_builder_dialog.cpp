@@ -10,8 +10,9 @@
 #include "text_routines.h"
 #include "wait_box.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/read_only_grid.h"
 
 #include <QButtonGroup>

@@ -1,5 +1,8 @@
 #include "query_row_source.h"
 #include "paged_table_model.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 #include <QSqlDriver>
 #include <QSqlQueryModel>
@@ -29,9 +32,7 @@ bool QueryRowSource::editedRowExists(int row) const
 {
     if (m_setup.keyField.isEmpty())
         return true;
-    return tableHasRow(
-        database().driver()->escapeIdentifier(m_setup.keyField, QSqlDriver::FieldName),
-        rowValue(row, m_setup.keyField));
+    return tableHasRow(quotedName(m_setup.keyField), rowValue(row, m_setup.keyField));
 }
 
 bool QueryRowSource::keepsEditWhileReading(const QString &field) const

@@ -1,7 +1,7 @@
 #include "sort_order.h"
 
-#include "platform/database.h"
 #include "platform/gbk.h"
+#include "platform/sql_query.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "shell/startup.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/library_connections.h"

@@ -2,6 +2,10 @@
 #include "enter_moves_focus.h"
 #include "library_table_model.h"
 #include "paged_table_model.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 
 #include <QDataWidgetMapper>
 #include <QHeaderView>
@@ -76,8 +80,7 @@ bool TableRowSource::setFilterEquals(const QString &field, const QVariant &value
     // A field the dictionary knows is taken as it stands; the engine judges it.
     const QString name
         = m_model->record().indexOf(field) < 0 && inDictionary(field) ? field : tableField(field);
-    m_where = database().driver()->escapeIdentifier(name, QSqlDriver::FieldName)
-        + QStringLiteral(" = ?");
+    m_where = quotedName(name) + QStringLiteral(" = ?");
     m_whereValues = { value };
     return true;
 }

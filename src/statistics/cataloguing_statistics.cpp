@@ -1,6 +1,6 @@
 #include "statistics/cataloguing_statistics.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "statistics/circulation_detail.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QMap>
 #include <QSqlQuery>

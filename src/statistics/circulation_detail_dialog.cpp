@@ -1,7 +1,7 @@
 #include "statistics/circulation_detail_dialog.h"
 
-#include "platform/database.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"

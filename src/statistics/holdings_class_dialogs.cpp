@@ -1,7 +1,7 @@
 #include "statistics/holdings_class_dialogs.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"

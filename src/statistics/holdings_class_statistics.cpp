@@ -1,7 +1,8 @@
 #include "statistics/holdings_class_statistics.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "statistics/holdings_class_dialogs.h"

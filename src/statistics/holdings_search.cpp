@@ -1,6 +1,7 @@
 #include "statistics/holdings_search.h"
 
-#include "platform/database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
 #include "shell/sort_order.h"
 
 namespace lectora {
@@ -41,7 +42,7 @@ std::optional<BuiltStatement> holdingsCondition(const HoldingsConditions &c)
             parts << QStringLiteral("a.%1 = ?").arg(QLatin1String(field));
             s.values << *text;
         } else {
-            parts << QStringLiteral("a.%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(field));
+            parts << likeCondition(QStringLiteral("a.") + QLatin1String(field));
             s.values << likeContaining(*text);
         }
     }

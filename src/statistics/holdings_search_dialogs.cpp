@@ -1,6 +1,6 @@
 #include "statistics/holdings_search_dialogs.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"

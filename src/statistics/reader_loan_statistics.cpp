@@ -1,6 +1,6 @@
 #include "statistics/reader_loan_statistics.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,9 @@
 #include "statistics/statistics_frame.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "shell/record_keys.h"
 
 #include <QSqlRecord>

@@ -2,9 +2,9 @@
 
 #include "platform/chart/chart_view.h"
 #include "platform/clock.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"

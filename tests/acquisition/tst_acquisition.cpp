@@ -4,9 +4,11 @@
 #include "acquisition/vouchers.h"
 #include "catalog/cataloguing.h"
 
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/report/document.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "test_tree.h"
 
 #include <QLineEdit>

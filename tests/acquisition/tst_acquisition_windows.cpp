@@ -8,7 +8,7 @@
 #include "acquisition/order_fields_panel.h"
 #include "acquisition/purchase_accounting_window.h"
 #include "catalog/cataloguing.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 #include "test_tree.h"

@@ -7,9 +7,10 @@
 #include "acquisition/distribution_window.h"
 #include "acquisition/order_fields_panel.h"
 
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/report/document.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "test_tree.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "shell/code_table_picker.h"
 #include "shell/window_registry.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QComboBox>

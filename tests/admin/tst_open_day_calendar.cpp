@@ -1,7 +1,7 @@
 #include "admin/open_day_calendar.h"
 #include "admin/open_day_calendar_window.h"
 #include "circulation/overdue_days.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "admin/change_password_dialog.h"
 #include "admin/operators.h"
 #include "admin/operators_window.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/login.h"
 #include "shell/menu_rights.h"
 #include "shell/passwords.h"

@@ -1,8 +1,9 @@
 #include "admin/issuing_units_window.h"
 #include "admin/publishers.h"
 #include "admin/publishers_window.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QHeaderView>

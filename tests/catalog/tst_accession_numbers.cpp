@@ -1,6 +1,6 @@
 #include "catalog/accession_numbers.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/text_routines.h"
 #include "test_tree.h"
 

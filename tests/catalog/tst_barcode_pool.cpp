@@ -1,8 +1,8 @@
 #include "catalog/barcode_making_dialogs.h"
 #include "catalog/barcode_making_window.h"
 #include "catalog/barcode_pool.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "catalog/barcode_sheet_dialog.h"
 #include "catalog/barcode_sheet_layout.h"
 #include "catalog/barcode_sheet_report.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QAbstractButton>

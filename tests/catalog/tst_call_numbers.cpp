@@ -1,6 +1,6 @@
 #include "catalog/call_numbers.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QtTest>

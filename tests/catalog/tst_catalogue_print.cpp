@@ -1,9 +1,9 @@
 #include "catalog/catalogue_print_dialog.h"
 
 #include "page_fit.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QDateEdit>

@@ -2,8 +2,9 @@
 #include "catalog/cataloguing.h"
 
 #include "admin/publishers.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
 #include "sample_library.h"
 #include "test_tree.h"
 

@@ -1,6 +1,6 @@
 #include "catalog/class_table.h"
 #include "catalog/class_table_window.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/library_table_model.h"
 #include "shell/locate_dialog.h"
 #include "test_tree.h"

@@ -1,7 +1,7 @@
 #include "catalog/accession_number_dialogs.h"
 #include "catalog/copies_dialog.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QComboBox>

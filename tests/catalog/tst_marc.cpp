@@ -1,8 +1,9 @@
 #include "catalog/cnmarc_template.h"
 #include "catalog/marc_import_export.h"
 #include "catalog/marc_iso2709.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
+#include "platform/sql_query.h"
 
 #include "test_tree.h"
 

@@ -1,7 +1,7 @@
 #include "catalog/cnmarc_template.h"
 #include "catalog/marc_exchange_commands.h"
 #include "catalog/marc_record_view.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include "test_tree.h"
 

@@ -1,6 +1,6 @@
 #include "catalog/retro_conversion.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "sample_library.h"
 #include "shell/app_state.h"
 #include "test_tree.h"

@@ -2,7 +2,7 @@
 #include "catalog/catalogue_search_dialogs.h"
 #include "catalog/retro_conversion.h"
 #include "catalog/retro_conversion_window.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include "copies_script.h"
 #include "test_tree.h"

@@ -5,9 +5,9 @@
 #include "catalog/written_off_print.h"
 
 #include "page_fit.h"
-#include "platform/database.h"
 #include "platform/money_dates.h"
 #include "platform/report/document.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/post_messages.h"
 #include "test_tree.h"

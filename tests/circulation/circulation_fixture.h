@@ -4,7 +4,7 @@
 // copies, loans and calendar months, written straight into a fresh start database.
 
 #include "circulation/circulation_records.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QSet>

@@ -6,8 +6,9 @@
 #include "circulation/departments.h"
 #include "circulation/reader_types.h"
 #include "circulation/readers.h"
-#include "platform/database.h"
 #include "platform/dictionary.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 #include <QSqlDatabase>
 

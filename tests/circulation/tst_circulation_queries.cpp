@@ -3,7 +3,7 @@
 #include "circulation/circulation_queries_window.h"
 #include "circulation/computed_grid_model.h"
 #include "circulation/lent_copies_condition_dialog.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"

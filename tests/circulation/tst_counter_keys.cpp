@@ -4,6 +4,7 @@
 // help of every window with a help button.
 #include "app/all_windows.h"
 #include "circulation_fixture.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
 #include "shell/window_registry.h"

@@ -4,6 +4,7 @@
 #include "circulation/renewal.h"
 #include "circulation/returning.h"
 #include "circulation_fixture.h"
+#include "platform/sql_query.h"
 
 #include <QtTest>
 

@@ -12,6 +12,7 @@
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 
 #include <QLineEdit>
 #include <QProcess>

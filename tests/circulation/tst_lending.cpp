@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "circulation/loan_class.h"
 #include "circulation_fixture.h"
+#include "platform/sql_query.h"
 
 #include <QLineEdit>
 #include <QPushButton>

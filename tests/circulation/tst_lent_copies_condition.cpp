@@ -1,5 +1,6 @@
 #include "circulation/lent_copies_condition.h"
 #include "circulation/lent_copies_condition_dialog.h"
+#include "platform/sql_query.h"
 
 #include "circulation_fixture.h"
 

@@ -1,5 +1,6 @@
 #include "circulation/overdue_days.h"
 #include "circulation_fixture.h"
+#include "platform/sql_query.h"
 
 #include <QtTest>
 

@@ -1,5 +1,6 @@
 #include "circulation/overdue_notices.h"
 #include "circulation/overdue_notices_window.h"
+#include "platform/sql_query.h"
 
 #include "circulation_fixture.h"
 #include "page_fit.h"

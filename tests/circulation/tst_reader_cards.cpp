@@ -2,6 +2,7 @@
 #include "circulation/reader_photos.h"
 #include "circulation/reader_print_dialog.h"
 #include "page_fit.h"
+#include "platform/sql_query.h"
 #include "shell/report_preview.h"
 
 #include "platform/gbk.h"

@@ -1,5 +1,6 @@
 #include "circulation/reader_photo_dialog.h"
 #include "circulation/reader_photos.h"
+#include "platform/sql_query.h"
 
 #include "reader_fixture.h"
 #include "test_tree.h"

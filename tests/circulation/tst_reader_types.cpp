@@ -1,5 +1,6 @@
 #include "circulation/departments.h"
 #include "circulation/reader_types.h"
+#include "platform/sql_query.h"
 
 #include "reader_fixture.h"
 #include "test_tree.h"

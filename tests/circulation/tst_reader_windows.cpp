@@ -7,6 +7,7 @@
 #include "circulation/reader_types_window.h"
 #include "circulation/recommendations_window.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/record_navigator.h"
 

@@ -1,5 +1,6 @@
 #include "circulation/reader_cancellation.h"
 #include "circulation/readers.h"
+#include "platform/sql_query.h"
 
 #include "circulation/circulation_windows.h"
 #include "circulation/reader_cancellation_window.h"

@@ -1,6 +1,7 @@
 #include "circulation/renewal.h"
 #include "circulation/renewal_window.h"
 #include "circulation_fixture.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 #include <QLineEdit>

@@ -3,6 +3,7 @@
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/record_navigator.h"
 

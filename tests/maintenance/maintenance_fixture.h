@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,13 @@
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
 #include "maintenance_fixture.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
+#include "platform/engine_setting.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "sample_library.h"
 #include "test_tree.h"
 
@@ -779,6 +784,42 @@ private slots:
             throw DbError(EngineError::General, QStringLiteral("the work failed"));
         } catch (const DbError &) { }
         QCOMPARE(scalar(tree.db(), "PRAGMA " + pragma).toString(), stored);
+    }
+
+    // A bulk load runs without journal and sync and with a large cache; the connection has
+    // its own modes back when the load is done, and also when it failed half way.
+    void bulkLoadPutsTheEngineBack()
+    {
+        // A connection of its own: the journal is switched off only where no other
+        // connection holds the file.
+        QTemporaryDir dir;
+        QSqlDatabase db = openDatabaseFile(
+            QStringLiteral("bulk"), dir.filePath(QStringLiteral("bulk.sqlite")), true);
+        execSql(db, QStringLiteral("CREATE TABLE t (v INTEGER)"));
+        execSql(db, QStringLiteral("CREATE INDEX t_v ON t (v)"));
+        auto modes = [&] {
+            return QStringList { scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(),
+                scalar(db, QStringLiteral("PRAGMA synchronous")).toString(),
+                scalar(db, QStringLiteral("PRAGMA cache_size")).toString() };
+        };
+        const QStringList before = modes();
+        QCOMPARE(before.at(0), QStringLiteral("wal"));
+        try {
+            BulkLoad load(db, { QStringLiteral("t") });
+            QCOMPARE(modes(), QStringList({ "off", "0", "-262144" }));
+            throw DbError(EngineError::General, QStringLiteral("the load failed"));
+        } catch (const DbError &) { }
+        QCOMPARE(modes(), before);
+        {
+            BulkLoad load(db, { QStringLiteral("t") });
+            execSql(db, QStringLiteral("INSERT INTO t VALUES (1)"));
+            load.row();
+            load.finish();
+            QCOMPARE(modes(), before);
+        }
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+        db = QSqlDatabase();
+        closeDatabase(QStringLiteral("bulk"));
     }
 };
 

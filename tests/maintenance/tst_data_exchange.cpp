@@ -2,7 +2,10 @@
 #include "maintenance/data_exchange.h"
 #include "maintenance/data_exchange_window.h"
 #include "maintenance_fixture.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
+#include "platform/sql_query.h"
 #include "sample_library.h"
 #include "test_tree.h"
 

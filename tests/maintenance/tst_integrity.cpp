@@ -3,6 +3,8 @@
 #include "maintenance/loan_cleanup.h"
 #include "maintenance/loan_cleanup_window.h"
 #include "maintenance_fixture.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/list_print_dialog.h"
 #include "test_tree.h"
 

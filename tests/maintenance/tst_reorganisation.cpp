@@ -1,6 +1,8 @@
 #include "maintenance/data_reorganisation.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance_fixture.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "sample_library.h"
 #include "test_tree.h"
 

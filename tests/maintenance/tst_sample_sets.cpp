@@ -1,6 +1,7 @@
 #include "maintenance/data_exchange.h"
 #include "maintenance/dbase_writer.h"
 #include "maintenance_fixture.h"
+#include "platform/sql_query.h"
 #include "platform/zip_archive.h"
 #include "sample_library.h"
 #include "test_tree.h"

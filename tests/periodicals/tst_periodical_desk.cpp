@@ -2,7 +2,8 @@
 #include "periodicals/periodical_cataloguing.h"
 #include "periodicals/periodical_tables.h"
 #include "periodicals/subscription.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 #include "sample_library.h"
 #include "test_tree.h"
 

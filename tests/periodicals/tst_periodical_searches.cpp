@@ -3,8 +3,8 @@
 #include "periodicals/periodical_search_window.h"
 #include "periodicals/periodical_tables.h"
 #include "periodicals/periodical_title_search_dialog.h"
-#include "platform/database.h"
 #include "platform/report/document.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QLineEdit>

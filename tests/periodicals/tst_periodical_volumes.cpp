@@ -3,7 +3,8 @@
 #include "periodicals/periodical_tables.h"
 #include "periodicals/volume_write_off.h"
 #include "periodicals/volume_write_off_window.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "periodicals/periodical_catalogue_window.h"
 #include "periodicals/subscription_window.h"
 #include "periodicals/title_picker_dialog.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/tool_panel.h"
 #include "test_tree.h"
 

@@ -1,7 +1,14 @@
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_copy.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/sql_like.h"
+#include "platform/sql_query.h"
+#include "platform/sql_statement.h"
 #include "platform/table_password.h"
+#include "platform/table_schema.h"
+#include "platform/transaction.h"
 #include "platform/wal_checkpointer.h"
 
 #include <QProcess>
@@ -104,7 +111,7 @@ private slots:
             Transaction t(db);
             execSql(db, QStringLiteral("INSERT INTO a VALUES (1)"));
             {
-                Transaction inner(db); // shares the outer transaction
+                Transaction inner(db); // committed into the outer transaction
                 execSql(db, QStringLiteral("INSERT INTO a VALUES (2)"));
                 inner.commit();
             }
@@ -117,6 +124,84 @@ private slots:
             t.commit();
         }
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 1);
+    }
+
+    // A guard inside another undoes its own writes when it ends without commit, and only
+    // those; the outer guard commits the rest. The step that catches its failure and returns
+    // an outcome is how the windows' services are written (a department deleted only when
+    // no reader is left in it).
+    void innerGuardsUndoOnlyTheirOwnWrites()
+    {
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (v INTEGER PRIMARY KEY)"));
+        execSql(db, QStringLiteral("CREATE TABLE dept (code TEXT PRIMARY KEY)"));
+        execSql(db, QStringLiteral("CREATE TABLE reader (code TEXT, dept TEXT)"));
+        execSql(db, QStringLiteral("CREATE TABLE log (code TEXT)"));
+        auto rows = [&](const QString &table) {
+            return stringColumn(db, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
+        };
+
+        // The inner step writes one row, fails on the next and tells its caller.
+        auto failingStep = [&] {
+            try {
+                Transaction inner(db);
+                execSql(db, QStringLiteral("INSERT INTO a VALUES (2)"));
+                execSql(db, QStringLiteral("INSERT INTO a VALUES (1)")); // the outer's key
+                inner.commit();
+                return true;
+            } catch (const DbError &) {
+                return false;
+            }
+        };
+        {
+            Transaction outer(db);
+            execSql(db, QStringLiteral("INSERT INTO a VALUES (1)"));
+            QVERIFY(!failingStep());
+            execSql(db, QStringLiteral("INSERT INTO a VALUES (3)"));
+            outer.commit();
+        }
+        QCOMPARE(rows(QStringLiteral("a")), QStringList({ "1", "3" }));
+
+        // Committed inside, rolled back outside: nothing stays.
+        {
+            Transaction outer(db);
+            execSql(db, QStringLiteral("INSERT INTO a VALUES (4)"));
+            Transaction inner(db);
+            execSql(db, QStringLiteral("INSERT INTO a VALUES (5)"));
+            inner.commit();
+        }
+        QCOMPARE(rows(QStringLiteral("a")), QStringList({ "1", "3" }));
+
+        // The department's shape: read, give up with a message while readers are left in it,
+        // else delete; run inside an outer guard that writes and commits its own rows.
+        auto deleteDept = [&](const QString &code) -> QString {
+            try {
+                Transaction tx(db);
+                execSql(db, QStringLiteral("INSERT INTO log VALUES (?)"), { code });
+                if (scalar(
+                        db, QStringLiteral("SELECT COUNT(*) FROM reader WHERE dept = ?"), { code })
+                        .toInt()
+                    > 0)
+                    return QStringLiteral("readers left");
+                execSql(db, QStringLiteral("DELETE FROM dept WHERE code = ?"), { code });
+                tx.commit();
+                return {};
+            } catch (const DbError &e) {
+                return e.text();
+            }
+        };
+        execSql(db, QStringLiteral("INSERT INTO dept VALUES ('d1'), ('d2')"));
+        execSql(db, QStringLiteral("INSERT INTO reader VALUES ('r1', 'd1')"));
+        {
+            Transaction outer(db);
+            execSql(db, QStringLiteral("INSERT INTO dept VALUES ('d3')"));
+            QCOMPARE(deleteDept(QStringLiteral("d1")), QStringLiteral("readers left"));
+            QCOMPARE(deleteDept(QStringLiteral("d2")), QString());
+            outer.commit();
+        }
+        QCOMPARE(rows(QStringLiteral("dept")), QStringList({ "d1", "d3" }));
+        // The refused step's own write is undone; the one that went through is kept.
+        QCOMPARE(rows(QStringLiteral("log")), QStringList({ "d2" }));
     }
 
     // The copy holds every committed row, also those still in the write-ahead log, and an
@@ -188,7 +273,8 @@ private slots:
             execSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { QString::fromUtf8(v) });
         const QString pattern = anywhere ? likeContaining(typed) : likeStartingWith(typed);
         QCOMPARE(stringColumn(db,
-                     QStringLiteral("SELECT v FROM a WHERE v LIKE ? ESCAPE '\\' ORDER BY v"),
+                     QStringLiteral("SELECT v FROM a WHERE %1 ORDER BY v")
+                         .arg(likeCondition(QStringLiteral("v"))),
                      { pattern }),
             found);
     }

@@ -2,7 +2,7 @@
 
 // A small catalogue for the printing tests: titles with call numbers and copies.
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,5 +1,7 @@
-#include "platform/database.h"
+#include "platform/database_connection.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "printing/card_batch.h"
 #include "printing/card_print_dialog.h"
 #include "printing/page_settings_box.h"

@@ -1,5 +1,5 @@
-#include "platform/database.h"
 #include "platform/report/report.h"
+#include "platform/sql_query.h"
 #include "printing/card_batch.h"
 #include "printing/card_print_dialog.h"
 #include "printing/card_report.h"

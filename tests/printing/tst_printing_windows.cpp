@@ -1,6 +1,7 @@
 #include "page_fit.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "printing/accession_register.h"
 #include "printing/accession_register_window.h"
 #include "printing/book_catalogue_window.h"

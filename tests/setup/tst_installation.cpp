@@ -1,4 +1,3 @@
-#include "platform/database.h"
 #include "platform/ini_file.h"
 #include "platform/table_password.h"
 #include "setup/installation.h"

@@ -2,7 +2,7 @@
 #include "shell/computed_columns.h"
 #include "shell/list_report_forms.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QtTest>

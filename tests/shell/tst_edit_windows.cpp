@@ -5,7 +5,8 @@
 // new window or field is walked without being listed here. Likewise every card, barcode
 // and accession number field, found by the shared input rule it carries.
 #include "app/all_windows.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/code_field.h"
 #include "shell/paged_table_model.h"
@@ -83,7 +84,7 @@ std::optional<Kind> kindOf(QWidget *editor, const QString &type)
 void seedRow(QSqlDatabase db, const QString &table, const QString &field, const QVariant &stray,
     const QHash<QString, QVariant> &listValues)
 {
-    const QString quotedTable = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+    const QString quotedTable = quotedName(table);
     execSql(db, QStringLiteral("DELETE FROM %1").arg(quotedTable));
     QStringList names, marks;
     QVariantList values;
@@ -118,7 +119,7 @@ void seedRow(QSqlDatabase db, const QString &table, const QString &field, const 
             value = QStringLiteral("1");
         else
             continue;
-        names << db.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+        names << quotedName(name);
         marks << QStringLiteral("?");
         values << value;
     }
@@ -132,8 +133,7 @@ QVariant storedValue(QSqlDatabase db, const QString &table, const QString &field
 {
     return scalar(db,
         QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1")
-            .arg(db.driver()->escapeIdentifier(field, QSqlDriver::FieldName),
-                db.driver()->escapeIdentifier(table, QSqlDriver::TableName)));
+            .arg(quotedName(field), quotedName(table)));
 }
 
 // How the window names the field: its label, and the dictionary's caption.

@@ -3,9 +3,11 @@
 #include "shell/list_print_dialog.h"
 
 #include "page_fit.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "test_tree.h"
 
 #include <QComboBox>

@@ -3,7 +3,8 @@
 #include "shell/print_page_settings.h"
 
 #include "page_fit.h"
-#include "platform/database.h"
+#include "platform/database_error.h"
+#include "platform/sql_query.h"
 #include "test_tree.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "platform/database.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/single_user_lock.h"
+#include "platform/sql_query.h"
 #include "shell/login.h"
 #include "shell/login_window.h"
 #include "shell/passwords.h"

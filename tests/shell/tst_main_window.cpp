@@ -1,6 +1,7 @@
-#include "platform/database.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
+#include "platform/sql_query.h"
 #include "shell/about_box.h"
 #include "shell/feature_window.h"
 #include "shell/main_window.h"

@@ -1,4 +1,4 @@
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "shell/feature_keys.h"
 #include "shell/menu_rights.h"
 #include "test_tree.h"

@@ -1,4 +1,3 @@
-#include "platform/database.h"
 #include "shell/main_window.h"
 #include "shell/menu_rights.h"
 #include "shell/navigation_map.h"

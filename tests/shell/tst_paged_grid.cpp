@@ -3,7 +3,8 @@
 #include "shell/paged_table_model.h"
 #include "shell/table_row_source.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
+#include "platform/transaction.h"
 #include "test_tree.h"
 
 #include <QAbstractItemModelTester>

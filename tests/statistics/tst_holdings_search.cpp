@@ -1,4 +1,4 @@
-#include "platform/database.h"
+#include "platform/sql_query.h"
 #include "statistics/holdings_search.h"
 #include "statistics/holdings_search_dialogs.h"
 #include "statistics/holdings_search_window.h"

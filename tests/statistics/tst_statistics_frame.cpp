@@ -1,5 +1,6 @@
 #include "platform/chart/chart_view.h"
-#include "platform/database.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "statistics/statistics_window.h"
 #include "test_tree.h"
 

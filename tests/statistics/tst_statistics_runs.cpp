@@ -1,6 +1,6 @@
 #include "platform/chart/chart_view.h"
-#include "platform/database.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
 #include "shell/wait_box.h"
 #include "statistics/cataloguing_statistics.h"
 #include "statistics/circulation_detail.h"

@@ -1,6 +1,6 @@
 #include "test_tree.h"
 
-#include "platform/database.h"
+#include "platform/database_connection.h"
 #include "platform/library_database.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"

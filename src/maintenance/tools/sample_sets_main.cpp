@@ -6,9 +6,11 @@
 #include "maintenance/data_exchange.h"
 #include "maintenance/dbase_writer.h"
 #include "maintenance/table_files.h"
-#include "platform/database.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/table_schema.h"
 #include "platform/zip_archive.h"
 #include "sample_library.h"
 

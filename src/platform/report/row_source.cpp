@@ -1,6 +1,6 @@
 #include "platform/report/row_source.h"
 
-#include "platform/database.h"
+#include "platform/sql_query.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>

@@ -1,0 +1,177 @@
+#include "database_connection.h"
+
+#include "connection_state.h"
+#include "library_files.h"
+#include "sql_query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lectora {
+
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(EngineError::General,
+            QStringLiteral("%1: the database is not open").arg(db.connectionName()));
+    sqlite3 *const engine = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!engine)
+        throw DbError(EngineError::General,
+            QStringLiteral("%1: the database is not open").arg(db.connectionName()));
+    return engine;
+}
+
+QString tsgFile(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("tsg.sqlite");
+}
+
+QString tsgTmpFile(const QString &tempDir)
+{
+    return tempDir + QStringLiteral("tsgtmp.sqlite");
+}
+
+QString activityLogFile(const QString &pubDir)
+{
+    return pubDir + QStringLiteral("tsglogin.sqlite");
+}
+
+namespace {
+// A file the account may not read, or one in a folder it may not enter (an installation
+// shared by a group the account is not in): there, not missing.
+bool deniedToThisAccount(const QString &fileName)
+{
+    return ::access(QFile::encodeName(fileName).constData(), R_OK) != 0 && errno == EACCES;
+}
+DbError accessDenied(const QString &fileName)
+{
+    return DbError(EngineError::NoAccess, QStringLiteral("%1: permission denied").arg(fileName));
+}
+} // namespace
+
+QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &fileName, bool create)
+{
+    closeDatabase(connectionName);
+    const QFileInfo info(fileName);
+    if (!info.exists() && deniedToThisAccount(fileName))
+        throw accessDenied(fileName);
+    if (!create && !info.exists())
+        throw DbError(EngineError::NotFound, QStringLiteral("%1: no such file").arg(fileName));
+    if (!info.dir().exists())
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("%1: no such directory").arg(info.absolutePath()));
+
+    // A new database file is made with the library's mode before the engine opens it, so
+    // it never exists with wider rights: operators' password hashes and readers' records
+    // are in it. The engine gives its -wal and -shm files the same rights.
+    if (create && !info.exists() && !createLibraryFile(fileName)) {
+        const int error = errno;
+        if (error == EACCES)
+            throw accessDenied(fileName);
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(fileName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const DbError error
+            = deniedToThisAccount(fileName) ? accessDenied(fileName) : DbError(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw error;
+    }
+    try {
+        // Reading the schema is what finds a file that is not a database.
+        execSql(db, QStringLiteral("PRAGMA schema_version"));
+        execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        execSql(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        if (deniedToThisAccount(fileName))
+            throw accessDenied(fileName);
+        throw;
+    }
+    return db;
+}
+
+namespace {
+// The group of the folder that holds `fileName`, in quotes; empty when unknown.
+QString groupOfFolder(const QString &fileName)
+{
+    struct stat folder
+    {
+    };
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    if (::stat(dir.constData(), &folder) != 0)
+        return {};
+    const struct group *entry = ::getgrgid(folder.st_gid);
+    return entry ? QStringLiteral("“%1”").arg(QString::fromLocal8Bit(entry->gr_name)) : QString();
+}
+} // namespace
+
+QString databaseFileMessage(const QString &fileName, const DbError &error)
+{
+    switch (error.engineCode()) {
+    case EngineError::Corrupt:
+        return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
+            .arg(fileName);
+    case EngineError::NotFound:
+        return QStringLiteral("找不到数据库文件 %1 或其所在的文件夹。").arg(fileName);
+    case EngineError::Locked:
+        return QStringLiteral("数据库文件 %1 正被其他程序占用，请稍后再试。").arg(fileName);
+    case EngineError::NoAccess:
+        return QStringLiteral("不能打开数据库文件 %1：本账户没有读写它的权限。请系统管理员把本账户"
+                              "加入本系统的用户组%2，然后重新启动程序。")
+            .arg(fileName, groupOfFolder(fileName));
+    default:
+        return QStringLiteral("不能打开数据库文件 %1（%2）。").arg(fileName, error.text());
+    }
+}
+
+void closeDatabase(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    dropCachedStatements(connectionName);
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    dropTransactionDepth(connectionName);
+}
+
+void attachDatabase(QSqlDatabase db, const QString &fileName, const QString &schema)
+{
+    // The schema name is ours, never the operator's; the file is a bound value.
+    execSql(db, QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema), { fileName });
+    execSql(db, QStringLiteral("PRAGMA %1.journal_mode=WAL").arg(schema));
+}
+
+int attachRoom(QSqlDatabase db)
+{
+    const int attached = scalar(db,
+        QStringLiteral(
+            "SELECT COUNT(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"))
+                             .toInt();
+    return sqlite3_limit(engineHandle(db), SQLITE_LIMIT_ATTACHED, -1) - attached;
+}
+
+} // namespace lectora

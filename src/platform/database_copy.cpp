@@ -1,0 +1,50 @@
+#include "database_copy.h"
+
+#include "connection_state.h"
+#include "database_error.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lectora {
+
+void copyDatabasePages(QSqlDatabase db, const QString &targetFile)
+{
+    sqlite3 *target = nullptr;
+    int rc = sqlite3_open_v2(
+        QFile::encodeName(targetFile).constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
+    // The copy is new and whole or removed: a journal beside it would only cost writes.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(target, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup *copy = sqlite3_backup_init(target, "main", engineHandle(db), "main");
+        // All pages in one step: one read transaction, so the copy is one moment.
+        rc = copy ? sqlite3_backup_step(copy, -1) : sqlite3_errcode(target);
+        const int finished = copy ? sqlite3_backup_finish(copy) : rc;
+        if (rc == SQLITE_DONE)
+            rc = finished;
+    }
+    const QString failure = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(target));
+    sqlite3_close(target);
+    if (rc == SQLITE_OK) {
+        // The engine syncs what it commits; the copy is checked on the disk all the same,
+        // since the library is replaced only once it stands there.
+        const int fd = ::open(QFile::encodeName(targetFile).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            rc = SQLITE_IOERR;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (rc != SQLITE_OK) {
+        QFile::remove(targetFile);
+        throw DbError::fromEngine(rc,
+            QStringLiteral("cannot copy the database to %1: %2")
+                .arg(targetFile, failure.isEmpty() ? QStringLiteral("sync failed") : failure));
+    }
+}
+
+} // namespace lectora

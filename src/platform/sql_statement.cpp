@@ -1,0 +1,394 @@
+#include "sql_statement.h"
+
+#include "connection_state.h"
+#include "database_error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMutex>
+#include <QTime>
+
+#include <sqlite3.h>
+
+namespace lectora {
+
+struct CachedStatement
+{
+    CachedStatement(sqlite3 *db, const QString &sql)
+        : statement(db, sql)
+        , namedColumns(!sql.contains(QLatin1Char('*')))
+    { }
+    SqlStatement statement;
+    bool busy = false;
+    // The result's columns by name, read once: looking names up on every run costs more
+    // than the lookup it serves. Only for a statement that names its columns: "*" follows
+    // the table, which a rebuild may change while the statement is kept.
+    bool namedColumns;
+    QHash<QString, int> columns;
+};
+
+namespace {
+// The statements kept on one connection, with the engine handle they were prepared on.
+struct ConnectionStatements
+{
+    sqlite3 *handle = nullptr;
+    QHash<QString, std::shared_ptr<CachedStatement>> bySql;
+};
+
+// Connection name -> its statements. Each connection is used by one thread, but the map
+// itself is shared, so it is guarded.
+using StatementMap = QHash<QString, ConnectionStatements>;
+StatementMap &cachedStatements()
+{
+    static StatementMap statements;
+    return statements;
+}
+QMutex &cachedStatementsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+} // namespace
+
+void dropCachedStatements(const QString &connectionName)
+{
+    const QMutexLocker lock(&cachedStatementsMutex());
+    cachedStatements().remove(connectionName);
+}
+
+SqlStatement::SqlStatement(QSqlDatabase db, const QString &sql)
+    : SqlStatement(engineHandle(db), sql)
+{ }
+
+SqlStatement::SqlStatement(sqlite3 *db, const QString &sql)
+    : m_db(db)
+{
+    const QByteArray text = sql.toUtf8();
+    const int result = sqlite3_prepare_v3(
+        m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        fail(result);
+    }
+    if (!m_statement) // only blanks or a comment
+        throw DbError(EngineError::General, QStringLiteral("no statement in \"%1\"").arg(sql));
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void SqlStatement::fail(int result) const
+{
+    const int code = sqlite3_extended_errcode(m_db);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (m_statement)
+        sqlite3_reset(m_statement);
+    throw DbError::fromEngine(code != SQLITE_OK ? code : result, text);
+}
+
+void SqlStatement::bind(int at, const SqlValue &value)
+{
+    int result = SQLITE_OK;
+    auto bindText = [&](const QString &text) {
+        if (text.isNull()) {
+            result = sqlite3_bind_null(m_statement, at);
+            return;
+        }
+        // Short plain text goes to the engine as it is; the rest through UTF-8.
+        char ascii[128];
+        const qsizetype size = text.size();
+        if (size <= qsizetype(sizeof ascii)) {
+            const QChar *units = text.constData();
+            qsizetype i = 0;
+            for (; i < size && units[i].unicode() < 0x80; ++i)
+                ascii[i] = char(units[i].unicode());
+            if (i == size) {
+                result = sqlite3_bind_text(m_statement, at, ascii, int(size), SQLITE_TRANSIENT);
+                return;
+            }
+        }
+        const QByteArray utf8 = text.toUtf8();
+        result = sqlite3_bind_text(
+            m_statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    auto bindBytes = [&](const QByteArray &bytes) {
+        result = bytes.isNull() ? sqlite3_bind_null(m_statement, at)
+                                : sqlite3_bind_blob(m_statement, at, bytes.constData(),
+                                    int(bytes.size()), SQLITE_TRANSIENT);
+    };
+    switch (value.m_kind) {
+    case SqlValue::Kind::Text:
+        bindText(*value.m_text);
+        break;
+    case SqlValue::Kind::Bytes:
+        bindBytes(*value.m_bytes);
+        break;
+    case SqlValue::Kind::Integer:
+        result = sqlite3_bind_int64(m_statement, at, value.m_integer);
+        break;
+    case SqlValue::Kind::Real:
+        result = sqlite3_bind_double(m_statement, at, value.m_real);
+        break;
+    case SqlValue::Kind::Variant: {
+        // As Qt's own queries bind a value, so a statement gives the same rows either way.
+        const QVariant &v = *value.m_variant;
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            result = sqlite3_bind_null(m_statement, at);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            result = sqlite3_bind_int64(m_statement, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            result = sqlite3_bind_double(m_statement, at, v.toDouble());
+            break;
+        case QMetaType::QString:
+            bindText(*static_cast<const QString *>(v.constData()));
+            break;
+        case QMetaType::QByteArray:
+            bindBytes(*static_cast<const QByteArray *>(v.constData()));
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime stamp = v.toDateTime();
+            bindText(stamp.isValid() ? stamp.toString(Qt::ISODateWithMs) : QString());
+            break;
+        }
+        case QMetaType::QTime: {
+            const QTime time = v.toTime();
+            bindText(time.isValid() ? time.toString(QStringLiteral("hh:mm:ss.zzz")) : QString());
+            break;
+        }
+        case QMetaType::QDate: {
+            const QDate date = v.toDate();
+            bindText(date.isValid() ? v.toString() : QString());
+            break;
+        }
+        default:
+            bindText(v.toString());
+            break;
+        }
+        break;
+    }
+    }
+    if (result != SQLITE_OK)
+        fail(result);
+}
+
+void SqlStatement::exec(std::initializer_list<SqlValue> values)
+{
+    reset();
+    m_changes = 0;
+    if (int(values.size()) != sqlite3_bind_parameter_count(m_statement))
+        throw DbError(EngineError::General,
+            QStringLiteral("%1 values for the %2 parameters of \"%3\"")
+                .arg(values.size())
+                .arg(sqlite3_bind_parameter_count(m_statement))
+                .arg(QString::fromUtf8(sqlite3_sql(m_statement))));
+    int at = 0;
+    for (const SqlValue &value : values)
+        bind(++at, value);
+    step();
+    if (!m_onRow)
+        m_changes = sqlite3_changes(m_db);
+}
+
+void SqlStatement::step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) {
+        m_onRow = true;
+        return;
+    }
+    m_onRow = false;
+    if (result != SQLITE_DONE)
+        fail(result);
+}
+
+bool SqlStatement::next()
+{
+    if (!m_started) {
+        m_started = true;
+        return m_onRow;
+    }
+    if (!m_onRow)
+        return false;
+    step();
+    return m_onRow;
+}
+
+void SqlStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    m_onRow = false;
+    m_started = false;
+}
+
+int SqlStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString SqlStatement::fieldName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+SqlStatement::Storage SqlStatement::storage(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Storage::Integer;
+    case SQLITE_FLOAT:
+        return Storage::Real;
+    case SQLITE_BLOB:
+        return Storage::Blob;
+    case SQLITE_NULL:
+        return Storage::Null;
+    default:
+        return Storage::Text;
+    }
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QByteArrayView SqlStatement::utf8(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(m_statement, column) : 0);
+}
+
+QString SqlStatement::text(int column) const
+{
+    const QByteArrayView bytes = utf8(column);
+    return bytes.data() ? QString::fromUtf8(bytes) : QString();
+}
+
+qint64 SqlStatement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double SqlStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QVariant SqlStatement::value(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    default:
+        return text(column);
+    }
+}
+
+CachedSql::CachedSql(QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values)
+{
+    sqlite3 *const handle = engineHandle(db);
+    std::shared_ptr<CachedStatement> statement;
+    sqlite3 *abandoned = nullptr;
+    {
+        const QMutexLocker lock(&cachedStatementsMutex());
+        ConnectionStatements &mine = cachedStatements()[db.connectionName()];
+        if (mine.handle != handle) {
+            // The connection was closed and opened again under its name without
+            // closeDatabase(): the statements belong to the old handle, which the driver
+            // could not close while they were prepared on it.
+            if (!mine.bySql.isEmpty())
+                abandoned = mine.handle;
+            mine.bySql.clear();
+            mine.handle = handle;
+        }
+        statement = mine.bySql.value(sql);
+        if (!statement) {
+            statement = std::make_shared<CachedStatement>(handle, sql);
+            mine.bySql.insert(sql, statement);
+        }
+    }
+    // Its last statement gone, the old handle is closed: nothing else holds it.
+    if (abandoned && !sqlite3_next_stmt(abandoned, nullptr))
+        sqlite3_close(abandoned);
+    if (statement->busy) {
+        m_own.reset(new SqlStatement(handle, sql));
+        m_own->exec(values);
+        m_statement = m_own.get();
+        return;
+    }
+    // The map may drop the entry (the connection closing) while the guard lives; the
+    // statement stays alive through the guard's own reference. A statement that failed
+    // has been reset and is used again: the engine's answer is final (after a full disk
+    // it has rolled the transaction back, and a second run would go in on its own).
+    statement->busy = true;
+    try {
+        statement->statement.exec(values);
+    } catch (const DbError &) {
+        statement->busy = false;
+        throw;
+    }
+    m_cached = statement;
+    m_statement = &statement->statement;
+}
+
+CachedSql::~CachedSql()
+{
+    if (!m_cached)
+        return;
+    m_statement->reset();
+    m_cached->busy = false;
+}
+
+int CachedSql::column(const QString &field) const
+{
+    QHash<QString, int> &columns
+        = m_cached && m_cached->namedColumns ? m_cached->columns : m_columns;
+    if (columns.isEmpty())
+        for (int i = 0; i < m_statement->columnCount(); ++i)
+            columns.insert(m_statement->fieldName(i), i);
+    const auto found = columns.constFind(field);
+    if (found != columns.cend())
+        return *found;
+    // A name written in another case is still the field's, as the engine sees it.
+    for (auto i = columns.cbegin(); i != columns.cend(); ++i)
+        if (i.key().compare(field, Qt::CaseInsensitive) == 0)
+            return i.value();
+    return -1;
+}
+
+QVariant CachedSql::value(const QString &field) const
+{
+    return m_statement->value(column(field));
+}
+
+QVariant cachedScalar(QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values)
+{
+    CachedSql query(db, sql, values);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+} // namespace lectora

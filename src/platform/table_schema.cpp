@@ -1,0 +1,91 @@
+#include "table_schema.h"
+
+#include "database_error.h"
+#include "sql_query.h"
+
+namespace lectora {
+
+bool tableExists(QSqlDatabase db, const QString &table, const QString &schema)
+{
+    const QString sql = QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' "
+                                       "AND name = ? COLLATE NOCASE")
+                            .arg(schema);
+    return scalar(db, sql, { table }).isValid();
+}
+
+QString quotedName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+IndexesAfterRows::IndexesAfterRows(QSqlDatabase db, const QString &table)
+    : m_db(std::move(db))
+{
+    QStringList names;
+    QSqlQuery indexes = execSql(m_db,
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL ORDER BY rowid"),
+        { table });
+    while (indexes.next()) {
+        names << indexes.value(QStringLiteral("name")).toString();
+        m_statements << indexes.value(QStringLiteral("sql")).toString();
+    }
+    indexes = QSqlQuery();
+    for (const QString &name : std::as_const(names))
+        execSql(m_db, QStringLiteral("DROP INDEX %1").arg(quotedName(name)));
+}
+
+void IndexesAfterRows::remake()
+{
+    for (const QString &sql : std::as_const(m_statements))
+        execSql(m_db, sql);
+    m_statements.clear();
+}
+
+TableColumns::TableColumns(QSqlDatabase db, const QString &table, const QString &schema)
+    : m_table(table)
+{
+    QSqlQuery info = execSql(db, QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"),
+        { table, schema.isEmpty() ? QStringLiteral("main") : schema });
+    while (info.next())
+        m_names << info.value(QStringLiteral("name")).toString();
+}
+
+QString TableColumns::column(const QString &field) const
+{
+    for (const QString &name : m_names)
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return name;
+    return {};
+}
+
+QString TableColumns::quoted(const QString &field) const
+{
+    const QString name = column(field);
+    if (name.isEmpty())
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("Field '%1' of table '%2' not found").arg(field, m_table));
+    return quotedName(name);
+}
+
+void dropTable(QSqlDatabase db, const QString &table)
+{
+    if (!tableExists(db, table))
+        return;
+    // The name was found in the schema, so quoting it is all it needs.
+    execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(table)));
+}
+
+qint64 tableSize(QSqlDatabase db, const QString &table)
+{
+    const QVariant size = scalar(db,
+        QStringLiteral("SELECT SUM(pgsize) FROM dbstat WHERE name = ? COLLATE NOCASE "
+                       "OR name IN (SELECT name FROM sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ? COLLATE NOCASE)"),
+        { table, table });
+    return size.isValid() ? size.toLongLong() : 0;
+}
+
+} // namespace lectora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace lectora {
+
+bool tableExists(
+    QSqlDatabase db, const QString &table, const QString &schema = QStringLiteral("main"));
+
+// A name as an identifier of a statement: in double quotes, a quote in it doubled.
+QString quotedName(const QString &name);
+
+// The indexes of a table put aside while its rows are replaced: dropped when the guard is
+// made and made again, as they were, by remake(). Inside the caller's transaction, so a
+// rollback brings them back too. Throws DbError.
+class IndexesAfterRows
+{
+public:
+    IndexesAfterRows(QSqlDatabase db, const QString &table);
+    void remake();
+
+private:
+    QSqlDatabase m_db;
+    QStringList m_statements;
+};
+
+// The columns of a table as the engine has them. A field name that comes from the
+// dictionary or the settings goes into a statement only through quoted(), so a name that
+// is no column of the table is refused instead of changing what the statement does.
+class TableColumns
+{
+public:
+    TableColumns(QSqlDatabase db, const QString &table, const QString &schema = {});
+    const QStringList &names() const { return m_names; }
+    // The engine's spelling of `field` (case-blind), or empty when it is no column.
+    QString column(const QString &field) const;
+    bool contains(const QString &field) const { return !column(field).isEmpty(); }
+    // The column quoted; throws DbError (10024) when it is no column of the table.
+    QString quoted(const QString &field) const;
+
+private:
+    QString m_table;
+    QStringList m_names;
+};
+void dropTable(QSqlDatabase db, const QString &table);
+// Bytes the table (with its indexes) takes in the database file.
+qint64 tableSize(QSqlDatabase db, const QString &table);
+
+} // namespace lectora

@@ -1,0 +1,89 @@
+#include "transaction.h"
+
+#include "connection_state.h"
+#include "database_error.h"
+#include "sql_statement.h"
+
+#include <QHash>
+
+namespace lectora {
+
+namespace {
+QHash<QString, int> &transactionDepths()
+{
+    static QHash<QString, int> depths;
+    return depths;
+}
+
+// The savepoint of a guard opened at `depth` (1 for the first one inside the transaction).
+QString savepointName(int depth)
+{
+    return QStringLiteral("lectora_%1").arg(depth);
+}
+} // namespace
+
+void dropTransactionDepth(const QString &connectionName)
+{
+    transactionDepths().remove(connectionName);
+}
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(std::move(db))
+{
+    int &depth = transactionDepths()[m_db.connectionName()];
+    if (depth == 0) {
+        // Kept prepared like the counter's own statements: a lend or a return is one
+        // short transaction.
+        CachedSql(m_db, QStringLiteral("BEGIN"));
+        m_owner = true;
+    } else {
+        // A guard inside another one undoes only its own writes: a step that gives up and
+        // returns leaves nothing behind for the outer guard to commit.
+        CachedSql(m_db, QStringLiteral("SAVEPOINT ") + savepointName(depth));
+        m_savepoint = depth;
+    }
+    ++depth;
+}
+
+Transaction::~Transaction()
+{
+    int &depth = transactionDepths()[m_db.connectionName()];
+    --depth;
+    if (!m_done) {
+        try {
+            if (m_owner) {
+                CachedSql(m_db, QStringLiteral("ROLLBACK"));
+            } else {
+                CachedSql(m_db, QStringLiteral("ROLLBACK TO ") + savepointName(m_savepoint));
+                CachedSql(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
+            }
+        } catch (const DbError &) {
+            // Nothing was begun that is still open.
+        }
+    }
+    if (depth <= 0)
+        transactionDepths().remove(m_db.connectionName());
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    if (!m_owner) {
+        // Should the release fail, the guard is still open and its end undoes its writes.
+        CachedSql(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
+        m_done = true;
+        return;
+    }
+    m_done = true;
+    try {
+        CachedSql(m_db, QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        try {
+            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) { }
+        throw;
+    }
+}
+
+} // namespace lectora
