@@ -124,21 +124,18 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
 {
     setHelpContext(kClaimsHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtoncx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtoncx"));
-    SpeedButtonpx = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonpx"));
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtoncx = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this, &TFormtsgwdcs::query);
+    SpeedButtonpx = tools->addCommand(
+        QStringLiteral("排序"), QStringLiteral("SpeedButtonpx"), this, &TFormtsgwdcs::setOrder);
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgwdcs::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
     SpeedButtoncx->setToolTip(QStringLiteral("查询 (F3)"));
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgwdcs::query);
-    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgwdcs::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgwdcs::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     m_list = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);

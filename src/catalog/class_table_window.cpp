@@ -51,28 +51,22 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     setHelpContext(91008);
 
     ToolPanel *panel = toolPanel();
-    SpeedButtonedit
-        = panel->addButton(QStringLiteral("编辑"), {}, QStringLiteral("SpeedButtonedit"));
+    SpeedButtonedit = panel->addCommand(QStringLiteral("编辑"), QStringLiteral("SpeedButtonedit"),
+        this, &TFormtsgtslm::SpeedButtoneditClick);
     SpeedButtonedit->setToolTip(QStringLiteral("修改"));
     SpeedButtonedit->setCheckable(true);
-    SpeedButtondelet
-        = panel->addButton(QStringLiteral("删除"), {}, QStringLiteral("SpeedButtondelet"));
-    SpeedButtonLocate
-        = panel->addButton(QStringLiteral("定位"), {}, QStringLiteral("SpeedButtonLocate"));
+    SpeedButtondelet = panel->addCommand(QStringLiteral("删除"), QStringLiteral("SpeedButtondelet"),
+        this, &TFormtsgtslm::SpeedButtondeletClick);
+    SpeedButtonLocate = panel->addCommand(QStringLiteral("定位"),
+        QStringLiteral("SpeedButtonLocate"), this, &TFormtsgtslm::SpeedButtonLocateClick);
     SpeedButtonLocate->setToolTip(QStringLiteral("定位查找"));
-    SpeedButtonPrint
-        = panel->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = panel->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = panel->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &TFormtsgtslm::SpeedButtonPrintClick);
+    SpeedButtonHelp = panel->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = panel->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     panel->LayoutToolPanel();
-    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtoneditClick);
-    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtondeletClick);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    onAction(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonLocateClick);
 
     PopupMenu1 = new QMenu(this);
     QAction *edit

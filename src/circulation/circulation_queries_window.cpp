@@ -95,24 +95,20 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
 {
     setHelpContext(kCirculationQueriesHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonzx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonzx"));
-    SpeedButtonSetOrd
-        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonzx = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtonzx"), this, &Tformtsgtsltcx::search);
+    SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
+        QStringLiteral("SpeedButtonSetOrd"), this, &Tformtsgtsltcx::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonmx = tools->addButton(QStringLiteral("明细"), {}, QStringLiteral("SpeedButtonmx"));
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonmx = tools->addCommand(
+        QStringLiteral("明细"), QStringLiteral("SpeedButtonmx"), this, &Tformtsgtsltcx::showDetail);
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &Tformtsgtsltcx::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    onAction(SpeedButtonzx, &QToolButton::clicked, this, &Tformtsgtsltcx::search);
-    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &Tformtsgtsltcx::setOrder);
-    onAction(SpeedButtonmx, &QToolButton::clicked, this, &Tformtsgtsltcx::showDetail);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsltcx::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
              std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
         auto *action = new QAction(this);

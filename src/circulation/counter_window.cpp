@@ -90,12 +90,11 @@ void CounterWindow::addConfirmButtons(QWidget *parent, QHBoxLayout *row,
 
 void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **close)
 {
-    *help = toolPanel()->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    *close = toolPanel()->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
-    onAction(*help, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(*close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    *help = toolPanel()->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
+        QIcon::fromTheme(QStringLiteral("help-contents")));
+    *close = toolPanel()->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow, QIcon::fromTheme(QStringLiteral("application-exit")));
 }
 
 QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,

@@ -54,17 +54,15 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
 {
     setHelpContext(kLendingHelpContext);
     ToolPanel *tools = toolPanel();
-    lendButton = tools->addButton(QStringLiteral("借书"),
-        QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));
-    icCardButton = tools->addButton(QStringLiteral("IC卡借书"),
-        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicjs"));
-    loansButton = tools->addButton(QStringLiteral("信息"),
-        QIcon::fromTheme(QStringLiteral("document-properties")),
-        QStringLiteral("SpeedButtonbwinfo"));
+    lendButton = tools->addCommand(QStringLiteral("借书"), QStringLiteral("SpeedButtonjs"), this,
+        &Tformtsgdzjs::startReader, QIcon::fromTheme(QStringLiteral("go-next")));
+    icCardButton = tools->addCommand(QStringLiteral("IC卡借书"), QStringLiteral("SpeedButtonicjs"),
+        this, &Tformtsgdzjs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+    loansButton = tools->addCommand(QStringLiteral("信息"), QStringLiteral("SpeedButtonbwinfo"),
+        this, &Tformtsgdzjs::listLoans, QIcon::fromTheme(QStringLiteral("document-properties")));
     loansButton->setToolTip(QStringLiteral("读者借书清单"));
-    feesButton = tools->addButton(QStringLiteral("费用"),
-        QIcon::fromTheme(QStringLiteral("accessories-calculator")),
-        QStringLiteral("SpeedButtonmyinfo"));
+    feesButton = tools->addCommand(QStringLiteral("费用"), QStringLiteral("SpeedButtonmyinfo"),
+        this, &Tformtsgdzjs::listFees, QIcon::fromTheme(QStringLiteral("accessories-calculator")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
     icCardButton->setEnabled(m_cardReader->isOpen());
 
@@ -109,10 +107,6 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     statusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(statusBar);
 
-    onAction(lendButton, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
-    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
-    onAction(loansButton, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
-    onAction(feesButton, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
     onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
     onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.

@@ -38,12 +38,12 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     setHelpContext(kReturningHelpContext);
     const AppState &state = appState();
     ToolPanel *tools = toolPanel();
-    byReaderButton = tools->addButton(QStringLiteral("查证"),
-        QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
-    byCopyButton = tools->addButton(QStringLiteral("查书"),
-        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonhs"));
-    icCardButton = tools->addButton(QStringLiteral("IC卡还书"),
-        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButton1"));
+    byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
+        this, &Tformtsgdzhs::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
+    byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonhs"), this,
+        &Tformtsgdzhs::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
+    icCardButton = tools->addCommand(QStringLiteral("IC卡还书"), QStringLiteral("SpeedButton1"),
+        this, &Tformtsgdzhs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setToolTip(QStringLiteral("IC卡借书"));
     icCardButton->setEnabled(m_cardReader->isOpen());
     addHelpAndCloseButtons(&helpButton, &closeButton);
@@ -92,9 +92,6 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     statusBar->addPermanentWidget(statusDate);
     layout()->addWidget(statusBar);
 
-    onAction(byReaderButton, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
-    onAction(byCopyButton, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
-    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
     onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
     onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
     onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });

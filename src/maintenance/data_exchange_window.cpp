@@ -32,14 +32,18 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     setHelpContext(kDataExchangeHelpContext);
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
-    SpeedButtonzh = tools->addButton(QStringLiteral("转换"),
-        QIcon::fromTheme(QStringLiteral("document-import")), QStringLiteral("SpeedButtonzh"));
-    SpeedButtonText = tools->addButton(QStringLiteral("文本模板"),
-        QIcon::fromTheme(QStringLiteral("document-export")), QStringLiteral("SpeedButtonText"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    SpeedButtonzh = tools->addCommand(
+        QStringLiteral("转换"), QStringLiteral("SpeedButtonzh"), this,
+        [this] { SpeedButtonzhClick(); }, QIcon::fromTheme(QStringLiteral("document-import")));
+    SpeedButtonText = tools->addCommand(
+        QStringLiteral("文本模板"), QStringLiteral("SpeedButtonText"), this,
+        [this] { SpeedButtonTextClick(); }, QIcon::fromTheme(QStringLiteral("document-export")));
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
+        QIcon::fromTheme(QStringLiteral("help-contents")));
+    SpeedButtonClose = tools->addCommand(
+        QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this, [this] { closeWindow(); },
+        QIcon::fromTheme(QStringLiteral("application-exit")));
     tools->LayoutToolPanel();
 
     // The operator's own folder is a safe place to start; he picks the exchange folder.
@@ -80,10 +84,6 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    onAction(SpeedButtonzh, &QToolButton::clicked, this, [this] { SpeedButtonzhClick(); });
-    onAction(SpeedButtonText, &QToolButton::clicked, this, [this] { SpeedButtonTextClick(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(520, 400);
 }

@@ -72,26 +72,23 @@ TFormtsgtscx::TFormtsgtscx(
 {
     setHelpContext(kHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonSearch
-        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButton1"));
-    SpeedButtonQuery
-        = tools->addButton(QStringLiteral("组合查询"), {}, QStringLiteral("SpeedButton2"));
-    SpeedButtonCopies
-        = tools->addButton(QStringLiteral("复本明细"), {}, QStringLiteral("SpeedButton3"));
+    SpeedButtonSearch = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButton1"), this, &TFormtsgtscx::search);
+    SpeedButtonQuery = tools->addCommand(QStringLiteral("组合查询"), QStringLiteral("SpeedButton2"),
+        this, &TFormtsgtscx::combinedQuery);
+    SpeedButtonCopies = tools->addCommand(QStringLiteral("复本明细"),
+        QStringLiteral("SpeedButton3"), this, &TFormtsgtscx::showCopies);
     SpeedButtonCopies->setToolTip(QStringLiteral("条形码"));
-    SpeedButtonOrder = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButton4"));
+    SpeedButtonOrder = tools->addCommand(
+        QStringLiteral("排序"), QStringLiteral("SpeedButton4"), this, &TFormtsgtscx::setOrder);
     SpeedButtonOrder->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButton5"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButton6"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButton7"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButton5"), this, &TFormtsgtscx::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButton6"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(
+        QStringLiteral("退出"), QStringLiteral("SpeedButton7"), this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    onAction(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgtscx::search);
-    onAction(SpeedButtonQuery, &QToolButton::clicked, this, &TFormtsgtscx::combinedQuery);
-    onAction(SpeedButtonCopies, &QToolButton::clicked, this, &TFormtsgtscx::showCopies);
-    onAction(SpeedButtonOrder, &QToolButton::clicked, this, &TFormtsgtscx::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtscx::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &TFormtsgtscx::search },
              std::pair { Qt::Key_F4, &TFormtsgtscx::combinedQuery },
              std::pair { Qt::Key_F8, &TFormtsgtscx::showCopies },
