@@ -356,7 +356,7 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
     std::unique_ptr<TFormPuwait> wait;
     QWidget *window = nullptr;
     try {
-        wait.reset(ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir));
+        wait = ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir);
         if (key == QLatin1String("FORMTSGBWH"))
             closeChildrenExceptDesk();
         window = m_registry.create(key, this);
