@@ -94,6 +94,35 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     , m_db(db)
 {
     setHelpContext(kCirculationQueriesHelpContext);
+    buildTools();
+    m_readers = new ComputedGridModel(db, this);
+    m_titles = new ComputedGridModel(db, this);
+    m_lent = new QSqlQueryModel(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+    DBGrid1 = makeGrid(PageControl1, "DBGrid1", m_readers);
+    DBGrid2 = makeGrid(PageControl1, "DBGrid2", m_titles);
+    DBGrid3 = makeGrid(PageControl1, "DBGrid3", m_lent);
+    PageControl1->addTab(DBGrid1, QStringLiteral("读者情况"));
+    PageControl1->addTab(DBGrid2, QStringLiteral("书目信息"));
+    PageControl1->addTab(DBGrid3, QStringLiteral("借出书籍"));
+    body()->addWidget(PageControl1, 1);
+    for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
+        onAction(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
+
+    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(800, 500);
+
+    showSavedLayout();
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
+}
+
+// The commands, and their function keys.
+void Tformtsgtsltcx::buildTools()
+{
     ToolPanel *tools = toolPanel();
     SpeedButtonzx = tools->addCommand(
         QStringLiteral("查询"), QStringLiteral("SpeedButtonzx"), this, &Tformtsgtsltcx::search);
@@ -117,30 +146,13 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
         onAction(action, &QAction::triggered, this, slot);
         addAction(action);
     }
+}
 
-    m_readers = new ComputedGridModel(db, this);
-    m_titles = new ComputedGridModel(db, this);
-    m_lent = new QSqlQueryModel(this);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabPosition(QTabWidget::South);
-    DBGrid1 = makeGrid(PageControl1, "DBGrid1", m_readers);
-    DBGrid2 = makeGrid(PageControl1, "DBGrid2", m_titles);
-    DBGrid3 = makeGrid(PageControl1, "DBGrid3", m_lent);
-    PageControl1->addTab(DBGrid1, QStringLiteral("读者情况"));
-    PageControl1->addTab(DBGrid2, QStringLiteral("书目信息"));
-    PageControl1->addTab(DBGrid3, QStringLiteral("借出书籍"));
-    body()->addWidget(PageControl1, 1);
-    for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
-        onAction(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
-
-    const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
-    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
-    layout()->addWidget(status.bar);
-    resize(800, 500);
-
-    auto read = [&](const QString &key) {
-        return ReadPubIniString(state.PubDir, kSettingsFileName, kCirculationQueriesSection, key);
+// The orders and the columns saved last time.
+void Tformtsgtsltcx::showSavedLayout()
+{
+    auto read = [this](const QString &key) {
+        return ReadPubIniString(m_state.PubDir, kSettingsFileName, kCirculationQueriesSection, key);
     };
     m_orders[0]
         = SortOrder { read(QStringLiteral("OrderLinedz")), read(QStringLiteral("OrderTextdz")) };
@@ -148,7 +160,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
         = SortOrder { read(QStringLiteral("OrderLinesm")), read(QStringLiteral("OrderTextsm")) };
     StatusBar1[2]->setText(m_orders[0].text);
 
-    const IniFile ini(state.settingsFile());
+    const IniFile ini(m_state.settingsFile());
     const QList<GridColumn> designs[3] = {
         design({ QStringLiteral("ZJNO"), QStringLiteral("READNAME"), QStringLiteral("READLX"),
             QStringLiteral("BMNAME"), QStringLiteral("JSZS"), QStringLiteral("SENDDATE"),
@@ -166,7 +178,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
         const TabInfo &info = tabInfo(tab);
         m_columns[tab] = layoutGridColumns(
             ini.readString(kCirculationQueriesSection + info.suffix, kLayoutKey), designs[tab],
-            GridDictionary::load(db, info.table),
+            GridDictionary::load(m_db, info.table),
             // The grids are not laid out before the window shows.
             qMax(gridOf(Tab(tab))->width(), width() - 30));
     }
@@ -176,8 +188,6 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     retitle(m_columns[LentCopies], QStringLiteral("TXMBH"), QStringLiteral("条形码"));
     for (int tab = Readers; tab <= LentCopies; ++tab)
         showEmptyList(Tab(tab));
-
-    onAction(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
 }
 
 Tformtsgtsltcx::~Tformtsgtsltcx()

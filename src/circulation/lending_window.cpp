@@ -66,6 +66,34 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     addHelpAndCloseButtons(&helpButton, &closeButton);
     icCardButton->setEnabled(m_cardReader->isOpen());
 
+    buildReaderPanel();
+    buildCopyPanel();
+    auto *buttons = new QHBoxLayout;
+    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
+    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
+    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
+
+    body()->addWidget(readerPanel);
+    body()->addWidget(copyPanel);
+    body()->addLayout(buttons);
+    statusBar = makeStatusPanels(this, 0).bar;
+    layout()->addWidget(statusBar);
+
+    wireScans();
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    readerPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    tools->LayoutToolPanel(false);
+    resize(560, 560);
+}
+
+// The reader of the card: name, kind, department and what he may still borrow.
+void Tformtsgdzjs::buildReaderPanel()
+{
     readerPanel = new QWidget(this);
     readerPanel->setObjectName(QStringLiteral("Panel4"));
     QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
@@ -82,7 +110,11 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     counts->addWidget(heldCountEdit);
     counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
     readerForm->addRow(QStringLiteral("允许借书"), counts);
+}
 
+// The copy of the barcode and the loan it would make.
+void Tformtsgdzjs::buildCopyPanel()
+{
     copyPanel = new QWidget(this);
     copyPanel->setObjectName(QStringLiteral("Panel3"));
     auto *copyForm = new QFormLayout(copyPanel);
@@ -94,19 +126,10 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     classNumberEdit = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
     copiesEdit = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
     publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
+}
 
-    auto *buttons = new QHBoxLayout;
-    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
-    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
-    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
-    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
-
-    body()->addWidget(readerPanel);
-    body()->addWidget(copyPanel);
-    body()->addLayout(buttons);
-    statusBar = makeStatusPanels(this, 0).bar;
-    layout()->addWidget(statusBar);
-
+void Tformtsgdzjs::wireScans()
+{
     onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
     onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
@@ -139,15 +162,6 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
             cancelButton->setFocus();
     });
     onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
-
-    loansButton->setEnabled(false);
-    feesButton->setEnabled(false);
-    readerPanel->setEnabled(false);
-    copyPanel->setEnabled(false);
-    confirmButton->setEnabled(false);
-    cancelButton->setEnabled(false);
-    tools->LayoutToolPanel(false);
-    resize(560, 560);
 }
 
 Tformtsgdzjs::~Tformtsgdzjs() = default;

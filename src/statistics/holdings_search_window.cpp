@@ -71,6 +71,28 @@ TFormtsgtscx::TFormtsgtscx(
     , m_memory(memory)
 {
     setHelpContext(kHelpContext);
+    buildTools();
+    buildPages();
+    Navigator = new RecordNavigator(DBGrid1, this);
+    auto *navigatorRow = new QHBoxLayout;
+    navigatorRow->addStretch(1);
+    navigatorRow->addWidget(Navigator);
+    body()->addLayout(navigatorRow);
+
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(860, 560);
+
+    showSavedLayout();
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgtscx::currentChanged);
+}
+
+// The commands, and their function keys.
+void TFormtsgtscx::buildTools()
+{
     ToolPanel *tools = toolPanel();
     SpeedButtonSearch = tools->addCommand(
         QStringLiteral("查询"), QStringLiteral("SpeedButton1"), this, &TFormtsgtscx::search);
@@ -99,7 +121,11 @@ TFormtsgtscx::TFormtsgtscx(
         onAction(action, &QAction::triggered, this, slot);
         addAction(action);
     }
+}
 
+// The result list, the current title whole, and its MARC record.
+void TFormtsgtscx::buildPages()
+{
     m_model = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -137,22 +163,15 @@ TFormtsgtscx::TFormtsgtscx(
     ScrollBoxMarc->setBackgroundRole(QPalette::Base);
     PageControl1->addTab(ScrollBoxMarc, QStringLiteral("机读格式"));
     body()->addWidget(PageControl1, 1);
+}
 
-    Navigator = new RecordNavigator(DBGrid1, this);
-    auto *navigatorRow = new QHBoxLayout;
-    navigatorRow->addStretch(1);
-    navigatorRow->addWidget(Navigator);
-    body()->addLayout(navigatorRow);
-
-    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
-    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
-    layout()->addWidget(status.bar);
-    resize(860, 560);
-
-    m_order = SortOrder { ReadPubIniString(state.PubDir, kSettingsFileName, kHoldingsSearchSection,
-                              QStringLiteral("OrderLine")),
-        ReadPubIniString(
-            state.PubDir, kSettingsFileName, kHoldingsSearchSection, QStringLiteral("OrderText")) };
+// The order and the columns saved last time.
+void TFormtsgtscx::showSavedLayout()
+{
+    m_order = SortOrder { ReadPubIniString(m_state.PubDir, kSettingsFileName,
+                              kHoldingsSearchSection, QStringLiteral("OrderLine")),
+        ReadPubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
+            QStringLiteral("OrderText")) };
     StatusBar1[3]->setText(m_order.text);
     BuildMarcTemplate(m_marcTags, m_marcSubfields);
 
@@ -160,17 +179,13 @@ TFormtsgtscx::TFormtsgtscx(
     for (const char *f : kDesignFields)
         design << GridColumn { QLatin1String(f), QLatin1String(f),
             f == QLatin1String("JS") ? 71 : 80 };
-    const IniFile ini(state.settingsFile());
+    const IniFile ini(m_state.settingsFile());
     m_columns = layoutGridColumns(ini.readString(kHoldingsSearchSection, QStringLiteral("LLNAME")),
-        design, GridDictionary::load(db, kTable), width() - 30);
+        design, GridDictionary::load(m_db, kTable), width() - 30);
     for (GridColumn &c : m_columns)
         if (c.field.compare(kShelfColumn, Qt::CaseInsensitive) == 0)
             c.title = QStringLiteral("剩余数");
     showEmptyList();
-
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
-    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgtscx::currentChanged);
 }
 
 TFormtsgtscx::~TFormtsgtscx()
