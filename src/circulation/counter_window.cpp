@@ -90,11 +90,9 @@ void CounterWindow::addConfirmButtons(QWidget *parent, QHBoxLayout *row,
 
 void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **close)
 {
-    *help = toolPanel()->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
-        QIcon::fromTheme(QStringLiteral("help-contents")));
-    *close = toolPanel()->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
-        this, &FeatureWindow::closeWindow, QIcon::fromTheme(QStringLiteral("application-exit")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    *help = helpAndClose.help;
+    *close = helpAndClose.close;
 }
 
 QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,

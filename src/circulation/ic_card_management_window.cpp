@@ -47,11 +47,9 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
         &Tformtsgickgl::readCard, QIcon::fromTheme(QStringLiteral("edit-find")));
     SpeedButtonpass = tools->addCommand(QStringLiteral("密码"), QStringLiteral("SpeedButtonpass"),
         this, &Tformtsgickgl::editCodes, QIcon::fromTheme(QStringLiteral("dialog-password")));
-    SpeedButtonHelp = tools->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
-        QIcon::fromTheme(QStringLiteral("help-contents")));
-    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
-        this, &FeatureWindow::closeWindow, QIcon::fromTheme(QStringLiteral("application-exit")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
 
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));

@@ -87,12 +87,9 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     SpeedButtonxx = tools->addCommand(QStringLiteral("信息"), QStringLiteral("SpeedButtonxx"), this,
         &Tformtsgxtbf::SpeedButtonxxClick, QIcon::fromTheme(QStringLiteral("dialog-information")));
     SpeedButtonxx->setCheckable(true);
-    SpeedButtonHelp = tools->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
-        QIcon::fromTheme(QStringLiteral("help-contents")));
-    SpeedButtonClose = tools->addCommand(
-        QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this, [this] { closeWindow(); },
-        QIcon::fromTheme(QStringLiteral("application-exit")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
 
     DBGrid1 = readOnlyGrid(this);
     DBGrid1->verticalHeader()->hide();

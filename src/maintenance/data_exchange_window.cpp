@@ -38,12 +38,9 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     SpeedButtonText = tools->addCommand(
         QStringLiteral("文本模板"), QStringLiteral("SpeedButtonText"), this,
         [this] { SpeedButtonTextClick(); }, QIcon::fromTheme(QStringLiteral("document-export")));
-    SpeedButtonHelp = tools->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
-        QIcon::fromTheme(QStringLiteral("help-contents")));
-    SpeedButtonClose = tools->addCommand(
-        QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this, [this] { closeWindow(); },
-        QIcon::fromTheme(QStringLiteral("application-exit")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
     // The operator's own folder is a safe place to start; he picks the exchange folder.

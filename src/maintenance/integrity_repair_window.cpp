@@ -85,12 +85,9 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     SpeedButtonPrint = tools->addCommand(
         QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this,
         [this] { SpeedButtonPrintClick(); }, QIcon::fromTheme(QStringLiteral("document-print")));
-    SpeedButtonHelp = tools->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
-        QIcon::fromTheme(QStringLiteral("help-contents")));
-    SpeedButtonClose = tools->addCommand(
-        QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this, [this] { closeWindow(); },
-        QIcon::fromTheme(QStringLiteral("application-exit")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
     PageControl1 = new QTabWidget(this);

@@ -32,12 +32,9 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
     SpeedButtonqc = tools->addCommand(
         QStringLiteral("开始"), QStringLiteral("SpeedButtonqc"), this,
         [this] { SpeedButtonqcClick(); }, QIcon::fromTheme(QStringLiteral("edit-clear")));
-    SpeedButtonHelp = tools->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); },
-        QIcon::fromTheme(QStringLiteral("help-contents")));
-    SpeedButtonClose = tools->addCommand(
-        QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this, [this] { closeWindow(); },
-        QIcon::fromTheme(QStringLiteral("application-exit")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
     DateTimePicker1 = new QDateEdit(QDate(1999, 10, 10), this);

@@ -51,12 +51,9 @@ void addConversionTools(Window *window, QToolButton **convert, void (Window::*co
     ToolPanel *tools = window->toolPanel();
     *convert = tools->addCommand(QStringLiteral("转换"), convertName, window, convertClick,
         QIcon::fromTheme(QStringLiteral("document-import")));
-    *help = tools->addCommand(
-        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), window,
-        [window] { window->showHelp(); }, QIcon::fromTheme(QStringLiteral("help-contents")));
-    *close = tools->addCommand(
-        QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), window,
-        [window] { window->closeWindow(); }, QIcon::fromTheme(QStringLiteral("application-exit")));
+    const FeatureWindow::HelpAndClose helpAndClose = window->addHelpAndCloseCommands();
+    *help = helpAndClose.help;
+    *close = helpAndClose.close;
     tools->LayoutToolPanel();
 }
 

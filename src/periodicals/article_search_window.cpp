@@ -123,10 +123,9 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
         &TFormtsgztccx::combinedSearch);
     SpeedButtonPrint
         = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgztccx::print);
-    SpeedButtonHelp
-        = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp", [this] { showHelp(); });
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose",
-        &FeatureWindow::closeWindow);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel(false);
 
     PageControl1 = new QTabWidget(this);

@@ -106,10 +106,9 @@ void TFormtsgqkcx::buildTools()
     SpeedButtonpx->setToolTip(QStringLiteral("排序设置"));
     SpeedButtonPrint
         = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgqkcx::print);
-    SpeedButtonHelp
-        = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp", [this] { showHelp(); });
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose",
-        &FeatureWindow::closeWindow);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel(false);
 }
 

@@ -122,10 +122,9 @@ void TFormtsgqkzx::buildTools()
         [=, this] { popUp(SpeedButtonzx, PopupMenuzx); });
     SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf",
         [=, this] { popUp(SpeedButtonhf, PopupMenuRv); });
-    SpeedButtonHelp
-        = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp", [this] { showHelp(); });
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose",
-        &FeatureWindow::closeWindow);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel(false);
     PopupMenuzx = new QMenu(this);
     QAction *current = PopupMenuzx->addAction(QStringLiteral("注销当前期刊"));
