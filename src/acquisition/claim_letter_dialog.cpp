@@ -59,36 +59,8 @@ TFormtsgwdcssz::TFormtsgwdcssz(
     choiceRow->addWidget(RadioCurrent);
     choiceRow->addWidget(RadioAll);
 
-    auto *pageBox = new QGroupBox(this);
-    auto *pageGrid = new QGridLayout(pageBox);
-    MaskEdiths = pageSpin(pageBox, QStringLiteral("MaskEdiths"));
-    MaskEditzbj = pageSpin(pageBox, QStringLiteral("MaskEditzbj"));
-    pageGrid->addWidget(new QLabel(QStringLiteral("每页行数"), pageBox), 0, 0);
-    pageGrid->addWidget(MaskEdiths, 0, 1);
-    pageGrid->addWidget(new QLabel(QStringLiteral("左边距"), pageBox), 1, 0);
-    pageGrid->addWidget(MaskEditzbj, 1, 1);
-
-    auto *paper = new QGroupBox(QStringLiteral("纸张"), this);
-    auto *paperGrid = new QGridLayout(paper);
-    ComboBoxzz = new QComboBox(paper);
-    ComboBoxzz->setObjectName(QStringLiteral("ComboBoxzz"));
-    ComboBoxzz->addItems(printPaperCaptions());
-    MaskEditkd = new QLineEdit(paper);
-    MaskEditkd->setObjectName(QStringLiteral("MaskEditkd"));
-    MaskEditgd = new QLineEdit(paper);
-    MaskEditgd->setObjectName(QStringLiteral("MaskEditgd"));
-    for (QLineEdit *edit : { MaskEditkd, MaskEditgd }) {
-        edit->setMaxLength(4);
-        edit->setMaximumWidth(60);
-    }
-    paperGrid->addWidget(ComboBoxzz, 0, 0, 1, 3);
-    paperGrid->addWidget(new QLabel(QStringLiteral("宽度:"), paper), 1, 0);
-    paperGrid->addWidget(MaskEditkd, 1, 1);
-    paperGrid->addWidget(new QLabel(QStringLiteral("毫米"), paper), 1, 2);
-    paperGrid->addWidget(new QLabel(QStringLiteral("高度:"), paper), 2, 0);
-    paperGrid->addWidget(MaskEditgd, 2, 1);
-    paperGrid->addWidget(new QLabel(QStringLiteral("毫米"), paper), 2, 2);
-
+    QGroupBox *pageBox = buildPageBox();
+    QGroupBox *paper = buildPaperBox();
     auto *direction = new QGroupBox(QStringLiteral("打印方向"), this);
     direction->setObjectName(QStringLiteral("RadioGroupdyfx"));
     RadioPortrait = new QRadioButton(QStringLiteral("  纵 向"), direction);
@@ -117,8 +89,55 @@ TFormtsgwdcssz::TFormtsgwdcssz(
     layout->addLayout(middle);
     layout->addLayout(buttons);
 
+    showSavedSettings();
+    onAction(Button1, &QPushButton::clicked, this, &TFormtsgwdcssz::preview);
+    onAction(Button2, &QPushButton::clicked, this, &TFormtsgwdcssz::print);
+    onAction(Button3, &QPushButton::clicked, this, &TFormtsgwdcssz::closeAndSave);
+}
+
+QGroupBox *TFormtsgwdcssz::buildPageBox()
+{
+    auto *pageBox = new QGroupBox(this);
+    auto *pageGrid = new QGridLayout(pageBox);
+    MaskEdiths = pageSpin(pageBox, QStringLiteral("MaskEdiths"));
+    MaskEditzbj = pageSpin(pageBox, QStringLiteral("MaskEditzbj"));
+    pageGrid->addWidget(new QLabel(QStringLiteral("每页行数"), pageBox), 0, 0);
+    pageGrid->addWidget(MaskEdiths, 0, 1);
+    pageGrid->addWidget(new QLabel(QStringLiteral("左边距"), pageBox), 1, 0);
+    pageGrid->addWidget(MaskEditzbj, 1, 1);
+    return pageBox;
+}
+
+// The paper, with its size typed when it is a size of the operator's own.
+QGroupBox *TFormtsgwdcssz::buildPaperBox()
+{
+    auto *paper = new QGroupBox(QStringLiteral("纸张"), this);
+    auto *paperGrid = new QGridLayout(paper);
+    ComboBoxzz = new QComboBox(paper);
+    ComboBoxzz->setObjectName(QStringLiteral("ComboBoxzz"));
+    ComboBoxzz->addItems(printPaperCaptions());
+    MaskEditkd = new QLineEdit(paper);
+    MaskEditkd->setObjectName(QStringLiteral("MaskEditkd"));
+    MaskEditgd = new QLineEdit(paper);
+    MaskEditgd->setObjectName(QStringLiteral("MaskEditgd"));
+    for (QLineEdit *edit : { MaskEditkd, MaskEditgd }) {
+        edit->setMaxLength(4);
+        edit->setMaximumWidth(60);
+    }
+    paperGrid->addWidget(ComboBoxzz, 0, 0, 1, 3);
+    paperGrid->addWidget(new QLabel(QStringLiteral("宽度:"), paper), 1, 0);
+    paperGrid->addWidget(MaskEditkd, 1, 1);
+    paperGrid->addWidget(new QLabel(QStringLiteral("毫米"), paper), 1, 2);
+    paperGrid->addWidget(new QLabel(QStringLiteral("高度:"), paper), 2, 0);
+    paperGrid->addWidget(MaskEditgd, 2, 1);
+    paperGrid->addWidget(new QLabel(QStringLiteral("毫米"), paper), 2, 2);
+    return paper;
+}
+
+void TFormtsgwdcssz::showSavedSettings()
+{
     const PrintPageSettings settings
-        = PrintPageSettings::read(IniFile(state.settingsFile()), kClaimLetterSection, QString());
+        = PrintPageSettings::read(IniFile(m_state.settingsFile()), kClaimLetterSection, QString());
     MaskEdiths->setValue(settings.rowsPerPageValue());
     MaskEditzbj->setValue(settings.leftMarginValue());
     ComboBoxzz->setCurrentIndex(
@@ -132,9 +151,6 @@ TFormtsgwdcssz::TFormtsgwdcssz(
     };
     paperRule();
     onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, paperRule);
-    onAction(Button1, &QPushButton::clicked, this, &TFormtsgwdcssz::preview);
-    onAction(Button2, &QPushButton::clicked, this, &TFormtsgwdcssz::print);
-    onAction(Button3, &QPushButton::clicked, this, &TFormtsgwdcssz::closeAndSave);
 }
 
 TFormtsgwdcssz::~TFormtsgwdcssz()

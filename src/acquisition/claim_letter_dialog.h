@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -56,6 +57,9 @@ protected:
     void reject() override;
 
 private:
+    QGroupBox *buildPageBox();
+    QGroupBox *buildPaperBox();
+    void showSavedSettings();
     void dropTables();
 
     const TFormtsgwdcs &m_claims;

@@ -171,21 +171,11 @@ QString makeClaimListTable(QSqlDatabase db, const QList<QSqlRecord> &rows)
     return name;
 }
 
-Report TFormwdcsprint::report(const ClaimLetterRequest &request)
+namespace {
+
+// The heading, the frame, the supplier and the text of the claim.
+void addLetterHead(Band &letter, qreal width, const QDate &workDate)
 {
-    Report r;
-    r.printIfEmpty = false;
-    r.rowsPerPage = qMax(1, request.lettersPerPage);
-    r.page.paperMm = QSizeF(182, 257);
-    applyPaperChoice(r.page, request.paperIndex, request.customPaperMm);
-    r.page.orientation = request.orientation;
-    r.page.marginsMm = QMarginsF(qMax(0, request.leftMarginMm), 10, 10, 10);
-    r.font = letterFont(11);
-
-    Band &letter = r.detail;
-    letter.height = 462;
-    const qreal width = 600;
-
     Element heading = Element::label(
         QRectF(0, 8, width, 32), QStringLiteral("未到催书单"), Qt::AlignHCenter | Qt::AlignVCenter);
     heading.name = QStringLiteral("heading");
@@ -198,7 +188,6 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
     supplier.name = QStringLiteral("FXDW");
     letter.add(supplier);
     // Each letter gives the time since its own order was placed.
-    const QDate workDate = request.workDate;
     Element body
         = Element::computed(QRectF(64, 96, width - 104, 22), [workDate](const RowContext &c) {
               return QStringLiteral("我馆在您处订购以下图书，已逾期")
@@ -208,7 +197,11 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
     body.name = QStringLiteral("elapsed");
     letter.add(body);
     letter.add(Element::label(QRectF(40, 124, width - 80, 22), QStringLiteral("望查询回函。")));
+}
 
+// The order's title, author, price, copies, class and date, a line each.
+void addOrderLines(Band &letter, qreal width)
+{
     struct Line
     {
         const char *caption;
@@ -248,7 +241,11 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
         letter.add(value);
         top += 30;
     }
+}
 
+// The library's name, telephone and the date it is printed, at the foot.
+void addSignature(Band &letter, qreal width, const ClaimLetterRequest &request)
+{
     Element library = Element::label(
         QRectF(width - 320, 360, 280, 22), request.libraryName, Qt::AlignRight | Qt::AlignVCenter);
     library.name = QStringLiteral("tsgmc");
@@ -261,6 +258,28 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
         QStringLiteral("%1"), Qt::AlignRight | Qt::AlignVCenter);
     date.name = QStringLiteral("printDate");
     letter.add(date);
+}
+
+} // namespace
+
+Report TFormwdcsprint::report(const ClaimLetterRequest &request)
+{
+    Report r;
+    r.printIfEmpty = false;
+    r.rowsPerPage = qMax(1, request.lettersPerPage);
+    r.page.paperMm = QSizeF(182, 257);
+    applyPaperChoice(r.page, request.paperIndex, request.customPaperMm);
+    r.page.orientation = request.orientation;
+    r.page.marginsMm = QMarginsF(qMax(0, request.leftMarginMm), 10, 10, 10);
+    r.font = letterFont(11);
+
+    Band &letter = r.detail;
+    letter.height = 462;
+    const qreal width = 600;
+
+    addLetterHead(letter, width, request.workDate);
+    addOrderLines(letter, width);
+    addSignature(letter, width, request);
     return r;
 }
 

@@ -123,23 +123,55 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     , m_db(db)
 {
     setHelpContext(kClaimsHelpContext);
+    buildTools();
+    buildPages();
+    resize(860, 520);
+    const QStringList gridFields = layOutColumns();
+    m_selectFields = claimSelectFields(db, gridFields);
+    m_cutoff = claimCutoff(state.WorkDate, claimListDays(state));
+    const BuiltStatement statement
+        = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
+    m_list->setQuery(execScrollableSql(db, statement.sql, statement.values));
+    fetchAllRows(*m_list);
+    applyColumns();
+    for (const char *money : { "YDJG", "YDJE" })
+        DBGrid1->setItemDelegateForColumn(m_list->record().indexOf(QLatin1String(money)),
+            new NumberDelegate(QStringLiteral(",0.00"), DBGrid1));
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this] { showCurrent(); });
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        if (m_list->rowCount() > 0)
+            DBGrid1->selectRow(0);
+        showCurrent();
+        updatePrint();
+    });
+    if (m_list->rowCount() > 0)
+        DBGrid1->selectRow(0);
+    showCurrent();
+    updatePrint();
+}
+
+void TFormtsgwdcs::buildTools()
+{
     ToolPanel *tools = toolPanel();
-    SpeedButtoncx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtoncx"));
-    SpeedButtonpx = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonpx"));
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtoncx = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this, &TFormtsgwdcs::query);
+    SpeedButtonpx = tools->addCommand(
+        QStringLiteral("排序"), QStringLiteral("SpeedButtonpx"), this, &TFormtsgwdcs::setOrder);
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgwdcs::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
     SpeedButtoncx->setToolTip(QStringLiteral("查询 (F3)"));
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgwdcs::query);
-    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgwdcs::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgwdcs::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+}
 
+// The current claim's fields and the list of claims, the list shown first.
+void TFormtsgwdcs::buildPages()
+{
     m_list = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -179,15 +211,17 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     std::copy(status.panels.begin(), status.panels.end(), StatusBar1);
     layout()->addWidget(status.bar);
     StatusBar1[2]->setText(claimsSortOrder().text);
+}
 
-    resize(860, 520);
+QStringList TFormtsgwdcs::layOutColumns()
+{
     // The saved layout names the columns; the amount column is always there.
     QList<GridColumn> design;
     for (const QString &field : defaultGridFields())
         design << GridColumn { field, field, 100 };
     m_columns = layoutGridColumns(
-        IniFile(state.settingsFile()).readString(kClaimsSection, QStringLiteral("LLNAME")), design,
-        GridDictionary::load(db, kClaimsTable), 840);
+        IniFile(m_state.settingsFile()).readString(kClaimsSection, QStringLiteral("LLNAME")),
+        design, GridDictionary::load(m_db, kClaimsTable), 840);
     bool hasAmount = false;
     QStringList gridFields;
     for (GridColumn &column : m_columns) {
@@ -200,30 +234,7 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     }
     if (!hasAmount)
         m_columns << GridColumn { QStringLiteral("YDJE"), kAmountTitle, 100 };
-
-    m_selectFields = claimSelectFields(db, gridFields);
-    m_cutoff = claimCutoff(state.WorkDate, claimListDays(state));
-    const BuiltStatement statement
-        = claimListStatement(db, m_selectFields, m_cutoff, {}, {}, claimsSortOrder().clause);
-    m_list->setQuery(execScrollableSql(db, statement.sql, statement.values));
-    fetchAllRows(*m_list);
-    applyColumns();
-    for (const char *money : { "YDJG", "YDJE" })
-        DBGrid1->setItemDelegateForColumn(m_list->record().indexOf(QLatin1String(money)),
-            new NumberDelegate(QStringLiteral(",0.00"), DBGrid1));
-    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this] { showCurrent(); });
-    connect(m_list, &QAbstractItemModel::modelReset, this, [this] {
-        applyColumns();
-        if (m_list->rowCount() > 0)
-            DBGrid1->selectRow(0);
-        showCurrent();
-        updatePrint();
-    });
-    if (m_list->rowCount() > 0)
-        DBGrid1->selectRow(0);
-    showCurrent();
-    updatePrint();
+    return gridFields;
 }
 
 TFormtsgwdcs::~TFormtsgwdcs() = default;

@@ -95,6 +95,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildTools();
+    void buildPages();
+    QStringList layOutColumns();
     void showCurrent();
     void applyColumns();
     void updatePrint();

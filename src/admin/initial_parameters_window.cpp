@@ -77,10 +77,13 @@ void TFormtsgcsh::build()
 {
     m_tools = new ToolPanel(this);
     m_tools->setObjectName(QStringLiteral("PanelToolBar"));
-    SpeedButtonHelp = m_tools->addButton(QStringLiteral("帮助"),
-        style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = m_tools->addButton(QStringLiteral("退出"),
-        style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("SpeedButtonClose"));
+    SpeedButtonHelp = m_tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this,
+        [this] { ShowHelpContext(m_state, kInitialParametersHelpContext); },
+        style()->standardIcon(QStyle::SP_DialogHelpButton));
+    SpeedButtonClose
+        = m_tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this,
+            &TFormtsgcsh::reject, style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     MaskEdittsgmc = named(new QLineEdit(this), "MaskEdittsgmc");
     MaskEdittxdz = named(new QLineEdit(this), "MaskEdittxdz");
@@ -201,9 +204,6 @@ void TFormtsgcsh::build()
         [this] { MaskEditfk->setText(normalizeFeeText(MaskEditfk->text())); });
     onAction(Button1, &QPushButton::clicked, this, &TFormtsgcsh::save);
     onAction(BitBtnCancel, &QPushButton::clicked, this, &TFormtsgcsh::reject);
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &TFormtsgcsh::reject);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this,
-        [this] { ShowHelpContext(m_state, kInitialParametersHelpContext); });
     bindHelpKey(this);
 }
 

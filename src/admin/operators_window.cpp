@@ -122,25 +122,28 @@ void Tformtsgyhgl::build()
 {
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const QString &hint, const QString &name,
-                   QStyle::StandardPixmap pixmap) {
-        QToolButton *b = tools->addButton(caption, style()->standardIcon(pixmap), name);
+                   QStyle::StandardPixmap pixmap, auto slot) {
+        QToolButton *b = tools->addCommand(
+            caption, name, this, std::move(slot), style()->standardIcon(pixmap));
         b->setToolTip(hint);
         return b;
     };
     btnew = add(QStringLiteral("增加"), QStringLiteral("增加一个新用户"), QStringLiteral("btnew"),
-        QStyle::SP_FileIcon);
+        QStyle::SP_FileIcon, &Tformtsgyhgl::addOperatorCommand);
     btdele = add(QStringLiteral("删除"), QStringLiteral("删除一个用户"), QStringLiteral("btdele"),
-        QStyle::SP_TrashIcon);
+        QStyle::SP_TrashIcon, &Tformtsgyhgl::deleteOperatorCommand);
     btkl = add(QStringLiteral("口令"), QStringLiteral("设置用户口令"), QStringLiteral("btkl"),
-        QStyle::SP_DialogResetButton);
+        QStyle::SP_DialogResetButton, &Tformtsgyhgl::passwordCommand);
     btyhsq = add(QStringLiteral("授权"), QStringLiteral("授予用户模块使用权"),
-        QStringLiteral("btyhsq"), QStyle::SP_DialogApplyButton);
+        QStringLiteral("btyhsq"), QStyle::SP_DialogApplyButton,
+        [this] { grantCommand(QStringLiteral("1")); });
     btyhunsq = add(QStringLiteral("禁权"), QStringLiteral("撤消用户模块使用权限"),
-        QStringLiteral("btyhunsq"), QStyle::SP_DialogCancelButton);
+        QStringLiteral("btyhunsq"), QStyle::SP_DialogCancelButton,
+        [this] { grantCommand(QStringLiteral("0")); });
     SpeedButtonHelp = add(QStringLiteral("帮助"), QString(), QStringLiteral("SpeedButtonHelp"),
-        QStyle::SP_DialogHelpButton);
+        QStyle::SP_DialogHelpButton, [this] { showHelp(); });
     SpeedButtonClose = add(QStringLiteral("退出"), QString(), QStringLiteral("SpeedButtonClose"),
-        QStyle::SP_DialogCloseButton);
+        QStyle::SP_DialogCloseButton, &FeatureWindow::closeWindow);
     // One of the pair is always shown pressed: the state of the selected node.
     auto *pair = new QButtonGroup(this);
     pair->setExclusive(true);
@@ -179,13 +182,6 @@ void Tformtsgyhgl::build()
     status->addWidget(StatusPanel3, 2);
     layout()->addWidget(status);
 
-    onAction(btnew, &QToolButton::clicked, this, &Tformtsgyhgl::addOperatorCommand);
-    onAction(btdele, &QToolButton::clicked, this, &Tformtsgyhgl::deleteOperatorCommand);
-    onAction(btkl, &QToolButton::clicked, this, &Tformtsgyhgl::passwordCommand);
-    onAction(btyhsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("1")); });
-    onAction(btyhunsq, &QToolButton::clicked, this, [this] { grantCommand(QStringLiteral("0")); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     connect(TreeViewyh, &QTreeWidget::itemExpanded, this, &Tformtsgyhgl::expandNode);
     onAction(TreeViewyh, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *current) { SyncRightButtons(current); });

@@ -159,6 +159,112 @@ QList<CopyEntry> readCopyList(QSqlDatabase db, const QString &sql, const QString
     return copies;
 }
 
+namespace {
+
+// True when a number of the list is held by another record: the check list says who holds
+// it, and a copy row of either kind left behind without a check-list row still holds it.
+bool heldElsewhere(QSqlDatabase db, const CopyTables &tables, const QString &titleKey,
+    const QList<CopyEntry> &copies)
+{
+    QList<QSqlQuery> holders;
+    QStringList holderStatements { QStringLiteral(
+        "SELECT 1 FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1") };
+    for (const QString &table : { tables.copies, tables.others })
+        if (!table.isEmpty())
+            holderStatements << QStringLiteral(
+                "SELECT 1 FROM %1 WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1")
+                                    .arg(table);
+    for (const QString &sql : std::as_const(holderStatements))
+        holders << prepared(db, sql);
+    for (const CopyEntry &copy : copies) {
+        for (QSqlQuery &holder : holders) {
+            run(holder, { copy.number, titleKey });
+            if (holder.next())
+                return true;
+        }
+    }
+    for (QSqlQuery &holder : holders)
+        holder.finish();
+    return false;
+}
+
+// The record's copies as stored: their numbers, those the list drops, and the first
+// dropped one that is lent.
+struct StoredCopies
+{
+    QSet<QString> stored;
+    QStringList dropped;
+    QString lentDropped;
+};
+
+StoredCopies storedCopies(
+    QSqlDatabase db, const CopyTables &tables, const QString &titleKey, const QSet<QString> &listed)
+{
+    StoredCopies result;
+    QSqlQuery current = execSql(db,
+        QStringLiteral("SELECT TXMBH, JCYES FROM %1 WHERE SJHRK = ?").arg(tables.copies),
+        { titleKey });
+    while (current.next()) {
+        const QString number = current.value(QStringLiteral("TXMBH")).toString();
+        result.stored.insert(number);
+        if (listed.contains(number))
+            continue;
+        if (current.value(QStringLiteral("JCYES")).toInt() != 0) {
+            result.lentDropped = number;
+            return result;
+        }
+        result.dropped << number;
+    }
+    current.finish();
+    return result;
+}
+
+// Drops what the list drops, writes the list in its order to the copies and the check
+// list, and the count to the record.
+void writeCopyList(QSqlDatabase db, const CopyTables &tables, const QString &titleKey,
+    const QList<CopyEntry> &copies, const StoredCopies &current)
+{
+    QSqlQuery drop = prepared(
+        db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ? AND TXMBH = ?").arg(tables.copies));
+    for (const QString &number : current.dropped)
+        run(drop, { titleKey, number });
+
+    // A transferred record shares its key with its catalogue title: the numbers the
+    // other kind of copy holds under that key stay registered.
+    if (tables.others.isEmpty())
+        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+    else
+        execSql(db,
+            QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND NOT EXISTS (SELECT 1 "
+                           "FROM %1 O WHERE O.SJHRK = TSG_TXMCK.SJHRK AND O.TXMBH = "
+                           "TSG_TXMCK.TXMBH)")
+                .arg(tables.others),
+            { titleKey });
+    QSqlQuery check = prepared(db,
+        QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT ?, ?, ? WHERE NOT "
+                       "EXISTS (SELECT 1 FROM TSG_TXMCK WHERE SJHRK = ? AND TXMBH = ?)"));
+    QSqlQuery update = prepared(db,
+        QStringLiteral("UPDATE %1 SET XH = ?, CFD = ? WHERE SJHRK = ? AND TXMBH = ?")
+            .arg(tables.copies));
+    QSqlQuery insert = prepared(db,
+        QStringLiteral("INSERT INTO %1 (CFD, SJHRK, XH, TXMBH, JCYES) VALUES (?, ?, ?, ?, ?)")
+            .arg(tables.copies));
+    for (int i = 0; i < copies.size(); ++i) {
+        const CopyEntry &copy = copies.at(i);
+        run(check, { titleKey, i + 1, copy.number, titleKey, copy.number });
+        // The lent flag of a stored copy belongs to lending and returning.
+        if (current.stored.contains(copy.number))
+            run(update, { i + 1, textValue(copy.location), titleKey, copy.number });
+        else
+            run(insert,
+                { textValue(copy.location), titleKey, i + 1, copy.number, copy.lent ? 1 : 0 });
+    }
+    execSql(db, QStringLiteral("UPDATE %1 SET FBS = ? WHERE SJHRK = ?").arg(tables.records),
+        { int(copies.size()), titleKey });
+}
+
+} // namespace
+
 SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const QString &titleKey,
     const QList<CopyEntry> &copies)
 {
@@ -179,87 +285,20 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
     try {
         Transaction transaction(db);
 
-        // A number belongs to one record: the check list says who holds it, and a copy
-        // row of either kind left behind without a check-list row still holds it.
-        QList<QSqlQuery> holders;
-        QStringList holderStatements { QStringLiteral(
-            "SELECT 1 FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1") };
-        for (const QString &table : { tables.copies, tables.others })
-            if (!table.isEmpty())
-                holderStatements << QStringLiteral(
-                    "SELECT 1 FROM %1 WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1")
-                                        .arg(table);
-        for (const QString &sql : std::as_const(holderStatements))
-            holders << prepared(db, sql);
-        for (const CopyEntry &copy : copies) {
-            for (QSqlQuery &holder : holders) {
-                run(holder, { copy.number, titleKey });
-                if (holder.next()) {
-                    outcome.status = SaveCopiesOutcome::Status::Duplicate;
-                    outcome.message = kDuplicate;
-                    return outcome;
-                }
-            }
+        if (heldElsewhere(db, tables, titleKey, copies)) {
+            outcome.status = SaveCopiesOutcome::Status::Duplicate;
+            outcome.message = kDuplicate;
+            return outcome;
         }
-        for (QSqlQuery &holder : holders)
-            holder.finish();
 
-        QSet<QString> stored;
-        QSqlQuery current = execSql(db,
-            QStringLiteral("SELECT TXMBH, JCYES FROM %1 WHERE SJHRK = ?").arg(tables.copies),
-            { titleKey });
-        QStringList dropped;
-        while (current.next()) {
-            const QString number = current.value(QStringLiteral("TXMBH")).toString();
-            stored.insert(number);
-            if (listed.contains(number))
-                continue;
-            if (current.value(QStringLiteral("JCYES")).toInt() != 0) {
-                outcome.status = SaveCopiesOutcome::Status::LentCopyRemoved;
-                outcome.message = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(number);
-                return outcome;
-            }
-            dropped << number;
+        const StoredCopies current = storedCopies(db, tables, titleKey, listed);
+        if (!current.lentDropped.isEmpty()) {
+            outcome.status = SaveCopiesOutcome::Status::LentCopyRemoved;
+            outcome.message
+                = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(current.lentDropped);
+            return outcome;
         }
-        current.finish();
-
-        QSqlQuery drop = prepared(
-            db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ? AND TXMBH = ?").arg(tables.copies));
-        for (const QString &number : dropped)
-            run(drop, { titleKey, number });
-
-        // A transferred record shares its key with its catalogue title: the numbers the
-        // other kind of copy holds under that key stay registered.
-        if (tables.others.isEmpty())
-            execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
-        else
-            execSql(db,
-                QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND NOT EXISTS (SELECT 1 "
-                               "FROM %1 O WHERE O.SJHRK = TSG_TXMCK.SJHRK AND O.TXMBH = "
-                               "TSG_TXMCK.TXMBH)")
-                    .arg(tables.others),
-                { titleKey });
-        QSqlQuery check = prepared(db,
-            QStringLiteral("INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) SELECT ?, ?, ? WHERE NOT "
-                           "EXISTS (SELECT 1 FROM TSG_TXMCK WHERE SJHRK = ? AND TXMBH = ?)"));
-        QSqlQuery update = prepared(db,
-            QStringLiteral("UPDATE %1 SET XH = ?, CFD = ? WHERE SJHRK = ? AND TXMBH = ?")
-                .arg(tables.copies));
-        QSqlQuery insert = prepared(db,
-            QStringLiteral("INSERT INTO %1 (CFD, SJHRK, XH, TXMBH, JCYES) VALUES (?, ?, ?, ?, ?)")
-                .arg(tables.copies));
-        for (int i = 0; i < copies.size(); ++i) {
-            const CopyEntry &copy = copies.at(i);
-            run(check, { titleKey, i + 1, copy.number, titleKey, copy.number });
-            // The lent flag of a stored copy belongs to lending and returning.
-            if (stored.contains(copy.number))
-                run(update, { i + 1, textValue(copy.location), titleKey, copy.number });
-            else
-                run(insert,
-                    { textValue(copy.location), titleKey, i + 1, copy.number, copy.lent ? 1 : 0 });
-        }
-        execSql(db, QStringLiteral("UPDATE %1 SET FBS = ? WHERE SJHRK = ?").arg(tables.records),
-            { int(copies.size()), titleKey });
+        writeCopyList(db, tables, titleKey, copies, current);
         transaction.commit();
     } catch (const DbError &error) {
         outcome.status = SaveCopiesOutcome::Status::Failed;

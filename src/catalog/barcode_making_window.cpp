@@ -105,25 +105,45 @@ Tformtsgtmgl::Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent)
 
 void Tformtsgtmgl::buildControls()
 {
+    buildTools();
+    buildGrid();
+    QGroupBox *current = buildCurrentBarcode();
+    QGroupBox *params = buildSettingsBox();
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setPlainText(tipLines().join(QLatin1Char('\n')));
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(current);
+    right->addWidget(params);
+    right->addWidget(Memo1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(DBGridtm, 1);
+    row->addLayout(right);
+    body()->addLayout(row);
+
+    onAction(DBGridtm->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &index) { DataSourcetmgl->setCurrentIndex(index.row()); });
+}
+
+void Tformtsgtmgl::buildTools()
+{
     ToolPanel *panel = toolPanel();
-    SpeedButtondr
-        = panel->addButton(QStringLiteral("导入文件"), {}, QStringLiteral("SpeedButtondr"));
+    SpeedButtondr = panel->addCommand(QStringLiteral("导入文件"), QStringLiteral("SpeedButtondr"),
+        this, &Tformtsgtmgl::SpeedButtondrClick);
     SpeedButtondr->setToolTip(QStringLiteral("导入条码编码文本文件"));
-    btnew = panel->addButton(QStringLiteral("增加"), {}, QStringLiteral("btnew"));
-    btdele = panel->addButton(QStringLiteral("删除"), {}, QStringLiteral("btdele"));
-    SpeedButtonPrint
-        = panel->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = panel->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    btnew = panel->addCommand(
+        QStringLiteral("增加"), QStringLiteral("btnew"), this, &Tformtsgtmgl::btnewClick);
+    btdele = panel->addCommand(
+        QStringLiteral("删除"), QStringLiteral("btdele"), this, &Tformtsgtmgl::btdeleClick);
+    SpeedButtonPrint = panel->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &Tformtsgtmgl::SpeedButtonPrintClick);
+    SpeedButtonHelp = panel->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = panel->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     panel->LayoutToolPanel();
-    onAction(SpeedButtondr, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtondrClick);
-    onAction(btnew, &QToolButton::clicked, this, &Tformtsgtmgl::btnewClick);
-    onAction(btdele, &QToolButton::clicked, this, &Tformtsgtmgl::btdeleClick);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtmgl::SpeedButtonPrintClick);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     PopupMenudele = new QMenu(this);
     QAction *ph = PopupMenudele->addAction(QStringLiteral("当前批号所有记录"));
@@ -132,8 +152,11 @@ void Tformtsgtmgl::buildControls()
     jl->setObjectName(QStringLiteral("Ndelejl"));
     onAction(ph, &QAction::triggered, this, &Tformtsgtmgl::NdelephClick);
     onAction(jl, &QAction::triggered, this, &Tformtsgtmgl::NdelejlClick);
+}
 
-    // The grid: batch, code and date of each row.
+// The grid: batch, code and date of each row, and the mapper that follows its current row.
+void Tformtsgtmgl::buildGrid()
+{
     DBGridtm = readOnlyGrid(this, {});
     DBGridtm->setModel(Tabletmgl);
     DBGridtm->verticalHeader()->hide();
@@ -159,8 +182,11 @@ void Tformtsgtmgl::buildControls()
 
     DataSourcetmgl = new QDataWidgetMapper(this);
     DataSourcetmgl->setModel(Tabletmgl);
+}
 
-    // The current code, drawn and as text.
+// The current code, drawn and as text.
+QGroupBox *Tformtsgtmgl::buildCurrentBarcode()
+{
     auto *current = new QGroupBox(QStringLiteral("当前条码"), this);
     auto *white = new QWidget(current);
     white->setAutoFillBackground(true);
@@ -177,7 +203,7 @@ void Tformtsgtmgl::buildControls()
     QFont font = DBTexttxm->font();
     font.setPixelSize(16);
     DBTexttxm->setFont(font);
-    const int txm = record.indexOf(QStringLiteral("TXM"));
+    const int txm = Tabletmgl->record().indexOf(QStringLiteral("TXM"));
     if (txm >= 0)
         DataSourcetmgl->addMapping(DBTexttxm, txm, "text");
     auto *currentLayout = new QVBoxLayout(current);
@@ -191,8 +217,11 @@ void Tformtsgtmgl::buildControls()
     currentLayout->addWidget(LabelBarcodeProblem);
     onAction(DataSourcetmgl, &QDataWidgetMapper::currentIndexChanged, this,
         &Tformtsgtmgl::showBarcodeProblem);
+    return current;
+}
 
-    // The settings.
+QGroupBox *Tformtsgtmgl::buildSettingsBox()
+{
     auto *params = new QGroupBox(QStringLiteral("条码参数"), this);
     ComboBoxbz = new QComboBox(params);
     ComboBoxbz->addItems(symbologyNames());
@@ -220,23 +249,7 @@ void Tformtsgtmgl::buildControls()
     for (QWidget *w : std::initializer_list<QWidget *> {
              ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
         enter->watch(w);
-
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(tipLines().join(QLatin1Char('\n')));
-
-    auto *right = new QVBoxLayout;
-    right->addWidget(current);
-    right->addWidget(params);
-    right->addWidget(Memo1);
-    auto *row = new QHBoxLayout;
-    row->addWidget(DBGridtm, 1);
-    row->addLayout(right);
-    body()->addLayout(row);
-
-    onAction(DBGridtm->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this](const QModelIndex &index) { DataSourcetmgl->setCurrentIndex(index.row()); });
+    return params;
 }
 
 BarcodeMakingSettings Tformtsgtmgl::settings() const

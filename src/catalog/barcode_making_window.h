@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QDataWidgetMapper;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -86,6 +87,10 @@ protected:
 
 private:
     void buildControls();
+    void buildTools();
+    void buildGrid();
+    QGroupBox *buildCurrentBarcode();
+    QGroupBox *buildSettingsBox();
     // Reads the pool again and makes the row holding `code` current (else `row`).
     void refresh(int row, const QString &code = {});
 

@@ -42,31 +42,8 @@ TFormtsgtmglr::TFormtsgtmglr(
     ComboBoxpage = new QComboBox(this);
     ComboBoxpage->addItems(sheetPaperCaptions());
 
-    auto *direction = new QGroupBox(QStringLiteral("打印方向"), this);
-    auto *directionLayout = new QVBoxLayout(direction);
-    RadioGroupfx = new QButtonGroup(this);
-    const QStringList orientations = sheetOrientationCaptions();
-    for (int i = 0; i < orientations.size(); ++i) {
-        auto *button = new QRadioButton(orientations.at(i), direction);
-        RadioGroupfx->addButton(button, i);
-        directionLayout->addWidget(button);
-    }
-
-    auto *condition = new QGroupBox(QStringLiteral("打印条件"), this);
-    auto *conditionLayout = new QFormLayout(condition);
-    RadioGroupdytj = new QButtonGroup(this);
-    ComboBoxph = new QComboBox(condition);
-    Edittmh = new QLineEdit(condition);
-    Edittmh->setReadOnly(true);
-    Edittmscl = new QLineEdit(condition);
-    setUpCodeField(Edittmscl, 0, CodeChars::DigitsAndDash);
-    const char *conditions[] = { "选中批号", "当前条码", "指定范围" };
-    QWidget *fields[] = { ComboBoxph, Edittmh, Edittmscl };
-    for (int i = 0; i < 3; ++i) {
-        auto *button = new QRadioButton(QString::fromUtf8(conditions[i]), condition);
-        RadioGroupdytj->addButton(button, i);
-        conditionLayout->addRow(button, fields[i]);
-    }
+    QGroupBox *direction = buildDirectionBox();
+    QGroupBox *condition = buildConditionBox();
 
     BitBtnPreview = new QPushButton(QStringLiteral("预览"), this);
     BitBtnPrint = new QPushButton(QStringLiteral("打印"), this);
@@ -97,8 +74,54 @@ TFormtsgtmglr::TFormtsgtmglr(
              MaskEdittop, MaskEditLeft, ComboBoxpage, Edittmscl })
         enter->watch(w);
 
+    showSavedLayout();
+
+    onAction(RadioGroupdytj, &QButtonGroup::idClicked, this, &TFormtsgtmglr::conditionChanged);
+    onAction(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::EdittmsclExit);
+    onAction(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
+    onAction(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
+    onAction(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QGroupBox *TFormtsgtmglr::buildDirectionBox()
+{
+    auto *direction = new QGroupBox(QStringLiteral("打印方向"), this);
+    auto *directionLayout = new QVBoxLayout(direction);
+    RadioGroupfx = new QButtonGroup(this);
+    const QStringList orientations = sheetOrientationCaptions();
+    for (int i = 0; i < orientations.size(); ++i) {
+        auto *button = new QRadioButton(orientations.at(i), direction);
+        RadioGroupfx->addButton(button, i);
+        directionLayout->addWidget(button);
+    }
+    return direction;
+}
+
+// Which codes: the chosen batch, the current code, or a range typed.
+QGroupBox *TFormtsgtmglr::buildConditionBox()
+{
+    auto *condition = new QGroupBox(QStringLiteral("打印条件"), this);
+    auto *conditionLayout = new QFormLayout(condition);
+    RadioGroupdytj = new QButtonGroup(this);
+    ComboBoxph = new QComboBox(condition);
+    Edittmh = new QLineEdit(condition);
+    Edittmh->setReadOnly(true);
+    Edittmscl = new QLineEdit(condition);
+    setUpCodeField(Edittmscl, 0, CodeChars::DigitsAndDash);
+    const char *conditions[] = { "选中批号", "当前条码", "指定范围" };
+    QWidget *fields[] = { ComboBoxph, Edittmh, Edittmscl };
+    for (int i = 0; i < 3; ++i) {
+        auto *button = new QRadioButton(QString::fromUtf8(conditions[i]), condition);
+        RadioGroupdytj->addButton(button, i);
+        conditionLayout->addRow(button, fields[i]);
+    }
+    return condition;
+}
+
+void TFormtsgtmglr::showSavedLayout()
+{
     // The layout kept from the last time.
-    const BarcodeSheetLayout sheet = readSheetLayout(pubDir);
+    const BarcodeSheetLayout sheet = readSheetLayout(m_pubDir);
     MaskEdittmhgs->setValue(sheet.perRow);
     MaskEdittmljj->setValue(sheet.columnGapMm);
     MaskEdithjj->setValue(sheet.rowGapMm);
@@ -108,20 +131,14 @@ TFormtsgtmglr::TFormtsgtmglr(
     RadioGroupfx->button(sheet.landscape ? 1 : 0)->setChecked(true);
 
     // The batches of the pool, the current one chosen.
-    QSqlQuery q = execSql(db, QStringLiteral("select distinct ph from TSGTMGL order by ph"));
+    QSqlQuery q = execSql(m_db, QStringLiteral("select distinct ph from TSGTMGL order by ph"));
     while (q.next())
         ComboBoxph->addItem(q.value(QStringLiteral("ph")).toString());
-    ComboBoxph->setCurrentIndex(ComboBoxph->findText(source.currentBatch));
-    Edittmh->setText(source.currentCode);
+    ComboBoxph->setCurrentIndex(ComboBoxph->findText(m_source.currentBatch));
+    Edittmh->setText(m_source.currentCode);
     Edittmscl->clear();
     RadioGroupdytj->button(0)->setChecked(true);
     conditionChanged();
-
-    onAction(RadioGroupdytj, &QButtonGroup::idClicked, this, &TFormtsgtmglr::conditionChanged);
-    onAction(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::EdittmsclExit);
-    onAction(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
-    onAction(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
-    onAction(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void TFormtsgtmglr::conditionChanged()

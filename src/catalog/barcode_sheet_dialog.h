@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -62,6 +63,9 @@ public:
     PreviewHandle &preview() { return m_preview; }
 
 private:
+    QGroupBox *buildDirectionBox();
+    QGroupBox *buildConditionBox();
+    void showSavedLayout();
     void conditionChanged();
     // The sheet for the current choices; an error is told to the operator.
     bool buildSheet(report::Document *document);

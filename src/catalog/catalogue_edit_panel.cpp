@@ -61,6 +61,24 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
 
+    makeEditors();
+    placeEditors();
+    for (int i = 1; i < m_order.size(); ++i)
+        setTabOrder(m_order.at(i - 1), m_order.at(i));
+    grid->setRowStretch(grid->rowCount(), 1);
+
+    limitTyping();
+    auto *enter = new EnterMovesFocus(this);
+    for (QWidget *editor : std::as_const(m_order))
+        if (editor != DBEdit5)
+            enter->watch(editor);
+
+    wirePickers();
+}
+
+// The editors in their Tab order; the pickers' "..." buttons.
+void CatalogueEditPanel::makeEditors()
+{
     DBEdit9 = lineEdit(this);
     DBEditFLH = lineEdit(this);
     DBEditPJH = lineEdit(this);
@@ -105,7 +123,10 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
     Button4 = newPickerButton(this);
     Button_KB = newPickerButton(this);
     Button2 = newPickerButton(this);
+}
 
+void CatalogueEditPanel::placeEditors()
+{
     addControl(QStringLiteral("DGRQ"), QStringLiteral("到馆日期"), DBEdit9);
     addControl(QStringLiteral("FLH"), QStringLiteral("分类号"), DBEditFLH);
     addControl(QStringLiteral("PJH"), QStringLiteral("排架号"), DBEditPJH);
@@ -134,12 +155,12 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
     addControl(QStringLiteral("ZTC"), QStringLiteral("主题词"), DBEdit24);
     addControl(QStringLiteral("BMRQ"), QStringLiteral("编目时间"), DBEdit22);
     addControl(QStringLiteral("FBS"), QStringLiteral("复本数"), DBEdit21);
-    for (int i = 1; i < m_order.size(); ++i)
-        setTabOrder(m_order.at(i - 1), m_order.at(i));
-    grid->setRowStretch(grid->rowCount(), 1);
+}
 
+void CatalogueEditPanel::limitTyping()
+{
     // Text fields take at most their dictionary length in GBK bytes.
-    const GridDictionary dictionary = GridDictionary::load(db, QStringLiteral("TSG_TSGC"));
+    const GridDictionary dictionary = GridDictionary::load(m_db, QStringLiteral("TSG_TSGC"));
     for (auto it = m_editors.constBegin(); it != m_editors.constEnd(); ++it) {
         auto *edit = qobject_cast<QLineEdit *>(it.value());
         const auto field = dictionary.find(it.key());
@@ -149,12 +170,10 @@ CatalogueEditPanel::CatalogueEditPanel(const AppState &state, QSqlDatabase db, Q
     }
     // A price with letters in it would otherwise be saved as no price at all.
     DBEdit18->setValidator(newMoneyValidator(DBEdit18));
+}
 
-    auto *enter = new EnterMovesFocus(this);
-    for (QWidget *editor : std::as_const(m_order))
-        if (editor != DBEdit5)
-            enter->watch(editor);
-
+void CatalogueEditPanel::wirePickers()
+{
     onAction(Button4, &QToolButton::clicked, this, [this] {
         pick(QStringLiteral("WXLX"), QStringLiteral("文献类型"), QStringLiteral("WXLX"), false,
             DBEditkb);

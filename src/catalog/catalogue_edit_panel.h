@@ -96,6 +96,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeEditors();
+    void placeEditors();
+    void limitTyping();
+    void wirePickers();
     void addControl(
         const QString &field, const QString &label, QWidget *editor, QToolButton *picker = nullptr);
     void pick(const QString &field, const QString &caption, const QString &category, bool code,

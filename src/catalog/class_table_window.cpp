@@ -50,56 +50,8 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     setLogsActivity(false);
     setHelpContext(91008);
 
-    ToolPanel *panel = toolPanel();
-    SpeedButtonedit
-        = panel->addButton(QStringLiteral("编辑"), {}, QStringLiteral("SpeedButtonedit"));
-    SpeedButtonedit->setToolTip(QStringLiteral("修改"));
-    SpeedButtonedit->setCheckable(true);
-    SpeedButtondelet
-        = panel->addButton(QStringLiteral("删除"), {}, QStringLiteral("SpeedButtondelet"));
-    SpeedButtonLocate
-        = panel->addButton(QStringLiteral("定位"), {}, QStringLiteral("SpeedButtonLocate"));
-    SpeedButtonLocate->setToolTip(QStringLiteral("定位查找"));
-    SpeedButtonPrint
-        = panel->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = panel->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = panel->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
-    panel->LayoutToolPanel();
-    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtoneditClick);
-    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtondeletClick);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonPrintClick);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    onAction(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtslm::SpeedButtonLocateClick);
-
-    PopupMenu1 = new QMenu(this);
-    QAction *edit
-        = PopupMenu1->addAction(QStringLiteral("修改"), this, &TFormtsgtslm::SpeedButtoneditClick);
-    edit->setShortcut(Qt::Key_F2);
-    QAction *remove
-        = PopupMenu1->addAction(QStringLiteral("删除"), this, &TFormtsgtslm::SpeedButtondeletClick);
-    remove->setShortcut(Qt::CTRL | Qt::Key_Delete);
-    QAction *locate = PopupMenu1->addAction(
-        QStringLiteral("定位查找"), this, &TFormtsgtslm::SpeedButtonLocateClick);
-    locate->setShortcut(Qt::Key_F3);
-    QAction *print
-        = PopupMenu1->addAction(QStringLiteral("打印"), this, &TFormtsgtslm::SpeedButtonPrintClick);
-    for (QAction *action : { edit, remove, locate, print }) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    onAction(PopupMenu1, &QMenu::aboutToShow, this, [=, this] {
-        edit->setEnabled(SpeedButtonedit->isEnabled());
-        remove->setEnabled(SpeedButtondelet->isEnabled());
-        locate->setEnabled(SpeedButtonLocate->isEnabled());
-        print->setEnabled(SpeedButtonPrint->isEnabled());
-    });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    onAction(this, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
-
+    buildTools();
+    buildPopupMenu();
     TreeViewlmb = new QTreeView(this);
     TreeViewlmb->setHeaderHidden(true);
     TreeViewlmb->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -137,6 +89,63 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     splitter->setSizes({ 260, 540 });
     resize(820, 560);
 
+    wireViews();
+    updateButtons();
+}
+
+void TFormtsgtslm::buildTools()
+{
+    ToolPanel *panel = toolPanel();
+    SpeedButtonedit = panel->addCommand(QStringLiteral("编辑"), QStringLiteral("SpeedButtonedit"),
+        this, &TFormtsgtslm::SpeedButtoneditClick);
+    SpeedButtonedit->setToolTip(QStringLiteral("修改"));
+    SpeedButtonedit->setCheckable(true);
+    SpeedButtondelet = panel->addCommand(QStringLiteral("删除"), QStringLiteral("SpeedButtondelet"),
+        this, &TFormtsgtslm::SpeedButtondeletClick);
+    SpeedButtonLocate = panel->addCommand(QStringLiteral("定位"),
+        QStringLiteral("SpeedButtonLocate"), this, &TFormtsgtslm::SpeedButtonLocateClick);
+    SpeedButtonLocate->setToolTip(QStringLiteral("定位查找"));
+    SpeedButtonPrint = panel->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &TFormtsgtslm::SpeedButtonPrintClick);
+    SpeedButtonHelp = panel->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = panel->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
+    panel->LayoutToolPanel();
+}
+
+// The commands again on the right button, with their keys; each enabled as its button is.
+void TFormtsgtslm::buildPopupMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    QAction *edit
+        = PopupMenu1->addAction(QStringLiteral("修改"), this, &TFormtsgtslm::SpeedButtoneditClick);
+    edit->setShortcut(Qt::Key_F2);
+    QAction *remove
+        = PopupMenu1->addAction(QStringLiteral("删除"), this, &TFormtsgtslm::SpeedButtondeletClick);
+    remove->setShortcut(Qt::CTRL | Qt::Key_Delete);
+    QAction *locate = PopupMenu1->addAction(
+        QStringLiteral("定位查找"), this, &TFormtsgtslm::SpeedButtonLocateClick);
+    locate->setShortcut(Qt::Key_F3);
+    QAction *print
+        = PopupMenu1->addAction(QStringLiteral("打印"), this, &TFormtsgtslm::SpeedButtonPrintClick);
+    for (QAction *action : { edit, remove, locate, print }) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    onAction(PopupMenu1, &QMenu::aboutToShow, this, [=, this] {
+        edit->setEnabled(SpeedButtonedit->isEnabled());
+        remove->setEnabled(SpeedButtondelet->isEnabled());
+        locate->setEnabled(SpeedButtonLocate->isEnabled());
+        print->setEnabled(SpeedButtonPrint->isEnabled());
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    onAction(this, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+}
+
+void TFormtsgtslm::wireViews()
+{
     onAction(TreeViewlmb->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &index) { selectNode(m_tree->model()->itemFromIndex(index)); });
     onAction(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -151,7 +160,6 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
                         cancelEdit();
                 });
         });
-    updateButtons();
 }
 
 TFormtsgtslm::~TFormtsgtslm()

@@ -62,6 +62,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildTools();
+    void buildPopupMenu();
+    void wireViews();
     void setFilter();
     void updateButtons();
     void rowChanged(const QModelIndex &current, const QModelIndex &previous);

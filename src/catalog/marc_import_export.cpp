@@ -303,6 +303,35 @@ QString marcImportRolledBackMessage(const QString &engineText)
         + engineText;
 }
 
+namespace {
+
+// Column names are this program's own; every value is bound.
+QSqlQuery catalogInsert(QSqlDatabase db, const QStringList &columns)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery insert(db);
+    if (!insert.prepare(
+            QStringLiteral("INSERT INTO TSG_TSGC (%1) VALUES (%2)")
+                .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+        throw DbError(insert.lastError());
+    return insert;
+}
+
+void insertRow(QSqlQuery &insert, const QStringList &columns, const CatalogRow &row)
+{
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QVariant value = row.value(columns.at(i));
+        insert.bindValue(
+            int(i), value.typeId() == QMetaType::QString ? textValue(value.toString()) : value);
+    }
+    if (!insert.exec())
+        throw DbError(insert.lastError());
+}
+
+} // namespace
+
 MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const AppState &state,
     const Clock &clock, const std::function<void(int)> &progress)
 {
@@ -311,18 +340,10 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
     const QHash<QString, int> widths = catalogWidths(db);
     const QStringList &columns = importColumns();
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
 
     MarcImportResult result;
     Transaction transaction(db);
-    QSqlQuery insert(db);
-    // Column names are this program's own; every value is bound.
-    if (!insert.prepare(
-            QStringLiteral("INSERT INTO TSG_TSGC (%1) VALUES (%2)")
-                .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw DbError(insert.lastError());
+    QSqlQuery insert = catalogInsert(db, columns);
     const QString workDate = dateText(state.WorkDate);
 
     MarcRecordReader reader(file);
@@ -376,14 +397,7 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         row.insert(QStringLiteral("XSZR"), false);
         row.insert(QStringLiteral("DGRQ"), workDate);
         row.insert(QStringLiteral("BMRQ"), workDate);
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            const QString &column = columns.at(i);
-            const QVariant value = row.value(column);
-            insert.bindValue(
-                int(i), value.typeId() == QMetaType::QString ? textValue(value.toString()) : value);
-        }
-        if (!insert.exec())
-            throw DbError(insert.lastError());
+        insertRow(insert, columns, row);
         ++result.imported;
     }
     if (reader.failed())

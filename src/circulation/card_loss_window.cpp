@@ -36,12 +36,14 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
 {
     setHelpContext(kCardLossHelpContext);
     ToolPanel *tools = toolPanel();
-    lossButton = tools->addButton(QStringLiteral("挂失"),
-        QIcon::fromTheme(QStringLiteral("dialog-warning")), QStringLiteral("SpeedButtongs"));
-    recoveryButton = tools->addButton(QStringLiteral("恢复"),
-        QIcon::fromTheme(QStringLiteral("edit-undo")), QStringLiteral("SpeedButtonhf"));
-    queryButton = tools->addButton(QStringLiteral("查询"),
-        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtoncx"));
+    lossButton = tools->addCommand(
+        QStringLiteral("挂失"), QStringLiteral("SpeedButtongs"), this,
+        [this] { start(CardAction::Loss); }, QIcon::fromTheme(QStringLiteral("dialog-warning")));
+    recoveryButton = tools->addCommand(
+        QStringLiteral("恢复"), QStringLiteral("SpeedButtonhf"), this,
+        [this] { start(CardAction::Recovery); }, QIcon::fromTheme(QStringLiteral("edit-undo")));
+    queryButton = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this,
+        &Tformtsgdzgs::query, QIcon::fromTheme(QStringLiteral("edit-find")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
     readerPanel = new QWidget(this);
@@ -71,9 +73,6 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     promptTimer->setInterval(1000);
     m_query = new QSqlQueryModel(this);
 
-    onAction(lossButton, &QToolButton::clicked, this, [this] { start(CardAction::Loss); });
-    onAction(recoveryButton, &QToolButton::clicked, this, [this] { start(CardAction::Recovery); });
-    onAction(queryButton, &QToolButton::clicked, this, &Tformtsgdzgs::query);
     onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzgs::writeFlag);
     onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzgs::cancel);
     onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzgs::checkCard);

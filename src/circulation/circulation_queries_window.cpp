@@ -94,34 +94,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     , m_db(db)
 {
     setHelpContext(kCirculationQueriesHelpContext);
-    ToolPanel *tools = toolPanel();
-    SpeedButtonzx = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonzx"));
-    SpeedButtonSetOrd
-        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
-    SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonmx = tools->addButton(QStringLiteral("明细"), {}, QStringLiteral("SpeedButtonmx"));
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
-    tools->LayoutToolPanel();
-    onAction(SpeedButtonzx, &QToolButton::clicked, this, &Tformtsgtsltcx::search);
-    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &Tformtsgtsltcx::setOrder);
-    onAction(SpeedButtonmx, &QToolButton::clicked, this, &Tformtsgtsltcx::showDetail);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgtsltcx::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
-             std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
-        auto *action = new QAction(this);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        onAction(action, &QAction::triggered, this, slot);
-        addAction(action);
-    }
-
+    buildTools();
     m_readers = new ComputedGridModel(db, this);
     m_titles = new ComputedGridModel(db, this);
     m_lent = new QSqlQueryModel(this);
@@ -143,8 +116,43 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     layout()->addWidget(status.bar);
     resize(800, 500);
 
-    auto read = [&](const QString &key) {
-        return ReadPubIniString(state.PubDir, kSettingsFileName, kCirculationQueriesSection, key);
+    showSavedLayout();
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
+}
+
+// The commands, and their function keys.
+void Tformtsgtsltcx::buildTools()
+{
+    ToolPanel *tools = toolPanel();
+    SpeedButtonzx = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtonzx"), this, &Tformtsgtsltcx::search);
+    SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
+        QStringLiteral("SpeedButtonSetOrd"), this, &Tformtsgtsltcx::setOrder);
+    SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonmx = tools->addCommand(
+        QStringLiteral("明细"), QStringLiteral("SpeedButtonmx"), this, &Tformtsgtsltcx::showDetail);
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &Tformtsgtsltcx::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
+    tools->LayoutToolPanel();
+    for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
+             std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
+        auto *action = new QAction(this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        onAction(action, &QAction::triggered, this, slot);
+        addAction(action);
+    }
+}
+
+// The orders and the columns saved last time.
+void Tformtsgtsltcx::showSavedLayout()
+{
+    auto read = [this](const QString &key) {
+        return ReadPubIniString(m_state.PubDir, kSettingsFileName, kCirculationQueriesSection, key);
     };
     m_orders[0]
         = SortOrder { read(QStringLiteral("OrderLinedz")), read(QStringLiteral("OrderTextdz")) };
@@ -152,7 +160,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
         = SortOrder { read(QStringLiteral("OrderLinesm")), read(QStringLiteral("OrderTextsm")) };
     StatusBar1[2]->setText(m_orders[0].text);
 
-    const IniFile ini(state.settingsFile());
+    const IniFile ini(m_state.settingsFile());
     const QList<GridColumn> designs[3] = {
         design({ QStringLiteral("ZJNO"), QStringLiteral("READNAME"), QStringLiteral("READLX"),
             QStringLiteral("BMNAME"), QStringLiteral("JSZS"), QStringLiteral("SENDDATE"),
@@ -170,7 +178,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
         const TabInfo &info = tabInfo(tab);
         m_columns[tab] = layoutGridColumns(
             ini.readString(kCirculationQueriesSection + info.suffix, kLayoutKey), designs[tab],
-            GridDictionary::load(db, info.table),
+            GridDictionary::load(m_db, info.table),
             // The grids are not laid out before the window shows.
             qMax(gridOf(Tab(tab))->width(), width() - 30));
     }
@@ -180,8 +188,6 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     retitle(m_columns[LentCopies], QStringLiteral("TXMBH"), QStringLiteral("条形码"));
     for (int tab = Readers; tab <= LentCopies; ++tab)
         showEmptyList(Tab(tab));
-
-    onAction(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
 }
 
 Tformtsgtsltcx::~Tformtsgtsltcx()

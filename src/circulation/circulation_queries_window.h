@@ -54,6 +54,8 @@ public:
     void activated() override;
 
 private:
+    void buildTools();
+    void showSavedLayout();
     Tab currentTab() const;
     QTableView *gridOf(Tab tab) const;
     QSqlQueryModel *modelOf(Tab tab) const;

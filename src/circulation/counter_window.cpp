@@ -90,12 +90,9 @@ void CounterWindow::addConfirmButtons(QWidget *parent, QHBoxLayout *row,
 
 void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **close)
 {
-    *help = toolPanel()->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    *close = toolPanel()->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
-    onAction(*help, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(*close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    *help = helpAndClose.help;
+    *close = helpAndClose.close;
 }
 
 QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,

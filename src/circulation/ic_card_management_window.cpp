@@ -39,18 +39,17 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
 {
     setHelpContext(kIcCardManagementHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtoncsh = tools->addButton(QStringLiteral("初始化"),
-        QIcon::fromTheme(QStringLiteral("document-new")), QStringLiteral("SpeedButtoncsh"));
-    SpeedButtonkfx = tools->addButton(QStringLiteral("卡发行"),
-        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonkfx"));
-    SpeedButton1 = tools->addButton(QStringLiteral("读卡"),
-        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButton1"));
-    SpeedButtonpass = tools->addButton(QStringLiteral("密码"),
-        QIcon::fromTheme(QStringLiteral("dialog-password")), QStringLiteral("SpeedButtonpass"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    SpeedButtoncsh = tools->addCommand(QStringLiteral("初始化"), QStringLiteral("SpeedButtoncsh"),
+        this, &Tformtsgickgl::prepareCards, QIcon::fromTheme(QStringLiteral("document-new")));
+    SpeedButtonkfx = tools->addCommand(QStringLiteral("卡发行"), QStringLiteral("SpeedButtonkfx"),
+        this, &Tformtsgickgl::issueCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+    SpeedButton1 = tools->addCommand(QStringLiteral("读卡"), QStringLiteral("SpeedButton1"), this,
+        &Tformtsgickgl::readCard, QIcon::fromTheme(QStringLiteral("edit-find")));
+    SpeedButtonpass = tools->addCommand(QStringLiteral("密码"), QStringLiteral("SpeedButtonpass"),
+        this, &Tformtsgickgl::editCodes, QIcon::fromTheme(QStringLiteral("dialog-password")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
 
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
@@ -77,12 +76,6 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     StatusBar1 = makeStatusPanels(this, 0).bar;
     layout()->addWidget(StatusBar1);
 
-    onAction(SpeedButtoncsh, &QToolButton::clicked, this, &Tformtsgickgl::prepareCards);
-    onAction(SpeedButtonkfx, &QToolButton::clicked, this, &Tformtsgickgl::issueCard);
-    onAction(SpeedButton1, &QToolButton::clicked, this, &Tformtsgickgl::readCard);
-    onAction(SpeedButtonpass, &QToolButton::clicked, this, &Tformtsgickgl::editCodes);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     onAction(TreeView1, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *item) { selectDepartment(item); });
 

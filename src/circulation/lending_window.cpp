@@ -53,20 +53,46 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
 {
     setHelpContext(kLendingHelpContext);
     ToolPanel *tools = toolPanel();
-    lendButton = tools->addButton(QStringLiteral("借书"),
-        QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("SpeedButtonjs"));
-    icCardButton = tools->addButton(QStringLiteral("IC卡借书"),
-        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicjs"));
-    loansButton = tools->addButton(QStringLiteral("信息"),
-        QIcon::fromTheme(QStringLiteral("document-properties")),
-        QStringLiteral("SpeedButtonbwinfo"));
+    lendButton = tools->addCommand(QStringLiteral("借书"), QStringLiteral("SpeedButtonjs"), this,
+        &Tformtsgdzjs::startReader, QIcon::fromTheme(QStringLiteral("go-next")));
+    icCardButton = tools->addCommand(QStringLiteral("IC卡借书"), QStringLiteral("SpeedButtonicjs"),
+        this, &Tformtsgdzjs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+    loansButton = tools->addCommand(QStringLiteral("信息"), QStringLiteral("SpeedButtonbwinfo"),
+        this, &Tformtsgdzjs::listLoans, QIcon::fromTheme(QStringLiteral("document-properties")));
     loansButton->setToolTip(QStringLiteral("读者借书清单"));
-    feesButton = tools->addButton(QStringLiteral("费用"),
-        QIcon::fromTheme(QStringLiteral("accessories-calculator")),
-        QStringLiteral("SpeedButtonmyinfo"));
+    feesButton = tools->addCommand(QStringLiteral("费用"), QStringLiteral("SpeedButtonmyinfo"),
+        this, &Tformtsgdzjs::listFees, QIcon::fromTheme(QStringLiteral("accessories-calculator")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
     icCardButton->setEnabled(m_cardReader->isOpen());
 
+    buildReaderPanel();
+    buildCopyPanel();
+    auto *buttons = new QHBoxLayout;
+    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
+    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
+    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
+
+    body()->addWidget(readerPanel);
+    body()->addWidget(copyPanel);
+    body()->addLayout(buttons);
+    statusBar = makeStatusPanels(this, 0).bar;
+    layout()->addWidget(statusBar);
+
+    wireScans();
+    loansButton->setEnabled(false);
+    feesButton->setEnabled(false);
+    readerPanel->setEnabled(false);
+    copyPanel->setEnabled(false);
+    confirmButton->setEnabled(false);
+    cancelButton->setEnabled(false);
+    tools->LayoutToolPanel(false);
+    resize(560, 560);
+}
+
+// The reader of the card: name, kind, department and what he may still borrow.
+void Tformtsgdzjs::buildReaderPanel()
+{
     readerPanel = new QWidget(this);
     readerPanel->setObjectName(QStringLiteral("Panel4"));
     QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
@@ -83,7 +109,11 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     counts->addWidget(heldCountEdit);
     counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
     readerForm->addRow(QStringLiteral("允许借书"), counts);
+}
 
+// The copy of the barcode and the loan it would make.
+void Tformtsgdzjs::buildCopyPanel()
+{
     copyPanel = new QWidget(this);
     copyPanel->setObjectName(QStringLiteral("Panel3"));
     auto *copyForm = new QFormLayout(copyPanel);
@@ -95,23 +125,10 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     classNumberEdit = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
     copiesEdit = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
     publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
+}
 
-    auto *buttons = new QHBoxLayout;
-    addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
-    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
-    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
-    bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
-
-    body()->addWidget(readerPanel);
-    body()->addWidget(copyPanel);
-    body()->addLayout(buttons);
-    statusBar = makeStatusPanels(this, 0).bar;
-    layout()->addWidget(statusBar);
-
-    onAction(lendButton, &QToolButton::clicked, this, &Tformtsgdzjs::startReader);
-    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgdzjs::readerByIcCard);
-    onAction(loansButton, &QToolButton::clicked, this, &Tformtsgdzjs::listLoans);
-    onAction(feesButton, &QToolButton::clicked, this, &Tformtsgdzjs::listFees);
+void Tformtsgdzjs::wireScans()
+{
     onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
     onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
@@ -144,15 +161,6 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
             cancelButton->setFocus();
     });
     onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
-
-    loansButton->setEnabled(false);
-    feesButton->setEnabled(false);
-    readerPanel->setEnabled(false);
-    copyPanel->setEnabled(false);
-    confirmButton->setEnabled(false);
-    cancelButton->setEnabled(false);
-    tools->LayoutToolPanel(false);
-    resize(560, 560);
 }
 
 Tformtsgdzjs::~Tformtsgdzjs() = default;

@@ -62,6 +62,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildReaderPanel();
+    void buildCopyPanel();
+    void wireScans();
     void showReader(bool shown);
     // A reader at his total limit: both panels and buttons off, his boxes cleared.
     void backToIdle();

@@ -137,23 +137,18 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
 {
     setHelpContext(kOverdueNoticesHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonSearch
-        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonSearch"));
-    SpeedButtonSetOrd
-        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonSearch = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtonSearch"), this, &TFormtsgjsch::search);
+    SpeedButtonSetOrd = tools->addCommand(
+        QStringLiteral("排序"), QStringLiteral("SpeedButtonSetOrd"), this, &TFormtsgjsch::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgjsch::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    onAction(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgjsch::search);
-    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgjsch::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgjsch::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     auto *panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));

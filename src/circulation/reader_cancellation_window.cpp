@@ -31,15 +31,18 @@ Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
 {
     setHelpContext(94003);
     ToolPanel *tools = toolPanel();
-    SpeedButton2 = tools->addButton(QStringLiteral("注销选择"), {}, QStringLiteral("SpeedButton2"));
-    SpeedButtonhf
-        = tools->addButton(QStringLiteral("取消选择"), {}, QStringLiteral("SpeedButtonhf"));
-    SpeedButton1 = tools->addButton(QStringLiteral("全部注销"), {}, QStringLiteral("SpeedButton1"));
-    SpeedButton3 = tools->addButton(QStringLiteral("单个注销"), {}, QStringLiteral("SpeedButton3"));
-    QToolButton *help
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    QToolButton *close
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButton2 = tools->addCommand(QStringLiteral("注销选择"), QStringLiteral("SpeedButton2"),
+        this, &Tformtsgdzzx::selectReaders);
+    SpeedButtonhf = tools->addCommand(QStringLiteral("取消选择"), QStringLiteral("SpeedButtonhf"),
+        this, &Tformtsgdzzx::dropSelection);
+    SpeedButton1 = tools->addCommand(
+        QStringLiteral("全部注销"), QStringLiteral("SpeedButton1"), this, &Tformtsgdzzx::cancelAll);
+    SpeedButton3 = tools->addCommand(
+        QStringLiteral("单个注销"), QStringLiteral("SpeedButton3"), this, &Tformtsgdzzx::cancelOne);
+    tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this,
+        &FeatureWindow::closeWindow);
     tools->LayoutToolPanel(false);
 
     PageControl1 = new QTabWidget(this);
@@ -78,12 +81,6 @@ Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
     StatusBar1 = makeStatusPanels(this, 0).bar;
     body()->addWidget(StatusBar1);
 
-    onAction(SpeedButton2, &QToolButton::clicked, this, &Tformtsgdzzx::selectReaders);
-    onAction(SpeedButtonhf, &QToolButton::clicked, this, &Tformtsgdzzx::dropSelection);
-    onAction(SpeedButton1, &QToolButton::clicked, this, &Tformtsgdzzx::cancelAll);
-    onAction(SpeedButton3, &QToolButton::clicked, this, &Tformtsgdzzx::cancelOne);
-    onAction(help, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(close, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &Tformtsgdzzx::showCurrent);
     setHasSelection(false);

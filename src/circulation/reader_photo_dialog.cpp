@@ -78,6 +78,37 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
     mybox1->setPen(QPen(Qt::yellow));
     top->addWidget(ScrollBox1, 1);
 
+    QVBoxLayout *side = buildSidePanel();
+    top->addLayout(side);
+    main->addLayout(top, 1);
+
+    QHBoxLayout *bottom = buildBottomRow(readerName);
+    main->addLayout(bottom);
+
+    m_view.frame = QRect(0, 0, kPhotoWidth, kPhotoHeight);
+    m_view.viewSize = ScrollBox1->minimumSize();
+    onAction(BitBtn1, &QPushButton::clicked, this, &TFormnewzbgl::choosePicture);
+    onAction(BitBtn3, &QPushButton::clicked, this, &TFormnewzbgl::confirm);
+    onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    onAction(Panel7, &QPushButton::clicked, this, &TFormnewzbgl::chooseColour);
+    onAction(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v >= 1)
+            setFrameSize(QSize(v, m_view.frame.height()));
+    });
+    onAction(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v >= 1)
+            setFrameSize(QSize(m_view.frame.width(), v));
+    });
+    addMoveKeys();
+    // The frame (or the picture) follows a drag with the mouse.
+    ScrollBox1->installEventFilter(this);
+    ScrollBox1->setCursor(Qt::SizeAllCursor);
+    refresh();
+}
+
+// The crop as it will be kept, how the arrows move, the crop frame's size and colour.
+QVBoxLayout *TFormnewzbgl::buildSidePanel()
+{
     auto *side = new QVBoxLayout;
     Image2 = new QLabel(this);
     Image2->setFixedSize(kPhotoWidth, kPhotoHeight);
@@ -109,9 +140,11 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
     BitBtn1 = new QPushButton(QStringLiteral("装入图形"), this);
     side->addWidget(BitBtn1);
     side->addStretch();
-    top->addLayout(side);
-    main->addLayout(top, 1);
+    return side;
+}
 
+QHBoxLayout *TFormnewzbgl::buildBottomRow(const QString &readerName)
+{
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("读者姓名")));
     DBEditdzxm = new QLineEdit(readerName, this);
@@ -124,22 +157,11 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
     BitBtn2->setAutoDefault(false);
     bottom->addWidget(BitBtn3);
     bottom->addWidget(BitBtn2);
-    main->addLayout(bottom);
+    return bottom;
+}
 
-    m_view.frame = QRect(0, 0, kPhotoWidth, kPhotoHeight);
-    m_view.viewSize = ScrollBox1->minimumSize();
-    onAction(BitBtn1, &QPushButton::clicked, this, &TFormnewzbgl::choosePicture);
-    onAction(BitBtn3, &QPushButton::clicked, this, &TFormnewzbgl::confirm);
-    onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(Panel7, &QPushButton::clicked, this, &TFormnewzbgl::chooseColour);
-    onAction(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
-        if (v >= 1)
-            setFrameSize(QSize(v, m_view.frame.height()));
-    });
-    onAction(SpinEdit2, &QSpinBox::valueChanged, this, [this](int v) {
-        if (v >= 1)
-            setFrameSize(QSize(m_view.frame.width(), v));
-    });
+void TFormnewzbgl::addMoveKeys()
+{
     // Ctrl + arrow moves whatever control has the focus: the radio buttons and the spin
     // boxes would otherwise take the arrows for themselves.
     const struct
@@ -153,10 +175,6 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
         onAction(shortcut, &QShortcut::activated, this,
             [this, dx = move.dx, dy = move.dy] { moveBy(dx, dy); });
     }
-    // The frame (or the picture) follows a drag with the mouse.
-    ScrollBox1->installEventFilter(this);
-    ScrollBox1->setCursor(Qt::SizeAllCursor);
-    refresh();
 }
 
 bool TFormnewzbgl::loadPictureFile(const QString &fileName)

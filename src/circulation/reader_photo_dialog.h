@@ -8,11 +8,13 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace lectora {
 
@@ -80,6 +82,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QVBoxLayout *buildSidePanel();
+    QHBoxLayout *buildBottomRow(const QString &readerName);
+    void addMoveKeys();
     void choosePicture();
     void chooseColour();
     void refresh();

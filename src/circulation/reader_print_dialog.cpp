@@ -47,10 +47,19 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     setWindowTitle(QStringLiteral("打印设置"));
     const IniFile ini(state.settingsFile());
     const PrintPageSettings list = readReaderListSettings(ini);
-    const CardPrintSettings card = CardPrintSettings::read(ini);
     auto *main = new QVBoxLayout(this);
+    main->addWidget(buildReaderChoice());
+    PageControl1 = new QTabWidget(this);
+    main->addWidget(PageControl1, 1);
+    PageControl1->addTab(buildListPage(list), QStringLiteral("打印读者名单"));
+    PageControl1->addTab(buildCardPage(CardPrintSettings::read(ini)), QStringLiteral("图书借阅证"));
+    main->addLayout(buildButtons());
+    showSavedColumns(list);
+}
 
-    // Which readers.
+// Which readers: those of a department or the one with a card number.
+QGroupBox *TFormtsgdzdjsz::buildReaderChoice()
+{
     auto *pick = new QGroupBox(QStringLiteral("打印数据"), this);
     auto *pickLayout = new QFormLayout(pick);
     ByDepartment = new QRadioButton(QStringLiteral("读者部门"));
@@ -58,29 +67,30 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     ComboBox1 = new QComboBox;
     ComboBox2 = new QComboBox;
     ComboBox1->addItem(QString());
-    for (const Department &d : readDepartments(db))
+    for (const Department &d : readDepartments(m_db))
         ComboBox1->addItem(d.BMMC);
     ComboBox2->addItem(QString());
-    ComboBox2->addItems(readerCardNumbers(db));
+    ComboBox2->addItems(readerCardNumbers(m_db));
     ComboBox1->setEnabled(false);
     ComboBox2->setEnabled(false);
     pickLayout->addRow(ByDepartment, ComboBox1);
     pickLayout->addRow(ByCard, ComboBox2);
-    main->addWidget(pick);
     onAction(ByDepartment, &QRadioButton::toggled, this, [this](bool on) {
         ComboBox1->setEnabled(on);
         ComboBox2->setEnabled(!on);
         (on ? ComboBox2 : ComboBox1)->setCurrentIndex(0);
     });
 
-    PageControl1 = new QTabWidget(this);
-    main->addWidget(PageControl1, 1);
+    return pick;
+}
 
-    // The list.
+// The list of readers: the columns to print, the page and the paper.
+QWidget *TFormtsgdzdjsz::buildListPage(const PrintPageSettings &list)
+{
     auto *listPage = new QWidget;
     auto *listLayout = new QGridLayout(listPage);
     CheckListBoxzd = new QListWidget;
-    m_offered = printableReaderFields(db);
+    m_offered = printableReaderFields(m_db);
     for (const OfferedColumn &c : m_offered) {
         auto *item = new QListWidgetItem(c.title, CheckListBoxzd);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -131,7 +141,6 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
     LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
     listLayout->addWidget(LabelWidthWarning, 3, 0, 1, 2);
-    PageControl1->addTab(listPage, QStringLiteral("打印读者名单"));
     auto customList = [this] {
         const bool custom = isCustomPaper(ComboBoxzz->currentIndex());
         MaskEditkd->setEnabled(custom);
@@ -140,7 +149,20 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, customList);
     customList();
 
-    // The cards.
+    onAction(all, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < CheckListBoxzd->count(); ++i)
+            CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
+    });
+    onAction(none, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < CheckListBoxzd->count(); ++i)
+            CheckListBoxzd->item(i)->setCheckState(Qt::Unchecked);
+    });
+    return listPage;
+}
+
+// The reader cards: the side, the notice printed on the back, the paper.
+QWidget *TFormtsgdzdjsz::buildCardPage(const CardPrintSettings &card)
+{
     auto *cardPage = new QWidget;
     auto *cardLayout = new QGridLayout(cardPage);
     CardFront = new QRadioButton(QStringLiteral("图书借阅证正面"));
@@ -153,7 +175,7 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     cardLayout->addWidget(sides, 0, 0);
     auto *noticeBox = new QGroupBox(QStringLiteral("读者须知"));
     auto *noticeLayout = new QFormLayout(noticeBox);
-    Memo1 = new QPlainTextEdit(readReaderNotice(state));
+    Memo1 = new QPlainTextEdit(readReaderNotice(m_state));
     Memo1->setReadOnly(true);
     UpDownMemoHt = spin(0, 500, card.noticeHeight);
     UpDownMemoWd = spin(0, 500, card.noticeWidth);
@@ -186,7 +208,6 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     cardPaperLayout->addRow(QStringLiteral("打印方向"), CardPortrait);
     cardPaperLayout->addRow(QString(), CardLandscape);
     cardLayout->addWidget(cardPaper, 0, 1, 2, 1);
-    PageControl1->addTab(cardPage, QStringLiteral("图书借阅证"));
     auto customCard = [this] {
         const bool custom = isCustomPaper(ComboBox3->currentIndex());
         MaskEditwdt->setEnabled(custom);
@@ -200,6 +221,11 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
         UpDownMemoWd->setEnabled(back);
     });
 
+    return cardPage;
+}
+
+QHBoxLayout *TFormtsgdzdjsz::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *previewButton = new QPushButton(QStringLiteral("预览"));
@@ -208,12 +234,17 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     buttons->addWidget(previewButton);
     buttons->addWidget(printButton);
     buttons->addWidget(closeButton);
-    main->addLayout(buttons);
     onAction(previewButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::preview);
     onAction(printButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::print);
     onAction(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    // The saved columns, then the ticks follow them.
+    return buttons;
+}
+
+// The saved columns, then the ticks follow them; the warning follows every change of
+// the columns or the page.
+void TFormtsgdzdjsz::showSavedColumns(const PrintPageSettings &list)
+{
     const QList<PrintColumn> saved = printColumnsFromLayout(list.fieldName, m_offered);
     for (int i = 0; i < m_offered.size(); ++i)
         for (const PrintColumn &c : saved)
@@ -229,14 +260,6 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
     connect(MaskEditgd, &QLineEdit::textChanged, this, update);
     connect(ListLandscape, &QRadioButton::toggled, this, update);
     updateWidthWarning();
-    onAction(all, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < CheckListBoxzd->count(); ++i)
-            CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
-    });
-    onAction(none, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < CheckListBoxzd->count(); ++i)
-            CheckListBoxzd->item(i)->setCheckState(Qt::Unchecked);
-    });
 }
 
 TFormtsgdzdjsz::~TFormtsgdzdjsz()

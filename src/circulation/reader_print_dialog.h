@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -67,6 +69,11 @@ public:
     QComboBox *ComboBox2 = nullptr;
 
 private:
+    QGroupBox *buildReaderChoice();
+    QWidget *buildListPage(const PrintPageSettings &list);
+    QWidget *buildCardPage(const CardPrintSettings &card);
+    QHBoxLayout *buildButtons();
+    void showSavedColumns(const PrintPageSettings &list);
     void syncColumns();
     void showColumns(const QList<PrintColumn> &columns);
     void preview();

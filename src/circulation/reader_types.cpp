@@ -128,6 +128,78 @@ bool readerTypeNameTaken(QSqlDatabase db, const QString &name, const QString &or
         > 0;
 }
 
+namespace {
+
+// The refusals of a reader type, each with the field to go back to.
+void checkReaderType(QSqlDatabase db, const ReaderTypeParams &type, bool adding,
+    const QString &originalNumber, ReaderTypeSaveOutcome &out)
+{
+    if (type.LXMC.trimmed().isEmpty()) {
+        out.messages << QStringLiteral("读者类型不能为空,按ESC取消！");
+        out.focusField = QStringLiteral("LXMC");
+    } else if (readerTypeNameTaken(db, type.LXMC, adding ? QString() : originalNumber)) {
+        out.messages << QStringLiteral("读者类型重复，请核实。按ESC取消！！");
+        out.focusField = QStringLiteral("LXMC");
+    }
+    const qint64 total = numberOf(type.LT_SUM);
+    bool over = false;
+    for (const QString &c : readerTypeClasses())
+        over = over || numberOf(type.counts.value(c)) > total;
+    if (over) {
+        out.messages << QStringLiteral("各类图书可借数量超过借书总数,按ESC取消！");
+        if (out.focusField.isEmpty())
+            out.focusField = QStringLiteral("LT_SUM");
+    }
+}
+
+// Writes the changed type over its old row; its readers and departments follow a new name
+// or number. Answers the readers renamed.
+int updateReaderType(QSqlDatabase db, const ReaderTypeParams &type, const QString &originalNumber,
+    const QStringList &fields, QVariantList values)
+{
+    int readersUpdated = 0;
+    const ReaderTypeParams old = readReaderType(db, originalNumber);
+    if (old.LXBH.isEmpty())
+        throw DbError(EngineError::NotFound, QStringLiteral("reader type row is gone"));
+    QStringList sets;
+    for (const QString &f : fields)
+        sets << f + QStringLiteral(" = ?");
+    values << originalNumber;
+    execSql(db,
+        QStringLiteral("UPDATE TSG_LTCS SET %1 WHERE LXBH = ?").arg(sets.join(QLatin1Char(','))),
+        values);
+    // Readers name their type, so a change of name or number goes to them too.
+    if (old.LXMC != type.LXMC)
+        readersUpdated
+            += execSql(db, QStringLiteral("UPDATE TSG_READER SET READLX = ? WHERE READLX = ?"),
+                { textValue(type.LXMC), old.LXMC })
+                   .numRowsAffected();
+    if (old.LXBH != type.LXBH) {
+        execSql(db, QStringLiteral("UPDATE TSG_READER SET LXBH = ? WHERE LXBH = ?"),
+            { textValue(type.LXBH), old.LXBH });
+        execSql(db, QStringLiteral("UPDATE TSG_DZBM SET LXBH = ? WHERE LXBH = ?"),
+            { textValue(type.LXBH), old.LXBH });
+    }
+    return readersUpdated;
+}
+
+void tellSaveFailure(const DbError &e, ReaderTypeSaveOutcome &out)
+{
+    switch (e.engineCode()) {
+    case EngineError::KeyViolation:
+        out.failure = QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。");
+        break;
+    case EngineError::RequiredField:
+        out.failure = QStringLiteral("  类别或天数有空值以至系统写数据失败，请输入。 ");
+        out.failureIsInformation = true;
+        break;
+    default:
+        out.failure = QStringLiteral("  输入数据有误， 请仔细核实。");
+    }
+}
+
+} // namespace
+
 ReaderTypeSaveOutcome saveReaderType(
     QSqlDatabase db, const AppState &state, ReaderTypeParams type, const QString &originalNumber)
 {
@@ -136,22 +208,7 @@ ReaderTypeSaveOutcome saveReaderType(
     const bool adding = originalNumber.isEmpty();
 
     try {
-        if (type.LXMC.trimmed().isEmpty()) {
-            out.messages << QStringLiteral("读者类型不能为空,按ESC取消！");
-            out.focusField = QStringLiteral("LXMC");
-        } else if (readerTypeNameTaken(db, type.LXMC, adding ? QString() : originalNumber)) {
-            out.messages << QStringLiteral("读者类型重复，请核实。按ESC取消！！");
-            out.focusField = QStringLiteral("LXMC");
-        }
-        const qint64 total = numberOf(type.LT_SUM);
-        bool over = false;
-        for (const QString &c : readerTypeClasses())
-            over = over || numberOf(type.counts.value(c)) > total;
-        if (over) {
-            out.messages << QStringLiteral("各类图书可借数量超过借书总数,按ESC取消！");
-            if (out.focusField.isEmpty())
-                out.focusField = QStringLiteral("LT_SUM");
-        }
+        checkReaderType(db, type, adding, originalNumber, out);
         if (!out.messages.isEmpty())
             return out;
 
@@ -173,29 +230,7 @@ ReaderTypeSaveOutcome saveReaderType(
                         QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                 values);
         } else {
-            const ReaderTypeParams old = readReaderType(db, originalNumber);
-            if (old.LXBH.isEmpty())
-                throw DbError(EngineError::NotFound, QStringLiteral("reader type row is gone"));
-            QStringList sets;
-            for (const QString &f : fields)
-                sets << f + QStringLiteral(" = ?");
-            values << originalNumber;
-            execSql(db,
-                QStringLiteral("UPDATE TSG_LTCS SET %1 WHERE LXBH = ?")
-                    .arg(sets.join(QLatin1Char(','))),
-                values);
-            // Readers name their type, so a change of name or number goes to them too.
-            if (old.LXMC != type.LXMC)
-                out.readersUpdated += execSql(db,
-                    QStringLiteral("UPDATE TSG_READER SET READLX = ? WHERE READLX = ?"),
-                    { textValue(type.LXMC), old.LXMC })
-                                          .numRowsAffected();
-            if (old.LXBH != type.LXBH) {
-                execSql(db, QStringLiteral("UPDATE TSG_READER SET LXBH = ? WHERE LXBH = ?"),
-                    { textValue(type.LXBH), old.LXBH });
-                execSql(db, QStringLiteral("UPDATE TSG_DZBM SET LXBH = ? WHERE LXBH = ?"),
-                    { textValue(type.LXBH), old.LXBH });
-            }
+            out.readersUpdated += updateReaderType(db, type, originalNumber, fields, values);
         }
         tx.commit();
         out.status = ReaderTypeSaveOutcome::Status::Saved;
@@ -203,17 +238,7 @@ ReaderTypeSaveOutcome saveReaderType(
     } catch (const DbError &e) {
         out.status = ReaderTypeSaveOutcome::Status::Failed;
         out.statusText = QStringLiteral("写数据失败。");
-        switch (e.engineCode()) {
-        case EngineError::KeyViolation:
-            out.failure = QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。");
-            break;
-        case EngineError::RequiredField:
-            out.failure = QStringLiteral("  类别或天数有空值以至系统写数据失败，请输入。 ");
-            out.failureIsInformation = true;
-            break;
-        default:
-            out.failure = QStringLiteral("  输入数据有误， 请仔细核实。");
-        }
+        tellSaveFailure(e, out);
     }
     return out;
 }

@@ -34,12 +34,12 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
 {
     setHelpContext(kRenewalHelpContext);
     ToolPanel *tools = toolPanel();
-    byReaderButton = tools->addButton(QStringLiteral("查证"),
-        QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
-    byCopyButton = tools->addButton(QStringLiteral("查书"),
-        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonPrint"));
-    icCardButton = tools->addButton(QStringLiteral("IC卡续借"),
-        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButtonicxj"));
+    byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
+        this, &Tformtsgtsxj::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
+    byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonPrint"),
+        this, &Tformtsgtsxj::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
+    icCardButton = tools->addCommand(QStringLiteral("IC卡续借"), QStringLiteral("SpeedButtonicxj"),
+        this, &Tformtsgtsxj::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setEnabled(m_cardReader->isOpen());
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
@@ -71,9 +71,6 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     statusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(statusBar);
 
-    onAction(byReaderButton, &QToolButton::clicked, this, &Tformtsgtsxj::byReader);
-    onAction(byCopyButton, &QToolButton::clicked, this, &Tformtsgtsxj::byCopy);
-    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgtsxj::readerByIcCard);
     onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
     onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
     onAction(barcodeEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);

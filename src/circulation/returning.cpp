@@ -123,6 +123,97 @@ ReturningService::ReaderLoans ReturningService::lookupReader(const QString &type
     return result;
 }
 
+namespace {
+
+// A fee that comes with the return, as the operator decided it.
+struct FeeEntry
+{
+    bool record = false; // a row goes to the fee register
+    QString payed; // "1" when paid at the counter
+    QString reason;
+};
+
+// The copy rows of the loan's barcode; a count other than one is told, as a missing or
+// doubled barcode.
+int countCopyRows(QSqlDatabase db, const LoanRecord &loan, bool byCopy, QWidget *parent)
+{
+    const int copies = cachedScalar(
+        db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE TXMBH = ?"), { loan.TXMBH })
+                           .toInt();
+    if (copies != 1) {
+        if (copies == 0)
+            showMessage(parent,
+                byCopy ? QStringLiteral(
+                    "未找到该书在财产库中的条码号，请在系统异常模块中查找出错原因！")
+                       : QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"),
+                MessageIcon::Information);
+        else
+            showMessage(parent,
+                byCopy ? QStringLiteral(
+                    "该书在财产库中的有多个条码号，请在系统异常模块中查找出错原因！")
+                       : QStringLiteral("该书在财产库中的有多个条码号，请在图书编目中去核实！"),
+                MessageIcon::Information);
+    }
+    return copies;
+}
+
+// A charge is paid at once or, as the operator answers, written to the fee register.
+FeeEntry askAboutFee(const AppState &state, const Charge &charge, QWidget *parent)
+{
+    FeeEntry fee { false, QStringLiteral("0"), charge.reason };
+    if (charge.days > 0) {
+        if (state.FeePayTime != 0) {
+            // Paid at the counter: the paid row records it in both modes.
+            showMessage(
+                parent, QStringLiteral("有借阅费用发生，请马上支付！"), MessageIcon::Information);
+            fee.record = true;
+            fee.payed = QStringLiteral("1");
+            fee.reason += QStringLiteral("支付");
+        } else {
+            fee.record = askYesNo(parent, QStringLiteral("有借阅费用发生，是否转入费用登记表？"),
+                MessageIcon::Question, true);
+        }
+    }
+    return fee;
+}
+
+// Closes the loan, frees the copy when it is known and writes the fee row, in one
+// transaction.
+void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
+    const Charge &charge, bool copyKnown, const FeeEntry &fee)
+{
+    Transaction transaction(db);
+    // Without a charge CQTS and FKJE keep what they hold.
+    static const QString closing
+        = QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
+                         "FKJE = IIF(?, ?, FKJE) WHERE LTSJH = ? AND %1")
+              .arg(openLoanSql());
+    const CachedSql closed(db, closing,
+        { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
+            fenToField(charge.amount), loan.LTSJH });
+    if (closed.numRowsAffected() != 1)
+        throw DbError(EngineError::General, QStringLiteral("loan row changed"));
+    if (copyKnown)
+        CachedSql(
+            db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
+    if (fee.record) {
+        const ReaderRecord reader = findReader(db, loan.ZJNO);
+        const CopyRecord copy = findCopy(db, loan.TXMBH);
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_DZFK(SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, HDFS, CBZ, "
+                           "JSRQ, FKRQ, CQTS, FKJE, FKYY, PAYED) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { QStringLiteral("FY") + NewRecordKey(), textValue(reader.BMNAME), loan.ZJNO,
+                textValue(reader.READNAME), loan.TXMBH, textValue(loan.TITLE),
+                copy.found ? fenToField(copy.HDFS) : QVariant(QMetaType::fromType<double>()),
+                textValue(copy.CBZ), dateToField(loan.JSDATE), dateToField(state.WorkDate),
+                charge.days, fenToField(charge.amount), fee.reason, fee.payed });
+    }
+    transaction.commit();
+}
+
+} // namespace
+
 ReturnOutcome ReturningService::returnLoan(
     const QString &loanKey, ReturnMode mode, QWidget *parent) const
 {
@@ -142,76 +233,17 @@ ReturnOutcome ReturningService::returnLoan(
     }
 
     // Everything the operator is told or asked comes before the transaction opens.
-    const int copies = cachedScalar(
-        m_db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE TXMBH = ?"), { loan.TXMBH })
-                           .toInt();
-    if (copies != 1) {
-        if (copies == 0)
-            showMessage(parent,
-                byCopy ? QStringLiteral(
-                    "未找到该书在财产库中的条码号，请在系统异常模块中查找出错原因！")
-                       : QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"),
-                MessageIcon::Information);
-        else
-            showMessage(parent,
-                byCopy ? QStringLiteral(
-                    "该书在财产库中的有多个条码号，请在系统异常模块中查找出错原因！")
-                       : QStringLiteral("该书在财产库中的有多个条码号，请在图书编目中去核实！"),
-                MessageIcon::Information);
-        // A copy that cannot be told apart stops a return by copy; by reader the loan
-        // is closed without it.
-        if (byCopy)
-            return outcome;
-    }
+    const int copies = countCopyRows(m_db, loan, byCopy, parent);
+    // A copy that cannot be told apart stops a return by copy; by reader the loan is
+    // closed without it.
+    if (copies != 1 && byCopy)
+        return outcome;
 
     const Charge charge = chargeOf(loan);
-    bool bookFee = false;
-    QString payed = QStringLiteral("0");
-    QString reason = charge.reason;
-    if (charge.days > 0) {
-        if (m_state.FeePayTime != 0) {
-            // Paid at the counter: the paid row records it in both modes.
-            showMessage(
-                parent, QStringLiteral("有借阅费用发生，请马上支付！"), MessageIcon::Information);
-            bookFee = true;
-            payed = QStringLiteral("1");
-            reason += QStringLiteral("支付");
-        } else {
-            bookFee = askYesNo(parent, QStringLiteral("有借阅费用发生，是否转入费用登记表？"),
-                MessageIcon::Question, true);
-        }
-    }
+    const FeeEntry fee = askAboutFee(m_state, charge, parent);
 
     try {
-        Transaction transaction(m_db);
-        // Without a charge CQTS and FKJE keep what they hold.
-        static const QString closing
-            = QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
-                             "FKJE = IIF(?, ?, FKJE) WHERE LTSJH = ? AND %1")
-                  .arg(openLoanSql());
-        const CachedSql closed(m_db, closing,
-            { dateToField(m_state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
-                fenToField(charge.amount), loan.LTSJH });
-        if (closed.numRowsAffected() != 1)
-            throw DbError(EngineError::General, QStringLiteral("loan row changed"));
-        if (copies == 1)
-            CachedSql(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"),
-                { loan.TXMBH });
-        if (bookFee) {
-            const ReaderRecord reader = findReader(m_db, loan.ZJNO);
-            const CopyRecord copy = findCopy(m_db, loan.TXMBH);
-            execSql(m_db,
-                QStringLiteral(
-                    "INSERT INTO TSG_DZFK(SJHFK, BMNM, ZJNO, DZXM, TXMBH, TITLE, HDFS, CBZ, "
-                    "JSRQ, FKRQ, CQTS, FKJE, FKYY, PAYED) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                { QStringLiteral("FY") + NewRecordKey(), textValue(reader.BMNAME), loan.ZJNO,
-                    textValue(reader.READNAME), loan.TXMBH, textValue(loan.TITLE),
-                    copy.found ? fenToField(copy.HDFS) : QVariant(QMetaType::fromType<double>()),
-                    textValue(copy.CBZ), dateToField(loan.JSDATE), dateToField(m_state.WorkDate),
-                    charge.days, fenToField(charge.amount), reason, payed });
-        }
-        transaction.commit();
+        postReturn(m_db, m_state, loan, charge, copies == 1, fee);
     } catch (const DbError &) {
         showMessage(parent,
             byCopy ? QStringLiteral("还该书失败，请重试...")

@@ -35,42 +35,21 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     , m_cardReader(std::make_unique<CardReader>(appState()))
 {
     setHelpContext(kReturningHelpContext);
-    const AppState &state = appState();
     ToolPanel *tools = toolPanel();
-    byReaderButton = tools->addButton(QStringLiteral("查证"),
-        QIcon::fromTheme(QStringLiteral("contact-new")), QStringLiteral("SpeedButtoncz"));
-    byCopyButton = tools->addButton(QStringLiteral("查书"),
-        QIcon::fromTheme(QStringLiteral("edit-find")), QStringLiteral("SpeedButtonhs"));
-    icCardButton = tools->addButton(QStringLiteral("IC卡还书"),
-        QIcon::fromTheme(QStringLiteral("media-flash")), QStringLiteral("SpeedButton1"));
+    byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
+        this, &Tformtsgdzhs::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
+    byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonhs"), this,
+        &Tformtsgdzhs::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
+    icCardButton = tools->addCommand(QStringLiteral("IC卡还书"), QStringLiteral("SpeedButton1"),
+        this, &Tformtsgdzhs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setToolTip(QStringLiteral("IC卡借书"));
     icCardButton->setEnabled(m_cardReader->isOpen());
     addHelpAndCloseButtons(&helpButton, &closeButton);
     byReaderButton->setCheckable(true);
     byCopyButton->setCheckable(true);
 
-    copyPanel = new QWidget(this);
-    auto *copyForm = new QFormLayout(copyPanel);
-    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
-    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEditssh"));
-    titleEdit = addBox(copyForm, QStringLiteral("书  名"), QStringLiteral("Editsm"), Box::Typed);
-    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEditcb"));
-    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEditjsrq"));
-    dueDateEdit = addBox(copyForm, QStringLiteral("还书日期"), QStringLiteral("DBEdithsrq"));
-    overdueDaysEdit = addBox(copyForm, QStringLiteral("超  期 (天)"), QStringLiteral("DBEditcq"));
-    chargeEdit = addBox(copyForm, QStringLiteral("金  额 (元)"), QStringLiteral("DBEdityfk"));
-    priceEdit = addBox(copyForm, QStringLiteral("单价"), QStringLiteral("DBEdit2"));
-
-    readerPanel = new QWidget(this);
-    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
-    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("maskedit1"));
-    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEditname"));
-    readerTypeEdit = addBox(readerForm, QStringLiteral("读者类型"), QStringLiteral("DBEdit3"));
-    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEditbmnm"));
-    allowedCountEdit
-        = addBox(readerForm, QStringLiteral("允许借书 (本)"), QStringLiteral("DBEdit1"));
-    heldCountEdit = addBox(readerForm, QStringLiteral("现已借书 (本)"), QStringLiteral("Editxyjs"));
-
+    buildCopyPanel();
+    buildReaderPanel();
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
     onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
@@ -79,33 +58,8 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
 
     layOutSideBySide(copyPanel, readerPanel, commandPanel);
-    statusBar = new QStatusBar(this);
-    statusBar->setSizeGripEnabled(false);
-    statusDate = new QLabel(dateText(state.WorkDate), statusBar);
-    statusDate->setFixedWidth(150);
-    statusWork = new QLabel(statusBar);
-    statusWork->setMinimumWidth(50);
-    // Permanent panels: a status message is drawn over the status bar's ordinary
-    // panels, so those would be hidden or overlapped by every message.
-    statusBar->addPermanentWidget(statusWork);
-    statusBar->addPermanentWidget(statusDate);
-    layout()->addWidget(statusBar);
-
-    onAction(byReaderButton, &QToolButton::clicked, this, &Tformtsgdzhs::byReader);
-    onAction(byCopyButton, &QToolButton::clicked, this, &Tformtsgdzhs::byCopy);
-    onAction(icCardButton, &QToolButton::clicked, this, &Tformtsgdzhs::readerByIcCard);
-    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
-    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
-    onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
-    onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
-        if (!confirmButton->isEnabled())
-            cancelButton->setFocus();
-    });
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
-
+    buildStatusBar();
+    wireScans();
     popupMenu = addButtonMenu(this, QStringLiteral("PopupMenu1"),
         { { byReaderButton, QStringLiteral("NCZ"), QKeySequence(Qt::Key_F11) },
             { byCopyButton, QStringLiteral("NCS"), QKeySequence(Qt::Key_F12) },
@@ -119,6 +73,67 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     confirmButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(760, 460);
+}
+
+// The copy returned and what its loan costs.
+void Tformtsgdzhs::buildCopyPanel()
+{
+    copyPanel = new QWidget(this);
+    auto *copyForm = new QFormLayout(copyPanel);
+    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
+    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEditssh"));
+    titleEdit = addBox(copyForm, QStringLiteral("书  名"), QStringLiteral("Editsm"), Box::Typed);
+    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEditcb"));
+    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEditjsrq"));
+    dueDateEdit = addBox(copyForm, QStringLiteral("还书日期"), QStringLiteral("DBEdithsrq"));
+    overdueDaysEdit = addBox(copyForm, QStringLiteral("超  期 (天)"), QStringLiteral("DBEditcq"));
+    chargeEdit = addBox(copyForm, QStringLiteral("金  额 (元)"), QStringLiteral("DBEdityfk"));
+    priceEdit = addBox(copyForm, QStringLiteral("单价"), QStringLiteral("DBEdit2"));
+}
+
+// The reader who borrowed it.
+void Tformtsgdzhs::buildReaderPanel()
+{
+    readerPanel = new QWidget(this);
+    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
+    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("maskedit1"));
+    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEditname"));
+    readerTypeEdit = addBox(readerForm, QStringLiteral("读者类型"), QStringLiteral("DBEdit3"));
+    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEditbmnm"));
+    allowedCountEdit
+        = addBox(readerForm, QStringLiteral("允许借书 (本)"), QStringLiteral("DBEdit1"));
+    heldCountEdit = addBox(readerForm, QStringLiteral("现已借书 (本)"), QStringLiteral("Editxyjs"));
+}
+
+void Tformtsgdzhs::buildStatusBar()
+{
+    const AppState &state = appState();
+    statusBar = new QStatusBar(this);
+    statusBar->setSizeGripEnabled(false);
+    statusDate = new QLabel(dateText(state.WorkDate), statusBar);
+    statusDate->setFixedWidth(150);
+    statusWork = new QLabel(statusBar);
+    statusWork->setMinimumWidth(50);
+    // Permanent panels: a status message is drawn over the status bar's ordinary
+    // panels, so those would be hidden or overlapped by every message.
+    statusBar->addPermanentWidget(statusWork);
+    statusBar->addPermanentWidget(statusDate);
+    layout()->addWidget(statusBar);
+}
+
+void Tformtsgdzhs::wireScans()
+{
+    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
+    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
+    onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
+    onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!confirmButton->isEnabled())
+            cancelButton->setFocus();
+    });
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
 }
 
 Tformtsgdzhs::~Tformtsgdzhs() = default;

@@ -69,6 +69,10 @@ public:
     void moveTo(int row);
 
 private:
+    void buildCopyPanel();
+    void buildReaderPanel();
+    void buildStatusBar();
+    void wireScans();
     void show(const ReturnLoan &loan);
     void clearLoan();
 

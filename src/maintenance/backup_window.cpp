@@ -79,18 +79,19 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
 {
     setHelpContext(kBackupHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonbf = tools->addButton(QStringLiteral("备份"),
-        QIcon::fromTheme(QStringLiteral("document-save")), QStringLiteral("SpeedButtonbf"));
+    SpeedButtonbf = tools->addCommand(
+        QStringLiteral("备份"), QStringLiteral("SpeedButtonbf"), this,
+        [this] { SpeedButtonbfClick(); }, QIcon::fromTheme(QStringLiteral("document-save")));
     SpeedButtonbf->setToolTip(QStringLiteral("按空格键或双击鼠标左键选择文件备份"));
-    SpeedButtonaz = tools->addButton(QStringLiteral("恢复"),
-        QIcon::fromTheme(QStringLiteral("document-revert")), QStringLiteral("SpeedButtonaz"));
-    SpeedButtonxx = tools->addButton(QStringLiteral("信息"),
-        QIcon::fromTheme(QStringLiteral("dialog-information")), QStringLiteral("SpeedButtonxx"));
+    SpeedButtonaz = tools->addCommand(
+        QStringLiteral("恢复"), QStringLiteral("SpeedButtonaz"), this,
+        [this] { SpeedButtonazClick(); }, QIcon::fromTheme(QStringLiteral("document-revert")));
+    SpeedButtonxx = tools->addCommand(QStringLiteral("信息"), QStringLiteral("SpeedButtonxx"), this,
+        &Tformtsgxtbf::SpeedButtonxxClick, QIcon::fromTheme(QStringLiteral("dialog-information")));
     SpeedButtonxx->setCheckable(true);
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
 
     DBGrid1 = readOnlyGrid(this);
     DBGrid1->verticalHeader()->hide();
@@ -124,11 +125,6 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     StatusPanels = panels.panels;
     layout()->addWidget(StatusBar1);
 
-    onAction(SpeedButtonbf, &QToolButton::clicked, this, [this] { SpeedButtonbfClick(); });
-    onAction(SpeedButtonaz, &QToolButton::clicked, this, [this] { SpeedButtonazClick(); });
-    onAction(SpeedButtonxx, &QToolButton::clicked, this, &Tformtsgxtbf::SpeedButtonxxClick);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { toggleChosen(index.row()); });
 
@@ -243,9 +239,8 @@ void Tformtsgxtbf::SpeedButtonbfClick()
     runAction(this, [&] {
         // Both go before any message, also when a failure ends the backup: the work
         // folder first, then the wait box.
-        TFormPuwait *wait
+        std::unique_ptr<TFormPuwait> wait
             = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-        const auto closeWait = qScopeGuard([&wait] { delete wait; });
         const WorkFolder work(m_state.TempDir);
         ok = !work.path().isEmpty() && runBackup(wait, work.path());
     });
@@ -259,12 +254,45 @@ void Tformtsgxtbf::SpeedButtonbfClick()
 }
 
 // True on success, or when it ended with its own message; false for "备份失败！".
-bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
+bool Tformtsgxtbf::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir)
 {
-    auto closeWait = [&wait] {
-        delete wait;
-        wait = nullptr;
+    // The box goes before a refusal is shown: it stays on top and would cover it.
+    const auto refuse = [&wait, this](const QString &refusal) {
+        wait.reset();
+        showMessage(this, refusal, MessageIcon::Error);
+        return true;
     };
+    QList<TableFile> files;
+    if (const QString refusal = gatherChosenTables(wait.get(), workDir, files); !refusal.isEmpty())
+        return refuse(refusal);
+    if (files.isEmpty())
+        return refuse(QStringLiteral("没有可备份的文件！"));
+
+    BackupPlan plan(files, m_state);
+    const BackupManifest &manifest = plan.manifest();
+    showManifest(manifest);
+    const QString stream = workDir + QStringLiteral("stream.tmp");
+    if (const QString refusal = compressTables(plan, wait.get(), workDir, stream);
+        !refusal.isEmpty())
+        return refuse(refusal);
+    Editys->setText(byteCount(manifest.COMPSIZE));
+    const QByteArray compressedManifest = compressBytes(manifest.text());
+    wait->hide();
+
+    QString folder;
+    bool network = false;
+    if (!chooseBackupTarget(plan, folder, network))
+        return false;
+    wait->show();
+    return writeBackupVolumes(
+        wait.get(), folder, compressedManifest, stream, manifest.COMPSIZE, network);
+}
+
+// The chosen tables, gathered in one file and then copied out one file each. Returns the
+// refusal to show when the work folder has no room for them.
+QString Tformtsgxtbf::gatherChosenTables(
+    TFormPuwait *wait, const QString &workDir, QList<TableFile> &files)
+{
     QList<BackupTable> chosen;
     qint64 chosenBytes = 0;
     for (const ListRow &r : m_backupList)
@@ -272,10 +300,8 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
             chosen << BackupTable { r.WJDH, r.WJNAME };
             chosenBytes += r.WJLEN;
         }
-    // The tables are gathered once in one file and then copied out one file each.
     const qint64 neededBytes = 2 * chosenBytes;
     const qint64 freeBytes = DiskFreeBytes(workDir);
-    QList<TableFile> files;
     try {
         files = writeTableFiles(
             tsgFile(m_state.DataDir), chosen, workDir, [wait](const QString &description) {
@@ -287,51 +313,45 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
         constexpr int kSqliteFull = 13;
         if ((error.sqliteCode() & 0xff) != kSqliteFull && DiskFreeBytes(workDir) >= neededBytes)
             throw;
-        closeWait();
-        showMessage(this,
-            kMsgTempFolderFull.arg(QDir::toNativeSeparators(m_state.TempDir),
-                byteCount(neededBytes), byteCount(std::max<qint64>(freeBytes, 0))),
-            MessageIcon::Error);
-        return true;
+        return kMsgTempFolderFull.arg(QDir::toNativeSeparators(m_state.TempDir),
+            byteCount(neededBytes), byteCount(std::max<qint64>(freeBytes, 0)));
     }
-    if (files.isEmpty()) {
-        closeWait();
-        showMessage(this, QStringLiteral("没有可备份的文件！"), MessageIcon::Error);
-        return true;
-    }
+    return {};
+}
 
-    BackupPlan plan(files, m_state);
-    const BackupManifest &manifest = plan.manifest();
+void Tformtsgxtbf::showManifest(const BackupManifest &manifest)
+{
     Editczy->setText(manifest.CZY);
     Editsj->setText(manifest.BACKUPTIME);
     Editgs->setText(QString::number(manifest.FILECOUNT));
     Editcd->setText(byteCount(manifest.TOTALSIZE));
-    const auto refuse = [&](const QString &refusal) {
-        closeWait();
-        showMessage(this, refusal, MessageIcon::Error);
-        return true;
-    };
+}
+
+// Compresses the gathered files into `stream` and removes them. Returns the refusal to
+// show when there is no room or the set would not fit the target.
+QString Tformtsgxtbf::compressTables(
+    BackupPlan &plan, TFormPuwait *wait, const QString &workDir, const QString &stream)
+{
     if (const QString refusal = plan.refusalBeforeCompressing(DiskFreeBytes(workDir));
         !refusal.isEmpty())
-        return refuse(refusal);
+        return refusal;
     setWaitText(wait, QStringLiteral("正在压缩数据...."));
-    const QString stream = workDir + QStringLiteral("stream.tmp");
     try {
         if (const QString refusal
             = plan.setCompressedSize(compressFiles(plan.sourceFiles(), stream));
             !refusal.isEmpty())
-            return refuse(refusal);
+            return refusal;
     } catch (const BackupError &error) {
-        return refuse(error.text);
+        return error.text;
     }
     for (const QString &path : plan.sourceFiles())
         QFile::remove(path);
-    Editys->setText(byteCount(manifest.COMPSIZE));
-    const QByteArray compressedManifest = compressBytes(manifest.text());
-    wait->hide();
+    return {};
+}
 
-    QString folder;
-    bool network = false;
+// Asks for the target until it takes the set; false when the operator gives up.
+bool Tformtsgxtbf::chooseBackupTarget(const BackupPlan &plan, QString &folder, bool &network)
+{
     for (;;) {
         const QString chosenFile = Interaction::current().saveFile(
             this, QStringLiteral(" 择备份目标盘...."), QStringLiteral("TRBACK1.TSB"), kFilter);
@@ -344,12 +364,16 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
             refusal = plan.targetRefusal(folder, m_freeBytes(folder), network);
         }
         if (refusal.isEmpty())
-            break;
+            return true;
         if (!askYesNo(this, refusal + QStringLiteral("\r重新选择目标盘吗？")))
             return false;
     }
+}
 
-    wait->show();
+bool Tformtsgxtbf::writeBackupVolumes(TFormPuwait *wait, const QString &folder,
+    const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
+    bool network)
+{
     VolumeWriting writing;
     writing.freeBytes = m_freeBytes;
     writing.status = [wait](const QString &text) { setWaitText(wait, text); };
@@ -365,7 +389,7 @@ bool Tformtsgxtbf::runBackup(TFormPuwait *&wait, const QString &workDir)
         return next;
     };
     try {
-        writeVolumes(folder, compressedManifest, stream, manifest.COMPSIZE, network, writing);
+        writeVolumes(folder, compressedManifest, stream, compressedSize, network, writing);
     } catch (const BackupError &) {
         return false;
     }
@@ -406,10 +430,7 @@ bool Tformtsgxtbf::ChooseBackupSet()
     }
     m_set = manifest;
     m_setFolder = folder;
-    Editczy->setText(manifest.CZY);
-    Editsj->setText(manifest.BACKUPTIME);
-    Editgs->setText(QString::number(manifest.FILECOUNT));
-    Editcd->setText(byteCount(manifest.TOTALSIZE));
+    showManifest(manifest);
     Editys->setText(byteCount(manifest.COMPSIZE));
     StatusPanels.at(1)->clear();
     m_restoreList.clear();
@@ -472,19 +493,20 @@ void Tformtsgxtbf::SpeedButtonazClick()
         endInformationMode();
         return;
     }
-    TFormPuwait *wait = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
+    // The work folder goes first, then the box (in the reverse order of their making).
+    const std::unique_ptr<TFormPuwait> wait
+        = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
     auto work = std::make_unique<WorkFolder>(m_state.TempDir);
     const QString workDir = work->path();
     bool ok = false;
     try {
-        ok = !workDir.isEmpty() && runRestore(wait, workDir);
+        ok = !workDir.isEmpty() && runRestore(wait.get(), workDir);
     } catch (const BackupError &) {
         ok = false;
     } catch (const DbError &) {
         ok = false;
     }
     work.reset();
-    delete wait;
     if (ok) {
         showMessage(this,
             QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!"),

@@ -4,6 +4,8 @@
 #include "maintenance/table_files.h"
 #include "shell/feature_window.h"
 
+#include <memory>
+
 #include <QSqlDatabase>
 
 class QLabel;
@@ -17,6 +19,9 @@ namespace lectora {
 
 struct AppState;
 class TFormPuwait;
+namespace maintenance {
+class BackupPlan;
+}
 
 // "数据备份": backs chosen library tables up into a set of compressed volumes, shows the
 // manifest of a set and restores a set into the library.
@@ -74,7 +79,16 @@ private:
     void endInformationMode();
     QString checkFirstVolume(const QString &folder, maintenance::BackupManifest &manifest) const;
     QString nextRestoreVolume(int volume, const QString &folder);
-    bool runBackup(TFormPuwait *&wait, const QString &workDir);
+    bool runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir);
+    QString gatherChosenTables(
+        TFormPuwait *wait, const QString &workDir, QList<maintenance::TableFile> &files);
+    void showManifest(const maintenance::BackupManifest &manifest);
+    QString compressTables(maintenance::BackupPlan &plan, TFormPuwait *wait, const QString &workDir,
+        const QString &stream);
+    bool chooseBackupTarget(const maintenance::BackupPlan &plan, QString &folder, bool &network);
+    bool writeBackupVolumes(TFormPuwait *wait, const QString &folder,
+        const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
+        bool network);
     bool runRestore(TFormPuwait *wait, const QString &workDir);
 
     const AppState &m_state;

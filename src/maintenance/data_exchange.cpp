@@ -884,6 +884,17 @@ void DataExchange::importText(const QString &folder)
         [this](const TableDef &table, const QString &path) { importTextTable(table, path); });
 }
 
+namespace {
+
+QByteArray chomped(QByteArray bytes)
+{
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    return bytes;
+}
+
+} // namespace
+
 void DataExchange::importTextTable(const TableDef &table, const QString &path)
 {
     const QList<ExchangeSlot> layout = exchangeSlots(table);
@@ -892,28 +903,41 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
-    const int lineWidth = layoutWidth(layout);
-
     // The whole file is checked before the table is touched. Nothing of it is kept: the
     // rows are read again as they are written, so a file of any size fits in memory.
-    const QByteArray header = file.readLine();
-    auto chomp = [](QByteArray bytes) {
-        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-            bytes.chop(1);
-        return bytes;
-    };
-    if (chomp(header) != toGbk(exchangeHeader(layout))) {
-        line(exchangeLogLine(
-            table.caption, QStringLiteral("Error: 文件的标题行与数据表的字段不符，数据表未改动")));
+    qint64 firstRow = 0;
+    if (!checkTextFile(table, layout, file, path, &firstRow))
+        return;
+    if (!file.seek(firstRow)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
-    const qint64 firstRow = file.pos();
+
+    if (!mayEmptyUnexchanged(table))
+        return;
+
+    writeTextRows(table, layout, file);
+}
+
+// The header and every line of the file: the length, the GBK of each field. Tells what
+// is wrong; true when the file may be loaded.
+bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot> &layout,
+    QFile &file, const QString &path, qint64 *firstRow)
+{
+    const int lineWidth = layoutWidth(layout);
+    const QByteArray header = file.readLine();
+    if (chomped(header) != toGbk(exchangeHeader(layout))) {
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: 文件的标题行与数据表的字段不符，数据表未改动")));
+        return false;
+    }
+    *firstRow = file.pos();
     bool sound = true;
     // Every line after the header is a record: record n is line n + 1.
     int number = 1;
     ValueFailures failures(layout.size());
     while (!file.atEnd()) {
-        const QByteArray bytes = chomp(file.readLine());
+        const QByteArray bytes = chomped(file.readLine());
         ++number;
         if (bytes.isEmpty())
             continue;
@@ -939,23 +963,24 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     }
     if (!sound) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
-        return;
+        return false;
     }
     if (!failures.isEmpty()) {
         const QStringList lines = failures.lines(table.caption, path,
             [&layout](int i) { return QStringLiteral("字段") + layout.at(i).field; });
         for (const QString &text : lines)
             line(text);
-        return;
+        return false;
     }
-    if (!file.seek(firstRow)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
-        return;
-    }
+    return true;
+}
 
-    if (!mayEmptyUnexchanged(table))
-        return;
-
+// Empties the table and writes the file's rows in one transaction; a row the engine
+// refuses is logged and the others go in.
+void DataExchange::writeTextRows(
+    const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file)
+{
+    const int lineWidth = layoutWidth(layout);
     QStringList fields;
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
@@ -965,7 +990,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
     while (!file.atEnd()) {
-        const QByteArray bytes = chomp(file.readLine());
+        const QByteArray bytes = chomped(file.readLine());
         if (bytes.isEmpty())
             continue;
         if (bytes.size() != lineWidth) {

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class QFile;
+
 namespace lectora::maintenance {
 
 struct DbfField;
@@ -123,6 +125,9 @@ public:
     void importDbaseTable(const TableDef &table, const QString &path);
 
 private:
+    bool checkTextFile(const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file,
+        const QString &path, qint64 *firstRow);
+    void writeTextRows(const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file);
     void line(const QString &text);
     // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
     // character boundary and logged under `caption`.

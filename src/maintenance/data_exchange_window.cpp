@@ -32,14 +32,15 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     setHelpContext(kDataExchangeHelpContext);
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
-    SpeedButtonzh = tools->addButton(QStringLiteral("转换"),
-        QIcon::fromTheme(QStringLiteral("document-import")), QStringLiteral("SpeedButtonzh"));
-    SpeedButtonText = tools->addButton(QStringLiteral("文本模板"),
-        QIcon::fromTheme(QStringLiteral("document-export")), QStringLiteral("SpeedButtonText"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    SpeedButtonzh = tools->addCommand(
+        QStringLiteral("转换"), QStringLiteral("SpeedButtonzh"), this,
+        [this] { SpeedButtonzhClick(); }, QIcon::fromTheme(QStringLiteral("document-import")));
+    SpeedButtonText = tools->addCommand(
+        QStringLiteral("文本模板"), QStringLiteral("SpeedButtonText"), this,
+        [this] { SpeedButtonTextClick(); }, QIcon::fromTheme(QStringLiteral("document-export")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
     // The operator's own folder is a safe place to start; he picks the exchange folder.
@@ -80,10 +81,6 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    onAction(SpeedButtonzh, &QToolButton::clicked, this, [this] { SpeedButtonzhClick(); });
-    onAction(SpeedButtonText, &QToolButton::clicked, this, [this] { SpeedButtonTextClick(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(520, 400);
 }

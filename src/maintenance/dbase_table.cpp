@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lectora::maintenance {
@@ -181,6 +182,17 @@ bool DbfTable::open(const QString &path)
 {
     close();
     m_error.clear();
+    if (!readHeader(path) || !readFieldDescriptors(path))
+        return false;
+    if (std::any_of(m_fields.cbegin(), m_fields.cend(),
+            [](const DbfField &field) { return memoType(field.type); }))
+        openMemoFile(path);
+    return true;
+}
+
+// The header's counts and lengths, checked against the file and its records.
+bool DbfTable::readHeader(const QString &path)
+{
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
         return refuse(m_file.errorString());
@@ -215,11 +227,14 @@ bool DbfTable::open(const QString &path)
                 QStringLiteral("dBASE表%1的第%2条记录不在表头所说的位置").arg(path).arg(row + 1));
         }
     }
+    return true;
+}
 
+bool DbfTable::readFieldDescriptors(const QString &path)
+{
     const bool vfp = isVisualFoxPro();
     int nextOffset = 1;
     int nullBits = 0;
-    bool hasMemo = false;
     QList<DbfField> all;
     qint64 at = 32;
     for (; at + 32 <= m_headerLength && m_data[at] != 0x0D; at += 32) {
@@ -257,8 +272,6 @@ bool DbfTable::open(const QString &path)
                               .arg(field.length)
                               .arg(lengths));
         }
-        if (memoType(field.type))
-            hasMemo = true;
         all << field;
     }
     if (at >= m_headerLength || m_data[at] != 0x0D || all.isEmpty()) {
@@ -278,29 +291,32 @@ bool DbfTable::open(const QString &path)
             m_fields << field;
         }
     }
-    if (hasMemo) {
-        const QString memoFile = memoPath(path, &m_fptMemo);
-        if (!memoFile.isEmpty()) {
-            m_memoFile.setFileName(memoFile);
-            if (m_memoFile.open(QIODevice::ReadOnly)
-                && mapOrRead(m_memoFile, m_memoBytes, m_memo, m_memoSize) && m_memoSize >= 512) {
-                if (m_fptMemo) {
-                    m_memoBlockSize = qFromBigEndian<quint16>(m_memo + 6);
-                } else {
-                    // dBASE III leaves the block size at 0 and uses 512; dBASE IV
-                    // writes it at byte 20.
-                    const int size = qFromLittleEndian<quint16>(m_memo + 20);
-                    m_memoBlockSize = (m_version == 0x8B && size > 0) ? size : 512;
-                }
-                if (m_memoBlockSize <= 0)
-                    m_memoBlockSize = 512;
+    return true;
+}
+
+// The memo file beside the table; without one (or with a damaged one) memos read empty.
+void DbfTable::openMemoFile(const QString &path)
+{
+    const QString memoFile = memoPath(path, &m_fptMemo);
+    if (!memoFile.isEmpty()) {
+        m_memoFile.setFileName(memoFile);
+        if (m_memoFile.open(QIODevice::ReadOnly)
+            && mapOrRead(m_memoFile, m_memoBytes, m_memo, m_memoSize) && m_memoSize >= 512) {
+            if (m_fptMemo) {
+                m_memoBlockSize = qFromBigEndian<quint16>(m_memo + 6);
             } else {
-                m_memo = nullptr;
-                m_memoSize = 0;
+                // dBASE III leaves the block size at 0 and uses 512; dBASE IV
+                // writes it at byte 20.
+                const int size = qFromLittleEndian<quint16>(m_memo + 20);
+                m_memoBlockSize = (m_version == 0x8B && size > 0) ? size : 512;
             }
+            if (m_memoBlockSize <= 0)
+                m_memoBlockSize = 512;
+        } else {
+            m_memo = nullptr;
+            m_memoSize = 0;
         }
     }
-    return true;
 }
 
 int DbfTable::fieldIndex(const QString &name) const
@@ -383,6 +399,98 @@ QVariant DbfTable::memo(
     return unreadable(failure, QStringLiteral("备注") + notGbkReason(trimmed));
 }
 
+namespace {
+
+// An N or F field: a whole number, or a decimal one a double holds exactly.
+QVariant numberValue(const QByteArray &digits, QString *failure)
+{
+    if (digits.isEmpty())
+        return {};
+    // Asterisks are a number that did not fit its field: its value is lost.
+    const auto notNumber = [&] {
+        return unreadable(failure, QStringLiteral("“%1”不是数字").arg(shownBytes(digits)));
+    };
+    if (digits.contains('*'))
+        return notNumber();
+    bool ok = false;
+    if (!digits.contains('.') && !digits.contains('e') && !digits.contains('E')) {
+        const qlonglong whole = digits.toLongLong(&ok);
+        if (ok)
+            return whole;
+    }
+    const double number = digits.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return notNumber();
+    // A double holds 15 significant digits exactly; more would come in as another
+    // number.
+    if (significantDigits(digits) > 15)
+        return unreadable(failure, QStringLiteral("“%1”超过15位有效数字").arg(shownBytes(digits)));
+    return number;
+}
+
+QVariant logicalValue(const QByteArray &bytes, QString *failure)
+{
+    switch (bytes.at(0)) {
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+        return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+        return false;
+    case ' ':
+    case '?':
+        return {}; // never set
+    default:
+        return unreadable(failure, QStringLiteral("“%1”不是逻辑值").arg(shownBytes(bytes)));
+    }
+}
+
+// A T field: the Julian day and the milliseconds of the day.
+QVariant dateTimeValue(const uchar *d, int length, QString *failure)
+{
+    const qint32 day = qFromLittleEndian<qint32>(d);
+    const qint32 ms = qFromLittleEndian<qint32>(d + 4);
+    if (day == 0 && ms == 0)
+        return {};
+    const QDate date = QDate::fromJulianDay(day);
+    if (!date.isValid() || ms < 0 || ms > 86399999)
+        return unreadable(failure,
+            QStringLiteral("“%1”不是日期时间")
+                .arg(shownBytes(QByteArray(reinterpret_cast<const char *>(d), length))));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+}
+
+} // namespace
+
+// The used length of a V field: in its last byte when its bit in the null flags says the
+// field is not full.
+int DbfTable::usedLength(const uchar *rec, const DbfField &field) const
+{
+    const uchar *d = rec + 1 + field.offset;
+    int length = field.length;
+    if (m_hasNullFlags) {
+        int bit = 0;
+        for (const DbfField &f : m_fields) {
+            if (&f == &field)
+                break;
+            if (f.nullable)
+                ++bit;
+            if (f.type == 'V' || f.type == 'Q')
+                ++bit;
+        }
+        if (field.nullable)
+            ++bit;
+        const int byte = bit / 8;
+        if (byte < m_nullFlags.length && ((rec[1 + m_nullFlags.offset + byte] >> (bit % 8)) & 1))
+            length = qMin<int>(d[field.length - 1], field.length - 1);
+    }
+    return length;
+}
+
 QVariant DbfTable::value(int row, int column, QString *failure) const
 {
     const uchar *rec = recordData(row);
@@ -405,55 +513,11 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
     switch (field.type) {
     case 'C':
         return text(rightTrimmed(c, field.length));
-    case 'V': {
-        // The used length is in the last byte when the field is not full.
-        int length = field.length;
-        if (m_hasNullFlags) {
-            int bit = 0;
-            for (const DbfField &f : m_fields) {
-                if (&f == &field)
-                    break;
-                if (f.nullable)
-                    ++bit;
-                if (f.type == 'V' || f.type == 'Q')
-                    ++bit;
-            }
-            if (field.nullable)
-                ++bit;
-            const int byte = bit / 8;
-            if (byte < m_nullFlags.length
-                && ((rec[1 + m_nullFlags.offset + byte] >> (bit % 8)) & 1))
-                length = qMin<int>(d[field.length - 1], field.length - 1);
-        }
-        return text(rightTrimmed(c, length));
-    }
+    case 'V':
+        return text(rightTrimmed(c, usedLength(rec, field)));
     case 'N':
-    case 'F': {
-        const QByteArray digits = QByteArray(c, field.length).trimmed();
-        if (digits.isEmpty())
-            return {};
-        // Asterisks are a number that did not fit its field: its value is lost.
-        const auto notNumber = [&] {
-            return unreadable(failure, QStringLiteral("“%1”不是数字").arg(shownBytes(digits)));
-        };
-        if (digits.contains('*'))
-            return notNumber();
-        bool ok = false;
-        if (!digits.contains('.') && !digits.contains('e') && !digits.contains('E')) {
-            const qlonglong whole = digits.toLongLong(&ok);
-            if (ok)
-                return whole;
-        }
-        const double number = digits.toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            return notNumber();
-        // A double holds 15 significant digits exactly; more would come in as another
-        // number.
-        if (significantDigits(digits) > 15)
-            return unreadable(
-                failure, QStringLiteral("“%1”超过15位有效数字").arg(shownBytes(digits)));
-        return number;
-    }
+    case 'F':
+        return numberValue(QByteArray(c, field.length).trimmed(), failure);
     case 'D': {
         const QByteArray digits = QByteArray(c, field.length);
         if (digits.trimmed().isEmpty())
@@ -464,26 +528,8 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
             return unreadable(failure, QStringLiteral("“%1”不是日期").arg(shownBytes(digits)));
         return date;
     }
-    case 'L': {
-        switch (c[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-            return true;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            return false;
-        case ' ':
-        case '?':
-            return {}; // never set
-        default:
-            return unreadable(failure,
-                QStringLiteral("“%1”不是逻辑值").arg(shownBytes(QByteArray(c, field.length))));
-        }
-    }
+    case 'L':
+        return logicalValue(QByteArray(c, field.length), failure);
     case 'I':
         return int(qFromLittleEndian<qint32>(d));
     case 'B':
@@ -492,17 +538,8 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
         return qFromLittleEndian<double>(d);
     case 'Y':
         return double(qFromLittleEndian<qint64>(d)) / 10000.0;
-    case 'T': {
-        const qint32 day = qFromLittleEndian<qint32>(d);
-        const qint32 ms = qFromLittleEndian<qint32>(d + 4);
-        if (day == 0 && ms == 0)
-            return {};
-        const QDate date = QDate::fromJulianDay(day);
-        if (!date.isValid() || ms < 0 || ms > 86399999)
-            return unreadable(failure,
-                QStringLiteral("“%1”不是日期时间").arg(shownBytes(QByteArray(c, field.length))));
-        return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
-    }
+    case 'T':
+        return dateTimeValue(d, field.length, failure);
     case 'M':
     case 'G':
     case 'P':

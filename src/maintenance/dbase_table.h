@@ -70,6 +70,10 @@ public:
     QVariantList record(int row) const;
 
 private:
+    int usedLength(const uchar *rec, const DbfField &field) const;
+    bool readHeader(const QString &path);
+    bool readFieldDescriptors(const QString &path);
+    void openMemoFile(const QString &path);
     const uchar *recordData(int row) const;
     QVariant memo(const QByteArray &pointer, bool binaryPointer, bool text, QString *failure) const;
     bool isNull(const uchar *rec, const DbfField &field) const;

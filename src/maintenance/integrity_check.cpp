@@ -71,130 +71,153 @@ IntegrityList IntegrityCheck::run(IntegrityCheckKind kind)
     IntegrityList list;
     list.kind = kind;
     switch (kind) {
-    case IntegrityCheckKind::Orphans: {
-        list.select
-            = QStringLiteral("SELECT %1, t.TXMBH AS TXMBH, t.SJHRK AS SJHRK FROM TSG_TXM t "
-                             "WHERE NOT EXISTS (SELECT 1 FROM TSG_TSGC c WHERE c.SJHRK = t.SJHRK) "
-                             "ORDER BY t.TXMBH")
-                  .arg(flagText(QStringLiteral("t.JCYES"), QStringLiteral("JCYES")));
-        list.columns = { { QStringLiteral("借出标志"), QStringLiteral("JCYES") },
-            { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
-            { QStringLiteral("sjhrk"), QStringLiteral("SJHRK") } };
-        list.count = countRows(m_db, list.select);
-        if (list.count > 0) {
-            list.status = statusText(list.count, QStringLiteral("条财产登记库中存在，管藏库没有"));
-            break;
-        }
-        list.titlesWithoutCopies = true;
-        list.select
-            = QStringLiteral("SELECT c.TITLE AS TITLE, c.ISBN AS ISBN, c.PJH AS PJH, c.SSH AS SSH, "
-                             "c.FBS AS FBS, c.SJHRK AS SJHRK FROM TSG_TSGC c "
-                             "WHERE NOT EXISTS (SELECT 1 FROM TSG_TXM t WHERE t.SJHRK = c.SJHRK) "
-                             "ORDER BY c.SSH, c.SJHRK");
-        list.columns = { { QStringLiteral("正题名"), QStringLiteral("TITLE") },
-            { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
-            { QStringLiteral("排架号"), QStringLiteral("PJH") },
-            { QStringLiteral("索书号"), QStringLiteral("SSH") },
-            { QStringLiteral("管藏库复本数"), QStringLiteral("FBS") },
-            { QStringLiteral("sjhrk"), QStringLiteral("SJHRK") } };
-        list.count = countRows(m_db, list.select);
-        list.status = statusText(list.count, QStringLiteral("条管藏库中存在，财产登记库没有"));
+    case IntegrityCheckKind::Orphans:
+        listOrphans(list);
         break;
-    }
     case IntegrityCheckKind::DuplicateBarcodes:
-        list.select = QStringLiteral(
-            "SELECT t.TXMBH AS TXMBH, c.PJH AS PJH, c.SSH AS SSH, c.TITLE AS TITLE "
-            "FROM TSG_TXM t LEFT JOIN TSG_TSGC c ON c.SJHRK = t.SJHRK "
-            "WHERE t.TXMBH IN (SELECT TXMBH FROM TSG_TXM WHERE TXMBH IS NOT NULL "
-            "GROUP BY TXMBH HAVING COUNT(*) > 1) ORDER BY t.TXMBH, t.SJHRK");
-        list.columns = { { QStringLiteral("财产登记库中重复的条形码"), QStringLiteral("TXMBH") },
-            { QStringLiteral("排架号"), QStringLiteral("PJH") },
-            { QStringLiteral("索书号"), QStringLiteral("SSH") },
-            { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-        list.count = countRows(m_db, list.select);
-        list.status = statusText(list.count, QStringLiteral("条"));
+        listDuplicateBarcodes(list);
         break;
     case IntegrityCheckKind::CopyCounts:
-        // Titles without any copy row have no count and are not listed here.
-        list.select = QStringLiteral(
-            "SELECT c.FBS AS FBS, n.AA AS AA, c.ISBN AS ISBN, c.PJH AS PJH, c.SSH AS SSH, "
-            "c.TITLE AS TITLE FROM TSG_TSGC c JOIN (SELECT SJHRK, COUNT(*) AS AA "
-            "FROM TSG_TXM GROUP BY SJHRK) n ON n.SJHRK = c.SJHRK "
-            "WHERE c.FBS IS NULL OR c.FBS <> n.AA ORDER BY c.SSH, c.SJHRK");
-        list.columns = { { QStringLiteral("管藏库复本数"), QStringLiteral("FBS") },
-            { QStringLiteral("财产登记库复本数"), QStringLiteral("AA") },
-            { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
-            { QStringLiteral("排架号"), QStringLiteral("PJH") },
-            { QStringLiteral("索书号"), QStringLiteral("SSH") },
-            { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-        list.count = countRows(m_db, list.select);
-        list.status = statusText(list.count, QStringLiteral("条复本数与条码号对应错误"));
+        listWrongCopyCounts(list);
         break;
-    case IntegrityCheckKind::LoansOfCopiesNotLent: {
-        list.workTable = newWorkTable(
-            QStringLiteral("TXMBH TEXT, TITLE TEXT, ZJNO TEXT, SSH TEXT, JSDATE TEXT, HSDATE TEXT, "
-                           "JCYES INTEGER, HSBJ INTEGER"));
-        execSql(m_db,
-            QStringLiteral(
-                "INSERT INTO TSGTMP.\"%1\" (TXMBH, TITLE, ZJNO, SSH, JSDATE, HSDATE, JCYES, HSBJ) "
-                "SELECT l.TXMBH, l.TITLE, l.ZJNO, l.SSH, l.JSDATE, l.HSDATE, IFNULL(t.JCYES, 0), "
-                "IFNULL(l.HSBJ, 0) FROM TSG_TSLT l JOIN TSG_TXM t ON t.TXMBH = l.TXMBH "
-                "WHERE IFNULL(l.HSBJ, 0) = 0 AND IFNULL(t.JCYES, 0) = 0 ORDER BY l.TXMBH, l.JSDATE")
-                .arg(list.workTable));
-        list.select
-            = QStringLiteral("SELECT rowid AS KEYROW, %2, %3, TXMBH, SSH, ZJNO, JSDATE, "
-                             "HSDATE, TITLE FROM TSGTMP.\"%1\" ORDER BY rowid")
-                  .arg(list.workTable, flagText(QStringLiteral("JCYES"), QStringLiteral("JCYES")),
-                      flagText(QStringLiteral("HSBJ"), QStringLiteral("HSBJ")));
-        list.columns
-            = { { kRowKey.toLower(), kRowKey }, { kCopyLentCaption, QStringLiteral("JCYES") },
-                  { kLoanReturnedCaption, QStringLiteral("HSBJ") },
-                  { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
-                  { QStringLiteral("索书号"), QStringLiteral("SSH") },
-                  { QStringLiteral("证件号码"), QStringLiteral("ZJNO") },
-                  { QStringLiteral("借书时间"), QStringLiteral("JSDATE") },
-                  { QStringLiteral("还书时间"), QStringLiteral("HSDATE") },
-                  { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-        list.count = countRows(m_db, list.select);
-        list.status = statusText(list.count, QStringLiteral("条借还书对应有误"));
+    case IntegrityCheckKind::LoansOfCopiesNotLent:
+        listLoansOfCopiesNotLent(list);
         break;
-    }
-    case IntegrityCheckKind::LentCopiesWithoutLoan: {
-        const QString open = newWorkTable(QStringLiteral("TXMBH TEXT"));
-        execSql(m_db,
-            QStringLiteral(
-                "INSERT INTO TSGTMP.\"%1\" (TXMBH) SELECT DISTINCT t.TXMBH FROM TSG_TXM t "
-                "JOIN TSG_TSLT l ON l.TXMBH = t.TXMBH "
-                "WHERE IFNULL(t.JCYES, 0) <> 0 AND IFNULL(l.HSBJ, 0) = 0")
-                .arg(open));
-        list.workTable = newWorkTable(
-            QStringLiteral("TXMBH TEXT, TITLE TEXT, SSH TEXT, ISBN TEXT, PJH TEXT, JCYES INTEGER"));
-        execSql(m_db,
-            QStringLiteral(
-                "INSERT INTO TSGTMP.\"%1\" (TXMBH, TITLE, SSH, ISBN, PJH, JCYES) "
-                "SELECT t.TXMBH, c.TITLE, c.SSH, c.ISBN, c.PJH, t.JCYES FROM TSG_TXM t "
-                "LEFT JOIN TSG_TSGC c ON c.SJHRK = t.SJHRK WHERE IFNULL(t.JCYES, 0) <> 0 "
-                "AND NOT EXISTS (SELECT 1 FROM TSGTMP.\"%2\" o WHERE o.TXMBH = t.TXMBH) "
-                "ORDER BY t.TXMBH")
-                .arg(list.workTable, open));
-        list.select
-            = QStringLiteral(
-                "SELECT rowid AS KEYROW, TXMBH, %2, SSH, ISBN, PJH, TITLE FROM TSGTMP.\"%1\" "
-                "ORDER BY rowid")
-                  .arg(list.workTable, flagText(QStringLiteral("JCYES"), QStringLiteral("JCYES")));
-        list.columns = { { kRowKey.toLower(), kRowKey },
-            { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
-            { kCopyLentCaption, QStringLiteral("JCYES") },
-            { QStringLiteral("索书号"), QStringLiteral("SSH") },
-            { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
-            { QStringLiteral("排架号"), QStringLiteral("PJH") },
-            { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-        list.count = countRows(m_db, list.select);
-        list.status = statusText(list.count, QStringLiteral("条借还书对应有误"));
+    case IntegrityCheckKind::LentCopiesWithoutLoan:
+        listLentCopiesWithoutLoan(list);
         break;
-    }
     }
     return list;
+}
+
+// Copies whose title is gone; when there are none, titles without copies.
+void IntegrityCheck::listOrphans(IntegrityList &list)
+{
+    list.select
+        = QStringLiteral("SELECT %1, t.TXMBH AS TXMBH, t.SJHRK AS SJHRK FROM TSG_TXM t "
+                         "WHERE NOT EXISTS (SELECT 1 FROM TSG_TSGC c WHERE c.SJHRK = t.SJHRK) "
+                         "ORDER BY t.TXMBH")
+              .arg(flagText(QStringLiteral("t.JCYES"), QStringLiteral("JCYES")));
+    list.columns = { { QStringLiteral("借出标志"), QStringLiteral("JCYES") },
+        { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
+        { QStringLiteral("sjhrk"), QStringLiteral("SJHRK") } };
+    list.count = countRows(m_db, list.select);
+    if (list.count > 0) {
+        list.status = statusText(list.count, QStringLiteral("条财产登记库中存在，管藏库没有"));
+        return;
+    }
+    list.titlesWithoutCopies = true;
+    list.select
+        = QStringLiteral("SELECT c.TITLE AS TITLE, c.ISBN AS ISBN, c.PJH AS PJH, c.SSH AS SSH, "
+                         "c.FBS AS FBS, c.SJHRK AS SJHRK FROM TSG_TSGC c "
+                         "WHERE NOT EXISTS (SELECT 1 FROM TSG_TXM t WHERE t.SJHRK = c.SJHRK) "
+                         "ORDER BY c.SSH, c.SJHRK");
+    list.columns = { { QStringLiteral("正题名"), QStringLiteral("TITLE") },
+        { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
+        { QStringLiteral("排架号"), QStringLiteral("PJH") },
+        { QStringLiteral("索书号"), QStringLiteral("SSH") },
+        { QStringLiteral("管藏库复本数"), QStringLiteral("FBS") },
+        { QStringLiteral("sjhrk"), QStringLiteral("SJHRK") } };
+    list.count = countRows(m_db, list.select);
+    list.status = statusText(list.count, QStringLiteral("条管藏库中存在，财产登记库没有"));
+}
+
+void IntegrityCheck::listDuplicateBarcodes(IntegrityList &list)
+{
+    list.select
+        = QStringLiteral("SELECT t.TXMBH AS TXMBH, c.PJH AS PJH, c.SSH AS SSH, c.TITLE AS TITLE "
+                         "FROM TSG_TXM t LEFT JOIN TSG_TSGC c ON c.SJHRK = t.SJHRK "
+                         "WHERE t.TXMBH IN (SELECT TXMBH FROM TSG_TXM WHERE TXMBH IS NOT NULL "
+                         "GROUP BY TXMBH HAVING COUNT(*) > 1) ORDER BY t.TXMBH, t.SJHRK");
+    list.columns = { { QStringLiteral("财产登记库中重复的条形码"), QStringLiteral("TXMBH") },
+        { QStringLiteral("排架号"), QStringLiteral("PJH") },
+        { QStringLiteral("索书号"), QStringLiteral("SSH") },
+        { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
+    list.count = countRows(m_db, list.select);
+    list.status = statusText(list.count, QStringLiteral("条"));
+}
+
+// Titles whose count of copies differs from the copies registered.
+void IntegrityCheck::listWrongCopyCounts(IntegrityList &list)
+{
+    // Titles without any copy row have no count and are not listed here.
+    list.select = QStringLiteral(
+        "SELECT c.FBS AS FBS, n.AA AS AA, c.ISBN AS ISBN, c.PJH AS PJH, c.SSH AS SSH, "
+        "c.TITLE AS TITLE FROM TSG_TSGC c JOIN (SELECT SJHRK, COUNT(*) AS AA "
+        "FROM TSG_TXM GROUP BY SJHRK) n ON n.SJHRK = c.SJHRK "
+        "WHERE c.FBS IS NULL OR c.FBS <> n.AA ORDER BY c.SSH, c.SJHRK");
+    list.columns = { { QStringLiteral("管藏库复本数"), QStringLiteral("FBS") },
+        { QStringLiteral("财产登记库复本数"), QStringLiteral("AA") },
+        { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
+        { QStringLiteral("排架号"), QStringLiteral("PJH") },
+        { QStringLiteral("索书号"), QStringLiteral("SSH") },
+        { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
+    list.count = countRows(m_db, list.select);
+    list.status = statusText(list.count, QStringLiteral("条复本数与条码号对应错误"));
+}
+
+// Open loans of copies that are not marked lent.
+void IntegrityCheck::listLoansOfCopiesNotLent(IntegrityList &list)
+{
+    list.workTable = newWorkTable(
+        QStringLiteral("TXMBH TEXT, TITLE TEXT, ZJNO TEXT, SSH TEXT, JSDATE TEXT, HSDATE TEXT, "
+                       "JCYES INTEGER, HSBJ INTEGER"));
+    execSql(m_db,
+        QStringLiteral(
+            "INSERT INTO TSGTMP.\"%1\" (TXMBH, TITLE, ZJNO, SSH, JSDATE, HSDATE, JCYES, HSBJ) "
+            "SELECT l.TXMBH, l.TITLE, l.ZJNO, l.SSH, l.JSDATE, l.HSDATE, IFNULL(t.JCYES, 0), "
+            "IFNULL(l.HSBJ, 0) FROM TSG_TSLT l JOIN TSG_TXM t ON t.TXMBH = l.TXMBH "
+            "WHERE IFNULL(l.HSBJ, 0) = 0 AND IFNULL(t.JCYES, 0) = 0 ORDER BY l.TXMBH, l.JSDATE")
+            .arg(list.workTable));
+    list.select
+        = QStringLiteral("SELECT rowid AS KEYROW, %2, %3, TXMBH, SSH, ZJNO, JSDATE, "
+                         "HSDATE, TITLE FROM TSGTMP.\"%1\" ORDER BY rowid")
+              .arg(list.workTable, flagText(QStringLiteral("JCYES"), QStringLiteral("JCYES")),
+                  flagText(QStringLiteral("HSBJ"), QStringLiteral("HSBJ")));
+    list.columns = { { kRowKey.toLower(), kRowKey }, { kCopyLentCaption, QStringLiteral("JCYES") },
+        { kLoanReturnedCaption, QStringLiteral("HSBJ") },
+        { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
+        { QStringLiteral("索书号"), QStringLiteral("SSH") },
+        { QStringLiteral("证件号码"), QStringLiteral("ZJNO") },
+        { QStringLiteral("借书时间"), QStringLiteral("JSDATE") },
+        { QStringLiteral("还书时间"), QStringLiteral("HSDATE") },
+        { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
+    list.count = countRows(m_db, list.select);
+    list.status = statusText(list.count, QStringLiteral("条借还书对应有误"));
+}
+
+// Copies marked lent with no open loan.
+void IntegrityCheck::listLentCopiesWithoutLoan(IntegrityList &list)
+{
+    const QString open = newWorkTable(QStringLiteral("TXMBH TEXT"));
+    execSql(m_db,
+        QStringLiteral("INSERT INTO TSGTMP.\"%1\" (TXMBH) SELECT DISTINCT t.TXMBH FROM TSG_TXM t "
+                       "JOIN TSG_TSLT l ON l.TXMBH = t.TXMBH "
+                       "WHERE IFNULL(t.JCYES, 0) <> 0 AND IFNULL(l.HSBJ, 0) = 0")
+            .arg(open));
+    list.workTable = newWorkTable(
+        QStringLiteral("TXMBH TEXT, TITLE TEXT, SSH TEXT, ISBN TEXT, PJH TEXT, JCYES INTEGER"));
+    execSql(m_db,
+        QStringLiteral("INSERT INTO TSGTMP.\"%1\" (TXMBH, TITLE, SSH, ISBN, PJH, JCYES) "
+                       "SELECT t.TXMBH, c.TITLE, c.SSH, c.ISBN, c.PJH, t.JCYES FROM TSG_TXM t "
+                       "LEFT JOIN TSG_TSGC c ON c.SJHRK = t.SJHRK WHERE IFNULL(t.JCYES, 0) <> 0 "
+                       "AND NOT EXISTS (SELECT 1 FROM TSGTMP.\"%2\" o WHERE o.TXMBH = t.TXMBH) "
+                       "ORDER BY t.TXMBH")
+            .arg(list.workTable, open));
+    list.select
+        = QStringLiteral(
+            "SELECT rowid AS KEYROW, TXMBH, %2, SSH, ISBN, PJH, TITLE FROM TSGTMP.\"%1\" "
+            "ORDER BY rowid")
+              .arg(list.workTable, flagText(QStringLiteral("JCYES"), QStringLiteral("JCYES")));
+    list.columns
+        = { { kRowKey.toLower(), kRowKey }, { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
+              { kCopyLentCaption, QStringLiteral("JCYES") },
+              { QStringLiteral("索书号"), QStringLiteral("SSH") },
+              { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
+              { QStringLiteral("排架号"), QStringLiteral("PJH") },
+              { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
+    list.count = countRows(m_db, list.select);
+    list.status = statusText(list.count, QStringLiteral("条借还书对应有误"));
 }
 
 bool IntegrityCheck::invertFlag(const IntegrityList &list, qint64 rowId, const QString &caption)

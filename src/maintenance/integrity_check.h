@@ -76,6 +76,11 @@ public:
     QStringList workTables() const { return m_workTables; }
 
 private:
+    void listOrphans(IntegrityList &list);
+    void listDuplicateBarcodes(IntegrityList &list);
+    void listWrongCopyCounts(IntegrityList &list);
+    void listLoansOfCopiesNotLent(IntegrityList &list);
+    void listLentCopiesWithoutLoan(IntegrityList &list);
     QString newWorkTable(const QString &columns);
 
     QSqlDatabase m_db;

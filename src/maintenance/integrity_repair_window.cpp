@@ -82,12 +82,12 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     setHelpContext(kIntegrityRepairHelpContext);
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
-    SpeedButtonPrint = tools->addButton(QStringLiteral("打印"),
-        QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this,
+        [this] { SpeedButtonPrintClick(); }, QIcon::fromTheme(QStringLiteral("document-print")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
     PageControl1 = new QTabWidget(this);
@@ -129,9 +129,6 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     StatusPanels = panels.panels;
     layout()->addWidget(panels.bar);
 
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, [this] { SpeedButtonPrintClick(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     onAction(Buttonsave, &QPushButton::clicked, this, [this] { ButtonsaveClick(); });
     onAction(
         PageControl1, &QTabWidget::currentChanged, this, [this](int index) { runCheck(index); });

@@ -29,12 +29,12 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
 {
     setHelpContext(kLoanCleanupHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonqc = tools->addButton(QStringLiteral("开始"),
-        QIcon::fromTheme(QStringLiteral("edit-clear")), QStringLiteral("SpeedButtonqc"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    SpeedButtonqc = tools->addCommand(
+        QStringLiteral("开始"), QStringLiteral("SpeedButtonqc"), this,
+        [this] { SpeedButtonqcClick(); }, QIcon::fromTheme(QStringLiteral("edit-clear")));
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel();
 
     DateTimePicker1 = new QDateEdit(QDate(1999, 10, 10), this);
@@ -53,9 +53,6 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
     Memo1->setReadOnly(true);
     body()->addWidget(Memo1, 1);
 
-    onAction(SpeedButtonqc, &QToolButton::clicked, this, [this] { SpeedButtonqcClick(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     resize(420, 300);
 }
 

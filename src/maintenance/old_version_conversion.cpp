@@ -257,12 +257,19 @@ bool Version3Conversion::run(const QString &sourceFolder)
     return true;
 }
 
+// The old table's columns that go over: their place in the old row, the target field and
+// whether the value is widened.
+struct Version3Conversion::ColumnMap
+{
+    QStringList fields;
+    QList<int> columns;
+    QList<const FieldDef *> defs;
+    QList<int> widenings; // -1 none, 1 barcode, 0 card number
+};
+
 void Version3Conversion::convert(const QString &sourceFolder)
 {
     const QString dashes(15, QLatin1Char('-'));
-    const QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, kOldBarcodeWidth, 20);
-    const QString cardPrefix = wideningPrefix(m_settings.cardNoLength, kOldCardWidth, 15);
-
     keepSafetyCopy(m_db, m_settings.safetyCopy);
     line(dashes + QStringLiteral("正在转换") + dashes);
 
@@ -292,107 +299,123 @@ void Version3Conversion::convert(const QString &sourceFolder)
         if (name.compare(QLatin1String("FSYSDATA"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("FSYSINDE"), Qt::CaseInsensitive) == 0)
             continue;
-
-        // The copy goes with the table: a large library is not held twice in the work
-        // folder.
-        const QTemporaryDir copies(copiesTemplate);
-        ParadoxTable source;
-        QString why;
-        if (!openOldTable(path, copies.path(), source, &why)) {
-            refuseTable(caption, why);
-            continue;
-        }
-        line(QStringLiteral("  ") + caption + QStringLiteral(" ..."));
-
-        QStringList fields;
-        QList<int> columns;
-        QList<const FieldDef *> defs;
-        QList<int> widenings; // -1 none, 1 barcode, 0 card number
-        for (int c = 0; c < source.fields().size(); ++c) {
-            const ParadoxField &old = source.fields().at(c);
-            if (old.name.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0)
-                continue;
-            const FieldDef *def = target->field(old.name);
-            if (!def || !sameType(old.type, def->type))
-                continue;
-            int widening = -1;
-            for (const WidenedColumn &w : kWidened)
-                if (target->table.compare(QLatin1String(w.table), Qt::CaseInsensitive) == 0
-                    && def->field.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0)
-                    widening = w.barcode ? 1 : 0;
-            fields << def->field;
-            columns << c;
-            defs << def;
-            widenings << widening;
-        }
-        if (fields.isEmpty()) {
-            line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
-            continue;
-        }
-
-        const qint64 present
-            = scalar(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(target->table)))
-                  .toLongLong();
-        if (present > 0 && source.recordCount() > 0
-            && !(m_settings.appendToFilled && m_settings.appendToFilled(caption, present))) {
-            refuseTable(caption, QStringLiteral("已有数据"));
-            continue;
-        }
-
-        RowAppender appender(m_db, *target, fields, m_settings);
-        const QString file = QFileInfo(path).fileName();
-        int cutMemos = 0;
-        QString memoProblem;
-        QVariantList values;
-        QStringList unreadable;
-        QVariantList picked;
-        for (int row = 0; row < source.recordCount(); ++row) {
-            bool memoCut = false;
-            if (!source.record(row, &values, &memoCut, &unreadable)) {
-                appender.refuse(row, file, QStringLiteral("无法读出"));
-                continue;
-            }
-            // A value the old table holds in bytes it cannot read would come in empty.
-            const auto failed = std::find_if(columns.begin(), columns.end(),
-                [&unreadable](int c) { return !unreadable.at(c).isEmpty(); });
-            if (failed != columns.end()) {
-                appender.refuse(row, file,
-                    source.fields().at(*failed).name + QStringLiteral(": ")
-                        + unreadable.at(*failed));
-                continue;
-            }
-            if (memoCut && cutMemos++ == 0)
-                memoProblem = source.memoProblem();
-            picked.clear();
-            for (int i = 0; i < columns.size(); ++i) {
-                QVariant value = values.at(columns.at(i));
-                if (widenings.at(i) >= 0 && !value.isNull())
-                    value = widened(value, widenings.at(i) == 1,
-                        widenings.at(i) == 1 ? barcodePrefix : cardPrefix, defs.at(i)->length);
-                picked << value;
-            }
-            appender.append(picked, row, file);
-        }
-        m_converted += appender.appended();
-        m_refused += appender.refused();
-        appender.logRefused();
-        if (cutMemos > 0)
-            line(QStringLiteral("  ") + caption
-                + QStringLiteral("有%1条备注未能从备注文件完整读出(%2)，只转换了能读出的部分")
-                      .arg(cutMemos)
-                      .arg(memoProblem));
-        line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
+        convertTable(path, caption, *target, copiesTemplate);
     }
     transaction.commit();
     line(dashes + QStringLiteral("数据转换完毕") + dashes);
-    if (m_settings.notice) {
-        if (m_settings.barcodeLength <= kOldBarcodeWidth)
-            m_settings.notice(
-                QStringLiteral("条形码位数小于源数据库中条形码位数,设为原条形码位数！"));
-        if (m_settings.cardNoLength <= kOldCardWidth)
-            m_settings.notice(
-                QStringLiteral("借书证位数小于源数据库中借书证位数,设为原借书证位数！"));
+    noticeShortLengths();
+}
+
+void Version3Conversion::convertTable(const QString &path, const QString &caption,
+    const TableDef &target, const QString &copiesTemplate)
+{
+    // The copy goes with the table: a large library is not held twice in the work folder.
+    const QTemporaryDir copies(copiesTemplate);
+    ParadoxTable source;
+    QString why;
+    if (!openOldTable(path, copies.path(), source, &why)) {
+        refuseTable(caption, why);
+        return;
     }
+    line(QStringLiteral("  ") + caption + QStringLiteral(" ..."));
+
+    const ColumnMap map = mapColumns(source, target);
+    if (map.fields.isEmpty()) {
+        line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
+        return;
+    }
+    const qint64 present
+        = scalar(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(quotedName(target.table)))
+              .toLongLong();
+    if (present > 0 && source.recordCount() > 0
+        && !(m_settings.appendToFilled && m_settings.appendToFilled(caption, present))) {
+        refuseTable(caption, QStringLiteral("已有数据"));
+        return;
+    }
+    appendRows(source, target, map, QFileInfo(path).fileName(), caption);
+    line(QStringLiteral("  ") + caption + QStringLiteral("转换结束."));
+}
+
+Version3Conversion::ColumnMap Version3Conversion::mapColumns(
+    const ParadoxTable &source, const TableDef &target)
+{
+    ColumnMap map;
+    for (int c = 0; c < source.fields().size(); ++c) {
+        const ParadoxField &old = source.fields().at(c);
+        if (old.name.compare(QLatin1String("Mey"), Qt::CaseInsensitive) == 0)
+            continue;
+        const FieldDef *def = target.field(old.name);
+        if (!def || !sameType(old.type, def->type))
+            continue;
+        int widening = -1;
+        for (const WidenedColumn &w : kWidened)
+            if (target.table.compare(QLatin1String(w.table), Qt::CaseInsensitive) == 0
+                && def->field.compare(QLatin1String(w.field), Qt::CaseInsensitive) == 0)
+                widening = w.barcode ? 1 : 0;
+        map.fields << def->field;
+        map.columns << c;
+        map.defs << def;
+        map.widenings << widening;
+    }
+    return map;
+}
+
+void Version3Conversion::appendRows(ParadoxTable &source, const TableDef &target,
+    const ColumnMap &map, const QString &file, const QString &caption)
+{
+    const QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, kOldBarcodeWidth, 20);
+    const QString cardPrefix = wideningPrefix(m_settings.cardNoLength, kOldCardWidth, 15);
+    RowAppender appender(m_db, target, map.fields, m_settings);
+    int cutMemos = 0;
+    QString memoProblem;
+    QVariantList values;
+    QStringList unreadable;
+    QVariantList picked;
+    for (int row = 0; row < source.recordCount(); ++row) {
+        bool memoCut = false;
+        if (!source.record(row, &values, &memoCut, &unreadable)) {
+            appender.refuse(row, file, QStringLiteral("无法读出"));
+            continue;
+        }
+        // A value the old table holds in bytes it cannot read would come in empty.
+        const auto failed = std::find_if(map.columns.begin(), map.columns.end(),
+            [&unreadable](int c) { return !unreadable.at(c).isEmpty(); });
+        if (failed != map.columns.end()) {
+            appender.refuse(row, file,
+                source.fields().at(*failed).name + QStringLiteral(": ") + unreadable.at(*failed));
+            continue;
+        }
+        if (memoCut && cutMemos++ == 0)
+            memoProblem = source.memoProblem();
+        picked.clear();
+        for (int i = 0; i < map.columns.size(); ++i) {
+            QVariant value = values.at(map.columns.at(i));
+            const int widening = map.widenings.at(i);
+            if (widening >= 0 && !value.isNull())
+                value = widened(value, widening == 1, widening == 1 ? barcodePrefix : cardPrefix,
+                    map.defs.at(i)->length);
+            picked << value;
+        }
+        appender.append(picked, row, file);
+    }
+    m_converted += appender.appended();
+    m_refused += appender.refused();
+    appender.logRefused();
+    if (cutMemos > 0)
+        line(QStringLiteral("  ") + caption
+            + QStringLiteral("有%1条备注未能从备注文件完整读出(%2)，只转换了能读出的部分")
+                  .arg(cutMemos)
+                  .arg(memoProblem));
+}
+
+void Version3Conversion::noticeShortLengths()
+{
+    if (!m_settings.notice)
+        return;
+    if (m_settings.barcodeLength <= kOldBarcodeWidth)
+        m_settings.notice(QStringLiteral("条形码位数小于源数据库中条形码位数,设为原条形码位数！"));
+    if (m_settings.cardNoLength <= kOldCardWidth)
+        m_settings.notice(QStringLiteral("借书证位数小于源数据库中借书证位数,设为原借书证位数！"));
 }
 
 } // namespace lectora::maintenance
@@ -432,16 +455,6 @@ private:
     const DbfTable &m_table;
     int m_row;
     QString *m_unreadable;
-};
-
-struct OldStep
-{
-    const char *file; // the old table
-    const char *status; // its name in the status text
-    const char *target;
-    bool emptyFirst;
-    QStringList fields;
-    std::function<QVariantList(const OldRow &)> map;
 };
 
 // "19" + the old date's first two characters + "." + its fourth and fifth.
@@ -484,18 +497,41 @@ void Version1Conversion::status(const QString &text)
         m_status(text);
 }
 
+// One old table: where it goes and how its rows become the target's.
+struct Version1Conversion::Step
+{
+    const char *file; // the old table
+    const char *status; // its name in the status text
+    const char *target;
+    bool emptyFirst;
+    QStringList fields;
+    std::function<QVariantList(const OldRow &)> map;
+};
+
+// What the steps' mappings share: the widened numbers' prefixes and the loan classes.
+struct Version1Conversion::StepNumbers
+{
+    QString barcodePrefix;
+    QString cardPrefix;
+    QStringList loanClassFields;
+    int loanClassNumber = 0;
+};
+
+void Version1Conversion::notice(const QString &text)
+{
+    if (m_settings.notice)
+        m_settings.notice(text);
+}
+
 bool Version1Conversion::run(const QString &dbfFolder)
 {
     m_converted = 0;
     m_refused = 0;
-    auto notice = [this](const QString &text) {
-        if (m_settings.notice)
-            m_settings.notice(text);
-    };
-    QString barcodePrefix = wideningPrefix(m_settings.barcodeLength, 7, 20);
+    StepNumbers numbers;
+    numbers.barcodePrefix = wideningPrefix(m_settings.barcodeLength, 7, 20);
     if (m_settings.barcodeLength <= 6)
         notice(QStringLiteral("系统条形码长度小于旧系统条形码长度，转换将保留旧系统条形码长度！"));
-    QString cardPrefix = wideningPrefix(m_settings.cardNoLength, 8, 15);
+    numbers.cardPrefix = wideningPrefix(m_settings.cardNoLength, 8, 15);
     if (m_settings.cardNoLength <= 7)
         notice(QStringLiteral(
             "系统证件号码长度小于旧系统证件号码长度，转换将保留旧系统证件号码长度！"));
@@ -503,168 +539,18 @@ bool Version1Conversion::run(const QString &dbfFolder)
         notice(QStringLiteral("源库目录不正确！"));
         return false;
     }
-    auto barcode = [&barcodePrefix](
-                       const OldRow &r) { return oldNumber(barcodePrefix, r.text("enrolno"), 7); };
-    auto card
-        = [&cardPrefix](const OldRow &r) { return oldNumber(cardPrefix, r.text("borrowno"), 8); };
-    // Every converted row gets a key of its kind, as the windows that add such rows make
-    // them; the copies find their title by the title's old number.
-    auto titleKey = [](const OldRow &r) { return QStringLiteral("RK") + r.text("xh"); };
-    auto key = [](const char *prefix) { return QString::fromLatin1(prefix) + NewRecordKey(); };
-
-    QStringList loanClassFields;
     for (const char *c : kLoanClasses)
-        loanClassFields << QStringLiteral("LT_%1").arg(QLatin1String(c))
-                        << QStringLiteral("LT_%1_DAY").arg(QLatin1String(c));
-    int loanClassNumber = 0;
-
-    const QList<OldStep> steps = {
-        { "zwtsgc.dbf", "zwtsgc", "TSG_TSGC", true,
-            { "SJHRK", "TITLE", "DYZRZ", "QTZRZ", "ISBN", "FLH", "SSH", "CBZ", "YJCS", "JS", "ZD",
-                "BBBC", "TB", "HDFS", "CBRQ", "KB", "FBS", "BMRQ", "DGRQ", "XSZR", "PJH" },
-            [&](const OldRow &r) -> QVariantList {
-                return { titleKey(r), r.text("title").left(100), r("mainauthor"), r("author"),
-                    r("isbn"), r("class"), r("callno"), r("pubunit"),
-                    withUnit(r.text("pagenum"), QStringLiteral("页")), r("jcno"), r("zdmake"),
-                    withUnit(r.text("pubno"), QStringLiteral("页")), r("ts_fpict"), r("price"),
-                    publicationDate(r.text("pubdate")), r("ts_kb"), r("pluralbook"), r("bmdate"),
-                    r("cacedate"), false, r("authorno") };
-            } },
-        { "zwts.dbf", "zwts", "TSG_TSZD", true,
-            { "SJH", "TITLE", "DYZRZ", "ISBN", "FLH", "YDJG", "CBRQ", "FBS", "YDRQ", "DGRQ", "ZKYF",
-                "FXDW" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("cclass"),
-                    r("price"), publicationDate(r.text("pubdate")), r("pluralbook"), r("yddate"),
-                    r("cacedate"), r("zkyn"), r("fxunit") };
-            } },
-        { "zwtscg.dbf", "zwtscg", "TSG_TSDJ", true,
-            { "SJHRK", "TITLE", "DYZRZ", "ISBN", "YDJG", "CBRQ", "FBS", "DGRQ", "ZKYN", "BMYN" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("price"),
-                    publicationDate(r.text("pubdate")), r("pluralbook"), r("cacedate"), r("zkyn"),
-                    false };
-            } },
-        { "zwtscch.dbf", "zwtscch", "TSG_TXM", true,
-            { "SJHRK", "TXMBH", "ZXNO", "ZXREASON", "JCYES" },
-            [&](const OldRow &r) -> QVariantList {
-                return { titleKey(r), barcode(r), r("zxno"), r("zxreason"), r("jcflag") };
-            } },
-        { "tsjz.dbf", "zsjz", "TSG_TSJF", true,
-            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "gsdz", "CGJE", "JZMEMO", "SJLB" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"), r("gsdz"),
-                    r("jeprice"), r("jzmemo"), QStringLiteral("0") };
-            } },
-        { "qkjz.dbf", "qkjz", "TSG_TSJF", false,
-            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "CGJE", "JZMEMO", "SJLB" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
-                    r("jeprice"), r("jzmemo"), QStringLiteral("1") };
-            } },
-        { "zwqk.dbf", "zwqk", "TSG_QKZD", true,
-            { "CGSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "QKLX", "DJCS", "ZKBJ", "DGZJ" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key(""), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
-                    r("kind"), r("pluralbook"), r("zkyn"), r("lprice") };
-            } },
-        { "zwqkdl.dbf", "zwqkdl", "TSG_QKDL", true,
-            { "DJSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "DGYEAR", "QKLX", "ZKBJ" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key("DL"), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
-                    r("dgdate"), r("kind"), r("zkyn") };
-            } },
-        { "zwqkgcbm.dbf", "zwqkgcbm", "TSG_QKBM", true,
-            { "RKSJH", "TITLE", "ZRZ", "ISSN", "FLH", "SKH", "QKLX", "HDCS" },
-            [&](const OldRow &r) -> QVariantList {
-                return { key("RK"), r("title"), r("editor"), r("issn"), r("class"), r("callno"),
-                    r("kind"), r("hdnum") };
-            } },
-        { "reader.dbf", "reader", "TSG_READER", true,
-            { "READNAME", "ZJNO", "READLX", "BMNAME", "SENDDATE", "LOSEBJ", "ICTF", "ICPASS" },
-            [&](const OldRow &r) -> QVariantList {
-                return { r("readname"), card(r), r("readform"), r("readclass"), r("senddate"),
-                    r("losebz"), r("ictf"), r("icpass") };
-            } },
-        { "lt.dbf", "lt", "TSG_TSLT", true,
-            { "LTSJH", "ZJNO", "TITLE", "SSH", "TXMBH", "JSDATE", "YHDATE", "TSFLH", "READNAME",
-                "READLX", "BMNAME", "HSBJ" },
-            [&](const OldRow &r) -> QVariantList {
-                const QString callNo = r.text("callno");
-                const int slash = callNo.indexOf(QLatin1Char('/'));
-                return { key("LT"), card(r), r("title"), callNo, barcode(r), r("borrowdate"),
-                    r("returndate"), slash < 0 ? QString() : callNo.left(slash), r("readname"),
-                    r("readform"), r("readclass"), false };
-            } },
-        { "lt_cssz.dbf", "lt_cssz", "TSG_LTCS", true,
-            QStringList { "LT_LIMT", "LT_SUM", "LXBH", "LXMC" } + loanClassFields,
-            [&](const OldRow &r) -> QVariantList {
-                QVariantList values { r("lt_limt"), r("lt_sum"), QString::number(++loanClassNumber),
-                    r("readform") };
-                for (const QString &field : std::as_const(loanClassFields))
-                    values << r(field.toLower().toLatin1().constData());
-                return values;
-            } },
-        { "cbs.dbf", "cbs", "TSG_D_CBS", true, { "CBD", "CBS", "ISBN" },
-            [&](const OldRow &r) -> QVariantList {
-                return { r("dz"), r("cbsml"), QStringLiteral("7-") + r.text("cbsdm") };
-            } },
-    };
+        numbers.loanClassFields << QStringLiteral("LT_%1").arg(QLatin1String(c))
+                                << QStringLiteral("LT_%1_DAY").arg(QLatin1String(c));
+    const QList<Step> steps = oldSteps(numbers);
 
     try {
         sayingWhatFailed([&] {
             keepSafetyCopy(m_db, m_settings.safetyCopy);
             const Dictionary dictionary = Dictionary::fromDatabase(m_db);
             Transaction transaction(m_db);
-            for (const OldStep &step : steps) {
-                const QString file = QLatin1String(step.file);
-                if (file == QLatin1String("zwqkgcbm.dbf")
-                    && findFileCaseBlind(dbfFolder, QStringLiteral("zwqkgc.dbf")).isEmpty())
-                    continue;
-                const QString path = findFileCaseBlind(dbfFolder, file);
-                if (path.isEmpty()) {
-                    notice(QStringLiteral("数据库文件“") + file + QStringLiteral("”没有发现！"));
-                    continue;
-                }
-                const TableDef *target = dictionary.table(QLatin1String(step.target));
-                if (!target || !tableExists(m_db, target->table))
-                    throw DbError(EngineError::NotFound,
-                        QStringLiteral("目标数据中%1表不存在").arg(QLatin1String(step.target)));
-                status(QStringLiteral("正在进行%1->%2转换...")
-                           .arg(QLatin1String(step.status),
-                               QString::fromLatin1(step.target).toLower()));
-                line(QStringLiteral("  ") + target->caption + QStringLiteral(" ..."));
-                DbfTable source;
-                if (!source.open(path))
-                    throw DbError(
-                        EngineError::General, file + QStringLiteral(": ") + source.errorText());
-                if (step.emptyFirst)
-                    execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
-                RowAppender appender(m_db, *target, step.fields, m_settings);
-                for (int row = 0; row < source.recordCount(); ++row) {
-                    if (source.isDeleted(row))
-                        continue;
-                    QString unreadable;
-                    QVariantList values = step.map(OldRow(source, row, &unreadable));
-                    // Never empty in place of what the old table holds in bytes it cannot
-                    // read.
-                    if (!unreadable.isEmpty()) {
-                        appender.refuse(row, file, unreadable);
-                        continue;
-                    }
-                    // Old flags that were never set are false.
-                    for (int i = 0; i < values.size(); ++i)
-                        if (values.at(i).isNull()
-                            && appender.field(i).type.toUpper() == QLatin1String("L"))
-                            values[i] = false;
-                    appender.append(values, row, file);
-                }
-                m_converted += appender.appended();
-                m_refused += appender.refused();
-                appender.logRefused();
-                if (file == QLatin1String("zwtscch.dbf"))
-                    execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
-            }
+            for (const Step &step : steps)
+                convertStep(step, dbfFolder, dictionary);
             status(QStringLiteral("图书馆数据转换完毕"));
             status(QStringLiteral("正在整理“图书馆藏库”，请稍候..."));
             numberCopies();
@@ -682,6 +568,164 @@ bool Version1Conversion::run(const QString &dbfFolder)
     }
     status(QStringLiteral("数据整理完闭！"));
     return true;
+}
+
+// The old tables in the order they are converted, each with its target's fields and the
+// values an old row gives them.
+QList<Version1Conversion::Step> Version1Conversion::oldSteps(StepNumbers &numbers)
+{
+    auto barcode = [&numbers](const OldRow &r) {
+        return oldNumber(numbers.barcodePrefix, r.text("enrolno"), 7);
+    };
+    auto card = [&numbers](const OldRow &r) {
+        return oldNumber(numbers.cardPrefix, r.text("borrowno"), 8);
+    };
+    // Every converted row gets a key of its kind, as the windows that add such rows make
+    // them; the copies find their title by the title's old number.
+    auto titleKey = [](const OldRow &r) { return QStringLiteral("RK") + r.text("xh"); };
+    auto key = [](const char *prefix) { return QString::fromLatin1(prefix) + NewRecordKey(); };
+
+    // The mappings outlive this function: they keep copies of the helpers above.
+    return {
+        { "zwtsgc.dbf", "zwtsgc", "TSG_TSGC", true,
+            { "SJHRK", "TITLE", "DYZRZ", "QTZRZ", "ISBN", "FLH", "SSH", "CBZ", "YJCS", "JS", "ZD",
+                "BBBC", "TB", "HDFS", "CBRQ", "KB", "FBS", "BMRQ", "DGRQ", "XSZR", "PJH" },
+            [=](const OldRow &r) -> QVariantList {
+                return { titleKey(r), r.text("title").left(100), r("mainauthor"), r("author"),
+                    r("isbn"), r("class"), r("callno"), r("pubunit"),
+                    withUnit(r.text("pagenum"), QStringLiteral("页")), r("jcno"), r("zdmake"),
+                    withUnit(r.text("pubno"), QStringLiteral("页")), r("ts_fpict"), r("price"),
+                    publicationDate(r.text("pubdate")), r("ts_kb"), r("pluralbook"), r("bmdate"),
+                    r("cacedate"), false, r("authorno") };
+            } },
+        { "zwts.dbf", "zwts", "TSG_TSZD", true,
+            { "SJH", "TITLE", "DYZRZ", "ISBN", "FLH", "YDJG", "CBRQ", "FBS", "YDRQ", "DGRQ", "ZKYF",
+                "FXDW" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("cclass"),
+                    r("price"), publicationDate(r.text("pubdate")), r("pluralbook"), r("yddate"),
+                    r("cacedate"), r("zkyn"), r("fxunit") };
+            } },
+        { "zwtscg.dbf", "zwtscg", "TSG_TSDJ", true,
+            { "SJHRK", "TITLE", "DYZRZ", "ISBN", "YDJG", "CBRQ", "FBS", "DGRQ", "ZKYN", "BMYN" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("price"),
+                    publicationDate(r.text("pubdate")), r("pluralbook"), r("cacedate"), r("zkyn"),
+                    false };
+            } },
+        { "zwtscch.dbf", "zwtscch", "TSG_TXM", true,
+            { "SJHRK", "TXMBH", "ZXNO", "ZXREASON", "JCYES" },
+            [=](const OldRow &r) -> QVariantList {
+                return { titleKey(r), barcode(r), r("zxno"), r("zxreason"), r("jcflag") };
+            } },
+        { "tsjz.dbf", "zsjz", "TSG_TSJF", true,
+            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "gsdz", "CGJE", "JZMEMO", "SJLB" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"), r("gsdz"),
+                    r("jeprice"), r("jzmemo"), QStringLiteral("0") };
+            } },
+        { "qkjz.dbf", "qkjz", "TSG_TSJF", false,
+            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "CGJE", "JZMEMO", "SJLB" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
+                    r("jeprice"), r("jzmemo"), QStringLiteral("1") };
+            } },
+        { "zwqk.dbf", "zwqk", "TSG_QKZD", true,
+            { "CGSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "QKLX", "DJCS", "ZKBJ", "DGZJ" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key(""), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+                    r("kind"), r("pluralbook"), r("zkyn"), r("lprice") };
+            } },
+        { "zwqkdl.dbf", "zwqkdl", "TSG_QKDL", true,
+            { "DJSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "DGYEAR", "QKLX", "ZKBJ" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key("DL"), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+                    r("dgdate"), r("kind"), r("zkyn") };
+            } },
+        { "zwqkgcbm.dbf", "zwqkgcbm", "TSG_QKBM", true,
+            { "RKSJH", "TITLE", "ZRZ", "ISSN", "FLH", "SKH", "QKLX", "HDCS" },
+            [=](const OldRow &r) -> QVariantList {
+                return { key("RK"), r("title"), r("editor"), r("issn"), r("class"), r("callno"),
+                    r("kind"), r("hdnum") };
+            } },
+        { "reader.dbf", "reader", "TSG_READER", true,
+            { "READNAME", "ZJNO", "READLX", "BMNAME", "SENDDATE", "LOSEBJ", "ICTF", "ICPASS" },
+            [=](const OldRow &r) -> QVariantList {
+                return { r("readname"), card(r), r("readform"), r("readclass"), r("senddate"),
+                    r("losebz"), r("ictf"), r("icpass") };
+            } },
+        { "lt.dbf", "lt", "TSG_TSLT", true,
+            { "LTSJH", "ZJNO", "TITLE", "SSH", "TXMBH", "JSDATE", "YHDATE", "TSFLH", "READNAME",
+                "READLX", "BMNAME", "HSBJ" },
+            [=](const OldRow &r) -> QVariantList {
+                const QString callNo = r.text("callno");
+                const int slash = callNo.indexOf(QLatin1Char('/'));
+                return { key("LT"), card(r), r("title"), callNo, barcode(r), r("borrowdate"),
+                    r("returndate"), slash < 0 ? QString() : callNo.left(slash), r("readname"),
+                    r("readform"), r("readclass"), false };
+            } },
+        { "lt_cssz.dbf", "lt_cssz", "TSG_LTCS", true,
+            QStringList { "LT_LIMT", "LT_SUM", "LXBH", "LXMC" } + numbers.loanClassFields,
+            [=, &numbers](const OldRow &r) -> QVariantList {
+                QVariantList values { r("lt_limt"), r("lt_sum"),
+                    QString::number(++numbers.loanClassNumber), r("readform") };
+                for (const QString &field : std::as_const(numbers.loanClassFields))
+                    values << r(field.toLower().toLatin1().constData());
+                return values;
+            } },
+        { "cbs.dbf", "cbs", "TSG_D_CBS", true, { "CBD", "CBS", "ISBN" },
+            [=](const OldRow &r) -> QVariantList {
+                return { r("dz"), r("cbsml"), QStringLiteral("7-") + r.text("cbsdm") };
+            } },
+    };
+}
+
+void Version1Conversion::convertStep(
+    const Step &step, const QString &dbfFolder, const Dictionary &dictionary)
+{
+    const QString file = QLatin1String(step.file);
+    if (file == QLatin1String("zwqkgcbm.dbf")
+        && findFileCaseBlind(dbfFolder, QStringLiteral("zwqkgc.dbf")).isEmpty())
+        return;
+    const QString path = findFileCaseBlind(dbfFolder, file);
+    if (path.isEmpty()) {
+        notice(QStringLiteral("数据库文件“") + file + QStringLiteral("”没有发现！"));
+        return;
+    }
+    const TableDef *target = dictionary.table(QLatin1String(step.target));
+    if (!target || !tableExists(m_db, target->table))
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("目标数据中%1表不存在").arg(QLatin1String(step.target)));
+    status(QStringLiteral("正在进行%1->%2转换...")
+               .arg(QLatin1String(step.status), QString::fromLatin1(step.target).toLower()));
+    line(QStringLiteral("  ") + target->caption + QStringLiteral(" ..."));
+    DbfTable source;
+    if (!source.open(path))
+        throw DbError(EngineError::General, file + QStringLiteral(": ") + source.errorText());
+    if (step.emptyFirst)
+        execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(target->table)));
+    RowAppender appender(m_db, *target, step.fields, m_settings);
+    for (int row = 0; row < source.recordCount(); ++row) {
+        if (source.isDeleted(row))
+            continue;
+        QString unreadable;
+        QVariantList values = step.map(OldRow(source, row, &unreadable));
+        // Never empty in place of what the old table holds in bytes it cannot read.
+        if (!unreadable.isEmpty()) {
+            appender.refuse(row, file, unreadable);
+            continue;
+        }
+        // Old flags that were never set are false.
+        for (int i = 0; i < values.size(); ++i)
+            if (values.at(i).isNull() && appender.field(i).type.toUpper() == QLatin1String("L"))
+                values[i] = false;
+        appender.append(values, row, file);
+    }
+    m_converted += appender.appended();
+    m_refused += appender.refused();
+    appender.logRefused();
+    if (file == QLatin1String("zwtscch.dbf"))
+        execSql(m_db, QStringLiteral("UPDATE TSG_TXM SET ZXNO = NULL WHERE ZXNO = ''"));
 }
 
 void Version1Conversion::numberCopies()

@@ -6,6 +6,11 @@
 
 #include <functional>
 
+namespace lectora {
+class Dictionary;
+struct TableDef;
+}
+
 namespace lectora::maintenance {
 
 class ParadoxTable;
@@ -73,7 +78,14 @@ private:
     // Opens a private copy of the old table at `path` in `copies`; false with the reason.
     bool openOldTable(
         const QString &path, const QString &copies, ParadoxTable &table, QString *why);
+    struct ColumnMap;
     void convert(const QString &sourceFolder);
+    void convertTable(const QString &path, const QString &caption, const TableDef &target,
+        const QString &copiesTemplate);
+    static ColumnMap mapColumns(const ParadoxTable &source, const TableDef &target);
+    void appendRows(ParadoxTable &source, const TableDef &target, const ColumnMap &map,
+        const QString &file, const QString &caption);
+    void noticeShortLengths();
 
     QSqlDatabase m_db;
     ConversionSettings m_settings;
@@ -108,8 +120,13 @@ public:
     int refusedRows() const { return m_refused; }
 
 private:
+    struct Step;
+    struct StepNumbers;
+    static QList<Step> oldSteps(StepNumbers &numbers);
+    void convertStep(const Step &step, const QString &dbfFolder, const Dictionary &dictionary);
     void line(const QString &text);
     void status(const QString &text);
+    void notice(const QString &text);
     void numberCopies();
 
     QSqlDatabase m_db;

@@ -45,16 +45,16 @@ QString withSlash(QString folder)
 }
 
 // The tool bar of the conversion windows: "转换", "帮助" and "退出".
-void addConversionTools(FeatureWindow *window, QToolButton **convert, QToolButton **help,
-    QToolButton **close, const QString &convertName)
+template <typename Window>
+void addConversionTools(Window *window, QToolButton **convert, void (Window::*convertClick)(),
+    QToolButton **help, QToolButton **close, const QString &convertName)
 {
     ToolPanel *tools = window->toolPanel();
-    *convert = tools->addButton(
-        QStringLiteral("转换"), QIcon::fromTheme(QStringLiteral("document-import")), convertName);
-    *help = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonHelp"));
-    *close = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonClose"));
+    *convert = tools->addCommand(QStringLiteral("转换"), convertName, window, convertClick,
+        QIcon::fromTheme(QStringLiteral("document-import")));
+    const FeatureWindow::HelpAndClose helpAndClose = window->addHelpAndCloseCommands();
+    *help = helpAndClose.help;
+    *close = helpAndClose.close;
     tools->LayoutToolPanel();
 }
 
@@ -189,8 +189,8 @@ TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *
     , m_db(std::move(db))
 {
     setHelpContext(kHelpContext3);
-    addConversionTools(this, &SpeedButtoncnvt, &SpeedButtonHelp, &SpeedButtonClose,
-        QStringLiteral("SpeedButtoncnvt"));
+    addConversionTools(this, &SpeedButtoncnvt, &TformtsgSJZH30231::SpeedButtoncnvtClick,
+        &SpeedButtonHelp, &SpeedButtonClose, QStringLiteral("SpeedButtoncnvt"));
 
     QGridLayout *grid = addFolderFields(this, m_state, &Edittarget, &Editsource, &ButtonBrowse);
     Animate1 = new WaitAnimation(this);
@@ -205,9 +205,6 @@ TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    onAction(SpeedButtoncnvt, &QToolButton::clicked, this, [this] { SpeedButtoncnvtClick(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(560, 420);
 }
@@ -292,8 +289,8 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
 {
     setHelpContext(kHelpContext1);
     setLogsActivity(false);
-    addConversionTools(
-        this, &SpeedButton2, &SpeedButtonHelp, &SpeedButtonClose, QStringLiteral("SpeedButton2"));
+    addConversionTools(this, &SpeedButton2, &TformtsgSJZH::SpeedButton2Click, &SpeedButtonHelp,
+        &SpeedButtonClose, QStringLiteral("SpeedButton2"));
     addFolderFields(this, m_state, &Edittarget, &Editsource, &ButtonBrowse);
     LabelStatus = new QLabel(this);
     LabelStatus->setObjectName(QStringLiteral("LabelStatus"));
@@ -311,9 +308,6 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
     body()->addLayout(progressRow);
     body()->addStretch();
 
-    onAction(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     onAction(ButtonCancelWait, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     resize(520, 220);

@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
@@ -65,25 +66,47 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     , m_state(state)
 {
     setHelpContext(kArticleIndexingHelpContext);
-    BrowseEditController *c = frame.controller;
+    buildTools();
+    buildFields();
+    wireCommands();
+    restoreColumnLayout(state, kArticleIndexingSection, frame.DBGrid1, db, kArticleIndex,
+        { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM", "WZZTC" }, 90);
+    if (frame.controller->hasRows())
+        frame.DBGrid1->selectRow(0);
+    updateCommands();
+    resize(760, 560);
+}
+
+void TFormtsgqkztc::buildTools()
+{
     ToolPanel *tools = toolPanel();
-    SpeedButtonxz = tools->addButton(QStringLiteral("选择期刊"),
-        style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("SpeedButtonxz"));
+    SpeedButtonxz = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"),
+        this, &TFormtsgqkztc::pickPeriodical, style()->standardIcon(QStyle::SP_DirOpenIcon));
     tools->moveButton(SpeedButtonxz, 0);
     tools->LayoutToolPanel(false);
+}
 
+// The periodical's fields, shown, above the article's, edited.
+void TFormtsgqkztc::buildFields()
+{
+    BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
     auto *panel = new QWidget(frame.editPage);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto *grid = new QGridLayout(panel);
     page->addWidget(panel);
-    auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        return boundLine(c, panel, edit, name, field);
-    };
-    addGridField(grid, 0, 0, QStringLiteral("题名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
-    addGridField(grid, 0, 2, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
-    addGridField(grid, 1, 0, QStringLiteral("索刊号"), line(DBEditSKH, "DBEditSKH", "SKH"));
-    addGridField(grid, 1, 1, QStringLiteral("编辑部"), line(DBEditBJB, "DBEditBJB", "BJB"), 2);
+    FieldPanel fields(c, panel, grid);
+    fields.add({
+        { .caption = "题名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
+        { .caption = "责任者", .field = "ZRZ", .row = 0, .column = 2, .edit = &DBEditZRZ },
+        { .caption = "索刊号", .field = "SKH", .row = 1, .edit = &DBEditSKH },
+        { .caption = "编辑部",
+            .field = "BJB",
+            .row = 1,
+            .column = 1,
+            .span = 2,
+            .edit = &DBEditBJB },
+    });
     // The periodical is shown, never edited here.
     for (QLineEdit *e : { DBEditTITLE, DBEditZRZ, DBEditSKH, DBEditBJB }) {
         e->setReadOnly(true);
@@ -92,28 +115,34 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     auto *rule = new QFrame(panel);
     rule->setFrameShape(QFrame::HLine);
     grid->addWidget(rule, 2, 0, 1, 6);
-    addGridField(
-        grid, 3, 0, QStringLiteral("出版年"), line(DBEditDGYEAR, "DBEditDGYEAR", "DGYEAR"));
-    addGridField(grid, 3, 1, QStringLiteral("期号"), line(DBEditQKNO, "DBEditQKNO", "QKNO"));
-    addGridField(grid, 3, 2, QStringLiteral("页码"), line(DBEditPAGENO, "DBEditPAGENO", "PAGENO"));
-    auto memo = [&](QPlainTextEdit *&edit, const char *name, const char *field,
-                    const QString &caption, int row, int height) {
-        edit = new QPlainTextEdit(panel);
-        edit->setObjectName(QLatin1String(name));
-        edit->setMaximumHeight(height);
-        edit->setTabChangesFocus(true);
-        c->bindField(edit, QLatin1String(field));
-        addGridField(grid, row, 0, caption, edit, 3);
+    auto memo = [c](QPlainTextEdit *&edit, const char *field, int height) {
+        return [c, &edit, field, height](QWidget *parent) {
+            edit = new QPlainTextEdit(parent);
+            edit->setObjectName(QStringLiteral("DBMemo") + QLatin1String(field));
+            edit->setMaximumHeight(height);
+            edit->setTabChangesFocus(true);
+            c->bindField(edit, QLatin1String(field));
+            return edit;
+        };
     };
-    memo(DBMemoWZPM, "DBMemoWZPM", "WZPM", QStringLiteral("文章篇名"), 4, 50);
-    memo(DBMemoWZZTC, "DBMemoWZZTC", "WZZTC", QStringLiteral("主题词"), 5, 50);
-    memo(DBMemoWZLR, "DBMemoWZLR", "WZLR", QStringLiteral("文摘栏 及作者"), 6, 90);
+    fields.add({
+        { .caption = "出版年", .field = "DGYEAR", .row = 3, .edit = &DBEditDGYEAR },
+        { .caption = "期号", .field = "QKNO", .row = 3, .column = 1, .edit = &DBEditQKNO },
+        { .caption = "页码", .field = "PAGENO", .row = 3, .column = 2, .edit = &DBEditPAGENO },
+        { .caption = "文章篇名", .row = 4, .span = 3, .make = memo(DBMemoWZPM, "WZPM", 50) },
+        { .caption = "主题词", .row = 5, .span = 3, .make = memo(DBMemoWZZTC, "WZZTC", 50) },
+        { .caption = "文摘栏 及作者", .row = 6, .span = 3, .make = memo(DBMemoWZLR, "WZLR", 90) },
+    });
     page->addStretch();
     c->enableWhileEditing(panel);
     enterFocuses(DBMemoWZPM, DBMemoWZZTC);
     enterFocuses(DBMemoWZZTC, DBMemoWZLR);
     enterFocuses(DBMemoWZLR, frame.Buttonyes);
+}
 
+void TFormtsgqkztc::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     c->enableWhileBrowsing(SpeedButtonxz);
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
     onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkztc::addArticle);
@@ -122,7 +151,6 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
         if (controller()->edit())
             DBEditDGYEAR->setFocus();
     });
-    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkztc::pickPeriodical);
     frame.onRemoveAsking(
         [c] { return articleDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryArticles(); });
@@ -131,12 +159,6 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
 
     c->setSort(QStringLiteral("RKSJH"));
     c->select();
-    restoreColumnLayout(state, kArticleIndexingSection, frame.DBGrid1, db, kArticleIndex,
-        { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM", "WZZTC" }, 90);
-    if (c->hasRows())
-        frame.DBGrid1->selectRow(0);
-    updateCommands();
-    resize(760, 560);
 }
 
 TFormtsgqkztc::~TFormtsgqkztc() = default;

@@ -43,6 +43,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildTools();
+    void buildFields();
+    void wireCommands();
     void startArticle(const QVariantMap &values);
     void updateCommands();
 

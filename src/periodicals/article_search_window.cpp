@@ -112,15 +112,19 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
 {
     setHelpContext(kArticleSearchHelpContext);
     ToolPanel *tools = toolPanel();
-    auto add = [&](const QString &caption, const char *icon, const char *name) {
-        return tools->addButton(
-            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+    auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
+        return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
+            QIcon::fromTheme(QString::fromLatin1(icon)));
     };
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
-    SpeedButtonzhcx = add(QStringLiteral("组合查询"), "system-search", "SpeedButtonzhcx");
-    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
-    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+    SpeedButtoncx
+        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgztccx::search);
+    SpeedButtonzhcx = add(QStringLiteral("组合查询"), "system-search", "SpeedButtonzhcx",
+        &TFormtsgztccx::combinedSearch);
+    SpeedButtonPrint
+        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgztccx::print);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel(false);
 
     PageControl1 = new QTabWidget(this);
@@ -165,11 +169,6 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
 
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgztccx::search);
-    onAction(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgztccx::combinedSearch);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgztccx::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TFormtsgztccx::currentChanged);
     resize(800, 560);

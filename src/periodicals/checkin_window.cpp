@@ -4,6 +4,7 @@
 #include "periodical_fields.h"
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
@@ -60,14 +61,37 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     , m_issues(new QSqlQueryModel(this))
 {
     setHelpContext(90005);
+    buildTools();
+    buildFields();
+    buildIssueList();
+    wireCommands();
+    restoreColumnLayout(state, kCheckinSection, frame.DBGrid1, db, kArrivals,
+        { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",
+            "TKN", "ZPYZ", "YDRQ", "YFDH" });
+    onAction(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgqkdj::showIssues);
+    onAction(
+        frame.controller, &BrowseEditController::stateChanged, this, &TFormtsgqkdj::showIssues);
+    if (frame.controller->hasRows())
+        frame.DBGrid1->selectRow(0);
+    showIssues();
+    resize(760, 560);
+}
+
+void TFormtsgqkdj::buildTools()
+{
     ToolPanel *tools = toolPanel();
-    SpeedButtondj = tools->addButton(QStringLiteral("期刊登到"),
-        style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("SpeedButtondj"));
+    SpeedButtondj = tools->addCommand(QStringLiteral("期刊登到"), QStringLiteral("SpeedButtondj"),
+        this, &TFormtsgqkdj::checkInIssues, style()->standardIcon(QStyle::SP_DialogApplyButton));
     SpeedButtondj->setToolTip(QStringLiteral("分期登记"));
     tools->moveButton(frame.SpeedButtoncx, 0);
     tools->moveButton(SpeedButtondj, 4);
     tools->LayoutToolPanel(false);
+}
 
+// The title's fields on the edit page.
+void TFormtsgqkdj::buildFields()
+{
     BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
     auto *panel = new QWidget(frame.editPage);
@@ -75,30 +99,37 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     auto *grid = new QGridLayout(panel);
     page->addWidget(panel);
     page->addStretch();
-    auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        return boundLine(c, panel, edit, name, field);
-    };
-    addGridField(
-        grid, 0, 0, QStringLiteral("题  名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
-    addGridField(grid, 0, 2, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
-    addGridField(grid, 1, 0, QStringLiteral("邮发代号"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
-    addGridField(grid, 1, 1, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
-    DBComboBoxQKLX = boundFrequencyList(c, panel);
-    addGridField(grid, 1, 2, QStringLiteral("出版频率"), DBComboBoxQKLX);
-    addGridField(grid, 2, 0, QStringLiteral("单  价"), line(DBEditDGDJ, "DBEditDGDJ", "DGDJ"));
-    addGridField(grid, 2, 1, QStringLiteral("总  价"), line(DBEditDGZJ, "DBEditDGZJ", "DGZJ"));
-    addGridField(grid, 2, 2, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
-    addGridField(grid, 3, 0, QStringLiteral("编辑部"), line(DBEditBJB, "DBEditBJB", "BJB"));
-    line(DBEditZPYZ, "DBEditZPYZ", "ZPYZ");
-    QWidget *language
-        = withPickerButton(DBEditZPYZ, SpeedButtonZPYZ, QStringLiteral("SpeedButtonZPYZ"));
-    addGridField(grid, 3, 1, QStringLiteral("出版物语种"), language);
-    addGridField(grid, 3, 2, QStringLiteral("创刊年"), line(DBEditCKN, "DBEditCKN", "CKN"));
-    addGridField(grid, 4, 0, QStringLiteral("停刊年"), line(DBEditTKN, "DBEditTKN", "TKN"));
-    addGridField(
-        grid, 4, 1, QStringLiteral("订购年"), line(DBEditDGYEAR, "DBEditDGYEAR", "DGYEAR"));
+    FieldPanel(c, panel, grid)
+        .add({
+            { .caption = "题  名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
+            { .caption = "ISSN", .field = "ISSN", .row = 0, .column = 2, .edit = &DBEditISSN },
+            { .caption = "邮发代号", .field = "YFDH", .row = 1, .edit = &DBEditYFDH },
+            { .caption = "统一刊号", .field = "CN", .row = 1, .column = 1, .edit = &DBEditCN },
+            { .caption = "出版频率",
+                .row = 1,
+                .column = 2,
+                .make
+                = [&](QWidget *parent) { return DBComboBoxQKLX = boundFrequencyList(c, parent); } },
+            { .caption = "单  价", .field = "DGDJ", .row = 2, .edit = &DBEditDGDJ },
+            { .caption = "总  价", .field = "DGZJ", .row = 2, .column = 1, .edit = &DBEditDGZJ },
+            { .caption = "责任者", .field = "ZRZ", .row = 2, .column = 2, .edit = &DBEditZRZ },
+            { .caption = "编辑部", .field = "BJB", .row = 3, .edit = &DBEditBJB },
+            { .caption = "出版物语种",
+                .field = "ZPYZ",
+                .row = 3,
+                .column = 1,
+                .edit = &DBEditZPYZ,
+                .picker = &SpeedButtonZPYZ },
+            { .caption = "创刊年", .field = "CKN", .row = 3, .column = 2, .edit = &DBEditCKN },
+            { .caption = "停刊年", .field = "TKN", .row = 4, .edit = &DBEditTKN },
+            { .caption = "订购年",
+                .field = "DGYEAR",
+                .row = 4,
+                .column = 1,
+                .edit = &DBEditDGYEAR },
+            { .caption = "分类号", .field = "FLH", .row = 4, .column = 2, .edit = &DBEditFLH },
+        });
     DBEditDGYEAR->setValidator(new QIntValidator(1900, 3000, DBEditDGYEAR));
-    addGridField(grid, 4, 2, QStringLiteral("分类号"), line(DBEditFLH, "DBEditFLH", "FLH"));
     c->enableWhileEditing(panel);
     keepUpperCase(DBEditCN);
     keepUpperCase(DBEditFLH);
@@ -106,7 +137,10 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     prefixCnOnLeave(c, DBEditCN);
     enterFocuses(DBEditFLH, frame.Buttonyes);
     new AnnualPriceRule(c, DBEditDGDJ, DBEditDGZJ, DBComboBoxQKLX);
+}
 
+void TFormtsgqkdj::buildIssueList()
+{
     // The pages above, the issues of the current title below.
     GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
     auto *issuesLayout = new QVBoxLayout(GroupBox1);
@@ -115,11 +149,14 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
     DBGrid2->setModel(m_issues);
     issuesLayout->addWidget(DBGrid2);
     placeBelowPages(this, frame.PageControl1, GroupBox1, 2);
+}
 
+void TFormtsgqkdj::wireCommands()
+{
+    BrowseEditController *c = frame.controller;
     c->enableWhileBrowsing(SpeedButtondj, true);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
-    onAction(SpeedButtondj, &QToolButton::clicked, this, &TFormtsgqkdj::checkInIssues);
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
         TFormtsgqkdlsz dialog(m_state, m_db, this);
         Interaction::current().exec(dialog);
@@ -135,16 +172,6 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
 
     c->setSort(QStringLiteral("CGSJH"));
     c->select();
-    restoreColumnLayout(state, kCheckinSection, frame.DBGrid1, db, kArrivals,
-        { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",
-            "TKN", "ZPYZ", "YDRQ", "YFDH" });
-    onAction(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgqkdj::showIssues);
-    onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkdj::showIssues);
-    if (c->hasRows())
-        frame.DBGrid1->selectRow(0);
-    showIssues();
-    resize(760, 560);
 }
 
 TFormtsgqkdj::~TFormtsgqkdj() = default;

@@ -53,6 +53,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildTools();
+    void buildFields();
+    void buildIssueList();
+    void wireCommands();
     void showIssues();
 
     QSqlDatabase m_db;

@@ -5,6 +5,7 @@
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
 #include "shell/date_mask.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
 #include "title_picker_dialog.h"
 
@@ -67,62 +68,90 @@ TFormtsgqkbm::TFormtsgqkbm(
 void TFormtsgqkbm::buildControls()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
-    const bool pre = kind() == CatalogueKind::PreCatalogue;
     setHelpContext(texts.helpContext);
     BrowseEditController *c = frame.controller;
     c->setEditKeys(false, true);
 
+    buildTools();
+    buildFields();
+    // The bound volumes of the current title below the pages.
+    GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
+    auto *volumesLayout = new QVBoxLayout(GroupBox1);
+    DBGrid2
+        = readOnlyGrid(GroupBox1, QStringLiteral("DBGrid2"), QAbstractItemView::ExtendedSelection);
+    DBGrid2->setModel(m_volumes);
+    volumesLayout->addWidget(DBGrid2);
+    placeBelowPages(this, frame.PageControl1, GroupBox1, 3);
+}
+
+void TFormtsgqkbm::buildTools()
+{
+    const bool pre = kind() == CatalogueKind::PreCatalogue;
     ToolPanel *tools = toolPanel();
-    SpeedButtonxz = tools->addButton(QStringLiteral("选择期刊"),
-        style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("SpeedButtonxz"));
+    SpeedButtonxz = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"),
+        this, &TFormtsgqkbm::pickTitle, style()->standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButtonxz->setToolTip(QStringLiteral("从登到库/编目选择期刊"));
     tools->moveButton(SpeedButtonxz, 0);
     if (pre) {
-        SpeedButtonzk = tools->addButton(QStringLiteral("转库"),
-            style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("SpeedButtonzk"));
+        SpeedButtonzk
+            = tools->addCommand(QStringLiteral("转库"), QStringLiteral("SpeedButtonzk"), this,
+                &TFormtsgqkbm::transferToCatalogue, style()->standardIcon(QStyle::SP_ArrowForward));
         tools->moveButton(SpeedButtonzk, 4);
     } else {
         frame.SpeedButtonadd->hide();
     }
-    SpeedButtonhd = tools->addButton(QStringLiteral("合订登到"),
-        style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonhd"));
+    SpeedButtonhd = tools->addCommand(QStringLiteral("合订登到"), QStringLiteral("SpeedButtonhd"),
+        this, &TFormtsgqkbm::bindVolumes, style()->standardIcon(QStyle::SP_FileDialogListView));
     tools->moveButton(SpeedButtonhd, pre ? 5 : 4);
     tools->LayoutToolPanel(false);
+}
 
+// The title's fields on the edit page.
+void TFormtsgqkbm::buildFields()
+{
+    BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
     auto *panel = new QWidget(frame.editPage);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto *grid = new QGridLayout(panel);
     page->addWidget(panel);
     page->addStretch();
-    auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        return boundLine(c, panel, edit, name, field);
-    };
-    addGridField(grid, 0, 0, QStringLiteral("题名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
-    addGridField(grid, 0, 2, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
-    addGridField(
-        grid, 1, 0, QStringLiteral("副题名"), line(DBEditFTITLE, "DBEditFTITLE", "FTITLE"), 2);
-    addGridField(grid, 1, 2, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
-    addGridField(grid, 2, 0, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
-    addGridField(grid, 2, 1, QStringLiteral("邮发代号"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
-    DBComboBoxQKLX = boundFrequencyList(c, panel);
-    addGridField(grid, 2, 2, QStringLiteral("出版频率"), DBComboBoxQKLX);
-    addGridField(grid, 3, 0, QStringLiteral("版本"), line(DBEditBBBC, "DBEditBBBC", "BBBC"));
-    addGridField(grid, 3, 1, QStringLiteral("尺寸"), line(DBEditKB, "DBEditKB", "KB"));
-    addGridField(grid, 3, 2, QStringLiteral("文献总数"), line(DBEditWXZS, "DBEditWXZS", "WXZS"));
-    addGridField(grid, 4, 0, QStringLiteral("创刊年"), line(DBEditCKN, "DBEditCKN", "CKN"));
-    addGridField(grid, 4, 1, QStringLiteral("停刊年"), line(DBEditTKN, "DBEditTKN", "TKN"));
-    addGridField(grid, 4, 2, QStringLiteral("分类号"), line(DBEditFLH, "DBEditFLH", "FLH"));
-    addGridField(grid, 5, 0, QStringLiteral("排架号"), line(DBEditPJH, "DBEditPJH", "PJH"));
-    addGridField(grid, 5, 1, QStringLiteral("索刊号"), line(DBEditSKH, "DBEditSKH", "SKH"));
-    addGridField(grid, 5, 2, QStringLiteral("合订册数"), line(DBEditHDCS, "DBEditHDCS", "HDCS"));
-    addGridField(grid, 6, 0, QStringLiteral("编目日期"), line(DBEditBMRQ, "DBEditBMRQ", "BMRQ"));
+    FieldPanel(c, panel, grid)
+        .add({
+            { .caption = "题名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
+            { .caption = "责任者", .field = "ZRZ", .row = 0, .column = 2, .edit = &DBEditZRZ },
+            { .caption = "副题名", .field = "FTITLE", .row = 1, .span = 2, .edit = &DBEditFTITLE },
+            { .caption = "统一刊号", .field = "CN", .row = 1, .column = 2, .edit = &DBEditCN },
+            { .caption = "ISSN", .field = "ISSN", .row = 2, .edit = &DBEditISSN },
+            { .caption = "邮发代号", .field = "YFDH", .row = 2, .column = 1, .edit = &DBEditYFDH },
+            { .caption = "出版频率",
+                .row = 2,
+                .column = 2,
+                .make
+                = [&](QWidget *parent) { return DBComboBoxQKLX = boundFrequencyList(c, parent); } },
+            { .caption = "版本", .field = "BBBC", .row = 3, .edit = &DBEditBBBC },
+            { .caption = "尺寸", .field = "KB", .row = 3, .column = 1, .edit = &DBEditKB },
+            { .caption = "文献总数", .field = "WXZS", .row = 3, .column = 2, .edit = &DBEditWXZS },
+            { .caption = "创刊年", .field = "CKN", .row = 4, .edit = &DBEditCKN },
+            { .caption = "停刊年", .field = "TKN", .row = 4, .column = 1, .edit = &DBEditTKN },
+            { .caption = "分类号", .field = "FLH", .row = 4, .column = 2, .edit = &DBEditFLH },
+            { .caption = "排架号", .field = "PJH", .row = 5, .edit = &DBEditPJH },
+            { .caption = "索刊号", .field = "SKH", .row = 5, .column = 1, .edit = &DBEditSKH },
+            { .caption = "合订册数", .field = "HDCS", .row = 5, .column = 2, .edit = &DBEditHDCS },
+            { .caption = "编目日期", .field = "BMRQ", .row = 6, .edit = &DBEditBMRQ },
+            { .caption = "附注",
+                .row = 7,
+                .span = 3,
+                .make =
+                    [&](QWidget *parent) {
+                        DBMemoFZ = new QPlainTextEdit(parent);
+                        DBMemoFZ->setObjectName(QStringLiteral("DBMemoFZ"));
+                        DBMemoFZ->setMaximumHeight(60);
+                        c->bindField(DBMemoFZ, QStringLiteral("FZ"));
+                        return DBMemoFZ;
+                    } },
+        });
     useDateMask(DBEditBMRQ);
-    DBMemoFZ = new QPlainTextEdit(panel);
-    DBMemoFZ->setObjectName(QStringLiteral("DBMemoFZ"));
-    DBMemoFZ->setMaximumHeight(60);
-    c->bindField(DBMemoFZ, QStringLiteral("FZ"));
-    addGridField(grid, 7, 0, QStringLiteral("附注"), DBMemoFZ, 3);
     // The call number is made on saving and the volume count by the volume register.
     DBEditSKH->setReadOnly(true);
     DBEditHDCS->setReadOnly(true);
@@ -134,15 +163,6 @@ void TFormtsgqkbm::buildControls()
     filterIssnKeys(DBEditISSN);
     prefixCnOnLeave(c, DBEditCN);
     enterFocuses(DBMemoFZ, frame.Buttonyes);
-
-    // The bound volumes of the current title below the pages.
-    GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
-    auto *volumesLayout = new QVBoxLayout(GroupBox1);
-    DBGrid2
-        = readOnlyGrid(GroupBox1, QStringLiteral("DBGrid2"), QAbstractItemView::ExtendedSelection);
-    DBGrid2->setModel(m_volumes);
-    volumesLayout->addWidget(DBGrid2);
-    placeBelowPages(this, frame.PageControl1, GroupBox1, 3);
 }
 
 void TFormtsgqkbm::wireCommands()
@@ -162,11 +182,8 @@ void TFormtsgqkbm::wireCommands()
         // Stays usable while a row is open.
         c->attachCommands(nullptr, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.Buttonyes,
             frame.Buttonno);
-        onAction(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkbm::transferToCatalogue);
     }
-    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TFormtsgqkbm::pickTitle);
     c->enableWhileBrowsing(SpeedButtonhd, true);
-    onAction(SpeedButtonhd, &QToolButton::clicked, this, &TFormtsgqkbm::bindVolumes);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {

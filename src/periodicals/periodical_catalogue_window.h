@@ -65,6 +65,8 @@ public:
 
 private:
     void buildControls();
+    void buildTools();
+    void buildFields();
     void wireCommands();
     void showRows();
     bool checkBeforePost();

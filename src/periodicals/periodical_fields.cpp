@@ -54,15 +54,6 @@ protected:
 
 } // namespace
 
-QLineEdit *boundLine(BrowseEditController *controller, QWidget *parent, QLineEdit *&edit,
-    const char *name, const char *field)
-{
-    edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    controller->bindField(edit, QLatin1String(field));
-    return edit;
-}
-
 QComboBox *boundFrequencyList(BrowseEditController *controller, QWidget *parent)
 {
     QComboBox *list = makeFrequencyList(parent);
@@ -100,27 +91,6 @@ void filterIssnKeys(QLineEdit *edit)
 void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit)
 {
     controller->onFieldLeft(edit, [edit] { edit->setText(withCnPrefix(edit->text())); });
-}
-
-void addGridField(
-    QGridLayout *grid, int row, int column, const QString &caption, QWidget *field, int columnSpan)
-{
-    auto *label = new QLabel(caption, grid->parentWidget());
-    label->setBuddy(field);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(label, row, column * 2);
-    grid->addWidget(field, row, column * 2 + 1, 1, columnSpan * 2 - 1);
-}
-
-QWidget *withPickerButton(QLineEdit *field, QToolButton *&button, const QString &buttonName)
-{
-    auto *box = new QWidget(field->parentWidget());
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(field);
-    button = newPickerButton(box, buttonName);
-    row->addWidget(button);
-    return box;
 }
 
 void placeBelowPages(FeatureWindow *window, QTabWidget *pages, QWidget *below, int pagesStretch)

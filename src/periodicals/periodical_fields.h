@@ -41,19 +41,8 @@ void filterIssnKeys(QLineEdit *edit);
 // Leaving the unified serial number puts "CN" in front of a text without it.
 void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit);
 
-// A line edit named `name` on `parent`, bound to `field` of the controller's row.
-QLineEdit *boundLine(BrowseEditController *controller, QWidget *parent, QLineEdit *&edit,
-    const char *name, const char *field);
 // The frequency list "DBComboBoxQKLX" on `parent`, bound to QKLX.
 QComboBox *boundFrequencyList(BrowseEditController *controller, QWidget *parent);
-
-// Adds a captioned field at (`row`, pair `column`) of a form laid out as label / field
-// pairs side by side.
-void addGridField(QGridLayout *grid, int row, int column, const QString &caption, QWidget *field,
-    int columnSpan = 1);
-
-// A field with its "..." picker button beside it, in one box for a form.
-QWidget *withPickerButton(QLineEdit *field, QToolButton *&button, const QString &buttonName);
 
 // Puts `below` under the window's pages, with a splitter between them.
 void placeBelowPages(FeatureWindow *window, QTabWidget *pages, QWidget *below, int pagesStretch);

@@ -77,20 +77,45 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
 {
     setHelpContext(kPeriodicalSearchHelpContext);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    ToolPanel *tools = toolPanel();
-    auto add = [&](const QString &caption, const char *icon, const char *name) {
-        return tools->addButton(
-            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
-    };
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
-    SpeedButtonzhcx = add(QStringLiteral("组合查询"), "system-search", "SpeedButtonzhcx");
-    SpeedButtonpx = add(QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx");
-    SpeedButtonpx->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
-    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
-    tools->LayoutToolPanel(false);
+    buildTools();
+    buildResultPages();
+    placePages();
+    onAction(PageControl1, &QTabWidget::currentChanged, this,
+        [this](int page) { DBNavigator1->setVisible(page == 1); });
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgqkcx::currentChanged);
 
+    readStoredOrder();
+    StatusBar1[3]->setText(m_order.text);
+    resize(820, 600);
+    showResult();
+}
+
+void TFormtsgqkcx::buildTools()
+{
+    ToolPanel *tools = toolPanel();
+    auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
+        return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
+            QIcon::fromTheme(QString::fromLatin1(icon)));
+    };
+    SpeedButtoncx
+        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgqkcx::search);
+    SpeedButtonzhcx = add(QStringLiteral("组合查询"), "system-search", "SpeedButtonzhcx",
+        &TFormtsgqkcx::combinedSearch);
+    SpeedButtonpx = add(
+        QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx", &TFormtsgqkcx::setOrder);
+    SpeedButtonpx->setToolTip(QStringLiteral("排序设置"));
+    SpeedButtonPrint
+        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgqkcx::print);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
+    tools->LayoutToolPanel(false);
+}
+
+// The result list, and the current title whole on the record page.
+void TFormtsgqkcx::buildResultPages()
+{
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);
@@ -129,7 +154,11 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     grid->setRowStretch(memoRow + 1, 1);
     recordPage->setWidget(recordBody);
     PageControl1->addTab(recordPage, QStringLiteral("全  屏"));
+}
 
+// The pages above the title's holdings, the status bar under them.
+void TFormtsgqkcx::placePages()
+{
     auto *upper = new QWidget(this);
     auto *upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
@@ -154,31 +183,20 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
+}
 
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkcx::search);
-    onAction(SpeedButtonzhcx, &QToolButton::clicked, this, &TFormtsgqkcx::combinedSearch);
-    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgqkcx::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkcx::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    onAction(PageControl1, &QTabWidget::currentChanged, this,
-        [this](int page) { DBNavigator1->setVisible(page == 1); });
-    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgqkcx::currentChanged);
-
+void TFormtsgqkcx::readStoredOrder()
+{
     // A stored order is used only when it is made of the titles' dictionary fields.
-    m_order = SortOrder { ReadPubIniString(state.PubDir, kSettingsFileName, kOrderSection,
+    m_order = SortOrder { ReadPubIniString(m_state.PubDir, kSettingsFileName, kOrderSection,
                               QStringLiteral("OrderLine")),
         ReadPubIniString(
-            state.PubDir, kSettingsFileName, kOrderSection, QStringLiteral("OrderText")) };
+            m_state.PubDir, kSettingsFileName, kOrderSection, QStringLiteral("OrderText")) };
     QStringList fields;
-    for (const SortField &f : sortFieldsOf(db, kCatalogue))
+    for (const SortField &f : sortFieldsOf(m_db, kCatalogue))
         fields << f.field;
     if (!isAcceptedOrderClause(m_order.clause, fields))
         m_order = {};
-    StatusBar1[3]->setText(m_order.text);
-    resize(820, 600);
-    showResult();
 }
 
 TFormtsgqkcx::~TFormtsgqkcx()

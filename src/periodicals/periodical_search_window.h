@@ -61,6 +61,10 @@ public:
     QLabel *StatusBar1[4] = {};
 
 private:
+    void buildTools();
+    void buildResultPages();
+    void placePages();
+    void readStoredOrder();
     void showResult();
     void currentChanged();
 

@@ -5,6 +5,7 @@
 #include "periodical_list_prints.h"
 #include "periodical_tables.h"
 #include "shell/date_mask.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
 
 #include "platform/interaction.h"
@@ -61,47 +62,69 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
 
 void TFormtsgqkzd::buildControls()
 {
+    buildTools();
+    buildFields();
+    CheckBoxcopy = new QCheckBox(QStringLiteral("复制前条记录"), this);
+    CheckBoxcopy->setObjectName(QStringLiteral("CheckBoxcopy"));
+    if (auto *bottom = qobject_cast<QHBoxLayout *>(frame.DBNavigator1->parentWidget()->layout()))
+        bottom->insertWidget(0, CheckBoxcopy);
+}
+
+void TFormtsgqkzd::buildTools()
+{
     ToolPanel *tools = toolPanel();
-    SpeedButtoncc = tools->addButton(QStringLiteral("查重"),
-        style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("SpeedButtoncc"));
-    SpeedButtonzk = tools->addButton(QStringLiteral("转库"),
-        style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("SpeedButtonzk"));
+    SpeedButtoncc = tools->addCommand(QStringLiteral("查重"), QStringLiteral("SpeedButtoncc"), this,
+        &TFormtsgqkzd::checkDuplicates, style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButtonzk = tools->addCommand(QStringLiteral("转库"), QStringLiteral("SpeedButtonzk"), this,
+        &TFormtsgqkzd::transfer, style()->standardIcon(QStyle::SP_ArrowForward));
     tools->moveButton(SpeedButtoncc, 0);
     tools->moveButton(SpeedButtonzk, 4);
     tools->LayoutToolPanel(false);
+}
 
+// The order's fields on the edit page, the publisher's in a box of their own.
+void TFormtsgqkzd::buildFields()
+{
     BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
     auto *panel = new QWidget(frame.editPage);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto *grid = new QGridLayout(panel);
     page->addWidget(panel);
-    auto line = [&](QLineEdit *&edit, const char *name, const char *field) {
-        return boundLine(c, panel, edit, name, field);
-    };
-    addGridField(
-        grid, 0, 0, QStringLiteral("题  名"), line(DBEditTITLE, "DBEditTITLE", "TITLE"), 2);
-    addGridField(grid, 0, 2, QStringLiteral("ISSN"), line(DBEditISSN, "DBEditISSN", "ISSN"));
-    addGridField(grid, 1, 0, QStringLiteral("统一刊号"), line(DBEditCN, "DBEditCN", "CN"));
-    DBComboBoxQKLX = boundFrequencyList(c, panel);
-    addGridField(grid, 1, 1, QStringLiteral("出版频率"), DBComboBoxQKLX);
-    line(DBEditCGFS, "DBEditCGFS", "CGFS");
-    addGridField(grid, 1, 2, QStringLiteral("采购方式"),
-        withPickerButton(DBEditCGFS, SpeedButtonCGFS, QStringLiteral("SpeedButtonCGFS")));
-    addGridField(grid, 2, 0, QStringLiteral("起止订期"), line(DBEditQZDQ, "DBEditQZDQ", "QZDQ"));
-    addGridField(grid, 2, 1, QStringLiteral("年订价"), line(DBEditDGZJ, "DBEditDGZJ", "DGZJ"));
-    addGridField(grid, 2, 2, QStringLiteral("订购份数"), line(DBEditDJCS, "DBEditDJCS", "DJCS"));
+    FieldPanel(c, panel, grid)
+        .add({
+            { .caption = "题  名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
+            { .caption = "ISSN", .field = "ISSN", .row = 0, .column = 2, .edit = &DBEditISSN },
+            { .caption = "统一刊号", .field = "CN", .row = 1, .edit = &DBEditCN },
+            { .caption = "出版频率",
+                .row = 1,
+                .column = 1,
+                .make
+                = [&](QWidget *parent) { return DBComboBoxQKLX = boundFrequencyList(c, parent); } },
+            { .caption = "采购方式",
+                .field = "CGFS",
+                .row = 1,
+                .column = 2,
+                .edit = &DBEditCGFS,
+                .picker = &SpeedButtonCGFS },
+            { .caption = "起止订期", .field = "QZDQ", .row = 2, .edit = &DBEditQZDQ },
+            { .caption = "年订价", .field = "DGZJ", .row = 2, .column = 1, .edit = &DBEditDGZJ },
+            { .caption = "订购份数", .field = "DJCS", .row = 2, .column = 2, .edit = &DBEditDJCS },
+            { .caption = "单价", .field = "DGDJ", .row = 3, .edit = &DBEditDGDJ },
+            { .caption = "预订时间", .field = "YDRQ", .row = 3, .column = 1, .edit = &DBEditYDRQ },
+            { .caption = "邮发代码", .field = "YFDH", .row = 3, .column = 2, .edit = &DBEditYFDH },
+            { .caption = "责任者", .field = "ZRZ", .row = 4, .edit = &DBEditZRZ },
+            { .caption = "出版物语种",
+                .field = "ZPYZ",
+                .row = 4,
+                .column = 1,
+                .edit = &DBEditZPYZ,
+                .picker = &SpeedButtonZPYZ },
+            { .caption = "创刊年", .field = "CKN", .row = 4, .column = 2, .edit = &DBEditCKN },
+            { .caption = "停刊年", .field = "TKN", .row = 5, .edit = &DBEditTKN },
+        });
     DBEditDJCS->setValidator(new QIntValidator(1, 99999, DBEditDJCS));
-    addGridField(grid, 3, 0, QStringLiteral("单价"), line(DBEditDGDJ, "DBEditDGDJ", "DGDJ"));
-    addGridField(grid, 3, 1, QStringLiteral("预订时间"), line(DBEditYDRQ, "DBEditYDRQ", "YDRQ"));
     useDateMask(DBEditYDRQ);
-    addGridField(grid, 3, 2, QStringLiteral("邮发代码"), line(DBEditYFDH, "DBEditYFDH", "YFDH"));
-    addGridField(grid, 4, 0, QStringLiteral("责任者"), line(DBEditZRZ, "DBEditZRZ", "ZRZ"));
-    line(DBEditZPYZ, "DBEditZPYZ", "ZPYZ");
-    addGridField(grid, 4, 1, QStringLiteral("出版物语种"),
-        withPickerButton(DBEditZPYZ, SpeedButtonZPYZ, QStringLiteral("SpeedButtonZPYZ")));
-    addGridField(grid, 4, 2, QStringLiteral("创刊年"), line(DBEditCKN, "DBEditCKN", "CKN"));
-    addGridField(grid, 5, 0, QStringLiteral("停刊年"), line(DBEditTKN, "DBEditTKN", "TKN"));
     DBCheckBoxZKBJ = new QCheckBox(QStringLiteral("转库标记"), panel);
     DBCheckBoxZKBJ->setObjectName(QStringLiteral("DBCheckBoxZKBJ"));
     // Shown, never changed by hand: only the transfer sets it.
@@ -112,21 +135,23 @@ void TFormtsgqkzd::buildControls()
 
     auto *publisher = new QGroupBox(QStringLiteral("出版者"), panel);
     auto *pub = new QGridLayout(publisher);
-    auto pubLine = [&](QLineEdit *&edit, const char *name, const char *field) {
-        edit = new QLineEdit(publisher);
-        edit->setObjectName(QLatin1String(name));
-        c->bindField(edit, QLatin1String(field));
-        return edit;
-    };
-    addGridField(pub, 0, 0, QStringLiteral("编辑部"), pubLine(DBEditBJB, "DBEditBJB", "BJB"));
-    addGridField(pub, 0, 1, QStringLiteral("电话"), pubLine(DBEditBJBDH, "DBEditBJBDH", "BJBDH"));
-    addGridField(
-        pub, 0, 2, QStringLiteral("联系人"), pubLine(DBEditBJBLXR, "DBEditBJBLXR", "BJBLXR"));
-    addGridField(
-        pub, 1, 0, QStringLiteral("开户行"), pubLine(DBEditBJBKHYH, "DBEditBJBKHYH", "BJBKHYH"));
-    addGridField(pub, 1, 1, QStringLiteral("帐  号"), pubLine(DBEditBJBZH, "DBEditBJBZH", "BJBZH"));
-    addGridField(pub, 2, 0, QStringLiteral("通信地址"),
-        pubLine(DBEditBJBTXDZ, "DBEditBJBTXDZ", "BJBTXDZ"), 3);
+    FieldPanel(c, publisher, pub)
+        .add({
+            { .caption = "编辑部", .field = "BJB", .row = 0, .edit = &DBEditBJB },
+            { .caption = "电话", .field = "BJBDH", .row = 0, .column = 1, .edit = &DBEditBJBDH },
+            { .caption = "联系人",
+                .field = "BJBLXR",
+                .row = 0,
+                .column = 2,
+                .edit = &DBEditBJBLXR },
+            { .caption = "开户行", .field = "BJBKHYH", .row = 1, .edit = &DBEditBJBKHYH },
+            { .caption = "帐  号", .field = "BJBZH", .row = 1, .column = 1, .edit = &DBEditBJBZH },
+            { .caption = "通信地址",
+                .field = "BJBTXDZ",
+                .row = 2,
+                .span = 3,
+                .edit = &DBEditBJBTXDZ },
+        });
     grid->addWidget(publisher, 6, 0, 1, 6);
     page->addStretch();
     c->enableWhileEditing(panel);
@@ -135,11 +160,6 @@ void TFormtsgqkzd::buildControls()
     filterIssnKeys(DBEditISSN);
     prefixCnOnLeave(c, DBEditCN);
     new AnnualPriceRule(c, DBEditDGDJ, DBEditDGZJ, DBComboBoxQKLX);
-
-    CheckBoxcopy = new QCheckBox(QStringLiteral("复制前条记录"), this);
-    CheckBoxcopy->setObjectName(QStringLiteral("CheckBoxcopy"));
-    if (auto *bottom = qobject_cast<QHBoxLayout *>(frame.DBNavigator1->parentWidget()->layout()))
-        bottom->insertWidget(0, CheckBoxcopy);
 }
 
 void TFormtsgqkzd::wireCommands()
@@ -150,8 +170,6 @@ void TFormtsgqkzd::wireCommands()
     // "增加" may carry the current row into the new one, so it runs here.
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
     onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkzd::addSubscription);
-    onAction(SpeedButtoncc, &QToolButton::clicked, this, &TFormtsgqkzd::checkDuplicates);
-    onAction(SpeedButtonzk, &QToolButton::clicked, this, &TFormtsgqkzd::transfer);
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
     onAction(f2, &QShortcut::activated, this, [this] {

@@ -62,6 +62,8 @@ protected:
 
 private:
     void buildControls();
+    void buildTools();
+    void buildFields();
     void wireCommands();
     void showRows();
     void startRow(const QVariantMap &values);

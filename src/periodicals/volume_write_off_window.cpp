@@ -98,16 +98,33 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     , m_list(new QSqlQueryModel(this))
 {
     setHelpContext(kVolumeWriteOffHelpContext);
+    buildTools();
+    buildPages();
+    wireCommands();
+    setWriting(false);
+    tabChanged();
+    resize(780, 520);
+}
+
+// The commands; "注销" and "恢复" open their menus under the button.
+void TFormtsgqkzx::buildTools()
+{
     ToolPanel *tools = toolPanel();
-    auto add = [&](const QString &caption, const char *icon, const char *name) {
-        return tools->addButton(
-            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+    auto popUp = [](QToolButton *button, QMenu *menu) {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     };
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
-    SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx");
-    SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf");
-    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+    auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
+        return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
+            QIcon::fromTheme(QString::fromLatin1(icon)));
+    };
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgqkzx::query);
+    SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx",
+        [=, this] { popUp(SpeedButtonzx, PopupMenuzx); });
+    SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf",
+        [=, this] { popUp(SpeedButtonhf, PopupMenuRv); });
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
     tools->LayoutToolPanel(false);
     PopupMenuzx = new QMenu(this);
     QAction *current = PopupMenuzx->addAction(QStringLiteral("注销当前期刊"));
@@ -115,7 +132,15 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     PopupMenuRv = new QMenu(this);
     QAction *restoreOne = PopupMenuRv->addAction(QStringLiteral("恢复当前期刊"));
     QAction *restoreAll = PopupMenuRv->addAction(QStringLiteral("批量恢复期刊"));
+    onAction(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
+    onAction(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
+    onAction(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);
+    onAction(restoreAll, &QAction::triggered, this, &TFormtsgqkzx::restoreBatch);
+}
 
+// The tabs of holdings and written-off volumes; the volume's fields and the list below them.
+void TFormtsgqkzx::buildPages()
+{
     TabControl1 = new QTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->addTab(QStringLiteral("馆藏期刊"));
@@ -174,34 +199,19 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
     DBNavigator1 = new RecordNavigator(DBGrid1, this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     body()->addWidget(DBNavigator1);
+}
 
+void TFormtsgqkzx::wireCommands()
+{
     auto *enter = new EnterMovesFocus(this);
     for (QLineEdit *e : { DBEditZXNO, DBEditZXDATE, DBEditZXREASON })
         enter->watch(e);
-    auto popUp = [](QToolButton *button, QMenu *menu) {
-        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-    };
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgqkzx::query);
-    onAction(SpeedButtonzx, &QToolButton::clicked, this,
-        [=, this] { popUp(SpeedButtonzx, PopupMenuzx); });
-    onAction(SpeedButtonhf, &QToolButton::clicked, this,
-        [=, this] { popUp(SpeedButtonhf, PopupMenuRv); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
-    onAction(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
-    onAction(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
-    onAction(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);
-    onAction(restoreAll, &QAction::triggered, this, &TFormtsgqkzx::restoreBatch);
     onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgqkzx::confirmWriteoff);
     onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgqkzx::cancelWriteoff);
     onAction(TabControl1, &QTabBar::currentChanged, this, &TFormtsgqkzx::tabChanged);
     onAction(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgqkzx::pageChanged);
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this] { showCurrent(); });
-
-    setWriting(false);
-    tabChanged();
-    resize(780, 520);
 }
 
 TFormtsgqkzx::~TFormtsgqkzx() = default;

@@ -80,6 +80,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void buildTools();
+    void buildPages();
+    void wireCommands();
     void reread();
     void showCurrent();
     void setWriting(bool writing);

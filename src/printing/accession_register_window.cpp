@@ -43,24 +43,19 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
 {
     setHelpContext(92013);
     ToolPanel *tools = toolPanel();
-    SpeedButtonFind
-        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonFind"));
+    SpeedButtonFind = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtonFind"), this, &TFormtsgdlhdy::search);
     SpeedButtonFind->setToolTip(QStringLiteral("检索财产登记号"));
-    SpeedButtonSetOrd
-        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
+        QStringLiteral("SpeedButtonSetOrd"), this, &TFormtsgdlhdy::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgdlhdy::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, [this] { closeWindow(); });
     tools->LayoutToolPanel();
-    onAction(SpeedButtonFind, &QToolButton::clicked, this, &TFormtsgdlhdy::search);
-    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &TFormtsgdlhdy::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdlhdy::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *range = new QHBoxLayout;
     auto *enter = new EnterMovesFocus(this);

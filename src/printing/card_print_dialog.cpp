@@ -83,9 +83,19 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     spacingRow->addWidget(new QLabel(QStringLiteral("卡片间距"), this));
     spacingRow->addWidget(SpinEditJJ);
 
+    QGroupBox *kinds = buildKindChoice();
+    QGroupBox *range = buildRange();
+    buildButtons();
+    layOutControls(spacingRow, kinds, range, buildCopies());
+    showSavedSettings();
+}
+
+// The kinds of card, shown only when there is a choice.
+QGroupBox *TFormtsgdytsksz::buildKindChoice()
+{
     auto *kinds = new QGroupBox(QStringLiteral("选择打印卡片"), this);
     auto *kindsLayout = new QVBoxLayout(kinds);
-    for (const CardKindChoice &kind : setup.kinds) {
+    for (const CardKindChoice &kind : m_setup.kinds) {
         auto *radio = new QRadioButton(kind.caption, kinds);
         kindsLayout->addWidget(radio);
         RadioKinds << radio;
@@ -93,7 +103,12 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     if (!RadioKinds.isEmpty())
         RadioKinds.first()->setChecked(true);
     kinds->setVisible(RadioKinds.size() > 1);
+    return kinds;
+}
 
+// All cards, the current page or a span of pages.
+QGroupBox *TFormtsgdytsksz::buildRange()
+{
     auto *range = new QGroupBox(QStringLiteral("页面范围"), this);
     auto *rangeLayout = new QGridLayout(range);
     RadioAll = new QRadioButton(QStringLiteral("全部"), range);
@@ -121,7 +136,11 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     onAction(
         RadioCurrent, &QRadioButton::clicked, EditCurrent, [this] { EditCurrent->setFocus(); });
     onAction(RadioSpan, &QRadioButton::clicked, EditSpan, [this] { EditSpan->setFocus(); });
+    return range;
+}
 
+void TFormtsgdytsksz::buildButtons()
+{
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
@@ -137,9 +156,13 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     onAction(ButtonPreview, &QPushButton::clicked, this, &TFormtsgdytsksz::preview);
     onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsgdytsksz::printCards);
     onAction(ButtonClose, &QPushButton::clicked, this, &TFormtsgdytsksz::closeClicked);
+}
 
+// The copies of each card, where the cards have a copies field; null otherwise.
+QGroupBox *TFormtsgdytsksz::buildCopies()
+{
     QGroupBox *copies = nullptr;
-    if (setup.copiesField) {
+    if (m_setup.copiesField) {
         copies = new QGroupBox(QStringLiteral("副本"), this);
         auto *copiesLayout = new QHBoxLayout(copies);
         EditCopies = new QLineEdit(QStringLiteral("1"), copies);
@@ -153,7 +176,12 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
         copiesLayout->addWidget(new QLabel(QStringLiteral("份数"), copies));
         copiesLayout->addWidget(EditCopies);
     }
+    return copies;
+}
 
+void TFormtsgdytsksz::layOutControls(
+    QHBoxLayout *spacingRow, QGroupBox *kinds, QGroupBox *range, QGroupBox *copies)
+{
     auto *left = new QVBoxLayout;
     left->addWidget(PageBox);
     left->addLayout(spacingRow);
@@ -185,10 +213,14 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
     layout->addLayout(columns);
     layout->addWidget(LabelFitWarning);
     layout->addLayout(buttons);
+}
 
-    const IniFile ini(state.settingsFile());
-    PageBox->showSettings(LabelPageSettings::read(ini, setup.section));
-    SpinEditJJ->setValue(ini.readString(setup.section, kSpacingKey, QStringLiteral("0")).toInt());
+// The settings saved last time; the fit warning follows every change of them.
+void TFormtsgdytsksz::showSavedSettings()
+{
+    const IniFile ini(m_state.settingsFile());
+    PageBox->showSettings(LabelPageSettings::read(ini, m_setup.section));
+    SpinEditJJ->setValue(ini.readString(m_setup.section, kSpacingKey, QStringLiteral("0")).toInt());
     m_output = [this](const report::Document &document, bool preview) {
         return defaultOutput(document, preview);
     };

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -97,6 +99,13 @@ public:
     void reject() override;
 
 private:
+    QGroupBox *buildKindChoice();
+    QGroupBox *buildRange();
+    void buildButtons();
+    QGroupBox *buildCopies();
+    void layOutControls(
+        QHBoxLayout *spacingRow, QGroupBox *kinds, QGroupBox *range, QGroupBox *copies);
+    void showSavedSettings();
     int chosenKind() const;
     void updateFitWarning();
     bool defaultOutput(const report::Document &document, bool preview);

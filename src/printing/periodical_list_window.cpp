@@ -67,16 +67,13 @@ PeriodicalListWindow::PeriodicalListWindow(
 {
     setHelpContext(setup.helpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = tools->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &PeriodicalListWindow::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, [this] { closeWindow(); });
     tools->LayoutToolPanel();
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &PeriodicalListWindow::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
 
     auto *yearRow = new QHBoxLayout;
     SpinEditYear = new QSpinBox(this);
@@ -165,8 +162,8 @@ void PeriodicalListWindow::makeList()
         [&] {
             std::unique_ptr<TFormPuwait> wait;
             if (m_setup.waitBox)
-                wait.reset(ShowWaitBox(
-                    {}, QStringLiteral("系统正在进行数据检索,请稍侯..."), m_state.PubDir));
+                wait = ShowWaitBox(
+                    {}, QStringLiteral("系统正在进行数据检索,请稍侯..."), m_state.PubDir);
             m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
             fetchAllRows(*m_list);
         },

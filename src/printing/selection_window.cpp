@@ -81,27 +81,21 @@ SelectionWindow::SelectionWindow(
 {
     setHelpContext(setup.helpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonFind
-        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButtonFind"));
-    SpeedButtonQuery
-        = tools->addButton(QStringLiteral("组合查询"), {}, QStringLiteral("SpeedButtonQuery"));
-    SpeedButtonSetOrd
-        = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButtonSetOrd"));
+    SpeedButtonFind = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButtonFind"), this, &SelectionWindow::search);
+    SpeedButtonQuery = tools->addCommand(QStringLiteral("组合查询"),
+        QStringLiteral("SpeedButtonQuery"), this, &SelectionWindow::combinedSearch);
+    SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
+        QStringLiteral("SpeedButtonSetOrd"), this, &SelectionWindow::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
     SpeedButtonSetOrd->setVisible(setup.sortButton);
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &SelectionWindow::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, [this] { closeWindow(); });
     tools->LayoutToolPanel();
-    onAction(SpeedButtonFind, &QToolButton::clicked, this, &SelectionWindow::search);
-    onAction(SpeedButtonQuery, &QToolButton::clicked, this, &SelectionWindow::combinedSearch);
-    onAction(SpeedButtonSetOrd, &QToolButton::clicked, this, &SelectionWindow::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &SelectionWindow::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, [this] { closeWindow(); });
     for (const auto &[key, button] :
         { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
         auto *action = new QAction(this);

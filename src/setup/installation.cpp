@@ -202,44 +202,105 @@ QString defaultInstallRoot(bool allUsers)
                     : QDir::homePath() + QStringLiteral("/lectora");
 }
 
-InstallResult installTree(const InstallOptions &options)
+namespace {
+
+QString controlCharacterRefusal(const QString &target)
 {
-    InstallResult result;
-    for (const QChar c : options.target)
-        if (c.category() == QChar::Other_Control) {
-            result.error = QStringLiteral("the folder name %1 holds control characters")
-                               .arg(options.target.toHtmlEscaped());
-            return result;
-        }
-    QDir root(options.target);
-    if (!root.mkpath(QStringLiteral("."))) {
-        result.error = QStringLiteral("cannot create %1").arg(options.target);
-        return result;
+    for (const QChar c : target)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("the folder name %1 holds control characters")
+                .arg(target.toHtmlEscaped());
+    return {};
+}
+
+// One run of the installation: its steps in their order, each writing what it made into
+// the install log. A step answers the error that ends the run, empty when it went well.
+class TreeInstallation
+{
+public:
+    TreeInstallation(const InstallOptions &options, const QDir &root)
+        : m_options(options)
+        , m_root(root)
+        , m_rootPath(root.absolutePath() + QLatin1Char('/'))
+        // A second installation into the same root adds to the first one's log.
+        , m_log(InstallLog::load(m_rootPath))
+        , m_from(options.programDir)
+    {
+        // Folders go on the log even when they were there: uninstalling removes them only
+        // once they are empty.
+        m_log.record(InstallLog::Kind::Folder, root.absolutePath());
+        if (!options.programDir.isEmpty())
+            m_programs = m_from.entryList(
+                { QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
+        // The help pages and, beside them, the sample data sets of the exchange interface.
+        for (const char *folder : { ":/data/help", ":/samples" })
+            for (QDirIterator it(QLatin1String(folder), QDir::Files); it.hasNext();)
+                m_helpPages << it.next();
+        m_total = int(m_programs.size() + m_helpPages.size()) + 8;
     }
-    const QString rootPath = root.absolutePath() + QLatin1Char('/');
-    // A second installation into the same root adds to the first one's log.
-    InstallLog log = InstallLog::load(rootPath);
-    // Folders go on the log even when they were there: uninstalling removes them only
-    // once they are empty.
-    log.record(InstallLog::Kind::Folder, root.absolutePath());
 
-    const QDir from(options.programDir);
-    const QStringList programs = options.programDir.isEmpty()
-        ? QStringList()
-        : from.entryList({ QStringLiteral("lectora"), QStringLiteral("lib*.so*") }, QDir::Files);
-    QStringList helpPages;
-    // The help pages and, beside them, the sample data sets of the exchange interface.
-    for (const char *folder : { ":/data/help", ":/samples" })
-        for (QDirIterator it(QLatin1String(folder), QDir::Files); it.hasNext();)
-            helpPages << it.next();
-    const int total = int(programs.size() + helpPages.size()) + 8;
-    int done = 0;
-    auto step = [&](const QString &item) {
-        if (options.progress)
-            options.progress(item, done, total);
-        ++done;
-    };
+    QString makeFolders();
+    QString installPrograms();
+    QString installHelpPages();
+    QString writeSettings();
+    QString readyTablePassword();
+    QString makeLibraries(InstallResult &result);
+    QString shareWithOperators();
+    QString writeMenuEntries();
+    void lastStep() { step(QStringLiteral("install.log")); }
 
+    // Everything is written into the log, also when a later step failed, so the uninstall
+    // program can take a broken installation away.
+    InstallResult finish(InstallResult outcome)
+    {
+        const QString logFile = InstallLog::fileIn(m_rootPath);
+        m_log.record(InstallLog::Kind::File, logFile);
+        if (!m_log.save(m_rootPath) && outcome.ok) {
+            outcome.ok = false;
+            outcome.error = QStringLiteral("cannot write %1").arg(logFile);
+        }
+        if (outcome.ok && m_options.progress)
+            m_options.progress(QString(), m_total, m_total);
+        return outcome;
+    }
+
+private:
+    void step(const QString &item)
+    {
+        if (m_options.progress)
+            m_options.progress(item, m_done, m_total);
+        ++m_done;
+    }
+    bool installFile(
+        const QString &source, const QString &target, QFileDevice::Permissions permissions)
+    {
+        if (!copyFileReplacing(source, target) || !QFile::setPermissions(target, permissions))
+            return false;
+        m_log.record(InstallLog::Kind::File, target);
+        return true;
+    }
+    QString dir(const char *name) const { return m_dirs.value(QLatin1String(name)); }
+    QString pubDir() const { return dir("syspub"); }
+    QString settingsFile() const { return pubDir() + QStringLiteral("tsgcshcs.ini"); }
+    QString mainLibrary() const { return tsgFile(dir("userDB")); }
+    QString sampleLibrary() const { return tsgFile(dir("SAMPDATA")); }
+
+    const InstallOptions &m_options;
+    QDir m_root;
+    QString m_rootPath;
+    InstallLog m_log;
+    QDir m_from;
+    QStringList m_programs;
+    QStringList m_helpPages;
+    int m_total = 0;
+    int m_done = 0;
+    QHash<QString, QString> m_dirs;
+    QStringList m_sharedFolders;
+    QString m_tablePassword;
+};
+
+QString TreeInstallation::makeFolders()
+{
     step(QStringLiteral("folders"));
     const QList<std::pair<const char *, InstallLog::Kind>> folders {
         { "BIN", InstallLog::Kind::Folder }, { "help", InstallLog::Kind::Folder },
@@ -247,133 +308,113 @@ InstallResult installTree(const InstallOptions &options)
         { "userDB", InstallLog::Kind::Data }, { "SAMPDATA", InstallLog::Kind::Data },
         { "syspub", InstallLog::Kind::Data }, { "photo", InstallLog::Kind::Data }
     };
-    QStringList sharedFolders;
-    QHash<QString, QString> dirs;
     for (const auto &[name, kind] : folders) {
         // A tree brought over from elsewhere may spell its folders in capitals; the
         // program finds them case-blind, and so does the installation.
-        const QString path = QDir::cleanPath(subDirCaseBlind(rootPath, QLatin1String(name)));
+        const QString path = QDir::cleanPath(subDirCaseBlind(m_rootPath, QLatin1String(name)));
         // The folders of the library's data and work are the library's, as their files.
         const bool libraryFolder
             = kind == InstallLog::Kind::Data || kind == InstallLog::Kind::Scratch;
-        if (!(libraryFolder ? makeLibraryFolder(path) : root.mkpath(path))) {
-            result.error = QStringLiteral("cannot create %1").arg(path);
-            return result;
-        }
-        log.record(kind, path);
-        dirs.insert(QLatin1String(name), path + QLatin1Char('/'));
-        if (kind == InstallLog::Kind::Data || kind == InstallLog::Kind::Scratch)
-            sharedFolders << path;
+        if (!(libraryFolder ? makeLibraryFolder(path) : m_root.mkpath(path)))
+            return QStringLiteral("cannot create %1").arg(path);
+        m_log.record(kind, path);
+        m_dirs.insert(QLatin1String(name), path + QLatin1Char('/'));
+        if (libraryFolder)
+            m_sharedFolders << path;
     }
-    const QString logFile = InstallLog::fileIn(rootPath);
+    return {};
+}
 
-    // Everything below is written into the log, also when a later step fails, so the
-    // uninstall program can take a broken installation away.
-    auto finish = [&](InstallResult &outcome) {
-        log.record(InstallLog::Kind::File, logFile);
-        if (!log.save(rootPath) && outcome.ok) {
-            outcome.ok = false;
-            outcome.error = QStringLiteral("cannot write %1").arg(logFile);
-        }
-        if (outcome.ok && options.progress)
-            options.progress(QString(), total, total);
-        return outcome;
-    };
-    auto installFile
-        = [&](const QString &source, const QString &target, QFileDevice::Permissions permissions) {
-              if (!copyFileReplacing(source, target) || !QFile::setPermissions(target, permissions))
-                  return false;
-              log.record(InstallLog::Kind::File, target);
-              return true;
-          };
-
-    // Programs: lectora and the card-reader libraries beside the installer; the installer
-    // itself becomes the uninstall program.
-    for (const QString &name : programs) {
+// Programs: lectora and the card-reader libraries beside the installer; the installer
+// itself becomes the uninstall program.
+QString TreeInstallation::installPrograms()
+{
+    for (const QString &name : m_programs) {
         step(name);
-        if (!installFile(from.filePath(name), dirs[QStringLiteral("BIN")] + name,
-                QFile::permissions(from.filePath(name)))) {
-            result.error = QStringLiteral("cannot install %1").arg(name);
-            return finish(result);
-        }
+        if (!installFile(m_from.filePath(name), dir("BIN") + name,
+                QFile::permissions(m_from.filePath(name))))
+            return QStringLiteral("cannot install %1").arg(name);
     }
     step(QStringLiteral("uninstall"));
-    if (!options.setupProgram.isEmpty()
-        && !installFile(options.setupProgram,
-            dirs[QStringLiteral("Uninstall")] + QStringLiteral("uninstall"),
-            QFile::permissions(options.setupProgram))) {
-        result.error = QStringLiteral("cannot install %1").arg(options.setupProgram);
-        return finish(result);
-    }
+    if (!m_options.setupProgram.isEmpty()
+        && !installFile(m_options.setupProgram, dir("Uninstall") + QStringLiteral("uninstall"),
+            QFile::permissions(m_options.setupProgram)))
+        return QStringLiteral("cannot install %1").arg(m_options.setupProgram);
+    return {};
+}
 
-    for (const QString &source : helpPages) {
-        step(QFileInfo(source).fileName());
-        if (!installFile(source, dirs[QStringLiteral("help")] + QFileInfo(source).fileName(),
-                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther)) {
-            result.error = QStringLiteral("cannot install %1").arg(QFileInfo(source).fileName());
-            return finish(result);
-        }
+QString TreeInstallation::installHelpPages()
+{
+    for (const QString &source : m_helpPages) {
+        const QString name = QFileInfo(source).fileName();
+        step(name);
+        if (!installFile(source, dir("help") + name,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return QStringLiteral("cannot install %1").arg(name);
     }
+    return {};
+}
 
+QString TreeInstallation::writeSettings()
+{
     step(QStringLiteral("tsgcshcs.ini"));
-    const QString pubDir = dirs[QStringLiteral("syspub")];
-    const QString settings = pubDir + QStringLiteral("tsgcshcs.ini");
+    const QString settings = settingsFile();
     if (!QFileInfo::exists(settings))
         writeDefaultSettings(settings);
-    log.record(InstallLog::Kind::Data, settings);
+    m_log.record(InstallLog::Kind::Data, settings);
 
     // The program's work folder starts with the settings as installed, as older trees had.
-    const QString settingsCopy = dirs[QStringLiteral("temp")] + QStringLiteral("tsgcshcs.ini");
-    if (!QFileInfo::exists(settingsCopy) && !QFile::copy(settings, settingsCopy)) {
-        result.error = QStringLiteral("cannot write %1").arg(settingsCopy);
-        return finish(result);
-    }
-    log.record(InstallLog::Kind::File, settingsCopy);
-    const QString photo = dirs[QStringLiteral("photo")] + QStringLiteral("photo.jpg");
+    const QString settingsCopy = dir("temp") + QStringLiteral("tsgcshcs.ini");
+    if (!QFileInfo::exists(settingsCopy) && !QFile::copy(settings, settingsCopy))
+        return QStringLiteral("cannot write %1").arg(settingsCopy);
+    m_log.record(InstallLog::Kind::File, settingsCopy);
+    const QString photo = dir("photo") + QStringLiteral("photo.jpg");
     if (!QFileInfo::exists(photo)) {
-        if (!writeDefaultPhoto(photo)) {
-            result.error = QStringLiteral("cannot write %1").arg(photo);
-            return finish(result);
-        }
-        log.record(InstallLog::Kind::File, photo);
+        if (!writeDefaultPhoto(photo))
+            return QStringLiteral("cannot write %1").arg(photo);
+        m_log.record(InstallLog::Kind::File, photo);
     }
+    return {};
+}
 
+// Keeps the table password the libraries were made with, or makes one for a new tree.
+QString TreeInstallation::readyTablePassword()
+{
     step(QStringLiteral("tablepass"));
-    QString tablePassword = readTablePassword(pubDir);
-    const QString refused = libraryRefusingPassword(rootPath, tablePassword);
-    if (!refused.isEmpty()) {
-        result.error = tablePassword.isEmpty()
+    const QString pub = pubDir();
+    m_tablePassword = readTablePassword(pub);
+    const QString refused = libraryRefusingPassword(m_rootPath, m_tablePassword);
+    if (!refused.isEmpty())
+        return m_tablePassword.isEmpty()
             ? QStringLiteral("%1 is missing, but the library %2 was made with a table password: "
                              "restore the file from a backup; nothing was changed")
-                  .arg(tablePasswordFile(pubDir), refused)
+                  .arg(tablePasswordFile(pub), refused)
             : QStringLiteral("%1 does not hold the table password of the library %2: restore "
                              "the right file from a backup; nothing was changed")
-                  .arg(tablePasswordFile(pubDir), refused);
-        return finish(result);
+                  .arg(tablePasswordFile(pub), refused);
+    if (m_tablePassword.isEmpty()) {
+        m_tablePassword = newTablePassword();
+        if (!writeTablePassword(pub, m_tablePassword))
+            return QStringLiteral("cannot write %1").arg(tablePasswordFile(pub));
     }
-    if (tablePassword.isEmpty()) {
-        tablePassword = newTablePassword();
-        if (!writeTablePassword(pubDir, tablePassword)) {
-            result.error = QStringLiteral("cannot write %1").arg(tablePasswordFile(pubDir));
-            return finish(result);
-        }
-    }
-    log.record(InstallLog::Kind::Data, tablePasswordFile(pubDir));
+    m_log.record(InstallLog::Kind::Data, tablePasswordFile(pub));
+    return {};
+}
 
+// The library proper and the sample library, each made only where none is yet.
+QString TreeInstallation::makeLibraries(InstallResult &result)
+{
     const QString password
-        = options.adminPassword.isEmpty() ? randomPassword() : options.adminPassword.left(6);
+        = m_options.adminPassword.isEmpty() ? randomPassword() : m_options.adminPassword.left(6);
     result.adminCode = kAdminCode;
-    const QString mainLibrary = tsgFile(dirs[QStringLiteral("userDB")]);
-    const QString sampleLibrary = tsgFile(dirs[QStringLiteral("SAMPDATA")]);
     try {
         step(QStringLiteral("userDB"));
-        const bool madeMain
-            = makeLibrary(dirs[QStringLiteral("userDB")], tablePassword, password, 0);
-        log.record(InstallLog::Kind::Data, mainLibrary);
+        const bool madeMain = makeLibrary(dir("userDB"), m_tablePassword, password, 0);
+        m_log.record(InstallLog::Kind::Data, mainLibrary());
         step(QStringLiteral("SAMPDATA"));
-        const bool madeSample = makeLibrary(
-            dirs[QStringLiteral("SAMPDATA")], tablePassword, password, options.sampleTitles);
-        log.record(InstallLog::Kind::Data, sampleLibrary);
+        const bool madeSample
+            = makeLibrary(dir("SAMPDATA"), m_tablePassword, password, m_options.sampleTitles);
+        m_log.record(InstallLog::Kind::Data, sampleLibrary());
         if (madeMain || madeSample)
             result.adminPassword = password;
         if (!madeMain)
@@ -381,26 +422,64 @@ InstallResult installTree(const InstallOptions &options)
         if (!madeSample)
             result.notes << QStringLiteral("kept the existing sample library in SAMPDATA");
     } catch (const DbError &error) {
-        result.error = error.text();
-        return finish(result);
+        return error.text();
     }
+    return {};
+}
 
-    if (!options.sharedGroup.isEmpty()) {
-        result.error = shareWithGroup(options.sharedGroup, sharedFolders,
-            { settings, tablePasswordFile(pubDir), mainLibrary, sampleLibrary });
-        if (!result.error.isEmpty())
-            return finish(result);
-    }
+QString TreeInstallation::shareWithOperators()
+{
+    if (m_options.sharedGroup.isEmpty())
+        return {};
+    return shareWithGroup(m_options.sharedGroup, m_sharedFolders,
+        { settingsFile(), tablePasswordFile(pubDir()), mainLibrary(), sampleLibrary() });
+}
 
+QString TreeInstallation::writeMenuEntries()
+{
     step(QStringLiteral("desktop"));
-    if (!options.places.isEmpty()) {
-        result.error = writeDesktopEntries(rootPath, options.menuFolder, options.places, log);
-        if (!result.error.isEmpty())
-            return finish(result);
+    if (m_options.places.isEmpty())
+        return {};
+    return writeDesktopEntries(m_rootPath, m_options.menuFolder, m_options.places, m_log);
+}
+
+} // namespace
+
+InstallResult installTree(const InstallOptions &options)
+{
+    InstallResult result;
+    result.error = controlCharacterRefusal(options.target);
+    if (!result.error.isEmpty())
+        return result;
+    QDir root(options.target);
+    if (!root.mkpath(QStringLiteral("."))) {
+        result.error = QStringLiteral("cannot create %1").arg(options.target);
+        return result;
     }
-    step(QStringLiteral("install.log"));
+    TreeInstallation run(options, root);
+    // Without its folders the tree has no place for its log either.
+    result.error = run.makeFolders();
+    if (!result.error.isEmpty())
+        return result;
+    for (const auto &nextStep :
+        { &TreeInstallation::installPrograms, &TreeInstallation::installHelpPages,
+            &TreeInstallation::writeSettings, &TreeInstallation::readyTablePassword }) {
+        result.error = (run.*nextStep)();
+        if (!result.error.isEmpty())
+            return run.finish(result);
+    }
+    result.error = run.makeLibraries(result);
+    if (!result.error.isEmpty())
+        return run.finish(result);
+    for (const auto &nextStep :
+        { &TreeInstallation::shareWithOperators, &TreeInstallation::writeMenuEntries }) {
+        result.error = (run.*nextStep)();
+        if (!result.error.isEmpty())
+            return run.finish(result);
+    }
+    run.lastStep();
     result.ok = true;
-    return finish(result);
+    return run.finish(result);
 }
 
 } // namespace lectora

@@ -16,26 +16,10 @@
 
 using namespace lectora;
 
-int main(int argc, char *argv[])
-{
-    // The unattended forms need no display.
-    bool unattended = false;
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]) == "--unattended")
-            unattended = true;
-    if (unattended)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    LectoraApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lectorasetup"));
-    QApplication::setApplicationDisplayName(kSetupTitle);
-    QApplication::setWindowIcon(programIcon());
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslator);
+namespace {
 
-    QCommandLineParser parser;
+void addOptions(QCommandLineParser &parser)
+{
     parser.setApplicationDescription(
         QStringLiteral("Installs lectora, its start data and a sample library; without options "
                        "it asks step by step. Installed as Uninstall/uninstall, it removes the "
@@ -60,62 +44,53 @@ int main(int argc, char *argv[])
         QStringLiteral("Remove the installation in --target (or the one this program is in).") });
     parser.addOption({ QStringLiteral("remove-data"),
         QStringLiteral("With --uninstall --unattended: remove the library's data too.") });
-    parser.process(app);
+}
 
+// As Uninstall/uninstall the program removes the installation it belongs to.
+int uninstall(const QCommandLineParser &parser, const QString &programDir)
+{
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString root = parser.isSet(QStringLiteral("target"))
+        ? parser.value(QStringLiteral("target"))
+        : QDir(programDir).absoluteFilePath(QStringLiteral(".."));
+    if (!parser.isSet(QStringLiteral("unattended")))
+        return runUninstall(nullptr, root);
+    const UninstallOutcome outcome
+        = uninstallTree(root, parser.isSet(QStringLiteral("remove-data")));
+    for (const QString &path : outcome.notRemoved)
+        err << "lectorasetup: not removed: " << path << "\n";
+    if (!outcome.error.isEmpty())
+        err << "lectorasetup: " << outcome.error << "\n";
+    for (const QString &path : outcome.keptData)
+        out << "kept " << path << "\n";
+    return outcome.ok ? 0 : 1;
+}
 
-    // As Uninstall/uninstall the program removes the installation it belongs to.
-    if (parser.isSet(QStringLiteral("uninstall"))
-        || QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-            == QLatin1String("uninstall")) {
-        const QString root = parser.isSet(QStringLiteral("target"))
-            ? parser.value(QStringLiteral("target"))
-            : QDir(programDir).absoluteFilePath(QStringLiteral(".."));
-        if (!parser.isSet(QStringLiteral("unattended")))
-            return runUninstall(nullptr, root);
-        const UninstallOutcome outcome
-            = uninstallTree(root, parser.isSet(QStringLiteral("remove-data")));
-        for (const QString &path : outcome.notRemoved)
-            err << "lectorasetup: not removed: " << path << "\n";
-        if (!outcome.error.isEmpty())
-            err << "lectorasetup: " << outcome.error << "\n";
-        for (const QString &path : outcome.keptData)
-            out << "kept " << path << "\n";
-        return outcome.ok ? 0 : 1;
-    }
+int runWizard(QApplication &app, const QCommandLineParser &parser, bool allUsers,
+    const DesktopPlaces &places, const QString &programDir)
+{
+    SetupContext context;
+    context.allUsers = allUsers;
+    context.sharedGroup = allUsers ? kOperatorsGroup : QString();
+    context.defaultRoot = parser.isSet(QStringLiteral("target"))
+        ? parser.value(QStringLiteral("target"))
+        : defaultInstallRoot(allUsers);
+    context.places = places;
+    context.programDir = programDir;
+    context.setupProgram = QCoreApplication::applicationFilePath();
+    context.adminPassword = parser.value(QStringLiteral("admin-password"));
+    TForm1 wizard(context);
+    wizard.show();
+    app.exec();
+    return wizard.result().ok ? 0 : 1;
+}
 
-    const bool allUsers = parser.isSet(QStringLiteral("all-users"))
-        || (!parser.isSet(QStringLiteral("unattended")) && ::geteuid() == 0);
-    if (allUsers) {
-        const QString error = ensureOperatorsGroup();
-        if (!error.isEmpty()) {
-            err << "lectorasetup: " << error << "\n";
-            return 1;
-        }
-    }
-    const DesktopPlaces places = parser.isSet(QStringLiteral("no-shortcuts"))
-        ? DesktopPlaces()
-        : (allUsers ? placesForAllUsers() : placesForUser());
-
-    if (!parser.isSet(QStringLiteral("unattended"))) {
-        SetupContext context;
-        context.allUsers = allUsers;
-        context.sharedGroup = allUsers ? kOperatorsGroup : QString();
-        context.defaultRoot = parser.isSet(QStringLiteral("target"))
-            ? parser.value(QStringLiteral("target"))
-            : defaultInstallRoot(allUsers);
-        context.places = places;
-        context.programDir = programDir;
-        context.setupProgram = QCoreApplication::applicationFilePath();
-        context.adminPassword = parser.value(QStringLiteral("admin-password"));
-        TForm1 wizard(context);
-        wizard.show();
-        app.exec();
-        return wizard.result().ok ? 0 : 1;
-    }
-
+int installUnattended(const QCommandLineParser &parser, bool allUsers, const DesktopPlaces &places,
+    const QString &programDir)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
     if (!parser.isSet(QStringLiteral("target"))) {
         err << "usage: lectorasetup [--unattended --target DIR [--admin-password P]]\n";
         return 2;
@@ -144,4 +119,51 @@ int main(int argc, char *argv[])
     else
         out << "password: unchanged\n";
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The unattended forms need no display.
+    bool unattended = false;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--unattended")
+            unattended = true;
+    if (unattended)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    LectoraApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lectorasetup"));
+    QApplication::setApplicationDisplayName(kSetupTitle);
+    QApplication::setWindowIcon(programIcon());
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (parser.isSet(QStringLiteral("uninstall"))
+        || QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+            == QLatin1String("uninstall"))
+        return uninstall(parser, programDir);
+
+    const bool allUsers = parser.isSet(QStringLiteral("all-users"))
+        || (!parser.isSet(QStringLiteral("unattended")) && ::geteuid() == 0);
+    if (allUsers) {
+        const QString error = ensureOperatorsGroup();
+        if (!error.isEmpty()) {
+            QTextStream(stderr) << "lectorasetup: " << error << "\n";
+            return 1;
+        }
+    }
+    const DesktopPlaces places = parser.isSet(QStringLiteral("no-shortcuts"))
+        ? DesktopPlaces()
+        : (allUsers ? placesForAllUsers() : placesForUser());
+    if (!parser.isSet(QStringLiteral("unattended")))
+        return runWizard(app, parser, allUsers, places, programDir);
+    return installUnattended(parser, allUsers, places, programDir);
 }

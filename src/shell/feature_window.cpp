@@ -88,6 +88,16 @@ void FeatureWindow::keepKeys()
     takeKeys();
 }
 
+FeatureWindow::HelpAndClose FeatureWindow::addHelpAndCloseCommands()
+{
+    ToolPanel *tools = toolPanel();
+    return { tools->addCommand(
+                 QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this,
+                 [this] { showHelp(); }, QIcon::fromTheme(QStringLiteral("help-contents"))),
+        tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this,
+            &FeatureWindow::closeWindow, QIcon::fromTheme(QStringLiteral("application-exit"))) };
+}
+
 void FeatureWindow::closeWindow()
 {
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QToolButton;
 class QVBoxLayout;
 
 namespace lectora {
@@ -41,6 +42,15 @@ public:
     // Closes the window: through its MDI frame when it has one, so no empty frame stays
     // behind; the frame's close then closes the window itself.
     void closeWindow();
+
+    // "帮助" and "退出" with the desktop theme's icons, added as the next two commands of
+    // the tool panel.
+    struct HelpAndClose
+    {
+        QToolButton *help;
+        QToolButton *close;
+    };
+    HelpAndClose addHelpAndCloseCommands();
 
     // Called by the main window when the window becomes the active MDI child: records the
     // caption and takes the keys unless one of the window's controls has them.

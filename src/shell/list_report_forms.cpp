@@ -225,6 +225,141 @@ qreal listTableWidth(const QList<int> &columnWidths)
     return width;
 }
 
+namespace {
+
+// The detail cell of one column: a field of the rows, a computed text, or an empty label
+// where the rows hold no such field.
+Element detailElement(const ListReportStyle &style, const ListReportColumn &column,
+    const QRectF &cell, const ComputedColumns *computed)
+{
+    const Qt::Alignment alignment = cellAlignment(style, column);
+    Element data;
+    if (column.computed) {
+        if (style.computeColumns && computed) {
+            const QString name = column.field;
+            data = Element::computed(
+                cell, [computed, name](const RowContext &c) { return computed->text(name, c); },
+                alignment);
+        } else {
+            data = Element::label(cell, QString(), alignment);
+        }
+        data.name = (style.computeColumns ? QStringLiteral("qrlabel") : QStringLiteral("QRLabl"))
+            + column.field;
+    } else if (!column.inRows) {
+        data = Element::label(cell, QString(), alignment);
+        data.name = QStringLiteral("qrdbtext") + column.field;
+    } else {
+        data = Element::dataField(cell, column.field, alignment, detailFormat(style, column.type));
+        data.name = QStringLiteral("qrdbtext") + column.field;
+    }
+    data.wordWrap = false;
+    // A long text ends at the last whole character that fits, never on half a glyph.
+    data.cutToWidth = column.type == ListColumnType::Text || column.type == ListColumnType::Other;
+    return data;
+}
+
+// The summary cell of a column of numbers: its sum, the count of rows, or nothing.
+Element sumElement(
+    const ListReportStyle &style, const ListReportColumn &column, const QRectF &sumCell)
+{
+    const Qt::Alignment alignment = cellAlignment(style, column);
+    Element sum;
+    if (!style.emptySumField.isEmpty()
+        && column.field.compare(style.emptySumField, Qt::CaseInsensitive) == 0) {
+        sum = Element::label(sumCell, QString(), alignment);
+    } else if (!style.rowCountField.isEmpty()
+        && column.field.compare(style.rowCountField, Qt::CaseInsensitive) == 0) {
+        sum = Element::aggregate(
+            sumCell, AggregateFunction::Count, QString(), style.rowCountPicture, alignment);
+    } else {
+        sum = Element::aggregate(sumCell, AggregateFunction::Sum, column.field,
+            isIntegerType(column.type) ? style.integerSum : style.decimalSum, alignment);
+    }
+    sum.name = QStringLiteral("sum") + column.field;
+    return sum;
+}
+
+// Lays the columns out from the left, each with its caption, its detail cell and, under
+// numbers, its sum; answers where the table ends and whether it has a summary.
+qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
+    const ComputedColumns *computed, qreal bandWidth, Report &r, bool &hasSums)
+{
+    Band &header = r.pageHeader;
+    Band &detail = r.detail;
+    Band &summary = r.summary;
+    // Columns past the printable width would be cut by the paper's edge: a figure cut
+    // there reads as another figure. They are left off the page whole, the first one as
+    // well, as the print dialogs' note tells the operator before printing.
+    qreal x = 0;
+    hasSums = false;
+    for (const ListReportColumn &column : request.columns) {
+        const qreal width = column.width;
+        if (x + width + G::columnGap > bandWidth + 0.5)
+            break;
+        header.add(Element::vrule(x, 61, 24));
+        detail.add(Element::vrule(x, -1, 26));
+
+        Element caption = Element::label(QRectF(x + 2, style.headerCellTop, width, G::cellHeight),
+            column.title, Qt::AlignHCenter | Qt::AlignVCenter);
+        caption.name = QStringLiteral("qrlabel") + column.field;
+        header.add(caption);
+        detail.add(detailElement(
+            style, column, QRectF(x + 2, style.dataTop, width, G::cellHeight), computed));
+
+        const bool sums
+            = style.sums && !column.computed && column.inRows && isNumberType(column.type);
+        if (sums) {
+            const QRectF sumCell(x + 2, 1, width, G::cellHeight);
+            if (!hasSums) {
+                summary.add(Element::vrule(0, -1, G::cellHeight + 2));
+                Element total = Element::label(
+                    QRectF(2, sumCell.top() + 3, qMax<qreal>(0, x - 2), G::cellHeight),
+                    style.totalCaption, Qt::AlignHCenter | Qt::AlignVCenter);
+                total.name = QStringLiteral("total");
+                summary.add(total);
+                hasSums = true;
+            }
+            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+            summary.add(sumElement(style, column, sumCell));
+        } else if (hasSums) {
+            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+        }
+        x += width + G::columnGap;
+    }
+    return x;
+}
+
+// "第 n 页" in the page footer, where the style puts it.
+Element pageLabel(const ListReportStyle &style, qreal tableEnd, qreal bandWidth)
+{
+    QRectF labelRect;
+    Qt::Alignment labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    switch (style.pageLabel) {
+    case ListReportStyle::PageLabel::AtTableEnd:
+        labelRect = QRectF(qMax<qreal>(0, tableEnd - 100), 4, 100, 24);
+        break;
+    case ListReportStyle::PageLabel::BandEndLess100:
+        labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
+        labelAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        break;
+    case ListReportStyle::PageLabel::BandEnd:
+        labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
+        break;
+    case ListReportStyle::PageLabel::EndsBandLess100:
+        labelRect = QRectF(0, 4, qMax<qreal>(0, bandWidth - 100), 24);
+        break;
+    }
+    // On paper narrower than the label it ends at the band's end, not past the paper.
+    labelRect.setRight(qMin(labelRect.right(), bandWidth));
+    Element page = Element::system(
+        labelRect, SystemDataKind::PageNumber, QStringLiteral("第 %1 页"), labelAlignment);
+    page.name = QStringLiteral("qrlabelPage");
+    page.font = fontOfSize(12);
+    return page;
+}
+
+} // namespace
+
 Report buildListReport(
     const ListReportStyle &style, const ListReportRequest &request, const ComputedColumns *computed)
 {
@@ -241,86 +376,9 @@ Report buildListReport(
     header.height = G::headerHeight;
     detail.height = G::detailHeight;
 
-    // Columns past the printable width would be cut by the paper's edge: a figure cut
-    // there reads as another figure. They are left off the page whole, the first one as
-    // well, as the print dialogs' note tells the operator before printing.
     const qreal bandWidth = listReportBandWidth(r.page);
-    qreal x = 0;
     bool hasSums = false;
-    for (const ListReportColumn &column : request.columns) {
-        const qreal width = column.width;
-        if (x + width + G::columnGap > bandWidth + 0.5)
-            break;
-        header.add(Element::vrule(x, 61, 24));
-        detail.add(Element::vrule(x, -1, 26));
-
-        Element caption = Element::label(QRectF(x + 2, style.headerCellTop, width, G::cellHeight),
-            column.title, Qt::AlignHCenter | Qt::AlignVCenter);
-        caption.name = QStringLiteral("qrlabel") + column.field;
-        header.add(caption);
-
-        const QRectF cell(x + 2, style.dataTop, width, G::cellHeight);
-        const Qt::Alignment alignment = cellAlignment(style, column);
-        Element data;
-        if (column.computed) {
-            if (style.computeColumns && computed) {
-                const QString name = column.field;
-                data = Element::computed(
-                    cell, [computed, name](const RowContext &c) { return computed->text(name, c); },
-                    alignment);
-            } else {
-                data = Element::label(cell, QString(), alignment);
-            }
-            data.name
-                = (style.computeColumns ? QStringLiteral("qrlabel") : QStringLiteral("QRLabl"))
-                + column.field;
-        } else if (!column.inRows) {
-            data = Element::label(cell, QString(), alignment);
-            data.name = QStringLiteral("qrdbtext") + column.field;
-        } else {
-            data = Element::dataField(
-                cell, column.field, alignment, detailFormat(style, column.type));
-            data.name = QStringLiteral("qrdbtext") + column.field;
-        }
-        data.wordWrap = false;
-        // A long text ends at the last whole character that fits, never on half a glyph.
-        data.cutToWidth
-            = column.type == ListColumnType::Text || column.type == ListColumnType::Other;
-        detail.add(data);
-
-        const bool sums
-            = style.sums && !column.computed && column.inRows && isNumberType(column.type);
-        if (sums) {
-            const QRectF sumCell(x + 2, 1, width, G::cellHeight);
-            if (!hasSums) {
-                summary.add(Element::vrule(0, -1, G::cellHeight + 2));
-                Element total = Element::label(
-                    QRectF(2, sumCell.top() + 3, qMax<qreal>(0, x - 2), G::cellHeight),
-                    style.totalCaption, Qt::AlignHCenter | Qt::AlignVCenter);
-                total.name = QStringLiteral("total");
-                summary.add(total);
-                hasSums = true;
-            }
-            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
-            Element sum;
-            if (!style.emptySumField.isEmpty()
-                && column.field.compare(style.emptySumField, Qt::CaseInsensitive) == 0) {
-                sum = Element::label(sumCell, QString(), alignment);
-            } else if (!style.rowCountField.isEmpty()
-                && column.field.compare(style.rowCountField, Qt::CaseInsensitive) == 0) {
-                sum = Element::aggregate(
-                    sumCell, AggregateFunction::Count, QString(), style.rowCountPicture, alignment);
-            } else {
-                sum = Element::aggregate(sumCell, AggregateFunction::Sum, column.field,
-                    isIntegerType(column.type) ? style.integerSum : style.decimalSum, alignment);
-            }
-            sum.name = QStringLiteral("sum") + column.field;
-            summary.add(sum);
-        } else if (hasSums) {
-            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
-        }
-        x += width + G::columnGap;
-    }
+    const qreal x = addColumns(style, request, computed, bandWidth, r, hasSums);
 
     header.add(Element::vrule(x, 61, 24));
     detail.add(Element::vrule(x, -1, 26));
@@ -340,30 +398,7 @@ Report buildListReport(
     header.add(title);
 
     r.pageFooter.height = G::footerHeight;
-    QRectF labelRect;
-    Qt::Alignment labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    switch (style.pageLabel) {
-    case ListReportStyle::PageLabel::AtTableEnd:
-        labelRect = QRectF(qMax<qreal>(0, x - 100), 4, 100, 24);
-        break;
-    case ListReportStyle::PageLabel::BandEndLess100:
-        labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
-        labelAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        break;
-    case ListReportStyle::PageLabel::BandEnd:
-        labelRect = QRectF(qMax<qreal>(0, bandWidth - 100), 4, 100, 24);
-        break;
-    case ListReportStyle::PageLabel::EndsBandLess100:
-        labelRect = QRectF(0, 4, qMax<qreal>(0, bandWidth - 100), 24);
-        break;
-    }
-    // On paper narrower than the label it ends at the band's end, not past the paper.
-    labelRect.setRight(qMin(labelRect.right(), bandWidth));
-    Element page = Element::system(
-        labelRect, SystemDataKind::PageNumber, QStringLiteral("第 %1 页"), labelAlignment);
-    page.name = QStringLiteral("qrlabelPage");
-    page.font = fontOfSize(12);
-    r.pageFooter.add(page);
+    r.pageFooter.add(pageLabel(style, x, bandWidth));
     return r;
 }
 

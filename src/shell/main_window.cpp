@@ -69,6 +69,33 @@ TFormtsgmain::TFormtsgmain(
         return RunLogin(m_state, m_data, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     };
 
+    buildClientArea();
+    PopupMenutsg = new QMenu(this);
+    PopupMenutsg->setObjectName(QStringLiteral("PopupMenutsg"));
+    m_mdi->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
+    onAction(m_mdi->viewport(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { PopupMenutsg->popup(m_mdi->viewport()->mapToGlobal(pos)); });
+
+    buildToolBar();
+    buildStatusBar();
+    // Creation proper.
+    LoadSettings(m_state);
+    const IniFile ini(m_state.settingsFile());
+    m_state.ShowToolBar = ini.readBool(kCsSection, QStringLiteral("TOOLBAR"), true);
+    m_state.ShowDesk = ini.readBool(kCsSection, QStringLiteral("WIZARDGP"), true);
+    BuildMenus();
+    ToolBar1->setVisible(m_state.ShowToolBar);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
+    m_programTitle = QCoreApplication::applicationName();
+    m_panels[1]->setText(ReadPubIniString(
+        m_state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"), QStringLiteral("TSGMC")));
+    refreshOperatorPanels();
+}
+
+// The client area: the feature windows over a gradient, the map kept behind them.
+void TFormtsgmain::buildClientArea()
+{
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("ClientArea"));
     // The map fills the client area behind the feature windows; opening a window must not
@@ -89,13 +116,10 @@ TFormtsgmain::TFormtsgmain(
         if (auto *feature = sub ? qobject_cast<FeatureWindow *>(sub->widget()) : nullptr)
             feature->activated();
     });
+}
 
-    PopupMenutsg = new QMenu(this);
-    PopupMenutsg->setObjectName(QStringLiteral("PopupMenutsg"));
-    m_mdi->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-    onAction(m_mdi->viewport(), &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &pos) { PopupMenutsg->popup(m_mdi->viewport()->mapToGlobal(pos)); });
-
+void TFormtsgmain::buildToolBar()
+{
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
@@ -126,7 +150,10 @@ TFormtsgmain::TFormtsgmain(
     onAction(ToolButton3, &QAction::triggered, this, &TFormtsgmain::openDesk);
     onAction(ToolButtonhlp, &QAction::triggered, this, [this] { ShowHelpContents(m_state); });
     onAction(ToolButtonquit, &QAction::triggered, this, &QWidget::close);
+}
 
+void TFormtsgmain::buildStatusBar()
+{
     static const int widths[5] = { 150, 150, 140, 130, 50 };
     static const Qt::Alignment aligns[5]
         = { Qt::AlignLeft, Qt::AlignLeft, Qt::AlignCenter, Qt::AlignCenter, Qt::AlignRight };
@@ -140,20 +167,6 @@ TFormtsgmain::TFormtsgmain(
         statusBar()->addWidget(m_panels[i]);
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-
-    // Creation proper.
-    LoadSettings(m_state);
-    const IniFile ini(m_state.settingsFile());
-    m_state.ShowToolBar = ini.readBool(kCsSection, QStringLiteral("TOOLBAR"), true);
-    m_state.ShowDesk = ini.readBool(kCsSection, QStringLiteral("WIZARDGP"), true);
-    BuildMenus();
-    ToolBar1->setVisible(m_state.ShowToolBar);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size());
-    m_programTitle = QCoreApplication::applicationName();
-    m_panels[1]->setText(ReadPubIniString(
-        m_state.PubDir, kSettingsFileName, QStringLiteral("TSGCS"), QStringLiteral("TSGMC")));
-    refreshOperatorPanels();
 }
 
 TFormtsgmain::~TFormtsgmain()
@@ -356,7 +369,7 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
     std::unique_ptr<TFormPuwait> wait;
     QWidget *window = nullptr;
     try {
-        wait.reset(ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir));
+        wait = ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir);
         if (key == QLatin1String("FORMTSGBWH"))
             closeChildrenExceptDesk();
         window = m_registry.create(key, this);

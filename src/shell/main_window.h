@@ -77,6 +77,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildClientArea();
+    void buildToolBar();
+    void buildStatusBar();
     void addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<MenuNode> &nodes);
     void AddMenuChildren(QMenu *item, QMenu *twin, const MenuNode &node);
     void addHelpItems(QMenu *item, QMenu *twin);

@@ -30,147 +30,248 @@ const QColor kTileBottom(0xe4, 0xee, 0xf7);
 const QColor kInk(0x1f, 0x4e, 0x79);
 const QColor kAccent(0xc0, 0x6a, 0x1d);
 
+// Draws one symbol of the map in its square `r`, with points given as fractions of it:
+// the ink pen outlines, the accent fills.
+class SymbolCanvas
+{
+public:
+    SymbolCanvas(QPainter &painter, const QRectF &square, const QColor &inkColour,
+        const QColor &accentColour)
+        : p(painter)
+        , pen(inkColour, qMax(1.5, square.width() / 22.0))
+        , r(square)
+        , w(square.width())
+        , h(square.height())
+        , c(square.center())
+        , ink(inkColour)
+        , accent(accentColour)
+    {
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+    }
+
+    void draw(DeskPicture::Symbol symbol)
+    {
+        switch (symbol) {
+        case DeskPicture::Gear:
+            return drawGear();
+        case DeskPicture::Cart:
+            return drawCart();
+        case DeskPicture::Book:
+            return drawBook();
+        case DeskPicture::Search:
+            return drawSearch();
+        case DeskPicture::Chart:
+            return drawChart();
+        case DeskPicture::Exchange:
+            return drawExchange();
+        case DeskPicture::People:
+            return drawPeople();
+        case DeskPicture::Journal:
+            return drawJournal();
+        case DeskPicture::Printer:
+            return drawPrinter();
+        case DeskPicture::Calendar:
+            return drawCalendar();
+        case DeskPicture::Barcode:
+            return drawBarcode();
+        case DeskPicture::Money:
+            return drawMoney();
+        case DeskPicture::Back:
+            return drawBack();
+        case DeskPicture::Dictionary:
+            return drawDictionary();
+        }
+    }
+
+private:
+    void drawGear();
+    void drawCart();
+    void drawBook();
+    void drawSearch();
+    void drawChart();
+    void drawExchange();
+    void drawPeople();
+    void drawJournal();
+    void drawPrinter();
+    void drawCalendar();
+    void drawBarcode();
+    void drawMoney();
+    void drawBack();
+    void drawDictionary();
+
+    QPointF at(qreal fx, qreal fy) const { return QPointF(r.left() + fx * w, r.top() + fy * h); }
+    QRectF box(qreal fx, qreal fy, qreal fw, qreal fh) const
+    {
+        return QRectF(r.left() + fx * w, r.top() + fy * h, fw * w, fh * h);
+    }
+
+    QPainter &p;
+    QPen pen;
+    const QRectF r;
+    const qreal w;
+    const qreal h;
+    const QPointF c;
+    const QColor ink;
+    const QColor accent;
+};
+
+void SymbolCanvas::drawGear()
+{
+    p.setBrush(accent);
+    QPainterPath gear;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        const qreal angle = i * M_PI / teeth;
+        const qreal radius = (i % 2 == 0) ? 0.45 * w : 0.34 * w;
+        const QPointF pt(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
+        i == 0 ? gear.moveTo(pt) : gear.lineTo(pt);
+    }
+    gear.closeSubpath();
+    gear.addEllipse(c, 0.14 * w, 0.14 * w);
+    gear.setFillRule(Qt::OddEvenFill);
+    p.drawPath(gear);
+}
+
+void SymbolCanvas::drawCart()
+{
+    p.drawPolyline(QPolygonF { at(0.05, 0.2), at(0.2, 0.2), at(0.32, 0.68), at(0.85, 0.68) });
+    p.setBrush(accent);
+    p.drawPolygon(QPolygonF { at(0.24, 0.3), at(0.92, 0.3), at(0.84, 0.58), at(0.3, 0.58) });
+    p.setBrush(ink);
+    p.drawEllipse(at(0.38, 0.82), 0.06 * w, 0.06 * w);
+    p.drawEllipse(at(0.78, 0.82), 0.06 * w, 0.06 * w);
+}
+
+void SymbolCanvas::drawBook()
+{
+    p.setBrush(accent);
+    p.drawRoundedRect(box(0.18, 0.08, 0.64, 0.84), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRect(box(0.3, 0.2, 0.42, 0.16));
+    p.drawLine(at(0.18, 0.8), at(0.82, 0.8));
+}
+
+void SymbolCanvas::drawSearch()
+{
+    p.setBrush(QColor(255, 255, 255, 160));
+    p.drawEllipse(at(0.42, 0.42), 0.27 * w, 0.27 * h);
+    pen.setWidthF(pen.widthF() * 2);
+    p.setPen(pen);
+    p.drawLine(at(0.62, 0.62), at(0.88, 0.88));
+}
+
+void SymbolCanvas::drawChart()
+{
+    p.drawPolyline(QPolygonF { at(0.1, 0.08), at(0.1, 0.9), at(0.92, 0.9) });
+    p.setBrush(accent);
+    p.drawRect(box(0.2, 0.55, 0.14, 0.35));
+    p.setBrush(ink);
+    p.drawRect(box(0.42, 0.3, 0.14, 0.6));
+    p.setBrush(accent);
+    p.drawRect(box(0.64, 0.45, 0.14, 0.45));
+}
+
+void SymbolCanvas::drawExchange()
+{
+    p.drawLine(at(0.12, 0.35), at(0.85, 0.35));
+    p.drawPolyline(QPolygonF { at(0.7, 0.2), at(0.85, 0.35), at(0.7, 0.5) });
+    QPen second = pen;
+    second.setColor(accent);
+    p.setPen(second);
+    p.drawLine(at(0.88, 0.68), at(0.15, 0.68));
+    p.drawPolyline(QPolygonF { at(0.3, 0.53), at(0.15, 0.68), at(0.3, 0.83) });
+}
+
+void SymbolCanvas::drawPeople()
+{
+    p.setBrush(accent);
+    p.drawEllipse(at(0.35, 0.3), 0.13 * w, 0.13 * w);
+    p.drawChord(box(0.12, 0.5, 0.46, 0.7), 0, 180 * 16);
+    p.setBrush(ink);
+    p.drawEllipse(at(0.68, 0.35), 0.11 * w, 0.11 * w);
+    p.drawChord(box(0.48, 0.55, 0.4, 0.6), 0, 180 * 16);
+}
+
+void SymbolCanvas::drawJournal()
+{
+    p.setBrush(Qt::white);
+    p.drawRect(box(0.3, 0.06, 0.55, 0.7));
+    p.setBrush(accent);
+    p.drawRect(box(0.15, 0.22, 0.55, 0.7));
+    p.setPen(QPen(Qt::white, pen.widthF()));
+    for (qreal y : { 0.4, 0.55, 0.7 })
+        p.drawLine(at(0.24, y), at(0.6, y));
+}
+
+void SymbolCanvas::drawPrinter()
+{
+    p.setBrush(Qt::white);
+    p.drawRect(box(0.28, 0.06, 0.44, 0.3));
+    p.setBrush(accent);
+    p.drawRoundedRect(box(0.1, 0.32, 0.8, 0.36), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRect(box(0.28, 0.58, 0.44, 0.34));
+}
+
+void SymbolCanvas::drawCalendar()
+{
+    p.setBrush(Qt::white);
+    p.drawRect(box(0.12, 0.18, 0.76, 0.72));
+    p.setBrush(accent);
+    p.drawRect(box(0.12, 0.18, 0.76, 0.18));
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            p.drawPoint(at(0.24 + col * 0.17, 0.5 + row * 0.13));
+}
+
+void SymbolCanvas::drawBarcode()
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    for (int i = 0; i < 11; ++i) {
+        const qreal bw = (i % 3 == 0) ? 0.05 : 0.025;
+        p.drawRect(box(0.12 + i * 0.07, 0.15, bw, 0.6));
+    }
+    p.setBrush(accent);
+    p.drawRect(box(0.12, 0.8, 0.76, 0.06));
+}
+
+void SymbolCanvas::drawMoney()
+{
+    p.setBrush(accent);
+    p.drawEllipse(c, 0.38 * w, 0.38 * h);
+    p.setPen(QPen(Qt::white, pen.widthF()));
+    p.drawLine(at(0.36, 0.3), at(0.5, 0.48));
+    p.drawLine(at(0.64, 0.3), at(0.5, 0.48));
+    p.drawLine(at(0.5, 0.48), at(0.5, 0.75));
+    p.drawLine(at(0.36, 0.52), at(0.64, 0.52));
+    p.drawLine(at(0.36, 0.64), at(0.64, 0.64));
+}
+
+void SymbolCanvas::drawBack()
+{
+    p.setBrush(accent);
+    p.drawPolygon(QPolygonF { at(0.1, 0.5), at(0.45, 0.15), at(0.45, 0.35), at(0.9, 0.35),
+        at(0.9, 0.65), at(0.45, 0.65), at(0.45, 0.85) });
+}
+
+void SymbolCanvas::drawDictionary()
+{
+    p.setBrush(accent);
+    p.drawRect(box(0.2, 0.1, 0.6, 0.8));
+    p.setBrush(Qt::white);
+    for (int i = 0; i < 4; ++i)
+        p.drawRect(box(0.72, 0.16 + i * 0.18, 0.14, 0.1));
+}
+
 void drawSymbol(QPainter &p, DeskPicture::Symbol symbol, const QRectF &r, const QColor &ink,
     const QColor &accent)
 {
     p.save();
-    QPen pen(ink, qMax(1.5, r.width() / 22.0));
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const qreal w = r.width();
-    const qreal h = r.height();
-    const QPointF c = r.center();
-    auto at = [&](qreal fx, qreal fy) { return QPointF(r.left() + fx * w, r.top() + fy * h); };
-    auto box = [&](qreal fx, qreal fy, qreal fw, qreal fh) {
-        return QRectF(r.left() + fx * w, r.top() + fy * h, fw * w, fh * h);
-    };
-    switch (symbol) {
-    case DeskPicture::Gear: {
-        p.setBrush(accent);
-        QPainterPath gear;
-        const int teeth = 8;
-        for (int i = 0; i < teeth * 2; ++i) {
-            const qreal angle = i * M_PI / teeth;
-            const qreal radius = (i % 2 == 0) ? 0.45 * w : 0.34 * w;
-            const QPointF pt(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
-            i == 0 ? gear.moveTo(pt) : gear.lineTo(pt);
-        }
-        gear.closeSubpath();
-        gear.addEllipse(c, 0.14 * w, 0.14 * w);
-        gear.setFillRule(Qt::OddEvenFill);
-        p.drawPath(gear);
-        break;
-    }
-    case DeskPicture::Cart:
-        p.drawPolyline(QPolygonF { at(0.05, 0.2), at(0.2, 0.2), at(0.32, 0.68), at(0.85, 0.68) });
-        p.setBrush(accent);
-        p.drawPolygon(QPolygonF { at(0.24, 0.3), at(0.92, 0.3), at(0.84, 0.58), at(0.3, 0.58) });
-        p.setBrush(ink);
-        p.drawEllipse(at(0.38, 0.82), 0.06 * w, 0.06 * w);
-        p.drawEllipse(at(0.78, 0.82), 0.06 * w, 0.06 * w);
-        break;
-    case DeskPicture::Book:
-        p.setBrush(accent);
-        p.drawRoundedRect(box(0.18, 0.08, 0.64, 0.84), 3, 3);
-        p.setBrush(Qt::white);
-        p.drawRect(box(0.3, 0.2, 0.42, 0.16));
-        p.drawLine(at(0.18, 0.8), at(0.82, 0.8));
-        break;
-    case DeskPicture::Search:
-        p.setBrush(QColor(255, 255, 255, 160));
-        p.drawEllipse(at(0.42, 0.42), 0.27 * w, 0.27 * h);
-        pen.setWidthF(pen.widthF() * 2);
-        p.setPen(pen);
-        p.drawLine(at(0.62, 0.62), at(0.88, 0.88));
-        break;
-    case DeskPicture::Chart:
-        p.drawPolyline(QPolygonF { at(0.1, 0.08), at(0.1, 0.9), at(0.92, 0.9) });
-        p.setBrush(accent);
-        p.drawRect(box(0.2, 0.55, 0.14, 0.35));
-        p.setBrush(ink);
-        p.drawRect(box(0.42, 0.3, 0.14, 0.6));
-        p.setBrush(accent);
-        p.drawRect(box(0.64, 0.45, 0.14, 0.45));
-        break;
-    case DeskPicture::Exchange: {
-        p.drawLine(at(0.12, 0.35), at(0.85, 0.35));
-        p.drawPolyline(QPolygonF { at(0.7, 0.2), at(0.85, 0.35), at(0.7, 0.5) });
-        QPen second = pen;
-        second.setColor(accent);
-        p.setPen(second);
-        p.drawLine(at(0.88, 0.68), at(0.15, 0.68));
-        p.drawPolyline(QPolygonF { at(0.3, 0.53), at(0.15, 0.68), at(0.3, 0.83) });
-        break;
-    }
-    case DeskPicture::People:
-        p.setBrush(accent);
-        p.drawEllipse(at(0.35, 0.3), 0.13 * w, 0.13 * w);
-        p.drawChord(box(0.12, 0.5, 0.46, 0.7), 0, 180 * 16);
-        p.setBrush(ink);
-        p.drawEllipse(at(0.68, 0.35), 0.11 * w, 0.11 * w);
-        p.drawChord(box(0.48, 0.55, 0.4, 0.6), 0, 180 * 16);
-        break;
-    case DeskPicture::Journal:
-        p.setBrush(Qt::white);
-        p.drawRect(box(0.3, 0.06, 0.55, 0.7));
-        p.setBrush(accent);
-        p.drawRect(box(0.15, 0.22, 0.55, 0.7));
-        p.setPen(QPen(Qt::white, pen.widthF()));
-        for (qreal y : { 0.4, 0.55, 0.7 })
-            p.drawLine(at(0.24, y), at(0.6, y));
-        break;
-    case DeskPicture::Printer:
-        p.setBrush(Qt::white);
-        p.drawRect(box(0.28, 0.06, 0.44, 0.3));
-        p.setBrush(accent);
-        p.drawRoundedRect(box(0.1, 0.32, 0.8, 0.36), 3, 3);
-        p.setBrush(Qt::white);
-        p.drawRect(box(0.28, 0.58, 0.44, 0.34));
-        break;
-    case DeskPicture::Calendar:
-        p.setBrush(Qt::white);
-        p.drawRect(box(0.12, 0.18, 0.76, 0.72));
-        p.setBrush(accent);
-        p.drawRect(box(0.12, 0.18, 0.76, 0.18));
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 4; ++col)
-                p.drawPoint(at(0.24 + col * 0.17, 0.5 + row * 0.13));
-        break;
-    case DeskPicture::Barcode:
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        for (int i = 0; i < 11; ++i) {
-            const qreal bw = (i % 3 == 0) ? 0.05 : 0.025;
-            p.drawRect(box(0.12 + i * 0.07, 0.15, bw, 0.6));
-        }
-        p.setBrush(accent);
-        p.drawRect(box(0.12, 0.8, 0.76, 0.06));
-        break;
-    case DeskPicture::Money:
-        p.setBrush(accent);
-        p.drawEllipse(c, 0.38 * w, 0.38 * h);
-        p.setPen(QPen(Qt::white, pen.widthF()));
-        p.drawLine(at(0.36, 0.3), at(0.5, 0.48));
-        p.drawLine(at(0.64, 0.3), at(0.5, 0.48));
-        p.drawLine(at(0.5, 0.48), at(0.5, 0.75));
-        p.drawLine(at(0.36, 0.52), at(0.64, 0.52));
-        p.drawLine(at(0.36, 0.64), at(0.64, 0.64));
-        break;
-    case DeskPicture::Back:
-        p.setBrush(accent);
-        p.drawPolygon(QPolygonF { at(0.1, 0.5), at(0.45, 0.15), at(0.45, 0.35), at(0.9, 0.35),
-            at(0.9, 0.65), at(0.45, 0.65), at(0.45, 0.85) });
-        break;
-    case DeskPicture::Dictionary:
-        p.setBrush(accent);
-        p.drawRect(box(0.2, 0.1, 0.6, 0.8));
-        p.setBrush(Qt::white);
-        for (int i = 0; i < 4; ++i)
-            p.drawRect(box(0.72, 0.16 + i * 0.18, 0.14, 0.1));
-        break;
-    }
+    SymbolCanvas(p, r, ink, accent).draw(symbol);
     p.restore();
 }
 
@@ -279,6 +380,24 @@ TFormTsgDesk::TFormTsgDesk(
     m_pages = new QStackedWidget(Panelbg);
     m_pages->setGeometry(0, 0, kMapWidth, kMapHeight);
 
+    addPages();
+    for (int i = 0; i < m_pages->count(); ++i)
+        layoutPage(m_pages->widget(i));
+
+    addHelpAndExit();
+    applyRights(grantedKeys);
+    showPage(QStringLiteral("Panel1"));
+}
+
+// The first page with a picture per group, and a page per group with a picture per feature.
+void TFormTsgDesk::addPages()
+{
+    addGroupPage();
+    addFeaturePages();
+}
+
+void TFormTsgDesk::addGroupPage()
+{
     using S = DeskPicture;
     QWidget *first
         = addPage(QStringLiteral("Panel1"), QStringLiteral("图书馆管理信息系统"), {}, {});
@@ -297,7 +416,11 @@ TFormTsgDesk::TFormTsgDesk(
     };
     for (const auto &g : groups)
         addPicture(first, QString::fromLatin1(g.name), QString::fromUtf8(g.caption), g.symbol, 1);
+}
 
+void TFormTsgDesk::addFeaturePages()
+{
+    using S = DeskPicture;
     auto keyPage = [&](const QString &pageName, const QString &title, const QString &backName,
                        const QString &backTo, std::initializer_list<PictureDef> pictures) {
         QWidget *page = addPage(pageName, title, backName, backTo);
@@ -349,10 +472,11 @@ TFormTsgDesk::TFormTsgDesk(
             { "ImageTSGQKYB", S::Dictionary }, { "ImageTSGQKBM", S::Journal },
             { "ImageTSGQKZTC", S::Search }, { "ImageTSGDYQKKP", S::Printer },
             { "ImageTSGDYXKTB", S::Printer } });
+}
 
-    for (int i = 0; i < m_pages->count(); ++i)
-        layoutPage(m_pages->widget(i));
-
+// "帮   助" and "退   出" at the foot of every page.
+void TFormTsgDesk::addHelpAndExit()
+{
     LabelHelp = new QLabel(QStringLiteral("帮   助"), Panelbg);
     LabelHelp->setObjectName(QStringLiteral("LabelHelp"));
     LabelHelp->setToolTip(QStringLiteral("在线帮助"));
@@ -372,9 +496,6 @@ TFormTsgDesk::TFormTsgDesk(
         label->raise();
         labelLeft += 100;
     }
-
-    applyRights(grantedKeys);
-    showPage(QStringLiteral("Panel1"));
 }
 
 QWidget *TFormTsgDesk::addPage(

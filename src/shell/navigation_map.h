@@ -85,6 +85,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void addPages();
+    void addGroupPage();
+    void addFeaturePages();
+    void addHelpAndExit();
     QWidget *addPage(
         const QString &name, const QString &title, const QString &backName, const QString &backTo);
     DeskPicture *addPicture(QWidget *page, const QString &name, const QString &caption,

@@ -31,6 +31,28 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
     setObjectName(QStringLiteral("Formtsgtscxpx"));
     setWindowTitle(QStringLiteral("输出排序"));
 
+    buildControls();
+    layOutControls();
+
+    showFields(request);
+
+    onAction(BitBtnAaa, &QPushButton::clicked, this, [this] { addSelected(true); });
+    onAction(
+        ListBoxFldSource, &QListWidget::itemDoubleClicked, this, [this] { addSelected(false); });
+    onAction(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtscxpx::removeSelected);
+    onAction(
+        ListBoxFldOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtscxpx::removeSelected);
+    onAction(SpeedButtonAsc, &QToolButton::clicked, this, [this] { setDirection(false); });
+    onAction(SpeedButtonDesc, &QToolButton::clicked, this, [this] { setDirection(true); });
+    onAction(SpeedButtonUp, &QToolButton::clicked, this, [this] { moveSelected(-1); });
+    onAction(SpeedButtonDown, &QToolButton::clicked, this, [this] { moveSelected(1); });
+    onAction(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtscxpx::confirm);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    updateButtons();
+}
+
+void TFormtsgtscxpx::buildControls()
+{
     QFont fixed(QStringLiteral("monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
     ListBoxFldSource = new QListWidget;
@@ -59,7 +81,11 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
     BitBtnCancel = new QPushButton(QStringLiteral("放弃"));
     for (QPushButton *b : { BitBtnAaa, BitBtnDel, BitBtnOK, BitBtnCancel })
         b->setAutoDefault(false);
+}
 
+// The fields on the left, the order on the right, the buttons between and above them.
+void TFormtsgtscxpx::layOutControls()
+{
     auto *middle = new QVBoxLayout;
     middle->addStretch();
     middle->addWidget(BitBtnAaa);
@@ -84,7 +110,10 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
     resize(520, 340);
+}
 
+void TFormtsgtscxpx::showFields(const SortRequest &request)
+{
     // The offered captions; a caption given twice makes the order ambiguous.
     m_fields = sortFieldsOf(TDtsgData::instance().tsg(), request.table);
     for (const SortField &f : std::as_const(m_fields)) {
@@ -103,20 +132,6 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
     }
     for (const SortEntry &e : parseSortOrderText(request.current.text))
         ListBoxFldOrder->addItem(sortEntryLine(e));
-
-    onAction(BitBtnAaa, &QPushButton::clicked, this, [this] { addSelected(true); });
-    onAction(
-        ListBoxFldSource, &QListWidget::itemDoubleClicked, this, [this] { addSelected(false); });
-    onAction(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtscxpx::removeSelected);
-    onAction(
-        ListBoxFldOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtscxpx::removeSelected);
-    onAction(SpeedButtonAsc, &QToolButton::clicked, this, [this] { setDirection(false); });
-    onAction(SpeedButtonDesc, &QToolButton::clicked, this, [this] { setDirection(true); });
-    onAction(SpeedButtonUp, &QToolButton::clicked, this, [this] { moveSelected(-1); });
-    onAction(SpeedButtonDown, &QToolButton::clicked, this, [this] { moveSelected(1); });
-    onAction(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtscxpx::confirm);
-    onAction(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    updateButtons();
 }
 
 QList<SortEntry> TFormtsgtscxpx::entries() const

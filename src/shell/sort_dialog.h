@@ -55,6 +55,9 @@ public:
     void confirm();
 
 private:
+    void buildControls();
+    void layOutControls();
+    void showFields(const SortRequest &request);
     void updateButtons();
 
     QList<SortField> m_fields;

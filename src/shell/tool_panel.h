@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QWidget>
+#include "shell/guarded_action.h"
 
-class QToolButton;
+#include <QList>
+#include <QToolButton>
+#include <QWidget>
 
 namespace lectora {
 
@@ -19,6 +20,16 @@ public:
     // Adds a command button (caption under its icon) and returns it.
     QToolButton *addButton(
         const QString &caption, const QIcon &icon = {}, const QString &objectName = {});
+    // Adds a command button whose click runs `slot` of `window` (a member function or a
+    // function object) through the guarded action path, and returns it.
+    template <typename Window, typename Slot>
+    QToolButton *addCommand(const QString &caption, const QString &objectName, Window *window,
+        Slot slot, const QIcon &icon = {})
+    {
+        QToolButton *button = addButton(caption, icon, objectName);
+        onAction(button, &QToolButton::clicked, window, std::move(slot));
+        return button;
+    }
     // Moves a command button to place `index` (0-based) of the row; lay the panel out
     // again afterwards.
     void moveButton(QToolButton *button, int index);

@@ -267,9 +267,10 @@ void TFormPuwait::allowCancel()
     }
 }
 
-TFormPuwait *ShowWaitBox(const QString &animName, const QString &message, const QString &pubDir)
+std::unique_ptr<TFormPuwait> ShowWaitBox(
+    const QString &animName, const QString &message, const QString &pubDir)
 {
-    auto *box = new TFormPuwait;
+    auto box = std::make_unique<TFormPuwait>();
     if (!message.isEmpty())
         box->PanelMessage->setText(message);
 
@@ -283,13 +284,11 @@ TFormPuwait *ShowWaitBox(const QString &animName, const QString &message, const 
     } else {
         // Looked up among the folder's own entries, so a name cannot lead elsewhere.
         const QString file = findFileCaseBlind(pubDir, animName + QLatin1String(".avi"));
-        auto *movie = file.isEmpty() ? nullptr : new QMovie(file);
-        if (movie && movie->isValid()) {
-            box->playFile(file, movie);
-        } else {
-            delete movie;
+        auto movie = file.isEmpty() ? nullptr : std::make_unique<QMovie>(file);
+        if (movie && movie->isValid())
+            box->playFile(file, movie.release());
+        else
             box->Animate1->setBuiltIn(WaitAnimationKind::FindComputer);
-        }
     }
 
     box->show();

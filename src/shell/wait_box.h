@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QWidget>
 
@@ -80,7 +82,8 @@ private:
 // Creates the wait box, sets `message` unless it is empty, picks the animation by
 // `animName` ("FINDCOMPUTER", "FINDFILE", "FINDFOLDER", case-blind; any other name N
 // plays `pubDir` + N + ".avi" when it exists and can be played, else the find-computer
-// animation), shows it and paints it at once. The caller deletes it.
-TFormPuwait *ShowWaitBox(const QString &animName, const QString &message, const QString &pubDir);
+// animation), shows it and paints it at once. The box closes when the caller lets it go.
+std::unique_ptr<TFormPuwait> ShowWaitBox(
+    const QString &animName, const QString &message, const QString &pubDir);
 
 } // namespace lectora

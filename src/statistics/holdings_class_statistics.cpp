@@ -115,25 +115,28 @@ QStringList subdividedCodes(const QString &secclass)
     return secclass.split(QLatin1Char('*'), Qt::SkipEmptyParts);
 }
 
-QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
+namespace {
+
+// The holdings of one class: "KT" or a first letter, with the subclasses it is
+// subdivided into.
+struct ClassGroup
 {
-    const QStringList subdivided = subdividedCodes(secclass);
-    const QList<ClassEntry> firstLevel = firstLevelClasses(db);
+    QString code;
+    Holding total;
+    QList<ClassEntry> subs;
+    QList<Holding> subTotals;
+    QList<bool> used;
+};
+
+// Groups by "KT" or the first letter; a code met again (after KT, "KZ" comes back to K)
+// adds to its row.
+QList<ClassGroup> groupHoldings(QSqlDatabase db, const QStringList &subdivided)
+{
     QSqlQuery source = execSql(db,
         QStringLiteral("SELECT a.FLH AS FLH, a.HDFS AS HDFS, SUM(FBS) AS CS FROM TSG_TSGC a "
                        "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH"));
 
-    // Group by "KT" or the first letter; a code met again (after KT, "KZ" comes back to
-    // K) adds to its row.
-    struct Group
-    {
-        QString code;
-        Holding total;
-        QList<ClassEntry> subs;
-        QList<Holding> subTotals;
-        QList<bool> used;
-    };
-    QList<Group> groups;
+    QList<ClassGroup> groups;
     QHash<QString, int> index;
     while (source.next()) {
         const QString flh = source.value("FLH").toString();
@@ -143,7 +146,7 @@ QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
         if (at < 0) {
             at = int(groups.size());
             index.insert(code, at);
-            Group g { code, {}, {}, {}, {} };
+            ClassGroup g { code, {}, {}, {}, {} };
             if (code != QLatin1String("KT") && subdivided.contains(code)) {
                 try {
                     g.subs = subclasses(db, code, 0);
@@ -155,7 +158,7 @@ QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
             }
             groups << g;
         }
-        Group &g = groups[at];
+        ClassGroup &g = groups[at];
         const qint64 cs = source.value("CS").toLongLong();
         const qint64 price = fenFromField(source.value("HDFS"));
         g.total.add(flh, cs, price);
@@ -167,9 +170,14 @@ QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
             }
         }
     }
+    return groups;
+}
 
+// A row per used subclass, then the class's own row.
+ClassRows rowsOfGroups(const QList<ClassGroup> &groups, const QList<ClassEntry> &firstLevel)
+{
     ClassRows rows;
-    for (const Group &g : groups) {
+    for (const ClassGroup &g : groups) {
         for (int i = 0; i < g.subs.size(); ++i)
             if (g.used[i])
                 rows.add(g.subs[i].code, g.subs[i].code, g.subs[i].name, g.subTotals[i]);
@@ -184,7 +192,12 @@ QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
             name = QStringLiteral("科图法");
         rows.add(g.code, g.code, name, g.total);
     }
-    QList<StatResultRow> &result = rows.rows();
+    return rows;
+}
+
+// Every first-level class has a row keyed by its code and captioned with its name.
+void labelFirstLevel(QList<StatResultRow> &result, const QList<ClassEntry> &firstLevel)
+{
     for (StatResultRow &row : result)
         row.A2 = row.A1.startsWith(QLatin1String("KT")) ? QStringLiteral("ZY") : row.A1.left(2);
     for (const ClassEntry &e : firstLevel) {
@@ -201,6 +214,18 @@ QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
         found->A1 = e.code + QLatin1Char(' ') + e.name;
         found->A2 = e.code;
     }
+}
+
+} // namespace
+
+QList<StatResultRow> holdingsClassRows(QSqlDatabase db, const QString &secclass)
+{
+    const QStringList subdivided = subdividedCodes(secclass);
+    const QList<ClassEntry> firstLevel = firstLevelClasses(db);
+    const QList<ClassGroup> groups = groupHoldings(db, subdivided);
+    ClassRows rows = rowsOfGroups(groups, firstLevel);
+    QList<StatResultRow> &result = rows.rows();
+    labelFirstLevel(result, firstLevel);
     // The total counts the classes and KT once; subclass rows are already inside their
     // class. Holdings without a class number (a blank key) count too.
     QList<StatResultRow> counted;

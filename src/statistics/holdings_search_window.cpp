@@ -72,27 +72,46 @@ TFormtsgtscx::TFormtsgtscx(
     , m_memory(memory)
 {
     setHelpContext(kHelpContext);
+    buildTools();
+    buildPages();
+    Navigator = new RecordNavigator(DBGrid1, this);
+    auto *navigatorRow = new QHBoxLayout;
+    navigatorRow->addStretch(1);
+    navigatorRow->addWidget(Navigator);
+    body()->addLayout(navigatorRow);
+
+    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
+    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
+    layout()->addWidget(status.bar);
+    resize(860, 560);
+
+    showSavedLayout();
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
+    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        &TFormtsgtscx::currentChanged);
+}
+
+// The commands, and their function keys.
+void TFormtsgtscx::buildTools()
+{
     ToolPanel *tools = toolPanel();
-    SpeedButtonSearch
-        = tools->addButton(QStringLiteral("查询"), {}, QStringLiteral("SpeedButton1"));
-    SpeedButtonQuery
-        = tools->addButton(QStringLiteral("组合查询"), {}, QStringLiteral("SpeedButton2"));
-    SpeedButtonCopies
-        = tools->addButton(QStringLiteral("复本明细"), {}, QStringLiteral("SpeedButton3"));
+    SpeedButtonSearch = tools->addCommand(
+        QStringLiteral("查询"), QStringLiteral("SpeedButton1"), this, &TFormtsgtscx::search);
+    SpeedButtonQuery = tools->addCommand(QStringLiteral("组合查询"), QStringLiteral("SpeedButton2"),
+        this, &TFormtsgtscx::combinedQuery);
+    SpeedButtonCopies = tools->addCommand(QStringLiteral("复本明细"),
+        QStringLiteral("SpeedButton3"), this, &TFormtsgtscx::showCopies);
     SpeedButtonCopies->setToolTip(QStringLiteral("条形码"));
-    SpeedButtonOrder = tools->addButton(QStringLiteral("排序"), {}, QStringLiteral("SpeedButton4"));
+    SpeedButtonOrder = tools->addCommand(
+        QStringLiteral("排序"), QStringLiteral("SpeedButton4"), this, &TFormtsgtscx::setOrder);
     SpeedButtonOrder->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButton5"));
-    SpeedButtonHelp = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButton6"));
-    SpeedButtonClose = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButton7"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButton5"), this, &TFormtsgtscx::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButton6"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(
+        QStringLiteral("退出"), QStringLiteral("SpeedButton7"), this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    onAction(SpeedButtonSearch, &QToolButton::clicked, this, &TFormtsgtscx::search);
-    onAction(SpeedButtonQuery, &QToolButton::clicked, this, &TFormtsgtscx::combinedQuery);
-    onAction(SpeedButtonCopies, &QToolButton::clicked, this, &TFormtsgtscx::showCopies);
-    onAction(SpeedButtonOrder, &QToolButton::clicked, this, &TFormtsgtscx::setOrder);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtscx::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &TFormtsgtscx::search },
              std::pair { Qt::Key_F4, &TFormtsgtscx::combinedQuery },
              std::pair { Qt::Key_F8, &TFormtsgtscx::showCopies },
@@ -103,7 +122,11 @@ TFormtsgtscx::TFormtsgtscx(
         onAction(action, &QAction::triggered, this, slot);
         addAction(action);
     }
+}
 
+// The result list, the current title whole, and its MARC record.
+void TFormtsgtscx::buildPages()
+{
     m_model = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -141,22 +164,15 @@ TFormtsgtscx::TFormtsgtscx(
     ScrollBoxMarc->setBackgroundRole(QPalette::Base);
     PageControl1->addTab(ScrollBoxMarc, QStringLiteral("机读格式"));
     body()->addWidget(PageControl1, 1);
+}
 
-    Navigator = new RecordNavigator(DBGrid1, this);
-    auto *navigatorRow = new QHBoxLayout;
-    navigatorRow->addStretch(1);
-    navigatorRow->addWidget(Navigator);
-    body()->addLayout(navigatorRow);
-
-    const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
-    std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
-    layout()->addWidget(status.bar);
-    resize(860, 560);
-
-    m_order = SortOrder { ReadPubIniString(state.PubDir, kSettingsFileName, kHoldingsSearchSection,
-                              QStringLiteral("OrderLine")),
-        ReadPubIniString(
-            state.PubDir, kSettingsFileName, kHoldingsSearchSection, QStringLiteral("OrderText")) };
+// The order and the columns saved last time.
+void TFormtsgtscx::showSavedLayout()
+{
+    m_order = SortOrder { ReadPubIniString(m_state.PubDir, kSettingsFileName,
+                              kHoldingsSearchSection, QStringLiteral("OrderLine")),
+        ReadPubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
+            QStringLiteral("OrderText")) };
     StatusBar1[3]->setText(m_order.text);
     BuildMarcTemplate(m_marcTags, m_marcSubfields);
 
@@ -164,17 +180,13 @@ TFormtsgtscx::TFormtsgtscx(
     for (const char *f : kDesignFields)
         design << GridColumn { QLatin1String(f), QLatin1String(f),
             f == QLatin1String("JS") ? 71 : 80 };
-    const IniFile ini(state.settingsFile());
+    const IniFile ini(m_state.settingsFile());
     m_columns = layoutGridColumns(ini.readString(kHoldingsSearchSection, QStringLiteral("LLNAME")),
-        design, GridDictionary::load(db, kTable), width() - 30);
+        design, GridDictionary::load(m_db, kTable), width() - 30);
     for (GridColumn &c : m_columns)
         if (c.field.compare(kShelfColumn, Qt::CaseInsensitive) == 0)
             c.title = QStringLiteral("剩余数");
     showEmptyList();
-
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
-    onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgtscx::currentChanged);
 }
 
 TFormtsgtscx::~TFormtsgtscx()

@@ -72,6 +72,9 @@ public:
     void activated() override;
 
 private:
+    void buildTools();
+    void buildPages();
+    void showSavedLayout();
     void open(const BuiltStatement &statement, int row = 0);
     void showEmptyList();
     void currentChanged();

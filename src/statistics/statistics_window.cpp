@@ -91,27 +91,24 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     m_table = std::make_unique<StatResultTable>(db, m_config.resultColumns);
 
     ToolPanel *tools = toolPanel();
-    SpeedButtonTj = tools->addButton(QStringLiteral("统计"), {}, QStringLiteral("SpeedButtonTj"));
+    SpeedButtonTj = tools->addCommand(QStringLiteral("统计"), QStringLiteral("SpeedButtonTj"), this,
+        &StatisticsWindow::runStatistic);
     for (const StatExtraCommand &command : extraCommands) {
-        QToolButton *button = tools->addButton(command.caption);
+        QToolButton *button = tools->addCommand(
+            command.caption, {}, this, [this, run = command.run] { run(*this); });
         button->setToolTip(command.hint);
-        onAction(button, &QToolButton::clicked, this, [this, run = command.run] { run(*this); });
         if (command.needsRun) {
             button->setEnabled(false);
             m_afterRun << button;
         }
     }
-    SpeedButtonPrint
-        = tools->addButton(QStringLiteral("打印"), {}, QStringLiteral("SpeedButtonPrint"));
-    SpeedButtonHelp
-        = tools->addButton(QStringLiteral("帮助"), {}, QStringLiteral("SpeedButtonHelp"));
-    SpeedButtonClose
-        = tools->addButton(QStringLiteral("退出"), {}, QStringLiteral("SpeedButtonClose"));
+    SpeedButtonPrint = tools->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &StatisticsWindow::print);
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    onAction(SpeedButtonTj, &QToolButton::clicked, this, &StatisticsWindow::runStatistic);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &StatisticsWindow::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     PanelDate = new QWidget(this);
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
@@ -411,8 +408,7 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
     const BuiltStatement rows = m_config.classRows(code, period());
     std::unique_ptr<TFormPuwait> wait;
     if (!m_config.listWaitText.isEmpty())
-        wait.reset(
-            ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir));
+        wait = ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir);
     m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
     fetchAllRows(*m_list);
     m_listOpen = true;

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -215,6 +216,48 @@ private slots:
             QStringLiteral("Z228/7"));
         catalogue->close();
         // The closed windows let go of the database before the tree goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The order's fields are captioned and visited by Tab in the order they are laid out,
+    // the "..." buttons passed by; the publisher's fields follow.
+    void subscriptionFieldsInTheirOrder()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        ScriptedInteraction script;
+        auto *orders = new TFormtsgqkzd(tree.db(), tree.state());
+        orders->show();
+        orders->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(orders));
+        orders->addSubscription();
+        QVERIFY(orders->controller()->isEditing());
+        const QStringList order { "DBEditTITLE", "DBEditISSN", "DBEditCN", "DBComboBoxQKLX",
+            "DBEditCGFS", "DBEditQZDQ", "DBEditDGZJ", "DBEditDJCS", "DBEditDGDJ", "DBEditYDRQ",
+            "DBEditYFDH", "DBEditZRZ", "DBEditZPYZ", "DBEditCKN", "DBEditTKN", "DBEditBJB",
+            "DBEditBJBDH", "DBEditBJBLXR", "DBEditBJBKHYH", "DBEditBJBZH", "DBEditBJBTXDZ" };
+        // The number of copies keeps the focus until it holds one.
+        orders->DBEditDJCS->setText(QStringLiteral("2"));
+        orders->DBEditTITLE->setFocus();
+        QStringList visited { QApplication::focusWidget()->objectName() };
+        while (visited.size() < order.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order);
+        QMap<QString, const QWidget *> captioned;
+        for (const QLabel *label : orders->findChildren<QLabel *>())
+            if (label->buddy())
+                captioned.insert(label->text(), label->buddy());
+        QCOMPARE(captioned.value(QStringLiteral("题  名")), orders->DBEditTITLE);
+        QCOMPARE(captioned.value(QStringLiteral("出版频率")), orders->DBComboBoxQKLX);
+        QCOMPARE(captioned.value(QStringLiteral("通信地址")), orders->DBEditBJBTXDZ);
+        // A field with a picker shares its cell, and its caption, with its "..." button.
+        QCOMPARE(orders->SpeedButtonCGFS->objectName(), QStringLiteral("SpeedButtonCGFS"));
+        QCOMPARE(orders->SpeedButtonCGFS->parentWidget(), orders->DBEditCGFS->parentWidget());
+        QCOMPARE(captioned.value(QStringLiteral("采购方式")), orders->DBEditCGFS->parentWidget());
+        orders->frame.Buttonno->click();
+        orders->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

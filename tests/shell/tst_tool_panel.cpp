@@ -1,4 +1,5 @@
 #include "shell/tool_panel.h"
+#include "test_tree.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -27,6 +28,7 @@ private slots:
     void hiddenLastButtonEndsTheBar();
     void widePanelShowsAllFromFirst();
     void clearCaptions();
+    void commandsRunTheirActionGuarded();
 };
 
 void TestToolPanel::layout_data()
@@ -193,6 +195,35 @@ void TestToolPanel::clearCaptions()
     QCOMPARE(b->text(), QStringLiteral("增加"));
     panel.ClearToolCaptions(true);
     QVERIFY(b->text().isEmpty());
+}
+
+// A command button runs its action on a click; a failure in it is told once, under the
+// program's title, and the window's other commands still work.
+void TestToolPanel::commandsRunTheirActionGuarded()
+{
+    test::ScriptedInteraction interaction;
+    QWidget window;
+    auto *panel = new ToolPanel(&window);
+    int runs = 0;
+    QToolButton *count = panel->addCommand(
+        QStringLiteral("统计"), QStringLiteral("SpeedButtonTj"), &window, [&runs] { ++runs; });
+    QToolButton *failing
+        = panel->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), &window,
+            [] { throw DbError(EngineError::Locked, QStringLiteral("数据库正被另一程序使用")); });
+    QCOMPARE(panel->buttons(), (QList<QToolButton *> { count, failing }));
+    QCOMPARE(count->objectName(), QStringLiteral("SpeedButtonTj"));
+    QCOMPARE(count->text(), QStringLiteral("统计"));
+
+    QTest::mouseClick(count, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QVERIFY(interaction.prompts().isEmpty());
+    QTest::mouseClick(failing, Qt::LeftButton);
+    QCOMPARE(interaction.prompts().size(), 1);
+    QCOMPARE(interaction.prompts().at(0).title, QStringLiteral("Vantry科技"));
+    QCOMPARE(interaction.prompts().at(0).text, QStringLiteral("数据库正被另一程序使用"));
+    QCOMPARE(interaction.prompts().at(0).icon, MessageIcon::Error);
+    QTest::mouseClick(count, Qt::LeftButton);
+    QCOMPARE(runs, 2);
 }
 
 QTEST_MAIN(TestToolPanel)

@@ -239,6 +239,38 @@ QString categoryText(const QString &label, const QFontMetricsF &fm, qreal room)
     return elided.size() > 1 ? elided : QString();
 }
 
+// A bar's category label, where it does not cover one already drawn.
+void drawCategory(QPainter &p, const QRectF &label, Qt::Alignment alignment,
+    const QString &category, bool horizontal, const QFontMetricsF &fm, Placed &placed)
+{
+    if (category.isEmpty())
+        return;
+    const qreal w = fm.horizontalAdvance(category);
+    const QRectF inked = horizontal
+        ? QRectF(label.right() - w, label.top(), w, label.height())
+        : QRectF(label.center().x() - w / 2, label.top(), w, label.height());
+    if (!placed.free(inked))
+        return;
+    placed.add(inked);
+    p.setPen(Qt::black);
+    p.drawText(label, alignment, category);
+    p.setPen(QPen(Qt::black, 0));
+}
+
+// The top and side faces of a bar in the 3D view.
+void drawBarFaces(
+    QPainter &p, const QRectF &front, qreal depth, bool horizontal, const QColor &color)
+{
+    // Shallow enough that a bar's top never covers the next one.
+    const qreal d = qMin(depth, (horizontal ? front.height() : front.width()) * 0.5);
+    const QPointF o(d, -d);
+    drawPolygon(p, { front.topLeft(), front.topLeft() + o, front.topRight() + o, front.topRight() },
+        color.lighter(130));
+    drawPolygon(p,
+        { front.topRight(), front.topRight() + o, front.bottomRight() + o, front.bottomRight() },
+        color.darker(140));
+}
+
 void paintBars(
     QPainter &p, const QRectF &plot, const QRectF &frame, const Chart &chart, bool horizontal)
 {
@@ -288,35 +320,14 @@ void paintBars(
             label = QRectF(bars.left() + i * slot, bars.bottom() + 2, slot, fm.height());
             labelAlignment = Qt::AlignHCenter | Qt::AlignTop;
         }
-        const QString category
-            = categoryText(chart.points[i].label, fm, horizontal ? label.width() : slot - 2);
-        if (!category.isEmpty()) {
-            const qreal w = fm.horizontalAdvance(category);
-            const QRectF inked = horizontal
-                ? QRectF(label.right() - w, label.top(), w, label.height())
-                : QRectF(label.center().x() - w / 2, label.top(), w, label.height());
-            if (placed.free(inked)) {
-                placed.add(inked);
-                p.setPen(Qt::black);
-                p.drawText(label, labelAlignment, category);
-                p.setPen(QPen(Qt::black, 0));
-            }
-        }
+        drawCategory(p, label, labelAlignment,
+            categoryText(chart.points[i].label, fm, horizontal ? label.width() : slot - 2),
+            horizontal, fm, placed);
         if (v <= 0)
             continue;
         const QColor color = chart.colorOf(i);
-        if (chart.view3D) {
-            // Shallow enough that a bar's top never covers the next one.
-            const qreal d = qMin(depth, (horizontal ? front.height() : front.width()) * 0.5);
-            const QPointF o(d, -d);
-            drawPolygon(p,
-                { front.topLeft(), front.topLeft() + o, front.topRight() + o, front.topRight() },
-                color.lighter(130));
-            drawPolygon(p,
-                { front.topRight(), front.topRight() + o, front.bottomRight() + o,
-                    front.bottomRight() },
-                color.darker(140));
-        }
+        if (chart.view3D)
+            drawBarFaces(p, front, depth, horizontal, color);
         p.setBrush(color);
         p.drawRect(front);
         if (horizontal)
