@@ -93,9 +93,11 @@ sqlite3 *engineOf(QSqlDatabase db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-// The engine's steps for each row of the copy loop of `sql`: its program's first loop,
-// from the target of the Next that closes it to that Next, less the Halts inside that a
-// row which fits jumps over (key checks). 0 when the program has no loop.
+// The engine's steps for each row of the copy of `sql`, from its program: the loops of
+// the statement's body (before the preamble its first step jumps to), each from the
+// target of the step that closes it to that step, less the Halts inside that a row which
+// fits jumps over (key checks). A copy that reads its rows in a coroutine has two such
+// loops, the reading and the writing one. 0 when the program has no loop.
 int stepsPerRow(QSqlDatabase db, const QString &sql)
 {
     QSqlQuery program = execSql(db, QStringLiteral("EXPLAIN ") + sql);
@@ -105,16 +107,21 @@ int stepsPerRow(QSqlDatabase db, const QString &sql)
         codes << program.value(QStringLiteral("opcode")).toString();
         targets << program.value(QStringLiteral("p2")).toInt();
     }
-    for (int at = 0; at < codes.size(); ++at) {
+    const qsizetype body = !codes.isEmpty() && codes.first() == QLatin1String("Init")
+            && targets.first() > 0 && targets.first() <= codes.size()
+        ? targets.first()
+        : codes.size();
+    int steps = 0;
+    for (int at = 0; at < body; ++at) {
         const int head = targets.at(at);
-        if (codes.at(at) != QLatin1String("Next") || head >= at || head < 0)
+        if ((codes.at(at) != QLatin1String("Next") && codes.at(at) != QLatin1String("Goto"))
+            || head >= at || head < 0)
             continue;
-        int steps = at - head + 1;
+        steps += at - head + 1;
         for (int i = head; i < at; ++i)
             steps -= codes.at(i) == QLatin1String("Halt") ? 1 : 0;
-        return std::max(steps, 1);
     }
-    return 0;
+    return std::max(steps, 0);
 }
 
 // Tells the rows copied so far while a statement runs, at most every tenth of a second.

@@ -745,9 +745,17 @@ private slots:
     }
 
     // A large table tells its rows as they go in, not only at its start: the counts grow,
-    // never pass the table's rows and end at them.
+    // never pass the table's rows and end at them; also for a file of an older set, which
+    // lacks a column and is copied column by column.
+    void restoreTellsTheRowsCopiedWhileItRuns_data()
+    {
+        QTest::addColumn<bool>("olderSet");
+        QTest::newRow("same columns") << false;
+        QTest::newRow("a column fewer") << true;
+    }
     void restoreTellsTheRowsCopiedWhileItRuns()
     {
+        QFETCH(bool, olderSet);
         TestTree tree;
         tree.openAsSuperUser();
         execSql(tree.db(),
@@ -763,6 +771,12 @@ private slots:
         QTemporaryDir work;
         const QString library = tsgFile(tree.state().DataDir);
         const QList<TableFile> files = writeTableFiles(library, tables, work.path());
+        if (olderSet) {
+            QSqlDatabase file = openDatabaseFile("older-set", files.first().path, false);
+            execSql(file, "ALTER TABLE TSG_TSLT DROP COLUMN FKJE");
+            file = QSqlDatabase();
+            closeDatabase("older-set");
+        }
         QList<RestoreStep> steps;
         restoreTableFiles(
             library, files, work.filePath("staging.sqlite"), work.filePath("safety.sqlite"),
