@@ -188,7 +188,14 @@ int main(int argc, char *argv[])
             const int room = 10;
             const int direct = files.size() <= room ? int(files.size()) : room - 1;
             const QString staging = options.temporaryPath(QStringLiteral("floor-staging.sqlite"));
-            QStringList script { QStringLiteral("PRAGMA threads = %1;").arg(threads),
+            // The library as the program keeps it, in write-ahead log mode (its copy above
+            // left that mode), with the restore's own commit: the log synced at the commit
+            // and copied back into the file later, by the program's background checkpointer
+            // (here by nobody: the shell leaves it at its exit).
+            QStringList script { QStringLiteral("PRAGMA journal_mode = WAL;"),
+                QStringLiteral("PRAGMA wal_autocheckpoint = 0;"),
+                QStringLiteral(".dbconfig no_ckpt_on_close on"),
+                QStringLiteral("PRAGMA threads = %1;").arg(threads),
                 QStringLiteral("PRAGMA synchronous = FULL;"),
                 QStringLiteral("PRAGMA trusted_schema = OFF;"),
                 QStringLiteral("PRAGMA main.secure_delete = FAST;") };
@@ -277,7 +284,8 @@ int main(int argc, char *argv[])
             QFile::remove(staging);
             QFile::remove(floorSafety);
         }
-        QFile::remove(floorLibrary);
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(floorLibrary + QLatin1String(suffix));
         FigureLine(QStringLiteral("restore_into_library"))
             .decimal(QStringLiteral("seconds"), restoreSeconds, 3)
             .number(QStringLiteral("bytes"), total)
