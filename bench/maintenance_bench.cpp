@@ -153,10 +153,24 @@ int main(int argc, char *argv[])
         // The sorter's threads as the operator's machine has them (its cores, or those
         // the run is pinned to).
         const int threads = QThread::idealThreadCount();
+        // As the operator's restore runs it: told of each table and, for the large ones,
+        // of their rows (counted first) as they go in.
+        qint64 progressCalls = 0;
         const double restoreSeconds = timed([&] {
             restoreTableFiles(library, files,
                 options.temporaryPath(QStringLiteral("staging.sqlite")),
-                options.temporaryPath(QStringLiteral("safety.sqlite")));
+                options.temporaryPath(QStringLiteral("safety.sqlite")),
+                [&progressCalls](const RestoreStep &step) {
+                    progressCalls += QStringLiteral("%1/%2 %3 %4 %5")
+                                         .arg(step.table)
+                                         .arg(step.tables)
+                                         .arg(step.description)
+                                         .arg(step.rows)
+                                         .arg(step.copied)
+                                         .isEmpty()
+                        ? 0
+                        : 1;
+                });
         });
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         double floorSeconds = -1;
@@ -164,9 +178,11 @@ int main(int argc, char *argv[])
             // The restore's floor, the same work in the sqlite3 shell with the same engine
             // settings (sorter threads, fast drops): the largest table files attached where
             // they lie and the rest gathered in a work file first, as the engine attaches
-            // only ten files; then in one transaction, made durable at its commit, each
-            // table dropped, made again as the restore made it, its rows copied and the
-            // same indexes made after them. No safety copy is written.
+            // only ten files; the safety copy of the library as it stands, page by page
+            // into a file of its own, synced, as the restore keeps one before it replaces
+            // anything; then in one transaction, made durable at its commit, each table
+            // dropped, made again as the restore made it, its rows copied and the same
+            // indexes made after them.
             QList<int> bySize;
             for (int i = 0; i < files.size(); ++i)
                 bySize << i;
@@ -176,7 +192,14 @@ int main(int argc, char *argv[])
             const int room = 10;
             const int direct = files.size() <= room ? int(files.size()) : room - 1;
             const QString staging = options.temporaryPath(QStringLiteral("floor-staging.sqlite"));
-            QStringList script { QStringLiteral("PRAGMA threads = %1;").arg(threads),
+            // The library as the program keeps it, in write-ahead log mode (its copy above
+            // left that mode), with the restore's own commit: the log synced at the commit
+            // and copied back into the file later, by the program's background checkpointer
+            // (here by nobody: the shell leaves it at its exit).
+            QStringList script { QStringLiteral("PRAGMA journal_mode = WAL;"),
+                QStringLiteral("PRAGMA wal_autocheckpoint = 0;"),
+                QStringLiteral(".dbconfig no_ckpt_on_close on"),
+                QStringLiteral("PRAGMA threads = %1;").arg(threads),
                 QStringLiteral("PRAGMA synchronous = FULL;"),
                 QStringLiteral("PRAGMA trusted_schema = OFF;"),
                 QStringLiteral("PRAGMA main.secure_delete = FAST;") };
@@ -219,7 +242,10 @@ int main(int argc, char *argv[])
                               .arg(literal(files.at(bySize.at(k)).path))
                               .arg(k + 1);
             }
-            script << QStringLiteral("BEGIN;");
+            const QString floorSafety
+                = options.temporaryPath(QStringLiteral("floor-safety.sqlite"));
+            script << QStringLiteral(".backup main %1").arg(literal(floorSafety))
+                   << QStringLiteral("BEGIN;");
             for (int i = 0; i < files.size(); ++i) {
                 const QString table = quotedName(files.at(i).table);
                 script << QStringLiteral("DROP TABLE IF EXISTS main.%1;").arg(table)
@@ -260,13 +286,16 @@ int main(int argc, char *argv[])
                 QTextStream(stderr)
                     << "restore floor: the shell's rows differ by " << floorRows << '\n';
             QFile::remove(staging);
+            QFile::remove(floorSafety);
         }
-        QFile::remove(floorLibrary);
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(floorLibrary + QLatin1String(suffix));
         FigureLine(QStringLiteral("restore_into_library"))
             .decimal(QStringLiteral("seconds"), restoreSeconds, 3)
             .number(QStringLiteral("bytes"), total)
             .number(QStringLiteral("items"), files.size())
             .number(QStringLiteral("threads"), threads)
+            .number(QStringLiteral("progress_reports"), progressCalls)
             .decimal(QStringLiteral("sqlite3_floor_seconds"), floorSeconds, 3)
             .decimal(
                 QStringLiteral("ratio"), floorSeconds > 0 ? restoreSeconds / floorSeconds : 0, 2)

@@ -597,6 +597,8 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
                                .arg(step.description);
             if (step.rows >= 0)
                 text += QStringLiteral("，共%1行").arg(step.rows);
+            if (step.copied >= 0)
+                text += QStringLiteral("，已装入%1行").arg(step.copied);
             setWaitText(wait, text + QStringLiteral(".."));
         });
     return true;

@@ -2,6 +2,7 @@
 
 #include "maintenance/paradox_memo_file.h"
 #include "platform/gbk.h"
+#include "platform/on_demand_library.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -31,13 +32,62 @@ namespace {
 // Days between the Julian day numbers pxlib counts from and Paradox's day 1 (1.1.0001).
 constexpr long kParadoxDayOffset = 1721425;
 
-void bootPxlib()
+// pxlib's functions; the library is loaded by the first table read, not at the start.
+struct PxlibFunctions
 {
-    static const bool booted = [] {
-        PX_boot();
+    decltype(&PX_boot) boot;
+    decltype(&PX_new3) create;
+    decltype(&PX_delete) destroy;
+    decltype(&PX_open_file) openFile;
+    decltype(&PX_create_file) createFile;
+    decltype(&PX_close) close;
+    decltype(&PX_set_parameter) setParameter;
+    decltype(&PX_strdup) strdup;
+    decltype(&PX_get_num_records) numRecords;
+    decltype(&PX_get_num_fields) numFields;
+    decltype(&PX_get_fields) fields;
+    decltype(&PX_get_recordsize) recordSize;
+    decltype(&PX_get_record) record;
+    decltype(&PX_get_data_alpha) dataAlpha;
+    decltype(&PX_get_data_long) dataLong;
+    decltype(&PX_get_data_short) dataShort;
+    decltype(&PX_get_data_double) dataDouble;
+    decltype(&PX_get_data_byte) dataByte;
+    decltype(&PX_SdnToGregorian) sdnToGregorian;
+};
+
+// The table, loaded and booted once; null with the reason when pxlib cannot be loaded.
+const PxlibFunctions *pxlib(QString *error = nullptr)
+{
+    static OnDemandLibrary<PxlibFunctions> library(
+        "px", 0, [](LibrarySymbols &symbol, PxlibFunctions &f) {
+            symbol(f.boot, "PX_boot");
+            symbol(f.create, "PX_new3");
+            symbol(f.destroy, "PX_delete");
+            symbol(f.openFile, "PX_open_file");
+            symbol(f.createFile, "PX_create_file");
+            symbol(f.close, "PX_close");
+            symbol(f.setParameter, "PX_set_parameter");
+            symbol(f.strdup, "PX_strdup");
+            symbol(f.numRecords, "PX_get_num_records");
+            symbol(f.numFields, "PX_get_num_fields");
+            symbol(f.fields, "PX_get_fields");
+            symbol(f.recordSize, "PX_get_recordsize");
+            symbol(f.record, "PX_get_record");
+            symbol(f.dataAlpha, "PX_get_data_alpha");
+            symbol(f.dataLong, "PX_get_data_long");
+            symbol(f.dataShort, "PX_get_data_short");
+            symbol(f.dataDouble, "PX_get_data_double");
+            symbol(f.dataByte, "PX_get_data_byte");
+            symbol(f.sdnToGregorian, "PX_SdnToGregorian");
+        });
+    const PxlibFunctions *px = library.functions(error);
+    static const bool booted = px && [px] {
+        px->boot();
         return true;
     }();
     Q_UNUSED(booted);
+    return px;
 }
 
 // pxlib reports errors through a handler; the last one becomes the error text.
@@ -249,6 +299,7 @@ ParadoxHeader inspectParadoxTable(const QString &path)
 
 struct ParadoxTable::Private
 {
+    const PxlibFunctions *px = nullptr; // set with doc
     pxdoc_t *doc = nullptr;
     ExactGbkDecoder gbk;
     QString lastError;
@@ -269,8 +320,8 @@ ParadoxTable::~ParadoxTable()
 void ParadoxTable::close()
 {
     if (d->doc) {
-        PX_close(d->doc);
-        PX_delete(d->doc);
+        d->px->close(d->doc);
+        d->px->destroy(d->doc);
         d->doc = nullptr;
     }
     d->memos.close();
@@ -281,6 +332,9 @@ bool ParadoxTable::open(const QString &path, const QStringList &passwords)
 {
     close();
     m_passwordRefused = false;
+    const PxlibFunctions *px = pxlib(&m_error);
+    if (!px)
+        return false;
     const ParadoxHeader header = inspectParadoxTable(path);
     if (!header.problem.isEmpty()) {
         m_error = header.problem;
@@ -297,16 +351,16 @@ bool ParadoxTable::open(const QString &path, const QStringList &passwords)
         m_error = QStringLiteral("表密码不符");
         return false;
     }
-    bootPxlib();
     d->lastError.clear();
-    d->doc = PX_new3(noteError, nullptr, nullptr, nullptr, &d->lastError);
+    d->px = px;
+    d->doc = px->create(noteError, nullptr, nullptr, nullptr, &d->lastError);
     if (d->doc)
         d->doc->warnings = px_false; // what it warns of is checked below
-    if (!d->doc || PX_open_file(d->doc, QFile::encodeName(path).constData()) < 0) {
+    if (!d->doc || px->openFile(d->doc, QFile::encodeName(path).constData()) < 0) {
         // pxlib's own words are English and name no file; the caller names the file.
         m_error = QStringLiteral("不能作为Paradox表打开");
         if (d->doc)
-            PX_delete(d->doc);
+            px->destroy(d->doc);
         d->doc = nullptr;
         return false;
     }
@@ -316,14 +370,14 @@ bool ParadoxTable::open(const QString &path, const QStringList &passwords)
     const auto *blocks = static_cast<const pxpindex_t *>(d->doc->px_indexdata);
     for (int i = 0; blocks && i < d->doc->px_indexdatalen; ++i)
         counted += blocks[i].numrecords;
-    if (PX_get_num_records(d->doc) != header.records || counted != header.records) {
+    if (px->numRecords(d->doc) != header.records || counted != header.records) {
         m_error
             = QStringLiteral("数据块中有%1条记录，表头记载%2条").arg(counted).arg(header.records);
         close();
         return false;
     }
-    const int count = PX_get_num_fields(d->doc);
-    const pxfield_t *fields = PX_get_fields(d->doc);
+    const int count = px->numFields(d->doc);
+    const pxfield_t *fields = px->fields(d->doc);
     for (int i = 0; i < count; ++i) {
         ParadoxField field;
         field.name = fromGbk(QByteArray(fields[i].px_fname));
@@ -331,7 +385,7 @@ bool ParadoxTable::open(const QString &path, const QStringList &passwords)
         field.length = fields[i].px_flen;
         m_fields << field;
     }
-    d->record.resize(PX_get_recordsize(d->doc));
+    d->record.resize(px->recordSize(d->doc));
     // Blobs are read by our own reader: pxlib's gives nothing for a table protected by a
     // password, as the old libraries' tables are.
     if (const QString memoPath = memoFileOf(path); !memoPath.isEmpty())
@@ -346,7 +400,7 @@ bool ParadoxTable::isEncrypted() const
 
 int ParadoxTable::recordCount() const
 {
-    return d->doc ? PX_get_num_records(d->doc) : 0;
+    return d->doc ? d->px->numRecords(d->doc) : 0;
 }
 
 bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut, QStringList *failures)
@@ -357,9 +411,9 @@ bool ParadoxTable::record(int row, QVariantList *values, bool *memoCut, QStringL
     m_memoProblem.clear();
     if (memoCut)
         *memoCut = false;
-    if (!d->doc || !PX_get_record(d->doc, row, d->record.data()))
+    if (!d->doc || !d->px->record(d->doc, row, d->record.data()))
         return false;
-    const pxfield_t *fields = PX_get_fields(d->doc);
+    const pxfield_t *fields = d->px->fields(d->doc);
     char *data = d->record.data();
     for (int i = 0; i < m_fields.size(); ++i) {
         const int length = fields[i].px_flen;
@@ -394,7 +448,7 @@ QVariant ParadoxTable::fieldValue(int type, char *data, int length, bool *memoCu
     switch (type) {
     case pxfAlpha: {
         char *chars = nullptr;
-        const int got = PX_get_data_alpha(d->doc, data, length, &chars);
+        const int got = d->px->dataAlpha(d->doc, data, length, &chars);
         if (got == 0)
             return {}; // the text ends at its first zero byte: there is none
         if (got < 0 || !chars)
@@ -406,41 +460,41 @@ QVariant ParadoxTable::fieldValue(int type, char *data, int length, bool *memoCu
     case pxfDate: {
         long days = 0;
         int year = 0, month = 0, day = 0;
-        if (PX_get_data_long(d->doc, data, length, &days) > 0)
-            PX_SdnToGregorian(days + kParadoxDayOffset, &year, &month, &day);
+        if (d->px->dataLong(d->doc, data, length, &days) > 0)
+            d->px->sdnToGregorian(days + kParadoxDayOffset, &year, &month, &day);
         const QDate date(year, month, day);
         return date.isValid() ? QVariant(date) : unreadable(QStringLiteral("日期"));
     }
     case pxfTime: {
         long ms = 0;
-        if (PX_get_data_long(d->doc, data, length, &ms) <= 0 || ms < 0 || ms > 86399999)
+        if (d->px->dataLong(d->doc, data, length, &ms) <= 0 || ms < 0 || ms > 86399999)
             return unreadable(QStringLiteral("时刻"));
         return QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("HH:mm:ss"));
     }
     case pxfShort: {
         short number = 0;
-        if (PX_get_data_short(d->doc, data, length, &number) <= 0)
+        if (d->px->dataShort(d->doc, data, length, &number) <= 0)
             return unreadable(QStringLiteral("整数"));
         return int(number);
     }
     case pxfLong:
     case pxfAutoInc: {
         long number = 0;
-        if (PX_get_data_long(d->doc, data, length, &number) <= 0)
+        if (d->px->dataLong(d->doc, data, length, &number) <= 0)
             return unreadable(QStringLiteral("整数"));
         return qlonglong(number);
     }
     case pxfCurrency:
     case pxfNumber: {
         double number = 0;
-        if (PX_get_data_double(d->doc, data, length, &number) <= 0)
+        if (d->px->dataDouble(d->doc, data, length, &number) <= 0)
             return unreadable(QStringLiteral("数字"));
         return number;
     }
     case pxfLogical: {
         // Paradox writes false and true as 0x80 and 0x81, which pxlib gives as 0 and 1.
         char flag = 0;
-        if (PX_get_data_byte(d->doc, data, length, &flag) <= 0 || (flag != 0 && flag != 1))
+        if (d->px->dataByte(d->doc, data, length, &flag) <= 0 || (flag != 0 && flag != 1))
             return unreadable(QStringLiteral("逻辑值"));
         return flag != 0;
     }
@@ -495,24 +549,26 @@ unsigned long paradoxPasswordChecksum(const QString &password)
     QMutexLocker lock(&mutex);
     if (const auto it = known.constFind(password); it != known.constEnd())
         return it.value();
-    bootPxlib();
+    const PxlibFunctions *px = pxlib();
+    if (!px)
+        return 0; // not kept: the library may be there at the next try
     unsigned long checksum = 0;
     QTemporaryDir dir;
     if (dir.isValid()) {
-        pxdoc_t *doc = PX_new3(noteError, nullptr, nullptr, nullptr, nullptr);
+        pxdoc_t *doc = px->create(noteError, nullptr, nullptr, nullptr, nullptr);
         // pxlib owns the field list it is given and frees it with its own allocator.
         auto *field = static_cast<pxfield_t *>(doc->malloc(doc, sizeof(pxfield_t), "field"));
-        field->px_fname = PX_strdup(doc, "K");
+        field->px_fname = px->strdup(doc, "K");
         field->px_ftype = pxfAlpha;
         field->px_flen = 1;
         field->px_fdc = 0;
         const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("probe.db")));
-        if (PX_create_file(doc, field, 1, path.constData(), pxfFileTypNonIndexDB) == 0) {
-            PX_set_parameter(doc, "password", toGbk(password).constData());
+        if (px->createFile(doc, field, 1, path.constData(), pxfFileTypNonIndexDB) == 0) {
+            px->setParameter(doc, "password", toGbk(password).constData());
             checksum = doc->px_head->px_encryption;
-            PX_close(doc);
+            px->close(doc);
         }
-        PX_delete(doc);
+        px->destroy(doc);
     }
     known.insert(password, checksum);
     return checksum;

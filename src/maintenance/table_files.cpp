@@ -236,7 +236,7 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
 
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
     const QString &stagingFile, const QString &safetyCopy,
-    const std::function<void(const RestoreStep &)> &progress)
+    const std::function<void(const RestoreStep &)> &progress, qint64 largeFile)
 {
     // A connection of its own: statements the program's windows keep open on theirs
     // neither block the replacement nor see half of it.
@@ -324,25 +324,38 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         // as the size of each piece it sorts, and small pieces sorted side by side and
         // merged beat one large sort several times over.
         const SorterThreads threads(db);
+        // The commit is made durable by itself: the log is synced as it commits. Copying
+        // the whole library back out of the log at once would keep the operator waiting
+        // for no safety; the program's background checkpointer copies it at its pace,
+        // and a crash before then replays the synced log at the next open.
+        const EngineSettingForAWhile durable(
+            db, QStringLiteral("main.synchronous"), QStringLiteral("FULL"));
+        const EngineSettingForAWhile noCheckpointAtCommit(
+            db, QStringLiteral("wal_autocheckpoint"), QStringLiteral("0"));
         Transaction transaction(db);
         for (int i = 0; i < defs.size(); ++i) {
+            const QString table
+                = sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table;
+            CopiedRows copied;
             if (progress) {
-                const QString table
-                    = sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table;
                 // Only a large table takes long enough for its rows to be worth counting.
-                constexpr qint64 kLargeFile = 16 * 1024 * 1024;
-                const qint64 rows = QFileInfo(files.at(i).path).size() >= kLargeFile
+                const qint64 rows = QFileInfo(files.at(i).path).size() >= largeFile
                     ? scalar(db,
                         QStringLiteral("SELECT COUNT(*) FROM %1.%2")
                             .arg(sources.at(i), quotedName(table)))
                           .toLongLong()
                     : -1;
-                progress(RestoreStep { i + 1, int(defs.size()), files.at(i).description, rows });
+                RestoreStep step { i + 1, int(defs.size()), files.at(i).description, rows };
+                progress(step);
+                if (rows >= 0)
+                    copied = [&progress, step](qint64 done) mutable {
+                        step.copied = std::min(done, step.rows);
+                        progress(step);
+                    };
             }
             rebuildTable(db, defs.at(i),
                 copyList(defs.at(i), TableColumns(db, files.at(i).table, sources.at(i))),
-                sources.at(i),
-                sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table);
+                sources.at(i), table, RebuildIndexes::Made, copied);
         }
         transaction.commit();
     } catch (...) {

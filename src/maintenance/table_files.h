@@ -47,14 +47,19 @@ bool isSoundTableFile(const QString &path, const QString &table);
 void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy);
 
 // Where a restore stands, told before each table goes back: the table (from 1) of all,
-// its description, and for a large file the rows it holds (else -1).
+// its description, and for a large file the rows it holds (else -1); for such a file
+// also told again while its rows go in, with the rows copied so far (else -1).
 struct RestoreStep
 {
     int table = 0;
     int tables = 0;
     QString description;
     qint64 rows = -1;
+    qint64 copied = -1;
 };
+
+// The size from which a table file counts as large: its rows are counted and told.
+constexpr qint64 kLargeRestoreFile = 16 * 1024 * 1024;
 
 // Puts the rows of sound table files into the library database file in one transaction: each table
 // is made anew from the library's dictionary and filled with the columns the dictionary
@@ -63,6 +68,7 @@ struct RestoreStep
 // On any error nothing is replaced; throws DbError.
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
     const QString &stagingFile, const QString &safetyCopy,
-    const std::function<void(const RestoreStep &)> &progress = {});
+    const std::function<void(const RestoreStep &)> &progress = {},
+    qint64 largeFile = kLargeRestoreFile);
 
 } // namespace lectora::maintenance

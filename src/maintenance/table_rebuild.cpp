@@ -7,9 +7,14 @@
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+
+#include <sqlite3.h>
 
 namespace lectora::maintenance {
 
@@ -51,8 +56,120 @@ SorterThreads::SorterThreads(QSqlDatabase db)
         std::move(db), QStringLiteral("threads"), QString::number(QThread::idealThreadCount()))
 { }
 
+namespace {
+
+// The engine's handle of a connection of the QSQLITE driver; null for another driver.
+sqlite3 *engineOf(QSqlDatabase db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The engine's steps for each row of the copy of `sql`, from its program: the loops of
+// the statement's body (before the preamble its first step jumps to), each from the
+// target of the step that closes it to that step, less the Halts inside that a row which
+// fits jumps over (key checks). A copy that reads its rows in a coroutine has two such
+// loops, the reading and the writing one. 0 when the program has no loop.
+int stepsPerRow(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery program = execSql(db, QStringLiteral("EXPLAIN ") + sql);
+    QStringList codes;
+    QList<int> targets;
+    while (program.next()) {
+        codes << program.value(QStringLiteral("opcode")).toString();
+        targets << program.value(QStringLiteral("p2")).toInt();
+    }
+    const qsizetype body = !codes.isEmpty() && codes.first() == QLatin1String("Init")
+            && targets.first() > 0 && targets.first() <= codes.size()
+        ? targets.first()
+        : codes.size();
+    int steps = 0;
+    for (int at = 0; at < body; ++at) {
+        const int head = targets.at(at);
+        if ((codes.at(at) != QLatin1String("Next") && codes.at(at) != QLatin1String("Goto"))
+            || head >= at || head < 0)
+            continue;
+        steps += at - head + 1;
+        for (int i = head; i < at; ++i)
+            steps -= codes.at(i) == QLatin1String("Halt") ? 1 : 0;
+    }
+    return std::max(steps, 0);
+}
+
+// Tells the rows copied so far while a statement runs, at most every tenth of a second.
+// A statement cannot be asked for its rows before it ends, nor for its steps (it counts
+// them up as it returns); the engine calls the watch every kSteps of its steps, so the
+// calls count the steps, and the copy loop's steps per row turn them into rows.
+class CopyWatch
+{
+public:
+    CopyWatch(QSqlDatabase db, const CopiedRows &copied)
+        : m_engine(engineOf(db))
+        , m_copied(copied)
+    {
+        if (m_engine && m_copied)
+            sqlite3_progress_handler(m_engine, kSteps, &CopyWatch::step, this);
+    }
+    ~CopyWatch()
+    {
+        if (m_engine && m_copied)
+            sqlite3_progress_handler(m_engine, 0, nullptr, nullptr);
+    }
+    CopyWatch(const CopyWatch &) = delete;
+    CopyWatch &operator=(const CopyWatch &) = delete;
+
+    // The next steps are those of the copy, `perRow` for each row, until copied().
+    void watch(int perRow)
+    {
+        m_perRow = perRow;
+        m_calls = 0;
+    }
+    void copied(qint64 rows)
+    {
+        m_perRow = 0;
+        m_rows = rows;
+        tell(rows);
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+
+    static int step(void *self)
+    {
+        auto *watch = static_cast<CopyWatch *>(self);
+        ++watch->m_calls;
+        if (watch->m_shown.isValid() && watch->m_shown.elapsed() < 100)
+            return 0;
+        if (watch->m_perRow > 0)
+            watch->tell(watch->m_calls * kSteps / watch->m_perRow);
+        else if (watch->m_rows >= 0)
+            watch->tell(watch->m_rows);
+        return 0; // never stops the work
+    }
+    void tell(qint64 rows)
+    {
+        m_shown.start();
+        // Nothing may be thrown through the engine's own frames.
+        try {
+            m_copied(rows);
+        } catch (...) { }
+    }
+
+    sqlite3 *m_engine = nullptr;
+    const CopiedRows &m_copied;
+    int m_perRow = 0;
+    qint64 m_calls = 0;
+    qint64 m_rows = -1;
+    QElapsedTimer m_shown;
+};
+
+} // namespace
+
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
-    const QString &sourceSchema, const QString &sourceTable, RebuildIndexes indexes)
+    const QString &sourceSchema, const QString &sourceTable, RebuildIndexes indexes,
+    const CopiedRows &copied)
 {
     // Rows from another file: the old table is not read, so it goes at once and the new
     // rows take over its pages instead of growing the file.
@@ -79,6 +196,7 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
     // than inserting a million keys in random order into each index.
     const QStringList statements = createTableStatements(rebuiltDefinition(def));
     execSql(db, statements.first());
+    CopyWatch watch(db, copied);
 
     QString source;
     if (!sourceTable.isEmpty())
@@ -104,11 +222,23 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
         };
         const bool whole = fromElsewhere && columns.size() == made.size()
             && namedAsMade(TableColumns(db, sourceTable, sourceSchema).names());
-        execSql(db,
-            whole ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2")
-                        .arg(quotedName(def.table), source)
-                  : QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                        .arg(quotedName(def.table), list, source));
+        const QString insert = whole
+            ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2")
+                  .arg(quotedName(def.table), source)
+            : QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                  .arg(quotedName(def.table), list, source);
+        if (!copied) {
+            execSql(db, insert);
+        } else {
+            const int perRow = stepsPerRow(db, insert);
+            QSqlQuery query(db);
+            if (!query.prepare(insert))
+                throw DbError(query.lastError());
+            watch.watch(perRow);
+            if (!query.exec())
+                throw DbError(query.lastError());
+            watch.copied(query.numRowsAffected());
+        }
     }
     if (!oldName.isEmpty())
         execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(oldName)));

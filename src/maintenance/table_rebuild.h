@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lectora::maintenance {
 
 // True for the dictionary type codes that make a column; a field of any other code is
@@ -29,6 +31,11 @@ QStringList copyList(const TableDef &def, const TableColumns &source);
 // (a work copy that is only read once, in its order).
 enum class RebuildIndexes { Made, None };
 
+// Told while the rows of a rebuild go in: the rows copied so far (about every tenth of a
+// second while the copy runs, the exact count once it is done), and then, while the
+// indexes are made, the same count again, so a wait box can keep itself painted.
+using CopiedRows = std::function<void(qint64 rows)>;
+
 // Replaces `def.table` of `db` by a table built from `def` and fills it with the rows of
 // `source` (a table name, optionally "schema.table"; the old table itself when empty),
 // copying `columns`; the indexes are made after the rows. A source in another schema
@@ -36,7 +43,7 @@ enum class RebuildIndexes { Made, None };
 // transaction; throws DbError. Rows keep their order and their key Mey.
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
     const QString &sourceSchema = {}, const QString &sourceTable = {},
-    RebuildIndexes indexes = RebuildIndexes::Made);
+    RebuildIndexes indexes = RebuildIndexes::Made, const CopiedRows &copied = {});
 
 // A page cache large enough to rebuild a big table without going back to the disk for
 // the pages it has just written. A large cache costs every connection that shares the

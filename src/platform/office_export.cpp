@@ -4,6 +4,7 @@
 
 #include "gbk.h"
 #include "library_files.h"
+#include "on_demand_library.h"
 
 #include <QDesktopServices>
 #include <QFont>
@@ -19,6 +20,39 @@
 namespace lectora {
 
 namespace {
+
+// The workbook writer's functions; the library is loaded by the first export to Excel.
+struct WorkbookFunctions
+{
+    decltype(&workbook_new) workbookNew;
+    decltype(&workbook_add_worksheet) addWorksheet;
+    decltype(&workbook_add_format) addFormat;
+    decltype(&format_set_num_format) setNumFormat;
+    decltype(&worksheet_write_string) writeString;
+    decltype(&worksheet_write_number) writeNumber;
+    decltype(&worksheet_write_boolean) writeBoolean;
+    decltype(&worksheet_write_datetime) writeDatetime;
+    decltype(&workbook_close) close;
+    decltype(&lxw_strerror) errorText;
+};
+
+const WorkbookFunctions *workbookFunctions(QString *error)
+{
+    static OnDemandLibrary<WorkbookFunctions> library(
+        "xlsxwriter", 4, [](LibrarySymbols &symbol, WorkbookFunctions &f) {
+            symbol(f.workbookNew, "workbook_new");
+            symbol(f.addWorksheet, "workbook_add_worksheet");
+            symbol(f.addFormat, "workbook_add_format");
+            symbol(f.setNumFormat, "format_set_num_format");
+            symbol(f.writeString, "worksheet_write_string");
+            symbol(f.writeNumber, "worksheet_write_number");
+            symbol(f.writeBoolean, "worksheet_write_boolean");
+            symbol(f.writeDatetime, "worksheet_write_datetime");
+            symbol(f.close, "workbook_close");
+            symbol(f.errorText, "lxw_strerror");
+        });
+    return library.functions(error);
+}
 
 DocumentOpener &documentOpener()
 {
@@ -93,26 +127,35 @@ QString exportValueText(const QVariant &value, ExportKind kind)
     }
 }
 
+bool workbookWriterLoads(QString *why)
+{
+    return workbookFunctions(why) != nullptr;
+}
+
 bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &columns,
     const ExportRowSource &rows, const QDate &today, QString *error)
 {
+    const WorkbookFunctions *xlsx = workbookFunctions(error);
+    if (!xlsx)
+        return false;
     const QByteArray path = fileName.toLocal8Bit();
     // The writer keeps the mode of the file it replaces: the rows are library data.
-    lxw_workbook *workbook = createLibraryFile(fileName) ? workbook_new(path.constData()) : nullptr;
+    lxw_workbook *workbook
+        = createLibraryFile(fileName) ? xlsx->workbookNew(path.constData()) : nullptr;
     if (!workbook) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(fileName);
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-    lxw_format *decimals = workbook_add_format(workbook);
-    format_set_num_format(decimals, "0.00");
-    lxw_format *dates = workbook_add_format(workbook);
-    format_set_num_format(dates, "yyyy-mm-dd");
+    lxw_worksheet *sheet = xlsx->addWorksheet(workbook, nullptr);
+    lxw_format *decimals = xlsx->addFormat(workbook);
+    xlsx->setNumFormat(decimals, "0.00");
+    lxw_format *dates = xlsx->addFormat(workbook);
+    xlsx->setNumFormat(dates, "yyyy-mm-dd");
 
     auto writeText = [&](lxw_row_t row, lxw_col_t col, const QString &text) {
         if (!text.isEmpty())
-            worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+            xlsx->writeString(sheet, row, col, text.toUtf8().constData(), nullptr);
     };
 
     for (int c = 0; c < columns.size(); ++c)
@@ -130,20 +173,20 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
             const lxw_col_t col = lxw_col_t(c);
             switch (column.kind) {
             case ExportKind::Decimal:
-                worksheet_write_number(
+                xlsx->writeNumber(
                     sheet, row, col, exportValueText(value, column.kind).toDouble(), decimals);
                 break;
             case ExportKind::Integer:
-                worksheet_write_number(sheet, row, col, double(value.toLongLong()), nullptr);
+                xlsx->writeNumber(sheet, row, col, double(value.toLongLong()), nullptr);
                 break;
             case ExportKind::Boolean:
-                worksheet_write_boolean(sheet, row, col, value.toBool() ? 1 : 0, nullptr);
+                xlsx->writeBoolean(sheet, row, col, value.toBool() ? 1 : 0, nullptr);
                 break;
             case ExportKind::Date: {
                 const QDate date = dateFromText(exportValueText(value, column.kind));
                 if (date.isValid()) {
                     lxw_datetime when { date.year(), date.month(), date.day(), 0, 0, 0 };
-                    worksheet_write_datetime(sheet, row, col, &when, dates);
+                    xlsx->writeDatetime(sheet, row, col, &when, dates);
                 } else {
                     writeText(row, col, value.toString());
                 }
@@ -157,10 +200,10 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
     // The trailer sits in column D, four rows below the last record.
     writeText(row + 4, 3, QStringLiteral("数据传送结束") + dateText(today));
 
-    const lxw_error result = workbook_close(workbook);
+    const lxw_error result = xlsx->close(workbook);
     if (result != LXW_NO_ERROR) {
         if (error)
-            *error = QString::fromUtf8(lxw_strerror(result));
+            *error = QString::fromUtf8(xlsx->errorText(result));
         return false;
     }
     return true;

@@ -39,6 +39,10 @@ using ExportRowSource = std::function<bool(QVariantList &values)>;
 // A value as the exports show it: decimals fixed with 2 places.
 QString exportValueText(const QVariant &value, ExportKind kind);
 
+// Whether the workbook writer (a library loaded on first use) is there; when not, `why`
+// names the library in a message for the operator.
+bool workbookWriterLoads(QString *why);
+
 // Writes an .xlsx: the titles in row 1, record r in row r + 1 cell by cell, and the
 // trailer "数据传送结束" with `today` in column D of row N + 5. Returns false (with
 // `error`) when the workbook cannot be written; the rows written stay in the file.

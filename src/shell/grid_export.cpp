@@ -74,6 +74,11 @@ QString exportFile(const QString &tempDir, const QString &suffix)
 
 bool ExportGridToExcel(const QTableView *grid, const QString &tempDir)
 {
+    // Without its writer library no workbook can be made: the operator is told which.
+    if (QString why; !workbookWriterLoads(&why)) {
+        showMessage(nullptr, why, MessageIcon::Information, QStringLiteral("系统提示"));
+        return false;
+    }
     const GridSource source = gridSource(grid);
     const QString file = exportFile(tempDir, QStringLiteral(".xlsx"));
     if (!writeGridWorkbook(file, source.columns, source.rows, Clock::current().today())) {

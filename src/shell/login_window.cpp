@@ -33,7 +33,12 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     bannerFont.setBold(true);
     banner->setFont(bannerFont);
     banner->setAlignment(Qt::AlignCenter);
-    banner->setStyleSheet(QStringLiteral("color: #1d4e89; padding: 10px;"));
+    // Through the palette and the label's margin, not a style sheet: the first style
+    // sheet of a run costs the start a style of its own before the window can map.
+    QPalette bannerPalette = banner->palette();
+    bannerPalette.setColor(QPalette::WindowText, QColor(0x1d, 0x4e, 0x89));
+    banner->setPalette(bannerPalette);
+    banner->setMargin(10);
 
     ComboBoxyh = new QComboBox(this);
     ComboBoxyh->setObjectName(QStringLiteral("ComboBoxyh"));

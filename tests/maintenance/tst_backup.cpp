@@ -749,6 +749,58 @@ private slots:
         QCOMPARE(dumpTables(tree.db(), names), before);
     }
 
+    // A large table tells its rows as they go in, not only at its start: the counts grow,
+    // never pass the table's rows and end at them; also for a file of an older set, which
+    // lacks a column and is copied column by column.
+    void restoreTellsTheRowsCopiedWhileItRuns_data()
+    {
+        QTest::addColumn<bool>("olderSet");
+        QTest::newRow("same columns") << false;
+        QTest::newRow("a column fewer") << true;
+    }
+    void restoreTellsTheRowsCopiedWhileItRuns()
+    {
+        QFETCH(bool, olderSet);
+        TestTree tree;
+        tree.openAsSuperUser();
+        execSql(tree.db(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO TSG_TSLT (LTSJH, ZJNO, TXMBH, HSBJ) "
+            "SELECT 'L' || i, 'R' || (i % 97), 'B' || i, i % 2 FROM n");
+        const qint64 rows = scalar(tree.db(), "SELECT COUNT(*) FROM TSG_TSLT").toLongLong();
+        QList<BackupTable> tables;
+        for (const BackupTable &table : backupTables(tree.db()))
+            if (table.table == QLatin1String("TSG_TSLT"))
+                tables << table;
+        QCOMPARE(tables.size(), 1);
+        QTemporaryDir work;
+        const QString library = tsgFile(tree.state().DataDir);
+        const QList<TableFile> files = writeTableFiles(library, tables, work.path());
+        if (olderSet) {
+            QSqlDatabase file = openDatabaseFile("older-set", files.first().path, false);
+            execSql(file, "ALTER TABLE TSG_TSLT DROP COLUMN FKJE");
+            file = QSqlDatabase();
+            closeDatabase("older-set");
+        }
+        QList<RestoreStep> steps;
+        restoreTableFiles(
+            library, files, work.filePath("staging.sqlite"), work.filePath("safety.sqlite"),
+            [&steps](const RestoreStep &step) { steps << step; }, 0);
+        QVERIFY(steps.size() >= 3);
+        QCOMPARE(steps.first().rows, rows);
+        QCOMPARE(steps.first().copied, qint64(-1));
+        bool between = false;
+        for (int i = 1; i < steps.size(); ++i) {
+            QCOMPARE(steps.at(i).rows, rows);
+            QVERIFY(steps.at(i).copied >= steps.at(i - 1).copied);
+            QVERIFY(steps.at(i).copied <= rows);
+            between = between || (steps.at(i).copied > 0 && steps.at(i).copied < rows);
+        }
+        QVERIFY(between);
+        QCOMPARE(steps.last().copied, rows);
+        QCOMPARE(scalar(tree.db(), "SELECT COUNT(*) FROM TSG_TSLT").toLongLong(), rows);
+    }
+
     // A setting made for the length of a restore or rebuild comes back as it was, also
     // when the work fails; FAST, which the engine reads back as 2, comes back as FAST.
     void engineSettingsComeBack_data()

@@ -1,10 +1,13 @@
 #include "platform/office_export.h"
+#include "platform/on_demand_library.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <zlib.h>
 
 using namespace lectora;
 
@@ -80,6 +83,7 @@ private slots:
     void workbookWriteFailure();
     void textLines();
     void textDocument();
+    void onDemandLibraryNamesWhatIsMissing();
 };
 
 void TestOfficeExport::workbookReadBack()
@@ -147,6 +151,40 @@ void TestOfficeExport::textDocument()
     const QString content = QString::fromUtf8(unzipped(file, QStringLiteral("content.xml")));
     QVERIFY(content.contains(QStringLiteral("0012")));
     QVERIFY(content.contains(QStringLiteral("数据传输结束2026-12-14")));
+}
+
+// A library loaded on first use that is missing, or lacks a function, gives a message
+// naming it; one that is there gives its functions.
+void TestOfficeExport::onDemandLibraryNamesWhatIsMissing()
+{
+    struct Zlib
+    {
+        decltype(&zlibVersion) version;
+        void (*absent)();
+    };
+    OnDemandLibrary<Zlib> missing("lectora-nonexistent", 3,
+        [](LibrarySymbols &symbol, Zlib &f) { symbol(f.version, "zlibVersion"); });
+    QString why;
+    QVERIFY(!missing.functions(&why));
+    QVERIFY2(why.startsWith(
+                 QStringLiteral("不能加载程序库liblectora-nonexistent.so.3，请确认已经安装：")),
+        qPrintable(why));
+    why.clear();
+    QVERIFY(!missing.functions(&why)); // the second call gives the same answer
+    QVERIFY(why.contains(QStringLiteral("liblectora-nonexistent.so.3")));
+
+    OnDemandLibrary<Zlib> partial("z", 1, [](LibrarySymbols &symbol, Zlib &f) {
+        symbol(f.version, "zlibVersion");
+        symbol(f.absent, "lectora_absent");
+    });
+    QVERIFY(!partial.functions(&why));
+    QCOMPARE(why, QStringLiteral("程序库libz.so.1中没有函数lectora_absent，请安装合适的版本"));
+
+    OnDemandLibrary<Zlib> whole(
+        "z", 1, [](LibrarySymbols &symbol, Zlib &f) { symbol(f.version, "zlibVersion"); });
+    const Zlib *zlib = whole.functions(&why);
+    QVERIFY(zlib && zlib->version);
+    QCOMPARE(QByteArray(zlib->version()), QByteArray(zlibVersion()));
 }
 
 QTEST_MAIN(TestOfficeExport)

@@ -103,6 +103,23 @@ private slots:
             qPrintable(failed.prompts));
     }
 
+    // The Excel writer and the Paradox reader, with the libraries they bring, are loaded
+    // by the first export or conversion, not by every start.
+    void startLoadsNoLibraryOfALaterCommand()
+    {
+        const QString program
+            = qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin/lectora");
+        if (!QFileInfo(program).isExecutable())
+            QSKIP("the program is not built");
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), { program });
+        QVERIFY(ldd.waitForFinished(30000));
+        const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(loaded.contains(QStringLiteral("libQt6Widgets")), qPrintable(loaded));
+        for (const char *later : { "libxlsxwriter.so", "libpx.so" })
+            QVERIFY2(!loaded.contains(QLatin1String(later)), later);
+    }
+
     // Start-up failures name the file in the operator's language; a damaged work
     // database is simply made anew.
     void startupFailuresNameTheFile()
