@@ -68,32 +68,10 @@ TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption
     Tabletsgc = new PagedTableModel(db, this);
 }
 
-QToolButton *TitleRecordWindow::addToolButton(
-    const char *caption, const char *name, const char *hint)
-{
-    QToolButton *button
-        = toolPanel()->addButton(QString::fromUtf8(caption), {}, QLatin1String(name));
-    if (hint)
-        button->setToolTip(QString::fromUtf8(hint));
-    return button;
-}
-
 void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
 {
     toolPanel()->LayoutToolPanel(false);
     SpeedButtonadd->setShortcut(Qt::ALT | Qt::Key_A);
-    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonxzClick);
-    onAction(SpeedButtoncc, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonccClick);
-    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonaddClick);
-    onAction(
-        SpeedButtonedit, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtoneditClick);
-    onAction(
-        SpeedButtondelet, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtondeletClick);
-    onAction(SpeedButton2, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButton2Click);
-    onAction(
-        SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     buildPages();
     buildBottom(afterCheckBox);
 }

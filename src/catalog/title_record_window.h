@@ -7,6 +7,7 @@
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
 #include "shell/paged_table_model.h"
+#include "shell/tool_panel.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -89,8 +90,19 @@ protected:
     TitleRecordWindow(const QString &name, const QString &caption, const AppState &state,
         QSqlDatabase db, QWidget *parent);
 
-    QToolButton *addToolButton(const char *caption, const char *name, const char *hint = nullptr);
-    // Lays out the tool bar and connects the shared buttons; `afterCheckBox` goes into the
+    // Adds a command button whose click runs `slot` (a member function of this class or a
+    // function object) through the guarded action path.
+    template <typename Slot>
+    QToolButton *addToolButton(
+        const char *caption, const char *name, Slot slot, const char *hint = nullptr)
+    {
+        QToolButton *button = toolPanel()->addCommand(
+            QString::fromUtf8(caption), QString::fromLatin1(name), this, std::move(slot));
+        if (hint)
+            button->setToolTip(QString::fromUtf8(hint));
+        return button;
+    }
+    // Lays out the tool bar and sets up the shared buttons; `afterCheckBox` goes into the
     // bottom panel between "复制前条记录" and the navigator.
     void buildBody(QWidget *afterCheckBox = nullptr);
     // Reads the records, builds the grid columns and enters the browsing state.
