@@ -43,29 +43,18 @@ TFormtsgtsbm::TFormtsgtsbm(
     , m_clock(clock)
 {
     setHelpContext(91002);
-    SpeedButtonxz
-        = addToolButton("选择新书", "SpeedButtonxz", &TitleRecordWindow::SpeedButtonxzClick);
-    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc", &TitleRecordWindow::SpeedButtonccClick);
-    SpeedButtonadd = addToolButton(
-        "增加", "SpeedButtonadd", &TitleRecordWindow::SpeedButtonaddClick, "增加(ALT+A)");
-    SpeedButtonedit
-        = addToolButton("修改", "SpeedButtonedit", &TitleRecordWindow::SpeedButtoneditClick);
-    SpeedButtondelet
-        = addToolButton("删除", "SpeedButtondelet", &TitleRecordWindow::SpeedButtondeletClick);
+    addRecordCommands();
     SpeedButtonbmcx = addToolButton("查询", "SpeedButtonbmcx", [this] { SpeedButtonbmcxClick(); });
     SpeedButtonLocate = addToolButton(
         "定位", "SpeedButtonLocate", [this] { SpeedButtonLocateClick(); }, "定位查找");
-    SpeedButton2 = addToolButton("检测", "SpeedButton2", &TitleRecordWindow::SpeedButton2Click);
-    SpeedButtonPrint
-        = addToolButton("打印", "SpeedButtonPrint", &TitleRecordWindow::SpeedButtonPrintClick);
+    addCheckAndPrintCommands();
     SpeedButtonmarc = addToolButton(
         "CMARC", "SpeedButtonmarc",
         [this] {
             popupAt(SpeedButtonmarc->mapToGlobal(QPoint(0, SpeedButtonmarc->height())), true);
         },
         "CMARC 数据接口");
-    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp", [this] { showHelp(); });
-    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose", &FeatureWindow::closeWindow);
+    addHelpAndCloseButtons();
     m_editLocked = { SpeedButtoncc, SpeedButtonadd, SpeedButtonClose, SpeedButtonPrint,
         SpeedButtonedit, SpeedButtondelet, SpeedButtonxz, SpeedButtonbmcx, SpeedButtonLocate };
     BuildMarcTemplate(m_marcTags, m_marcSubfields);

@@ -26,25 +26,14 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
         QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
 {
     setHelpContext(91001);
-    SpeedButtonxz
-        = addToolButton("选择新书", "SpeedButtonxz", &TitleRecordWindow::SpeedButtonxzClick);
-    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc", &TitleRecordWindow::SpeedButtonccClick);
-    SpeedButtonadd = addToolButton(
-        "增加", "SpeedButtonadd", &TitleRecordWindow::SpeedButtonaddClick, "增加(ALT+A)");
-    SpeedButtonedit
-        = addToolButton("修改", "SpeedButtonedit", &TitleRecordWindow::SpeedButtoneditClick);
-    SpeedButtondelet
-        = addToolButton("删除", "SpeedButtondelet", &TitleRecordWindow::SpeedButtondeletClick);
+    addRecordCommands();
     SpeedButton3 = addToolButton(
         "过滤", "SpeedButton3", [this] { SpeedButton3Click(); }, "过滤出选择编目人的记录");
     SpeedButton4 = addToolButton("转库", "SpeedButton4", [this] { SpeedButton4Click(); });
     SpeedButton5 = addToolButton(
         "统计", "SpeedButton5", [this] { SpeedButton5Click(); }, "帮助");
-    SpeedButton2 = addToolButton("检测", "SpeedButton2", &TitleRecordWindow::SpeedButton2Click);
-    SpeedButtonPrint
-        = addToolButton("打印", "SpeedButtonPrint", &TitleRecordWindow::SpeedButtonPrintClick);
-    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp", [this] { showHelp(); });
-    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose", &FeatureWindow::closeWindow);
+    addCheckAndPrintCommands();
+    addHelpAndCloseButtons();
     SpeedButton3->setCheckable(true);
 
     auto *cataloguer = new QWidget(this);

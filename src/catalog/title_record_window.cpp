@@ -68,6 +68,32 @@ TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption
     Tabletsgc = new PagedTableModel(db, this);
 }
 
+void TitleRecordWindow::addRecordCommands()
+{
+    SpeedButtonxz
+        = addToolButton("选择新书", "SpeedButtonxz", &TitleRecordWindow::SpeedButtonxzClick);
+    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc", &TitleRecordWindow::SpeedButtonccClick);
+    SpeedButtonadd = addToolButton(
+        "增加", "SpeedButtonadd", &TitleRecordWindow::SpeedButtonaddClick, "增加(ALT+A)");
+    SpeedButtonedit
+        = addToolButton("修改", "SpeedButtonedit", &TitleRecordWindow::SpeedButtoneditClick);
+    SpeedButtondelet
+        = addToolButton("删除", "SpeedButtondelet", &TitleRecordWindow::SpeedButtondeletClick);
+}
+
+void TitleRecordWindow::addCheckAndPrintCommands()
+{
+    SpeedButton2 = addToolButton("检测", "SpeedButton2", &TitleRecordWindow::SpeedButton2Click);
+    SpeedButtonPrint
+        = addToolButton("打印", "SpeedButtonPrint", &TitleRecordWindow::SpeedButtonPrintClick);
+}
+
+void TitleRecordWindow::addHelpAndCloseButtons()
+{
+    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp", [this] { showHelp(); });
+    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose", &FeatureWindow::closeWindow);
+}
+
 void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
 {
     toolPanel()->LayoutToolPanel(false);

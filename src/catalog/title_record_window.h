@@ -35,8 +35,8 @@ class RecordNavigator;
 // its staging table: the edit page and the browse grid, the bottom panel, the browsing
 // and editing states, add, edit, save, cancel, delete, the new-book pick and the
 // duplicate check, the copies and the grid layout kept in [TSGTSBM] LLNAME. A subclass
-// adds its tool buttons with addToolButton(), then calls buildBody() and start(); the
-// hooks below say what differs.
+// adds its tool buttons with addToolButton() among the shared ones, then calls buildBody()
+// and start(); the hooks below say what differs.
 class TitleRecordWindow : public FeatureWindow
 {
     Q_OBJECT
@@ -102,6 +102,11 @@ protected:
             button->setToolTip(QString::fromUtf8(hint));
         return button;
     }
+    // The shared commands, for the subclass to place its own among them: 选择新书, 查重,
+    // 增加, 修改 and 删除; 检测 and 打印; 帮助 and 退出 (without icons, as the others).
+    void addRecordCommands();
+    void addCheckAndPrintCommands();
+    void addHelpAndCloseButtons();
     // Lays out the tool bar and sets up the shared buttons; `afterCheckBox` goes into the
     // bottom panel between "复制前条记录" and the navigator.
     void buildBody(QWidget *afterCheckBox = nullptr);
