@@ -67,12 +67,12 @@ void TFormtsgxsdj::buildControls()
 
     // No order is deleted here; the register keeps what was accepted.
     frame.SpeedButtondelet->hide();
-    SpeedButtonll = toolPanel()->addButton(QStringLiteral("浏览"),
-        style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonll"));
+    SpeedButtonll = toolPanel()->addCommand(QStringLiteral("浏览"), QStringLiteral("SpeedButtonll"),
+        this, &TFormtsgxsdj::browse, style()->standardIcon(QStyle::SP_FileDialogListView));
     // The registration list prints the register, so 打印 follows the tab, not the rows.
-    SpeedButtonPrint = toolPanel()->addButton(QStringLiteral("打印"),
-        style()->standardIcon(QStyle::SP_FileDialogContentsView),
-        QStringLiteral("SpeedButtonPrint"));
+    SpeedButtonPrint
+        = toolPanel()->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this,
+            &TFormtsgxsdj::printList, style()->standardIcon(QStyle::SP_FileDialogContentsView));
     toolPanel()->moveButton(SpeedButtonll, toolPanel()->buttons().indexOf(frame.SpeedButtoncx));
     toolPanel()->moveButton(
         SpeedButtonPrint, toolPanel()->buttons().indexOf(frame.SpeedButtoncx) + 1);
@@ -163,9 +163,7 @@ void TFormtsgxsdj::wireCommands()
     Panel1->wirePublisherPicker(m_db, QStringLiteral("CBD"));
     Panel1->wireCodePicker(QStringLiteral("WXLX"), QStringLiteral("文献类型"),
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("BBBC"); });
-    onAction(SpeedButtonll, &QToolButton::clicked, this, &TFormtsgxsdj::browse);
     frame.onQuery([this] { query(); });
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgxsdj::printList);
 }
 
 void TFormtsgxsdj::showRows()

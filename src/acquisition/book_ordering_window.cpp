@@ -81,8 +81,13 @@ void TFormtsgtszd::buildControls()
 {
     BrowseEditController *c = frame.controller;
 
-    SpeedButtoncc = toolPanel()->addButton(QStringLiteral("查重"),
-        style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("SpeedButtoncc"));
+    SpeedButtoncc = toolPanel()->addCommand(
+        QStringLiteral("查重"), QStringLiteral("SpeedButtoncc"), this,
+        [this] {
+            if (!frame.controller->isEditing())
+                checkDuplicates();
+        },
+        style()->standardIcon(QStyle::SP_FileDialogContentsView));
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtoncc);
 
@@ -170,10 +175,6 @@ void TFormtsgtszd::wireCommands()
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("WXLX"); });
     Panel1->wireCodePicker(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"),
         QStringLiteral("ZPYZ"), true, [] { return QStringLiteral("ZPYZ"); });
-    onAction(SpeedButtoncc, &QToolButton::clicked, this, [this] {
-        if (!frame.controller->isEditing())
-            checkDuplicates();
-    });
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
     onAction(f2, &QShortcut::activated, this, [this] {

@@ -68,13 +68,13 @@ void TFormtsgtsff::buildControls()
 {
     BrowseEditController *c = frame.controller;
 
-    SpeedButtonxzxs = toolPanel()->addButton(QStringLiteral("选择新书"),
-        style()->standardIcon(QStyle::SP_FileDialogContentsView),
-        QStringLiteral("SpeedButtonxzxs"));
-    SpeedButtontj = toolPanel()->addButton(QStringLiteral("统计"),
-        style()->standardIcon(QStyle::SP_FileDialogInfoView), QStringLiteral("SpeedButtontj"));
-    SpeedButtonpx = toolPanel()->addButton(QStringLiteral("排序"),
-        style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("SpeedButtonpx"));
+    SpeedButtonxzxs = toolPanel()->addCommand(QStringLiteral("选择新书"),
+        QStringLiteral("SpeedButtonxzxs"), this, &TFormtsgtsff::selectNewBook,
+        style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButtontj = toolPanel()->addCommand(QStringLiteral("统计"), QStringLiteral("SpeedButtontj"),
+        this, &TFormtsgtsff::statistics, style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    SpeedButtonpx = toolPanel()->addCommand(QStringLiteral("排序"), QStringLiteral("SpeedButtonpx"),
+        this, &TFormtsgtsff::sort, style()->standardIcon(QStyle::SP_ArrowDown));
     // 选择新书 leads the row; 统计 and 排序 stand before 打印.
     toolPanel()->moveButton(SpeedButtonxzxs, 0);
     toolPanel()->moveButton(SpeedButtontj, 5);
@@ -148,9 +148,6 @@ void TFormtsgtsff::wireCommands()
         [this] { return distributionDeleteQuestion(frame.controller->value("TITLE").toString()); });
     frame.onQuery([this] { query(); });
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsff::printList);
-    onAction(SpeedButtonxzxs, &QToolButton::clicked, this, &TFormtsgtsff::selectNewBook);
-    onAction(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsff::statistics);
-    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtsff::sort);
     onAction(Panel1->pickerButton(QStringLiteral("GMDW")), &QToolButton::clicked, this,
         &TFormtsgtsff::pickUnit);
     for (const char *field : { "FBS", "YDJG" })

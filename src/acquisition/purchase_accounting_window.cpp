@@ -61,8 +61,8 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
 void Tformtsgcgjz::buildControls()
 {
     BrowseEditController *c = frame.controller;
-    SpeedButtonll = toolPanel()->addButton(QStringLiteral("浏览"),
-        style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("SpeedButtonll"));
+    SpeedButtonll = toolPanel()->addCommand(QStringLiteral("浏览"), QStringLiteral("SpeedButtonll"),
+        this, &Tformtsgcgjz::browse, style()->standardIcon(QStyle::SP_FileDialogListView));
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtonll, true);
 
@@ -128,7 +128,6 @@ void Tformtsgcgjz::wireCommands()
         QStringLiteral("FKFS"), QStringLiteral("付款方式"), QStringLiteral("FKFS"), false, [this] {
             return m_kind == VoucherKind::Books ? QStringLiteral("PJRQ") : QStringLiteral("ZKDJNO");
         });
-    onAction(SpeedButtonll, &QToolButton::clicked, this, &Tformtsgcgjz::browse);
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
 }
 

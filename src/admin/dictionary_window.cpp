@@ -100,16 +100,18 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
 {
     setHelpContext(kDictionaryHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonadd = tools->addButton(QStringLiteral("增加"),
-        QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("SpeedButtonadd"));
-    SpeedButtonedit = tools->addButton(QStringLiteral("修改"),
-        QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("SpeedButtonedit"));
-    SpeedButtondel = tools->addButton(QStringLiteral("删除"),
-        QIcon::fromTheme(QStringLiteral("list-remove")), QStringLiteral("SpeedButtondel"));
-    SpeedButtonhelp = tools->addButton(QStringLiteral("帮助"),
-        QIcon::fromTheme(QStringLiteral("help-contents")), QStringLiteral("SpeedButtonhelp"));
-    SpeedButtonexit = tools->addButton(QStringLiteral("退出"),
-        QIcon::fromTheme(QStringLiteral("application-exit")), QStringLiteral("SpeedButtonexit"));
+    SpeedButtonadd = tools->addCommand(QStringLiteral("增加"), QStringLiteral("SpeedButtonadd"),
+        this, &Tformtsgxtzd::addEntry, QIcon::fromTheme(QStringLiteral("list-add")));
+    SpeedButtonedit = tools->addCommand(QStringLiteral("修改"), QStringLiteral("SpeedButtonedit"),
+        this, &Tformtsgxtzd::modifyEntry, QIcon::fromTheme(QStringLiteral("document-edit")));
+    SpeedButtondel = tools->addCommand(QStringLiteral("删除"), QStringLiteral("SpeedButtondel"),
+        this, &Tformtsgxtzd::deleteEntry, QIcon::fromTheme(QStringLiteral("list-remove")));
+    // The same two commands as every window's, under this window's own names.
+    SpeedButtonhelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonhelp"), this, [this] { showHelp(); },
+        QIcon::fromTheme(QStringLiteral("help-contents")));
+    SpeedButtonexit = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonexit"),
+        this, &FeatureWindow::closeWindow, QIcon::fromTheme(QStringLiteral("application-exit")));
 
     ComboBoxzd = new QComboBox(this);
     ComboBoxzd->setObjectName(QStringLiteral("ComboBoxzd"));
@@ -141,15 +143,10 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
         [this](const QString &text) { StatusBar->showMessage(text); });
 
     onAction(ComboBoxzd, &QComboBox::currentIndexChanged, this, &Tformtsgxtzd::chooseCategory);
-    onAction(SpeedButtonadd, &QToolButton::clicked, this, &Tformtsgxtzd::addEntry);
-    onAction(SpeedButtonedit, &QToolButton::clicked, this, &Tformtsgxtzd::modifyEntry);
-    onAction(SpeedButtondel, &QToolButton::clicked, this, &Tformtsgxtzd::deleteEntry);
     onAction(DBGridzd, &QTableView::doubleClicked, this, [this] {
         if (SpeedButtonedit->isEnabled())
             modifyEntry();
     });
-    onAction(SpeedButtonhelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonexit, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
 
     tools->LayoutToolPanel(false);
     chooseCategory(0);

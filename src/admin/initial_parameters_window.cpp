@@ -75,6 +75,30 @@ TFormtsgcsh::TFormtsgcsh(AppState &state, QWidget *parent)
 
 void TFormtsgcsh::build()
 {
+    buildTools();
+    QGroupBox *library = buildLibraryBox();
+    QGroupBox *devices = buildDevicesBox();
+    QGroupBox *books = buildBooksBox();
+    QGroupBox *circulation = buildCirculationBox();
+    QHBoxLayout *buttons = buildButtons();
+    auto *grid = new QGridLayout;
+    grid->addWidget(library, 0, 0);
+    grid->addWidget(devices, 0, 1);
+    grid->addWidget(books, 1, 0, 1, 2);
+    grid->addWidget(circulation, 2, 0, 1, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->addWidget(m_tools);
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(8, 4, 8, 0);
+    inner->addLayout(grid);
+    inner->addLayout(buttons);
+    layout->addLayout(inner);
+    wire();
+}
+
+void TFormtsgcsh::buildTools()
+{
     m_tools = new ToolPanel(this);
     m_tools->setObjectName(QStringLiteral("PanelToolBar"));
     SpeedButtonHelp = m_tools->addCommand(
@@ -84,7 +108,10 @@ void TFormtsgcsh::build()
     SpeedButtonClose
         = m_tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this,
             &TFormtsgcsh::reject, style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
 
+QGroupBox *TFormtsgcsh::buildLibraryBox()
+{
     MaskEdittsgmc = named(new QLineEdit(this), "MaskEdittsgmc");
     MaskEdittxdz = named(new QLineEdit(this), "MaskEdittxdz");
     MaskEditlxdh = named(new QLineEdit(this), "MaskEditlxdh");
@@ -96,7 +123,11 @@ void TFormtsgcsh::build()
     libraryForm->addRow(QStringLiteral("通信地址"), MaskEdittxdz);
     libraryForm->addRow(QStringLiteral("联系电话"), MaskEditlxdh);
     libraryForm->addRow(QStringLiteral("邮政编码"), MaskEdityzbm);
+    return library;
+}
 
+QGroupBox *TFormtsgcsh::buildDevicesBox()
+{
     ComboBoxdkqcj = named(new QComboBox(this), "ComboBoxdkqcj");
     ComboBoxdkqcj->addItems(readerMakers());
     ComboBoxdkqjk = named(new QComboBox(this), "ComboBoxdkqjk");
@@ -108,7 +139,11 @@ void TFormtsgcsh::build()
     devicesForm->addRow(QStringLiteral("读卡器厂家"), ComboBoxdkqcj);
     devicesForm->addRow(QStringLiteral("读卡器接口"), ComboBoxdkqjk);
     devicesForm->addRow(QStringLiteral("IC卡类型"), ComboBoxicklx);
+    return devices;
+}
 
+QGroupBox *TFormtsgcsh::buildBooksBox()
+{
     RadioButtonFLH = named(new QRadioButton(QStringLiteral("按分类号"), this), "RadioButtonFLH");
     RadioButtondyzrz = named(new QRadioButton(QStringLiteral("按著者"), this), "RadioButtondyzrz");
     RadioButtonxtlsh
@@ -127,7 +162,11 @@ void TFormtsgcsh::build()
     barcodeRow->addWidget(MaskEdittstm);
     barcodeRow->addStretch();
     booksLayout->addLayout(barcodeRow);
+    return books;
+}
 
+QGroupBox *TFormtsgcsh::buildCirculationBox()
+{
     MaskEditfk = named(new QLineEdit(this), "MaskEditfk");
     MaskEditfk->setValidator(new FeeValidator(5, MaskEditfk));
     MaskEditfk->setMaximumWidth(80);
@@ -168,7 +207,11 @@ void TFormtsgcsh::build()
     cardRow->addWidget(MaskEditjsz);
     cardRow->addStretch();
     circulationLayout->addLayout(cardRow);
+    return circulation;
+}
 
+QHBoxLayout *TFormtsgcsh::buildButtons()
+{
     Button1 = named(new QPushButton(QStringLiteral("确定"), this), "Button1");
     Button1->setToolTip(QStringLiteral("确认设置"));
     BitBtnCancel = named(new QPushButton(QStringLiteral("取消"), this), "BitBtnCancel");
@@ -179,21 +222,12 @@ void TFormtsgcsh::build()
     buttons->addStretch();
     buttons->addWidget(Button1);
     buttons->addWidget(BitBtnCancel);
+    return buttons;
+}
 
-    auto *grid = new QGridLayout;
-    grid->addWidget(library, 0, 0);
-    grid->addWidget(devices, 0, 1);
-    grid->addWidget(books, 1, 0, 1, 2);
-    grid->addWidget(circulation, 2, 0, 1, 2);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(m_tools);
-    auto *inner = new QVBoxLayout;
-    inner->setContentsMargins(8, 4, 8, 0);
-    inner->addLayout(grid);
-    inner->addLayout(buttons);
-    layout->addLayout(inner);
-
+// Enter moves on between the fields; a fee is written in its usual form once it is left.
+void TFormtsgcsh::wire()
+{
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w :
         std::initializer_list<QWidget *> { MaskEdittsgmc, MaskEdittxdz, MaskEditlxdh, MaskEdityzbm,

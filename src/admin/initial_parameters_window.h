@@ -6,6 +6,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -59,7 +61,16 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Builds the window in the order Tab visits it: the tool panel, the four groups, the
+    // buttons; then lays them out and wires them.
     void build();
+    void buildTools();
+    QGroupBox *buildLibraryBox();
+    QGroupBox *buildDevicesBox();
+    QGroupBox *buildBooksBox();
+    QGroupBox *buildCirculationBox();
+    QHBoxLayout *buildButtons();
+    void wire();
     void load(const InitialParameters &p);
     void watchChanges();
 

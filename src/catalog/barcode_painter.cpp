@@ -285,6 +285,51 @@ BarcodeLayout layoutFim(BarcodeLayout layout, const BarcodeSpec &spec, const Bar
     return layout;
 }
 
+// Draws the EAN bars from `x0` down from `barTop`, the guard bars longer by five modules,
+// and returns where the symbol ends.
+int addEanBars(BarcodeLayout &layout, int x0, int barTop, int q, int h)
+{
+    int x = x0;
+    for (const BarElement &element : layout.symbol.elements) {
+        const int width = element.modules * q;
+        switch (element.kind) {
+        case BarKind::Bar:
+        case BarKind::HalfBar:
+            addRect(layout, BarcodeOp::Bar, x, barTop, width, h);
+            break;
+        case BarKind::GuardBar:
+            addRect(layout, BarcodeOp::Bar, x, barTop, width, h + 5 * q);
+            break;
+        case BarKind::Space:
+            addRect(layout, BarcodeOp::Background, x, barTop, width, h + 5 * q);
+            break;
+        }
+        x += width;
+    }
+    return x;
+}
+
+// Writes each data digit under its seven modules, the two halves apart by the centre guard.
+void addEanDigits(BarcodeLayout &layout, bool ean13, int x0, int textTop, int q, int cellH)
+{
+    const QString &digits = layout.symbol.encodedText;
+    const auto addDigit = [&](int digitIndex, int moduleOffset) {
+        layout.ops.append({ BarcodeOp::Text, QRect(x0 + moduleOffset * q, textTop, 7 * q, cellH),
+            digits.mid(digitIndex, 1) });
+    };
+    if (ean13) {
+        for (int i = 1; i <= 6; ++i)
+            addDigit(i, 3 + 7 * (i - 1));
+        for (int i = 7; i <= 12; ++i)
+            addDigit(i, 50 + 7 * (i - 7));
+    } else {
+        for (int i = 0; i <= 3; ++i)
+            addDigit(i, 3 + 7 * i);
+        for (int i = 4; i <= 7; ++i)
+            addDigit(i, 36 + 7 * (i - 4));
+    }
+}
+
 BarcodeLayout layoutEan(BarcodeLayout layout, const BarcodeSpec &spec, const BarcodeTarget &target)
 {
     const bool ean13 = layout.symbol.eanLength == 13;
@@ -330,42 +375,10 @@ BarcodeLayout layoutEan(BarcodeLayout layout, const BarcodeSpec &spec, const Bar
     layout.margin = quiet * q;
 
     const int x0 = left + quiet * q;
-    int x = x0;
     const int barTop = top + q;
-    for (const BarElement &element : layout.symbol.elements) {
-        const int width = element.modules * q;
-        switch (element.kind) {
-        case BarKind::Bar:
-        case BarKind::HalfBar:
-            addRect(layout, BarcodeOp::Bar, x, barTop, width, h);
-            break;
-        case BarKind::GuardBar:
-            addRect(layout, BarcodeOp::Bar, x, barTop, width, h + 5 * q);
-            break;
-        case BarKind::Space:
-            addRect(layout, BarcodeOp::Background, x, barTop, width, h + 5 * q);
-            break;
-        }
-        x += width;
-    }
+    const int x = addEanBars(layout, x0, barTop, q, h);
     layout.symbolRect = QRect(x0, barTop, x - x0, h + 5 * q);
-
-    // Each data digit under its seven modules.
-    const auto addDigit = [&](int digitIndex, int moduleOffset) {
-        layout.ops.append({ BarcodeOp::Text, QRect(x0 + moduleOffset * q, textTop, 7 * q, cellH),
-            digits.mid(digitIndex, 1) });
-    };
-    if (ean13) {
-        for (int i = 1; i <= 6; ++i)
-            addDigit(i, 3 + 7 * (i - 1));
-        for (int i = 7; i <= 12; ++i)
-            addDigit(i, 50 + 7 * (i - 7));
-    } else {
-        for (int i = 0; i <= 3; ++i)
-            addDigit(i, 3 + 7 * i);
-        for (int i = 4; i <= 7; ++i)
-            addDigit(i, 36 + 7 * (i - 4));
-    }
+    addEanDigits(layout, ean13, x0, textTop, q, cellH);
     layout.outcome = BarcodeOutcome::Drawn;
     return layout;
 }

@@ -43,29 +43,24 @@ TFormtsgtsbm::TFormtsgtsbm(
     , m_clock(clock)
 {
     setHelpContext(91002);
-    SpeedButtonxz = addToolButton("选择新书", "SpeedButtonxz");
-    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc");
-    SpeedButtonadd = addToolButton("增加", "SpeedButtonadd", "增加(ALT+A)");
-    SpeedButtonedit = addToolButton("修改", "SpeedButtonedit");
-    SpeedButtondelet = addToolButton("删除", "SpeedButtondelet");
-    SpeedButtonbmcx = addToolButton("查询", "SpeedButtonbmcx");
-    SpeedButtonLocate = addToolButton("定位", "SpeedButtonLocate", "定位查找");
-    SpeedButton2 = addToolButton("检测", "SpeedButton2");
-    SpeedButtonPrint = addToolButton("打印", "SpeedButtonPrint");
-    SpeedButtonmarc = addToolButton("CMARC", "SpeedButtonmarc", "CMARC 数据接口");
-    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp");
-    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose");
+    addRecordCommands();
+    SpeedButtonbmcx = addToolButton("查询", "SpeedButtonbmcx", [this] { SpeedButtonbmcxClick(); });
+    SpeedButtonLocate = addToolButton(
+        "定位", "SpeedButtonLocate", [this] { SpeedButtonLocateClick(); }, "定位查找");
+    addCheckAndPrintCommands();
+    SpeedButtonmarc = addToolButton(
+        "CMARC", "SpeedButtonmarc",
+        [this] {
+            popupAt(SpeedButtonmarc->mapToGlobal(QPoint(0, SpeedButtonmarc->height())), true);
+        },
+        "CMARC 数据接口");
+    addHelpAndCloseButtons();
     m_editLocked = { SpeedButtoncc, SpeedButtonadd, SpeedButtonClose, SpeedButtonPrint,
         SpeedButtonedit, SpeedButtondelet, SpeedButtonxz, SpeedButtonbmcx, SpeedButtonLocate };
     BuildMarcTemplate(m_marcTags, m_marcSubfields);
     buildBody();
     StatusPanel2 = m_statusPanels.at(1);
 
-    onAction(SpeedButtonbmcx, &QToolButton::clicked, this, &TFormtsgtsbm::SpeedButtonbmcxClick);
-    onAction(SpeedButtonLocate, &QToolButton::clicked, this, &TFormtsgtsbm::SpeedButtonLocateClick);
-    onAction(SpeedButtonmarc, &QToolButton::clicked, this, [this] {
-        popupAt(SpeedButtonmarc->mapToGlobal(QPoint(0, SpeedButtonmarc->height())), true);
-    });
     connect(Panel3, &CatalogueEditPanel::shelfNumberBrowseRequested, this,
         &TFormtsgtsbm::showShelfNumberBrowse);
     addCommandKey(Qt::Key_F3, [this] { SpeedButtonbmcxClick(); });

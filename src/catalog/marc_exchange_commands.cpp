@@ -2,6 +2,7 @@
 
 #include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "shell/app_state.h"
 #include "shell/guarded_action.h"
 
 #include <QCoreApplication>

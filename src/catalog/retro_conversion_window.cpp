@@ -26,18 +26,14 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
         QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
 {
     setHelpContext(91001);
-    SpeedButtonxz = addToolButton("选择新书", "SpeedButtonxz");
-    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc");
-    SpeedButtonadd = addToolButton("增加", "SpeedButtonadd", "增加(ALT+A)");
-    SpeedButtonedit = addToolButton("修改", "SpeedButtonedit");
-    SpeedButtondelet = addToolButton("删除", "SpeedButtondelet");
-    SpeedButton3 = addToolButton("过滤", "SpeedButton3", "过滤出选择编目人的记录");
-    SpeedButton4 = addToolButton("转库", "SpeedButton4");
-    SpeedButton5 = addToolButton("统计", "SpeedButton5", "帮助");
-    SpeedButton2 = addToolButton("检测", "SpeedButton2");
-    SpeedButtonPrint = addToolButton("打印", "SpeedButtonPrint");
-    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp");
-    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose");
+    addRecordCommands();
+    SpeedButton3 = addToolButton(
+        "过滤", "SpeedButton3", [this] { SpeedButton3Click(); }, "过滤出选择编目人的记录");
+    SpeedButton4 = addToolButton("转库", "SpeedButton4", [this] { SpeedButton4Click(); });
+    SpeedButton5 = addToolButton(
+        "统计", "SpeedButton5", [this] { SpeedButton5Click(); }, "帮助");
+    addCheckAndPrintCommands();
+    addHelpAndCloseButtons();
     SpeedButton3->setCheckable(true);
 
     auto *cataloguer = new QWidget(this);
@@ -62,9 +58,6 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
     ComboBox2->setCurrentIndex(ComboBox2->findText(m_state.OperatorName));
 
     onAction(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
-    onAction(SpeedButton3, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton3Click);
-    onAction(SpeedButton4, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton4Click);
-    onAction(SpeedButton5, &QToolButton::clicked, this, &TFormtsgsmyb::SpeedButton5Click);
 
     start();
     resize(980, 640);

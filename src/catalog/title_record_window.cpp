@@ -68,32 +68,36 @@ TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption
     Tabletsgc = new PagedTableModel(db, this);
 }
 
-QToolButton *TitleRecordWindow::addToolButton(
-    const char *caption, const char *name, const char *hint)
+void TitleRecordWindow::addRecordCommands()
 {
-    QToolButton *button
-        = toolPanel()->addButton(QString::fromUtf8(caption), {}, QLatin1String(name));
-    if (hint)
-        button->setToolTip(QString::fromUtf8(hint));
-    return button;
+    SpeedButtonxz
+        = addToolButton("选择新书", "SpeedButtonxz", &TitleRecordWindow::SpeedButtonxzClick);
+    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc", &TitleRecordWindow::SpeedButtonccClick);
+    SpeedButtonadd = addToolButton(
+        "增加", "SpeedButtonadd", &TitleRecordWindow::SpeedButtonaddClick, "增加(ALT+A)");
+    SpeedButtonedit
+        = addToolButton("修改", "SpeedButtonedit", &TitleRecordWindow::SpeedButtoneditClick);
+    SpeedButtondelet
+        = addToolButton("删除", "SpeedButtondelet", &TitleRecordWindow::SpeedButtondeletClick);
+}
+
+void TitleRecordWindow::addCheckAndPrintCommands()
+{
+    SpeedButton2 = addToolButton("检测", "SpeedButton2", &TitleRecordWindow::SpeedButton2Click);
+    SpeedButtonPrint
+        = addToolButton("打印", "SpeedButtonPrint", &TitleRecordWindow::SpeedButtonPrintClick);
+}
+
+void TitleRecordWindow::addHelpAndCloseButtons()
+{
+    SpeedButtonHelp = addToolButton("帮助", "SpeedButtonHelp", [this] { showHelp(); });
+    SpeedButtonClose = addToolButton("退出", "SpeedButtonClose", &FeatureWindow::closeWindow);
 }
 
 void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
 {
     toolPanel()->LayoutToolPanel(false);
     SpeedButtonadd->setShortcut(Qt::ALT | Qt::Key_A);
-    onAction(SpeedButtonxz, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonxzClick);
-    onAction(SpeedButtoncc, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonccClick);
-    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonaddClick);
-    onAction(
-        SpeedButtonedit, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtoneditClick);
-    onAction(
-        SpeedButtondelet, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtondeletClick);
-    onAction(SpeedButton2, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButton2Click);
-    onAction(
-        SpeedButtonPrint, &QToolButton::clicked, this, &TitleRecordWindow::SpeedButtonPrintClick);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     buildPages();
     buildBottom(afterCheckBox);
 }

@@ -7,6 +7,7 @@
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
 #include "shell/paged_table_model.h"
+#include "shell/tool_panel.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -34,8 +35,8 @@ class RecordNavigator;
 // its staging table: the edit page and the browse grid, the bottom panel, the browsing
 // and editing states, add, edit, save, cancel, delete, the new-book pick and the
 // duplicate check, the copies and the grid layout kept in [TSGTSBM] LLNAME. A subclass
-// adds its tool buttons with addToolButton(), then calls buildBody() and start(); the
-// hooks below say what differs.
+// adds its tool buttons with addToolButton() among the shared ones, then calls buildBody()
+// and start(); the hooks below say what differs.
 class TitleRecordWindow : public FeatureWindow
 {
     Q_OBJECT
@@ -89,8 +90,24 @@ protected:
     TitleRecordWindow(const QString &name, const QString &caption, const AppState &state,
         QSqlDatabase db, QWidget *parent);
 
-    QToolButton *addToolButton(const char *caption, const char *name, const char *hint = nullptr);
-    // Lays out the tool bar and connects the shared buttons; `afterCheckBox` goes into the
+    // Adds a command button whose click runs `slot` (a member function of this class or a
+    // function object) through the guarded action path.
+    template <typename Slot>
+    QToolButton *addToolButton(
+        const char *caption, const char *name, Slot slot, const char *hint = nullptr)
+    {
+        QToolButton *button = toolPanel()->addCommand(
+            QString::fromUtf8(caption), QString::fromLatin1(name), this, std::move(slot));
+        if (hint)
+            button->setToolTip(QString::fromUtf8(hint));
+        return button;
+    }
+    // The shared commands, for the subclass to place its own among them: 选择新书, 查重,
+    // 增加, 修改 and 删除; 检测 and 打印; 帮助 and 退出 (without icons, as the others).
+    void addRecordCommands();
+    void addCheckAndPrintCommands();
+    void addHelpAndCloseButtons();
+    // Lays out the tool bar and sets up the shared buttons; `afterCheckBox` goes into the
     // bottom panel between "复制前条记录" and the navigator.
     void buildBody(QWidget *afterCheckBox = nullptr);
     // Reads the records, builds the grid columns and enters the browsing state.

@@ -133,20 +133,32 @@ void TFormtsgtszx::buildControls()
 void TFormtsgtszx::buildTools()
 {
     ToolPanel *tools = toolPanel();
-    auto add = [&](const QString &caption, const char *icon, const char *name) {
-        QToolButton *b = tools->addButton(
-            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+    auto popUp = [](QToolButton *button, QMenu *menu, int less) {
+        // Below the button, moved left by its place on the tool bar less a margin.
+        const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
+        menu->popup(at);
+    };
+    auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
+        QToolButton *b = tools->addCommand(caption, QString::fromLatin1(name), this,
+            std::move(slot), QIcon::fromTheme(QString::fromLatin1(icon)));
         b->setToolTip(caption);
         return b;
     };
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
-    SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx");
-    SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf");
-    SpeedButtonpx = add(QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx");
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgtszx::query);
+    SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx",
+        [=, this] { popUp(SpeedButtonzx, PopupMenuzx, 40); });
+    SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf",
+        [=, this] { popUp(SpeedButtonhf, PopupMenuRv, 70); });
+    SpeedButtonpx
+        = add(QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx", &TFormtsgtszx::sort);
     SpeedButtonpx->setToolTip(QStringLiteral("排序检索"));
-    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
-    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+    SpeedButtonPrint = add(
+        QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgtszx::printList);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
+    SpeedButtonHelp->setToolTip(SpeedButtonHelp->text());
+    SpeedButtonClose->setToolTip(SpeedButtonClose->text());
 
     PopupMenuzx = new QMenu(this);
     Nzxcurr = PopupMenuzx->addAction(QStringLiteral("注销当前图书"));
@@ -196,11 +208,6 @@ void TFormtsgtszx::buildEditPage()
 
 void TFormtsgtszx::wireCommands()
 {
-    auto popUp = [](QToolButton *button, QMenu *menu, int less) {
-        // Below the button, moved left by its place on the tool bar less a margin.
-        const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));
-        menu->popup(at);
-    };
     QueryRowSetup rows {
         .keyField = QStringLiteral("TXMBH"),
         .homeTable = QStringLiteral("TSG_TXM"),
@@ -220,15 +227,6 @@ void TFormtsgtszx::wireCommands()
     m_controller->enableWhileBrowsing(TabControlgczx);
     m_controller->setEditKeys(false, true);
 
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgtszx::query);
-    onAction(SpeedButtonzx, &QToolButton::clicked, this,
-        [=, this] { popUp(SpeedButtonzx, PopupMenuzx, 40); });
-    onAction(SpeedButtonhf, &QToolButton::clicked, this,
-        [=, this] { popUp(SpeedButtonhf, PopupMenuRv, 70); });
-    onAction(SpeedButtonpx, &QToolButton::clicked, this, &TFormtsgtszx::sort);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszx::printList);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     onAction(Nzxcurr, &QAction::triggered, this, &TFormtsgtszx::writeOffCurrent);
     onAction(Nzxselall, &QAction::triggered, this, &TFormtsgtszx::writeOffBatch);
     onAction(NRvcurr, &QAction::triggered, this, &TFormtsgtszx::restoreCurrent);

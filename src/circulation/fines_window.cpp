@@ -121,17 +121,22 @@ void TFormtsgdzfk::buildControls()
 void TFormtsgdzfk::buildTools()
 {
     ToolPanel *tools = toolPanel();
-    auto add = [&](const QString &caption, const char *icon, const char *name) {
-        return tools->addButton(
-            caption, QIcon::fromTheme(QString::fromLatin1(icon)), QString::fromLatin1(name));
+    auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
+        return tools->addCommand(caption, QString::fromLatin1(name), this, slot,
+            QIcon::fromTheme(QString::fromLatin1(icon)));
     };
-    SpeedButtonadd = add(QStringLiteral("增加"), "list-add", "SpeedButtonadd");
-    SpeedButtonedit = add(QStringLiteral("修改"), "document-edit", "SpeedButtonedit");
-    SpeedButtondelet = add(QStringLiteral("删除"), "list-remove", "SpeedButtondelet");
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx");
-    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint");
-    SpeedButtonHelp = add(QStringLiteral("帮助"), "help-contents", "SpeedButtonHelp");
-    SpeedButtonClose = add(QStringLiteral("退出"), "application-exit", "SpeedButtonClose");
+    SpeedButtonadd
+        = add(QStringLiteral("增加"), "list-add", "SpeedButtonadd", &TFormtsgdzfk::addRow);
+    SpeedButtonedit
+        = add(QStringLiteral("修改"), "document-edit", "SpeedButtonedit", &TFormtsgdzfk::editRow);
+    SpeedButtondelet
+        = add(QStringLiteral("删除"), "list-remove", "SpeedButtondelet", &TFormtsgdzfk::deleteRow);
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgdzfk::query);
+    SpeedButtonPrint
+        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgdzfk::print);
+    const HelpAndClose helpAndClose = addHelpAndCloseCommands();
+    SpeedButtonHelp = helpAndClose.help;
+    SpeedButtonClose = helpAndClose.close;
 }
 
 void TFormtsgdzfk::buildEditPage()
@@ -226,13 +231,6 @@ void TFormtsgdzfk::wireCommands()
     m_controller->enableWhileBrowsing(DBNavigator1);
     m_controller->setEditKeys(true, true);
 
-    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgdzfk::addRow);
-    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgdzfk::editRow);
-    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormtsgdzfk::deleteRow);
-    onAction(SpeedButtoncx, &QToolButton::clicked, this, &TFormtsgdzfk::query);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzfk::print);
-    onAction(SpeedButtonHelp, &QToolButton::clicked, this, [this] { showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &FeatureWindow::closeWindow);
     onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgdzfk::save);
     onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgdzfk::cancel);
     onAction(DBEditZJNO, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveCard);

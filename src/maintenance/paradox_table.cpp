@@ -438,25 +438,11 @@ QVariant ParadoxTable::fieldValue(int type, char *data, int length, bool *memoCu
         *why = QStringLiteral("“%1”不是%2").arg(shown, what);
         return QVariant();
     };
-    // Text is GBK throughout or refused: other bytes would become other characters.
-    auto text = [this, why](const QByteArray &bytes, const QString &what) {
-        if (const std::optional<QString> decoded = d->gbk.decode(bytes))
-            return QVariant(*decoded);
-        *why = what + notGbkReason(bytes);
-        return QVariant();
-    };
     switch (type) {
-    case pxfAlpha: {
-        char *chars = nullptr;
-        const int got = d->px->dataAlpha(d->doc, data, length, &chars);
-        if (got == 0)
-            return {}; // the text ends at its first zero byte: there is none
-        if (got < 0 || !chars)
-            return unreadable(QStringLiteral("文字"));
-        const QByteArray bytes(chars);
-        d->doc->free(d->doc, chars);
-        return text(bytes, QString());
-    }
+    case pxfAlpha:
+        if (const std::optional<QVariant> value = alphaValue(data, length, why))
+            return *value;
+        return unreadable(QStringLiteral("文字"));
     case pxfDate: {
         long days = 0;
         int year = 0, month = 0, day = 0;
@@ -506,12 +492,34 @@ QVariant ParadoxTable::fieldValue(int type, char *data, int length, bool *memoCu
         if (bytes.isNull())
             return {};
         if (type == pxfMemoBLOb || type == pxfFmtMemoBLOb)
-            return text(bytes, QStringLiteral("备注"));
+            return gbkText(bytes, QStringLiteral("备注"), why);
         return bytes;
     }
     default:
         return {}; // a type the library has no counterpart of
     }
+}
+
+std::optional<QVariant> ParadoxTable::alphaValue(char *data, int length, QString *why)
+{
+    char *chars = nullptr;
+    const int got = d->px->dataAlpha(d->doc, data, length, &chars);
+    if (got == 0)
+        return QVariant(); // the text ends at its first zero byte: there is none
+    if (got < 0 || !chars)
+        return std::nullopt;
+    const QByteArray bytes(chars);
+    d->doc->free(d->doc, chars);
+    return gbkText(bytes, QString(), why);
+}
+
+QVariant ParadoxTable::gbkText(const QByteArray &bytes, const QString &what, QString *why) const
+{
+    // Text is GBK throughout or refused: other bytes would become other characters.
+    if (const std::optional<QString> decoded = d->gbk.decode(bytes))
+        return QVariant(*decoded);
+    *why = what + notGbkReason(bytes);
+    return {};
 }
 
 QByteArray ParadoxTable::blob(const char *field, int length, bool *cut)

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 namespace lectora::maintenance {
 
 // One column of a Paradox table.
@@ -68,6 +70,11 @@ private:
     // The value of one field of pxlib's `type` from its bytes `data` (turned in place as
     // pxlib reads them); null, with `why`, when they are none of the type's.
     QVariant fieldValue(int type, char *data, int length, bool *memoCut, QString *why);
+    // An alphanumeric field's text (null with `why` set when it is not GBK); none when the
+    // library cannot read the field.
+    std::optional<QVariant> alphaValue(char *data, int length, QString *why);
+    // Text in GBK, or null with `why` saying what was refused.
+    QVariant gbkText(const QByteArray &bytes, const QString &what, QString *why) const;
     QByteArray blob(const char *field, int length, bool *cut);
 
     struct Private;

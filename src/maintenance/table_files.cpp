@@ -234,14 +234,12 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
         throw DbError(EngineError::General, QStringLiteral("cannot keep %1").arg(safetyCopy));
 }
 
-void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
-    const QString &stagingFile, const QString &safetyCopy,
-    const std::function<void(const RestoreStep &)> &progress, qint64 largeFile)
+namespace {
+
+// The dictionary's definition of each file's table; a table the dictionary does not hold
+// as a library table is refused before anything is touched.
+QList<TableDef> restoredTableDefs(QSqlDatabase db, const QList<TableFile> &files)
 {
-    // A connection of its own: statements the program's windows keep open on theirs
-    // neither block the replacement nor see half of it.
-    OwnConnection own(QStringLiteral("lectora-restore-"));
-    QSqlDatabase db = openDatabaseFile(own.name(), libraryFile, false);
     const Dictionary dictionary = Dictionary::fromDatabase(db);
     QList<TableDef> defs;
     for (const TableFile &file : files) {
@@ -253,13 +251,13 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         named.table = def->table;
         defs << named;
     }
+    return defs;
+}
 
-    // The largest files are read where they lie, each attached to this connection for the
-    // one transaction; the others are gathered in a work database first, as a connection
-    // holds only so many files at once and none can be attached inside a transaction.
-    // Either way every row is read inside the transaction, which leaves the library as it
-    // was when a read fails.
-    const int room = attachRoom(db);
+// Where each file's rows are read from: the largest files attached as F1, F2, … as far as
+// the connection has `room`, the others gathered in the work database attached as RST.
+QStringList restoreSources(const QList<TableFile> &files, int room)
+{
     QList<int> bySize;
     for (int i = 0; i < files.size(); ++i)
         bySize << i;
@@ -270,31 +268,78 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
     QStringList sources(files.size(), QStringLiteral("RST"));
     for (int k = 0; k < direct; ++k)
         sources[bySize.at(k)] = QStringLiteral("F%1").arg(k + 1);
-    const bool staged = direct < files.size();
+    return sources;
+}
+
+// Gathers the rows of the files read through the work database into it, one table each.
+void stageTableFiles(const QString &stagingFile, const QList<TableFile> &files,
+    const QList<TableDef> &defs, const QStringList &sources)
+{
+    OwnConnection stage(QStringLiteral("lectora-restore-stage-"));
+    QSqlDatabase staging = openSingleFile(stage.name(), stagingFile);
+    execSql(staging, QStringLiteral("PRAGMA trusted_schema=OFF"));
+    const LargeRebuildCache cache(staging);
+    for (int i = 0; i < files.size(); ++i) {
+        if (sources.at(i) != QLatin1String("RST"))
+            continue;
+        execSql(staging, QStringLiteral("ATTACH DATABASE ? AS src"), { files.at(i).path });
+        // Without indexes: the library's own are made when the rows go in.
+        try {
+            rebuildTable(staging, defs.at(i),
+                copyList(
+                    defs.at(i), TableColumns(staging, files.at(i).table, QStringLiteral("src"))),
+                QStringLiteral("src"), files.at(i).table, RebuildIndexes::None);
+        } catch (...) {
+            execSql(staging, QStringLiteral("DETACH DATABASE src"));
+            throw;
+        }
+        execSql(staging, QStringLiteral("DETACH DATABASE src"));
+    }
+}
+
+// Tells the operator which table is restored now and returns the counter of its rows, or
+// none when the table is too small for its rows to be worth counting.
+CopiedRows announceRestoreStep(QSqlDatabase db, int index, int count, const TableFile &file,
+    const QString &source, const QString &table,
+    const std::function<void(const RestoreStep &)> &progress, qint64 largeFile)
+{
+    const qint64 rows = QFileInfo(file.path).size() >= largeFile
+        ? scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(source, quotedName(table)))
+              .toLongLong()
+        : -1;
+    RestoreStep step { index + 1, count, file.description, rows };
+    progress(step);
+    if (rows < 0)
+        return {};
+    return [&progress, step](qint64 done) mutable {
+        step.copied = std::min(done, step.rows);
+        progress(step);
+    };
+}
+
+} // namespace
+
+void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
+    const QString &stagingFile, const QString &safetyCopy,
+    const std::function<void(const RestoreStep &)> &progress, qint64 largeFile)
+{
+    // A connection of its own: statements the program's windows keep open on theirs
+    // neither block the replacement nor see half of it.
+    OwnConnection own(QStringLiteral("lectora-restore-"));
+    QSqlDatabase db = openDatabaseFile(own.name(), libraryFile, false);
+    const QList<TableDef> defs = restoredTableDefs(db, files);
+
+    // The largest files are read where they lie, each attached to this connection for the
+    // one transaction; the others are gathered in a work database first, as a connection
+    // holds only so many files at once and none can be attached inside a transaction.
+    // Either way every row is read inside the transaction, which leaves the library as it
+    // was when a read fails.
+    const QStringList sources = restoreSources(files, attachRoom(db));
+    const bool staged = sources.contains(QLatin1String("RST"));
 
     QFile::remove(stagingFile);
-    if (staged) {
-        OwnConnection stage(QStringLiteral("lectora-restore-stage-"));
-        QSqlDatabase staging = openSingleFile(stage.name(), stagingFile);
-        execSql(staging, QStringLiteral("PRAGMA trusted_schema=OFF"));
-        const LargeRebuildCache cache(staging);
-        for (int i = 0; i < files.size(); ++i) {
-            if (sources.at(i) != QLatin1String("RST"))
-                continue;
-            execSql(staging, QStringLiteral("ATTACH DATABASE ? AS src"), { files.at(i).path });
-            // Without indexes: the library's own are made when the rows go in.
-            try {
-                rebuildTable(staging, defs.at(i),
-                    copyList(defs.at(i),
-                        TableColumns(staging, files.at(i).table, QStringLiteral("src"))),
-                    QStringLiteral("src"), files.at(i).table, RebuildIndexes::None);
-            } catch (...) {
-                execSql(staging, QStringLiteral("DETACH DATABASE src"));
-                throw;
-            }
-            execSql(staging, QStringLiteral("DETACH DATABASE src"));
-        }
-    }
+    if (staged)
+        stageTableFiles(stagingFile, files, defs, sources);
 
     keepSafetyCopy(db, safetyCopy);
 
@@ -336,23 +381,9 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
         for (int i = 0; i < defs.size(); ++i) {
             const QString table
                 = sources.at(i) == QLatin1String("RST") ? defs.at(i).table : files.at(i).table;
-            CopiedRows copied;
-            if (progress) {
-                // Only a large table takes long enough for its rows to be worth counting.
-                const qint64 rows = QFileInfo(files.at(i).path).size() >= largeFile
-                    ? scalar(db,
-                        QStringLiteral("SELECT COUNT(*) FROM %1.%2")
-                            .arg(sources.at(i), quotedName(table)))
-                          .toLongLong()
-                    : -1;
-                RestoreStep step { i + 1, int(defs.size()), files.at(i).description, rows };
-                progress(step);
-                if (rows >= 0)
-                    copied = [&progress, step](qint64 done) mutable {
-                        step.copied = std::min(done, step.rows);
-                        progress(step);
-                    };
-            }
+            const CopiedRows copied = progress ? announceRestoreStep(db, i, int(defs.size()),
+                                          files.at(i), sources.at(i), table, progress, largeFile)
+                                               : CopiedRows();
             rebuildTable(db, defs.at(i),
                 copyList(defs.at(i), TableColumns(db, files.at(i).table, sources.at(i))),
                 sources.at(i), table, RebuildIndexes::Made, copied);

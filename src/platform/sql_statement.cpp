@@ -89,42 +89,89 @@ void SqlStatement::fail(int result) const
     throw DbError::fromEngine(code != SQLITE_OK ? code : result, text);
 }
 
+namespace {
+
+// Binds text, a null string as NULL.
+int bindText(sqlite3_stmt *statement, int at, const QString &text)
+{
+    if (text.isNull())
+        return sqlite3_bind_null(statement, at);
+    // Short plain text goes to the engine as it is; the rest through UTF-8.
+    char ascii[128];
+    const qsizetype size = text.size();
+    if (size <= qsizetype(sizeof ascii)) {
+        const QChar *units = text.constData();
+        qsizetype i = 0;
+        for (; i < size && units[i].unicode() < 0x80; ++i)
+            ascii[i] = char(units[i].unicode());
+        if (i == size)
+            return sqlite3_bind_text(statement, at, ascii, int(size), SQLITE_TRANSIENT);
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// Binds bytes, a null array as NULL.
+int bindBytes(sqlite3_stmt *statement, int at, const QByteArray &bytes)
+{
+    return bytes.isNull()
+        ? sqlite3_bind_null(statement, at)
+        : sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// Binds a variant as Qt's own queries bind it, so a statement gives the same rows either way.
+int bindVariant(sqlite3_stmt *statement, int at, const QVariant &v)
+{
+    switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+    case QMetaType::UnknownType:
+        return sqlite3_bind_null(statement, at);
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, at, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, at, v.toDouble());
+    case QMetaType::QString:
+        return bindText(statement, at, *static_cast<const QString *>(v.constData()));
+    case QMetaType::QByteArray:
+        return bindBytes(statement, at, *static_cast<const QByteArray *>(v.constData()));
+    case QMetaType::QDateTime: {
+        const QDateTime stamp = v.toDateTime();
+        return bindText(
+            statement, at, stamp.isValid() ? stamp.toString(Qt::ISODateWithMs) : QString());
+    }
+    case QMetaType::QTime: {
+        const QTime time = v.toTime();
+        return bindText(statement, at,
+            time.isValid() ? time.toString(QStringLiteral("hh:mm:ss.zzz")) : QString());
+    }
+    case QMetaType::QDate: {
+        const QDate date = v.toDate();
+        return bindText(statement, at, date.isValid() ? v.toString() : QString());
+    }
+    default:
+        return bindText(statement, at, v.toString());
+    }
+}
+
+} // namespace
+
 void SqlStatement::bind(int at, const SqlValue &value)
 {
     int result = SQLITE_OK;
-    auto bindText = [&](const QString &text) {
-        if (text.isNull()) {
-            result = sqlite3_bind_null(m_statement, at);
-            return;
-        }
-        // Short plain text goes to the engine as it is; the rest through UTF-8.
-        char ascii[128];
-        const qsizetype size = text.size();
-        if (size <= qsizetype(sizeof ascii)) {
-            const QChar *units = text.constData();
-            qsizetype i = 0;
-            for (; i < size && units[i].unicode() < 0x80; ++i)
-                ascii[i] = char(units[i].unicode());
-            if (i == size) {
-                result = sqlite3_bind_text(m_statement, at, ascii, int(size), SQLITE_TRANSIENT);
-                return;
-            }
-        }
-        const QByteArray utf8 = text.toUtf8();
-        result = sqlite3_bind_text(
-            m_statement, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    };
-    auto bindBytes = [&](const QByteArray &bytes) {
-        result = bytes.isNull() ? sqlite3_bind_null(m_statement, at)
-                                : sqlite3_bind_blob(m_statement, at, bytes.constData(),
-                                    int(bytes.size()), SQLITE_TRANSIENT);
-    };
     switch (value.m_kind) {
     case SqlValue::Kind::Text:
-        bindText(*value.m_text);
+        result = bindText(m_statement, at, *value.m_text);
         break;
     case SqlValue::Kind::Bytes:
-        bindBytes(*value.m_bytes);
+        result = bindBytes(m_statement, at, *value.m_bytes);
         break;
     case SqlValue::Kind::Integer:
         result = sqlite3_bind_int64(m_statement, at, value.m_integer);
@@ -132,55 +179,9 @@ void SqlStatement::bind(int at, const SqlValue &value)
     case SqlValue::Kind::Real:
         result = sqlite3_bind_double(m_statement, at, value.m_real);
         break;
-    case SqlValue::Kind::Variant: {
-        // As Qt's own queries bind a value, so a statement gives the same rows either way.
-        const QVariant &v = *value.m_variant;
-        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
-        case QMetaType::UnknownType:
-            result = sqlite3_bind_null(m_statement, at);
-            break;
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            result = sqlite3_bind_int64(m_statement, at, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            result = sqlite3_bind_double(m_statement, at, v.toDouble());
-            break;
-        case QMetaType::QString:
-            bindText(*static_cast<const QString *>(v.constData()));
-            break;
-        case QMetaType::QByteArray:
-            bindBytes(*static_cast<const QByteArray *>(v.constData()));
-            break;
-        case QMetaType::QDateTime: {
-            const QDateTime stamp = v.toDateTime();
-            bindText(stamp.isValid() ? stamp.toString(Qt::ISODateWithMs) : QString());
-            break;
-        }
-        case QMetaType::QTime: {
-            const QTime time = v.toTime();
-            bindText(time.isValid() ? time.toString(QStringLiteral("hh:mm:ss.zzz")) : QString());
-            break;
-        }
-        case QMetaType::QDate: {
-            const QDate date = v.toDate();
-            bindText(date.isValid() ? v.toString() : QString());
-            break;
-        }
-        default:
-            bindText(v.toString());
-            break;
-        }
+    case SqlValue::Kind::Variant:
+        result = bindVariant(m_statement, at, *value.m_variant);
         break;
-    }
     }
     if (result != SQLITE_OK)
         fail(result);

@@ -257,20 +257,25 @@ QString sampleKey(quint64 base, int n)
         + QString::number(base + quint64(n), 36).toUpper().right(10).rightJustified(10, u'0');
 }
 
+// The places copies are kept, from the code table; the basic stacks when it has none.
+QStringList shelfLocations(QSqlDatabase db)
+{
+    QStringList locations;
+    QSqlQuery q
+        = execSql(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
+    while (q.next())
+        locations << q.value(QStringLiteral("MC")).toString();
+    if (locations.isEmpty())
+        locations << QStringLiteral("基本书库");
+    return locations;
+}
+
 // Catalogued titles with copies, accession numbers and shelf numbers under the class
 // numbers, and a new-book register where a tenth of the titles came from and a few
 // delivered books still wait.
 void generateCatalogue(QSqlDatabase db, QRandomGenerator &random, int titles)
 {
-    QStringList locations;
-    {
-        QSqlQuery q
-            = execSql(db, QStringLiteral("SELECT MC FROM TSG_DMB WHERE LB = 'CFD' ORDER BY Mey"));
-        while (q.next())
-            locations << q.value(QStringLiteral("MC")).toString();
-    }
-    if (locations.isEmpty())
-        locations << QStringLiteral("基本书库");
+    const QStringList locations = shelfLocations(db);
     const int barcodeLength = 15;
     const QDate lastDay(2026, 12, 1);
     const quint64 keyBase = 0x1000000000ULL + random.bounded(1 << 20) * 4096ULL;
@@ -343,44 +348,53 @@ void generateCatalogue(QSqlDatabase db, QRandomGenerator &random, int titles)
     }
 }
 
+// A reader and a copy as the generated loans name them.
+struct LoanReader
+{
+    QString card, name, type, department;
+};
+struct LoanCopy
+{
+    QString barcode, title, callNumber, classNumber, publisher;
+    double price;
+};
+
+QList<LoanReader> sampleReaders(QSqlDatabase db)
+{
+    QList<LoanReader> readers;
+    QSqlQuery q = execSql(
+        db, QStringLiteral("SELECT ZJNO, READNAME, READLX, BMNAME FROM TSG_READER ORDER BY Mey"));
+    while (q.next())
+        readers.append({ q.value(QStringLiteral("ZJNO")).toString(),
+            q.value(QStringLiteral("READNAME")).toString(),
+            q.value(QStringLiteral("READLX")).toString(),
+            q.value(QStringLiteral("BMNAME")).toString() });
+    return readers;
+}
+
+// The copies not written off, with their titles.
+QList<LoanCopy> copiesOnShelf(QSqlDatabase db)
+{
+    QList<LoanCopy> copies;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT T.TXMBH, C.TITLE, C.SSH, C.FLH, C.CBZ, C.HDFS FROM TSG_TXM T "
+                       "JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
+                       "WHERE IFNULL(T.ZXNO, '') = '' ORDER BY T.Mey"));
+    while (q.next())
+        copies.append({ q.value(QStringLiteral("TXMBH")).toString(),
+            q.value(QStringLiteral("TITLE")).toString(), q.value(QStringLiteral("SSH")).toString(),
+            q.value(QStringLiteral("FLH")).toString(), q.value(QStringLiteral("CBZ")).toString(),
+            q.value(QStringLiteral("HDFS")).toDouble() });
+    return copies;
+}
+
 // Loan history over the readers and copies already generated: returned loans, some of
 // them late with the fees they left (most paid, a few still owed), and open loans, a
 // third of them overdue, whose copies are marked lent. Five loan rows per copy.
 void generateLoans(QSqlDatabase db, QRandomGenerator &random)
 {
-    struct Reader
-    {
-        QString card, name, type, department;
-    };
-    struct Copy
-    {
-        QString barcode, title, callNumber, classNumber, publisher;
-        double price;
-    };
-    QList<Reader> readers;
-    {
-        QSqlQuery q = execSql(db,
-            QStringLiteral("SELECT ZJNO, READNAME, READLX, BMNAME FROM TSG_READER ORDER BY Mey"));
-        while (q.next())
-            readers.append({ q.value(QStringLiteral("ZJNO")).toString(),
-                q.value(QStringLiteral("READNAME")).toString(),
-                q.value(QStringLiteral("READLX")).toString(),
-                q.value(QStringLiteral("BMNAME")).toString() });
-    }
-    QList<Copy> copies;
-    {
-        QSqlQuery q = execSql(db,
-            QStringLiteral("SELECT T.TXMBH, C.TITLE, C.SSH, C.FLH, C.CBZ, C.HDFS FROM TSG_TXM T "
-                           "JOIN TSG_TSGC C ON C.SJHRK = T.SJHRK "
-                           "WHERE IFNULL(T.ZXNO, '') = '' ORDER BY T.Mey"));
-        while (q.next())
-            copies.append({ q.value(QStringLiteral("TXMBH")).toString(),
-                q.value(QStringLiteral("TITLE")).toString(),
-                q.value(QStringLiteral("SSH")).toString(),
-                q.value(QStringLiteral("FLH")).toString(),
-                q.value(QStringLiteral("CBZ")).toString(),
-                q.value(QStringLiteral("HDFS")).toDouble() });
-    }
+    const QList<LoanReader> readers = sampleReaders(db);
+    const QList<LoanCopy> copies = copiesOnShelf(db);
     if (readers.isEmpty() || copies.isEmpty())
         return;
 
@@ -414,8 +428,8 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
         while (openCopies.contains(c))
             c = (c + 1) % int(copies.size());
         openCopies.insert(c);
-        const Copy &copy = copies.at(c);
-        const Reader &reader = readers.at(i % readers.size());
+        const LoanCopy &copy = copies.at(c);
+        const LoanReader &reader = readers.at(i % readers.size());
         const QDate lentOn = lastDay.addDays(-random.bounded(i % 3 == 0 ? 90 : 25));
         const QDate due = lentOn.addDays(30);
         exec(loan,
@@ -430,8 +444,8 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
     // Returned loans before them.
     const qint64 history = qint64(copies.size()) * 5 - open;
     for (qint64 i = 0; i < history; ++i) {
-        const Copy &copy = copies.at(random.bounded(int(copies.size())));
-        const Reader &reader = readers.at(random.bounded(int(readers.size())));
+        const LoanCopy &copy = copies.at(random.bounded(int(copies.size())));
+        const LoanReader &reader = readers.at(random.bounded(int(readers.size())));
         const QDate lentOn = lastDay.addDays(-120 - random.bounded(3 * 365));
         const QDate due = lentOn.addDays(30);
         const bool late = random.bounded(7) == 0;
@@ -630,38 +644,89 @@ void generatePublishers(QSqlDatabase db)
                 QString::fromUtf8(u[3]), QString::fromUtf8(u[4]) });
 }
 
+struct SamplePeriodical
+{
+    const char *title;
+    const char *responsible;
+    const char *issn;
+    const char *cn;
+    const char *frequency;
+    int issuesPerYear;
+    const char *classNumber;
+    double price;
+};
+const SamplePeriodical kPeriodicals[] = {
+    { "读者", "读者杂志社", "1005-1805", "CN62-1118/Z", "半月刊", 24, "Z228", 5.0 },
+    { "中国图书馆学报", "中国图书馆学会", "1001-8867", "CN11-2746/G2", "双月刊", 6, "G25", 30.0 },
+    { "计算机学报", "中国计算机学会", "0254-4164", "CN11-1826/TP", "月刊", 12, "TP3", 40.0 },
+    { "物理学报", "中国物理学会", "1000-3290", "CN11-1958/O4", "半月刊", 24, "O4", 45.0 },
+    { "历史研究", "中国社会科学院", "0459-1909", "CN11-1213/K", "双月刊", 6, "K0", 38.0 },
+    { "经济研究", "中国社会科学院经济研究所", "0577-9154", "CN11-1081/F", "月刊", 12, "F0", 35.0 },
+    { "人民日报", "人民日报社", "", "CN11-0065", "日报", 365, "D6", 1.2 },
+    { "文史知识", "中华书局", "1002-9869", "CN11-1315/K", "月刊", 12, "K2", 12.0 },
+    { "数学学报", "中国数学会", "0583-1431", "CN11-2038/O1", "双月刊", 6, "O1", 50.0 },
+    { "中华医学杂志", "中华医学会", "0376-2491", "CN11-2137/R", "周刊", 52, "R", 20.0 },
+    { "小说月报", "百花文艺出版社", "1006-1002", "CN12-1031/I", "月刊", 12, "I247", 15.0 },
+    { "城市规划", "中国城市规划学会", "1002-1329", "CN11-2378/TU", "季刊", 4, "TU98", 60.0 },
+};
+
+// The statements that write the sample periodicals, prepared once.
+struct PeriodicalInserts
+{
+    explicit PeriodicalInserts(QSqlDatabase db);
+    QSqlQuery order, arrival, issue, catalogued, preCatalogued, volume;
+};
+
+PeriodicalInserts::PeriodicalInserts(QSqlDatabase db)
+{
+    order = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_QKZD (CGSJH, TITLE, ISSN, CN, YFDH, QKLX, ZRZ, ZPYZ, DGDJ, DGZJ, "
+            "DJCS, YDRQ, QZDQ, CGFS, BJB, FLH, ZKBJ) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, 'chi', ?, ?, ?, ?, ?, '邮局订购', ?, ?, ?)"));
+    arrival = prepare(db,
+        QStringLiteral(
+            "INSERT INTO TSG_QKDL (DJSJH, CGSJH, DGYEAR, TITLE, ISSN, CN, YFDH, QKLX, ZRZ, "
+            "ZPYZ, BJB, DGDJ, DGZJ, FLH, YDRQ, ZKBJ) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'chi', ?, ?, ?, ?, ?, 0)"));
+    issue = prepare(db,
+        QStringLiteral("INSERT INTO TSG_QKFQ (FQSJH, DJSJH, ZQH, QH, JH, CBSJ, FBS, DGDJ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString described = QStringLiteral(
+        "(RKSJH, SKH, TITLE, ZRZ, CN, ISSN, YFDH, QKLX, FLH, PJH, HDCS, BMRQ, XGSJ, CGSJH, BJB, "
+        "DGYEAR%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)");
+    catalogued = prepare(
+        db, QStringLiteral("INSERT INTO TSG_QKBM ") + described.arg(QString(), QString()));
+    preCatalogued = prepare(db,
+        QStringLiteral("INSERT INTO TSG_QKYB ")
+            + described.arg(QStringLiteral(", XKZR"), QStringLiteral(", ?")));
+    volume = prepare(db,
+        QStringLiteral("INSERT INTO TSG_QKBIND (BINDBH, RKSJH, HDXH, NF, JH, QH, QQH, DGDJ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+}
+
+// The bound volumes of a catalogued periodical's earlier years, half a year's issues each.
+void addBoundVolumes(QSqlQuery &volume, QRandomGenerator &random, const QString &titleKey,
+    const SamplePeriodical &p, int year, int volumes, qint64 &volumeNumber)
+{
+    const qint64 priceFen = qRound64(p.price * 100);
+    for (int v = 1; v <= volumes; ++v) {
+        const int boundYear = year - volumes + v - 1;
+        const int perVolume = qMax(1, p.issuesPerYear / 2);
+        exec(volume,
+            { QString::number(++volumeNumber).rightJustified(15, u'0'), titleKey, v,
+                QString::number(boundYear), QString::number(boundYear - 1990),
+                QStringLiteral("1-%1").arg(perVolume),
+                random.bounded(6) == 0 ? QVariant(QStringLiteral("3")) : QVariant(),
+                double(priceFen * perVolume) / 100.0 });
+    }
+}
+
 // Periodicals: subscriptions of this year, most of them transferred into the arrival
 // register with the issues received so far; two thirds of the titles catalogued (many
 // through the pre-catalogue) with the bound volumes of earlier years.
 void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
 {
-    struct SamplePeriodical
-    {
-        const char *title;
-        const char *responsible;
-        const char *issn;
-        const char *cn;
-        const char *frequency;
-        int issuesPerYear;
-        const char *classNumber;
-        double price;
-    };
-    static const SamplePeriodical kPeriodicals[] = {
-        { "读者", "读者杂志社", "1005-1805", "CN62-1118/Z", "半月刊", 24, "Z228", 5.0 },
-        { "中国图书馆学报", "中国图书馆学会", "1001-8867", "CN11-2746/G2", "双月刊", 6, "G25",
-            30.0 },
-        { "计算机学报", "中国计算机学会", "0254-4164", "CN11-1826/TP", "月刊", 12, "TP3", 40.0 },
-        { "物理学报", "中国物理学会", "1000-3290", "CN11-1958/O4", "半月刊", 24, "O4", 45.0 },
-        { "历史研究", "中国社会科学院", "0459-1909", "CN11-1213/K", "双月刊", 6, "K0", 38.0 },
-        { "经济研究", "中国社会科学院经济研究所", "0577-9154", "CN11-1081/F", "月刊", 12, "F0",
-            35.0 },
-        { "人民日报", "人民日报社", "", "CN11-0065", "日报", 365, "D6", 1.2 },
-        { "文史知识", "中华书局", "1002-9869", "CN11-1315/K", "月刊", 12, "K2", 12.0 },
-        { "数学学报", "中国数学会", "0583-1431", "CN11-2038/O1", "双月刊", 6, "O1", 50.0 },
-        { "中华医学杂志", "中华医学会", "0376-2491", "CN11-2137/R", "周刊", 52, "R", 20.0 },
-        { "小说月报", "百花文艺出版社", "1006-1002", "CN12-1031/I", "月刊", 12, "I247", 15.0 },
-        { "城市规划", "中国城市规划学会", "1002-1329", "CN11-2378/TU", "季刊", 4, "TU98", 60.0 },
-    };
     const int count = qMax(5, titles / 20);
     const int year = 2026;
     const quint64 keyBase = 0x2000000000ULL + random.bounded(1 << 20) * 4096ULL;
@@ -671,30 +736,7 @@ void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
             .right(10)
             .rightJustified(10, u'0');
     };
-    QSqlQuery order = prepare(db,
-        QStringLiteral(
-            "INSERT INTO TSG_QKZD (CGSJH, TITLE, ISSN, CN, YFDH, QKLX, ZRZ, ZPYZ, DGDJ, DGZJ, "
-            "DJCS, YDRQ, QZDQ, CGFS, BJB, FLH, ZKBJ) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, 'chi', ?, ?, ?, ?, ?, '邮局订购', ?, ?, ?)"));
-    QSqlQuery arrival = prepare(db,
-        QStringLiteral(
-            "INSERT INTO TSG_QKDL (DJSJH, CGSJH, DGYEAR, TITLE, ISSN, CN, YFDH, QKLX, ZRZ, "
-            "ZPYZ, BJB, DGDJ, DGZJ, FLH, YDRQ, ZKBJ) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'chi', ?, ?, ?, ?, ?, 0)"));
-    QSqlQuery issue = prepare(db,
-        QStringLiteral("INSERT INTO TSG_QKFQ (FQSJH, DJSJH, ZQH, QH, JH, CBSJ, FBS, DGDJ) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    const QString described = QStringLiteral(
-        "(RKSJH, SKH, TITLE, ZRZ, CN, ISSN, YFDH, QKLX, FLH, PJH, HDCS, BMRQ, XGSJ, CGSJH, BJB, "
-        "DGYEAR%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2)");
-    QSqlQuery catalogued = prepare(
-        db, QStringLiteral("INSERT INTO TSG_QKBM ") + described.arg(QString(), QString()));
-    QSqlQuery preCatalogued = prepare(db,
-        QStringLiteral("INSERT INTO TSG_QKYB ")
-            + described.arg(QStringLiteral(", XKZR"), QStringLiteral(", ?")));
-    QSqlQuery volume = prepare(db,
-        QStringLiteral("INSERT INTO TSG_QKBIND (BINDBH, RKSJH, HDXH, NF, JH, QH, QQH, DGDJ) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    PeriodicalInserts insert(db);
     QHash<QString, int> shelfNumbers;
     qint64 volumeNumber = 900000000000000;
     for (int i = 0; i < count; ++i) {
@@ -712,7 +754,7 @@ void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
         const QString postal
             = QStringLiteral("%1-%2").arg(2 + random.bounded(80)).arg(10 + random.bounded(900));
         const QString office = QString::fromUtf8(p.responsible) + QStringLiteral("编辑部");
-        exec(order,
+        exec(insert.order,
             { orderKey, title, textValue(QString::fromUtf8(p.issn)), QString::fromUtf8(p.cn),
                 postal, QString::fromUtf8(p.frequency), QString::fromUtf8(p.responsible), p.price,
                 annual, 1 + random.bounded(3), ordered.toString(Qt::ISODate),
@@ -721,7 +763,7 @@ void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
         if (!transferred)
             continue;
         const QString arrivalKey = QStringLiteral("DL") + key(1, i);
-        exec(arrival,
+        exec(insert.arrival,
             { arrivalKey, orderKey, year, title, textValue(QString::fromUtf8(p.issn)),
                 QString::fromUtf8(p.cn), postal, QString::fromUtf8(p.frequency),
                 QString::fromUtf8(p.responsible), office, p.price, annual,
@@ -732,7 +774,7 @@ void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
             if (random.bounded(15) == 0)
                 continue;
             const QDate published = QDate(year, 1, 1).addDays((n - 1) * 365 / p.issuesPerYear);
-            exec(issue,
+            exec(insert.issue,
                 { key(2, i * 400 + n), arrivalKey,
                     QString::number((year - 1990) * p.issuesPerYear + n), QString::number(n),
                     QString::number(year - 1990), published.toString(Qt::ISODate),
@@ -753,18 +795,9 @@ void generatePeriodicals(QSqlDatabase db, QRandomGenerator &random, int titles)
             year };
         // Most titles went through the pre-catalogue under the same key.
         if (random.bounded(3) != 0)
-            exec(preCatalogued, row + QVariantList { 1 });
-        exec(catalogued, row);
-        for (int v = 1; v <= volumes; ++v) {
-            const int boundYear = year - volumes + v - 1;
-            const int perVolume = qMax(1, p.issuesPerYear / 2);
-            exec(volume,
-                { QString::number(++volumeNumber).rightJustified(15, u'0'), titleKey, v,
-                    QString::number(boundYear), QString::number(boundYear - 1990),
-                    QStringLiteral("1-%1").arg(perVolume),
-                    random.bounded(6) == 0 ? QVariant(QStringLiteral("3")) : QVariant(),
-                    double(priceFen * perVolume) / 100.0 });
-        }
+            exec(insert.preCatalogued, row + QVariantList { 1 });
+        exec(insert.catalogued, row);
+        addBoundVolumes(insert.volume, random, titleKey, p, year, volumes, volumeNumber);
     }
 }
 

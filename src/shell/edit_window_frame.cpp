@@ -118,8 +118,6 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     onAction(SpeedButtonedit, &QToolButton::clicked, controller, [c = controller] { c->edit(); });
     onAction(Buttonyes, &QPushButton::clicked, controller, [c = controller] { c->post(); });
     onAction(Buttonno, &QPushButton::clicked, controller, [c = controller] { c->cancel(); });
-    onAction(SpeedButtonHelp, &QToolButton::clicked, window, [window] { window->showHelp(); });
-    onAction(SpeedButtonClose, &QToolButton::clicked, window, &FeatureWindow::closeWindow);
 }
 
 void EditWindowFrame::addToolButtons(const Options &options)
@@ -137,8 +135,14 @@ void EditWindowFrame::addToolButtons(const Options &options)
         SpeedButtoncx = button("查询", QStyle::SP_FileDialogInfoView, "SpeedButtoncx");
     if (options.print)
         SpeedButtonPrint = button("打印", QStyle::SP_FileDialogContentsView, "SpeedButtonPrint");
-    SpeedButtonHelp = button("帮助", QStyle::SP_DialogHelpButton, "SpeedButtonHelp");
-    SpeedButtonClose = button("退出", QStyle::SP_DialogCloseButton, "SpeedButtonClose");
+    FeatureWindow *window = m_window;
+    SpeedButtonHelp = tools->addCommand(
+        QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), window,
+        [window] { window->showHelp(); },
+        window->style()->standardIcon(QStyle::SP_DialogHelpButton));
+    SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
+        window, &FeatureWindow::closeWindow,
+        window->style()->standardIcon(QStyle::SP_DialogCloseButton));
     tools->LayoutToolPanel(false);
 }
 

@@ -27,47 +27,9 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     setObjectName(QStringLiteral("Formtsgdl"));
     setWindowTitle(QStringLiteral("图书馆管理系统登录"));
 
-    auto *banner = new QLabel(QStringLiteral("图书馆管理信息系统"), this);
-    QFont bannerFont = banner->font();
-    bannerFont.setPointSize(bannerFont.pointSize() + 6);
-    bannerFont.setBold(true);
-    banner->setFont(bannerFont);
-    banner->setAlignment(Qt::AlignCenter);
-    // Through the palette and the label's margin, not a style sheet: the first style
-    // sheet of a run costs the start a style of its own before the window can map.
-    QPalette bannerPalette = banner->palette();
-    bannerPalette.setColor(QPalette::WindowText, QColor(0x1d, 0x4e, 0x89));
-    banner->setPalette(bannerPalette);
-    banner->setMargin(10);
-
-    ComboBoxyh = new QComboBox(this);
-    ComboBoxyh->setObjectName(QStringLiteral("ComboBoxyh"));
-    ComboBoxyh->setMinimumWidth(220);
-    Editkl = new QLineEdit(this);
-    Editkl->setObjectName(QStringLiteral("Editkl"));
-    Editkl->setEchoMode(QLineEdit::Password);
-    Editkl->setMaxLength(6);
-    editDate = new QDateEdit(this);
-    editDate->setObjectName(QStringLiteral("editDate"));
-    editDate->setCalendarPopup(true);
-    editDate->setDisplayFormat(kDateFormat);
-
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("用户名："), ComboBoxyh);
-    form->addRow(QStringLiteral("口  令："), Editkl);
-    form->addRow(QStringLiteral("日  期："), editDate);
-
-    BitBtnok = new QPushButton(QStringLiteral("确认"), this);
-    BitBtnok->setObjectName(QStringLiteral("BitBtnok"));
-    BitBtnfq = new QPushButton(QStringLiteral("放弃"), this);
-    BitBtnfq->setObjectName(QStringLiteral("BitBtnfq"));
-    BitBtnok->setAutoDefault(false);
-    BitBtnfq->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtnok);
-    buttons->addWidget(BitBtnfq);
-
+    QLabel *banner = makeBanner();
+    QFormLayout *form = makeFields();
+    QHBoxLayout *buttons = makeButtons();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(banner);
     layout->addLayout(form);
@@ -86,24 +48,82 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     });
 
     m_preparation = PrepareLogin(m_state, m_data, programDir);
-    if (!m_preparation.operators.isEmpty()) {
-        for (const OperatorEntry &op : m_preparation.operators)
-            ComboBoxyh->addItem(op.display());
-        // White boxes through the palette: a style sheet's background on the combo box
-        // reaches its list as well, and paints the highlighted operator white on white.
-        for (QWidget *w : std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate }) {
-            QPalette white = w->palette();
-            white.setColor(QPalette::Base, Qt::white);
-            white.setColor(QPalette::Button, Qt::white);
-            w->setPalette(white);
-            w->setEnabled(true);
-        }
-        Editkl->clear();
-        editDate->setDate(m_state.WorkDate);
-        BitBtnok->setEnabled(true);
-        ComboBoxyh->setCurrentIndex(0);
-        ComboBoxyh->setFocus();
+    offerOperators();
+}
+
+QLabel *TFormtsgdl::makeBanner()
+{
+    auto *banner = new QLabel(QStringLiteral("图书馆管理信息系统"), this);
+    QFont bannerFont = banner->font();
+    bannerFont.setPointSize(bannerFont.pointSize() + 6);
+    bannerFont.setBold(true);
+    banner->setFont(bannerFont);
+    banner->setAlignment(Qt::AlignCenter);
+    // Through the palette and the label's margin, not a style sheet: the first style
+    // sheet of a run costs the start a style of its own before the window can map.
+    QPalette bannerPalette = banner->palette();
+    bannerPalette.setColor(QPalette::WindowText, QColor(0x1d, 0x4e, 0x89));
+    banner->setPalette(bannerPalette);
+    banner->setMargin(10);
+    return banner;
+}
+
+QFormLayout *TFormtsgdl::makeFields()
+{
+    ComboBoxyh = new QComboBox(this);
+    ComboBoxyh->setObjectName(QStringLiteral("ComboBoxyh"));
+    ComboBoxyh->setMinimumWidth(220);
+    Editkl = new QLineEdit(this);
+    Editkl->setObjectName(QStringLiteral("Editkl"));
+    Editkl->setEchoMode(QLineEdit::Password);
+    Editkl->setMaxLength(6);
+    editDate = new QDateEdit(this);
+    editDate->setObjectName(QStringLiteral("editDate"));
+    editDate->setCalendarPopup(true);
+    editDate->setDisplayFormat(kDateFormat);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("用户名："), ComboBoxyh);
+    form->addRow(QStringLiteral("口  令："), Editkl);
+    form->addRow(QStringLiteral("日  期："), editDate);
+    return form;
+}
+
+QHBoxLayout *TFormtsgdl::makeButtons()
+{
+    BitBtnok = new QPushButton(QStringLiteral("确认"), this);
+    BitBtnok->setObjectName(QStringLiteral("BitBtnok"));
+    BitBtnfq = new QPushButton(QStringLiteral("放弃"), this);
+    BitBtnfq->setObjectName(QStringLiteral("BitBtnfq"));
+    BitBtnok->setAutoDefault(false);
+    BitBtnfq->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnok);
+    buttons->addWidget(BitBtnfq);
+    return buttons;
+}
+
+void TFormtsgdl::offerOperators()
+{
+    if (m_preparation.operators.isEmpty())
+        return;
+    for (const OperatorEntry &op : m_preparation.operators)
+        ComboBoxyh->addItem(op.display());
+    // White boxes through the palette: a style sheet's background on the combo box
+    // reaches its list as well, and paints the highlighted operator white on white.
+    for (QWidget *w : std::initializer_list<QWidget *> { ComboBoxyh, Editkl, editDate }) {
+        QPalette white = w->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        white.setColor(QPalette::Button, Qt::white);
+        w->setPalette(white);
+        w->setEnabled(true);
     }
+    Editkl->clear();
+    editDate->setDate(m_state.WorkDate);
+    BitBtnok->setEnabled(true);
+    ComboBoxyh->setCurrentIndex(0);
+    ComboBoxyh->setFocus();
 }
 
 void TFormtsgdl::okClicked()

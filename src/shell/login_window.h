@@ -6,6 +6,9 @@
 
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +39,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *makeBanner();
+    QFormLayout *makeFields();
+    QHBoxLayout *makeButtons();
+    // Fills the operator list and opens the fields once there are operators to log in.
+    void offerOperators();
     void okClicked();
 
     AppState &m_state;
