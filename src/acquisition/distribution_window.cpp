@@ -86,17 +86,17 @@ void TFormtsgtsff::buildControls()
 
     Panel1 = new OrderFieldsPanel(
         {
-            { .label = QStringLiteral("正题名"), .field = "TITLE" },
-            { .label = QStringLiteral("总括登记号"), .field = "ZDH" },
-            { .label = QStringLiteral("单价"), .field = "YDJG" },
-            { .label = QStringLiteral("数量"), .field = "FBS" },
-            { .label = QStringLiteral("金额"), .field = "JINE" },
-            { .label = QStringLiteral("购发单位"), .field = "GMDW", .picker = true },
-            { .label = QStringLiteral("支票号"), .field = "ZPBH" },
-            { .label = QStringLiteral("地址"), .field = "ADDR" },
-            { .label = QStringLiteral("邮编"), .field = "ZIP" },
-            { .label = QStringLiteral("收件人"), .field = "SJR" },
-            { .label = QStringLiteral("记帐日期"), .field = "JZRQ" },
+            { .caption = "正题名", .field = "TITLE" },
+            { .caption = "总括登记号", .field = "ZDH" },
+            { .caption = "单价", .field = "YDJG" },
+            { .caption = "数量", .field = "FBS" },
+            { .caption = "金额", .field = "JINE" },
+            { .caption = "购发单位", .field = "GMDW", .withPicker = true },
+            { .caption = "支票号", .field = "ZPBH" },
+            { .caption = "地址", .field = "ADDR" },
+            { .caption = "邮编", .field = "ZIP" },
+            { .caption = "收件人", .field = "SJR" },
+            { .caption = "记帐日期", .field = "JZRQ" },
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));

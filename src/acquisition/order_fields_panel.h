@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "shell/field_panel.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -17,30 +18,17 @@ namespace lectora {
 
 class BrowseEditController;
 
-// One edit field of an order panel.
-struct OrderFieldSpec
-{
-    QString label;
-    QString field;
-    bool upperCase = false;
-    int maxLength = 0; // characters, beyond the dictionary's bytes
-    bool picker = false; // a "..." button beside it
-};
-
 // The edit panel of an order, shared by the ordering and acceptance windows: labelled
 // fields in `columns` columns, bound to the controller, enabled only while editing.
 class OrderFieldsPanel : public QWidget
 {
     Q_OBJECT
 public:
-    OrderFieldsPanel(const QList<OrderFieldSpec> &fields, int columns,
-        BrowseEditController *controller, QWidget *parent = nullptr);
+    OrderFieldsPanel(const QList<PanelField> &fields, int columns, BrowseEditController *controller,
+        QWidget *parent = nullptr);
 
-    QLineEdit *edit(const QString &field) const { return m_edits.value(field.toUpper()); }
-    QToolButton *pickerButton(const QString &field) const
-    {
-        return m_pickers.value(field.toUpper());
-    }
+    QLineEdit *edit(const QString &field) const { return m_fields.edit(field); }
+    QToolButton *pickerButton(const QString &field) const { return m_fields.pickerButton(field); }
     // Puts the focus on the field's editor.
     void focusField(const QString &field) const;
 
@@ -62,9 +50,8 @@ private:
 
     BrowseEditController *m_controller;
     QGridLayout *m_grid;
+    FieldPanel m_fields;
     QComboBox *m_units = nullptr;
-    QHash<QString, QLineEdit *> m_edits;
-    QHash<QString, QToolButton *> m_pickers;
 };
 
 } // namespace lectora

@@ -74,17 +74,17 @@ void Tformtsgcgjz::buildControls()
 
     Panel1 = new OrderFieldsPanel(
         {
-            { .label = QStringLiteral("入档日期"), .field = "JZDATE" },
-            { .label = QStringLiteral("票据号"), .field = "FPNO" },
-            { .label = QStringLiteral("发行者"), .field = "LYSOURCE" },
-            { .label = QStringLiteral("图书册数"), .field = "FBS" },
-            { .label = QStringLiteral("金额"), .field = "CGJE" },
-            { .label = QStringLiteral("总括登记号"), .field = "ZKDJNO", .upperCase = true },
-            { .label = QStringLiteral("备注"), .field = "JZMEMO" },
-            { .label = QStringLiteral("相关票据号"), .field = "ZPH" },
-            { .label = QStringLiteral("付款方式"), .field = "FKFS", .picker = true },
-            { .label = QStringLiteral("种数"), .field = "QKCS" },
-            { .label = QStringLiteral("票据日期"), .field = "PJRQ" },
+            { .caption = "入档日期", .field = "JZDATE" },
+            { .caption = "票据号", .field = "FPNO" },
+            { .caption = "发行者", .field = "LYSOURCE" },
+            { .caption = "图书册数", .field = "FBS" },
+            { .caption = "金额", .field = "CGJE" },
+            { .caption = "总括登记号", .field = "ZKDJNO", .upperCase = true },
+            { .caption = "备注", .field = "JZMEMO" },
+            { .caption = "相关票据号", .field = "ZPH" },
+            { .caption = "付款方式", .field = "FKFS", .withPicker = true },
+            { .caption = "种数", .field = "QKCS" },
+            { .caption = "票据日期", .field = "PJRQ" },
         },
         2, c, frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));

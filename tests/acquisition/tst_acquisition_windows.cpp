@@ -13,8 +13,11 @@
 
 #include "test_tree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -128,6 +131,44 @@ private slots:
     // 打印 serves the register tab only, and the registration list it opens ends at the
     // register row shown there; copies arrived that are no whole number are refused as
     // such, the typing kept.
+    // The order's fields run down two columns in the listed order, which is also the Tab
+    // order; captions name their fields; ISBN takes capitals and 13 characters at most.
+    void orderFieldsRunDownTwoColumns()
+    {
+        TFormtsgtszd ordering(m_tree->state(), db());
+        ordering.show();
+        QGridLayout *grid = ordering.Panel1->grid();
+        auto editorAt = [grid](int row, int column) {
+            QLayoutItem *item = grid->itemAtPosition(row, column);
+            return item ? item->widget() : nullptr;
+        };
+        QCOMPARE(editorAt(0, 1), ordering.Panel1->edit("TITLE"));
+        QCOMPARE(editorAt(9, 1), ordering.Panel1->edit("YDJG"));
+        QCOMPARE(editorAt(0, 3), ordering.Panel1->edit("FBS"));
+        QCOMPARE(editorAt(9, 3), ordering.Panel1->edit("ZDRY"));
+        QCOMPARE(editorAt(10, 1), ordering.Panel1->unitList());
+        auto *caption = qobject_cast<QLabel *>(editorAt(3, 0));
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), "ISBN号");
+        QCOMPARE(caption->buddy(), ordering.Panel1->edit("ISBN"));
+        QToolButton *picker = ordering.Panel1->pickerButton("CBS");
+        QVERIFY(picker);
+        QCOMPARE(picker->objectName(), "SpeedButtonCBS");
+        QCOMPARE(picker->parentWidget(), editorAt(4, 1));
+        QVERIFY(!ordering.Panel1->pickerButton("CBD"));
+
+        ordering.frame.SpeedButtonadd->click();
+        QVERIFY(QTest::qWaitForWindowActive(&ordering));
+        ordering.Panel1->edit("TITLE")->setFocus();
+        QTest::keyClick(ordering.Panel1->edit("TITLE"), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ordering.Panel1->edit("FTITLE"));
+        QLineEdit *isbn = ordering.Panel1->edit("ISBN");
+        isbn->setFocus();
+        isbn->clear();
+        QTest::keyClicks(isbn, "7-121-1234x-abcdef");
+        QCOMPARE(isbn->text(), "7-121-1234X-A");
+    }
+
     void acceptance_data()
     {
         QTest::addColumn<bool>("registerTab");
