@@ -86,7 +86,19 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     setLogsActivity(false);
     toolPanel()->hide();
 
-    Panelsysdate = new QLabel(dateText(today), this);
+    buildYearMonthBar();
+    buildCalendarGrid();
+    buildButtons();
+    wireCommands();
+
+    showMonth(today.year(), today.month());
+    adjustSize();
+}
+
+// The system date, the year with its up and down arrows, and the month.
+void TFormtsgkgrl::buildYearMonthBar()
+{
+    Panelsysdate = new QLabel(dateText(m_today), this);
     Panelsysdate->setObjectName(QStringLiteral("Panelsysdate"));
     Panelsysdate->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panelsysdate->setStyleSheet(QStringLiteral("color: red; padding: 1px 6px;"));
@@ -128,7 +140,11 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     top->addWidget(ComboBoxMonth);
     top->addStretch();
     body()->addLayout(top);
+}
 
+// A fixed seven-by-six grid of days, Sunday first, sized to fit without scroll bars.
+void TFormtsgkgrl::buildCalendarGrid()
+{
     StringGridCalendar = new QTableWidget(6, 7, this);
     StringGridCalendar->setObjectName(QStringLiteral("StringGridCalendar"));
     StringGridCalendar->setHorizontalHeaderLabels({ QStringLiteral("  日"), QStringLiteral("  一"),
@@ -149,7 +165,10 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     StringGridCalendar->setFixedSize(7 * 45 + 2 * StringGridCalendar->frameWidth(),
         20 + 6 * 20 + 2 * StringGridCalendar->frameWidth());
     body()->addWidget(StringGridCalendar, 0, Qt::AlignHCenter);
+}
 
+void TFormtsgkgrl::buildButtons()
+{
     BitBtnOk = new QPushButton(QStringLiteral("确认"), this);
     BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
     BitBtnClose = new QPushButton(QStringLiteral("关闭"), this);
@@ -159,7 +178,10 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     buttons->addWidget(BitBtnOk);
     buttons->addWidget(BitBtnClose);
     body()->addLayout(buttons);
+}
 
+void TFormtsgkgrl::wireCommands()
+{
     onAction(ComboBoxMonth, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_updating && index >= 0)
             showMonth(m_year, index + 1);
@@ -169,9 +191,6 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     onAction(UpDownYearDown, &QToolButton::clicked, this, [this] { stepYear(-1); });
     onAction(BitBtnOk, &QPushButton::clicked, this, &TFormtsgkgrl::confirm);
     onAction(BitBtnClose, &QPushButton::clicked, this, &FeatureWindow::closeWindow);
-
-    showMonth(today.year(), today.month());
-    adjustSize();
 }
 
 void TFormtsgkgrl::showMonth(int year, int month)

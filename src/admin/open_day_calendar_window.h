@@ -41,6 +41,10 @@ public:
     void confirm();
 
 private:
+    void buildYearMonthBar();
+    void buildCalendarGrid();
+    void buildButtons();
+    void wireCommands();
     void fillGrid(const QStringList &cells);
     void yearEdited(const QString &text);
     void stepYear(int delta);

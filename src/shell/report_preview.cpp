@@ -117,32 +117,71 @@ TFormPupreview::TFormPupreview(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(buildToolBar());
+    layout->addWidget(buildPageView(), 1);
 
+    showPage(1);
+}
+
+// The zoom buttons and box, the page steps with the page shown, printing and closing.
+QWidget *TFormPupreview::buildToolBar()
+{
     PanelToolBar = new QWidget(this);
     PanelToolBar->setObjectName(QStringLiteral("PanelToolBar"));
     auto *bar = new QHBoxLayout(PanelToolBar);
     bar->setContentsMargins(4, 2, 4, 2);
-    auto button = [this, bar](const char *name, const QString &hint, QStyle::StandardPixmap icon,
-                      void (TFormPupreview::*slot)()) {
-        auto *b = new QToolButton(PanelToolBar);
-        b->setObjectName(QLatin1String(name));
-        b->setToolTip(hint);
-        b->setText(hint);
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setAutoRaise(true);
-        if (slot)
-            onAction(b, &QToolButton::clicked, this, slot);
-        bar->addWidget(b);
-        return b;
-    };
-    SpeedButtonWidth = button("SpeedButtonWidth", QStringLiteral("满宽"),
+    SpeedButtonWidth = addToolButton(bar, "SpeedButtonWidth", QStringLiteral("满宽"),
         QStyle::SP_ToolBarHorizontalExtensionButton, &TFormPupreview::SpeedButtonWidthClick);
-    SpeedButtonSame = button("SpeedButtonSame", QStringLiteral("100%"),
+    SpeedButtonSame = addToolButton(bar, "SpeedButtonSame", QStringLiteral("100%"),
         QStyle::SP_FileDialogDetailedView, &TFormPupreview::SpeedButtonSameClick);
-    SpeedButtonFit = button("SpeedButtonFit", QStringLiteral("满页"),
+    SpeedButtonFit = addToolButton(bar, "SpeedButtonFit", QStringLiteral("满页"),
         QStyle::SP_FileDialogContentsView, &TFormPupreview::SpeedButtonFitClick);
+    bar->addWidget(buildZoomBox());
 
+    SpeedButtonFirst = addToolButton(bar, "SpeedButtonFirst", QStringLiteral("第一页"),
+        QStyle::SP_MediaSkipBackward, &TFormPupreview::SpeedButtonFirstClick);
+    SpeedButtonPrior = addToolButton(bar, "SpeedButtonPrior", QStringLiteral("上一页"),
+        QStyle::SP_MediaSeekBackward, &TFormPupreview::SpeedButtonPriorClick);
+    SpeedButtonNext = addToolButton(bar, "SpeedButtonNext", QStringLiteral("下一页"),
+        QStyle::SP_MediaSeekForward, &TFormPupreview::SpeedButtonNextClick);
+    SpeedButtonLast = addToolButton(bar, "SpeedButtonLast", QStringLiteral("最后一页"),
+        QStyle::SP_MediaSkipForward, &TFormPupreview::SpeedButtonLastClick);
+
+    PanelPage = new QLabel(QStringLiteral("第页（共页）"), PanelToolBar);
+    PanelPage->setObjectName(QStringLiteral("PanelPage"));
+    PanelPage->setFrameShape(QFrame::StyledPanel);
+    PanelPage->setAlignment(Qt::AlignCenter);
+    PanelPage->setMinimumWidth(150);
+    bar->addWidget(PanelPage);
+
+    SpeedButtonPrint = addToolButton(bar, "SpeedButtonPrint", QStringLiteral("打印"),
+        QStyle::SP_DialogSaveButton, &TFormPupreview::SpeedButtonPrintClick);
+    SpeedButtonClose = addToolButton(
+        bar, "SpeedButtonClose", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton, nullptr);
+    onAction(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
+    bar->addStretch(1);
+    return PanelToolBar;
+}
+
+// A flat button with its icon and caption on the tool bar; clicking it runs the slot given.
+QToolButton *TFormPupreview::addToolButton(QHBoxLayout *bar, const char *name, const QString &hint,
+    QStyle::StandardPixmap icon, void (TFormPupreview::*slot)())
+{
+    auto *b = new QToolButton(PanelToolBar);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setText(hint);
+    b->setIcon(style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    if (slot)
+        onAction(b, &QToolButton::clicked, this, slot);
+    bar->addWidget(b);
+    return b;
+}
+
+QWidget *TFormPupreview::buildZoomBox()
+{
     auto *zoomPanel = new QWidget(PanelToolBar);
     auto *zoomLayout = new QHBoxLayout(zoomPanel);
     zoomLayout->setContentsMargins(8, 0, 8, 0);
@@ -154,42 +193,19 @@ TFormPupreview::TFormPupreview(QWidget *parent)
     SpinEdit2->setValue(100);
     zoomLayout->addWidget(SpinEdit2);
     zoomLayout->addWidget(new QLabel(QStringLiteral("%"), zoomPanel));
-    bar->addWidget(zoomPanel);
     onAction(SpinEdit2, &QSpinBox::valueChanged, this, &TFormPupreview::applyZoom);
+    return zoomPanel;
+}
 
-    SpeedButtonFirst = button("SpeedButtonFirst", QStringLiteral("第一页"),
-        QStyle::SP_MediaSkipBackward, &TFormPupreview::SpeedButtonFirstClick);
-    SpeedButtonPrior = button("SpeedButtonPrior", QStringLiteral("上一页"),
-        QStyle::SP_MediaSeekBackward, &TFormPupreview::SpeedButtonPriorClick);
-    SpeedButtonNext = button("SpeedButtonNext", QStringLiteral("下一页"),
-        QStyle::SP_MediaSeekForward, &TFormPupreview::SpeedButtonNextClick);
-    SpeedButtonLast = button("SpeedButtonLast", QStringLiteral("最后一页"),
-        QStyle::SP_MediaSkipForward, &TFormPupreview::SpeedButtonLastClick);
-
-    PanelPage = new QLabel(QStringLiteral("第页（共页）"), PanelToolBar);
-    PanelPage->setObjectName(QStringLiteral("PanelPage"));
-    PanelPage->setFrameShape(QFrame::StyledPanel);
-    PanelPage->setAlignment(Qt::AlignCenter);
-    PanelPage->setMinimumWidth(150);
-    bar->addWidget(PanelPage);
-
-    SpeedButtonPrint = button("SpeedButtonPrint", QStringLiteral("打印"),
-        QStyle::SP_DialogSaveButton, &TFormPupreview::SpeedButtonPrintClick);
-    SpeedButtonClose
-        = button("SpeedButtonClose", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton, nullptr);
-    onAction(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
-    bar->addStretch(1);
-    layout->addWidget(PanelToolBar);
-
+QWidget *TFormPupreview::buildPageView()
+{
     QRPreview1 = new QScrollArea(this);
     QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
     QRPreview1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QRPreview1->setBackgroundRole(QPalette::Dark);
     m_view = new PreviewPageView(QRPreview1);
     QRPreview1->setWidget(m_view);
-    layout->addWidget(QRPreview1, 1);
-
-    showPage(1);
+    return QRPreview1;
 }
 
 void TFormPupreview::setDocument(const report::Document &document)

@@ -5,8 +5,10 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QStyle>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -69,6 +71,11 @@ public:
     QScrollArea *QRPreview1 = nullptr;
 
 private:
+    QWidget *buildToolBar();
+    QWidget *buildZoomBox();
+    QWidget *buildPageView();
+    QToolButton *addToolButton(QHBoxLayout *bar, const char *name, const QString &hint,
+        QStyle::StandardPixmap icon, void (TFormPupreview::*slot)());
     void showPage(int page);
     void applyZoom(int zoom);
     QSize viewportSize() const;

@@ -129,6 +129,65 @@ QList<StatResultRow> readerLoanRows(
     return rows;
 }
 
+namespace {
+
+// The tree: the grouping, and under it every group of the last count that has a name.
+QList<StatTreeNode> readerLoanTree(
+    QSqlDatabase db, const QStringList &chosen, const std::optional<StatPeriod> &period)
+{
+    QList<StatTreeNode> nodes;
+    if (!period)
+        return nodes;
+    StatTreeNode root { chosenGrouping(chosen), {} };
+    const LoanFilter filter = loanFilter(*period, chosenClass(chosen));
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT t.%1 AS GRP FROM TSG_TSLT t WHERE %2 GROUP BY t.%1")
+            .arg(groupField(chosenGrouping(chosen)), filter.sql),
+        filter.values);
+    while (q.next())
+        if (!q.value("GRP").toString().isEmpty())
+            root.children << q.value("GRP").toString();
+    return nodes << root;
+}
+
+// The loans of one group (all of them for the tree's root), with their books.
+BuiltStatement readerLoanClassRows(
+    const QStringList &chosen, const QString &group, const std::optional<StatPeriod> &period)
+{
+    LoanFilter filter = loanFilter(*period, chosenClass(chosen));
+    if (!group.isNull()) {
+        filter.sql += QStringLiteral(" AND t.%1 = ?").arg(groupField(chosenGrouping(chosen)));
+        filter.values << group;
+    }
+    return BuiltStatement {
+        QStringLiteral("SELECT t.ZJNO AS ZJNO, t.READNAME AS READNAME, b.TITLE AS TITLE, "
+                       "b.DYZRZ AS DYZRZ, t.SSH AS SSH, t.JSDATE AS JSDATE, "
+                       "t.HSDATE AS HSDATE, t.TXMBH AS TXMBH, t.HSBJ AS HSBJ, b.CBZ AS CBZ, "
+                       "b.CBD AS CBD FROM TSG_TSLT t "
+                       "JOIN TSG_TXM x ON x.TXMBH = t.TXMBH "
+                       "JOIN TSG_TSGC b ON b.SJHRK = x.SJHRK WHERE %1 ORDER BY t.JSDATE")
+            .arg(filter.sql),
+        filter.values
+    };
+}
+
+QList<GridColumn> readerLoanListColumns()
+{
+    return { { QStringLiteral("ZJNO"), QStringLiteral("借书证号"), 90 },
+        { QStringLiteral("READNAME"), QStringLiteral("姓名"), 80 },
+        { QStringLiteral("TITLE"), QStringLiteral("正题名"), 200 },
+        { QStringLiteral("DYZRZ"), QStringLiteral("第一责任者"), 100 },
+        { QStringLiteral("SSH"), QStringLiteral("索书号"), 90 },
+        { QStringLiteral("JSDATE"), QStringLiteral("借书日期"), 90 },
+        { QStringLiteral("HSDATE"), QStringLiteral("还书日期"), 90 },
+        { QStringLiteral("TXMBH"), QStringLiteral("条形码"), 90 },
+        { QStringLiteral("HSBJ"), QStringLiteral("还书标记"), 70 },
+        { QStringLiteral("CBZ"), QStringLiteral("出版者"), 100 },
+        { QStringLiteral("CBD"), QStringLiteral("出版地"), 80 } };
+}
+
+} // namespace
+
 StatFrameConfig readerLoanStatisticsConfig()
 {
     StatFrameConfig c;
@@ -154,54 +213,17 @@ StatFrameConfig readerLoanStatisticsConfig()
         { QStringLiteral("N2"), QStringLiteral("净流量"), QStringLiteral(",0") },
         { QStringLiteral("N3"), QStringLiteral("总流量"), QStringLiteral(",0") } };
     c.hasChart = false;
-    // The tree: the grouping, and under it every group of the last count that has a name.
     c.tree = [chosen](QSqlDatabase db, const std::optional<StatPeriod> &period) {
-        QList<StatTreeNode> nodes;
-        if (!period)
-            return nodes;
-        StatTreeNode root { chosenGrouping(*chosen), {} };
-        const LoanFilter filter = loanFilter(*period, chosenClass(*chosen));
-        QSqlQuery q = execSql(db,
-            QStringLiteral("SELECT t.%1 AS GRP FROM TSG_TSLT t WHERE %2 GROUP BY t.%1")
-                .arg(groupField(chosenGrouping(*chosen)), filter.sql),
-            filter.values);
-        while (q.next())
-            if (!q.value("GRP").toString().isEmpty())
-                root.children << q.value("GRP").toString();
-        return nodes << root;
+        return readerLoanTree(db, *chosen, period);
     };
     c.treeAfterRun = true;
     c.nodeKeyWhole = true;
     c.treeRootSelectsAll = true;
     c.classRows = [chosen](const QString &group, const std::optional<StatPeriod> &period) {
-        LoanFilter filter = loanFilter(*period, chosenClass(*chosen));
-        if (!group.isNull()) {
-            filter.sql += QStringLiteral(" AND t.%1 = ?").arg(groupField(chosenGrouping(*chosen)));
-            filter.values << group;
-        }
-        return BuiltStatement {
-            QStringLiteral("SELECT t.ZJNO AS ZJNO, t.READNAME AS READNAME, b.TITLE AS TITLE, "
-                           "b.DYZRZ AS DYZRZ, t.SSH AS SSH, t.JSDATE AS JSDATE, "
-                           "t.HSDATE AS HSDATE, t.TXMBH AS TXMBH, t.HSBJ AS HSBJ, b.CBZ AS CBZ, "
-                           "b.CBD AS CBD FROM TSG_TSLT t "
-                           "JOIN TSG_TXM x ON x.TXMBH = t.TXMBH "
-                           "JOIN TSG_TSGC b ON b.SJHRK = x.SJHRK WHERE %1 ORDER BY t.JSDATE")
-                .arg(filter.sql),
-            filter.values
-        };
+        return readerLoanClassRows(*chosen, group, period);
     };
     c.listTable = QStringLiteral("TSG_TSLT");
-    c.listColumns = { { QStringLiteral("ZJNO"), QStringLiteral("借书证号"), 90 },
-        { QStringLiteral("READNAME"), QStringLiteral("姓名"), 80 },
-        { QStringLiteral("TITLE"), QStringLiteral("正题名"), 200 },
-        { QStringLiteral("DYZRZ"), QStringLiteral("第一责任者"), 100 },
-        { QStringLiteral("SSH"), QStringLiteral("索书号"), 90 },
-        { QStringLiteral("JSDATE"), QStringLiteral("借书日期"), 90 },
-        { QStringLiteral("HSDATE"), QStringLiteral("还书日期"), 90 },
-        { QStringLiteral("TXMBH"), QStringLiteral("条形码"), 90 },
-        { QStringLiteral("HSBJ"), QStringLiteral("还书标记"), 70 },
-        { QStringLiteral("CBZ"), QStringLiteral("出版者"), 100 },
-        { QStringLiteral("CBD"), QStringLiteral("出版地"), 80 } };
+    c.listColumns = readerLoanListColumns();
     c.settingsSection = QStringLiteral("Formtsgdzjstj");
     c.captionedListLayout = StatFrameConfig::CaptionedListLayout {};
     c.listWaitText = QStringLiteral("正在检索借书的图书明细,请稍侯...");

@@ -90,6 +90,18 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     setHelpContext(m_config.helpContext);
     m_table = std::make_unique<StatResultTable>(db, m_config.resultColumns);
 
+    buildTools(extraCommands);
+    buildPeriodPanel();
+    buildPages();
+    buildStatusBar();
+    resize(820, 560);
+
+    readListLayout();
+    wireViews();
+}
+
+void StatisticsWindow::buildTools(const QList<StatExtraCommand> &extraCommands)
+{
     ToolPanel *tools = toolPanel();
     SpeedButtonTj = tools->addCommand(QStringLiteral("统计"), QStringLiteral("SpeedButtonTj"), this,
         &StatisticsWindow::runStatistic);
@@ -109,7 +121,10 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
         this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
+}
 
+void StatisticsWindow::buildPeriodPanel()
+{
     PanelDate = new QWidget(this);
     PanelDate->setObjectName(QStringLiteral("PanelDate"));
     auto *dates = new QHBoxLayout(PanelDate);
@@ -135,6 +150,24 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     dates->addWidget(DateFrom);
     dates->addWidget(new QLabel(QStringLiteral("—"), PanelDate));
     dates->addWidget(DateTo);
+    addChoiceCombos(dates);
+    dates->addStretch(1);
+    dates->addWidget(LabelChartItem);
+    dates->addWidget(ComboChartItem);
+    const bool hasPeriod = !m_config.periodLabel.isEmpty();
+    for (QWidget *w : PanelDate->findChildren<QWidget *>())
+        if (w != LabelChartItem && w != ComboChartItem)
+            w->setVisible(hasPeriod);
+    LabelChartItem->hide();
+    ComboChartItem->hide();
+    PanelDate->setVisible(hasPeriod);
+    body()->addWidget(PanelDate);
+}
+
+// One drop-down list per choice of the statistic; each keeps its current text in the
+// shared list the statistic reads its choices from.
+void StatisticsWindow::addChoiceCombos(QHBoxLayout *dates)
+{
     m_config.chosen->clear();
     for (const StatChoice &choice : std::as_const(m_config.choices)) {
         dates->addSpacing(12);
@@ -149,32 +182,35 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
         dates->addWidget(combo);
         ChoiceCombos << combo;
     }
-    dates->addStretch(1);
-    dates->addWidget(LabelChartItem);
-    dates->addWidget(ComboChartItem);
-    const bool hasPeriod = !m_config.periodLabel.isEmpty();
-    for (QWidget *w : PanelDate->findChildren<QWidget *>())
-        if (w != LabelChartItem && w != ComboChartItem)
-            w->setVisible(hasPeriod);
-    LabelChartItem->hide();
-    ComboChartItem->hide();
-    PanelDate->setVisible(hasPeriod);
-    body()->addWidget(PanelDate);
+}
 
+void StatisticsWindow::buildPages()
+{
     m_result = new QSqlQueryModel(this);
     m_list = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     DBGridResult = makeGrid(PageControl1, "DBGrid1", m_result);
     PageControl1->addTab(DBGridResult, QStringLiteral("统计结果"));
+    PageControl1->addTab(buildClassPage(), QStringLiteral("分类查询"));
+    QWidget *chartPage = buildChartPage();
+    if (m_config.hasChart)
+        PageControl1->addTab(chartPage, QStringLiteral("统计图"));
+    else
+        chartPage->hide();
+    body()->addWidget(PageControl1, 1);
+}
 
+// The class tree beside the grid of the source rows of the class clicked.
+QWidget *StatisticsWindow::buildClassPage()
+{
     auto *splitter = new QSplitter(PageControl1);
     TreeClasses = new QTreeWidget(splitter);
     TreeClasses->setObjectName(QStringLiteral("TreeView1"));
     TreeClasses->setHeaderHidden(true);
     if (m_config.tree) {
         if (!m_config.treeAfterRun)
-            fillTree(m_config.tree(db, period()));
+            fillTree(m_config.tree(m_db, period()));
     } else {
         for (const QString &caption : m_config.classList)
             TreeClasses->addTopLevelItem(new QTreeWidgetItem(TreeClasses, { caption }));
@@ -184,8 +220,12 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     splitter->addWidget(DBGridList);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({ 200, 600 });
-    PageControl1->addTab(splitter, QStringLiteral("分类查询"));
+    return splitter;
+}
 
+// The chart beside its column of series buttons and the 3D switch.
+QWidget *StatisticsWindow::buildChartPage()
+{
     auto *chartPage = new QWidget(PageControl1);
     auto *chartLayout = new QHBoxLayout(chartPage);
     chartLayout->setContentsMargins(0, 0, 0, 0);
@@ -215,20 +255,20 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
     seriesLayout->addStretch(1);
     onAction(CheckBox3D, &QCheckBox::toggled, Chart1, &chart::ChartView::setView3D);
     chartLayout->addWidget(seriesPanel);
-    if (m_config.hasChart)
-        PageControl1->addTab(chartPage, QStringLiteral("统计图"));
-    else
-        chartPage->hide();
-    body()->addWidget(PageControl1, 1);
+    return chartPage;
+}
 
+void StatisticsWindow::buildStatusBar()
+{
     const StatusPanels status = makeStatusPanels(this, 4, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
     layout()->addWidget(status.bar);
     if (m_config.statusToday)
         StatusBar1[2]->setText(QStringLiteral("当前日期:") + dateText(Clock::current().today()));
-    resize(820, 560);
+}
 
-    readListLayout();
+void StatisticsWindow::wireViews()
+{
     onAction(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::tabChanged);
     onAction(TreeClasses, &QTreeWidget::itemClicked, this,
         [this](QTreeWidgetItem *item) { showClass(item); });

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QSqlQueryModel;
 class QTabWidget;
@@ -93,6 +94,14 @@ public:
     void activated() override;
 
 private:
+    void buildTools(const QList<StatExtraCommand> &extraCommands);
+    void buildPeriodPanel();
+    void addChoiceCombos(QHBoxLayout *dates);
+    void buildPages();
+    QWidget *buildClassPage();
+    QWidget *buildChartPage();
+    void buildStatusBar();
+    void wireViews();
     void tabChanged(int index);
     void fillTree(const QList<StatTreeNode> &nodes);
     void readListLayout(); // the class-tab columns from the settings
