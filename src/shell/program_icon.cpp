@@ -1,7 +1,11 @@
 #include "shell/program_icon.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
+#include <QWidget>
 
 namespace lectora {
 
@@ -29,7 +33,34 @@ QPixmap drawIcon(int size)
     return pixmap;
 }
 
+// Watches the program's events until a window other than the start-up picture paints.
+class IconOnFirstWindow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !widget->isWindow() || widget->windowType() == Qt::SplashScreen)
+            return false;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // After this paint, so that the window's first picture reaches the screen first.
+        QTimer::singleShot(0, qApp, [] { QApplication::setWindowIcon(programIcon()); });
+        deleteLater();
+        return false;
+    }
+};
+
 } // namespace
+
+void giveProgramIconToFirstWindow()
+{
+    qApp->installEventFilter(new IconOnFirstWindow(qApp));
+}
 
 QIcon programIcon()
 {

@@ -19,6 +19,18 @@ TForminitsg::TForminitsg(QWidget *parent)
     qApp->installEventFilter(this);
 }
 
+void TForminitsg::showAndPaint()
+{
+    // Showing a splash window already runs the events that map and paint it. A second,
+    // forced paint would only wait for the display to finish the first one, which holds
+    // up the login by several milliseconds; it is needed only where the window system
+    // had not exposed the window yet.
+    show();
+    if (!m_painted)
+        repaint();
+    QCoreApplication::processEvents();
+}
+
 bool TForminitsg::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched != this) {
@@ -33,6 +45,7 @@ bool TForminitsg::eventFilter(QObject *watched, QEvent *event)
 
 void TForminitsg::paintEvent(QPaintEvent *)
 {
+    m_painted = true;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, height());

@@ -12,9 +12,15 @@ class TForminitsg : public QWidget
 public:
     explicit TForminitsg(QWidget *parent = nullptr);
 
+    // Shows the picture and paints it at once, before the slow part of the start.
+    void showAndPaint();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_painted = false;
 };
 
 } // namespace lectora

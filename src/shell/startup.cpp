@@ -58,7 +58,7 @@ int RunLectora(
             QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
-    QApplication::setWindowIcon(programIcon());
+    giveProgramIconToFirstWindow();
 
     AppState &state = appState();
     TDtsgData &data = TDtsgData::instance();
@@ -75,9 +75,7 @@ int RunLectora(
     }
 
     auto *splash = new TForminitsg;
-    splash->show();
-    splash->repaint();
-    QCoreApplication::processEvents();
+    splash->showAndPaint();
 
     const bool loggedIn = RunLogin(state, data, programDir);
     delete splash;

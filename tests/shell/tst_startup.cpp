@@ -9,6 +9,8 @@
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/passwords.h"
+#include "shell/program_icon.h"
+#include "shell/splash_window.h"
 #include "shell/startup.h"
 #include "shell/window_registry.h"
 #include "test_tree.h"
@@ -175,6 +177,49 @@ private slots:
         QVERIFY(!PrepareLogin(tree.state(), data, tree.programDir()).endProgram);
         QVERIFY(tree.state().DataDir.endsWith(QStringLiteral("SAMPDATA/")));
         QCOMPARE(data.tsg().databaseName(), tsgFile(tree.state().DataDir));
+    }
+
+    // The start-up picture is on screen, painted, before the start goes on, and painted
+    // once: a second forced paint only waits for the display and holds up the login. It
+    // steps aside for the next window.
+    void splashIsPaintedOnceAtOnce()
+    {
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        TForminitsg splash;
+        splash.installEventFilter(&counter);
+        splash.showAndPaint();
+        QVERIFY(splash.isVisible());
+        QCOMPARE(counter.paints, 1);
+
+        QWidget next;
+        next.show();
+        QVERIFY(!splash.isVisible());
+    }
+
+    // The program's icon reaches the windows once the first window after the start-up
+    // picture is on screen, not before.
+    void programIconFollowsTheFirstWindow()
+    {
+        QApplication::setWindowIcon(QIcon());
+        giveProgramIconToFirstWindow();
+        TForminitsg splash;
+        splash.showAndPaint();
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::windowIcon().isNull());
+
+        QWidget login;
+        login.show();
+        QTRY_VERIFY(!QApplication::windowIcon().isNull());
+        QCOMPARE(QApplication::windowIcon().availableSizes(), programIcon().availableSizes());
+        QCOMPARE(login.windowIcon().availableSizes(), programIcon().availableSizes());
     }
 };
 
