@@ -204,6 +204,20 @@ private slots:
         QVERIFY(!splash.isVisible());
     }
 
+    // The shown start-up picture is the committed one, pixel for pixel: the build's turn of
+    // the PNG into the rows the program holds loses nothing and drops no row.
+    void splashShowsTheCommittedPicture()
+    {
+        const QImage committed(qEnvironmentVariable("LECTORA_SOURCE_DIR")
+            + QStringLiteral("/src/shell/splash_picture.png"));
+        QVERIFY(!committed.isNull());
+        TForminitsg splash;
+        splash.showAndPaint();
+        QCOMPARE(committed.size(), splash.size());
+        const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, committed.convertToFormat(QImage::Format_RGB32));
+    }
+
     // The program's icon reaches the windows once the first window after the start-up
     // picture is on screen, not before.
     void programIconFollowsTheFirstWindow()
