@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QLibrary>
 #include <QString>
 
@@ -43,6 +44,12 @@ public:
     OnDemandLibrary(const char *name, int version, Binder bind)
         : m_library(QString::fromLatin1(name), version)
         , m_shownName(sharedLibraryFileName(QString::fromLatin1(name), version))
+        , m_bind(bind)
+    { }
+    // The library at `path` (one kept beside the program), shown by its file name.
+    OnDemandLibrary(const QString &path, Binder bind)
+        : m_library(path)
+        , m_shownName(QFileInfo(path).fileName())
         , m_bind(bind)
     { }
 
