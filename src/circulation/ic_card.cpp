@@ -45,6 +45,18 @@ template <std::size_t N> QString bufferText(const std::array<char, N> &buffer)
     return QString::fromLatin1(buffer.data(), qstrnlen(buffer.data(), N));
 }
 
+// The type-1 library with its card type and first page selected, as every read and write
+// of it needs; null when it cannot be loaded.
+const IcbalaCalls *icbalaOnFirstPage()
+{
+    const IcbalaCalls *icbala = icbalaCalls();
+    if (icbala) {
+        icbala->sel_card(kSle4442);
+        icbala->sel_page(0);
+    }
+    return icbala;
+}
+
 // Reads `bytes` bytes at `address` with the library of `type`.
 QString readCard(int handle, int type, int address, int bytes)
 {
@@ -59,11 +71,9 @@ QString readCard(int handle, int type, int address, int bytes)
         break;
     }
     case ReaderTypes::Icbala: {
-        const IcbalaCalls *icbala = icbalaCalls();
+        const IcbalaCalls *icbala = icbalaOnFirstPage();
         if (!icbala)
             return kFailed;
-        icbala->sel_card(kSle4442);
-        icbala->sel_page(0);
         if (address == kNumberAddress)
             icbala->sel_page(0);
         icbala->rd_card(kCardMode, 0, address, bytes, buffer.data());
@@ -207,11 +217,9 @@ QString WriteIssueData(int Handle, const QString &Record, int ReaderType)
             mwic && mwic->swr_4442(Handle, kIssueAddress, kRecordDigits, record.constData()) == 0);
     }
     case ReaderTypes::Icbala: {
-        const IcbalaCalls *icbala = icbalaCalls();
+        const IcbalaCalls *icbala = icbalaOnFirstPage();
         if (!icbala)
             return kFailed;
-        icbala->sel_card(kSle4442);
-        icbala->sel_page(0);
         return result(
             icbala->wr_card(kCardMode, 0, kIssueAddress, kRecordDigits / 2, record.constData())
             == 0);

@@ -39,7 +39,6 @@ struct IcFixture : CirculationFixture
     IcFixture(int readerType = ReaderTypes::Icbala)
     {
         qputenv("LECTORA_IC_CARD_DIR", cards.path().toLocal8Bit());
-        setCardReaderLibraryFolder(libraryFolder());
         setReaderType(readerType);
         writeIcCardCodes(state().PubDir, { kFactory, kIssue, kKey });
         addType(QStringLiteral("学生"), 2, 5);
