@@ -9,6 +9,8 @@
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 
+#include <QTimer>
+
 #include <array>
 
 namespace lectora {
@@ -330,8 +332,10 @@ CardReader::CardReader(const AppState &state)
 
 void CardReader::tellWhyNotOpen(QWidget *parent) const
 {
+    // Told once the window is up, not over the notice that it is being opened.
     if (!m_libraryError.isEmpty())
-        showMessage(parent, m_libraryError, MessageIcon::Warning);
+        QTimer::singleShot(0, parent,
+            [parent, error = m_libraryError] { showMessage(parent, error, MessageIcon::Warning); });
 }
 
 CardReader::~CardReader()

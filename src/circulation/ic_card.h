@@ -78,7 +78,8 @@ public:
     QString readCard(QWidget *parent) const;
     // Reads the card and finds the reader who holds it.
     IcCardLookup lookUpReader(QSqlDatabase db, QWidget *parent) const;
-    // When the reader's library could not be loaded, tells the operator so.
+    // When the reader's library could not be loaded, tells the operator so over `parent`
+    // as soon as the window is shown.
     void tellWhyNotOpen(QWidget *parent) const;
 
 private:

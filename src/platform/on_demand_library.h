@@ -49,6 +49,7 @@ public:
     // The library at `path` (one kept beside the program), shown by its file name.
     OnDemandLibrary(const QString &path, Binder bind)
         : m_library(path)
+        , m_path(path)
         , m_shownName(QFileInfo(path).fileName())
         , m_bind(bind)
     { }
@@ -58,8 +59,13 @@ public:
     {
         std::call_once(m_once, [this] {
             if (!m_library.load()) {
+                // For a missing file the loader's own text names its guesses at other
+                // names; the file looked for says more.
+                const QString reason = !m_path.isEmpty() && !QFileInfo::exists(m_path)
+                    ? QStringLiteral("没有文件%1").arg(m_path)
+                    : m_library.errorString();
                 m_error = QStringLiteral("不能加载程序库%1，请确认已经安装：%2")
-                              .arg(m_shownName, m_library.errorString());
+                              .arg(m_shownName, reason);
                 return;
             }
             LibrarySymbols symbols(m_library, m_shownName);
@@ -76,6 +82,7 @@ public:
 
 private:
     QLibrary m_library;
+    QString m_path; // when loaded by its full path
     QString m_shownName;
     Binder m_bind;
     std::once_flag m_once;

@@ -311,13 +311,18 @@ void TestIcCards::readerLibraryMissing()
     QCOMPARE(OpenReader(kPort, kReaderBaud, type), -1);
     QCOMPARE(CheckCardPresent(1, type), QStringLiteral("x"));
     QCOMPARE(ReadAreaCode(1, type), QStringLiteral("x"));
-    QVERIFY(ReaderLibraryError(type).startsWith(message));
+    const QString error = ReaderLibraryError(type);
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    if (standIn.isEmpty())
+        QVERIFY(error.endsWith(QStringLiteral("没有文件") + folder.filePath(library)));
     const int other = type == ReaderTypes::Mwic ? ReaderTypes::Syic : ReaderTypes::Mwic;
     const int handle = OpenReader(kPort, kReaderBaud, other);
     QVERIFY(handle != -1);
     CloseReader(kPort, handle, other);
 
     const auto toldOnce = [&](const ScriptedInteraction &ui) {
+        QVERIFY(ui.prompts().isEmpty()); // not while the window is being made
+        QCoreApplication::processEvents();
         const QList<ScriptedInteraction::Prompt> prompts = ui.prompts();
         QCOMPARE(prompts.size(), 1);
         QVERIFY2(prompts.first().text.startsWith(message), qPrintable(prompts.first().text));
