@@ -30,8 +30,8 @@ QString ReaderLibraryError(int ReaderType);
 
 // The card operations over the four reader libraries, each loaded the first time a
 // reader of its type is opened; a library that cannot be loaded is a reader that cannot
-// be opened, and its operations fail. Those that test or write return
-// "0" for success and "x" for failure (also for an unknown reader type).
+// be opened, and its operations fail. Those that test or write return "0" for success
+// and "x" for failure (also for an unknown reader type).
 int OpenReader(int Port, int Baud, int ReaderType); // the handle, or -1
 int CloseReader(int Port, int Handle, int ReaderType); // always 0
 QString CheckCardPresent(int Handle, int ReaderType);
