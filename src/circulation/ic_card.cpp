@@ -9,6 +9,8 @@
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 
+#include <QTimer>
+
 #include <array>
 
 namespace lectora {
@@ -45,27 +47,47 @@ template <std::size_t N> QString bufferText(const std::array<char, N> &buffer)
     return QString::fromLatin1(buffer.data(), qstrnlen(buffer.data(), N));
 }
 
+// The type-1 library with its card type and first page selected, as every read and write
+// of it needs; null when it cannot be loaded.
+const IcbalaCalls *icbalaOnFirstPage()
+{
+    const IcbalaCalls *icbala = icbalaCalls();
+    if (icbala) {
+        icbala->sel_card(kSle4442);
+        icbala->sel_page(0);
+    }
+    return icbala;
+}
+
 // Reads `bytes` bytes at `address` with the library of `type`.
 QString readCard(int handle, int type, int address, int bytes)
 {
     std::array<char, 2 * 5 + 1> buffer {}; // room for the longest read and its zero
     switch (type) {
     case ReaderTypes::Mwic:
-        lectora_mwic_srd_4442(handle, address, bytes, buffer.data());
+    case ReaderTypes::Syic: {
+        const MwicCalls *mwic = mwicCalls(type);
+        if (!mwic)
+            return kFailed;
+        mwic->srd_4442(handle, address, bytes, buffer.data());
         break;
-    case ReaderTypes::Syic:
-        lectora_syic_srd_4442(handle, address, bytes, buffer.data());
-        break;
-    case ReaderTypes::Icbala:
-        lectora_icbala_sel_card(kSle4442);
-        lectora_icbala_sel_page(0);
+    }
+    case ReaderTypes::Icbala: {
+        const IcbalaCalls *icbala = icbalaOnFirstPage();
+        if (!icbala)
+            return kFailed;
         if (address == kNumberAddress)
-            lectora_icbala_sel_page(0);
-        lectora_icbala_rd_card(kCardMode, 0, address, bytes, buffer.data());
+            icbala->sel_page(0);
+        icbala->rd_card(kCardMode, 0, address, bytes, buffer.data());
         break;
-    case ReaderTypes::Hnic:
-        lectora_hnic_ic_read(handle, buffer.data(), address, bytes);
+    }
+    case ReaderTypes::Hnic: {
+        const HnicCalls *hnic = hnicCalls();
+        if (!hnic)
+            return kFailed;
+        hnic->ic_read(handle, buffer.data(), address, bytes);
         break;
+    }
     default:
         return kFailed;
     }
@@ -73,30 +95,45 @@ QString readCard(int handle, int type, int address, int bytes)
 }
 } // namespace
 
+QString ReaderLibraryError(int ReaderType)
+{
+    QString error;
+    if (isMwicFamily(ReaderType))
+        mwicCalls(ReaderType, &error);
+    else if (ReaderType == ReaderTypes::Icbala)
+        icbalaCalls(&error);
+    else if (ReaderType == ReaderTypes::Hnic)
+        hnicCalls(&error);
+    return error;
+}
+
 int OpenReader(int Port, int Baud, int ReaderType)
 {
     const bool parallel = Port == kParallelReaderPort;
     switch (ReaderType) {
-    case ReaderTypes::Mwic: {
-        const int handle = parallel ? lectora_mwic_auto_init(kParallelBase, 0)
-                                    : lectora_mwic_auto_init(Port, Baud);
-        return handle > 0 ? handle : -1;
-    }
+    case ReaderTypes::Mwic:
     case ReaderTypes::Syic: {
-        const int handle = parallel ? lectora_syic_auto_init(kParallelBase, 0)
-                                    : lectora_syic_auto_init(Port, kReaderBaud);
+        const MwicCalls *mwic = mwicCalls(ReaderType);
+        if (!mwic)
+            return -1;
+        // Type 2 opens a serial port at 9600 baud whatever it is given.
+        const int baud = ReaderType == ReaderTypes::Mwic ? Baud : kReaderBaud;
+        const int handle
+            = parallel ? mwic->auto_init(kParallelBase, 0) : mwic->auto_init(Port, baud);
         return handle > 0 ? handle : -1;
     }
     case ReaderTypes::Icbala: {
-        if (parallel)
+        const IcbalaCalls *icbala = icbalaCalls();
+        if (parallel || !icbala)
             return -1;
-        const int handle = lectora_icbala_link_com(Port);
+        const int handle = icbala->link_com(Port);
         return handle >= 0 ? handle : -1;
     }
     case ReaderTypes::Hnic: {
-        if (parallel)
+        const HnicCalls *hnic = hnicCalls();
+        if (parallel || !hnic)
             return -1;
-        const int handle = lectora_hnic_com_select_port(Port);
+        const int handle = hnic->com_select_port(Port);
         return handle >= 0 ? handle : -1;
     }
     default:
@@ -106,21 +143,15 @@ int OpenReader(int Port, int Baud, int ReaderType)
 
 int CloseReader(int Port, int Handle, int ReaderType)
 {
-    switch (ReaderType) {
-    case ReaderTypes::Mwic:
-        lectora_mwic_ic_exit(Handle);
-        break;
-    case ReaderTypes::Syic:
-        lectora_syic_ic_exit(Handle);
-        break;
-    case ReaderTypes::Icbala:
-        lectora_icbala_unlink_com(Port);
-        break;
-    case ReaderTypes::Hnic:
-        lectora_hnic_icc_power_off(Port);
-        break;
-    default:
-        break;
+    if (isMwicFamily(ReaderType)) {
+        if (const MwicCalls *mwic = mwicCalls(ReaderType))
+            mwic->ic_exit(Handle);
+    } else if (ReaderType == ReaderTypes::Icbala) {
+        if (const IcbalaCalls *icbala = icbalaCalls())
+            icbala->unlink_com(Port);
+    } else if (ReaderType == ReaderTypes::Hnic) {
+        if (const HnicCalls *hnic = hnicCalls())
+            hnic->icc_power_off(Port);
     }
     return 0;
 }
@@ -131,24 +162,25 @@ QString CheckCardPresent(int Handle, int ReaderType)
     switch (ReaderType) {
     case ReaderTypes::Mwic:
     case ReaderTypes::Syic: {
-        const bool mwic = ReaderType == ReaderTypes::Mwic;
-        if ((mwic ? lectora_mwic_turn_on(Handle) : lectora_syic_turn_on(Handle)) != 0)
+        const MwicCalls *mwic = mwicCalls(ReaderType);
+        if (!mwic || mwic->turn_on(Handle) != 0)
             return kFailed;
-        if ((mwic ? lectora_mwic_get_status(Handle, status.data())
-                  : lectora_syic_get_status(Handle, status.data()))
-            == 0)
+        if (mwic->get_status(Handle, status.data()) == 0)
             return kIcCardOk;
         return result(bufferText(status) == QLatin1String("1"));
     }
-    case ReaderTypes::Icbala:
-        if (lectora_icbala_power_on() != 0)
+    case ReaderTypes::Icbala: {
+        const IcbalaCalls *icbala = icbalaCalls();
+        if (!icbala || icbala->power_on() != 0)
             return kFailed;
-        if (lectora_icbala_inq_status(status.data()) == 0)
+        if (icbala->inq_status(status.data()) == 0)
             return kIcCardOk;
         return result(bufferText(status).mid(6, 2) == QLatin1String("00"));
-    case ReaderTypes::Hnic:
-        return result(
-            lectora_hnic_icc_power_on(Handle) == 0 && lectora_hnic_icc_testcard(Handle) == 0);
+    }
+    case ReaderTypes::Hnic: {
+        const HnicCalls *hnic = hnicCalls();
+        return result(hnic && hnic->icc_power_on(Handle) == 0 && hnic->icc_testcard(Handle) == 0);
+    }
     default:
         return kFailed;
     }
@@ -159,13 +191,18 @@ QString VerifyCardPassword(int Handle, const QString &Code, int ReaderType)
     const QByteArray code = Code.toLatin1();
     switch (ReaderType) {
     case ReaderTypes::Mwic:
-        return result(lectora_mwic_csc_4442(Handle, kCodeBytes, code.constData()) == 0);
-    case ReaderTypes::Syic:
-        return result(lectora_syic_csc_4442(Handle, kCodeBytes, code.constData()) == 0);
-    case ReaderTypes::Icbala:
-        return result(lectora_icbala_chk_secret(kSecretZone, code.constData()) == 0);
-    case ReaderTypes::Hnic:
-        return result(lectora_hnic_icc_password(Handle, code.constData(), int(code.size())) != 0);
+    case ReaderTypes::Syic: {
+        const MwicCalls *mwic = mwicCalls(ReaderType);
+        return result(mwic && mwic->csc_4442(Handle, kCodeBytes, code.constData()) == 0);
+    }
+    case ReaderTypes::Icbala: {
+        const IcbalaCalls *icbala = icbalaCalls();
+        return result(icbala && icbala->chk_secret(kSecretZone, code.constData()) == 0);
+    }
+    case ReaderTypes::Hnic: {
+        const HnicCalls *hnic = hnicCalls();
+        return result(hnic && hnic->icc_password(Handle, code.constData(), int(code.size())) != 0);
+    }
     default:
         return kFailed;
     }
@@ -176,20 +213,24 @@ QString WriteIssueData(int Handle, const QString &Record, int ReaderType)
     const QByteArray record = Record.toLatin1();
     switch (ReaderType) {
     case ReaderTypes::Mwic:
+    case ReaderTypes::Syic: {
+        const MwicCalls *mwic = mwicCalls(ReaderType);
         return result(
-            lectora_mwic_swr_4442(Handle, kIssueAddress, kRecordDigits, record.constData()) == 0);
-    case ReaderTypes::Syic:
+            mwic && mwic->swr_4442(Handle, kIssueAddress, kRecordDigits, record.constData()) == 0);
+    }
+    case ReaderTypes::Icbala: {
+        const IcbalaCalls *icbala = icbalaOnFirstPage();
+        if (!icbala)
+            return kFailed;
         return result(
-            lectora_syic_swr_4442(Handle, kIssueAddress, kRecordDigits, record.constData()) == 0);
-    case ReaderTypes::Icbala:
-        lectora_icbala_sel_card(kSle4442);
-        lectora_icbala_sel_page(0);
-        return result(lectora_icbala_wr_card(
-                          kCardMode, 0, kIssueAddress, kRecordDigits / 2, record.constData())
+            icbala->wr_card(kCardMode, 0, kIssueAddress, kRecordDigits / 2, record.constData())
             == 0);
-    case ReaderTypes::Hnic:
+    }
+    case ReaderTypes::Hnic: {
+        const HnicCalls *hnic = hnicCalls();
         return result(
-            lectora_hnic_ic_write(Handle, record.constData(), kIssueAddress, kRecordDigits) == 0);
+            hnic && hnic->ic_write(Handle, record.constData(), kIssueAddress, kRecordDigits) == 0);
+    }
     default:
         return kFailed;
     }
@@ -201,18 +242,19 @@ QString ChangeCardPassword(int Handle, const QString &Key, int ReaderType)
         // The six characters from position Length(Key) - 6 (counted from 1): for an
         // eight-digit key its 2nd to 7th characters.
         const int from = Key.size() - 7;
-        if (from < 0)
+        const MwicCalls *mwic = mwicCalls(ReaderType);
+        if (from < 0 || !mwic)
             return kFailed;
         const QByteArray code = Key.mid(from, 6).toLatin1();
-        return result((ReaderType == ReaderTypes::Mwic
-                              ? lectora_mwic_wsc_4442(Handle, kCodeBytes, code.constData())
-                              : lectora_syic_wsc_4442(Handle, kCodeBytes, code.constData()))
-            == 0);
+        return result(mwic->wsc_4442(Handle, kCodeBytes, code.constData()) == 0);
     }
     if (ReaderType == ReaderTypes::Icbala) {
+        const IcbalaCalls *icbala = icbalaCalls();
+        if (!icbala)
+            return kFailed;
         const QByteArray area = ReadAreaCode(Handle, ReaderType).toLatin1();
         const QByteArray key = Key.toLatin1();
-        return result(lectora_icbala_sfset_secret(key.constData(), area.constData()) == 0);
+        return result(icbala->sfset_secret(key.constData(), area.constData()) == 0);
     }
     // The type-3 library cannot change a card's security code.
     return kFailed;
@@ -284,6 +326,16 @@ CardReader::CardReader(const AppState &state)
         QStringLiteral("tsgcs"), QStringLiteral("dkqcj"), ReaderTypes::Icbala);
     m_pubDir = state.PubDir;
     m_handle = OpenReader(m_port, kReaderBaud, m_type);
+    if (m_handle == -1)
+        m_libraryError = ReaderLibraryError(m_type);
+}
+
+void CardReader::tellWhyNotOpen(QWidget *parent) const
+{
+    // Told once the window is up, not over the notice that it is being opened.
+    if (!m_libraryError.isEmpty())
+        QTimer::singleShot(0, parent,
+            [parent, error = m_libraryError] { showMessage(parent, error, MessageIcon::Warning); });
 }
 
 CardReader::~CardReader()

@@ -24,8 +24,14 @@ constexpr int Hnic = 3; // "华南金卡"
 constexpr int kParallelReaderPort = 4;
 constexpr int kReaderBaud = 9600;
 
-// The card operations over the four reader libraries. Those that test or write return
-// "0" for success and "x" for failure (also for an unknown reader type).
+// Why the library of a reader type cannot be used (the loader's message naming the
+// library), or empty.
+QString ReaderLibraryError(int ReaderType);
+
+// The card operations over the four reader libraries, each loaded the first time a
+// reader of its type is opened; a library that cannot be loaded is a reader that cannot
+// be opened, and its operations fail. Those that test or write return "0" for success
+// and "x" for failure (also for an unknown reader type).
 int OpenReader(int Port, int Baud, int ReaderType); // the handle, or -1
 int CloseReader(int Port, int Handle, int ReaderType); // always 0
 QString CheckCardPresent(int Handle, int ReaderType);
@@ -72,12 +78,16 @@ public:
     QString readCard(QWidget *parent) const;
     // Reads the card and finds the reader who holds it.
     IcCardLookup lookUpReader(QSqlDatabase db, QWidget *parent) const;
+    // When the reader's library could not be loaded, tells the operator so over `parent`
+    // as soon as the window is shown.
+    void tellWhyNotOpen(QWidget *parent) const;
 
 private:
     int m_port = 0;
     int m_type = ReaderTypes::Icbala;
     int m_handle = -1;
     QString m_pubDir;
+    QString m_libraryError;
 };
 
 // The reader whose IC card number (ICPASS) is `cardNumber`, compared case-blind.

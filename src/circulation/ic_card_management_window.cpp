@@ -85,6 +85,7 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
         command->setEnabled(readerOpen);
     tools->LayoutToolPanel(false);
     setFixedSize(560, 400);
+    m_reader->tellWhyNotOpen(this);
 }
 
 Tformtsgickgl::~Tformtsgickgl() = default;

@@ -64,6 +64,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
         this, &Tformtsgdzjs::listFees, QIcon::fromTheme(QStringLiteral("accessories-calculator")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
     icCardButton->setEnabled(m_cardReader->isOpen());
+    m_cardReader->tellWhyNotOpen(this);
 
     buildReaderPanel();
     buildCopyPanel();

@@ -41,6 +41,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     icCardButton = tools->addCommand(QStringLiteral("IC卡续借"), QStringLiteral("SpeedButtonicxj"),
         this, &Tformtsgtsxj::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setEnabled(m_cardReader->isOpen());
+    m_cardReader->tellWhyNotOpen(this);
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
     copyPanel = new QWidget(this);

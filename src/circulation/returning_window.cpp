@@ -44,6 +44,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
         this, &Tformtsgdzhs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setToolTip(QStringLiteral("IC卡借书"));
     icCardButton->setEnabled(m_cardReader->isOpen());
+    m_cardReader->tellWhyNotOpen(this);
     addHelpAndCloseButtons(&helpButton, &closeButton);
     byReaderButton->setCheckable(true);
     byCopyButton->setCheckable(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QLibrary>
 #include <QString>
 
@@ -8,10 +9,10 @@
 namespace lectora {
 
 // A shared library the program loads the first time an operator's command needs it
-// instead of at every start (the Excel writer, the Paradox reader): each costs the start
-// the libraries it brings along. Its functions are resolved once into a typed table;
-// when the library or one of them is missing, the command fails with a Chinese message
-// naming the library rather than the program failing to start.
+// instead of at every start (the Excel writer, the Paradox reader, the card readers): each costs
+// the start the libraries it brings along. Its functions are resolved once into a typed table; when
+// the library or one of them is missing, the command fails with a Chinese message naming the
+// library rather than the program failing to start.
 class LibrarySymbols
 {
 public:
@@ -45,14 +46,26 @@ public:
         , m_shownName(sharedLibraryFileName(QString::fromLatin1(name), version))
         , m_bind(bind)
     { }
+    // The library at `path` (one kept beside the program), shown by its file name.
+    OnDemandLibrary(const QString &path, Binder bind)
+        : m_library(path)
+        , m_path(path)
+        , m_shownName(QFileInfo(path).fileName())
+        , m_bind(bind)
+    { }
 
     // The table, or null with the reason in `error`.
     const Functions *functions(QString *error = nullptr)
     {
         std::call_once(m_once, [this] {
             if (!m_library.load()) {
+                // For a missing file the loader's own text names its guesses at other
+                // names; the file looked for says more.
+                const QString reason = !m_path.isEmpty() && !QFileInfo::exists(m_path)
+                    ? QStringLiteral("没有文件%1").arg(m_path)
+                    : m_library.errorString();
                 m_error = QStringLiteral("不能加载程序库%1，请确认已经安装：%2")
-                              .arg(m_shownName, m_library.errorString());
+                              .arg(m_shownName, reason);
                 return;
             }
             LibrarySymbols symbols(m_library, m_shownName);
@@ -69,6 +82,7 @@ public:
 
 private:
     QLibrary m_library;
+    QString m_path; // when loaded by its full path
     QString m_shownName;
     Binder m_bind;
     std::once_flag m_once;

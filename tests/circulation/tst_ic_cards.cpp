@@ -11,6 +11,7 @@
 #include "circulation/renewal_window.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
+#include "platform/icreader/card_reader_calls.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
 
@@ -49,6 +50,11 @@ struct IcFixture : CirculationFixture
         IniFile settings(state().settingsFile());
         settings.writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqcj"), type);
         settings.writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), kPort);
+    }
+
+    static QString libraryFolder()
+    {
+        return qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin");
     }
 
     static QString cardTool(const QStringList &arguments)
@@ -107,6 +113,8 @@ private slots:
     void parallelPort_data();
     void parallelPort();
     void unknownReaderTypeFailsEverything();
+    void readerLibraryMissing_data();
+    void readerLibraryMissing();
     void acceptedIssueCodes_data();
     void acceptedIssueCodes();
     void cardsOfOtherLibrariesAndFailedReads();
@@ -257,6 +265,97 @@ void TestIcCards::unknownReaderTypeFailsEverything()
     QCOMPARE(ChangeCardPassword(1, kKey, type), failed);
     QCOMPARE(ReadAreaCode(1, type), failed);
     QCOMPARE(ReadCardNumber(1, type), failed);
+}
+
+void TestIcCards::readerLibraryMissing_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("library"); // the chosen type's file
+    QTest::addColumn<QString>("standIn"); // put in its place, or empty
+    QTest::addColumn<QString>("message");
+    QTest::newRow("type 0 missing")
+        << int(ReaderTypes::Mwic) << QStringLiteral("libMWIC_32.so") << QString()
+        << QStringLiteral("不能加载程序库libMWIC_32.so，请确认已经安装：");
+    QTest::newRow("type 2 missing")
+        << int(ReaderTypes::Syic) << QStringLiteral("libSYIC_32.so") << QString()
+        << QStringLiteral("不能加载程序库libSYIC_32.so，请确认已经安装：");
+    QTest::newRow("type 3 missing")
+        << int(ReaderTypes::Hnic) << QStringLiteral("libhnic32.so") << QString()
+        << QStringLiteral("不能加载程序库libhnic32.so，请确认已经安装：");
+    QTest::newRow("type 1 of another reader")
+        << int(ReaderTypes::Icbala) << QStringLiteral("libicbala32.so")
+        << QStringLiteral("libhnic32.so")
+        << QStringLiteral("程序库libicbala32.so中没有函数link_com，请安装合适的版本");
+}
+
+// A reader whose library cannot be loaded cannot be opened: the windows offer no IC-card
+// command and say which library is at fault; the other types' libraries still serve.
+void TestIcCards::readerLibraryMissing()
+{
+    QFETCH(int, type);
+    QFETCH(QString, library);
+    QFETCH(QString, standIn);
+    QFETCH(QString, message);
+    IcFixture f(type);
+    IcFixture::insertBlankCard();
+    QTemporaryDir folder;
+    const QDir built(IcFixture::libraryFolder());
+    for (const QString &name : built.entryList({ QStringLiteral("lib*.so") }, QDir::Files))
+        if (name != library)
+            QVERIFY(QFile::copy(built.filePath(name), folder.filePath(name)));
+    if (!standIn.isEmpty())
+        QVERIFY(QFile::copy(built.filePath(standIn), folder.filePath(library)));
+    setCardReaderLibraryFolder(folder.path());
+    appState() = f.state();
+
+    QCOMPARE(OpenReader(kPort, kReaderBaud, type), -1);
+    QCOMPARE(CheckCardPresent(1, type), QStringLiteral("x"));
+    QCOMPARE(ReadAreaCode(1, type), QStringLiteral("x"));
+    const QString error = ReaderLibraryError(type);
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    if (standIn.isEmpty())
+        QVERIFY(error.endsWith(QStringLiteral("没有文件") + folder.filePath(library)));
+    const int other = type == ReaderTypes::Mwic ? ReaderTypes::Syic : ReaderTypes::Mwic;
+    const int handle = OpenReader(kPort, kReaderBaud, other);
+    QVERIFY(handle != -1);
+    CloseReader(kPort, handle, other);
+
+    const auto toldOnce = [&](const ScriptedInteraction &ui) {
+        QVERIFY(ui.prompts().isEmpty()); // not while the window is being made
+        QCoreApplication::processEvents();
+        const QList<ScriptedInteraction::Prompt> prompts = ui.prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts.first().text.startsWith(message), qPrintable(prompts.first().text));
+        QCOMPARE(prompts.first().icon, MessageIcon::Warning);
+    };
+    {
+        ScriptedInteraction ui;
+        Tformtsgdzjs lending;
+        QVERIFY(!lending.icCardButton->isEnabled());
+        toldOnce(ui);
+    }
+    {
+        ScriptedInteraction ui;
+        Tformtsgdzhs returning;
+        QVERIFY(!returning.icCardButton->isEnabled());
+        toldOnce(ui);
+    }
+    {
+        ScriptedInteraction ui;
+        Tformtsgtsxj renewal;
+        QVERIFY(!renewal.icCardButton->isEnabled());
+        toldOnce(ui);
+    }
+    {
+        ScriptedInteraction ui;
+        Tformtsgickgl manager;
+        for (QToolButton *command :
+            { manager.SpeedButtoncsh, manager.SpeedButtonkfx, manager.SpeedButton1 })
+            QVERIFY(!command->isEnabled());
+        QVERIFY(manager.SpeedButtonpass->isEnabled());
+        toldOnce(ui);
+    }
+    setCardReaderLibraryFolder(IcFixture::libraryFolder());
 }
 
 void TestIcCards::acceptedIssueCodes_data()

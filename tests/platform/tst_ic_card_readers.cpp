@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace lectora;
+
 class TestIcCardReaders : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ private:
     QString cardFile(const QString &port) const { return m_dir->filePath(port + ".card"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    const MwicCalls *mwic = nullptr;
+    const MwicCalls *syic = nullptr;
+    const IcbalaCalls *icbala = nullptr;
+    const HnicCalls *hnic = nullptr;
 };
 
 void TestIcCardReaders::init()
@@ -33,6 +39,14 @@ void TestIcCardReaders::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qputenv("LECTORA_IC_CARD_DIR", m_dir->path().toLocal8Bit());
+    setCardReaderLibraryFolder(qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin"));
+    QString error;
+    mwic = mwicCalls(0, &error);
+    syic = mwicCalls(2, &error);
+    icbala = icbalaCalls(&error);
+    hnic = hnicCalls(&error);
+    QVERIFY2(mwic && syic && icbala && hnic, qPrintable(error));
+    QVERIFY(mwic != syic && mwic->auto_init != syic->auto_init);
 }
 
 QString TestIcCardReaders::tool(const QStringList &arguments, int *exitCode)
@@ -59,11 +73,11 @@ void TestIcCardReaders::cardToolInsertsShowsAndRemoves()
     tool({ "insert", "COM2", "A1B2C3" }, &code);
     QCOMPARE(code, 1); // the port already holds a card
 
-    const int handle = lectora_mwic_auto_init(1, 9600);
+    const int handle = mwic->auto_init(1, 9600);
     QVERIFY(handle > 0);
-    QCOMPARE(lectora_mwic_turn_on(handle), 0);
-    QCOMPARE(lectora_mwic_csc_4442(handle, 3, "A1B2C3"), 0);
-    QCOMPARE(lectora_mwic_swr_4442(handle, 8, 16, "1234567800000042"), 0);
+    QCOMPARE(mwic->turn_on(handle), 0);
+    QCOMPARE(mwic->csc_4442(handle, 3, "A1B2C3"), 0);
+    QCOMPARE(mwic->swr_4442(handle, 8, 16, "1234567800000042"), 0);
     const QString shown = tool({ "inspect", "1" }, &code);
     QCOMPARE(code, 0);
     QVERIFY2(shown.contains("issue code:    12345678"), qPrintable(shown));
@@ -73,38 +87,38 @@ void TestIcCardReaders::cardToolInsertsShowsAndRemoves()
 
     tool({ "remove", "COM2" }, &code);
     QCOMPARE(code, 0);
-    QVERIFY(lectora_mwic_turn_on(handle) != 0);
-    QCOMPARE(lectora_mwic_ic_exit(handle), 0);
+    QVERIFY(mwic->turn_on(handle) != 0);
+    QCOMPARE(mwic->ic_exit(handle), 0);
 }
 
 void TestIcCardReaders::writesNeedTheVerifiedCode()
 {
     tool({ "insert", "COM1", "FFFFFF" });
-    const int handle = lectora_hnic_com_select_port(0);
+    const int handle = hnic->com_select_port(0);
     QCOMPARE(handle, 0);
-    QCOMPARE(lectora_hnic_icc_power_on(handle), 0);
-    QVERIFY(lectora_hnic_ic_write(handle, "11112222", 8, 8) != 0);
-    QCOMPARE(lectora_hnic_icc_password(handle, "FFFFFF", 6), 1);
-    QCOMPARE(lectora_hnic_ic_write(handle, "11112222", 8, 8), 0);
+    QCOMPARE(hnic->icc_power_on(handle), 0);
+    QVERIFY(hnic->ic_write(handle, "11112222", 8, 8) != 0);
+    QCOMPARE(hnic->icc_password(handle, "FFFFFF", 6), 1);
+    QCOMPARE(hnic->ic_write(handle, "11112222", 8, 8), 0);
     char buffer[10] = {};
-    QCOMPARE(lectora_hnic_ic_read(handle, buffer, 8, 4), 0);
+    QCOMPARE(hnic->ic_read(handle, buffer, 8, 4), 0);
     QCOMPARE(QString::fromLatin1(buffer), QStringLiteral("11112222"));
     // A new power-on forgets the verification, as pulling the card out would.
-    QCOMPARE(lectora_hnic_icc_power_on(handle), 0);
-    QVERIFY(lectora_hnic_ic_write(handle, "33334444", 8, 8) != 0);
-    QCOMPARE(lectora_hnic_icc_power_off(0), 0);
+    QCOMPARE(hnic->icc_power_on(handle), 0);
+    QVERIFY(hnic->ic_write(handle, "33334444", 8, 8) != 0);
+    QCOMPARE(hnic->icc_power_off(0), 0);
 
     // The type-1 library writes only with its card type and page selected.
-    QCOMPARE(lectora_icbala_link_com(0), 0);
-    QCOMPARE(lectora_icbala_power_on(), 0);
-    QCOMPARE(lectora_icbala_chk_secret(2, "FFFFFF"), 0);
-    QCOMPARE(lectora_icbala_sel_card(13), 0);
-    QCOMPARE(lectora_icbala_sel_page(0), 0);
-    QCOMPARE(lectora_icbala_wr_card(18, 0, 13, 3, "000007"), 0);
+    QCOMPARE(icbala->link_com(0), 0);
+    QCOMPARE(icbala->power_on(), 0);
+    QCOMPARE(icbala->chk_secret(2, "FFFFFF"), 0);
+    QCOMPARE(icbala->sel_card(13), 0);
+    QCOMPARE(icbala->sel_page(0), 0);
+    QCOMPARE(icbala->wr_card(18, 0, 13, 3, "000007"), 0);
     char number[7] = {};
-    QCOMPARE(lectora_icbala_rd_card(18, 0, 13, 3, number), 0);
+    QCOMPARE(icbala->rd_card(18, 0, 13, 3, number), 0);
     QCOMPARE(QString::fromLatin1(number), QStringLiteral("000007"));
-    QCOMPARE(lectora_icbala_unlink_com(0), 0);
+    QCOMPARE(icbala->unlink_com(0), 0);
 }
 
 // Both libraries offer the same call names; each call must reach its own library, whose
@@ -112,54 +126,54 @@ void TestIcCardReaders::writesNeedTheVerifiedCode()
 void TestIcCardReaders::readersOfTypes0And2AreSeparateLibraries()
 {
     tool({ "insert", "COM3", "0A0B0C" });
-    const int mwic = lectora_mwic_auto_init(2, 9600);
-    const int syic = lectora_syic_auto_init(2, 9600);
-    QVERIFY(mwic > 0 && syic > 0);
-    QCOMPARE(lectora_mwic_turn_on(mwic), 0);
-    QCOMPARE(lectora_syic_turn_on(syic), 0);
-    QCOMPARE(lectora_mwic_csc_4442(mwic, 3, "0A0B0C"), 0);
-    QVERIFY(lectora_syic_swr_4442(syic, 8, 8, "99999999") != 0);
-    QCOMPARE(lectora_mwic_swr_4442(mwic, 8, 8, "99999999"), 0);
+    const int mwicHandle = mwic->auto_init(2, 9600);
+    const int syicHandle = syic->auto_init(2, 9600);
+    QVERIFY(mwicHandle > 0 && syicHandle > 0);
+    QCOMPARE(mwic->turn_on(mwicHandle), 0);
+    QCOMPARE(syic->turn_on(syicHandle), 0);
+    QCOMPARE(mwic->csc_4442(mwicHandle, 3, "0A0B0C"), 0);
+    QVERIFY(syic->swr_4442(syicHandle, 8, 8, "99999999") != 0);
+    QCOMPARE(mwic->swr_4442(mwicHandle, 8, 8, "99999999"), 0);
     char buffer[9] = {};
-    QCOMPARE(lectora_syic_srd_4442(syic, 8, 4, buffer), 0);
+    QCOMPARE(syic->srd_4442(syicHandle, 8, 4, buffer), 0);
     QCOMPARE(QString::fromLatin1(buffer), QStringLiteral("99999999"));
-    lectora_mwic_ic_exit(mwic);
-    lectora_syic_ic_exit(syic);
+    mwic->ic_exit(mwicHandle);
+    syic->ic_exit(syicHandle);
 }
 
 void TestIcCardReaders::parallelPortAndUnreadableCards()
 {
     tool({ "insert", "LPT1", "123456" });
-    const int handle = lectora_mwic_auto_init(888, 0);
+    const int handle = mwic->auto_init(888, 0);
     QVERIFY(handle > 0);
-    QCOMPARE(lectora_mwic_turn_on(handle), 0);
+    QCOMPARE(mwic->turn_on(handle), 0);
     char status[16] = {};
-    QCOMPARE(lectora_mwic_get_status(handle, status), 0);
+    QCOMPARE(mwic->get_status(handle, status), 0);
     QCOMPARE(QString::fromLatin1(status), QStringLiteral("1"));
-    lectora_mwic_ic_exit(handle);
-    QVERIFY(lectora_icbala_link_com(4) < 0);
-    QVERIFY(lectora_hnic_com_select_port(4) < 0);
+    mwic->ic_exit(handle);
+    QVERIFY(icbala->link_com(4) < 0);
+    QVERIFY(hnic->com_select_port(4) < 0);
 
     // A file that is no card (an empty one, say) is a card that does not answer.
     QFile dud(cardFile("COM4"));
     QVERIFY(dud.open(QIODevice::WriteOnly));
     dud.close();
-    const int port3 = lectora_hnic_com_select_port(3);
-    QVERIFY(lectora_hnic_icc_power_on(port3) != 0);
-    QVERIFY(lectora_hnic_icc_testcard(port3) != 0);
-    lectora_hnic_icc_power_off(3);
+    const int port3 = hnic->com_select_port(3);
+    QVERIFY(hnic->icc_power_on(port3) != 0);
+    QVERIFY(hnic->icc_testcard(port3) != 0);
+    hnic->icc_power_off(3);
 }
 
 void TestIcCardReaders::portStaysOpenUntilItsLastUser()
 {
     tool({ "insert", "COM1", "123456" });
-    const int first = lectora_mwic_auto_init(0, 9600);
-    const int second = lectora_mwic_auto_init(0, 9600);
+    const int first = mwic->auto_init(0, 9600);
+    const int second = mwic->auto_init(0, 9600);
     QCOMPARE(second, first);
-    QCOMPARE(lectora_mwic_ic_exit(first), 0);
-    QCOMPARE(lectora_mwic_turn_on(second), 0);
-    QCOMPARE(lectora_mwic_ic_exit(second), 0);
-    QVERIFY(lectora_mwic_turn_on(second) != 0);
+    QCOMPARE(mwic->ic_exit(first), 0);
+    QCOMPARE(mwic->turn_on(second), 0);
+    QCOMPARE(mwic->ic_exit(second), 0);
+    QVERIFY(mwic->turn_on(second) != 0);
 }
 
 QTEST_GUILESS_MAIN(TestIcCardReaders)

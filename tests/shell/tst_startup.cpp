@@ -118,7 +118,8 @@ private slots:
         QVERIFY(ldd.waitForFinished(30000));
         const QString loaded = QString::fromLocal8Bit(ldd.readAllStandardOutput());
         QVERIFY2(loaded.contains(QStringLiteral("libQt6Widgets")), qPrintable(loaded));
-        for (const char *later : { "libxlsxwriter.so", "libpx.so" })
+        for (const char *later : { "libxlsxwriter.so", "libpx.so", "libMWIC_32.so",
+                 "libicbala32.so", "libSYIC_32.so", "libhnic32.so" })
             QVERIFY2(!loaded.contains(QLatin1String(later)), later);
     }
 

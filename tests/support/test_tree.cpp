@@ -1,6 +1,7 @@
 #include "test_tree.h"
 
 #include "platform/database_connection.h"
+#include "platform/icreader/card_reader_calls.h"
 #include "platform/library_database.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
@@ -21,6 +22,8 @@ TestTree::TestTree(bool makeLibrary)
         root.mkpath(m_root + QString::fromLatin1(sub));
     writeTablePassword(m_root + QStringLiteral("syspub/"), QStringLiteral("test-table-password"));
     TDtsgData::deriveDirectories(m_state, programDir());
+    // The card-reader libraries are built beside the program, not beside the tests.
+    setCardReaderLibraryFolder(qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin"));
     if (makeLibrary)
         makeLibraryDatabase();
 }

@@ -1,88 +1,63 @@
 #pragma once
 
-// The calls of the four card-reader libraries, as the program uses them. Types 0 and 2
-// offer the same call names, so every call is bound to its library's version node;
-// include this header in one source file only.
+#include <QString>
 
-extern "C" {
+// The calls of the four card-reader libraries, as the program uses them. A library is
+// loaded the first time a window opens a reader of its type, by its full path in the
+// program's own folder (the libraries are installed beside the program). Types 0 and 2
+// offer the same call names; each is resolved in its own library's handle.
+
+namespace lectora {
 
 // Type 0 ("MWIC_32") and type 2 ("SYIC_32").
-int lectora_mwic_auto_init(int port, long baud);
-int lectora_mwic_ic_exit(int handle);
-int lectora_mwic_turn_on(int handle);
-int lectora_mwic_get_status(int handle, char *status);
-int lectora_mwic_csc_4442(int handle, int length, const char *code);
-int lectora_mwic_wsc_4442(int handle, int length, const char *code);
-int lectora_mwic_swr_4442(int handle, int address, int length, const char *data);
-int lectora_mwic_srd_4442(int handle, int address, int length, char *buffer);
-
-int lectora_syic_auto_init(int port, long baud);
-int lectora_syic_ic_exit(int handle);
-int lectora_syic_turn_on(int handle);
-int lectora_syic_get_status(int handle, char *status);
-int lectora_syic_csc_4442(int handle, int length, const char *code);
-int lectora_syic_wsc_4442(int handle, int length, const char *code);
-int lectora_syic_swr_4442(int handle, int address, int length, const char *data);
-int lectora_syic_srd_4442(int handle, int address, int length, char *buffer);
+struct MwicCalls
+{
+    int (*auto_init)(int port, long baud);
+    int (*ic_exit)(int handle);
+    int (*turn_on)(int handle);
+    int (*get_status)(int handle, char *status);
+    int (*csc_4442)(int handle, int length, const char *code);
+    int (*wsc_4442)(int handle, int length, const char *code);
+    int (*swr_4442)(int handle, int address, int length, const char *data);
+    int (*srd_4442)(int handle, int address, int length, char *buffer);
+};
 
 // Type 1 ("icbala32").
-int lectora_icbala_link_com(int port);
-int lectora_icbala_unlink_com(int port);
-int lectora_icbala_power_on();
-int lectora_icbala_inq_status(char *status);
-int lectora_icbala_sel_card(int type);
-int lectora_icbala_sel_page(int page);
-int lectora_icbala_chk_secret(int zone, const char *code);
-int lectora_icbala_wr_card(int mode, int page, int address, int length, const char *data);
-int lectora_icbala_rd_card(int mode, int page, int address, int length, char *buffer);
-int lectora_icbala_sfset_secret(const char *key, const char *area);
+struct IcbalaCalls
+{
+    int (*link_com)(int port);
+    int (*unlink_com)(int port);
+    int (*power_on)();
+    int (*inq_status)(char *status);
+    int (*sel_card)(int type);
+    int (*sel_page)(int page);
+    int (*chk_secret)(int zone, const char *code);
+    int (*wr_card)(int mode, int page, int address, int length, const char *data);
+    int (*rd_card)(int mode, int page, int address, int length, char *buffer);
+    int (*sfset_secret)(const char *key, const char *area);
+};
 
 // Type 3 ("hnic32").
-int lectora_hnic_com_select_port(int port);
-int lectora_hnic_icc_power_off(int port);
-int lectora_hnic_icc_power_on(int handle);
-int lectora_hnic_icc_testcard(int handle);
-int lectora_hnic_icc_password(int handle, const char *code, int length);
-int lectora_hnic_ic_write(int handle, const char *data, int address, int length);
-int lectora_hnic_ic_read(int handle, char *buffer, int address, int length);
+struct HnicCalls
+{
+    int (*com_select_port)(int port);
+    int (*icc_power_off)(int port);
+    int (*icc_power_on)(int handle);
+    int (*icc_testcard)(int handle);
+    int (*icc_password)(int handle, const char *code, int length);
+    int (*ic_write)(int handle, const char *data, int address, int length);
+    int (*ic_read)(int handle, char *buffer, int address, int length);
+};
 
-} // extern "C"
+// The calls of the library of type 0 or 2, 1 and 3, loaded on first use; null with the
+// loader's message (naming the library) in `error` when the library or a call is missing.
+const MwicCalls *mwicCalls(int readerType, QString *error = nullptr);
+const IcbalaCalls *icbalaCalls(QString *error = nullptr);
+const HnicCalls *hnicCalls(QString *error = nullptr);
 
-#define LECTORA_IC_CALL(alias, name, library) __asm__(".symver " #alias ", " #name "@" #library)
+// The folder the libraries are loaded from: the program's own unless set (the test
+// programs are built apart from the libraries).
+QString cardReaderLibraryFolder();
+void setCardReaderLibraryFolder(const QString &folder);
 
-LECTORA_IC_CALL(lectora_mwic_auto_init, auto_init, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_ic_exit, ic_exit, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_turn_on, turn_on, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_get_status, get_status, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_csc_4442, csc_4442, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_wsc_4442, wsc_4442, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_swr_4442, swr_4442, MWIC_32);
-LECTORA_IC_CALL(lectora_mwic_srd_4442, srd_4442, MWIC_32);
-
-LECTORA_IC_CALL(lectora_syic_auto_init, auto_init, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_ic_exit, ic_exit, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_turn_on, turn_on, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_get_status, get_status, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_csc_4442, csc_4442, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_wsc_4442, wsc_4442, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_swr_4442, swr_4442, SYIC_32);
-LECTORA_IC_CALL(lectora_syic_srd_4442, srd_4442, SYIC_32);
-
-LECTORA_IC_CALL(lectora_icbala_link_com, link_com, icbala32);
-LECTORA_IC_CALL(lectora_icbala_unlink_com, unlink_com, icbala32);
-LECTORA_IC_CALL(lectora_icbala_power_on, power_on, icbala32);
-LECTORA_IC_CALL(lectora_icbala_inq_status, inq_status, icbala32);
-LECTORA_IC_CALL(lectora_icbala_sel_card, sel_card, icbala32);
-LECTORA_IC_CALL(lectora_icbala_sel_page, sel_page, icbala32);
-LECTORA_IC_CALL(lectora_icbala_chk_secret, chk_secret, icbala32);
-LECTORA_IC_CALL(lectora_icbala_wr_card, wr_card, icbala32);
-LECTORA_IC_CALL(lectora_icbala_rd_card, rd_card, icbala32);
-LECTORA_IC_CALL(lectora_icbala_sfset_secret, sfset_secret, icbala32);
-
-LECTORA_IC_CALL(lectora_hnic_com_select_port, com_select_port, hnic32);
-LECTORA_IC_CALL(lectora_hnic_icc_power_off, icc_power_off, hnic32);
-LECTORA_IC_CALL(lectora_hnic_icc_power_on, icc_power_on, hnic32);
-LECTORA_IC_CALL(lectora_hnic_icc_testcard, icc_testcard, hnic32);
-LECTORA_IC_CALL(lectora_hnic_icc_password, icc_password, hnic32);
-LECTORA_IC_CALL(lectora_hnic_ic_write, ic_write, hnic32);
-LECTORA_IC_CALL(lectora_hnic_ic_read, ic_read, hnic32);
+} // namespace lectora
