@@ -330,12 +330,14 @@ CardReader::CardReader(const AppState &state)
         m_libraryError = ReaderLibraryError(m_type);
 }
 
-void CardReader::tellWhyNotOpen(QWidget *parent) const
+void CardReader::offerCommands(std::initializer_list<QWidget *> commands, QWidget *window) const
 {
+    for (QWidget *command : commands)
+        command->setEnabled(isOpen());
     // Told once the window is up, not over the notice that it is being opened.
     if (!m_libraryError.isEmpty())
-        QTimer::singleShot(0, parent,
-            [parent, error = m_libraryError] { showMessage(parent, error, MessageIcon::Warning); });
+        QTimer::singleShot(0, window,
+            [window, error = m_libraryError] { showMessage(window, error, MessageIcon::Warning); });
 }
 
 CardReader::~CardReader()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QWidget;
 
 namespace lectora {
@@ -78,9 +80,10 @@ public:
     QString readCard(QWidget *parent) const;
     // Reads the card and finds the reader who holds it.
     IcCardLookup lookUpReader(QSqlDatabase db, QWidget *parent) const;
-    // When the reader's library could not be loaded, tells the operator so over `parent`
-    // as soon as the window is shown.
-    void tellWhyNotOpen(QWidget *parent) const;
+    // Enables `window`'s IC-card commands while the reader is open and disables them
+    // otherwise; when the reader's library could not be loaded, tells the operator so over
+    // the window as soon as it is shown.
+    void offerCommands(std::initializer_list<QWidget *> commands, QWidget *window) const;
 
 private:
     int m_port = 0;

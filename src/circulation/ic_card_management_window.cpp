@@ -80,12 +80,9 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
         [this](QTreeWidgetItem *item) { selectDepartment(item); });
 
     loadReaders();
-    const bool readerOpen = m_reader->isOpen();
-    for (QToolButton *command : { SpeedButtoncsh, SpeedButtonkfx, SpeedButton1 })
-        command->setEnabled(readerOpen);
+    m_reader->offerCommands({ SpeedButtoncsh, SpeedButtonkfx, SpeedButton1 }, this);
     tools->LayoutToolPanel(false);
     setFixedSize(560, 400);
-    m_reader->tellWhyNotOpen(this);
 }
 
 Tformtsgickgl::~Tformtsgickgl() = default;

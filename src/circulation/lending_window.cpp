@@ -63,8 +63,7 @@ Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
     feesButton = tools->addCommand(QStringLiteral("费用"), QStringLiteral("SpeedButtonmyinfo"),
         this, &Tformtsgdzjs::listFees, QIcon::fromTheme(QStringLiteral("accessories-calculator")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
-    icCardButton->setEnabled(m_cardReader->isOpen());
-    m_cardReader->tellWhyNotOpen(this);
+    m_cardReader->offerCommands({ icCardButton }, this);
 
     buildReaderPanel();
     buildCopyPanel();

@@ -40,8 +40,7 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
         this, &Tformtsgtsxj::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
     icCardButton = tools->addCommand(QStringLiteral("IC卡续借"), QStringLiteral("SpeedButtonicxj"),
         this, &Tformtsgtsxj::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
-    icCardButton->setEnabled(m_cardReader->isOpen());
-    m_cardReader->tellWhyNotOpen(this);
+    m_cardReader->offerCommands({ icCardButton }, this);
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
     copyPanel = new QWidget(this);

@@ -43,8 +43,7 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
     icCardButton = tools->addCommand(QStringLiteral("IC卡还书"), QStringLiteral("SpeedButton1"),
         this, &Tformtsgdzhs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setToolTip(QStringLiteral("IC卡借书"));
-    icCardButton->setEnabled(m_cardReader->isOpen());
-    m_cardReader->tellWhyNotOpen(this);
+    m_cardReader->offerCommands({ icCardButton }, this);
     addHelpAndCloseButtons(&helpButton, &closeButton);
     byReaderButton->setCheckable(true);
     byCopyButton->setCheckable(true);

@@ -9,10 +9,10 @@
 namespace lectora {
 
 // A shared library the program loads the first time an operator's command needs it
-// instead of at every start (the Excel writer, the Paradox reader, the card readers): each costs
-// the start the libraries it brings along. Its functions are resolved once into a typed table; when
-// the library or one of them is missing, the command fails with a Chinese message naming the
-// library rather than the program failing to start.
+// instead of at every start (the Excel writer, the Paradox reader, the card readers): each
+// costs the start the libraries it brings along. Its functions are resolved once into a
+// typed table; when the library or one of them is missing, the command fails with a
+// Chinese message naming the library rather than the program failing to start.
 class LibrarySymbols
 {
 public:
