@@ -475,8 +475,11 @@ void TestOldVersionConversion::version3UnreadableValueRefusesItsRow()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    const auto patch = [&bytes](const QByteArray &from, const QByteArray &to) {
-        const qsizetype at = bytes.indexOf(from);
+    // Only the data blocks are patched: the header holds the table's file name, and the
+    // temporary folder's random name may contain a marker.
+    const qsizetype dataStart = quint8(bytes.at(2)) | quint8(bytes.at(3)) << 8;
+    const auto patch = [&bytes, dataStart](const QByteArray &from, const QByteArray &to) {
+        const qsizetype at = bytes.indexOf(from, dataStart);
         QVERIFY(at > 0 && bytes.indexOf(from, at + 1) < 0);
         bytes.replace(at, to.size(), to);
     };
