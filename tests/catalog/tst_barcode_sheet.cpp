@@ -48,9 +48,13 @@ QList<QStringList> labelRows(const Document &doc)
     return rows;
 }
 
+// The item in the document itself: a copy of the page (QList::value) would be gone, and
+// its items with it, before the caller reads them.
 const DocItem *firstNamed(const Document &doc, const QString &name)
 {
-    for (const DocItem &item : doc.pages.value(0).items)
+    if (doc.pages.isEmpty())
+        return nullptr;
+    for (const DocItem &item : doc.pages.constFirst().items)
         if (item.name == name)
             return &item;
     return nullptr;
@@ -327,6 +331,8 @@ void TestBarcodeSheet::barcodesArePainted()
     const QImage page = renderPageImage(outcome.document, 0, 150);
     auto darkIn = [&](const QString &name) {
         const DocItem *item = firstNamed(outcome.document, name);
+        if (!item)
+            return -1;
         const QRect box(qRound(item->rect.left() * 150 / 96), qRound(item->rect.top() * 150 / 96),
             qRound(item->rect.width() * 150 / 96), qRound(item->rect.height() * 150 / 96));
         int dark = 0;
