@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -69,6 +70,36 @@ QStringList numbered(int from, int to, int width, const QString &prefix = {})
     return codes;
 }
 
+// Runs a tool to its end; its standard output, or nothing when it fails.
+QByteArray runTool(const QString &program, const QStringList &args)
+{
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit) {
+        qWarning() << program << args << "did not finish";
+        return {};
+    }
+    return tool.readAllStandardOutput();
+}
+
+// The width in pixels of the dark run across `box` (report units) at its vertical middle
+// on a page image of `dpi`: the symbol from its first bar to its last.
+int symbolWidth(const QImage &page, const QRectF &box, double dpi)
+{
+    const double s = dpi / 96;
+    const int y = qRound((box.top() + box.height() / 2) * s);
+    int first = -1;
+    int last = -1;
+    for (int x = qFloor(box.left() * s); x < qCeil(box.right() * s) && x < page.width(); ++x) {
+        if (qGray(page.pixel(x, y)) < 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
 } // namespace
 
 class TestBarcodeSheet : public QObject
@@ -91,6 +122,8 @@ private slots:
     void barcodesArePainted();
     void nothingToPrint();
     void printedCodesReadBack();
+    void printedAsPreviewedAndScanned_data();
+    void printedAsPreviewedAndScanned();
     void dialogWiring();
 
 private:
@@ -379,6 +412,111 @@ void TestBarcodeSheet::printedCodesReadBack()
     const QString text = QString::fromUtf8(tool.readAllStandardOutput());
     for (const QString &code : numbered(1, 7, 8))
         QVERIFY2(text.contains(QLatin1Char('*') + code + QLatin1Char('*')), qPrintable(text));
+}
+
+void TestBarcodeSheet::printedAsPreviewedAndScanned_data()
+{
+    QTest::addColumn<TBarCodeType>("type");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("symbology"); // as zbarimg names it
+    QTest::addColumn<int>("dpi"); // of the printer
+
+    const struct
+    {
+        const char *name;
+        TBarCodeType type;
+        QStringList codes;
+        const char *symbology;
+    } cases[] = {
+        { "code39", TBarCodeType::Code39, numbered(1, 8, 8, QStringLiteral("TSG")), "CODE-39" },
+        { "2of5", TBarCodeType::Interleaved2Of5, numbered(1, 8, 8), "I2/5" },
+        { "code128", TBarCodeType::Code128, numbered(1, 8, 8, QStringLiteral("TSG")), "CODE-128" },
+        { "ean13", TBarCodeType::EAN13, numbered(1, 8, 12, QStringLiteral("690")), "EAN-13" },
+    };
+    for (const auto &c : cases)
+        for (int dpi : { 300, 1200 })
+            QTest::addRow("%s %d dpi", c.name, dpi)
+                << c.type << c.codes << QString::fromLatin1(c.symbology) << dpi;
+}
+
+// The sheet printed to PDF at printer resolution, rendered at 600 dpi: every code is read
+// back by zbarimg and each symbol is as wide as the preview draws it.
+void TestBarcodeSheet::printedAsPreviewedAndScanned()
+{
+    QFETCH(TBarCodeType, type);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, symbology);
+    QFETCH(int, dpi);
+    for (const char *tool : { "pdftoppm", "zbarimg" })
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+
+    addCodes(db(), QStringLiteral("0001"), codes);
+    BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(QStringLiteral("0405100505010")); // 4 a row
+    request.batch = QStringLiteral("0001");
+    request.type = type;
+    request.widthMm = 40;
+    request.heightMm = 25;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(dpi);
+        QVERIFY(printDocument(outcome.document, printer));
+        QCOMPARE(printer.resolution(), dpi);
+    }
+    // The page down to below its labels (a whole page at 600 dpi is past what an image
+    // may take here).
+    qreal labelsBottom = 0;
+    for (const DocItem &item : outcome.document.pages.constFirst().items)
+        if (item.kind == DocItem::Kind::Barcode)
+            labelsBottom = qMax(labelsBottom, item.rect.bottom());
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"),
+            QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-H"),
+            QString::number(qCeil((labelsBottom + mmToUnits(10)) * 600 / 96)), pdf, stem });
+    const QImage printed(stem + QStringLiteral(".png"));
+    QVERIFY(!printed.isNull());
+
+    // Every code is read, each once; EAN-13 adds its check digit.
+    const QStringList read = QString::fromUtf8(
+        runTool(QStringLiteral("zbarimg"),
+            { QStringLiteral("--nodbus"), QStringLiteral("-q"), stem + QStringLiteral(".png") }))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList decoded;
+    for (const QString &line : read) {
+        QVERIFY2(line.startsWith(symbology + QLatin1Char(':')), qPrintable(line));
+        const QString data = line.section(QLatin1Char(':'), 1);
+        decoded << (type == TBarCodeType::EAN13 ? data.left(12) : data);
+    }
+    decoded.sort();
+    QCOMPARE(decoded, codes);
+
+    // Print = preview: the symbol of each label as wide on paper as at 100 % on screen.
+    const QImage preview = renderPageImage(outcome.document, 0, 96);
+    for (const DocItem &item : outcome.document.pages.constFirst().items) {
+        if (item.kind != DocItem::Kind::Barcode || item.text.isEmpty())
+            continue;
+        const double printedMm = symbolWidth(printed, item.rect, 600) * 25.4 / 600;
+        const double previewMm = symbolWidth(preview, item.rect, 96) * 25.4 / 96;
+        QVERIFY(previewMm > 20);
+        QVERIFY2(qAbs(printedMm - previewMm) <= 0.05 * previewMm,
+            qPrintable(QStringLiteral("%1: printed %2 mm, preview %3 mm")
+                           .arg(item.text)
+                           .arg(printedMm, 0, 'f', 2)
+                           .arg(previewMm, 0, 'f', 2)));
+        if (item.text == codes.constFirst())
+            qInfo("%s at %d dpi: printed %.2f mm, preview %.2f mm, %d of %d codes read",
+                qPrintable(symbology), dpi, printedMm, previewMm, int(decoded.size()),
+                int(codes.size()));
+    }
 }
 
 void TestBarcodeSheet::dialogWiring()
