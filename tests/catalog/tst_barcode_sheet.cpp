@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -100,6 +101,32 @@ int symbolWidth(const QImage &page, const QRectF &box, double dpi)
     return first < 0 ? 0 : last - first + 1;
 }
 
+// A label of the sheet that would not print whole: outside the page's margins or over
+// the page number at its foot.
+QStringList labelsCut(const Document &doc)
+{
+    QStringList cut;
+    const QSizeF page = doc.page.pageSizeUnits();
+    const QMarginsF m(mmToUnits(doc.page.marginsMm.left()), mmToUnits(doc.page.marginsMm.top()),
+        mmToUnits(doc.page.marginsMm.right()), mmToUnits(doc.page.marginsMm.bottom()));
+    for (const DocPage &p : doc.pages) {
+        qreal footerTop = page.height() - m.bottom();
+        for (const DocItem &item : p.items)
+            if (item.name == QLatin1String("QRSysData1"))
+                footerTop = item.rect.top();
+        const QRectF printable(
+            m.left(), m.top(), page.width() - m.left() - m.right(), footerTop - m.top());
+        for (const DocItem &item : p.items) {
+            const bool label = item.name.startsWith(QLatin1String("qrbarcode"))
+                || item.name.startsWith(QLatin1String("qrlabel"));
+            if (label && !item.text.isEmpty()
+                && !printable.adjusted(-0.05, -0.05, 0.05, 0.05).contains(item.rect))
+                cut << item.text;
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 class TestBarcodeSheet : public QObject
@@ -124,6 +151,8 @@ private slots:
     void printedCodesReadBack();
     void printedAsPreviewedAndScanned_data();
     void printedAsPreviewedAndScanned();
+    void fitWarning_data();
+    void fitWarning();
     void dialogWiring();
 
 private:
@@ -460,6 +489,7 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
     request.heightMm = 25;
     const SheetOutcome outcome = buildBarcodeSheet(db(), request);
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY(sheetFitWarning(request).isEmpty());
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
@@ -519,6 +549,67 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
     }
 }
 
+void TestBarcodeSheet::fitWarning_data()
+{
+    QTest::addColumn<QString>("layout"); // the 13 characters of tsgprint.cfg
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<int>("heightMm");
+    QTest::addColumn<bool>("printCode");
+    QTest::addColumn<QString>("warning"); // a part of the note; empty: no note
+
+    const int batch = int(SheetCondition::Batch);
+    // Labels of 40 mm from 1 mm into the band; the band is the page less the left setting
+    // and 10 mm on the right: Letter 215.9 mm, A4 210 mm, Envelope #10 104.8 mm.
+    QTest::newRow("letter defaults: column 5 cut")
+        << "0505100505010" << batch << 25 << true << "第 5 列起";
+    QTest::newRow("letter, 4 a row") << "0405100505010" << batch << 25 << true << "";
+    QTest::newRow("letter landscape") << "0505100505011" << batch << 25 << true << "";
+    QTest::newRow("a4 defaults: column 5 cut")
+        << "0505100505090" << batch << 25 << true << "超出纸张可打印的 195 毫米";
+    QTest::newRow("a4 landscape") << "0505100505091" << batch << 25 << true << "";
+    QTest::newRow("default paper (a3 landscape)") << "0505100505000" << batch << 25 << true << "";
+    QTest::newRow("a4, 4 a row just fits") << "0413100500090" << batch << 25 << true << "";
+    QTest::newRow("a4, 4 a row 1 mm over")
+        << "0413100501090" << batch << 25 << true << "共宽 200 毫米";
+    QTest::newRow("envelope #10: column 3 cut")
+        << "0505100505200" << batch << 25 << true << "第 3 列起";
+    QTest::newRow("current code: one label")
+        << "0505100505010" << int(SheetCondition::Current) << 25 << true << "";
+    QTest::newRow("a5 landscape, too tall with the code")
+        << "0105100505111" << batch << 110 << true << "条码连同编码高";
+    QTest::newRow("a5 landscape, fits without the code")
+        << "0105100505111" << batch << 110 << false << "";
+    QTest::newRow("a5 landscape, too tall")
+        << "0105100505111" << batch << 113 << false << "超出顶距以下可打印的 112.4 毫米";
+}
+
+// The note says the sheet will be cut exactly when a label of the laid-out page leaves
+// the printable area.
+void TestBarcodeSheet::fitWarning()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, condition);
+    QFETCH(int, heightMm);
+    QFETCH(bool, printCode);
+    QFETCH(QString, warning);
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 12, 8));
+    BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(layout);
+    request.condition = SheetCondition(condition);
+    request.batch = QStringLiteral("0001");
+    request.currentCode = QStringLiteral("00000004");
+    request.heightMm = heightMm;
+    request.printCode = printCode;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+
+    const QString note = sheetFitWarning(request);
+    const QStringList cut = labelsCut(outcome.document);
+    QCOMPARE(note.isEmpty(), cut.isEmpty());
+    QCOMPARE(note.isEmpty(), warning.isEmpty());
+    QVERIFY2(note.contains(warning), qPrintable(note));
+}
+
 void TestBarcodeSheet::dialogWiring()
 {
     test::ScriptedInteraction interaction;
@@ -552,6 +643,32 @@ void TestBarcodeSheet::dialogWiring()
         (QList<QStringList> { { "00000001", "00000002", "00000003", "", "" } }));
     dialog.BitBtnPreview->click(); // brings the open preview forward, makes no second one
     QVERIFY(interaction.prompts().isEmpty());
+
+    // The defaults cut the fifth column on Letter: the dialog says so, and says it no
+    // more once a change makes the row fit.
+    dialog.RadioGroupdytj->button(int(SheetCondition::Batch))->click();
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 5 列起")));
+    dialog.RadioGroupfx->button(1)->click(); // landscape
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.ComboBoxpage->setCurrentIndex(9); // A4, still landscape
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.MaskEdittmhgs->setValue(7);
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 7 列起")));
+    dialog.MaskEditLeft->setValue(0);
+    dialog.MaskEdittmljj->setValue(1);
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.RadioGroupfx->button(0)->click();
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 5 列起")));
+    dialog.RadioGroupdytj->button(int(SheetCondition::Current))->click();
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.MaskEdittop->setValue(99);
+    dialog.RadioGroupdytj->button(int(SheetCondition::Batch))->click();
+    dialog.MaskEdittmhgs->setValue(5);
+    dialog.MaskEdittmljj->setValue(5);
+    dialog.MaskEditLeft->setValue(5);
+    dialog.MaskEdittop->setValue(5);
+    dialog.ComboBoxpage->setCurrentIndex(1);
+    QVERIFY(!dialog.LabelFitWarning->text().isEmpty());
 
     dialog.saveLayout();
     QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
