@@ -2,6 +2,8 @@
 
 #include "platform/sql_query.h"
 
+#include <QSet>
+
 namespace lectora::printing {
 
 namespace {
@@ -18,6 +20,23 @@ report::PageSetup spineLabelPage(const SpineLabelRequest &request)
     page.marginsMm = { 5, 10, 5, 10 };
     request.page.apply(page);
     return page;
+}
+
+// Arial 10 pt, with the fallbacks that carry Chinese.
+QFont spineLabelFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    return report::withChineseFallback(font);
+}
+
+void keepWider(SpineLabelWidest &widest, const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return;
+    const qreal width = report::printedTextWidth(text, font);
+    if (width > widest.width)
+        widest = { text, width };
 }
 
 } // namespace
@@ -69,6 +88,47 @@ int spineLabelsPerRow(const SpineLabelRequest &request)
     return std::clamp(int(std::floor(fit)), 1, kLabelsPerRow);
 }
 
+SpineLabelWidestTexts widestSpineLabelTexts(QSqlDatabase db, const BuiltStatement &selection)
+{
+    const BuiltStatement statement = spineLabelStatement(selection);
+    QSqlQuery copies = execSql(db, statement.sql, statement.values);
+    // A library repeats its class and shelf numbers: each text is measured once.
+    QSet<QString> lines;
+    QSet<QString> copyLines;
+    while (copies.next()) {
+        const QString volume = copies.value(QStringLiteral("JS")).toString();
+        lines << copies.value(QStringLiteral("FLH")).toString()
+              << copies.value(QStringLiteral("PJH")).toString()
+              << spineLabelVolumeLine(volume, QString());
+        copyLines << spineLabelVolumeLine(volume, copies.value(QStringLiteral("XH")).toString());
+    }
+    const QFont font = spineLabelFont();
+    SpineLabelWidestTexts widest;
+    for (const QString &text : std::as_const(lines))
+        keepWider(widest.plain, text, font);
+    // With copy numbers the third line is the one with them; the plain third line is
+    // not printed then, but it is never wider than the line with the number.
+    widest.withCopyNumbers = widest.plain;
+    for (const QString &text : std::as_const(copyLines))
+        keepWider(widest.withCopyNumbers, text, font);
+    return widest;
+}
+
+QString spineLabelTextWarning(const SpineLabelRequest &request, const SpineLabelWidestTexts &widest)
+{
+    if (!spineLabelSizeProblem(request).isEmpty())
+        return {}; // the size itself is refused, with its own note
+    const SpineLabelWidest &text = request.copyNumbers ? widest.withCopyNumbers : widest.plain;
+    const qreal label = report::mmToUnits(request.labelWidthMm);
+    if (text.text.isEmpty() || text.width <= label)
+        return {};
+    return QStringLiteral("最宽的书标文字“%1”宽 %2 毫米，%3 毫米宽的书标放不下，会截去两端并与"
+                          "相邻书标相连。请把书标宽度调到 %4 毫米以上。")
+        .arg(text.text, QString::number(report::unitsToMm(text.width), 'f', 1))
+        .arg(request.labelWidthMm)
+        .arg(int(std::ceil(report::unitsToMm(text.width))));
+}
+
 report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers, int perRow)
 {
     perRow = std::clamp(perRow, 1, kLabelsPerRow);
@@ -101,9 +161,7 @@ report::Report spineLabelReport(const SpineLabelRequest &request)
 {
     report::Report report;
     report.page = spineLabelPage(request);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(10);
-    report.font = report::withChineseFallback(font);
+    report.font = spineLabelFont();
     report.printIfEmpty = false;
     report.pageHeader.height = 11;
     report.detail.height = report::mmToUnits(request.labelHeightMm);
