@@ -39,16 +39,22 @@ void keepWider(SpineLabelWidest &widest, const QString &text, const QFont &font)
         widest = { text, width };
 }
 
+// The copies (B) of the selected records (A). The selection is restricted by its own
+// statement and values, never by editing its text, so what was found is exactly what is
+// labelled.
+QString copiesOfSelection(const BuiltStatement &selection)
+{
+    return QStringLiteral("FROM TSG_TSGC A JOIN TSG_TXM B ON B.SJHRK = A.SJHRK "
+                          "WHERE A.SJHRK IN (SELECT SJHRK FROM (")
+        + selection.sql + QStringLiteral("))");
+}
+
 } // namespace
 
 BuiltStatement spineLabelStatement(const BuiltStatement &selection)
 {
-    // The selection is restricted by its own statement and values, never by editing its
-    // text, so what was found is exactly what is labelled.
-    return { QStringLiteral("SELECT A.SJHRK, A.SSH, A.FLH, A.PJH, A.JS, B.XH "
-                            "FROM TSG_TSGC A JOIN TSG_TXM B ON B.SJHRK = A.SJHRK "
-                            "WHERE A.SJHRK IN (SELECT SJHRK FROM (")
-            + selection.sql + QStringLiteral(")) ORDER BY A.SSH, A.SJHRK, B.XH"),
+    return { QStringLiteral("SELECT A.SJHRK, A.SSH, A.FLH, A.PJH, A.JS, B.XH ")
+            + copiesOfSelection(selection) + QStringLiteral(" ORDER BY A.SSH, A.SJHRK, B.XH"),
         selection.values };
 }
 
@@ -90,9 +96,10 @@ int spineLabelsPerRow(const SpineLabelRequest &request)
 
 SpineLabelWidestTexts widestSpineLabelTexts(QSqlDatabase db, const BuiltStatement &selection)
 {
-    const BuiltStatement statement = spineLabelStatement(selection);
-    QSqlQuery copies = execSql(db, statement.sql, statement.values);
     // A library repeats its class and shelf numbers: each text is measured once.
+    QSqlQuery copies = execSql(db,
+        QStringLiteral("SELECT DISTINCT A.FLH, A.PJH, A.JS, B.XH ") + copiesOfSelection(selection),
+        selection.values);
     QSet<QString> lines;
     QSet<QString> copyLines;
     while (copies.next()) {
