@@ -245,6 +245,7 @@ QGroupBox *Tformtsgtmgl::buildSettingsBox()
     form->addRow(CheckBoxdybm);
     form->addRow(BitBtnok);
     onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgl::applySettings);
+    onAction(ComboBoxbz, &QComboBox::currentIndexChanged, this, &Tformtsgtmgl::showChosenSymbology);
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> {
              ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
@@ -274,10 +275,22 @@ void Tformtsgtmgl::setSettings(const BarcodeMakingSettings &s)
     CheckBoxdybm->setChecked(s.printCode);
 }
 
+void Tformtsgtmgl::showChosenSymbology()
+{
+    PrintBarcode->setBarCodeType(settings().barCodeType());
+    // The field's text is made up for the symbology (EAN and ITF-14 take leading zeros):
+    // read it again for the new one.
+    if (DataSourcetmgl->currentIndex() >= 0)
+        DataSourcetmgl->revert();
+    showBarcodeProblem();
+}
+
 void Tformtsgtmgl::applySettings()
 {
     const BarcodeMakingSettings s = settings();
     PrintBarcode->setBarCodeType(s.barCodeType());
+    if (DataSourcetmgl->currentIndex() >= 0)
+        DataSourcetmgl->revert();
     PrintBarcode->setHeightInInches(s.heightMm * kInchesPerMm);
     PrintBarcode->setWidthInInches(s.widthMm * kInchesPerMm);
     PrintBarcode->setMagnification(s.magnification / 100.0);

@@ -69,6 +69,9 @@ public:
     void setSettings(const BarcodeMakingSettings &settings);
     // "保存": applies the setting controls to the barcode control.
     void applySettings();
+    // A symbology chosen in the list: the current code is shown in it at once, with its
+    // note, so the box never speaks of the symbology left.
+    void showChosenSymbology();
     void showBarcodeProblem();
 
     int currentRow() const;

@@ -35,6 +35,10 @@ constexpr std::array<WidthPair, 9> kWidthLadder = { {
 
 constexpr int kEanFontCells = 14; // height of the digits' text cell, in modules
 
+// Pixels per inch a printed barcode is laid out at: the report's own units, which the
+// preview shows one to one at 100 %.
+constexpr int kLayoutDpi = 96;
+
 bool isControl(const BarcodeSpec &spec)
 {
     return spec.component == BarcodeComponent::Control;
@@ -484,13 +488,13 @@ void paintBarcode(QPainter &painter, const QRectF &rect, const BarcodeSpec &spec
     QPaintDevice *device = painter.device();
     if (!device)
         return;
-    BarcodeTarget target;
-    target.dpiX = spec.resolution >= 5 ? spec.resolution : device->logicalDpiX();
-    target.dpiY = spec.resolution >= 5 ? spec.resolution : device->logicalDpiY();
-    target.clipBox = QRect(0, 0, device->width(), device->height());
+    const double dpiX = spec.resolution >= 5 ? spec.resolution : device->logicalDpiX();
+    const double dpiY = spec.resolution >= 5 ? spec.resolution : device->logicalDpiY();
+    if (dpiX <= 0 || dpiY <= 0)
+        return;
 
-    // The encoders count device pixels; draw in a frame of device pixels that keeps any
-    // rotation and the origin of the painter's own coordinates.
+    // The box in device pixels, in a frame that keeps any rotation and the origin of the
+    // painter's own coordinates.
     const QTransform toDevice = painter.deviceTransform();
     QTransform frame;
     QRectF box;
@@ -504,15 +508,28 @@ void paintBarcode(QPainter &painter, const QRectF &rect, const BarcodeSpec &spec
         frame = QTransform::fromScale(1 / sx, 1 / sy) * toDevice;
         box = QRectF(rect.x() * sx, rect.y() * sy, rect.width() * sx, rect.height() * sy);
     }
-    target.left = int(std::lround(box.left()));
-    target.top = int(std::lround(box.top()));
-    target.boxW = int(std::lround(box.right())) - target.left;
-    target.boxH = int(std::lround(box.bottom())) - target.top;
+
+    // The width rules pick whole pixels, so the pixels they count must not depend on the
+    // device: at 1200 dpi they would choose bars a quarter as wide as the preview shows,
+    // too thin to scan. The symbol is laid out at the preview's resolution and that
+    // layout is scaled to the device, so every printer, paper and zoom gives the same
+    // symbol as the preview.
+    const double scaleX = dpiX / kLayoutDpi;
+    const double scaleY = dpiY / kLayoutDpi;
+    BarcodeTarget target;
+    target.dpiX = kLayoutDpi;
+    target.dpiY = kLayoutDpi;
+    target.boxW = int(std::lround(box.width() / scaleX));
+    target.boxH = int(std::lround(box.height() / scaleY));
+    target.clipBox = QRect(0, 0, int(std::lround(device->width() / scaleX)),
+        int(std::lround(device->height() / scaleY)));
+    const BarcodeLayout layout = layoutBarcode(spec, target);
 
     painter.save();
     painter.setViewTransformEnabled(false);
-    painter.setWorldTransform(frame);
-    drawBarcode(painter, spec, target);
+    painter.setWorldTransform(QTransform::fromScale(scaleX, scaleY)
+        * QTransform::fromTranslate(box.left(), box.top()) * frame);
+    drawBarcodeLayout(painter, layout, spec);
     painter.restore();
 }
 

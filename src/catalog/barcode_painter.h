@@ -32,7 +32,8 @@ struct BarcodeSpec
     QColor barColor = Qt::black;
     QColor color = Qt::white; // background
     BarcodeComponent component = BarcodeComponent::Printable;
-    // Device pixels per inch of the page; 0 takes the painter's device resolution.
+    // Device pixels per inch of the page; 0 takes the painter's device resolution. The
+    // printable barcode scales its layout to it (paintBarcode).
     int resolution = 0;
 };
 
@@ -99,9 +100,10 @@ void drawBarcodeLayout(QPainter &painter, const BarcodeLayout &layout, const Bar
 // Lays out and draws; returns the layout.
 BarcodeLayout drawBarcode(QPainter &painter, const BarcodeSpec &spec, const BarcodeTarget &target);
 
-// Draws the barcode into `rect` (the painter's own coordinates, e.g. report units) at the
-// resolution of the painter's device; the printable barcode of the report engine calls
-// this for each band it prints. An invalid text draws nothing there.
+// Draws the barcode into `rect` (the painter's own coordinates, e.g. report units); the
+// printable barcode of the report engine calls this for each band it prints. The symbol
+// is laid out at 96 pixels per inch and scaled to the painter's device, so it prints as
+// the preview shows it at any device resolution. An invalid text draws nothing there.
 void paintBarcode(QPainter &painter, const QRectF &rect, const BarcodeSpec &spec);
 
 // An image of `size` pixels at `dpi` in the background colour with the barcode drawn

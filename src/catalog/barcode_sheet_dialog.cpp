@@ -5,12 +5,14 @@
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
+#include "shell/print_settings_dialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +47,9 @@ TFormtsgtmglr::TFormtsgtmglr(
     QGroupBox *direction = buildDirectionBox();
     QGroupBox *condition = buildConditionBox();
 
+    // Labels past the page's edge would be cut without a word: say so while choosing.
+    LabelFitWarning = newPrintWarningLabel(QStringLiteral("LabelFitWarning"), this);
+
     BitBtnPreview = new QPushButton(QStringLiteral("预览"), this);
     BitBtnPrint = new QPushButton(QStringLiteral("打印"), this);
     BitBtnClose = new QPushButton(QStringLiteral("关闭"), this);
@@ -67,6 +72,7 @@ TFormtsgtmglr::TFormtsgtmglr(
     layout->addLayout(form);
     layout->addWidget(direction);
     layout->addWidget(condition);
+    layout->addWidget(LabelFitWarning);
     layout->addLayout(buttons);
 
     auto *enter = new EnterMovesFocus(this);
@@ -81,6 +87,18 @@ TFormtsgtmglr::TFormtsgtmglr(
     onAction(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
     onAction(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
     onAction(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    for (QSpinBox *box : { MaskEdittmhgs, MaskEdittmljj, MaskEdithjj, MaskEdittop, MaskEditLeft })
+        connect(box, &QSpinBox::valueChanged, this, &TFormtsgtmglr::updateFitWarning);
+    connect(ComboBoxpage, &QComboBox::currentIndexChanged, this, &TFormtsgtmglr::updateFitWarning);
+    connect(RadioGroupfx, &QButtonGroup::idToggled, this, &TFormtsgtmglr::updateFitWarning);
+    connect(RadioGroupdytj, &QButtonGroup::idToggled, this, &TFormtsgtmglr::updateFitWarning);
+    updateFitWarning();
+}
+
+void TFormtsgtmglr::updateFitWarning()
+{
+    LabelFitWarning->setText(sheetFitWarning(request()));
 }
 
 QGroupBox *TFormtsgtmglr::buildDirectionBox()

@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -48,6 +49,7 @@ public:
     QComboBox *ComboBoxph = nullptr;
     QLineEdit *Edittmh = nullptr;
     QLineEdit *Edittmscl = nullptr;
+    QLabel *LabelFitWarning = nullptr; // in red: what of the sheet the page would cut
     QPushButton *BitBtnPreview = nullptr;
     QPushButton *BitBtnPrint = nullptr;
     QPushButton *BitBtnClose = nullptr;
@@ -67,6 +69,7 @@ private:
     QGroupBox *buildConditionBox();
     void showSavedLayout();
     void conditionChanged();
+    void updateFitWarning();
     // The sheet for the current choices; an error is told to the operator.
     bool buildSheet(report::Document *document);
 

@@ -25,6 +25,21 @@ QFont sheetFont()
     return font;
 }
 
+// Height of the code printed under the bars, in report units.
+qreal codeCaptionHeight()
+{
+    return report::measureText(QStringLiteral("*0*"), sheetFont()).height();
+}
+
+// Millimetres as the dialog says them: whole, or to a tenth.
+QString mmText(double mm)
+{
+    QString text = QString::number(mm, 'f', 1);
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    return text;
+}
+
 } // namespace
 
 QString normalizeSheetRange(const QString &typed, int codeLength)
@@ -127,7 +142,7 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request)
               paintBarcode(p, QRectF(deviceRect), s);
           };
 
-    const qreal labelHeight = measureText(QStringLiteral("*0*"), sheetFont()).height();
+    const qreal labelHeight = codeCaptionHeight();
     double x = 1;
     for (int n = 1; n <= sheetLabelsPerRow(request); ++n) {
         const QRectF bars(mmToUnits(x), 0, mmToUnits(request.widthMm), mmToUnits(request.heightMm));
@@ -177,6 +192,47 @@ report::TableRows barcodeSheetRows(const QStringList &codes, int perRow)
         rows.addRow(txm + cap);
     }
     return rows;
+}
+
+QString sheetFitWarning(const BarcodeSheetRequest &request)
+{
+    using namespace report;
+    const Report r = barcodeSheetReport(request);
+    const QSizeF page = r.page.pageSizeMm();
+    const QMarginsF &margins = r.page.marginsMm;
+    // A hundredth of a millimetre is no cut; it keeps rounding from warning of one.
+    constexpr double slack = 0.01;
+    QStringList problems;
+
+    // A row: the labels start 1 mm into the band, one width and one gap apart.
+    const double bandWidth = page.width() - margins.left() - margins.right();
+    const int perRow = sheetLabelsPerRow(request);
+    const double width = request.widthMm;
+    const double gap = request.layout.columnGapMm;
+    const auto rightEdge = [&](int n) { return 1 + n * width + (n - 1) * gap; };
+    int whole = 0;
+    while (whole < perRow && rightEdge(whole + 1) <= bandWidth + slack)
+        ++whole;
+    if (whole < perRow)
+        problems << QStringLiteral(
+            "每行 %1 个条码共宽 %2 毫米（含 1 毫米起始空白），超出纸张可打印的"
+            " %3 毫米，第 %4 列起的条码打印不全。请减少每行条码个数、调窄列"
+            "间距或左边距，或改用横向或更宽的纸张。")
+                        .arg(perRow)
+                        .arg(mmText(rightEdge(perRow)), mmText(std::max(0.0, bandWidth)))
+                        .arg(whole + 1);
+
+    // A row of labels below the top distance, above the page number.
+    const double bodyHeight = page.height() - margins.top() - margins.bottom()
+        - unitsToMm(r.pageFooter.height) - unitsToMm(r.pageHeader.height);
+    const double labelHeight
+        = request.heightMm + (request.printCode ? unitsToMm(codeCaptionHeight()) : 0);
+    if (labelHeight > bodyHeight + slack)
+        problems << QStringLiteral("条码%1高 %2 毫米，超出顶距以下可打印的 %3 毫米，条码打印不全。"
+                                   "请调低条码高度或顶距，或改用纵向或更长的纸张。")
+                        .arg(request.printCode ? QStringLiteral("连同编码") : QString(),
+                            mmText(labelHeight), mmText(std::max(0.0, bodyHeight)));
+    return problems.join(QLatin1Char('\n'));
 }
 
 SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request)

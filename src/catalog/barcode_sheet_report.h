@@ -52,6 +52,12 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request);
 // The codes split into rows of `perRow` labels; missing labels of the last row are empty.
 report::TableRows barcodeSheetRows(const QStringList &codes, int perRow);
 
+// What of the sheet would be cut at the edge of the page's printable area (within the
+// margins and above the page number): the labels of a row past its right edge, or a row
+// of labels taller than a page holds; empty when every label prints whole. Said in the
+// sheet dialog while the layout is chosen.
+QString sheetFitWarning(const BarcodeSheetRequest &request);
+
 struct SheetOutcome
 {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/print_settings_dialog.h"
 #include "shell/report_preview.h"
 
 #include <QButtonGroup>
@@ -135,11 +136,7 @@ QWidget *TFormtsgdzdjsz::buildListPage(const PrintPageSettings &list)
     DBGriddysz = new QTableWidget(0, 0);
     listLayout->addWidget(DBGriddysz, 2, 0, 1, 2);
     // Columns past the page's edge are left off: say so while choosing.
-    LabelWidthWarning = new QLabel;
-    LabelWidthWarning->setObjectName(QStringLiteral("LabelWidthWarning"));
-    LabelWidthWarning->setWordWrap(true);
-    LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
-    LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
+    LabelWidthWarning = newPrintWarningLabel(QStringLiteral("LabelWidthWarning"));
     listLayout->addWidget(LabelWidthWarning, 3, 0, 1, 2);
     auto customList = [this] {
         const bool custom = isCustomPaper(ComboBoxzz->currentIndex());

@@ -1,9 +1,11 @@
 #include "printing/spine_label_dialog.h"
 
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/print_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,10 +54,14 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     form->addRow(CheckBoxCopies);
     // A row of labels wider than the paper starts a new row rather than cutting labels:
     // say how many fit before printing.
-    LabelPerRow = new QLabel(this);
-    LabelPerRow->setObjectName(QStringLiteral("LabelPerRow"));
-    LabelPerRow->setWordWrap(true);
-    LabelPerRow->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelPerRow = newPrintWarningLabel(QStringLiteral("LabelPerRow"), this);
+    // A class number wider than its label runs into the next one and loses both ends.
+    LabelTextWarning = newPrintWarningLabel(QStringLiteral("LabelTextWarning"), this);
+    try {
+        m_widest = widestSpineLabelTexts(db, selection);
+    } catch (const DbError &) {
+        // The labels cannot be read now; preview and print say why when asked.
+    }
 
     ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
     ButtonPrint = new QPushButton(QStringLiteral("打印"), this);
@@ -75,12 +81,17 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(LabelPerRow);
+    layout->addWidget(LabelTextWarning);
     layout->addLayout(buttons);
     PageBox->showSettings(
         LabelPageSettings::read(IniFile(state.settingsFile()), kSpineLabelSection));
 
-    const auto update = [this] { LabelPerRow->setText(perRowText()); };
+    const auto update = [this] {
+        LabelPerRow->setText(perRowText());
+        LabelTextWarning->setText(spineLabelTextWarning(request(), m_widest));
+    };
     connect(SpinWidth, &QSpinBox::valueChanged, this, update);
+    connect(CheckBoxCopies, &QCheckBox::toggled, this, update);
     connect(SpinHeight, &QSpinBox::valueChanged, this, update);
     connect(PageBox->MaskEditLeft, &QSpinBox::valueChanged, this, update);
     connect(PageBox->ComboBoxPaper, &QComboBox::currentIndexChanged, this, update);

@@ -34,6 +34,7 @@ public:
     QSpinBox *SpinHeight = nullptr; // 高度 (mm)
     QCheckBox *CheckBoxCopies = nullptr; // 复本数
     QLabel *LabelPerRow = nullptr; // in red: how many labels a row of the paper takes
+    QLabel *LabelTextWarning = nullptr; // in red: the widest text a label cannot hold
     QPushButton *ButtonPreview = nullptr;
     QPushButton *ButtonPrint = nullptr;
     QPushButton *ButtonClose = nullptr;
@@ -54,6 +55,7 @@ private:
     const AppState &m_state;
     QSqlDatabase m_db;
     BuiltStatement m_selection;
+    SpineLabelWidestTexts m_widest; // of the selection's labels, read when the dialog opens
     PreviewHandle m_preview;
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/sql_query.h"
 
+#include <QSet>
+
 namespace lectora::printing {
 
 namespace {
@@ -20,16 +22,39 @@ report::PageSetup spineLabelPage(const SpineLabelRequest &request)
     return page;
 }
 
+// Arial 10 pt, with the fallbacks that carry Chinese.
+QFont spineLabelFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    return report::withChineseFallback(font);
+}
+
+void keepWider(SpineLabelWidest &widest, const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return;
+    const qreal width = report::printedTextWidth(text, font);
+    if (width > widest.width)
+        widest = { text, width };
+}
+
+// The copies (B) of the selected records (A). The selection is restricted by its own
+// statement and values, never by editing its text, so what was found is exactly what is
+// labelled.
+QString copiesOfSelection(const BuiltStatement &selection)
+{
+    return QStringLiteral("FROM TSG_TSGC A JOIN TSG_TXM B ON B.SJHRK = A.SJHRK "
+                          "WHERE A.SJHRK IN (SELECT SJHRK FROM (")
+        + selection.sql + QStringLiteral("))");
+}
+
 } // namespace
 
 BuiltStatement spineLabelStatement(const BuiltStatement &selection)
 {
-    // The selection is restricted by its own statement and values, never by editing its
-    // text, so what was found is exactly what is labelled.
-    return { QStringLiteral("SELECT A.SJHRK, A.SSH, A.FLH, A.PJH, A.JS, B.XH "
-                            "FROM TSG_TSGC A JOIN TSG_TXM B ON B.SJHRK = A.SJHRK "
-                            "WHERE A.SJHRK IN (SELECT SJHRK FROM (")
-            + selection.sql + QStringLiteral(")) ORDER BY A.SSH, A.SJHRK, B.XH"),
+    return { QStringLiteral("SELECT A.SJHRK, A.SSH, A.FLH, A.PJH, A.JS, B.XH ")
+            + copiesOfSelection(selection) + QStringLiteral(" ORDER BY A.SSH, A.SJHRK, B.XH"),
         selection.values };
 }
 
@@ -69,6 +94,48 @@ int spineLabelsPerRow(const SpineLabelRequest &request)
     return std::clamp(int(std::floor(fit)), 1, kLabelsPerRow);
 }
 
+SpineLabelWidestTexts widestSpineLabelTexts(QSqlDatabase db, const BuiltStatement &selection)
+{
+    // A library repeats its class and shelf numbers: each text is measured once.
+    QSqlQuery copies = execSql(db,
+        QStringLiteral("SELECT DISTINCT A.FLH, A.PJH, A.JS, B.XH ") + copiesOfSelection(selection),
+        selection.values);
+    QSet<QString> lines;
+    QSet<QString> copyLines;
+    while (copies.next()) {
+        const QString volume = copies.value(QStringLiteral("JS")).toString();
+        lines << copies.value(QStringLiteral("FLH")).toString()
+              << copies.value(QStringLiteral("PJH")).toString()
+              << spineLabelVolumeLine(volume, QString());
+        copyLines << spineLabelVolumeLine(volume, copies.value(QStringLiteral("XH")).toString());
+    }
+    const QFont font = spineLabelFont();
+    SpineLabelWidestTexts widest;
+    for (const QString &text : std::as_const(lines))
+        keepWider(widest.plain, text, font);
+    // With copy numbers the third line is the one with them; the plain third line is
+    // not printed then, but it is never wider than the line with the number.
+    widest.withCopyNumbers = widest.plain;
+    for (const QString &text : std::as_const(copyLines))
+        keepWider(widest.withCopyNumbers, text, font);
+    return widest;
+}
+
+QString spineLabelTextWarning(const SpineLabelRequest &request, const SpineLabelWidestTexts &widest)
+{
+    if (!spineLabelSizeProblem(request).isEmpty())
+        return {}; // the size itself is refused, with its own note
+    const SpineLabelWidest &text = request.copyNumbers ? widest.withCopyNumbers : widest.plain;
+    const qreal label = report::mmToUnits(request.labelWidthMm);
+    if (text.text.isEmpty() || text.width <= label)
+        return {};
+    return QStringLiteral("最宽的书标文字“%1”宽 %2 毫米，%3 毫米宽的书标放不下，会截去两端并与"
+                          "相邻书标相连。请把书标宽度调到 %4 毫米以上。")
+        .arg(text.text, QString::number(report::unitsToMm(text.width), 'f', 1))
+        .arg(request.labelWidthMm)
+        .arg(int(std::ceil(report::unitsToMm(text.width))));
+}
+
 report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers, int perRow)
 {
     perRow = std::clamp(perRow, 1, kLabelsPerRow);
@@ -101,9 +168,7 @@ report::Report spineLabelReport(const SpineLabelRequest &request)
 {
     report::Report report;
     report.page = spineLabelPage(request);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(10);
-    report.font = report::withChineseFallback(font);
+    report.font = spineLabelFont();
     report.printIfEmpty = false;
     report.pageHeader.height = 11;
     report.detail.height = report::mmToUnits(request.labelHeightMm);

@@ -45,6 +45,26 @@ int spineLabelsPerRow(const SpineLabelRequest &request);
 // The width in millimetres a row of labels has on the chosen paper, within its margins.
 double spineLabelPrintableWidthMm(const SpineLabelRequest &request);
 
+// The widest text the labels of a selection print, in report units; with and without
+// the copy numbers (the third line differs).
+struct SpineLabelWidest
+{
+    QString text;
+    qreal width = 0;
+};
+struct SpineLabelWidestTexts
+{
+    SpineLabelWidest plain;
+    SpineLabelWidest withCopyNumbers;
+};
+// Reads the copies of `selection` and measures their labels' lines in the label font.
+// Throws DbError.
+SpineLabelWidestTexts widestSpineLabelTexts(QSqlDatabase db, const BuiltStatement &selection);
+// Said in red in the dialog when the widest text is wider than the request's label (it
+// would run into its neighbours and be cut), naming it; empty when every text fits.
+QString spineLabelTextWarning(
+    const SpineLabelRequest &request, const SpineLabelWidestTexts &widest);
+
 // The labels of the copies in rows of `perRow` (1 to 6): columns FLH1..6, PJH1..6 and
 // VOL1..6, those past `perRow` empty.
 report::TableRows spineLabelRows(QSqlQuery &copies, bool copyNumbers, int perRow = kLabelsPerRow);

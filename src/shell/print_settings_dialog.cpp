@@ -30,6 +30,16 @@ constexpr int kGridMinimumWidth = 560;
 
 } // namespace
 
+QLabel *newPrintWarningLabel(const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #b00000;"));
+    label->setMinimumHeight(2 * label->fontMetrics().lineSpacing() + 4);
+    return label;
+}
+
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
     const QString &tempDir)
 {
@@ -68,12 +78,7 @@ void PrintSettingsDialog::buildControls(bool withTitleEdit)
     DBGriddysz->verticalHeader()->hide();
 
     // Columns past the page's edge would be cut without a word: say so while choosing.
-    LabelWidthWarning = new QLabel(this);
-    LabelWidthWarning->setObjectName(QStringLiteral("LabelWidthWarning"));
-    LabelWidthWarning->setWordWrap(true);
-    LabelWidthWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
-    // Room for the note is kept, so the dialog's controls never move or shrink for it.
-    LabelWidthWarning->setMinimumHeight(2 * LabelWidthWarning->fontMetrics().lineSpacing() + 4);
+    LabelWidthWarning = newPrintWarningLabel(QStringLiteral("LabelWidthWarning"), this);
 
     m_extraRow = new QHBoxLayout;
 

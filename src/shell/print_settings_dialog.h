@@ -30,6 +30,11 @@ enum class ExportTarget { Excel, Word };
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
     const QString &tempDir);
 
+// The red note of a print dialog that says what of the page would not print, updated
+// while the settings are chosen. Room for two lines is kept, so the dialog's controls
+// never move or shrink when it appears.
+QLabel *newPrintWarningLabel(const QString &objectName, QWidget *parent = nullptr);
+
 // The controls and column choice the print dialogs share: the field check list, the page
 // and paper settings, the print-column grid whose column widths are the printed widths,
 // and the four buttons. The dialogs differ in where the columns come from, how new

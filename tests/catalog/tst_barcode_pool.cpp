@@ -1,3 +1,4 @@
+#include "catalog/barcode_control.h"
 #include "catalog/barcode_making_dialogs.h"
 #include "catalog/barcode_making_window.h"
 #include "catalog/barcode_pool.h"
@@ -5,9 +6,13 @@
 #include "platform/sql_query.h"
 #include "test_tree.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -58,6 +63,7 @@ private slots:
     void importTrimsAndReportsOverLongLines();
     void deleteBatchAndCode();
     void makingWindowWiring();
+    void barcodeProblemFollowsTheSymbology();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -409,6 +415,39 @@ void TestBarcodePool::makingWindowWiring()
     QCOMPARE(IniFile(m_tree->state().settingsFile())
                  .readInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), 0),
         12);
+}
+
+// The 当前条码 box and its note follow the symbology as it is chosen: a note of the
+// symbology left never stays.
+void TestBarcodePool::barcodeProblemFollowsTheSymbology()
+{
+    ScriptedInteraction interaction;
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00001"));
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("123"));
+    Tformtsgtmgl window(m_tree->state(), db());
+    window.show();
+    window.setCurrentRow(1); // the pool runs by batch and code: "123" comes first
+    QCOMPARE(window.currentValue(QStringLiteral("TXM")), QStringLiteral("TSG00001"));
+    QCOMPARE(window.ComboBoxbz->currentText(), QStringLiteral("Interleaved2of5"));
+    QVERIFY(window.LabelBarcodeProblem->isVisible());
+    QVERIFY(window.LabelBarcodeProblem->text().contains(QStringLiteral("Interleaved2of5")));
+
+    window.ComboBoxbz->setCurrentText(QStringLiteral("Code39"));
+    QCOMPARE(window.PrintBarcode->barCodeType(), TBarCodeType::Code39);
+    QVERIFY(!window.LabelBarcodeProblem->isVisible());
+    window.ComboBoxbz->setCurrentText(QStringLiteral("EAN13"));
+    QVERIFY(window.LabelBarcodeProblem->isVisible());
+    QVERIFY(window.LabelBarcodeProblem->text().contains(QStringLiteral("EAN13")));
+
+    // A code of digits takes the leading zeros of the symbology chosen.
+    window.setCurrentRow(0);
+    QCOMPARE(window.PrintBarcode->text(), QStringLiteral("000000000123"));
+    QVERIFY(!window.LabelBarcodeProblem->isVisible());
+    window.ComboBoxbz->setCurrentText(QStringLiteral("Code39"));
+    QCOMPARE(window.PrintBarcode->text(), QStringLiteral("123"));
+    window.BitBtnok->click();
+    QCOMPARE(window.PrintBarcode->barCodeType(), TBarCodeType::Code39);
+    QVERIFY(!window.LabelBarcodeProblem->isVisible());
 }
 
 QTEST_MAIN(TestBarcodePool)

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -48,9 +50,13 @@ QList<QStringList> labelRows(const Document &doc)
     return rows;
 }
 
+// The item in the document itself: a copy of the page (QList::value) would be gone, and
+// its items with it, before the caller reads them.
 const DocItem *firstNamed(const Document &doc, const QString &name)
 {
-    for (const DocItem &item : doc.pages.value(0).items)
+    if (doc.pages.isEmpty())
+        return nullptr;
+    for (const DocItem &item : doc.pages.constFirst().items)
         if (item.name == name)
             return &item;
     return nullptr;
@@ -63,6 +69,62 @@ QStringList numbered(int from, int to, int width, const QString &prefix = {})
         codes << prefix
                 + QString::number(i).rightJustified(width - prefix.size(), QLatin1Char('0'));
     return codes;
+}
+
+// Runs a tool to its end; its standard output, or nothing when it fails.
+QByteArray runTool(const QString &program, const QStringList &args)
+{
+    QProcess tool;
+    tool.start(program, args);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit) {
+        qWarning() << program << args << "did not finish";
+        return {};
+    }
+    return tool.readAllStandardOutput();
+}
+
+// The width in pixels of the dark run across `box` (report units) at its vertical middle
+// on a page image of `dpi`: the symbol from its first bar to its last.
+int symbolWidth(const QImage &page, const QRectF &box, double dpi)
+{
+    const double s = dpi / 96;
+    const int y = qRound((box.top() + box.height() / 2) * s);
+    int first = -1;
+    int last = -1;
+    for (int x = qFloor(box.left() * s); x < qCeil(box.right() * s) && x < page.width(); ++x) {
+        if (qGray(page.pixel(x, y)) < 128) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A label of the sheet that would not print whole: outside the page's margins or over
+// the page number at its foot.
+QStringList labelsCut(const Document &doc)
+{
+    QStringList cut;
+    const QSizeF page = doc.page.pageSizeUnits();
+    const QMarginsF m(mmToUnits(doc.page.marginsMm.left()), mmToUnits(doc.page.marginsMm.top()),
+        mmToUnits(doc.page.marginsMm.right()), mmToUnits(doc.page.marginsMm.bottom()));
+    for (const DocPage &p : doc.pages) {
+        qreal footerTop = page.height() - m.bottom();
+        for (const DocItem &item : p.items)
+            if (item.name == QLatin1String("QRSysData1"))
+                footerTop = item.rect.top();
+        const QRectF printable(
+            m.left(), m.top(), page.width() - m.left() - m.right(), footerTop - m.top());
+        for (const DocItem &item : p.items) {
+            const bool label = item.name.startsWith(QLatin1String("qrbarcode"))
+                || item.name.startsWith(QLatin1String("qrlabel"));
+            if (label && !item.text.isEmpty()
+                && !printable.adjusted(-0.05, -0.05, 0.05, 0.05).contains(item.rect))
+                cut << item.text;
+        }
+    }
+    return cut;
 }
 
 } // namespace
@@ -87,6 +149,10 @@ private slots:
     void barcodesArePainted();
     void nothingToPrint();
     void printedCodesReadBack();
+    void printedAsPreviewedAndScanned_data();
+    void printedAsPreviewedAndScanned();
+    void fitWarning_data();
+    void fitWarning();
     void dialogWiring();
 
 private:
@@ -327,6 +393,8 @@ void TestBarcodeSheet::barcodesArePainted()
     const QImage page = renderPageImage(outcome.document, 0, 150);
     auto darkIn = [&](const QString &name) {
         const DocItem *item = firstNamed(outcome.document, name);
+        if (!item)
+            return -1;
         const QRect box(qRound(item->rect.left() * 150 / 96), qRound(item->rect.top() * 150 / 96),
             qRound(item->rect.width() * 150 / 96), qRound(item->rect.height() * 150 / 96));
         int dark = 0;
@@ -375,6 +443,173 @@ void TestBarcodeSheet::printedCodesReadBack()
         QVERIFY2(text.contains(QLatin1Char('*') + code + QLatin1Char('*')), qPrintable(text));
 }
 
+void TestBarcodeSheet::printedAsPreviewedAndScanned_data()
+{
+    QTest::addColumn<TBarCodeType>("type");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("symbology"); // as zbarimg names it
+    QTest::addColumn<int>("dpi"); // of the printer
+
+    const struct
+    {
+        const char *name;
+        TBarCodeType type;
+        QStringList codes;
+        const char *symbology;
+    } cases[] = {
+        { "code39", TBarCodeType::Code39, numbered(1, 8, 8, QStringLiteral("TSG")), "CODE-39" },
+        { "2of5", TBarCodeType::Interleaved2Of5, numbered(1, 8, 8), "I2/5" },
+        { "code128", TBarCodeType::Code128, numbered(1, 8, 8, QStringLiteral("TSG")), "CODE-128" },
+        { "ean13", TBarCodeType::EAN13, numbered(1, 8, 12, QStringLiteral("690")), "EAN-13" },
+    };
+    for (const auto &c : cases)
+        for (int dpi : { 300, 1200 })
+            QTest::addRow("%s %d dpi", c.name, dpi)
+                << c.type << c.codes << QString::fromLatin1(c.symbology) << dpi;
+}
+
+// The sheet printed to PDF at printer resolution, rendered at 600 dpi: every code is read
+// back by zbarimg and each symbol is as wide as the preview draws it.
+void TestBarcodeSheet::printedAsPreviewedAndScanned()
+{
+    QFETCH(TBarCodeType, type);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, symbology);
+    QFETCH(int, dpi);
+    for (const char *tool : { "pdftoppm", "zbarimg" })
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+
+    addCodes(db(), QStringLiteral("0001"), codes);
+    BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(QStringLiteral("0405100505010")); // 4 a row
+    request.batch = QStringLiteral("0001");
+    request.type = type;
+    request.widthMm = 40;
+    request.heightMm = 25;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    QVERIFY(sheetFitWarning(request).isEmpty());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(dpi);
+        QVERIFY(printDocument(outcome.document, printer));
+        QCOMPARE(printer.resolution(), dpi);
+    }
+    // The page down to below its labels (a whole page at 600 dpi is past what an image
+    // may take here).
+    qreal labelsBottom = 0;
+    for (const DocItem &item : outcome.document.pages.constFirst().items)
+        if (item.kind == DocItem::Kind::Barcode)
+            labelsBottom = qMax(labelsBottom, item.rect.bottom());
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    runTool(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"),
+            QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-H"),
+            QString::number(qCeil((labelsBottom + mmToUnits(10)) * 600 / 96)), pdf, stem });
+    const QImage printed(stem + QStringLiteral(".png"));
+    QVERIFY(!printed.isNull());
+
+    // Every code is read, each once; EAN-13 adds its check digit.
+    const QStringList read = QString::fromUtf8(
+        runTool(QStringLiteral("zbarimg"),
+            { QStringLiteral("--nodbus"), QStringLiteral("-q"), stem + QStringLiteral(".png") }))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList decoded;
+    for (const QString &line : read) {
+        QVERIFY2(line.startsWith(symbology + QLatin1Char(':')), qPrintable(line));
+        const QString data = line.section(QLatin1Char(':'), 1);
+        decoded << (type == TBarCodeType::EAN13 ? data.left(12) : data);
+    }
+    decoded.sort();
+    QCOMPARE(decoded, codes);
+
+    // Print = preview: the symbol of each label as wide on paper as at 100 % on screen.
+    const QImage preview = renderPageImage(outcome.document, 0, 96);
+    for (const DocItem &item : outcome.document.pages.constFirst().items) {
+        if (item.kind != DocItem::Kind::Barcode || item.text.isEmpty())
+            continue;
+        const double printedMm = symbolWidth(printed, item.rect, 600) * 25.4 / 600;
+        const double previewMm = symbolWidth(preview, item.rect, 96) * 25.4 / 96;
+        QVERIFY(previewMm > 20);
+        QVERIFY2(qAbs(printedMm - previewMm) <= 0.05 * previewMm,
+            qPrintable(QStringLiteral("%1: printed %2 mm, preview %3 mm")
+                           .arg(item.text)
+                           .arg(printedMm, 0, 'f', 2)
+                           .arg(previewMm, 0, 'f', 2)));
+        if (item.text == codes.constFirst())
+            qInfo("%s at %d dpi: printed %.2f mm, preview %.2f mm, %d of %d codes read",
+                qPrintable(symbology), dpi, printedMm, previewMm, int(decoded.size()),
+                int(codes.size()));
+    }
+}
+
+void TestBarcodeSheet::fitWarning_data()
+{
+    QTest::addColumn<QString>("layout"); // the 13 characters of tsgprint.cfg
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<int>("heightMm");
+    QTest::addColumn<bool>("printCode");
+    QTest::addColumn<QString>("warning"); // a part of the note; empty: no note
+
+    const int batch = int(SheetCondition::Batch);
+    // Labels of 40 mm from 1 mm into the band; the band is the page less the left setting
+    // and 10 mm on the right: Letter 215.9 mm, A4 210 mm, Envelope #10 104.8 mm.
+    QTest::newRow("letter defaults: column 5 cut")
+        << "0505100505010" << batch << 25 << true << "第 5 列起";
+    QTest::newRow("letter, 4 a row") << "0405100505010" << batch << 25 << true << "";
+    QTest::newRow("letter landscape") << "0505100505011" << batch << 25 << true << "";
+    QTest::newRow("a4 defaults: column 5 cut")
+        << "0505100505090" << batch << 25 << true << "超出纸张可打印的 195 毫米";
+    QTest::newRow("a4 landscape") << "0505100505091" << batch << 25 << true << "";
+    QTest::newRow("default paper (a3 landscape)") << "0505100505000" << batch << 25 << true << "";
+    QTest::newRow("a4, 4 a row just fits") << "0413100500090" << batch << 25 << true << "";
+    QTest::newRow("a4, 4 a row 1 mm over")
+        << "0413100501090" << batch << 25 << true << "共宽 200 毫米";
+    QTest::newRow("envelope #10: column 3 cut")
+        << "0505100505200" << batch << 25 << true << "第 3 列起";
+    QTest::newRow("current code: one label")
+        << "0505100505010" << int(SheetCondition::Current) << 25 << true << "";
+    QTest::newRow("a5 landscape, too tall with the code")
+        << "0105100505111" << batch << 110 << true << "条码连同编码高";
+    QTest::newRow("a5 landscape, fits without the code")
+        << "0105100505111" << batch << 110 << false << "";
+    QTest::newRow("a5 landscape, too tall")
+        << "0105100505111" << batch << 113 << false << "超出顶距以下可打印的 112.4 毫米";
+}
+
+// The note says the sheet will be cut exactly when a label of the laid-out page leaves
+// the printable area.
+void TestBarcodeSheet::fitWarning()
+{
+    QFETCH(QString, layout);
+    QFETCH(int, condition);
+    QFETCH(int, heightMm);
+    QFETCH(bool, printCode);
+    QFETCH(QString, warning);
+    addCodes(db(), QStringLiteral("0001"), numbered(1, 12, 8));
+    BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(layout);
+    request.condition = SheetCondition(condition);
+    request.batch = QStringLiteral("0001");
+    request.currentCode = QStringLiteral("00000004");
+    request.heightMm = heightMm;
+    request.printCode = printCode;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+
+    const QString note = sheetFitWarning(request);
+    const QStringList cut = labelsCut(outcome.document);
+    QCOMPARE(note.isEmpty(), cut.isEmpty());
+    QCOMPARE(note.isEmpty(), warning.isEmpty());
+    QVERIFY2(note.contains(warning), qPrintable(note));
+}
+
 void TestBarcodeSheet::dialogWiring()
 {
     test::ScriptedInteraction interaction;
@@ -408,6 +643,32 @@ void TestBarcodeSheet::dialogWiring()
         (QList<QStringList> { { "00000001", "00000002", "00000003", "", "" } }));
     dialog.BitBtnPreview->click(); // brings the open preview forward, makes no second one
     QVERIFY(interaction.prompts().isEmpty());
+
+    // The defaults cut the fifth column on Letter: the dialog says so, and says it no
+    // more once a change makes the row fit.
+    dialog.RadioGroupdytj->button(int(SheetCondition::Batch))->click();
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 5 列起")));
+    dialog.RadioGroupfx->button(1)->click(); // landscape
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.ComboBoxpage->setCurrentIndex(9); // A4, still landscape
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.MaskEdittmhgs->setValue(7);
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 7 列起")));
+    dialog.MaskEditLeft->setValue(0);
+    dialog.MaskEdittmljj->setValue(1);
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.RadioGroupfx->button(0)->click();
+    QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 5 列起")));
+    dialog.RadioGroupdytj->button(int(SheetCondition::Current))->click();
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.MaskEdittop->setValue(99);
+    dialog.RadioGroupdytj->button(int(SheetCondition::Batch))->click();
+    dialog.MaskEdittmhgs->setValue(5);
+    dialog.MaskEdittmljj->setValue(5);
+    dialog.MaskEditLeft->setValue(5);
+    dialog.MaskEdittop->setValue(5);
+    dialog.ComboBoxpage->setCurrentIndex(1);
+    QVERIFY(!dialog.LabelFitWarning->text().isEmpty());
 
     dialog.saveLayout();
     QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))

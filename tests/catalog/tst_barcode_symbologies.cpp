@@ -202,6 +202,8 @@ private slots:
     void scannerReadsRenderedSymbols_data();
     void scannerReadsRenderedSymbols();
     void paintBarcodeInReportUnits();
+    void printMatchesPreview_data();
+    void printMatchesPreview();
 
     void controlPropertyRules();
     void controlMagnification_data();
@@ -797,8 +799,9 @@ void TestBarcodeSymbologies::scannerReadsRenderedSymbols()
 
 void TestBarcodeSymbologies::paintBarcodeInReportUnits()
 {
-    // The report engine paints in 1/96 inch on a 300 dpi device: the box is scaled to
-    // device pixels, the modules are whole device pixels.
+    // The report engine paints in 1/96 inch on a 300 dpi device. The symbol is laid out
+    // in those units, as the preview shows it, and scaled to the device: 384 units give
+    // 3-unit modules, 9.375 device pixels each; the first bar starts after 11 modules.
     QImage image(1400, 400, QImage::Format_RGB32);
     image.setDotsPerMeterX(11811);
     image.setDotsPerMeterY(11811);
@@ -809,12 +812,26 @@ void TestBarcodeSymbologies::paintBarcodeInReportUnits()
         paintBarcode(painter, QRectF(32, 16, 384, 96),
             printable(TBarCodeType::EAN13, QStringLiteral("693028710549")));
     }
-    // 1200 pixels give 10-pixel modules; the first bar starts after 11 modules.
-    QCOMPARE(inkPixels(image, QRect(100, 100, 110, 1)), 0);
-    QCOMPARE(inkPixels(image, QRect(210, 100, 10, 1)), 10);
-    QCOMPARE(inkPixels(image, QRect(220, 100, 10, 1)), 0);
+    const int bar = 100 + qRound(33 * 300.0 / 96); // 203
+    QCOMPARE(inkPixels(image, QRect(100, 100, bar - 100, 1)), 0);
+    QCOMPARE(inkPixels(image, QRect(bar, 100, 9, 1)), 9);
+    QCOMPARE(inkPixels(image, QRect(bar + 10, 100, 9, 1)), 0);
     QCOMPARE(zbarRead(image, m_dir.path(), QStringLiteral("report-units")),
         QStringLiteral("6930287105492"));
+
+    // The same box on the screen at 96 dpi: the same modules, one to one.
+    QImage screen(448, 128, QImage::Format_RGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        paintBarcode(painter, QRectF(32, 16, 384, 96),
+            printable(TBarCodeType::EAN13, QStringLiteral("693028710549")));
+    }
+    QCOMPARE(inkPixels(screen, QRect(32, 32, 33, 1)), 0);
+    QCOMPARE(inkPixels(screen, QRect(65, 32, 3, 1)), 3);
+    QCOMPARE(inkPixels(screen, QRect(68, 32, 3, 1)), 0);
 
     // Turned a quarter: the symbol runs downwards and still reads.
     QImage turned(400, 1400, QImage::Format_RGB32);
@@ -833,6 +850,78 @@ void TestBarcodeSymbologies::paintBarcodeInReportUnits()
     QVERIFY(inkPixels(turned, QRect(0, 100, 400, 1200)) > 0);
     QCOMPARE(
         zbarRead(turned, m_dir.path(), QStringLiteral("turned")), QStringLiteral("Lectora-42"));
+}
+
+void TestBarcodeSymbologies::printMatchesPreview_data()
+{
+    QTest::addColumn<TBarCodeType>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("dpi");
+
+    const std::pair<TBarCodeType, const char *> symbols[] = {
+        { TBarCodeType::Code39, "TSG00001" },
+        { TBarCodeType::Interleaved2Of5, "00000001" },
+        { TBarCodeType::ITF14, "629104150021" },
+        { TBarCodeType::Code128, "TSG00001" },
+        { TBarCodeType::EAN128, "10ABC" },
+        { TBarCodeType::EAN13, "693028710549" },
+        { TBarCodeType::EAN8, "9638507" },
+        { TBarCodeType::PostnetZip, "12345" },
+        { TBarCodeType::FIMA, "A" },
+    };
+    for (const auto &[type, text] : symbols)
+        for (int dpi : { 300, 600, 1200 })
+            QTest::addRow("%s %d", text, dpi) << type << QString::fromLatin1(text) << dpi;
+}
+
+// A 40 mm box (151 report units) drawn at printer resolution holds the symbol the preview
+// draws at 96 dpi, scaled: the same bars in the same places, whatever the resolution.
+void TestBarcodeSymbologies::printMatchesPreview()
+{
+    QFETCH(TBarCodeType, type);
+    QFETCH(QString, text);
+    QFETCH(int, dpi);
+    const QRectF box(8, 8, 151.18, 94.49); // 40 x 25 mm
+    const auto draw = [&](int resolution) {
+        const double s = resolution / 96.0;
+        QImage image(qCeil(168 * s), qCeil(112 * s), QImage::Format_RGB32);
+        image.setDotsPerMeterX(qRound(resolution / 0.0254));
+        image.setDotsPerMeterY(qRound(resolution / 0.0254));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(s, s);
+        paintBarcode(painter, box, printable(type, text));
+        return image;
+    };
+    // The ink's left and right edges on a row of the bars, in device pixels.
+    const auto edges = [](const QImage &image, int y) {
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                if (first < 0)
+                    first = x;
+                last = x + 1;
+            }
+        }
+        return std::pair { first, last };
+    };
+    const QImage preview = draw(96);
+    const QImage printed = draw(dpi);
+    const double s = dpi / 96.0;
+    // POSTNET and FIM stand at the box's top; the others fill it: a row near the top of
+    // the bars holds every bar of each.
+    const int row = 8 + 4;
+    const auto [previewLeft, previewRight] = edges(preview, row);
+    const auto [printedLeft, printedRight] = edges(printed, qRound(row * s));
+    QVERIFY(previewLeft >= 0);
+    QVERIFY2(qAbs(printedLeft - previewLeft * s) <= 1 && qAbs(printedRight - previewRight * s) <= 1,
+        qPrintable(QStringLiteral("preview %1-%2 px, printed %3-%4 px at %5 dpi")
+                       .arg(previewLeft)
+                       .arg(previewRight)
+                       .arg(printedLeft)
+                       .arg(printedRight)
+                       .arg(dpi)));
 }
 
 void TestBarcodeSymbologies::controlPropertyRules()

@@ -13,12 +13,17 @@
 #include "test_tree.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +73,8 @@ private slots:
     void spineLabelSheet();
     void spineLabelSizeThatHoldsNoLabel_data();
     void spineLabelSizeThatHoldsNoLabel();
+    void spineLabelTextWiderThanItsLabel_data();
+    void spineLabelTextWiderThanItsLabel();
     void everyCopyGetsAWholeLabel_data();
     void everyCopyGetsAWholeLabel();
     void accessionRegister_data();
@@ -318,6 +325,87 @@ void TestPrintingWindows::spineLabelSizeThatHoldsNoLabel()
     dialog.SpinWidth->setValue(38);
     dialog.SpinHeight->setValue(22);
     QVERIFY(dialog.LabelPerRow->text().startsWith(QStringLiteral("所选纸张可打印宽度")));
+}
+
+void TestPrintingWindows::spineLabelTextWiderThanItsLabel_data()
+{
+    QTest::addColumn<QString>("classNumber"); // of one record; the others have TP311
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<bool>("copyNumbers");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("widest"); // named in the note; empty: no note
+
+    // In Arial 10 pt (or the metric twin of the machine) "I207.22" is 11.9 mm wide, "TP311"
+    // 9.7 mm, "(第12卷/1)" 16.4 mm and "(第12卷)" 13.1 mm.
+    QTest::newRow("I207.22 at the 10 mm minimum") << "I207.22"
+                                                  << "2" << false << 10 << "I207.22";
+    QTest::newRow("I207.22 at 11 mm") << "I207.22"
+                                      << "2" << false << 11 << "I207.22";
+    QTest::newRow("I207.22 at 12 mm") << "I207.22"
+                                      << "2" << false << 12 << "";
+    QTest::newRow("I207.22 at 20 mm") << "I207.22"
+                                      << "2" << false << 20 << "";
+    QTest::newRow("TP311 at 10 mm") << "TP311"
+                                    << "2" << false << 10 << "";
+    QTest::newRow("volume line at 15 mm") << "TP311"
+                                          << "第12卷" << false << 15 << "";
+    QTest::newRow("copy numbers widen it") << "TP311"
+                                           << "第12卷" << true << 15 << "(第12卷/1)";
+    QTest::newRow("under the minimum: the size note only") << "I207.22"
+                                                           << "2" << false << 9 << "";
+}
+
+// The note names the widest text exactly when a printed text is wider than its label:
+// pdftotext reads the words' widths back from the printed sheet.
+void TestPrintingWindows::spineLabelTextWiderThanItsLabel()
+{
+    QFETCH(QString, classNumber);
+    QFETCH(QString, volume);
+    QFETCH(bool, copyNumbers);
+    QFETCH(int, width);
+    QFETCH(QString, widest);
+    execSql(db(), QStringLiteral("UPDATE TSG_TSGC SET FLH = ?, JS = ? WHERE SJHRK = 'RK2'"),
+        { classNumber, volume });
+    const BuiltStatement selection { QStringLiteral("SELECT * FROM TSG_TSGC"), {} };
+    TFormtsgbqdysz dialog(m_tree->state(), db(), selection);
+    QCOMPARE(dialog.LabelTextWarning->text(), QString()); // 38 mm hold every text
+    dialog.CheckBoxCopies->setChecked(copyNumbers);
+    dialog.SpinWidth->setValue(width);
+    const QString note = dialog.LabelTextWarning->text();
+    if (widest.isEmpty())
+        QCOMPARE(note, QString());
+    else
+        QVERIFY2(
+            note.startsWith(QStringLiteral("最宽的书标文字“%1”").arg(widest)), qPrintable(note));
+    if (width < kMinLabelWidthMm)
+        return; // refused as a size: nothing is printed
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    const report::Document sheet = buildSpineLabels(db(), selection, dialog.request());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    QVERIFY(report::writePdf(sheet, pdf));
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    QVERIFY(tool.waitForFinished(30000));
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QString widestPrinted;
+    double widestMm = 0;
+    for (auto m = word.globalMatch(html); m.hasNext();) {
+        const auto match = m.next();
+        const double mm = (match.captured(2).toDouble() - match.captured(1).toDouble()) * 25.4 / 72;
+        if (mm > widestMm) {
+            widestMm = mm;
+            widestPrinted = match.captured(3);
+        }
+    }
+    QVERIFY(widestMm > 0);
+    QCOMPARE(widestMm > width, !widest.isEmpty());
+    if (!widest.isEmpty())
+        QCOMPARE(widestPrinted, widest);
 }
 
 void TestPrintingWindows::everyCopyGetsAWholeLabel_data()

@@ -38,7 +38,7 @@ QSizeF measureText(const QString &text, const QFont &font)
     return { text.isEmpty() ? 0.0 : metrics.horizontalAdvance(text), metrics.height() };
 }
 
-QString cutTextToWidth(const QString &text, const QFont &font, qreal width)
+qreal printedTextWidth(const QString &text, const QFont &font)
 {
     // Measured large, so the advances are those of a fine printer rather than those
     // rounded to the pixels of a screen.
@@ -48,8 +48,12 @@ QString cutTextToWidth(const QString &text, const QFont &font, qreal width)
         large.setPixelSize(large.pixelSize() * int(scale));
     else
         large.setPointSizeF(large.pointSizeF() * scale);
-    const auto fits
-        = [&](const QString &start) { return measureText(start, large).width() <= width * scale; };
+    return measureText(text, large).width() / scale;
+}
+
+QString cutTextToWidth(const QString &text, const QFont &font, qreal width)
+{
+    const auto fits = [&](const QString &start) { return printedTextWidth(start, font) <= width; };
     if (text.isEmpty() || fits(text))
         return text;
     // Cut between characters (a surrogate pair or a combining mark stays whole) and

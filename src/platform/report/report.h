@@ -230,6 +230,10 @@ QFont withChineseFallback(const QFont &font);
 // becomes, for builders that place things around such a text.
 QSizeF measureText(const QString &text, const QFont &font);
 
+// The width in report units `text` prints at in `font` on a fine printer (advances not
+// rounded to a screen's pixels): what decides whether it fits a box on paper.
+qreal printedTextWidth(const QString &text, const QFont &font);
+
 // The longest start of `text`, in whole characters, that is at most `width` report units
 // wide in `font`.
 QString cutTextToWidth(const QString &text, const QFont &font, qreal width);
