@@ -374,6 +374,18 @@ FieldConversion storedFloat(const QVariant &value)
 
 FieldConversion storedMoney(const QVariant &value)
 {
+    if (value.typeId() == QMetaType::QString) {
+        // Text is judged digit by digit: as a double "1.005" would pass for 1.00 or 1.01.
+        const QString text = value.toString().trimmed();
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const QStringView below = point < 0 ? QStringView() : QStringView(text).mid(point + 3);
+        const std::optional<qint64> fen = parseMoneyFen(text);
+        if (!fen)
+            return refused(shownValue(value) + QStringLiteral("不是数字"));
+        if (std::any_of(below.begin(), below.end(), [](QChar ch) { return ch != u'0'; }))
+            return refused(shownValue(value) + QStringLiteral("不是精确到分的金额"));
+        return { fenToField(*fen), {} };
+    }
     const FieldConversion number = storedFloat(value);
     if (!number.failure.isEmpty())
         return number;
@@ -439,6 +451,14 @@ FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value)
     if (value.isNull())
         return { value, {} };
     const QString type = field.type.toUpper();
+    if (value.metaType() == QMetaType::fromType<WrittenNumber>()) {
+        const WrittenNumber number = value.value<WrittenNumber>();
+        if (isTextType(type) || type == QLatin1String("M"))
+            return storedText(field, number.digits, type == QLatin1String("M"));
+        if (!number.failure.isEmpty())
+            return refused(number.failure);
+        return storedFieldValue(field, number.number);
+    }
     if (isTextType(type) || type == QLatin1String("M"))
         return storedText(field, value, type == QLatin1String("M"));
     if (isIntegerType(type))
@@ -457,6 +477,19 @@ FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value)
         && value.typeId() != QMetaType::QByteArray)
         return refused(shownValue(value) + QStringLiteral("不能存入二进制字段"));
     return { value, {} };
+}
+
+QVariant dbaseValue(const DbfTable &table, int row, int column, QString *failure)
+{
+    if (!table.fields().at(column).isNumber())
+        return table.value(row, column, failure);
+    const QVariant digits = table.numberText(row, column, failure);
+    if (digits.isNull())
+        return {};
+    WrittenNumber number;
+    number.digits = digits.toString();
+    number.number = table.value(row, column, &number.failure);
+    return QVariant::fromValue(number);
 }
 
 QList<ExchangeSlot> exchangeSlots(const TableDef &table)
@@ -535,35 +568,39 @@ QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value)
     return value.toString();
 }
 
-QVariant exchangeStoredValue(const ExchangeSlot &slot, const QString &text, bool *ok)
+FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &text)
 {
-    *ok = true;
     if (text.isEmpty())
         return {};
-    if (isTextType(slot.type))
-        return text;
-    if (isIntegerType(slot.type)) {
-        const qlonglong number = text.toLongLong(ok);
-        return *ok ? QVariant(number) : QVariant();
+    if (isTextType(slot.type)) {
+        // The slot is a byte wider than the field: a value that fills it would not fit.
+        if (slot.length > 0 && gbkLength(text) > slot.length)
+            return refused(
+                shownValue(text) + QStringLiteral("超过字段的长度%1字节").arg(slot.length));
+        return { text, {} };
     }
-    if (slot.type == QLatin1String("$")) {
-        const std::optional<qint64> fen = parseMoneyFen(text);
-        *ok = fen.has_value();
-        return *ok ? fenToField(*fen) : QVariant();
+    if (isIntegerType(slot.type))
+        return storedInteger(slot.type, text);
+    if (slot.type == QLatin1String("$"))
+        return storedMoney(text);
+    if (isFloatType(slot.type))
+        return storedFloat(text);
+    if (isDateType(slot.type)) {
+        bool ok = false;
+        const QVariant value = dateValue(slot.type, text, &ok);
+        if (!ok)
+            return refused(shownValue(text)
+                + (slot.type == QLatin1String("T") ? QStringLiteral("不是时刻")
+                                                   : QStringLiteral("不是日期")));
+        return { value, {} };
     }
-    if (isFloatType(slot.type)) {
-        const double number = text.toDouble(ok);
-        *ok = *ok && std::isfinite(number);
-        return *ok ? QVariant(number) : QVariant();
-    }
-    if (isDateType(slot.type))
-        return dateValue(slot.type, text, ok);
     if (slot.type == QLatin1String("L")) {
         const QString upper = text.toUpper();
-        return int(upper == QLatin1String("TRUE") || upper == QLatin1String("T")
-            || upper == QLatin1String("1"));
+        return { int(upper == QLatin1String("TRUE") || upper == QLatin1String("T")
+                     || upper == QLatin1String("1")),
+            {} };
     }
-    return text;
+    return { text, {} };
 }
 
 QString exchangeLogLine(const QString &caption, const QString &word)
@@ -916,7 +953,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     if (!mayEmptyUnexchanged(table))
         return;
 
-    writeTextRows(table, layout, file);
+    writeTextRows(table, layout, file, path);
 }
 
 // The header and every line of the file: the length, the GBK of each field. Tells what
@@ -975,10 +1012,11 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
     return true;
 }
 
-// Empties the table and writes the file's rows in one transaction; a row the engine
-// refuses is logged and the others go in.
+// Empties the table and writes the file's rows in one transaction; a row with a value its
+// field cannot keep as written, or one the engine refuses, is logged with its line, field
+// and why, and the others go in.
 void DataExchange::writeTextRows(
-    const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file)
+    const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path)
 {
     const int lineWidth = layoutWidth(layout);
     QStringList fields;
@@ -989,8 +1027,13 @@ void DataExchange::writeTextRows(
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
+    // The header is line 1.
+    qint64 number = 1;
+    qint64 stored = 0;
+    qint64 refusedRows = 0;
     while (!file.atEnd()) {
         const QByteArray bytes = chomped(file.readLine());
+        ++number;
         if (bytes.isEmpty())
             continue;
         if (bytes.size() != lineWidth) {
@@ -999,7 +1042,7 @@ void DataExchange::writeTextRows(
             return;
         }
         int at = 0;
-        bool ok = true;
+        QStringList failures;
         for (int i = 0; i < layout.size(); ++i) {
             const ExchangeSlot &slot = layout.at(i);
             const std::optional<QString> text = decoded(slotBytes(bytes, at, slot.width));
@@ -1009,15 +1052,32 @@ void DataExchange::writeTextRows(
                     table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
                 return;
             }
-            bool valueOk = true;
-            query.bindValue(i, exchangeStoredValue(slot, text->trimmed(), &valueOk));
-            ok = ok && valueOk;
+            const FieldConversion value = exchangeStoredValue(slot, text->trimmed());
+            query.bindValue(i, value.value);
+            if (!value.failure.isEmpty())
+                failures << slot.field + value.failure;
         }
-        if (!ok || !storeRow(query))
-            line(exchangeLogLine(table.caption, QStringLiteral("Error")));
+        if (failures.isEmpty() && !storeRow(query))
+            failures << QStringLiteral("数据表不接受这条记录（%1）")
+                            .arg(query.lastError().databaseText());
+        if (failures.isEmpty()) {
+            ++stored;
+            continue;
+        }
+        ++refusedRows;
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error：第%1行 %2")
+                .arg(number)
+                .arg(failures.join(QStringLiteral("；")))));
     }
     indexes.remake();
     transaction.commit();
+    if (refusedRows > 0)
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error：%1中共%2条记录未能存入，已存入%3条")
+                .arg(path)
+                .arg(refusedRows)
+                .arg(stored)));
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }
 
@@ -1064,7 +1124,7 @@ bool DataExchange::everyDbaseValueConverts(const DbfTable &source, const QString
             if (targetOf.at(c) < 0)
                 continue;
             QString why;
-            const QVariant value = source.value(row, c, &why);
+            const QVariant value = dbaseValue(source, row, c, &why);
             if (why.isEmpty())
                 why = storedFieldValue(targets.at(targetOf.at(c)), value).failure;
             if (!why.isEmpty())
@@ -1197,7 +1257,7 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
             for (int i = 0; i < sourceColumns.size(); ++i) {
                 const int c = sourceColumns.at(i);
                 QString why;
-                const QVariant value = source.value(row, c, &why);
+                const QVariant value = dbaseValue(source, row, c, &why);
                 const FieldConversion stored = storedFieldValue(targets.at(targetOf.at(c)), value);
                 if (!why.isEmpty() || !stored.failure.isEmpty()) {
                     // The file changed since it was read through.

@@ -40,9 +40,23 @@ struct FieldConversion
     QVariant value;
     QString failure; // empty when the value converts; else why, in Chinese, with the value
 };
+// A number read from a file with its digits as the file writes them: a text field keeps
+// the digits ("0000000001" stays a card number), any other field takes the number.
+struct WrittenNumber
+{
+    QVariant number; // null with `failure` when no field but a text field can hold it
+    QString digits;
+    QString failure;
+};
+// The value of column `column` of record `row` of a dBASE table as storedFieldValue() takes
+// it: a WrittenNumber for a numeric column, else the value as read. Null, with `failure`,
+// when its bytes are no value of the column's type.
+QVariant dbaseValue(const DbfTable &table, int row, int column, QString *failure);
+
 // A value converts only when the field keeps it exactly: text within the field's length
 // (empty text null), whole numbers within the field's range, numbers, money to the fen,
-// dates (a date, or text "YYYY-MM-DD"), times ("HH:MM:SS"), and flags (a logical value,
+// dates (a date, or text "YYYY-MM-DD"), times ("HH:MM:SS"), a WrittenNumber as its digits
+// into text and as its number into the rest, and flags (a logical value,
 // 0 or 1, or one letter T, t, Y, y for true and F, f, N, n for false). A null is null.
 // Nothing is cut, rounded or guessed.
 FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value);
@@ -60,9 +74,10 @@ QList<ExchangeSlot> exchangeSlots(const TableDef &table);
 QString exchangeHeader(const QList<ExchangeSlot> &layout);
 // The text of one value in its slot, unpadded; empty for a null value.
 QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value);
-// The stored value of a slot's text (already trimmed); `ok` is false when the text is no
-// value of the field's type. An empty text is null.
-QVariant exchangeStoredValue(const ExchangeSlot &slot, const QString &text, bool *ok);
+// The stored value of a slot's text (already trimmed), or why the field cannot keep it as
+// written (not a value of the field's type, text longer than the field, money below the
+// fen). An empty text is null.
+FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &text);
 
 // Exchanges whole library tables with other systems: every table of the dictionary that
 // exists is written to a fixed-width GBK text file "<folder><table>.txt", and tables are
@@ -127,7 +142,8 @@ public:
 private:
     bool checkTextFile(const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file,
         const QString &path, qint64 *firstRow);
-    void writeTextRows(const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file);
+    void writeTextRows(
+        const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
     void line(const QString &text);
     // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
     // character boundary and logged under `caption`.
@@ -181,3 +197,5 @@ private:
 QString exchangeLogLine(const QString &caption, const QString &word);
 
 } // namespace lectora::maintenance
+
+Q_DECLARE_METATYPE(lectora::maintenance::WrittenNumber)

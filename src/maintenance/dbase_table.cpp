@@ -1,9 +1,8 @@
 #include "maintenance/dbase_table.h"
 
-#include "platform/gbk.h"
-
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -102,6 +101,11 @@ QVariant unreadable(QString *failure, const QString &why)
     return {};
 }
 
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return uchar(ch) < 0x80; });
+}
+
 // Trailing blanks and NULs cut, as the programs pad their fields.
 QByteArray rightTrimmed(const char *data, int length)
 {
@@ -164,6 +168,7 @@ void DbfTable::close()
     m_fields.clear();
     m_hasNullFlags = false;
     m_recordCount = 0;
+    m_text.reset();
 }
 
 bool DbfTable::isVisualFoxPro() const
@@ -218,6 +223,8 @@ bool DbfTable::readHeader(const QString &path)
                 .arg(m_size));
     }
     m_recordCount = int(count);
+    if (!readCodePage(path))
+        return false;
     // Every record begins with its deletion flag: a header whose length is off puts the
     // records where they are not.
     for (qint64 row = 0; row < count; ++row) {
@@ -227,6 +234,27 @@ bool DbfTable::readHeader(const QString &path)
                 QStringLiteral("dBASE表%1的第%2条记录不在表头所说的位置").arg(path).arg(row + 1));
         }
     }
+    return true;
+}
+
+// The code page of the text from the language-driver mark: text of a page that cannot be
+// read exactly would come in as other characters.
+bool DbfTable::readCodePage(const QString &path)
+{
+    const int mark = m_data[29];
+    const int page = dbaseCodePageOfMark(mark);
+    const QString hex = QString::number(mark, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    if (page == 0)
+        return refuse(
+            QStringLiteral("dBASE表%1的代码页标记0x%2不是已知的代码页，不能读出其中的文字")
+                .arg(path, hex));
+    m_text = std::make_unique<CodePageText>(page);
+    if (!m_text->isReadable())
+        return refuse(
+            QStringLiteral("dBASE表%1的文字是代码页%2（标记0x%3），本程序不能准确读出这种代码页")
+                .arg(path)
+                .arg(page)
+                .arg(hex));
     return true;
 }
 
@@ -394,9 +422,9 @@ QVariant DbfTable::memo(
     // Soft line breaks of old editors are kept out of the text.
     bytes.replace("\x8d\x0a", "");
     const QByteArray trimmed = rightTrimmed(bytes.constData(), int(bytes.size()));
-    if (const std::optional<QString> decoded = fromGbkExactly(trimmed))
+    if (const std::optional<QString> decoded = m_text->decode(trimmed))
         return *decoded;
-    return unreadable(failure, QStringLiteral("备注") + notGbkReason(trimmed));
+    return unreadable(failure, QStringLiteral("备注") + m_text->failure(trimmed));
 }
 
 namespace {
@@ -501,14 +529,14 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
         return {};
     const uchar *d = rec + 1 + field.offset;
     const char *c = reinterpret_cast<const char *>(d);
-    // Text is GBK throughout or refused: bytes of another code would become other
-    // characters.
-    auto text = [failure](const QByteArray &bytes) -> QVariant {
+    // Text is of the file's code page throughout or refused: bytes of another code would
+    // become other characters.
+    auto text = [this, failure](const QByteArray &bytes) -> QVariant {
         if (bytes.isEmpty())
             return {};
-        if (const std::optional<QString> decoded = fromGbkExactly(bytes))
+        if (const std::optional<QString> decoded = m_text->decode(bytes))
             return *decoded;
-        return unreadable(failure, notGbkReason(bytes));
+        return unreadable(failure, m_text->failure(bytes));
     };
     switch (field.type) {
     case 'C':
@@ -550,6 +578,28 @@ QVariant DbfTable::value(int row, int column, QString *failure) const
     default:
         return QByteArray(c, field.length);
     }
+}
+
+QVariant DbfTable::numberText(int row, int column, QString *failure) const
+{
+    const uchar *rec = recordData(row);
+    if (!rec || column < 0 || column >= m_fields.size() || !m_fields.at(column).isNumber())
+        return {};
+    const DbfField &field = m_fields.at(column);
+    if (isNull(rec, field))
+        return {};
+    const QByteArray digits
+        = QByteArray(reinterpret_cast<const char *>(rec + 1 + field.offset), field.length)
+              .trimmed();
+    if (digits.isEmpty())
+        return {};
+    // Decimal notation only: asterisks are a number that did not fit its field.
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString text = QString::fromLatin1(digits);
+    if (!isAscii(digits) || !number.match(text).hasMatch())
+        return unreadable(failure, QStringLiteral("“%1”不是数字").arg(shownBytes(digits)));
+    return text;
 }
 
 QVariantList DbfTable::record(int row) const

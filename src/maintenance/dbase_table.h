@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/dbase_code_page.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace lectora::maintenance {
 
@@ -20,10 +23,15 @@ struct DbfField
     int offset = 0; // from the start of the record, after the deletion flag
     bool nullable = false; // Visual FoxPro: the field has a bit in _NullFlags
     int nullBit = -1; // its bit in _NullFlags, or -1
+
+    // N and F: numbers written as decimal text.
+    bool isNumber() const { return type == 'N' || type == 'F'; }
 };
 
 // Reads dBASE III, dBASE IV, FoxPro and Visual FoxPro tables (.dbf) with their memo
-// files (.dbt, .fpt). Text is decoded as GBK. The file is read as it stands, never
+// files (.dbt, .fpt). Text is decoded from the code page the file names in its header (GBK
+// when it names none); a file of a code page that cannot be read exactly is refused when
+// opened. The file is read as it stands, never
 // written; a damaged file is refused when opened or yields null values, never reads
 // outside its bytes.
 //
@@ -32,7 +40,7 @@ struct DbfField
 // double; D a QDate; L a bool; I an int; B and Y a double; T a QDateTime; G, P, W and
 // binary memos give the bytes. A blank value and a VFP null are a null QVariant. A value
 // whose bytes are none of the field's type (letters in a number, a date that is no date,
-// text that is not GBK) is null too, and says why when asked: it is never read as
+// text that is not of its code page) is null too, and says why when asked: it is never read as
 // something else. A descriptor no program writes (a date field that is not 8 bytes long)
 // refuses the file.
 class DbfTable
@@ -53,6 +61,8 @@ public:
     // memo, 0x30-0x32 Visual FoxPro, 0xF5 FoxPro with memo ...).
     int version() const { return m_version; }
     bool isVisualFoxPro() const;
+    // The code page of its text (936 for GBK).
+    int codePage() const { return m_text ? m_text->codePage() : 0; }
 
     // The data columns; the VFP system column _NullFlags is left out.
     const QList<DbfField> &fields() const { return m_fields; }
@@ -66,12 +76,17 @@ public:
     // field's type the value is null and `failure`, when given, says why in Chinese,
     // naming the bytes; else `failure` is left as it is.
     QVariant value(int row, int column, QString *failure = nullptr) const;
+    // The digits of numeric (N or F) field `column` of record `row` as the file writes them,
+    // without the blanks that pad them: null when blank, and null with `failure` when they
+    // are no number. Null for a field of another type.
+    QVariant numberText(int row, int column, QString *failure = nullptr) const;
     // Every value of record `row`, in field order.
     QVariantList record(int row) const;
 
 private:
     int usedLength(const uchar *rec, const DbfField &field) const;
     bool readHeader(const QString &path);
+    bool readCodePage(const QString &path);
     bool readFieldDescriptors(const QString &path);
     void openMemoFile(const QString &path);
     const uchar *recordData(int row) const;
@@ -96,6 +111,9 @@ private:
     DbfField m_nullFlags;
     bool m_hasNullFlags = false;
     QString m_error;
+    // Keeps its converters open between values; reading a value changes no state that
+    // matters to the caller.
+    mutable std::unique_ptr<CodePageText> m_text;
 
     // Gives the file up, keeping `why` for errorText(); false, for open() to return.
     bool refuse(const QString &why);

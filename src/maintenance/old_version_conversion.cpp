@@ -440,14 +440,17 @@ public:
         if (column < 0)
             return {};
         QString why;
-        const QVariant value = m_table.value(m_row, column, &why);
+        const QVariant value = dbaseValue(m_table, m_row, column, &why);
         if (!why.isEmpty() && m_unreadable->isEmpty())
             *m_unreadable = m_table.fields().at(column).name + QStringLiteral(": ") + why;
         return value;
     }
+    // A number as its digits are written ("00000123" stays as it is).
     QString text(const char *field) const
     {
         const QVariant value = (*this)(field);
+        if (value.metaType() == QMetaType::fromType<WrittenNumber>())
+            return value.value<WrittenNumber>().digits;
         return value.isNull() ? QString() : value.toString().trimmed();
     }
 

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -31,15 +33,25 @@ struct IniText
     QList<qsizetype> unreadable;
 };
 
-// One line of the file: UTF-8 where it is valid UTF-8, else GBK (a line brought over
-// from an older installation, or edited in a GBK editor); nothing when it is neither.
-std::optional<QString> decodeLine(const QByteArray &bytes)
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return uchar(ch) < 0x80; });
+}
+
+// UTF-8 holds every character GBK does in three bytes or more: text with such a character
+// is UTF-8, whereas two-byte sequences are just as often GBK characters (农 is c5a9).
+bool hasWideCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() >= 0x800; });
+}
+
+std::optional<QString> utf8Line(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString line = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return line;
-    return fromGbkExactly(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return line;
 }
 
 void warnUnreadable(const QString &fileName, qsizetype line, const QString &what)
@@ -48,6 +60,27 @@ void warnUnreadable(const QString &fileName, qsizetype line, const QString &what
                                 .arg(QDir::toNativeSeparators(fileName))
                                 .arg(line)
                                 .arg(what);
+}
+
+// Told once a run for each such line, not on every value read from the file.
+void warnTwoWays(
+    const QString &fileName, qsizetype line, const QByteArray &bytes, const QString &gbk)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    const QString key = fileName + QLatin1Char('\n') + QString::number(line) + QLatin1Char('\n')
+        + QString::fromLatin1(bytes.toHex());
+    {
+        const QMutexLocker lock(&mutex);
+        if (told.contains(key))
+            return;
+        told.insert(key);
+    }
+    qWarning().noquote() << QStringLiteral(
+        "设置文件 %1 第 %2 行既可读作 GBK 也可读作 UTF-8，已按 GBK 读作“%3”")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(line)
+                                .arg(gbk);
 }
 
 IniText load(const QString &fileName)
@@ -74,12 +107,37 @@ IniText load(const QString &fileName)
         lines.removeLast();
     if (lines.first().endsWith('\r'))
         text.eol = QStringLiteral("\r\n");
-    text.lines.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray &line = lines[i];
+    for (QByteArray &line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
-        std::optional<QString> decoded = decodeLine(line);
+    // The file is UTF-8 when it says so (its mark, or a character only UTF-8 writes in three
+    // bytes or more); GBK when a line reads only as GBK. A line that is valid in both is
+    // read as the file is, and where nothing tells, as GBK: the settings are Chinese.
+    QList<std::optional<QString>> asUtf8;
+    asUtf8.reserve(lines.size());
+    bool utf8File = text.bom;
+    bool gbkFile = false;
+    for (const QByteArray &line : std::as_const(lines)) {
+        asUtf8 << (isAscii(line) ? std::optional<QString>(QString::fromLatin1(line))
+                                 : utf8Line(line));
+        if (asUtf8.last())
+            utf8File = utf8File || hasWideCharacter(*asUtf8.last());
+        else
+            gbkFile = gbkFile || fromGbkExactly(line).has_value();
+    }
+    text.lines.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        std::optional<QString> decoded = asUtf8.at(i);
+        if (!decoded || (!utf8File && !isAscii(line))) {
+            // A line edited in a GBK editor, or a file brought over from an older
+            // installation.
+            if (std::optional<QString> gbk = fromGbkExactly(line)) {
+                if (decoded && !gbkFile)
+                    warnTwoWays(fileName, i + 1, line, *gbk);
+                decoded = gbk;
+            }
+        }
         if (!decoded) {
             text.unreadable << i;
             decoded = fromGbk(line); // for finding the other lines' sections only
@@ -100,7 +158,13 @@ bool save(const QString &fileName, const IniText &text)
     QString content;
     for (const QString &line : text.lines)
         content += line + text.eol;
-    return replaceFileContents(fileName, (text.bom ? kUtf8Bom : QByteArray()) + content.toUtf8());
+    // Text whose every character UTF-8 writes in two bytes (é, ü) would read as GBK: the
+    // mark says the file is UTF-8. Chinese text says so by itself.
+    const bool twoWays = !hasWideCharacter(content)
+        && std::any_of(
+            content.cbegin(), content.cend(), [](QChar ch) { return ch.unicode() >= 0x80; });
+    const bool bom = text.bom || twoWays;
+    return replaceFileContents(fileName, (bom ? kUtf8Bom : QByteArray()) + content.toUtf8());
 }
 
 bool sectionHeader(const QString &line, QString *name)

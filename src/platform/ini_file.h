@@ -7,8 +7,13 @@ namespace lectora {
 
 // A Windows-style profile file: case-blind sections and keys, every write reaches the
 // disk at once, a missing file, section or key reads as the caller's default.
-// Written as UTF-8; read line by line, each line as UTF-8 where it is valid UTF-8, else as
-// GBK (settings brought over from older installations, a line edited in a GBK editor).
+// Written as UTF-8 (with the UTF-8 mark when no character of it would tell, as é and ü
+// alone do not). Read as the file says it is written: UTF-8 when it carries the mark or a
+// character UTF-8 writes in three bytes or more, where a line that is not UTF-8 is read as
+// GBK (a line edited in a GBK editor); otherwise GBK (settings brought over from older
+// installations), a line that is not GBK read as UTF-8, and a line GBK and UTF-8 read
+// alike but that nothing else in the file decides read as GBK, with a warning naming the
+// file and line once a run.
 // A line that is neither is never guessed at: a value on it reads as the default, the file
 // is not written while it holds such a line, and both are logged with the file and line.
 // Lines keep their order; comments survive writes.

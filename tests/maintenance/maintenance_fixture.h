@@ -111,17 +111,18 @@ inline QString runPython(const QString &script, const QString &folder)
     return {};
 }
 
-// Writes the dBASE III table `file` (GBK) into `folder` with the fields `spec` in
-// python-dbf's notation and `count` rows, row i being the python expression `row` of i;
-// the error output when it fails.
-inline QString writeDbaseRows(
-    const QString &folder, const QString &file, const QString &spec, const QString &row, int count)
+// Writes the dBASE III table `file` into `folder` with the fields `spec` in python-dbf's
+// notation and `count` rows, row i being the python expression `row` of i, its text in the
+// code page `codePage` names (a python-dbf name or language-driver mark); the error output
+// when it fails.
+inline QString writeDbaseRows(const QString &folder, const QString &file, const QString &spec,
+    const QString &row, int count, const QString &codePage = QStringLiteral("'cp936'"))
 {
     const QString script = QStringLiteral(R"PY(
 import datetime, sys, warnings
 warnings.simplefilter('ignore')
 import dbf
-t = dbf.Table(sys.argv[1] + '/%1', '%2', dbf_type='db3', codepage='cp936')
+t = dbf.Table(sys.argv[1] + '/%1', '%2', dbf_type='db3', codepage=%5)
 t.open(dbf.READ_WRITE)
 for i in range(%3):
     t.append(%4)
@@ -129,7 +130,7 @@ t.close()
 )PY")
                                .arg(file, spec)
                                .arg(count)
-                               .arg(row);
+                               .arg(row, codePage);
     return runPython(script, folder);
 }
 

@@ -168,39 +168,42 @@ private slots:
     void slotTextsRead_data()
     {
         QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("length");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<bool>("ok");
-        QTest::newRow("t is true") << "L"
-                                   << "t" << QVariant(1) << true;
-        QTest::newRow("1 is true") << "L"
-                                   << "1" << QVariant(1) << true;
-        QTest::newRow("no is false") << "L"
-                                     << "no" << QVariant(0) << true;
-        QTest::newRow("empty is null") << "A"
-                                       << "" << QVariant() << true;
-        QTest::newRow("date and time") << "D"
-                                       << "2024-01-02 10:11:12" << QVariant("2024-01-02") << true;
-        QTest::newRow("bad date") << "D"
-                                  << "2024-13-02" << QVariant() << false;
-        QTest::newRow("bad number") << "I"
-                                    << "12a" << QVariant() << false;
-        QTest::newRow("money to the fen") << "$"
-                                          << "0.285" << QVariant(0.29) << true;
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("t is true") << "L" << 0 << "t" << QVariant(1) << "";
+        QTest::newRow("1 is true") << "L" << 0 << "1" << QVariant(1) << "";
+        QTest::newRow("no is false") << "L" << 0 << "no" << QVariant(0) << "";
+        QTest::newRow("empty is null") << "A" << 10 << "" << QVariant() << "";
+        QTest::newRow("date and time")
+            << "D" << 0 << "2024-01-02 10:11:12" << QVariant("2024-01-02") << "";
+        QTest::newRow("bad date") << "D" << 0 << "2024-13-02" << QVariant()
+                                  << "“2024-13-02”不是日期";
+        QTest::newRow("bad number") << "I" << 0 << "12a" << QVariant() << "“12a”不是整数";
+        QTest::newRow("money with zeros below the fen")
+            << "$" << 0 << "1.500" << QVariant(1.5) << "";
+        QTest::newRow("money below the fen")
+            << "$" << 0 << "0.285" << QVariant() << "“0.285”不是精确到分的金额";
+        QTest::newRow("text as long as its field") << "A" << 4 << "一二" << QVariant("一二") << "";
+        QTest::newRow("text filling its slot")
+            << "A" << 4 << "一二3" << QVariant() << "“一二3”超过字段的长度4字节";
     }
     void slotTextsRead()
     {
         QFETCH(QString, type);
+        QFETCH(int, length);
         QFETCH(QString, text);
         QFETCH(QVariant, stored);
-        QFETCH(bool, ok);
+        QFETCH(QString, failure);
         ExchangeSlot slot;
         slot.type = type;
-        bool valueOk = false;
-        const QVariant value = maintenance::exchangeStoredValue(slot, text, &valueOk);
-        QCOMPARE(valueOk, ok);
-        if (ok)
-            QCOMPARE(value.toString(), stored.toString());
+        slot.length = length;
+        const maintenance::FieldConversion value = maintenance::exchangeStoredValue(slot, text);
+        QCOMPARE(value.failure, failure);
+        QCOMPARE(value.value.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(value.value.toString(), stored.toString());
     }
 
     // A value goes into its field exactly as given or is refused with the reason.
@@ -472,22 +475,59 @@ private slots:
         QVERIFY(!exchange.log().contains(QStringLiteral("交换测试--------Ok")));
     }
 
+    // A record with a value its field cannot keep as written is left out, the log naming
+    // its line, the field, the value and why, and the file and count at the end; the
+    // other records go in.
+    void recordThatCannotBeStoredIsLoggedAndSkipped_data()
+    {
+        QTest::addColumn<int>("line"); // 0 is the header; 1 "Alpha", 2 "Blank", 3 "中文书名"
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("names");
+        // NAME is 11 bytes wide at 0 (a 10-byte field), NUM 8 at 15, PRICE 16 at 39, DAY 20
+        // at 55.
+        QTest::newRow("letters in a number")
+            << 1 << 15 << 8 << QByteArray("12x") << "第2行 NUM“12x”不是整数"
+            << QStringList { "Blank", "中文书名" };
+        QTest::newRow("money below the fen")
+            << 1 << 39 << 16 << QByteArray("1.005") << "第2行 PRICE“1.005”不是精确到分的金额"
+            << QStringList { "Blank", "中文书名" };
+        QTest::newRow("text filling its slot")
+            << 2 << 0 << 11 << QByteArray("ABCDEFGHIJK")
+            << "第3行 NAME“ABCDEFGHIJK”超过字段的长度10字节" << QStringList { "Alpha", "中文书名" };
+        QTest::newRow("Chinese filling its slot")
+            << 2 << 0 << 11 << toGbk(QStringLiteral("中文书名甲X"))
+            << "第3行 NAME“中文书名甲X”超过字段的长度10字节" << QStringList { "Alpha", "中文书名" };
+        QTest::newRow("no such day")
+            << 3 << 55 << 20 << QByteArray("2024-02-30") << "第4行 DAY“2024-02-30”不是日期"
+            << QStringList { "Alpha", "Blank" };
+    }
     void recordThatCannotBeStoredIsLoggedAndSkipped()
     {
+        QFETCH(int, line);
+        QFETCH(int, offset);
+        QFETCH(int, width);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, error);
+        QFETCH(QStringList, names);
         TestTree tree;
         tree.openAsSuperUser();
         QTemporaryDir folder;
         QList<QByteArray> lines = exportedTestTable(tree.db(), folder);
         const QString path = folder.filePath("TSG_XTEST.txt");
-        // "Alpha"'s NUM slot (bytes 15..22) holds no number.
-        lines[1] = lines[1].left(15) + "12x     " + lines[1].mid(23);
+        lines[line].replace(offset, width, value + QByteArray(width - value.size(), ' '));
         writeFile(path, lines.join('\n'));
         DataExchange exchange(tree.db());
         exchange.setConfirmEmptying([](const QString &, const QStringList &) { return true; });
         exchange.importText(folder.path());
-        QCOMPARE(exchange.log().count(QStringLiteral("交换测试--------Error")), 1);
-        QCOMPARE(stringColumn(tree.db(), "SELECT NAME FROM TSG_XTEST ORDER BY NAME"),
-            (QStringList { "Blank", "中文书名" }));
+        QCOMPARE(exchange.log().filter(QStringLiteral("交换测试--------")),
+            (QStringList { QStringLiteral("交换测试--------Start"),
+                QStringLiteral("交换测试--------Error：") + error,
+                QStringLiteral("交换测试--------Error：%1中共1条记录未能存入，已存入2条").arg(path),
+                QStringLiteral("交换测试--------Ok") }));
+        QCOMPARE(stringColumn(tree.db(), "SELECT NAME FROM TSG_XTEST ORDER BY NAME"), names);
     }
 
     // Bytes that are not GBK text are never stored as other characters: the table keeps
@@ -653,7 +693,10 @@ o.close()
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("log"); // "%1" the file
         QTest::addColumn<QString>("flags"); // ICTF by card, "-" for null; empty: refused
+        QTest::addColumn<QString>("codePage"); // as python-dbf takes it
+        QTest::addColumn<QString>("stored"); // ZJNO/READNAME/YXNO by card; empty: unchecked
         const QString names = "ZJNO C(25); READNAME C(20); ";
+        const QString gbk = "'cp936'";
         const QString start = "读者--------start";
         const QStringList done { start, "读者--------ok" };
         auto refused = [&](const QString &first, int records) {
@@ -664,33 +707,35 @@ o.close()
         QTest::newRow("text flags into a logical field")
             << names + "ICTF C(1)"
             << "('%08d' % i, '读者%d' % i, 'FT'[i // 20])" << 40 << QList<int>() << QByteArray()
-            << done << QString(20, '0') + QString(20, '1');
+            << done << QString(20, '0') + QString(20, '1') << gbk << QString();
         QTest::newRow("flags in either case, and blank")
             << names + "ICTF C(1)"
             << "('%08d' % i, '读者%d' % i, 'ftYyNn '[i])" << 7 << QList<int>() << QByteArray()
-            << done << "011100-";
+            << done << "011100-" << gbk << QString();
         QTest::newRow("a flag that is no flag")
             << names + "ICTF C(1)"
             << "('%08d' % i, '读者%d' % i, 'X' if i in (2, 30) else 'F')" << 40 << QList<int>()
             << QByteArray()
             << refused("字段ICTF，第3条记录：“X”不是逻辑值（T、F、Y、N）；共2条记录不能转换", 2)
-            << "";
+            << "" << gbk << QString();
         QTest::newRow("letters in a number column")
             << names + "YJYJ C(10)"
             << "('%08d' % i, '读者%d' % i, '12a' if i == 5 else '%d.50' % i)" << 40
             << QList<int> { typeByte(2) } << QByteArray("N")
-            << refused("字段YJYJ，第6条记录：“12a”不是数字；共1条记录不能转换", 1) << "";
+            << refused("字段YJYJ，第6条记录：“12a”不是数字；共1条记录不能转换", 1) << "" << gbk
+            << QString();
         QTest::newRow("a date of the wrong length")
             << names + "SENDDATE C(8)"
             << "('%08d' % i, '读者%d' % i, '2001023' if i == 7 else '20010203')" << 40
             << QList<int> { typeByte(2) } << QByteArray("D")
-            << refused("字段SENDDATE，第8条记录：“2001023 ”不是日期；共1条记录不能转换", 1) << "";
+            << refused("字段SENDDATE，第8条记录：“2001023 ”不是日期；共1条记录不能转换", 1) << ""
+            << gbk << QString();
         QTest::newRow("money below the fen")
             << names + "YJYJ N(10,3)"
             << "('%08d' % i, '读者%d' % i, 1.235 if i < 3 else 2.5)" << 40 << QList<int>()
             << QByteArray()
-            << refused("字段YJYJ，第1条记录：“1.235”不是精确到分的金额；共3条记录不能转换", 3)
-            << "";
+            << refused("字段YJYJ，第1条记录：“1.235”不是精确到分的金额；共3条记录不能转换", 3) << ""
+            << gbk << QString();
         QTest::newRow("a name longer than its field")
             << "ZJNO C(25); READNAME C(30)"
             << "('%08d' % i, '读者甲乙丙丁戊己庚辛壬' if i == 3 else '读者')" << 40 << QList<int>()
@@ -698,14 +743,14 @@ o.close()
             << refused("字段READNAME，第4条记录：“读者甲乙丙丁戊己庚辛壬”超过字段的长度20字节；"
                        "共1条记录不能转换",
                    1)
-            << "";
+            << "" << gbk << QString();
         QTest::newRow("card numbers declared a date")
             << names + "ICTF L"
             << "('%08d' % i, '读者%d' % i, True)" << 40 << QList<int> { typeByte(0) }
             << QByteArray("D")
             << QStringList { start,
                    "读者--------Error: dBASE表%1的字段ZJNO是D型，长25字节；这种字段长8字节" }
-            << "";
+            << "" << gbk << QString();
         QTest::newRow("a damaged key column name")
             << names + "ICTF L"
             << "('%08d' % i, '读者%d' % i, True)" << 40 << QList<int> { nameByte(0, 1) }
@@ -713,7 +758,66 @@ o.close()
             << QStringList { start,
                    "读者--------Error: %1中没有关键字段ZJNO的列（列Z#NO在表中没有对应的字段），"
                    "数据表未改动" }
-            << "";
+            << "" << gbk << QString();
+        // The text is read in the code page the file names (header byte 29), or refused.
+        const QString readers = names + "ICTF C(1)";
+        const QString chinese = "('%08d' % i, ['中文', '陳大文', '書館', '資料'][i], 'T')";
+        QTest::newRow("no code page mark: GBK")
+            << readers << chinese << 4 << QList<int> { 29 } << QByteArray(1, '\0') << done << "1111"
+            << gbk << "00000000/中文/-|00000001/陳大文/-|00000002/書館/-|00000003/資料/-";
+        QTest::newRow("GBK mark 0x7A")
+            << readers << chinese << 4 << QList<int>() << QByteArray() << done << "1111"
+            << "0x7A"
+            << "00000000/中文/-|00000001/陳大文/-|00000002/書館/-|00000003/資料/-";
+        QTest::newRow("Big5 mark 0x78")
+            << readers << chinese << 4 << QList<int>() << QByteArray() << done << "1111"
+            << "0x78"
+            << "00000000/中文/-|00000001/陳大文/-|00000002/書館/-|00000003/資料/-";
+        QTest::newRow("cp1252 mark 0x03")
+            << readers << "('%08d' % i, ['Séverine', 'Renée', 'Jürgen'][i], 'T')" << 3
+            << QList<int>() << QByteArray() << done << "111"
+            << "0x03"
+            << "00000000/Séverine/-|00000001/Renée/-|00000002/Jürgen/-";
+        // 0xE6 is the micro sign of this page, which the platform's table reads as mu.
+        QTest::newRow("cp437 mark 0x01")
+            << readers << "('%08d' % i, ['Jürgen', 'Ñandú', '5µm'][i], 'T')" << 3 << QList<int>()
+            << QByteArray() << done << "111"
+            << "0x01"
+            << "00000000/Jürgen/-|00000001/Ñandú/-|00000002/5µm/-";
+        QTest::newRow("an unknown mark")
+            << readers << chinese << 4 << QList<int> { 29 } << QByteArray("\xEE")
+            << QStringList { start,
+                   "读者--------Error: "
+                   "dBASE表%1的代码页标记0xEE不是已知的代码页，不能读出其中的文字" }
+            << "" << gbk << QString();
+        QTest::newRow("a code page not read exactly")
+            << readers << "('%08d' % i, 'カナ', 'T')" << 2 << QList<int>() << QByteArray()
+            << QStringList { start,
+                   "读者--------Error: dBASE表%1的文字是代码页932（标记0x7B），"
+                   "本程序不能准确读出这种代码页" }
+            << ""
+            << "0x7B" << QString();
+        // The header is 129 bytes, a record 47; 陳 of record 2 begins with 0xB3.
+        QTest::newRow("Big5 bytes that are no character")
+            << readers << chinese << 4 << QList<int> { 129 + 47 + 1 + 25 } << QByteArray("\xFF")
+            << refused("字段READNAME，第2条记录：“\\xFF砟j文”中有不是代码页950编码的字节；"
+                       "共1条记录不能转换",
+                   1)
+            << ""
+            << "0x78" << QString();
+        // A numeric column into a text field keeps its digits as written.
+        QTest::newRow("card numbers declared N(10,0)")
+            << "ZJNO C(10); READNAME C(20); ICTF C(1)"
+            << "('%010d' % (i + 1), '读者', 'T')" << 2 << QList<int> { typeByte(0) }
+            << QByteArray("N") << done << "11" << gbk << "0000000001/读者/-|0000000002/读者/-";
+        QTest::newRow("N(10,2) into a text field")
+            << readers + "; YXNO N(10,2)"
+            << "('%08d' % i, '读者', 'T', [1.5, 12, 0][i])" << 3 << QList<int>() << QByteArray()
+            << done << "111" << gbk << "00000000/读者/1.50|00000001/读者/12.00|00000002/读者/0.00";
+        QTest::newRow("more digits than a number holds, into text")
+            << readers + "; YXNO N(19,0)"
+            << "('%08d' % i, '读者', 'T', 2 ** 60)" << 1 << QList<int>() << QByteArray() << done
+            << "1" << gbk << "00000000/读者/1152921504606846976";
     }
     void dbaseReadersExactlyOrNotAtAll()
     {
@@ -726,11 +830,14 @@ o.close()
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, log);
         QFETCH(QString, flags);
+        QFETCH(QString, codePage);
+        QFETCH(QString, stored);
         TestTree tree;
         tree.openAsSuperUser();
         makeReaders(tree.db());
         QTemporaryDir folder;
-        const QString failure = writeDbaseRows(folder.path(), "TSG_READER.dbf", spec, row, count);
+        const QString failure
+            = writeDbaseRows(folder.path(), "TSG_READER.dbf", spec, row, count, codePage);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString path = QDir(folder.path()).filePath("TSG_READER.dbf");
         patchBytes(path, offsets, bytes);
@@ -751,6 +858,12 @@ o.close()
         QCOMPARE(
             scalar(tree.db(), "SELECT count(*) FROM TSG_READER WHERE ZJNO LIKE '000000%'").toInt(),
             count);
+        if (!stored.isEmpty())
+            QCOMPARE(scalar(tree.db(),
+                         "SELECT group_concat(ZJNO || '/' || READNAME || '/' || IFNULL(YXNO, '-'), "
+                         "'|') FROM (SELECT * FROM TSG_READER ORDER BY ZJNO)")
+                         .toString(),
+                stored);
     }
 
     // Through the window: a column whose name was damaged is not dropped unasked; the

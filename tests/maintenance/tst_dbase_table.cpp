@@ -2,6 +2,7 @@
 #include "maintenance/dbase_table.h"
 #include "maintenance_fixture.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -173,6 +174,113 @@ private slots:
             table.value(1, column, &failure);
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }
+    }
+
+    // Every code page read from the platform's converters or a table of our own gives each
+    // byte sequence the character python's codec (made from the vendors' tables) gives, or
+    // refuses it: never another character, never one for bytes the page leaves undefined.
+    void codePagesReadAsTheirVendorsDefineThem_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<bool>("doubleByte");
+        QTest::addColumn<int>("refusedAtMost"); // characters of the page read as nothing
+        QTest::newRow("437") << 437 << "cp437" << false << 0;
+        QTest::newRow("850") << 850 << "cp850" << false << 0;
+        QTest::newRow("852") << 852 << "cp852" << false << 1;
+        QTest::newRow("857") << 857 << "cp857" << false << 0;
+        QTest::newRow("866") << 866 << "cp866" << false << 0;
+        QTest::newRow("737") << 737 << "cp737" << false << 0;
+        QTest::newRow("874") << 874 << "cp874" << false << 0;
+        QTest::newRow("1250") << 1250 << "cp1250" << false << 0;
+        QTest::newRow("1251") << 1251 << "cp1251" << false << 0;
+        QTest::newRow("1252") << 1252 << "cp1252" << false << 0;
+        QTest::newRow("1254") << 1254 << "cp1254" << false << 0;
+        QTest::newRow("1255") << 1255 << "cp1255" << false << 0;
+        QTest::newRow("1256") << 1256 << "cp1256" << false << 0;
+        QTest::newRow("Macintosh") << 10000 << "mac_roman" << false << 1; // the private-use logo
+        QTest::newRow("949") << 949 << "cp949" << true << 0;
+        // Kana the platform's table leaves to private use, and the ten characters the page
+        // gives two byte pairs each: read back they would not be the bytes of the file.
+        QTest::newRow("950") << 950 << "cp950" << true << 259;
+    }
+    void codePagesReadAsTheirVendorsDefineThem()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, codec);
+        QFETCH(bool, doubleByte);
+        QFETCH(int, refusedAtMost);
+        // Each sequence and its code points in hex, or "-" where the page defines none.
+        const QString script = QStringLiteral(R"PY(
+import sys
+codec, double = sys.argv[2], sys.argv[3] == '1'
+seqs = [bytes([a, b]) for a in range(0x81, 0xFF) for b in range(0x40, 0xFF)] if double \
+    else [bytes([a]) for a in range(256)]
+with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
+    for s in seqs:
+        try:
+            text = s.decode(codec)
+            out.write(s.hex() + ' ' + ','.join('%x' % ord(c) for c in text) + '\n')
+        except UnicodeDecodeError:
+            out.write(s.hex() + ' -\n')
+)PY");
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), script, m_dir.path(), codec, doubleByte ? "1" : "0" });
+        QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+        QFile table(m_dir.filePath(codec + ".txt"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        lectora::maintenance::CodePageText text(page);
+        QVERIFY(text.isReadable());
+        int refused = 0;
+        int lines = 0;
+        while (!table.atEnd()) {
+            const QList<QByteArray> parts = table.readLine().trimmed().split(' ');
+            ++lines;
+            const QByteArray bytes = QByteArray::fromHex(parts.at(0));
+            const std::optional<QString> read = text.decode(bytes);
+            if (parts.at(1) == "-") {
+                QVERIFY2(!read, parts.at(0).constData());
+                continue;
+            }
+            if (!read) {
+                ++refused;
+                continue;
+            }
+            QStringList points;
+            for (const char32_t point : read->toUcs4())
+                points << QString::number(point, 16);
+            QCOMPARE(points.join(','), QString::fromLatin1(parts.at(1)));
+        }
+        QCOMPARE(lines, doubleByte ? 126 * 191 : 256);
+        QVERIFY2(refused <= refusedAtMost, qPrintable(QString::number(refused)));
+    }
+
+    // A mark no program writes, or one of a code page that cannot be read exactly, refuses
+    // the file naming the code page; GBK is the page of a file without a mark.
+    void codePageMarks_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("none") << 0x00 << 936 << true;
+        QTest::newRow("GBK") << 0x7A << 936 << true;
+        QTest::newRow("GBK, DOS") << 0x4D << 936 << true;
+        QTest::newRow("Big5") << 0x78 << 950 << true;
+        QTest::newRow("Windows ANSI") << 0x03 << 1252 << true;
+        QTest::newRow("US MS-DOS") << 0x01 << 437 << true;
+        QTest::newRow("Japanese") << 0x7B << 932 << false;
+        QTest::newRow("Greek Windows") << 0xCB << 1253 << false;
+        QTest::newRow("Kamenicky") << 0x68 << 895 << false;
+        QTest::newRow("unknown") << 0xEE << 0 << false;
+    }
+    void codePageMarks()
+    {
+        QFETCH(int, mark);
+        QFETCH(int, page);
+        QFETCH(bool, readable);
+        QCOMPARE(lectora::maintenance::dbaseCodePageOfMark(mark), page);
+        QCOMPARE(lectora::maintenance::CodePageText(page).isReadable(), readable);
     }
 
     void refusesWhatIsNoTable()

@@ -175,6 +175,7 @@ private slots:
     void version1Barcodes_data();
     void version1Barcodes();
     void version1UnreadableValueRefusesItsRow();
+    void version1NumbersKeepTheirDigitsInText();
     void windowsRunTheConversions();
 };
 
@@ -825,6 +826,34 @@ void TestOldVersionConversion::version1UnreadableValueRefusesItsRow()
     QCOMPARE(rows(tree.db(), "SELECT TXMBH, JCYES FROM TSG_TXM ORDER BY rowid"),
         QList<QStringList>({ { "000000000000123", "1" }, { "000000000000124", "0" },
             { "000000000000200", "0" } }));
+}
+
+// A numeric column going into a text field keeps its digits as the old table writes them:
+// "0000012345" is another card than "12345".
+void TestOldVersionConversion::version1NumbersKeepTheirDigitsInText()
+{
+    if (!havePythonDbf())
+        QSKIP("python3-dbf is not installed");
+    TestTree tree;
+    tree.openAsSuperUser();
+    QTemporaryDir old;
+    QString failure = runPython(kOldLibraryScript, old.path());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    failure = writeDbaseRows(old.path(), "reader.dbf",
+        "readname C(20); borrowno N(8,0); readform C(10); readclass C(20); icpass C(10)",
+        "('张三', 77, '学生', '一班', '0000012345')", 1);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    // The writer pads numbers with blanks: the zeros are written as text, declared N.
+    QFile file(old.filePath("reader.dbf"));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(32 + 32 * 4 + 11));
+    QVERIFY(file.write("N") == 1);
+    file.close();
+
+    Run run;
+    QVERIFY(
+        maintenance::Version1Conversion(tree.db(), settingsFor(tree, run)).run(old.path() + "/"));
+    QCOMPARE(rows(tree.db(), "SELECT ZJNO, READNAME, ICPASS FROM TSG_READER"),
+        QList<QStringList>({ { "0000000077", "张三", "0000012345" } }));
 }
 
 void TestOldVersionConversion::windowsRunTheConversions()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -42,6 +43,8 @@ private slots:
     void writeIsSeenByAnotherObject();
     void gbkFileIsRead();
     void eachLineIsReadInItsOwnEncoding();
+    void fileSaysHowItsLinesRead_data();
+    void fileSaysHowItsLinesRead();
     void lineOfNeitherEncodingIsNeverRewritten_data();
     void lineOfNeitherEncodingIsNeverRewritten();
     void writeKeepsCommentsAndOrder();
@@ -161,6 +164,65 @@ void TestIniFile::eachLineIsReadInItsOwnEncoding()
     QCOMPARE(QString::fromUtf8(readBytes(m_file)),
         QStringLiteral("[tsgcs]\r\nTSGMC=示范图书馆\r\nTXDZ=北京市海淀区\r\nLXDH=电话６２\r\n"
                        "YZBM=100080\r\n"));
+}
+
+// A line both GBK and UTF-8 can read is read as the file says it is written: UTF-8 when
+// it holds a character UTF-8 writes in three bytes or begins with the mark the program
+// writes, GBK when a line reads only as GBK, and otherwise GBK with one warning. What the
+// program writes reads back exactly.
+void TestIniFile::fileSaysHowItsLinesRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name"); // TSGMC as read
+    QTest::addColumn<QString>("warning"); // "%1" the file; empty: none
+    QTest::addColumn<bool>("mark"); // the file begins with the mark after a write
+    QStringEncoder gbk("GBK");
+    // 农业医学院 in GBK is c5a9 d2b5 d2bd d1a7 d4ba: five two-byte UTF-8 sequences too.
+    const QByteArray name = gbk.encode(QStringLiteral("农业医学院"));
+    QTest::newRow("GBK line that is also UTF-8")
+        << "[tsgcs]\r\nTSGMC=" + name + "\r\n"
+        << QStringLiteral("农业医学院")
+        << QStringLiteral(
+               "设置文件 %1 第 2 行既可读作 GBK 也可读作 UTF-8，已按 GBK 读作“TSGMC=农业医学院”")
+        << false;
+    QTest::newRow("beside a line only GBK reads")
+        << "[tsgcs]\r\nTSGMC=" + name + "\r\n" + gbk.encode(QStringLiteral("TXDZ=北京市海淀区\r\n"))
+        << QStringLiteral("农业医学院") << QString() << false;
+    QTest::newRow("UTF-8 é and ü beside Chinese")
+        << QStringLiteral("[tsgcs]\nTSGMC=Bibliothèque Jürgen\nTXDZ=海淀区\n").toUtf8()
+        << QStringLiteral("Bibliothèque Jürgen") << QString() << false;
+    QTest::newRow("UTF-8 é after the mark")
+        << "\xEF\xBB\xBF" + QStringLiteral("[tsgcs]\nTSGMC=Renée\n").toUtf8()
+        << QStringLiteral("Renée") << QString() << true;
+    QTest::newRow("UTF-8 é with nothing to tell")
+        << QStringLiteral("[tsgcs]\nTSGMC=Renée\n").toUtf8() << QStringLiteral("Ren茅e")
+        << QStringLiteral(
+               "设置文件 %1 第 2 行既可读作 GBK 也可读作 UTF-8，已按 GBK 读作“TSGMC=Ren茅e”")
+        << false;
+    QTest::newRow("ASCII") << QByteArray("[tsgcs]\nTSGMC=Library\n") << QStringLiteral("Library")
+                           << QString() << true;
+}
+
+void TestIniFile::fileSaysHowItsLinesRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, warning);
+    QFETCH(bool, mark);
+    writeBytes(m_file, bytes);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(m_file)));
+    // Told once, however often the file is read.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("设置文件")));
+    IniFile ini(m_file);
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), name);
+    QCOMPARE(ini.readString("TSGCS", "tsgmc"), name);
+
+    // Written back as UTF-8; a file of only two-byte characters gets the mark.
+    QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("Jürgen")));
+    QCOMPARE(readBytes(m_file).startsWith("\xEF\xBB\xBF"), mark);
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), name);
+    QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("Jürgen"));
 }
 
 void TestIniFile::lineOfNeitherEncodingIsNeverRewritten_data()
