@@ -27,8 +27,9 @@ enum class ExportTarget { Excel, Word };
 
 // Exports the rows of `rows` in the printed columns through the shell's grid export, to
 // a workbook or a text document in `tempDir`; the export tells the operator of failures.
+// A column `types` knows as a number goes out as numbers, as it prints.
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
-    const QString &tempDir);
+    const QString &tempDir, const ListFieldTypes *types = nullptr);
 
 // The controls and column choice the print dialogs share: the field check list, the page
 // and paper settings, the print-column grid whose column widths are the printed widths,
