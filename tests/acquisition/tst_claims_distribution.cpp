@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -536,6 +538,54 @@ private slots:
         QVERIFY(texts.contains("网络订阅明细表"));
         QVERIFY(texts.contains("合计"));
         QVERIFY(!texts.contains("合  计"));
+    }
+
+    // The print of either tab sizes a newly chosen column by its field's declared width
+    // in the result table: the unit "新华书店北京发行所" prints whole (pdftotext).
+    void distributionPrintWidths_data()
+    {
+        QTest::addColumn<bool>("byTitle");
+        QTest::addColumn<int>("unitWidth"); // 8 pixels a declared character
+        QTest::newRow("图书明细: A1 CHAR(50)") << true << 400;
+        QTest::newRow("转帐明细: A1 CHAR(62)") << false << 496;
+    }
+    void distributionPrintWidths()
+    {
+        QFETCH(bool, byTitle);
+        QFETCH(int, unitWidth);
+        const QString unit = QStringLiteral("新华书店北京发行所");
+        addDistribution(unit, "网络", 2, "407.25", "银行转帐");
+        const QDate from(2026, 12, 1), to(2026, 12, 31);
+        const QString table = byTitle
+            ? makeTitleResultTable(db(), titleStatistics(db(), from, to, "网络"))
+            : makePaymentResultTable(db(), paymentStatistics(db(), from, to, "银行转帐"));
+        QSqlQueryModel result;
+        result.setQuery(execScrollableSql(db(),
+            (byTitle ? "SELECT A1, N1, N2 FROM TSGTMP." : "SELECT A1, A2, N1, N2 FROM TSGTMP.")
+                + table));
+        QTableView grid;
+        grid.setModel(&result);
+        TFormtsgtsfftjdy dialog(
+            { byTitle ? "Formtsgtsfftj01" : "Formtsgtsfftj02", table, &result, &grid, "明细表" },
+            state(), db());
+        dialog.ButtonAll->click();
+        QCOMPARE(dialog.printColumns().first().width, unitWidth);
+        if (!byTitle)
+            QCOMPARE(dialog.printColumns().at(1).width, dialog.gridWidth() - 50); // A2 CHAR(100)
+        dialog.ComboBoxzz->setCurrentIndex(8); // A3
+        dialog.RadioLandscape->setChecked(true);
+        QVERIFY2(dialog.widthWarning().isEmpty(), qPrintable(dialog.widthWarning()));
+        const report::Document document = dialog.buildDocument();
+        QVERIFY(documentTexts(document).contains(unit));
+        if (!test::havePopplerTools())
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        QVERIFY(writePdf(document, dir.filePath("d.pdf")));
+        QStringList words;
+        for (const test::PdfPage &page : test::pdfPages(dir.filePath("d.pdf")))
+            for (const test::PdfWord &word : page.words)
+                words << word.text;
+        QVERIFY2(words.contains(unit), qPrintable(words.join(' ')));
     }
 
     // The funds totals are summed in fen: ten vouchers of 0.10 print ￥1.00; an empty
