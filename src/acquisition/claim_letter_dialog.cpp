@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 namespace lectora {
@@ -182,16 +183,27 @@ report::Document TFormtsgwdcssz::buildDocument()
     QSqlQueryModel *claims = m_claims.claims();
     if (!claims || claims->rowCount() == 0)
         return {};
-    const report::Report letters = TFormwdcsprint::report(letterRequest());
     if (RadioAll->isChecked()) {
         const report::QueryModelRows rows(*claims);
-        return report::layout(letters, rows);
+        return TFormwdcsprint::letters(letterRequest(), rows);
     }
+    // A paper that cannot hold the letter is refused before a claim table is made.
+    const QSqlRecord order = m_claims.currentOrder();
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < order.count(); ++i) {
+        columns << order.fieldName(i);
+        values << order.value(i);
+    }
+    const report::TableRows current(columns, { values });
+    if (const QString refusal = TFormwdcsprint::paperRefusal(letterRequest(), current);
+        !refusal.isEmpty())
+        throw report::ReportError(refusal);
     const QString table = makeClaimListTable(m_db, { m_claims.currentOrder() });
     m_tables << table;
     QSqlQuery q = execSql(m_db, QStringLiteral("SELECT * FROM TSGTMP.") + table);
     const report::TableRows rows = report::TableRows::fromQuery(q);
-    return report::layout(letters, rows);
+    return TFormwdcsprint::letters(letterRequest(), rows);
 }
 
 void TFormtsgwdcssz::preview()

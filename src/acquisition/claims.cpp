@@ -173,6 +173,26 @@ QString makeClaimListTable(QSqlDatabase db, const QList<QSqlRecord> &rows)
 
 namespace {
 
+// The letter's design width; on a paper whose printable width is less it is that wide.
+constexpr qreal kLetterWidth = 600;
+constexpr qreal kTextInset = 40; // the text stands this far inside the letter's edges
+constexpr qreal kBodyLeft = 64; // the claim itself is indented
+constexpr qreal kSignatureWidth = 280;
+constexpr qreal kLetterHeight = 462;
+
+QString claimText(const QDate &ordered, const QDate &workDate)
+{
+    return QStringLiteral("我馆在您处订购以下图书，已逾期") + claimElapsedText(ordered, workDate)
+        + QStringLiteral(",仍未收到。");
+}
+
+qreal letterWidthOn(const PageSetup &page)
+{
+    const qreal printable = page.pageSizeUnits().width() - mmToUnits(page.marginsMm.left())
+        - mmToUnits(page.marginsMm.right());
+    return qMin(kLetterWidth, printable);
+}
+
 // The heading, the frame, the supplier and the text of the claim.
 void addLetterHead(Band &letter, qreal width, const QDate &workDate)
 {
@@ -188,12 +208,10 @@ void addLetterHead(Band &letter, qreal width, const QDate &workDate)
     supplier.name = QStringLiteral("FXDW");
     letter.add(supplier);
     // Each letter gives the time since its own order was placed.
-    Element body
-        = Element::computed(QRectF(64, 96, width - 104, 22), [workDate](const RowContext &c) {
-              return QStringLiteral("我馆在您处订购以下图书，已逾期")
-                  + claimElapsedText(dateFromField(c.value(QStringLiteral("YDRQ"))), workDate)
-                  + QStringLiteral(",仍未收到。");
-          });
+    Element body = Element::computed(
+        QRectF(kBodyLeft, 96, width - kBodyLeft - kTextInset, 22), [workDate](const RowContext &c) {
+            return claimText(dateFromField(c.value(QStringLiteral("YDRQ"))), workDate);
+        });
     body.name = QStringLiteral("elapsed");
     letter.add(body);
     letter.add(Element::label(QRectF(40, 124, width - 80, 22), QStringLiteral("望查询回函。")));
@@ -246,15 +264,18 @@ void addOrderLines(Band &letter, qreal width)
 // The library's name, telephone and the date it is printed, at the foot.
 void addSignature(Band &letter, qreal width, const ClaimLetterRequest &request)
 {
-    Element library = Element::label(
-        QRectF(width - 320, 360, 280, 22), request.libraryName, Qt::AlignRight | Qt::AlignVCenter);
+    // Ends at the text's inset; on a narrow letter it starts no further left than the text.
+    const qreal left = qMax(kTextInset, width - kTextInset - kSignatureWidth);
+    const qreal signatureWidth = width - kTextInset - left;
+    Element library = Element::label(QRectF(left, 360, signatureWidth, 22), request.libraryName,
+        Qt::AlignRight | Qt::AlignVCenter);
     library.name = QStringLiteral("tsgmc");
     letter.add(library);
-    Element phone = Element::label(QRectF(width - 320, 384, 280, 22),
+    Element phone = Element::label(QRectF(left, 384, signatureWidth, 22),
         QStringLiteral("电话：") + request.telephone, Qt::AlignRight | Qt::AlignVCenter);
     phone.name = QStringLiteral("lxdh");
     letter.add(phone);
-    Element date = Element::system(QRectF(width - 320, 408, 280, 22), SystemDataKind::Date,
+    Element date = Element::system(QRectF(left, 408, signatureWidth, 22), SystemDataKind::Date,
         QStringLiteral("%1"), Qt::AlignRight | Qt::AlignVCenter);
     date.name = QStringLiteral("printDate");
     letter.add(date);
@@ -274,13 +295,68 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
     r.font = letterFont(11);
 
     Band &letter = r.detail;
-    letter.height = 462;
-    const qreal width = 600;
+    letter.height = kLetterHeight;
+    const qreal width = letterWidthOn(r.page);
 
     addLetterHead(letter, width, request.workDate);
     addOrderLines(letter, width);
     addSignature(letter, width, request);
     return r;
+}
+
+} // namespace lectora
+
+namespace lectora {
+
+QString TFormwdcsprint::paperRefusal(
+    const ClaimLetterRequest &request, const report::RowSource &rows)
+{
+    const Report letters = report(request);
+    const PageSetup &page = letters.page;
+    const qreal printableWidth = page.pageSizeUnits().width() - mmToUnits(page.marginsMm.left())
+        - mmToUnits(page.marginsMm.right());
+    const qreal printableHeight = page.pageSizeUnits().height() - mmToUnits(page.marginsMm.top())
+        - mmToUnits(page.marginsMm.bottom());
+    // What the letter must hold on one line: each letter's claim and supplier, and the
+    // signature. The heading, captions and frame need less.
+    const QFont font = letterFont(11);
+    const int ydrq = rows.columnIndex(QStringLiteral("YDRQ"));
+    const int fxdw = rows.columnIndex(QStringLiteral("FXDW"));
+    qreal needed = 2 * kTextInset
+        + qMax(measureText(request.libraryName, font).width(),
+            measureText(QStringLiteral("电话：") + request.telephone, font).width());
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QDate ordered = ydrq >= 0 ? dateFromField(rows.value(row, ydrq)) : QDate();
+        needed = qMax(needed,
+            kBodyLeft + kTextInset
+                + measureText(claimText(ordered, request.workDate), font).width());
+        if (fxdw >= 0)
+            needed = qMax(needed,
+                2 * kTextInset + measureText(rows.value(row, fxdw).toString(), font).width());
+    }
+    const auto mm = [](qreal units) { return qCeil(units * 25.4 / 96); };
+    const qreal sides = page.marginsMm.left() + page.marginsMm.right();
+    if (needed > printableWidth + 0.5)
+        return QStringLiteral("所选纸张可打印的宽度只有 %1 毫米，未到催书单需要 %2 毫米"
+                              "（纸宽至少 %3 毫米）。请改用更宽的纸张、横向打印，或减小左边距。")
+            .arg(qFloor(printableWidth * 25.4 / 96))
+            .arg(mm(needed))
+            .arg(mm(needed) + qCeil(sides));
+    if (kLetterHeight > printableHeight + 0.5)
+        return QStringLiteral("所选纸张可打印的高度只有 %1 毫米，一封未到催书单需要 %2 毫米"
+                              "（纸高至少 %3 毫米）。请改用更高的纸张或纵向打印。")
+            .arg(qFloor(printableHeight * 25.4 / 96))
+            .arg(mm(kLetterHeight))
+            .arg(mm(kLetterHeight) + qCeil(page.marginsMm.top() + page.marginsMm.bottom()));
+    return {};
+}
+
+report::Document TFormwdcsprint::letters(
+    const ClaimLetterRequest &request, const report::RowSource &rows)
+{
+    if (const QString refusal = paperRefusal(request, rows); !refusal.isEmpty())
+        throw ReportError(refusal);
+    return layout(report(request), rows);
 }
 
 } // namespace lectora

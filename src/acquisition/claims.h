@@ -69,7 +69,15 @@ struct ClaimLetterRequest
 // and YDRQ, each in its frame and signed with the library's name and telephone.
 struct TFormwdcsprint
 {
+    // The letter is as wide as the paper's printable width, at most its own width.
     static report::Report report(const ClaimLetterRequest &request);
+    // Why the chosen paper cannot hold these letters whole, naming the width (or height)
+    // they need; empty when it can.
+    static QString paperRefusal(const ClaimLetterRequest &request, const report::RowSource &rows);
+    // The letters of `rows`; throws report::ReportError with paperRefusal's text when the
+    // paper cannot hold them.
+    static report::Document letters(
+        const ClaimLetterRequest &request, const report::RowSource &rows);
 };
 
 } // namespace lectora

@@ -50,6 +50,7 @@ GridPrintParams gridParams(const DistStatPrintParams &params)
     p.GridPrintGrid = params.DistStatPrintGrid;
     p.GridPrintQuery = params.DistStatPrintQuery;
     p.GridPrintTitle = params.DistStatPrintTitle;
+    p.GridPrintTable = params.DistStatPrintTable;
     p.style = TFormtsbmbb::style();
     p.style.sums = false;
     return p;

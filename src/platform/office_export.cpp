@@ -17,6 +17,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
+
 namespace lectora {
 
 namespace {
@@ -65,6 +67,31 @@ bool isNumber(ExportKind kind)
     return kind == ExportKind::Integer || kind == ExportKind::Decimal;
 }
 
+bool readsAsNumber(const QVariant &value)
+{
+    bool ok = false;
+    value.toDouble(&ok);
+    return ok;
+}
+
+// An integer column's value as text: a fraction the column happens to hold stays as it is.
+QString wholeNumberText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QString::number(value.toLongLong());
+    default:
+        break;
+    }
+    const double number = value.toDouble();
+    if (std::trunc(number) == number && std::abs(number) < 1e15)
+        return QString::number(qlonglong(number));
+    return value.toString();
+}
+
 } // namespace
 
 ExportKind exportKindOfType(const QString &typeCode)
@@ -111,11 +138,14 @@ QString exportValueText(const QVariant &value, ExportKind kind)
 {
     if (value.isNull() || kind == ExportKind::Picture)
         return {};
+    // A value of a number column that holds no number goes out as it is, never as 0.
+    if (isNumber(kind) && !readsAsNumber(value))
+        return value.toString();
     switch (kind) {
     case ExportKind::Decimal:
         return QString::number(value.toDouble(), 'f', 2);
     case ExportKind::Integer:
-        return QString::number(value.toLongLong());
+        return wholeNumberText(value);
     case ExportKind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case ExportKind::Date: {
@@ -171,13 +201,18 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
             if (!column.present || column.kind == ExportKind::Picture || value.isNull())
                 continue;
             const lxw_col_t col = lxw_col_t(c);
+            if (isNumber(column.kind) && !readsAsNumber(value)) {
+                writeText(row, col, value.toString());
+                continue;
+            }
             switch (column.kind) {
             case ExportKind::Decimal:
                 xlsx->writeNumber(
                     sheet, row, col, exportValueText(value, column.kind).toDouble(), decimals);
                 break;
             case ExportKind::Integer:
-                xlsx->writeNumber(sheet, row, col, double(value.toLongLong()), nullptr);
+                // A number as the cell holds it; a fraction is not cut to its whole part.
+                xlsx->writeNumber(sheet, row, col, value.toDouble(), nullptr);
                 break;
             case ExportKind::Boolean:
                 xlsx->writeBoolean(sheet, row, col, value.toBool() ? 1 : 0, nullptr);

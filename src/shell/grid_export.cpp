@@ -29,7 +29,7 @@ struct GridSource
 };
 
 // The shown columns and a reader of the model's rows in their order.
-GridSource gridSource(const QTableView *grid)
+GridSource gridSource(const QTableView *grid, const ExportKinds &kinds)
 {
     GridSource source;
     QAbstractItemModel *model = grid->model();
@@ -45,6 +45,8 @@ GridSource gridSource(const QTableView *grid)
         ExportColumn column { c.title, c.width, index >= 0, ExportKind::Text };
         if (index >= 0)
             column.kind = exportKindOfMetaType(record.field(index).metaType().id());
+        if (index >= 0 && column.kind == ExportKind::Text)
+            column.kind = kinds.value(c.field.toUpper(), ExportKind::Text);
         source.columns << column;
         logical << index;
     }
@@ -72,14 +74,14 @@ QString exportFile(const QString &tempDir, const QString &suffix)
 
 } // namespace
 
-bool ExportGridToExcel(const QTableView *grid, const QString &tempDir)
+bool ExportGridToExcel(const QTableView *grid, const QString &tempDir, const ExportKinds &kinds)
 {
     // Without its writer library no workbook can be made: the operator is told which.
     if (QString why; !workbookWriterLoads(&why)) {
         showMessage(nullptr, why, MessageIcon::Information, QStringLiteral("系统提示"));
         return false;
     }
-    const GridSource source = gridSource(grid);
+    const GridSource source = gridSource(grid, kinds);
     const QString file = exportFile(tempDir, QStringLiteral(".xlsx"));
     if (!writeGridWorkbook(file, source.columns, source.rows, Clock::current().today())) {
         showMessage(nullptr, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"),
@@ -95,9 +97,9 @@ bool ExportGridToExcel(const QTableView *grid, const QString &tempDir)
     return true;
 }
 
-bool ExportGridToWord(const QTableView *grid, const QString &tempDir)
+bool ExportGridToWord(const QTableView *grid, const QString &tempDir, const ExportKinds &kinds)
 {
-    const GridSource source = gridSource(grid);
+    const GridSource source = gridSource(grid, kinds);
     const QString file = exportFile(tempDir, QStringLiteral(".odt"));
     if (!writeGridTextDocument(file, source.columns, source.rows, Clock::current().today())
         || !openDocument(file)) {

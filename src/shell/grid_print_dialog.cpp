@@ -34,7 +34,7 @@ TFormtsgltcxsz::TFormtsgltcxsz(
     , m_state(state)
 {
     setObjectName(QStringLiteral("Formtsgltcxsz"));
-    m_types = ListFieldTypes::load(db);
+    m_types = ListFieldTypes::load(db, params.GridPrintTable);
     FormActivate();
 }
 
@@ -165,8 +165,8 @@ void TFormtsgltcxsz::exportRows()
 void TFormtsgltcxsz::exportToExcel()
 {
     if (m_params.GridPrintQuery)
-        exportPrintedRows(
-            ExportTarget::Excel, *m_params.GridPrintQuery, printColumns(), m_state.TempDir);
+        exportPrintedRows(ExportTarget::Excel, *m_params.GridPrintQuery, printColumns(),
+            m_state.TempDir, &m_types);
 }
 
 } // namespace lectora

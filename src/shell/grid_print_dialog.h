@@ -18,6 +18,8 @@ struct GridPrintParams
     QTableView *GridPrintGrid = nullptr; // its columns are offered
     QSqlQueryModel *GridPrintQuery = nullptr; // the rows printed and exported
     QString GridPrintTitle; // the report title
+    // The table the rows were read from, when it declares their types ("TMP..." in TSGTMP).
+    QString GridPrintTable {};
     // The report form printed on; its no-sums form for results that carry their own
     // totals.
     ListReportStyle style = TFormtszxbb::style();

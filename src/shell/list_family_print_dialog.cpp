@@ -218,15 +218,24 @@ ListReportRequest ListFamilyPrintDialog::reportRequest() const
 
 report::Document ListFamilyPrintDialog::buildDocument()
 {
+    // A list that cannot be laid out on the paper is refused before any work table is made.
+    report::Report list = buildListReport(m_member.style, reportRequest());
     const BuiltStatement statement = m_member.rows(m_db, filter());
     report::Document document;
-    {
+    try {
         QSqlQuery q = execSql(m_db, statement.sql, statement.values);
         const report::TableRows rows = report::TableRows::fromQuery(q);
-        report::Report list = buildListReport(m_member.style, reportRequest());
+        q.finish();
         if (m_member.finish)
             m_member.finish(list, m_db, filter());
         document = report::layout(list, rows);
+    } catch (...) {
+        // The work table goes also when the layout fails; the first failure is the one told.
+        try {
+            if (m_member.release)
+                m_member.release(m_db);
+        } catch (...) { }
+        throw;
     }
     if (m_member.release)
         m_member.release(m_db);
@@ -262,7 +271,7 @@ void ListFamilyPrintDialog::exportTo(ExportTarget target)
         QSqlQueryModel rows;
         rows.setQuery(execScrollableSql(m_db, statement.sql, statement.values));
         fetchAllRows(rows);
-        exportPrintedRows(target, rows, printColumns(), m_state.TempDir);
+        exportPrintedRows(target, rows, printColumns(), m_state.TempDir, &m_types);
     });
 }
 

@@ -32,10 +32,7 @@ void checkTableExists(QSqlDatabase db, const QString &table)
     if (table.isEmpty())
         return;
     // Result tables of a query live in the work database.
-    const QString schema = table.startsWith(QLatin1String("TMP"), Qt::CaseInsensitive)
-        ? QStringLiteral("TSGTMP")
-        : QStringLiteral("main");
-    if (!tableExists(db, table, schema))
+    if (!tableExists(db, table, listTableSchema(table)))
         throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
 }
 
@@ -202,15 +199,15 @@ void TFormtsgtscxsz::exportRows()
 void TFormtsgtscxsz::exportToExcel()
 {
     if (m_params.ListPrintQuery)
-        exportPrintedRows(
-            ExportTarget::Excel, *m_params.ListPrintQuery, printColumns(), m_state.TempDir);
+        exportPrintedRows(ExportTarget::Excel, *m_params.ListPrintQuery, printColumns(),
+            m_state.TempDir, &m_types);
 }
 
 void TFormtsgtscxsz::exportToWord()
 {
     if (m_params.ListPrintQuery)
-        exportPrintedRows(
-            ExportTarget::Word, *m_params.ListPrintQuery, printColumns(), m_state.TempDir);
+        exportPrintedRows(ExportTarget::Word, *m_params.ListPrintQuery, printColumns(),
+            m_state.TempDir, &m_types);
 }
 
 } // namespace lectora

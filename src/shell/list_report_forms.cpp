@@ -3,6 +3,7 @@
 #include "platform/sql_query.h"
 #include "shell/computed_columns.h"
 
+#include <QRegularExpression>
 #include <QSqlField>
 
 #include <algorithm>
@@ -72,21 +73,91 @@ ListColumnType listColumnTypeOfMetaType(int metaTypeId)
     }
 }
 
+QString listTableSchema(const QString &table)
+{
+    return table.startsWith(QLatin1String("TMP"), Qt::CaseInsensitive) ? QStringLiteral("TSGTMP")
+                                                                       : QStringLiteral("main");
+}
+
+QString typeCodeOfDeclaration(const QString &declaration, int *length)
+{
+    const QString d = declaration.trimmed().toUpper();
+    if (length) {
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("\\(\\s*(\\d+)")).match(d);
+        *length = m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    if (d.startsWith(QLatin1String("MONEY")) || d.startsWith(QLatin1String("CURRENCY")))
+        return QStringLiteral("$");
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT"))
+        || d.contains(QLatin1String("CLOB")))
+        return QStringLiteral("A");
+    if (d.startsWith(QLatin1String("SMALLINT")))
+        return QStringLiteral("S");
+    if (d.contains(QLatin1String("INT")))
+        return QStringLiteral("I");
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA"))
+        || d.contains(QLatin1String("DOUB")) || d.startsWith(QLatin1String("NUMERIC"))
+        || d.startsWith(QLatin1String("DECIMAL")))
+        return QStringLiteral("N");
+    if (d == QLatin1String("DATE"))
+        return QStringLiteral("D");
+    if (d == QLatin1String("TIME"))
+        return QStringLiteral("T");
+    if (d.startsWith(QLatin1String("BOOL")) || d.startsWith(QLatin1String("LOGICAL")))
+        return QStringLiteral("L");
+    if (d.startsWith(QLatin1String("BLOB")))
+        return QStringLiteral("B");
+    return {};
+}
+
 ListFieldTypes ListFieldTypes::load(QSqlDatabase db, const QString &preferredTable)
 {
     ListFieldTypes types;
     QSqlQuery q = execSql(db,
-        QStringLiteral("SELECT Ffield, Ftype, Flength FROM fsysdata "
-                       "ORDER BY CASE WHEN UPPER(Ftable) = UPPER(?) THEN 0 ELSE 1 END, KEY"),
+        QStringLiteral("SELECT Ffield, Ftype, Flength, "
+                       "CASE WHEN UPPER(Ftable) = UPPER(?) THEN 0 ELSE 1 END AS other "
+                       "FROM fsysdata ORDER BY other, KEY"),
         { preferredTable });
+    bool declaredAdded = false;
     while (q.next()) {
+        if (!declaredAdded && q.value(QStringLiteral("other")).toInt() == 1) {
+            types.addDeclaredColumns(db, preferredTable);
+            declaredAdded = true;
+        }
         const QString field = q.value(QStringLiteral("Ffield")).toString().trimmed().toUpper();
         if (field.isEmpty() || types.m_codes.contains(field))
             continue;
         types.m_codes.insert(field, q.value(QStringLiteral("Ftype")).toString());
         types.m_lengths.insert(field, q.value(QStringLiteral("Flength")).toInt());
     }
+    if (!declaredAdded)
+        types.addDeclaredColumns(db, preferredTable);
     return types;
+}
+
+void ListFieldTypes::addDeclaredColumns(QSqlDatabase db, const QString &table)
+{
+    if (table.isEmpty())
+        return;
+    // A column the driver cannot type (a MONEY column reads as text) still prints and
+    // exports as the number it is.
+    QSqlQuery info = execSql(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?, ?)"),
+        { table, listTableSchema(table) });
+    while (info.next()) {
+        const QString field = info.value(QStringLiteral("name")).toString().trimmed().toUpper();
+        int length = 0;
+        const QString code
+            = typeCodeOfDeclaration(info.value(QStringLiteral("type")).toString(), &length);
+        if (field.isEmpty() || code.isEmpty() || m_codes.contains(field))
+            continue;
+        m_codes.insert(field, code);
+        m_lengths.insert(field, length);
+        // A result table's text column was made as wide as its longest text (a class
+        // caption, an issuing unit): the list shows it whole.
+        if (code == QLatin1String("A") && length > 0)
+            m_declaredWidths.insert(field, length);
+    }
 }
 
 void ListFieldTypes::addCode(const QString &field, const QString &typeCode)
@@ -131,6 +202,8 @@ int fieldDisplayWidth(const QString &typeCode, int length)
 int ListFieldTypes::displayWidthOf(const QString &field, const QSqlRecord &record) const
 {
     const QString key = field.trimmed().toUpper();
+    if (const auto declared = m_declaredWidths.constFind(key); declared != m_declaredWidths.cend())
+        return declared.value();
     const auto it = m_codes.constFind(key);
     if (it != m_codes.constEnd())
         return fieldDisplayWidth(it.value(), m_lengths.value(key));
@@ -189,6 +262,23 @@ QFont fontOfSize(int points)
 
 } // namespace
 
+QStringList listTitleLines(const QString &title, const QFont &font, qreal bandWidth)
+{
+    // A little short of the band, so the line measured here is never broken again where
+    // it is painted at another resolution.
+    const qreal width = qMax<qreal>(1, bandWidth - 2);
+    QStringList lines;
+    QString rest = title;
+    while (!rest.isEmpty()) {
+        QString line = cutTextToWidth(rest, font, width);
+        if (line.isEmpty()) // not even one character fits: it stands alone on its line
+            line = rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+        lines << line;
+        rest = rest.mid(line.size());
+    }
+    return lines.isEmpty() ? QStringList { title } : lines;
+}
+
 QRectF listTitleRect(
     const QString &title, const QFont &font, qreal tableWidth, qreal bandWidth, qreal top)
 {
@@ -223,6 +313,29 @@ qreal listTableWidth(const QList<int> &columnWidths)
     for (int w : columnWidths)
         width += w + G::columnGap;
     return width;
+}
+
+bool listTableFits(qreal tableWidth, qreal bandWidth)
+{
+    return tableWidth <= bandWidth + 0.5;
+}
+
+QString listWidthNote(const QList<int> &columnWidths, qreal extraWidth, qreal bandWidth)
+{
+    if (columnWidths.isEmpty())
+        return {};
+    const qreal table = listTableWidth(columnWidths) + extraWidth;
+    if (listTableFits(table, bandWidth))
+        return {};
+    const auto mm = [](qreal units) { return QString::number(qRound(units * 25.4 / 96)); };
+    const qreal first = listTableWidth({ columnWidths.constFirst() });
+    if (!listTableFits(first, bandWidth))
+        return QStringLiteral("第一列宽 %1 毫米，超出纸张可打印的 %2 毫米，各列都打印不出来。"
+                              "请调窄列宽，或改用横向或更宽的纸张。")
+            .arg(mm(first), mm(bandWidth));
+    return QStringLiteral("所选各列共宽 %1 毫米，超出纸张可打印的 %2 毫米，右边的列打印不出来。"
+                          "请去掉一些列、调窄列宽，或改用横向或更宽的纸张。")
+        .arg(mm(table), mm(bandWidth));
 }
 
 namespace {
@@ -294,7 +407,7 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
     hasSums = false;
     for (const ListReportColumn &column : request.columns) {
         const qreal width = column.width;
-        if (x + width + G::columnGap > bandWidth + 0.5)
+        if (!listTableFits(x + width + G::columnGap, bandWidth))
             break;
         header.add(Element::vrule(x, 61, 24));
         detail.add(Element::vrule(x, -1, 26));
@@ -327,6 +440,34 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
         x += width + G::columnGap;
     }
     return x;
+}
+
+// The title over the table. A title wider than the page is broken into lines of whole
+// characters, and what stands under it in the header moves down by the added lines.
+Element titleElement(const QString &text, qreal tableWidth, qreal bandWidth, Band &header)
+{
+    constexpr qreal top = 10;
+    const QFont font = fontOfSize(22);
+    const QStringList lines = listTitleLines(text, font, bandWidth);
+    Element title = Element::label(listTitleRect(text, font, tableWidth, bandWidth, top), text,
+        Qt::AlignHCenter | Qt::AlignVCenter);
+    if (lines.size() > 1) {
+        const qreal height = lines.size() * measureText(text, font).height();
+        const qreal added = top + height - title.rect.bottom();
+        title.rect = QRectF(0, top, bandWidth, height);
+        title.text = lines.join(QLatin1Char('\n'));
+        title.wordWrap = true; // keeps the breaks made here
+        if (added > 0) {
+            for (Element &e : header.elements) {
+                e.rect.translate(0, added);
+                e.line.translate(0, added);
+            }
+            header.height += added;
+        }
+    }
+    title.name = QStringLiteral("qrlabelTitle");
+    title.font = font;
+    return title;
 }
 
 // "第 n 页" in the page footer, where the style puts it.
@@ -377,6 +518,9 @@ Report buildListReport(
     detail.height = G::detailHeight;
 
     const qreal bandWidth = listReportBandWidth(r.page);
+    if (!request.columns.isEmpty()
+        && !listTableFits(listTableWidth({ request.columns.constFirst().width }), bandWidth))
+        throw ReportError(listWidthNote({ request.columns.constFirst().width }, 0, bandWidth));
     bool hasSums = false;
     const qreal x = addColumns(style, request, computed, bandWidth, r, hasSums);
 
@@ -391,11 +535,7 @@ Report buildListReport(
         summary.add(Element::vrule(x, -1, G::cellHeight + 2));
     }
 
-    Element title = Element::label(listTitleRect(request.title, fontOfSize(22), x, bandWidth, 10),
-        request.title, Qt::AlignHCenter | Qt::AlignVCenter);
-    title.name = QStringLiteral("qrlabelTitle");
-    title.font = fontOfSize(22);
-    header.add(title);
+    header.add(titleElement(request.title, x, bandWidth, header));
 
     r.pageFooter.height = G::footerHeight;
     r.pageFooter.add(pageLabel(style, x, bandWidth));

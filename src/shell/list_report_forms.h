@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 
 namespace lectora {
 
@@ -53,17 +54,30 @@ constexpr int kListTextDisplayWidth = 14;
 class ListFieldTypes
 {
 public:
+    // The printed table's own dictionary rows come first, then the columns as the engine
+    // declares them in that table (a result table has no dictionary rows), then the
+    // dictionary rows of other tables.
     static ListFieldTypes load(QSqlDatabase db, const QString &preferredTable = {});
     void addCode(const QString &field, const QString &typeCode);
 
     ListColumnType typeOf(const QString &field, const QSqlRecord &record = {}) const;
-    // The display width in characters of the field in a list (see fieldDisplayWidth).
+    // The display width in characters of the field in a list (see fieldDisplayWidth); a
+    // text column the printed table declares with a length is as wide as declared.
     int displayWidthOf(const QString &field, const QSqlRecord &record = {}) const;
 
 private:
+    void addDeclaredColumns(QSqlDatabase db, const QString &table);
+
     QHash<QString, QString> m_codes; // upper-case field -> type code
     QHash<QString, int> m_lengths;
+    QHash<QString, int> m_declaredWidths; // text columns of the printed table, by length
 };
+
+// The database a list's table is in: "TSGTMP" for a work table ("TMP..."), else "main".
+QString listTableSchema(const QString &table);
+// The dictionary type code of a column the engine declares ("CHAR(50)", "MONEY",
+// "NUMERIC(12, 2)"), with the declared length; empty when the declaration tells none.
+QString typeCodeOfDeclaration(const QString &declaration, int *length = nullptr);
 
 struct ListReportColumn
 {
@@ -122,7 +136,9 @@ struct ListReportStyle
 class ComputedColumns;
 
 // Builds the ruled-table report of a template for `request`. `computed` answers the
-// computed columns when the style computes them; it must outlive the layout.
+// computed columns when the style computes them; it must outlive the layout. Throws
+// report::ReportError with listWidthNote's text when not even the first column fits the
+// page: such a report would print pages holding only the title.
 report::Report buildListReport(const ListReportStyle &style, const ListReportRequest &request,
     const ComputedColumns *computed = nullptr);
 
@@ -147,8 +163,17 @@ qreal listReportBandWidth(const report::PageSetup &page);
 // band when no column prints), wide enough for the whole title and within the band.
 QRectF listTitleRect(
     const QString &title, const QFont &font, qreal tableWidth, qreal bandWidth, qreal top);
+// The title broken into lines of whole characters, each at most `bandWidth` wide in `font`
+// (one line when it fits).
+QStringList listTitleLines(const QString &title, const QFont &font, qreal bandWidth);
 // The width the table of columns of these widths takes in a list report.
 qreal listTableWidth(const QList<int> &columnWidths);
+// Whether a table `tableWidth` wide fits a band `bandWidth` wide.
+bool listTableFits(qreal tableWidth, qreal bandWidth);
+// The note telling that the columns of these widths (and `extraWidth` the report prints
+// right of them) are wider than the band, or empty when they fit. When not even the first
+// column fits, nothing of the table could be printed: the reports refuse with this note.
+QString listWidthNote(const QList<int> &columnWidths, qreal extraWidth, qreal bandWidth);
 
 // Geometry of the bands, shared by the templates.
 namespace ListReportGeometry {

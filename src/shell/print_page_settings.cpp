@@ -160,23 +160,11 @@ ListReportRequest listReportRequest(const PrintPageSettings &settings,
 QString printWidthWarning(
     const PrintPageSettings &settings, const QList<PrintColumn> &columns, qreal extraWidth)
 {
-    if (columns.isEmpty())
-        return {};
     QList<int> widths;
     for (const PrintColumn &c : columns)
         widths << c.width;
-    const qreal table = listTableWidth(widths) + extraWidth;
     const qreal band = listReportBandWidth(listReportPage(listReportRequest(settings, {}, {}, {})));
-    if (table <= band)
-        return {};
-    const auto mm = [](qreal units) { return QString::number(qRound(units * 25.4 / 96)); };
-    if (listTableWidth({ widths.constFirst() }) > band)
-        return QStringLiteral("第一列宽 %1 毫米，超出纸张可打印的 %2 毫米，各列都打印不出来。"
-                              "请调窄列宽，或改用横向或更宽的纸张。")
-            .arg(mm(listTableWidth({ widths.constFirst() })), mm(band));
-    return QStringLiteral("所选各列共宽 %1 毫米，超出纸张可打印的 %2 毫米，右边的列打印不出来。"
-                          "请去掉一些列、调窄列宽，或改用横向或更宽的纸张。")
-        .arg(mm(table), mm(band));
+    return listWidthNote(widths, extraWidth, band);
 }
 
 } // namespace lectora

@@ -18,6 +18,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,17 +42,25 @@ QLabel *newPrintWarningLabel(const QString &objectName, QWidget *parent)
 }
 
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
-    const QString &tempDir)
+    const QString &tempDir, const ListFieldTypes *types)
 {
     // The export reads a grid: lay the printed columns out on one that is never shown.
     QTableView grid;
     grid.setModel(&rows);
     QList<GridColumn> gridColumns;
-    for (const PrintColumn &c : columns)
+    ExportKinds kinds;
+    const QSqlRecord record = rows.record();
+    for (const PrintColumn &c : columns) {
         gridColumns << GridColumn { .field = c.field, .title = c.title, .width = c.width };
+        const ListColumnType type = types ? types->typeOf(c.field, record) : ListColumnType::Text;
+        if (isIntegerType(type))
+            kinds.insert(c.field.toUpper(), ExportKind::Integer);
+        else if (isDecimalType(type))
+            kinds.insert(c.field.toUpper(), ExportKind::Decimal);
+    }
     applyGridColumns(&grid, gridColumns);
-    return target == ExportTarget::Excel ? ExportGridToExcel(&grid, tempDir)
-                                         : ExportGridToWord(&grid, tempDir);
+    return target == ExportTarget::Excel ? ExportGridToExcel(&grid, tempDir, kinds)
+                                         : ExportGridToWord(&grid, tempDir, kinds);
 }
 
 PrintSettingsDialog::PrintSettingsDialog(bool withTitleEdit, QWidget *parent)

@@ -27,8 +27,9 @@ enum class ExportTarget { Excel, Word };
 
 // Exports the rows of `rows` in the printed columns through the shell's grid export, to
 // a workbook or a text document in `tempDir`; the export tells the operator of failures.
+// A column `types` knows as a number goes out as numbers, as it prints.
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
-    const QString &tempDir);
+    const QString &tempDir, const ListFieldTypes *types = nullptr);
 
 // The red note of a print dialog that says what of the page would not print, updated
 // while the settings are chosen. Room for two lines is kept, so the dialog's controls

@@ -7,6 +7,8 @@
 #include "acquisition/distribution_window.h"
 #include "acquisition/order_fields_panel.h"
 
+#include "page_fit.h"
+#include "pdf_pages.h"
 #include "platform/ini_file.h"
 #include "platform/report/document.h"
 #include "platform/sql_query.h"
@@ -14,14 +16,18 @@
 #include "test_tree.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -268,6 +274,132 @@ private slots:
         QVERIFY(IniFile(state().settingsFile()).readString("TSGXSDJ", "PAGENUMBER").isEmpty());
     }
 
+    // The letter is laid out on the chosen paper's printable width (at most its own 600
+    // units): on A5 its frame and signature stay whole on the page, as pdftotext and a
+    // rendering show. A paper too narrow or too low for it is refused, naming the paper
+    // width it needs; that width is enough and a millimetre less is not.
+    void claimLetterPaper_data()
+    {
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<QSize>("customMm");
+        QTest::addColumn<int>("leftMm");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QString>("refusal"); // the start of the message; empty: printed
+        const QString narrow = QStringLiteral("所选纸张可打印的宽度只有");
+        QTest::newRow("B5") << 13 << QSize() << 10 << false << QString();
+        QTest::newRow("A5") << 11 << QSize() << 10 << false << QString();
+        QTest::newRow("A4 landscape") << 9 << QSize() << 10 << true << QString();
+        QTest::newRow("A5, 30 mm left margin") << 11 << QSize() << 30 << false << narrow;
+        QTest::newRow("custom 100 x 297 mm") << 27 << QSize(100, 297) << 10 << false << narrow;
+        QTest::newRow("custom 148 x 100 mm: too low")
+            << 27 << QSize(148, 100) << 10 << false << QStringLiteral("所选纸张可打印的高度只有");
+    }
+    void claimLetterPaper()
+    {
+        QFETCH(int, paper);
+        QFETCH(QSize, customMm);
+        QFETCH(int, leftMm);
+        QFETCH(bool, landscape);
+        QFETCH(QString, refusal);
+        addOrder("计算机网络", "2002-05-20", false, "新华书店北京发行所");
+        addOrder("数据结构", "2001-03-20");
+        IniFile ini(state().settingsFile());
+        ini.writeString("tsgcs", "tsgmc", "示范图书馆");
+        ini.writeString("tsgcs", "lxdh", "010-12345678");
+        TFormtsgwdcs window(state(), db());
+        TFormtsgwdcssz dialog(window, state(), db());
+        dialog.ComboBoxzz->setCurrentIndex(paper);
+        dialog.MaskEditkd->setText(QString::number(customMm.width()));
+        dialog.MaskEditgd->setText(QString::number(customMm.height()));
+        dialog.MaskEditzbj->setValue(leftMm);
+        dialog.RadioLandscape->setChecked(landscape);
+
+        if (!refusal.isEmpty()) {
+            for (QRadioButton *choice : { dialog.RadioAll, dialog.RadioCurrent }) {
+                choice->setChecked(true);
+                test::ScriptedInteraction ui;
+                dialog.Button2->click(); // 打印
+                dialog.Button1->click(); // 预览
+                QCOMPARE(ui.texts().size(), 2);
+                QVERIFY2(ui.texts().first().startsWith(refusal), qPrintable(ui.texts().first()));
+                QCOMPARE(ui.texts().last(), ui.texts().first());
+            }
+            QVERIFY(dialog.claimTables().isEmpty()); // refused before a claim table is made
+            if (!customMm.isValid() || customMm.height() > 200) {
+                // "纸宽至少 N 毫米": N is enough, N - 1 is not.
+                dialog.RadioAll->setChecked(true);
+                QString message;
+                try {
+                    dialog.buildDocument();
+                } catch (const report::ReportError &error) {
+                    message = error.text();
+                }
+                const QRegularExpressionMatch m
+                    = QRegularExpression(QStringLiteral("纸宽至少 (\\d+) 毫米")).match(message);
+                QVERIFY2(m.hasMatch(), qPrintable(message));
+                const int needed = m.captured(1).toInt();
+                dialog.ComboBoxzz->setCurrentIndex(27);
+                dialog.MaskEditgd->setText(QStringLiteral("297"));
+                dialog.MaskEditkd->setText(QString::number(needed));
+                QVERIFY(test::fitsPageWidth(dialog.buildDocument()));
+                dialog.MaskEditkd->setText(QString::number(needed - 1));
+                QVERIFY_THROWS_EXCEPTION(report::ReportError, dialog.buildDocument());
+            }
+            return;
+        }
+
+        dialog.RadioAll->setChecked(true);
+        dialog.MaskEdiths->setValue(1);
+        const report::Document document = dialog.buildDocument();
+        QCOMPARE(document.pageCount(), 2);
+        QVERIFY2(test::fitsPageWidth(document),
+            qPrintable(QString::number(test::printedRightEdge(document))));
+        const qreal printable = document.page.pageSizeUnits().width()
+            - report::mmToUnits(document.page.marginsMm.left())
+            - report::mmToUnits(document.page.marginsMm.right());
+        const qreal letterWidth = qMin<qreal>(600, printable);
+        if (!test::havePopplerTools())
+            QSKIP("pdftotext or pdftoppm is not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("letters.pdf");
+        QVERIFY(writePdf(document, pdf));
+        const QList<test::PdfPage> pages = test::pdfPages(pdf);
+        QCOMPARE(pages.size(), 2);
+        const qreal pt = 72.0 / 25.4;
+        for (const test::PdfPage &page : pages) {
+            QString text;
+            for (const test::PdfWord &word : page.words) {
+                text += word.text;
+                QVERIFY2(word.box.left() >= leftMm * pt - 0.5
+                        && word.box.right() <= page.size.width() - 10 * pt + 0.5,
+                    qPrintable(word.text));
+            }
+            for (const char *whole : { "未到催书单", "示范图书馆", "电话：010-12345678" })
+                QVERIFY2(text.contains(QString::fromUtf8(whole)), qPrintable(text));
+            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}$"))),
+                qPrintable(text));
+        }
+        QVERIFY(pages.first().words.first().text.contains(QStringLiteral("未到催书单")));
+
+        // The frame's right edge is on the page: a dark column as tall as the frame where
+        // the letter's width puts it.
+        constexpr int dpi = 150;
+        const QImage image = test::renderPdfPage(pdf, 1, dpi);
+        QVERIFY(!image.isNull());
+        const auto px = [&](qreal units) { return units * dpi / 96.0; };
+        const int edge = qRound(px(report::mmToUnits(leftMm) + letterWidth - 20));
+        const int top = qRound(px(report::mmToUnits(10) + 48));
+        const int height = qRound(px(396));
+        int best = 0;
+        for (int x = edge - 3; x <= edge + 3; ++x) {
+            int dark = 0;
+            for (int y = top + 4; y < top + height - 4; ++y)
+                dark += x >= 0 && x < image.width() && qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            best = qMax(best, dark);
+        }
+        QVERIFY2(best >= (height - 8) * 9 / 10, qPrintable(QString::number(best)));
+    }
+
     // Amounts are computed in fen when saved; a copy carries copies and amount; handing
     // out more than arrived is told.
     void distributionRows()
@@ -406,6 +538,54 @@ private slots:
         QVERIFY(texts.contains("网络订阅明细表"));
         QVERIFY(texts.contains("合计"));
         QVERIFY(!texts.contains("合  计"));
+    }
+
+    // The print of either tab sizes a newly chosen column by its field's declared width
+    // in the result table: the unit "新华书店北京发行所" prints whole (pdftotext).
+    void distributionPrintWidths_data()
+    {
+        QTest::addColumn<bool>("byTitle");
+        QTest::addColumn<int>("unitWidth"); // 8 pixels a declared character
+        QTest::newRow("图书明细: A1 CHAR(50)") << true << 400;
+        QTest::newRow("转帐明细: A1 CHAR(62)") << false << 496;
+    }
+    void distributionPrintWidths()
+    {
+        QFETCH(bool, byTitle);
+        QFETCH(int, unitWidth);
+        const QString unit = QStringLiteral("新华书店北京发行所");
+        addDistribution(unit, "网络", 2, "407.25", "银行转帐");
+        const QDate from(2026, 12, 1), to(2026, 12, 31);
+        const QString table = byTitle
+            ? makeTitleResultTable(db(), titleStatistics(db(), from, to, "网络"))
+            : makePaymentResultTable(db(), paymentStatistics(db(), from, to, "银行转帐"));
+        QSqlQueryModel result;
+        result.setQuery(execScrollableSql(db(),
+            (byTitle ? "SELECT A1, N1, N2 FROM TSGTMP." : "SELECT A1, A2, N1, N2 FROM TSGTMP.")
+                + table));
+        QTableView grid;
+        grid.setModel(&result);
+        TFormtsgtsfftjdy dialog(
+            { byTitle ? "Formtsgtsfftj01" : "Formtsgtsfftj02", table, &result, &grid, "明细表" },
+            state(), db());
+        dialog.ButtonAll->click();
+        QCOMPARE(dialog.printColumns().first().width, unitWidth);
+        if (!byTitle)
+            QCOMPARE(dialog.printColumns().at(1).width, dialog.gridWidth() - 50); // A2 CHAR(100)
+        dialog.ComboBoxzz->setCurrentIndex(8); // A3
+        dialog.RadioLandscape->setChecked(true);
+        QVERIFY2(dialog.widthWarning().isEmpty(), qPrintable(dialog.widthWarning()));
+        const report::Document document = dialog.buildDocument();
+        QVERIFY(documentTexts(document).contains(unit));
+        if (!test::havePopplerTools())
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        QVERIFY(writePdf(document, dir.filePath("d.pdf")));
+        QStringList words;
+        for (const test::PdfPage &page : test::pdfPages(dir.filePath("d.pdf")))
+            for (const test::PdfWord &word : page.words)
+                words << word.text;
+        QVERIFY2(words.contains(unit), qPrintable(words.join(' ')));
     }
 
     // The funds totals are summed in fen: ten vouchers of 0.10 print ￥1.00; an empty

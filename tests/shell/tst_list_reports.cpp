@@ -492,24 +492,27 @@ void TestListReports::narrowListKeepsItsTitle_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("paper");
     QTest::addColumn<int>("firstWidth");
-    QTest::addColumn<bool>("printed");
+    QTest::addColumn<int>("titleLines"); // 0: the list is refused
     for (int form = 0; form < 3; ++form) {
         const QByteArray name = QByteArray::number(form);
-        QTest::newRow("one narrow column on B5, form " + name)
-            << form << int(Paper::B5) << 40 << true;
+        QTest::newRow("one narrow column on B5, form " + name) << form << int(Paper::B5) << 40 << 1;
+        // 20 mm of printable width hold two characters of the title a line.
+        QTest::newRow("one narrow column on 40 mm paper, form " + name)
+            << form << int(Paper::Custom) << 40 << 3;
         QTest::newRow("a first column wider than 40 mm paper, form " + name)
-            << form << int(Paper::Custom) << 88 << false;
+            << form << int(Paper::Custom) << 88 << 0;
     }
 }
 
 // A list of one narrow column prints its title whole, past the column if it must but on
-// the page; a first column wider than the page is left off whole like the others.
+// the page, in lines when it is wider than the page; a list whose first column is wider
+// than the page is refused with the dialogs' note instead of printing empty pages.
 void TestListReports::narrowListKeepsItsTitle()
 {
     QFETCH(int, form);
     QFETCH(int, paper);
     QFETCH(int, firstWidth);
-    QFETCH(bool, printed);
+    QFETCH(int, titleLines);
     const ListReportStyle style = styleOfForm(form);
     TableRows rows({ "TXMBH" });
     for (int i = 0; i < 3; ++i)
@@ -519,20 +522,47 @@ void TestListReports::narrowListKeepsItsTitle()
     request.paperIndex = paper;
     request.customPaperMm = QSizeF(40, 100);
     request.columns = { { "TXMBH", "条码", firstWidth, ListColumnType::Text } };
+    if (titleLines == 0) {
+        PrintPageSettings settings;
+        settings.paperIndex = paper;
+        settings.paperWidth = QStringLiteral("40");
+        settings.paperHeight = QStringLiteral("100");
+        const QString note
+            = printWidthWarning(settings, { PrintColumn { "TXMBH", "条码", firstWidth } });
+        QVERIFY(note.startsWith(QStringLiteral("第一列宽")));
+        try {
+            buildListReport(style, request);
+            QFAIL("a list no column of which fits was built");
+        } catch (const ReportError &error) {
+            QCOMPARE(error.text(), note);
+        }
+        return;
+    }
     const Document doc = layout(buildListReport(style, request), rows);
     QVERIFY2(test::fitsPageWidth(doc), qPrintable(QString::number(test::printedRightEdge(doc))));
     const DocPage &first = doc.pages.at(0);
-    QCOMPARE(named(first, "qrdbtextTXMBH") != nullptr, printed);
+    QVERIFY(named(first, "qrdbtextTXMBH"));
     const DocItem *title = named(first, "qrlabelTitle");
     QVERIFY(title);
     const qreal band = doc.page.pageSizeUnits().width() - mmToUnits(doc.page.marginsMm.left())
         - mmToUnits(doc.page.marginsMm.right());
-    const qreal needed = measureText(title->text, title->font).width();
     QVERIFY(title->rect.left() >= mmToUnits(doc.page.marginsMm.left()) - 0.01);
     QVERIFY(title->rect.right() <= mmToUnits(doc.page.marginsMm.left()) + band + 0.01);
-    if (needed <= band)
-        QVERIFY2(title->rect.width() >= needed,
-            qPrintable(QStringLiteral("%1 < %2").arg(title->rect.width()).arg(needed)));
+    const QStringList lines = title->text.split('\n');
+    QCOMPARE(lines.size(), titleLines);
+    QCOMPARE(lines.join(QString()), request.title);
+    const qreal lineHeight = measureText(request.title, title->font).height();
+    QVERIFY(title->rect.height() >= titleLines * lineHeight - 0.01);
+    for (const QString &line : lines) {
+        const qreal needed = measureText(line, title->font).width();
+        QVERIFY2(needed <= band && title->rect.width() >= needed,
+            qPrintable(QStringLiteral("%1: %2 in %3").arg(line).arg(needed).arg(band)));
+    }
+    // What stands under the title in the header starts below its last line.
+    const DocItem *caption = named(first, "qrlabelTXMBH");
+    QVERIFY(caption);
+    QVERIFY2(caption->rect.top() >= title->rect.bottom(),
+        qPrintable(QStringLiteral("%1 < %2").arg(caption->rect.top()).arg(title->rect.bottom())));
 }
 
 void TestListReports::widthWarning_data()

@@ -1,6 +1,9 @@
 #include "platform/chart/chart_view.h"
 #include "platform/ini_file.h"
+#include "platform/office_export.h"
+#include "platform/report/number_format.h"
 #include "platform/sql_query.h"
+#include "shell/list_print_dialog.h"
 #include "shell/wait_box.h"
 #include "statistics/cataloguing_statistics.h"
 #include "statistics/circulation_detail.h"
@@ -17,7 +20,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
@@ -181,6 +186,8 @@ private slots:
     void listLayouts();
     void loanCountKeepsColumns();
     void periodStartsFromTheClock();
+    void moneyPrintsAndExportsAsMoney_data();
+    void moneyPrintsAndExportsAsMoney();
 };
 
 void TestStatisticsRuns::statistic_data()
@@ -407,6 +414,108 @@ void TestStatisticsRuns::windowsOpenRunAndPrint()
     window.showChartItem(window.ComboChartItem->count() - 2);
     QCOMPARE(window.Chart1->chart().points.size(), kListedClasses);
     QCOMPARE(window.Chart1->chart().points[8].value, 2.0); // the loans of I
+}
+
+void TestStatisticsRuns::moneyPrintsAndExportsAsMoney_data()
+{
+    QTest::addColumn<int>("statistic");
+    QTest::addColumn<QString>("money"); // the measure declared MONEY
+    QTest::newRow("图书编目统计") << int(Cataloguing) << "N1";
+    QTest::newRow("图书注销统计") << int(WriteOff) << "N1";
+    QTest::newRow("藏书分类统计") << int(Holdings) << "N3";
+}
+
+// The result's money column prints right-aligned in its fen with the "#,##0.00" sum of a
+// currency column, and goes to the workbook as numbers (read back with openpyxl).
+void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
+{
+    QFETCH(int, statistic);
+    QFETCH(QString, money);
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fillLibrary(tree.db());
+    StatisticsWindow window(configOf(statistic, QString()), tree.state(), tree.db());
+    window.DateFrom->setDate(kFrom);
+    window.DateTo->setDate(kTo);
+    window.SpeedButtonTj->click();
+    QSqlQueryModel *result = window.resultModel();
+    QVERIFY(result->rowCount() > 1);
+    double sum = 0;
+    QStringList values;
+    for (int r = 0; r < result->rowCount(); ++r) {
+        const QVariant v = result->record(r).value(money);
+        sum += v.toDouble();
+        values << (v.isNull() ? QString() : QString::number(v.toDouble(), 'f', 2));
+    }
+    QVERIFY(sum > 0);
+
+    QStringList opened;
+    setDocumentOpener([&opened](const QString &file) {
+        opened << file;
+        return true;
+    });
+    const auto restore = qScopeGuard([] { setDocumentOpener({}); });
+    report::Document document;
+    ui.onDialog([&](QDialog &dialog) {
+        auto &print = static_cast<TFormtsgtscxsz &>(dialog);
+        print.ButtonAll->click();
+        document = print.buildDocument();
+        print.exportToExcel();
+        return int(QDialog::Rejected);
+    });
+    window.SpeedButtonPrint->click();
+    QVERIFY(ui.texts().isEmpty());
+    QVERIFY(document.pageCount() > 0);
+
+    QStringList printed;
+    const report::DocItem *total = nullptr;
+    for (const report::DocPage &page : document.pages)
+        for (const report::DocItem &item : page.items) {
+            if (item.name.compare("qrdbtext" + money, Qt::CaseInsensitive) == 0) {
+                QVERIFY(item.alignment & Qt::AlignRight);
+                printed << item.text;
+            }
+            if (item.name.compare("sum" + money, Qt::CaseInsensitive) == 0)
+                total = &item;
+        }
+    QCOMPARE(printed, values);
+    QVERIFY(total);
+    QVERIFY(total->alignment & Qt::AlignRight);
+    QCOMPARE(total->text, report::formatNumeric(QStringLiteral("#,##0.00"), sum));
+
+    QCOMPARE(opened.size(), 1);
+    if (QProcess python; true) {
+        python.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"),
+                QStringLiteral(
+                    "import sys, openpyxl\n"
+                    "rows = "
+                    "list(openpyxl.load_workbook(sys.argv[1]).active.iter_rows(values_only=True))\n"
+                    "i = rows[0].index(sys.argv[2])\n"
+                    "for r in rows[1:]:\n"
+                    "    if r[0] is None and r[i] is None: break\n"
+                    "    v = r[i]\n"
+                    "    print('' if v is None else type(v).__name__ + ':' + format(v, '.2f'))\n"),
+                opened.first(),
+                result->headerData(result->record().indexOf(money), Qt::Horizontal).toString() });
+        QVERIFY(python.waitForFinished(30000));
+        if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
+            QSKIP("python3-openpyxl is not installed");
+        QStringList cells = QString::fromUtf8(python.readAllStandardOutput()).split('\n');
+        cells.removeAll(QString());
+        QStringList expected;
+        for (const QString &v : values)
+            if (!v.isEmpty())
+                expected << "float:" + v;
+        cells.erase(std::remove_if(
+                        cells.begin(), cells.end(), [](const QString &c) { return c.isEmpty(); }),
+            cells.end());
+        QStringList numbers;
+        for (const QString &c : cells)
+            numbers << (c.startsWith("int:") ? "float:" + c.mid(4) : c);
+        QCOMPARE(numbers, expected);
+    }
 }
 
 void TestStatisticsRuns::listLayouts_data()

@@ -1,0 +1,93 @@
+#pragma once
+
+// Reads a PDF back with poppler's tools, as an independent judge of what was printed:
+// the words with their boxes (pdftotext -bbox) and a page as pixels (pdftoppm).
+
+#include <QImage>
+#include <QList>
+#include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace lectora::test {
+
+struct PdfWord
+{
+    QString text;
+    QRectF box; // points from the page's top left corner
+};
+
+struct PdfPage
+{
+    QSizeF size; // points
+    QList<PdfWord> words;
+};
+
+inline bool havePopplerTools()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+}
+
+inline QString unescapeHtml(QString text)
+{
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&apos;"), QStringLiteral("'"));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text;
+}
+
+// Every page of `pdf` with its words; empty when pdftotext fails.
+inline QList<PdfPage> pdfPages(const QString &pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression page(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">)re"));
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfPage> pages;
+    const QStringList parts = html.split(QStringLiteral("</page>"));
+    for (const QString &part : parts) {
+        const QRegularExpressionMatch p = page.match(part);
+        if (!p.hasMatch())
+            continue;
+        PdfPage pdfPage;
+        pdfPage.size = QSizeF(p.captured(1).toDouble(), p.captured(2).toDouble());
+        auto it = word.globalMatch(part);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch w = it.next();
+            pdfPage.words << PdfWord { unescapeHtml(w.captured(5)),
+                QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                    QPointF(w.captured(3).toDouble(), w.captured(4).toDouble())) };
+        }
+        pages << pdfPage;
+    }
+    return pages;
+}
+
+// Page `page` (from 1) of `pdf` as pixels at `dpi`; a null image when pdftoppm fails.
+inline QImage renderPdfPage(const QString &pdf, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    QProcess tool;
+    tool.start(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+            QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+            QStringLiteral("-png"), pdf, stem });
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+} // namespace lectora::test
