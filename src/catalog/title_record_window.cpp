@@ -209,9 +209,11 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
         button->setAutoDefault(false);
         bottom->addWidget(button);
     }
-    // Cancelling does not check the field being left; Enter on it moves on.
+    // Cancelling does not check the field being left; Enter on it moves on. The copies'
+    // dialog behind "条  码" opens by a click or Space: Enter there walks on to "确定".
     Buttonno->setFocusPolicy(Qt::TabFocus);
     (new EnterMovesFocus(Buttonno))->watchButton(Buttonno);
+    (new EnterMovesFocus(ButtonTXM))->watchButton(ButtonTXM);
     // Esc presses the cancel button while it is enabled.
     onAction(commandKey(this, QKeySequence(Qt::Key_Escape)), &QShortcut::activated, this, [this] {
         if (Buttonno->isEnabled())
