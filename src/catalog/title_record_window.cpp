@@ -205,6 +205,9 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
     ButtonTXM = new QPushButton(QStringLiteral("条  码"), this);
     Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
     Buttonno = new QPushButton(QStringLiteral("取消"), this);
+    ButtonTXM->setObjectName(QStringLiteral("ButtonTXM"));
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
     for (QPushButton *button : { ButtonTXM, Buttonyes, Buttonno }) {
         button->setAutoDefault(false);
         bottom->addWidget(button);

@@ -3,6 +3,7 @@
 // Enter walks an edit window's fields and confirms on its confirm button; F1 opens the
 // help of every window with a help button.
 #include "app/all_windows.h"
+#include "catalog/title_record_window.h"
 #include "circulation_fixture.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -304,12 +305,15 @@ void TestCounterKeys::helpKeyInTheInitialParameters()
     QVERIFY(pages.opened.constFirst().toLocalFile().endsWith(QLatin1String(".html")));
 }
 
+// Every edit window: one whose fields a controller binds, and the title record windows
+// (cataloguing, retrospective conversion), which bind their fields themselves.
 void TestCounterKeys::enterWalksTheFieldsAndConfirms_data()
 {
     addWindowRows([](QWidget *w) {
         const QList<BrowseEditController *> all = controllers(w);
-        return std::any_of(all.cbegin(), all.cend(),
-            [](const BrowseEditController *c) { return c->mapper() && c->mapper()->model(); });
+        return qobject_cast<TitleRecordWindow *>(w)
+            || std::any_of(all.cbegin(), all.cend(),
+                [](const BrowseEditController *c) { return c->mapper() && c->mapper()->model(); });
     });
 }
 
