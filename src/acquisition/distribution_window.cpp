@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -92,6 +91,19 @@ void TFormtsgtsff::buildControls()
             { .caption = "数量", .field = "FBS" },
             { .caption = "金额", .field = "JINE" },
             { .caption = "购发单位", .field = "GMDW", .withPicker = true },
+            // The payment method in its place on the screen, so Enter and Tab visit it
+            // between the unit and the cheque number.
+            { .caption = "支付方式",
+                .make =
+                    [this, c](QWidget *parent) {
+                        DBComboBoxFKFS = new QComboBox(parent);
+                        DBComboBoxFKFS->setObjectName(QStringLiteral("DBComboBoxFKFS"));
+                        DBComboBoxFKFS->setEditable(true);
+                        DBComboBoxFKFS->addItems(
+                            { QStringLiteral("银行转帐"), QStringLiteral("内部转帐") });
+                        c->bindField(DBComboBoxFKFS, QStringLiteral("FKFS"));
+                        return DBComboBoxFKFS;
+                    } },
             { .caption = "支票号", .field = "ZPBH" },
             { .caption = "地址", .field = "ADDR" },
             { .caption = "邮编", .field = "ZIP" },
@@ -110,16 +122,6 @@ void TFormtsgtsff::buildControls()
     QLineEdit *zip = Panel1->edit(QStringLiteral("ZIP"));
     zip->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]{0,10}")), zip));
-
-    QGridLayout *grid = Panel1->grid();
-    const int row = grid->rowCount();
-    grid->addWidget(new QLabel(QStringLiteral("支付方式"), Panel1), row, 0);
-    DBComboBoxFKFS = new QComboBox(Panel1);
-    DBComboBoxFKFS->setObjectName(QStringLiteral("DBComboBoxFKFS"));
-    DBComboBoxFKFS->setEditable(true);
-    DBComboBoxFKFS->addItems({ QStringLiteral("银行转帐"), QStringLiteral("内部转帐") });
-    grid->addWidget(DBComboBoxFKFS, row, 1);
-    c->bindField(DBComboBoxFKFS, QStringLiteral("FKFS"));
 
     LabelDistributed = new QLabel(frame.editPage);
     LabelDistributed->setObjectName(QStringLiteral("LabelDistributed"));

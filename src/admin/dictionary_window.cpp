@@ -125,6 +125,7 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
     body()->addLayout(top);
 
     DBGridzd = new QTableView(this);
+    tabLeavesGrid(DBGridzd);
     DBGridzd->setObjectName(QStringLiteral("DBGridzd"));
     DBGridzd->setAlternatingRowColors(true);
     body()->addWidget(DBGridzd, 1);

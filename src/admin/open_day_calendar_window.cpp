@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -146,6 +147,7 @@ void TFormtsgkgrl::buildYearMonthBar()
 void TFormtsgkgrl::buildCalendarGrid()
 {
     StringGridCalendar = new QTableWidget(6, 7, this);
+    tabLeavesGrid(StringGridCalendar);
     StringGridCalendar->setObjectName(QStringLiteral("StringGridCalendar"));
     StringGridCalendar->setHorizontalHeaderLabels({ QStringLiteral("  日"), QStringLiteral("  一"),
         QStringLiteral("  二"), QStringLiteral("  三"), QStringLiteral("  四"),

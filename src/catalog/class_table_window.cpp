@@ -62,6 +62,7 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     TableTSG_LMB = new LibraryTableModel(db, this);
     TableTSG_LMB->setTable(QStringLiteral("TSG_LMB"));
     DBGridlmb = new QTableView(this);
+    tabLeavesGrid(DBGridlmb);
     DBGridlmb->setModel(TableTSG_LMB);
     DBGridlmb->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridlmb->installEventFilter(this);

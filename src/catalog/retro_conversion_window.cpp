@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/paged_table_model.h"
 
@@ -193,6 +194,7 @@ TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *
         picker->setDisplayFormat(kDateFormat);
     }
     DBGrid1 = new QTableWidget(0, 2, this);
+    tabLeavesGrid(DBGrid1);
     DBGrid1->setHorizontalHeaderLabels({ QStringLiteral("编目人"), QStringLiteral("工作量") });
     DBGrid1->setColumnWidth(0, 123);
     DBGrid1->setColumnWidth(1, 93);

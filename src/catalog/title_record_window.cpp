@@ -205,13 +205,18 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
     ButtonTXM = new QPushButton(QStringLiteral("条  码"), this);
     Buttonyes = new QPushButton(QStringLiteral("确定(&Y)"), this);
     Buttonno = new QPushButton(QStringLiteral("取消"), this);
+    ButtonTXM->setObjectName(QStringLiteral("ButtonTXM"));
+    Buttonyes->setObjectName(QStringLiteral("Buttonyes"));
+    Buttonno->setObjectName(QStringLiteral("Buttonno"));
     for (QPushButton *button : { ButtonTXM, Buttonyes, Buttonno }) {
         button->setAutoDefault(false);
         bottom->addWidget(button);
     }
-    // Cancelling does not check the field being left; Enter on it moves on.
+    // Cancelling does not check the field being left; Enter on it moves on. The copies'
+    // dialog behind "条  码" opens by a click or Space: Enter there walks on to "确定".
     Buttonno->setFocusPolicy(Qt::TabFocus);
     (new EnterMovesFocus(Buttonno))->watchButton(Buttonno);
+    (new EnterMovesFocus(ButtonTXM))->watchButton(ButtonTXM);
     // Esc presses the cancel button while it is enabled.
     onAction(commandKey(this, QKeySequence(Qt::Key_Escape)), &QShortcut::activated, this, [this] {
         if (Buttonno->isEnabled())

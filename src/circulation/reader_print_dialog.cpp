@@ -4,6 +4,7 @@
 #include "circulation/readers.h"
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/print_settings_dialog.h"
 #include "shell/report_preview.h"
@@ -134,6 +135,7 @@ QWidget *TFormtsgdzdjsz::buildListPage(const PrintPageSettings &list)
     paperLayout->addRow(QString(), ListLandscape);
     listLayout->addWidget(paperBox, 1, 1);
     DBGriddysz = new QTableWidget(0, 0);
+    tabLeavesGrid(DBGriddysz);
     listLayout->addWidget(DBGriddysz, 2, 0, 1, 2);
     // Columns past the page's edge are left off: say so while choosing.
     LabelWidthWarning = newPrintWarningLabel(QStringLiteral("LabelWidthWarning"));

@@ -5,8 +5,12 @@
 #include "platform/sql_query.h"
 #include "platform/transaction.h"
 #include "shell/app_state.h"
+#include "shell/typed_values.h"
 
 #include <QSqlRecord>
+
+#include <algorithm>
+#include <tuple>
 
 namespace lectora {
 
@@ -131,9 +135,43 @@ bool readerTypeNameTaken(QSqlDatabase db, const QString &name, const QString &or
 namespace {
 
 // The refusals of a reader type, each with the field to go back to.
+// A count, a term or a number of days: empty, or digits. Anything else would be stored as
+// a number it is not.
+bool isCountText(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    const QString text = value.toString().trimmed();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); })
+        && storedWholeNumber(text).has_value();
+}
+
+// The first number of the type that is no count, refused with a message naming it.
+bool refuseBadCount(const ReaderTypeParams &type, ReaderTypeSaveOutcome &out)
+{
+    QList<std::tuple<QString, QString, QVariant>> numbers {
+        { QStringLiteral("LT_LIMT"), QStringLiteral("借书证期限"), type.LT_LIMT },
+        { QStringLiteral("LT_SUM"), QStringLiteral("可借总数"), type.LT_SUM },
+    };
+    for (const QString &c : readerTypeClasses()) {
+        numbers.append({ countField(c), c + QStringLiteral("类可借册数"), type.counts.value(c) });
+        numbers.append({ daysField(c), c + QStringLiteral("类可借天数"), type.days.value(c) });
+    }
+    for (const auto &[field, caption, value] : std::as_const(numbers)) {
+        if (isCountText(value))
+            continue;
+        out.messages << invalidNumberMessage(caption, value.toString());
+        out.focusField = field;
+        return true;
+    }
+    return false;
+}
+
 void checkReaderType(QSqlDatabase db, const ReaderTypeParams &type, bool adding,
     const QString &originalNumber, ReaderTypeSaveOutcome &out)
 {
+    if (refuseBadCount(type, out))
+        return;
     if (type.LXMC.trimmed().isEmpty()) {
         out.messages << QStringLiteral("读者类型不能为空,按ESC取消！");
         out.focusField = QStringLiteral("LXMC");

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -21,11 +20,12 @@ namespace {
 
 constexpr auto kReaderTypesSection = "TSGLTCS";
 
+// A count or a number of days. What is typed stays as typed: a save refuses a text that is
+// no number with a message naming the field, rather than the field dropping the letters.
 QLineEdit *numberEdit(QWidget *parent, int digits)
 {
     auto *edit = new QLineEdit(parent);
     edit->setMaxLength(digits);
-    edit->setValidator(new QIntValidator(0, digits == 2 ? 99 : 999, edit));
     edit->setMaximumWidth(60);
     return edit;
 }
@@ -215,8 +215,16 @@ BrowseEditController::WriteOutcome Tformtsgltcs::write()
             out.failureIsInformation ? MessageIcon::Information : MessageIcon::Warning);
     if (out.focusField == QLatin1String("LT_SUM"))
         DBEdit3->setFocus();
+    else if (out.focusField == QLatin1String("LT_LIMT"))
+        DBEdit2->setFocus();
     else if (!out.focusField.isEmpty())
         DBEdit1->setFocus();
+    for (const QString &loanClass : readerTypeClasses()) {
+        if (out.focusField == countField(loanClass))
+            counts[loanClass]->setFocus();
+        else if (out.focusField == daysField(loanClass))
+            days[loanClass]->setFocus();
+    }
     return { out.ok(), padReaderTypeNumber(type.LXBH), out.statusText };
 }
 

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataWidgetMapper>
+#include <QDialog>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -728,6 +729,19 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
         if (row >= 0 && row < rowCount())
             goToRow(row); // the grid's change of row shows it
         return true;
+    }
+    // Esc in a bound field of an entry dialog cancels the dialog, as everywhere in a
+    // dialog; the field's own undo (the mapper's) would leave the dialog open. The dialog's
+    // caller cancels the edit when it is rejected.
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        auto *field = qobject_cast<QWidget *>(watched);
+        auto *dialog = field ? qobject_cast<QDialog *>(field->window()) : nullptr;
+        if (dialog && dialog != m_window->window()) {
+            dialog->reject();
+            return true;
+        }
     }
     // Esc in a field of a window that is not the active one: a shortcut matches only in the
     // active window, so a key sent there (by a script, a test) reaches the field itself.

@@ -12,6 +12,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -72,6 +73,7 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
     editPage = new QWidget;
     PageControl1->addTab(editPage, QStringLiteral("编辑"));
     DBGrid1 = new QTableView;
+    tabLeavesGrid(DBGrid1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     window->body()->addWidget(PageControl1, 1);
@@ -159,6 +161,8 @@ void EditWindowFrame::addConfirmButtons(const Options &options)
         enter->watchButton(Buttonyes);
     else
         enter->watchConfirm(Buttonyes);
+    // Enter walking the fields never cancels the edit: on "取消" it moves on.
+    enter->watchButton(Buttonno);
 }
 
 QFormLayout *EditWindowFrame::addFormPanel(const QString &objectName)

@@ -5,11 +5,21 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
 
@@ -63,7 +73,95 @@ protected:
     }
 };
 
+constexpr char kEnterLeftToWindow[] = "lectoraEnterLeftToWindow";
+
+// A control that takes typing or moving: where a dialog starts.
+bool isField(const QWidget *w)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (auto *text = qobject_cast<const QPlainTextEdit *>(w))
+        return !text->isReadOnly();
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+        || qobject_cast<const QAbstractItemView *>(w);
+}
+
+// The focus of a dialog that shows without having chosen one: its first field by Tab.
+void focusFirstField(QDialog *dialog)
+{
+    QWidget *next = dialog->nextInFocusChain();
+    for (int guard = 0; next && next != dialog && guard < 1000;
+         next = next->nextInFocusChain(), ++guard) {
+        if (next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && dialog->isAncestorOf(next)
+            && next->isVisibleTo(dialog) && isField(next)) {
+            focusControl(next, Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void pressButton(QAbstractButton *button)
+{
+    if (auto *push = qobject_cast<QPushButton *>(button); push && push->menu()) {
+        push->showMenu();
+        return;
+    }
+    if (auto *tool = qobject_cast<QToolButton *>(button);
+        tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup) {
+        tool->showMenu();
+        return;
+    }
+    button->click();
+}
+
+class KeyboardRules : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *dialog = qobject_cast<QDialog *>(watched);
+            if (dialog && dialog->isWindow() && !dialog->focusWidget()
+                && !qobject_cast<QMessageBox *>(dialog))
+                focusFirstField(dialog);
+            return false;
+        }
+        if (!isEnterKey(event))
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        // Check boxes and radio buttons are choices among the fields: their windows walk on.
+        if (!button || button != QApplication::focusWidget() || qobject_cast<QCheckBox *>(button)
+            || qobject_cast<QRadioButton *>(button) || button->property(kEnterLeftToWindow).toBool()
+            || !button->isEnabled() || !button->isVisible())
+            return false;
+        pressButton(button);
+        return true;
+    }
+};
+
 } // namespace
+
+void installKeyboardRules()
+{
+    static QPointer<KeyboardRules> rules;
+    if (!rules)
+        qApp->installEventFilter(rules = new KeyboardRules(qApp));
+}
+
+void leaveEnterToWindow(QAbstractButton *button)
+{
+    button->setProperty(kEnterLeftToWindow, true);
+}
+
+void tabLeavesGrid(QAbstractItemView *grid)
+{
+    grid->setTabKeyNavigation(false);
+}
 
 EnterMovesFocus::EnterMovesFocus(QObject *parent)
     : QObject(parent)
@@ -82,6 +180,7 @@ void EnterMovesFocus::watch(QWidget *control)
 
 void EnterMovesFocus::watchButton(QAbstractButton *button)
 {
+    leaveEnterToWindow(button);
     m_buttons.insert(button);
     button->installEventFilter(this);
 }

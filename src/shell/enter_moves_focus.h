@@ -4,6 +4,7 @@
 #include <QSet>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QTableView;
 class QToolButton;
 class QWidget;
@@ -13,15 +14,16 @@ namespace lectora {
 // The Enter rule of every edit window and dialog: Enter (or Return) in a watched text
 // field or list moves the focus to the next control of its window and selects the text
 // there, so that typing replaces what the field holds; Enter on a confirm button presses
-// it. Other buttons keep Enter.
+// it. Any other focused button is pressed by Enter through the keyboard rules below,
+// unless it is watched with watchButton().
 class EnterMovesFocus : public QObject
 {
     Q_OBJECT
 public:
     explicit EnterMovesFocus(QObject *parent = nullptr);
     void watch(QWidget *control);
-    // A button that takes Enter as a move on too; it is pressed by a click, Space or its
-    // accelerator.
+    // A button that takes Enter as a move on too (one that opens a dialog, or cancels, in
+    // the middle of the fields' walk); it is pressed by a click, Space or its accelerator.
     void watchButton(QAbstractButton *button);
     // A button that confirms: Enter on it presses it.
     void watchConfirm(QAbstractButton *button);
@@ -33,6 +35,21 @@ private:
     QSet<const QObject *> m_buttons;
     QSet<const QObject *> m_confirms;
 };
+
+// The keyboard rules every window and dialog of the program shares, installed once on the
+// application at start-up (and by the tests that drive windows by keys):
+// - Enter on a focused button presses it, as Space does, unless the button is left to its
+//   window with leaveEnterToWindow() (watchButton() does that);
+// - a dialog opens with its first field focused (a line, a list, a grid), unless it
+//   focused one itself, so typing never goes to a tab bar or nowhere.
+void installKeyboardRules();
+// Enter on `button` is not its press: the window's own rule takes the key (a move on).
+void leaveEnterToWindow(QAbstractButton *button);
+
+// Grids of cells keep their arrows and give Tab back to the window: Tab and Shift+Tab
+// leave the grid for the next or previous control, so every control of a window is
+// reached by them.
+void tabLeavesGrid(QAbstractItemView *grid);
 
 // Moves the focus from `from` to the next control of its window that takes the focus by
 // Tab, as Enter does; false when there is none.

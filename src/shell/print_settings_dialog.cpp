@@ -1,6 +1,7 @@
 #include "shell/print_settings_dialog.h"
 
 #include "platform/interaction.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/grid_export.h"
 #include "shell/guarded_action.h"
@@ -79,6 +80,7 @@ void PrintSettingsDialog::buildControls(bool withTitleEdit)
     top->addLayout(buildPageChoice(withTitleEdit));
 
     DBGriddysz = new QTableWidget(0, 0, this);
+    tabLeavesGrid(DBGriddysz);
     DBGriddysz->setObjectName(QStringLiteral("DBGriddysz"));
     DBGriddysz->setMinimumWidth(kGridMinimumWidth);
     DBGriddysz->setFixedHeight(64);

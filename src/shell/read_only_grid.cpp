@@ -1,5 +1,6 @@
 #include "shell/read_only_grid.h"
 
+#include "shell/enter_moves_focus.h"
 #include "shell/paged_table_model.h"
 
 #include <QHeaderView>
@@ -147,6 +148,7 @@ QTableView *readOnlyGrid(QWidget *parent, const QString &objectName,
     QAbstractItemView::SelectionMode mode, int rowHeight)
 {
     auto *grid = new ReadOnlyGrid(parent);
+    tabLeavesGrid(grid);
     if (!objectName.isEmpty())
         grid->setObjectName(objectName);
     grid->setVerticalHeader(new ShownRowNumbers(grid));

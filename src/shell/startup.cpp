@@ -3,6 +3,7 @@
 #include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/library_connections.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
@@ -59,6 +60,7 @@ int RunLectora(
         QCoreApplication::installTranslator(&qtTranslator);
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
     giveProgramIconToFirstWindow();
+    installKeyboardRules();
 
     AppState &state = appState();
     TDtsgData &data = TDtsgData::instance();

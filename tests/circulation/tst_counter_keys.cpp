@@ -3,6 +3,7 @@
 // Enter walks an edit window's fields and confirms on its confirm button; F1 opens the
 // help of every window with a help button.
 #include "app/all_windows.h"
+#include "catalog/title_record_window.h"
 #include "circulation_fixture.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -10,15 +11,20 @@
 #include "shell/window_registry.h"
 
 #include "shell/browse_edit_controller.h"
+#include "shell/enter_moves_focus.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDataWidgetMapper>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QUrl>
 #include <QtTest>
 
@@ -47,6 +53,8 @@ struct Desk
         // The help pages open through the desktop; the test takes the page it is given.
         f.state().HelpFile = f.tree.root() + QStringLiteral("help/index.html");
         appState() = f.state();
+        // The keys as the program has them from its start.
+        installKeyboardRules();
         registerAllWindows(registry);
         main = std::make_unique<TFormtsgmain>(f.state(), f.tree.data(), registry);
         main->resize(1100, 800);
@@ -104,6 +112,17 @@ bool anyEditing(QWidget *window)
         all.cbegin(), all.cend(), [](const BrowseEditController *c) { return c->isEditing(); });
 }
 
+QString nameOf(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    QString text;
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        text = button->text();
+    return QStringLiteral("%1 %2 %3")
+        .arg(QLatin1String(w->metaObject()->className()), w->objectName(), text);
+}
+
 QAbstractButton *helpButton(QWidget *window)
 {
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
@@ -127,6 +146,12 @@ private slots:
     void helpKeyInTheInitialParameters();
     void enterWalksTheFieldsAndConfirms_data();
     void enterWalksTheFieldsAndConfirms();
+    void tabReachesEveryControl_data();
+    void tabReachesEveryControl();
+    void dialogKeys_data();
+    void dialogKeys();
+    void typedCountsRefused_data();
+    void typedCountsRefused();
     void keysWorkOnceOpened_data();
     void keysWorkOnceOpened();
     void keysFollowTheActiveCounter();
@@ -280,54 +305,155 @@ void TestCounterKeys::helpKeyInTheInitialParameters()
     QVERIFY(pages.opened.constFirst().toLocalFile().endsWith(QLatin1String(".html")));
 }
 
+// Every edit window: one whose fields a controller binds, and the title record windows
+// (cataloguing, retrospective conversion), which bind their fields themselves.
 void TestCounterKeys::enterWalksTheFieldsAndConfirms_data()
 {
     addWindowRows([](QWidget *w) {
         const QList<BrowseEditController *> all = controllers(w);
-        return std::any_of(all.cbegin(), all.cend(),
-            [](const BrowseEditController *c) { return c->mapper() && c->mapper()->model(); });
+        return qobject_cast<TitleRecordWindow *>(w)
+            || std::any_of(all.cbegin(), all.cend(),
+                [](const BrowseEditController *c) { return c->mapper() && c->mapper()->model(); });
     });
 }
 
-// An edit opened by its key: each Enter moves the focus on to another control that takes
-// typing, none of them stopping it, until the confirm button, where Enter saves (or the
-// window refuses the save with a message).
-void TestCounterKeys::enterWalksTheFieldsAndConfirms()
+namespace {
+// The controls of `window` the keyboard can stand on now: shown, enabled and taken by Tab.
+// The parts of a control (the line of a list or a spin box) count as the control.
+QList<QWidget *> tabStops(QWidget *window)
 {
-    QFETCH(QString, window);
-    Desk desk;
-    seedRows(desk.f.db);
-    for (int i = 0; i < 20; ++i)
-        desk.ui.answer(QMessageBox::Yes);
-    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
-    QWidget *w = desk.open(window);
-    QVERIFY(w);
-    auto *confirm = w->findChild<QAbstractButton *>(QStringLiteral("Buttonyes"));
-    desk.ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
-    desk.press(Qt::Key_Insert);
-    if (!anyEditing(w) || !confirm)
-        QSKIP("the window adds no row by Insert");
+    QList<QWidget *> stops;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)
+            || w->focusProxy())
+            continue;
+        bool part = false;
+        for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            part = part || qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p)
+                || qobject_cast<QAbstractItemView *>(p);
+        // Of a group of choices, Tab stands on the chosen one; the arrows choose.
+        if (auto *choice = qobject_cast<QRadioButton *>(w);
+            choice && choice->autoExclusive() && !choice->isChecked()) {
+            const QList<QRadioButton *> group
+                = choice->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+            part = part || std::any_of(group.cbegin(), group.cend(), [](const QRadioButton *r) {
+                return r->isChecked() && r->isVisible() && r->isEnabled();
+            });
+        }
+        if (!part)
+            stops << w;
+    }
+    return stops;
+}
+
+} // namespace
+
+namespace {
+// The fields of `scope` an edit fills in: shown, enabled, typed into, taken by Tab.
+QList<QWidget *> editFields(QWidget *scope)
+{
+    QList<QWidget *> fields = tabStops(scope);
+    fields.removeIf([](QWidget *w) {
+        auto *line = qobject_cast<QLineEdit *>(w);
+        return !(line && !line->isReadOnly()) && !qobject_cast<QComboBox *>(w);
+    });
+    return fields;
+}
+
+// Enter after Enter from the focused control of `scope`, typing into an empty field as the
+// operator would, until the focus stands on `confirm`; each Enter moves the focus on. The
+// controls stood on, in order.
+QList<QWidget *> walkToConfirm(QWidget *scope, QAbstractButton *confirm, ScriptedInteraction &ui)
+{
     QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus && w->isAncestorOf(focus));
     QList<QWidget *> visited { focus };
-    for (int step = 0; step < 60 && focus != confirm; ++step) {
+    [&] { QVERIFY(focus && scope->isAncestorOf(focus)); }();
+    for (int step = 0; step < 80 && focus && focus != confirm && !QTest::currentTestFailed();
+         ++step) {
         // A field left empty may be refused on leaving; the operator types something.
         if (auto *line = qobject_cast<QLineEdit *>(focus);
             line && line->text().isEmpty() && line->inputMask().isEmpty())
             QTest::keyClicks(line,
                 line->objectName().contains(QLatin1String("RQ")) ? QStringLiteral("2024-03-15")
                                                                  : QStringLiteral("1"));
-        desk.press(Qt::Key_Return);
+        QTest::keyClick(scope->window()->windowHandle(), Qt::Key_Return);
         QWidget *next = QApplication::focusWidget();
-        QVERIFY2(next && next != focus,
-            qPrintable(QStringLiteral("Enter stopped on %1 %2 %3")
-                           .arg(focus->objectName(), focus->metaObject()->className(),
-                               desk.ui.texts().join(QLatin1Char('|')))));
-        QVERIFY2(w->isAncestorOf(next), "Enter left the window");
+        [&] {
+            QVERIFY2(next && next != focus,
+                qPrintable(QStringLiteral("Enter stopped on %1 %2")
+                               .arg(nameOf(focus), ui.texts().join(QLatin1Char('|')))));
+            QVERIFY2(scope->isAncestorOf(next), "Enter left the window");
+        }();
         focus = next;
         visited << focus;
     }
+    return visited;
+}
+} // namespace
+
+// An edit opened by its key (Insert, or F12 where rows are not added by hand; by its button
+// where the window has no keys for it): each Enter
+// moves the focus on to another control, through every field, passing the buttons that
+// open a dialog or cancel, until the confirm button, where Enter saves (or the window
+// refuses the save with a message). A window that edits in a dialog is walked there.
+void TestCounterKeys::enterWalksTheFieldsAndConfirms()
+{
+    QFETCH(QString, window);
+    Desk desk;
+    seedRows(desk.f.db);
+    for (const char *table : { "TSG_QKBM", "TSG_QKYB" })
+        execSql(desk.f.db,
+            QStringLiteral("INSERT INTO %1 (RKSJH, TITLE) VALUES ('B1', '刊')")
+                .arg(QLatin1String(table)));
+    for (int i = 0; i < 20; ++i)
+        desk.ui.answer(QMessageBox::Yes);
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    auto *confirm = w->findChild<QAbstractButton *>(QStringLiteral("Buttonyes"));
+    // A window editing in a dialog: the walk there, from its first field to its "确定".
+    bool inDialog = false;
+    desk.ui.onDialog([&](QDialog &dialog) {
+        inDialog = true;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (!QTest::qWaitForWindowActive(&dialog))
+            return int(QDialog::Rejected);
+        QAbstractButton *ok = nullptr;
+        for (QAbstractButton *b : dialog.findChildren<QAbstractButton *>())
+            if (b->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("确定")))
+                ok = b;
+        const QList<QWidget *> fields = editFields(&dialog);
+        const QList<QWidget *> visited = walkToConfirm(&dialog, ok, desk.ui);
+        for (QWidget *field : fields)
+            [&] {
+                QVERIFY2(visited.contains(field),
+                    qPrintable(QStringLiteral("Enter passed by ") + nameOf(field)));
+            }();
+        [&] { QVERIFY(ok && QApplication::focusWidget() == ok); }();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        [&] { QVERIFY2(!dialog.isVisible(), "Enter on 确定 left the dialog open"); }();
+        return dialog.result();
+    });
+    desk.press(Qt::Key_Insert);
+    if (!inDialog && !anyEditing(w))
+        desk.press(Qt::Key_F12);
+    // A window without the edit keys is opened by its buttons.
+    for (const char *command : { "SpeedButtonadd", "SpeedButtonedit" })
+        if (auto *b = w->findChild<QAbstractButton *>(QLatin1String(command));
+            b && b->isEnabled() && !inDialog && !anyEditing(w))
+            b->click();
+    if (inDialog)
+        return;
+    QVERIFY2(anyEditing(w) && confirm, "no edit opened");
+    const QList<QWidget *> fields = editFields(w);
+    const QList<QWidget *> visited = walkToConfirm(w, confirm, desk.ui);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(QApplication::focusWidget(), confirm);
+    for (QWidget *field : fields)
+        QVERIFY2(visited.contains(field),
+            qPrintable(QStringLiteral("Enter passed by ") + nameOf(field)));
     desk.ui.clear();
     desk.press(Qt::Key_Return);
     // The windows whose confirm button takes Enter as a move on, as their fields do.
@@ -338,6 +464,220 @@ void TestCounterKeys::enterWalksTheFieldsAndConfirms()
     else
         QVERIFY2(!anyEditing(w) || !desk.ui.prompts().isEmpty(),
             "Enter on the confirm button did nothing");
+}
+
+void TestCounterKeys::tabReachesEveryControl_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("key");
+    Desk desk;
+    QStringList keys = desk.registry.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
+        if (!w || qobject_cast<QDialog *>(w.get()))
+            continue;
+        QTest::newRow(qPrintable(key + QStringLiteral(" Tab"))) << key << int(Qt::Key_Tab);
+        QTest::newRow(qPrintable(key + QStringLiteral(" Shift+Tab")))
+            << key << int(Qt::Key_Backtab);
+    }
+}
+
+// Tab (and Shift+Tab) from a window's first control comes round to it again, having stood
+// on every control of the window that takes the focus; a grid takes one Tab and gives the
+// next on, its cells being the arrows' business.
+void TestCounterKeys::tabReachesEveryControl()
+{
+    QFETCH(QString, window);
+    QFETCH(int, key);
+    Desk desk;
+    seedRows(desk.f.db);
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    const QList<QWidget *> stops = tabStops(w);
+    // A counter before its command key has nothing to stand on; one control keeps the key.
+    if (stops.size() < 2)
+        return;
+    QWidget *start = stops.constFirst();
+    start->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QSet<QWidget *> reached { start };
+    QWidget *focus = start;
+    int sameControl = 0;
+    for (int step = 0; step < 600; ++step) {
+        desk.press(Qt::Key(key));
+        QWidget *next = QApplication::focusWidget();
+        QVERIFY(next);
+        // A date steps through its year, month and day before the key leaves it.
+        sameControl = next == focus ? sameControl + 1 : 0;
+        QVERIFY2(sameControl == 0 || (qobject_cast<QAbstractSpinBox *>(next) && sameControl < 4),
+            qPrintable(QStringLiteral("the key stayed on ") + nameOf(focus)));
+        focus = next;
+        if (focus == start && sameControl == 0)
+            break;
+        reached.insert(focus);
+    }
+    QVERIFY2(focus == start, "the walk never came round");
+    for (QWidget *stop : stops) {
+        // A group of choices is reached on any of them; the arrows go on from there.
+        QList<QWidget *> ways { stop };
+        if (auto *choice = qobject_cast<QRadioButton *>(stop); choice && choice->autoExclusive())
+            for (QRadioButton *r :
+                choice->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+                ways << r;
+        QVERIFY2(std::any_of(ways.cbegin(), ways.cend(),
+                     [&reached](QWidget *way) { return reached.contains(way); }),
+            qPrintable(QStringLiteral("never reached: ") + nameOf(stop)));
+    }
+}
+
+void TestCounterKeys::dialogKeys_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("command"); // the key opening the dialog
+    QTest::addColumn<QString>("button"); // Tab to it and press Enter; empty: Esc
+    QTest::addColumn<int>("result");
+    QTest::newRow("馆藏图书检索 F3, Enter on 确认")
+        << "FORMTSGTSCX" << int(Qt::Key_F3) << "确认" << int(QDialog::Accepted);
+    QTest::newRow("馆藏图书检索 F3, Enter on 放弃")
+        << "FORMTSGTSCX" << int(Qt::Key_F3) << "放弃" << int(QDialog::Rejected);
+    QTest::newRow("书标 F4, Enter on 确认")
+        << "FORMTSGBQDY" << int(Qt::Key_F4) << "确认" << int(QDialog::Accepted);
+    QTest::newRow("书标 F3, Esc") << "FORMTSGBQDY" << int(Qt::Key_F3) << ""
+                                  << int(QDialog::Rejected);
+    QTest::newRow("系统字典维护 Insert, Enter on 关闭")
+        << "FORMTSGXTZD" << int(Qt::Key_Insert) << "关闭" << int(QDialog::Rejected);
+    QTest::newRow("系统字典维护 F12, Esc")
+        << "FORMTSGXTZD" << int(Qt::Key_F12) << "" << int(QDialog::Rejected);
+    QTest::newRow("系统字典维护 Insert, Esc")
+        << "FORMTSGXTZD" << int(Qt::Key_Insert) << "" << int(QDialog::Rejected);
+}
+
+// A dialog opened by its key starts in its first field, so typing goes there; Tab reaches
+// its buttons and Enter on a focused button presses it; Esc cancels the dialog, leaving the
+// library as it was.
+void TestCounterKeys::dialogKeys()
+{
+    QFETCH(QString, window);
+    QFETCH(int, command);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    Desk desk;
+    seedRows(desk.f.db);
+    execSql(desk.f.db,
+        QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) SELECT 'CFD', '01', '基本书库' WHERE "
+                       "NOT EXISTS (SELECT 1 FROM TSG_DMB WHERE LB = 'CFD')"));
+    const QString entriesBefore = stringColumn(
+        desk.f.db, QStringLiteral("SELECT LB || '/' || DM || '/' || MC FROM TSG_DMB ORDER BY Mey"))
+                                      .join(QLatin1Char('|'));
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    bool shown = false;
+    int outcome = -1;
+    desk.ui.onDialog([&](QDialog &dialog) {
+        shown = true;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        if (!QTest::qWaitForWindowActive(&dialog))
+            return int(QDialog::Rejected);
+        QWidget *first = QApplication::focusWidget();
+        const bool typing = (qobject_cast<QLineEdit *>(first) || qobject_cast<QComboBox *>(first))
+            && first->window() == &dialog;
+        [&] {
+            QVERIFY2(typing, qPrintable(QStringLiteral("the dialog opened on ") + nameOf(first)));
+        }();
+        if (!typing)
+            return int(QDialog::Rejected);
+        if (qobject_cast<QLineEdit *>(first))
+            QTest::keyClicks(first, QStringLiteral("ab"));
+        if (button.isEmpty()) {
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Escape);
+        } else {
+            for (int i = 0; i < 20; ++i) {
+                auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+                if (b && b->text().remove(QLatin1Char('&')).startsWith(button))
+                    break;
+                QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+            }
+            QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+        }
+        // Closed by the key, with its outcome.
+        [&] { QVERIFY2(!dialog.isVisible(), "the key left the dialog open"); }();
+        outcome = dialog.isVisible() ? -1 : dialog.result();
+        return dialog.result();
+    });
+    desk.ui.answer(QMessageBox::Ok);
+    desk.press(Qt::Key(command));
+    QVERIFY(shown);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(outcome, result);
+    if (window == QLatin1String("FORMTSGXTZD")) {
+        // Cancelled: the entries are as they were, and no edit is left open.
+        QCOMPARE(
+            stringColumn(desk.f.db,
+                QStringLiteral("SELECT LB || '/' || DM || '/' || MC FROM TSG_DMB ORDER BY Mey"))
+                .join(QLatin1Char('|')),
+            entriesBefore);
+        QVERIFY(!anyEditing(w));
+    }
+}
+
+void TestCounterKeys::typedCountsRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("允许借书 a2b") << "LT_SUM"
+                                  << "a2b";
+    QTest::newRow("借书证期限 a2") << "LT_LIMT"
+                                   << "a2";
+    QTest::newRow("A类可借册数 6x") << "LT_A"
+                                    << "6x";
+    QTest::newRow("KT类可借天数 3-") << "LT_KT_DAY"
+                                     << "3-";
+}
+
+// 流通参数设置: letters typed into a count stay in the field, and the save refuses them with
+// the message naming the field; the stored type is unchanged.
+void TestCounterKeys::typedCountsRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    Desk desk;
+    execSql(desk.f.db,
+        QStringLiteral("UPDATE TSG_LTCS SET LT_SUM = 5, LT_LIMT = 4, LT_A = 3, "
+                       "LT_KT_DAY = 30"));
+    const QString before = stringColumn(desk.f.db,
+        QStringLiteral("SELECT LT_SUM || '/' || LT_LIMT || '/' || LT_A || '/' || LT_KT_DAY FROM "
+                       "TSG_LTCS ORDER BY LXBH"))
+                               .join(QLatin1Char('|'));
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(QStringLiteral("FORMTSGLTCS"));
+    QVERIFY(w);
+    BrowseEditController *c = controllers(w).value(0);
+    QVERIFY(c && c->hasRows());
+    desk.press(Qt::Key_F12);
+    QVERIFY(c->isEditing());
+    auto *line = qobject_cast<QLineEdit *>(c->mapper()->mappedWidgetAt(c->columnOf(field)));
+    QVERIFY(line);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, typed);
+    QCOMPARE(line->text(), typed);
+    desk.ui.clear();
+    w->findChild<QAbstractButton *>(QStringLiteral("Buttonyes"))->click();
+    QVERIFY(c->isEditing());
+    QVERIFY2(
+        desk.ui.texts().join(QLatin1Char('|')).contains(QStringLiteral("不是有效数字：") + typed),
+        qPrintable(desk.ui.texts().join(QLatin1Char('|'))));
+    QCOMPARE(line->text(), typed);
+    QCOMPARE(stringColumn(desk.f.db,
+                 QStringLiteral("SELECT LT_SUM || '/' || LT_LIMT || '/' || LT_A || '/' || "
+                                "LT_KT_DAY FROM TSG_LTCS ORDER BY LXBH"))
+                 .join(QLatin1Char('|')),
+        before);
 }
 
 void TestCounterKeys::keysWorkOnceOpened_data()

@@ -121,6 +121,15 @@ void TestReaderTypes::saveChecks_data()
     QTest::newRow("empty name") << "" << QVariant(5) << QVariant(1) << QStringList { empty };
     QTest::newRow("both faults") << " " << QVariant(5) << QVariant(6)
                                  << QStringList { empty, over };
+    // A count is digits: letters or a sign are refused, never read as the number before them.
+    QTest::newRow("letters round the total")
+        << "教师" << QVariant(QStringLiteral("a2b")) << QVariant(1)
+        << QStringList { QStringLiteral("可借总数不是有效数字：a2b") };
+    QTest::newRow("letter after a class count")
+        << "教师" << QVariant(10) << QVariant(QStringLiteral("6x"))
+        << QStringList { QStringLiteral("KT类可借册数不是有效数字：6x") };
+    QTest::newRow("negative total") << "教师" << QVariant(QStringLiteral("-5")) << QVariant()
+                                    << QStringList { QStringLiteral("可借总数不是有效数字：-5") };
     QTest::newRow("name of another type")
         << "学生" << QVariant(5) << QVariant(1)
         << QStringList { QStringLiteral("读者类型重复，请核实。按ESC取消！！") };
