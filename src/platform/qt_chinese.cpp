@@ -4,10 +4,12 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace lectora {
 
@@ -94,6 +96,18 @@ void installChineseQtTexts()
 void makeFileListingChinese(QFileDialog &dialog)
 {
     dialog.setProxyModel(new ChineseFileListing(&dialog));
+    // The detail view's date column is as wide as a date and time, not cut to "2026/1...":
+    // the names take the room that is left.
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    const QFontMetrics metrics(details->font());
+    const QString widest
+        = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(3, metrics.horizontalAdvance(widest) + 4 * metrics.averageCharWidth());
 }
 
 } // namespace lectora

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -73,6 +74,7 @@ private slots:
         }
         dialog.setViewMode(QFileDialog::Detail);
         makeFileListingChinese(dialog);
+        dialog.resize(600, 430); // as it opens on a 1366×768 screen
         dialog.show();
         auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
         QVERIFY(view);
@@ -88,6 +90,10 @@ private slots:
         }
         QCOMPARE(rows.value(QStringLiteral("照片")).value(1), QStringLiteral("文件夹"));
         QCOMPARE(rows.value(QStringLiteral("照片")).value(2), QStringLiteral("2026/12/15 14:03"));
+        // The whole date is in sight, not cut short.
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        QVERIFY(view->header()->sectionSize(3)
+            >= view->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/15 14:03")) + margins);
         if (!folders) {
             const QStringList file = rows.value(QStringLiteral("reader.jpg"));
             QCOMPARE(file.value(0), QStringLiteral("3.96 KB"));
