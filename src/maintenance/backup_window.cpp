@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -518,6 +519,9 @@ void Tformtsgxtbf::SpeedButtonazClick()
             reorganisation->setParent(this, Qt::Window);
             QMdiSubWindow *frame = sub->mdiArea()->addSubWindow(reorganisation);
             frame->show();
+            // The operator goes on with the keys in the window the message sent him to.
+            sub->mdiArea()->setActiveSubWindow(frame);
+            reorganisation->BitBtnOk->setFocus();
         } else {
             reorganisation->setParent(this, Qt::Window);
             reorganisation->show();
