@@ -4,6 +4,7 @@
 // help of every window with a help button.
 #include "app/all_windows.h"
 #include "circulation_fixture.h"
+#include "platform/office_export.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
@@ -14,7 +15,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -46,6 +46,7 @@ struct Desk
             f.workDate.addDays(20));
         // The help pages open through the desktop; the test takes the page it is given.
         f.state().HelpFile = f.tree.root() + QStringLiteral("help/index.html");
+        QFile::copy(QStringLiteral(":/data/help/index.html"), f.state().HelpFile);
         appState() = f.state();
         registerAllWindows(registry);
         main = std::make_unique<TFormtsgmain>(f.state(), f.tree.data(), registry);
@@ -80,16 +81,20 @@ struct Desk
 };
 
 // Takes the pages the help would open in a browser.
-class HelpPages : public QObject
+class HelpPages
 {
-    Q_OBJECT
 public:
-    HelpPages() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~HelpPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    HelpPages()
+    {
+        setDocumentOpener([this](const QString &file) {
+            opened << QUrl::fromLocalFile(file);
+            return true;
+        });
+    }
+    ~HelpPages() { setDocumentOpener({}); }
+    HelpPages(const HelpPages &) = delete;
+    HelpPages &operator=(const HelpPages &) = delete;
     QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
 };
 
 QList<BrowseEditController *> controllers(QWidget *window)
