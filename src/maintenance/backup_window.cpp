@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -493,8 +494,9 @@ void Tformtsgxtbf::SpeedButtonazClick()
         endInformationMode();
         return;
     }
-    // The work folder goes first, then the box (in the reverse order of their making).
-    const std::unique_ptr<TFormPuwait> wait
+    // The work folder goes first, then the box (in the reverse order of their making),
+    // and both before the result: the box stays on top and would cover its 确定.
+    std::unique_ptr<TFormPuwait> wait
         = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
     auto work = std::make_unique<WorkFolder>(m_state.TempDir);
     const QString workDir = work->path();
@@ -507,6 +509,7 @@ void Tformtsgxtbf::SpeedButtonazClick()
         ok = false;
     }
     work.reset();
+    wait.reset();
     if (ok) {
         showMessage(this,
             QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!"),
@@ -516,6 +519,9 @@ void Tformtsgxtbf::SpeedButtonazClick()
             reorganisation->setParent(this, Qt::Window);
             QMdiSubWindow *frame = sub->mdiArea()->addSubWindow(reorganisation);
             frame->show();
+            // The operator goes on with the keys in the window the message sent him to.
+            sub->mdiArea()->setActiveSubWindow(frame);
+            reorganisation->BitBtnOk->setFocus();
         } else {
             reorganisation->setParent(this, Qt::Window);
             reorganisation->show();

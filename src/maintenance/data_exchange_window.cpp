@@ -2,6 +2,7 @@
 
 #include "maintenance/data_exchange.h"
 #include "platform/interaction.h"
+#include "platform/qt_chinese.h"
 #include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
@@ -117,6 +118,7 @@ void TFormTsgDataIO::ButtonBrowseClick()
     QFileDialog dialog(this, QStringLiteral("选择原文件目录"), folder());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    makeFileListingChinese(dialog);
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
         return;
     const QString chosen = dialog.selectedFiles().value(0);

@@ -53,6 +53,7 @@ void DataReorganisation::appendToLastLine(const QString &text)
 bool DataReorganisation::run()
 {
     m_log.clear();
+    m_rebuilt = 0;
     line(frameLine(QStringLiteral("正在整理")));
     bool ok = true;
 
@@ -71,7 +72,10 @@ bool DataReorganisation::run()
             listed << Listed { rows.value(QStringLiteral("ftable")).toString().trimmed(),
                 rows.value(QStringLiteral("fcname")).toString() };
         dictionary = Dictionary::fromDatabase(m_db);
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // Without the dictionary no table can be rebuilt: the log says so, or the run
+        // would end with nothing between its frame lines.
+        line(QStringLiteral("  数据字典读不出来：") + error.text());
         ok = false;
     }
 
@@ -95,6 +99,7 @@ bool DataReorganisation::run()
             rebuildTable(m_db, named, copyList(named, TableColumns(m_db, table)));
             transaction.commit();
             appendToLastLine(QStringLiteral(" OK!"));
+            ++m_rebuilt;
         } catch (const DbError &error) {
             ok = false;
             line(QStringLiteral("  ") + table

@@ -26,6 +26,8 @@ public:
     bool run();
 
     QStringList log() const { return m_log; }
+    // The tables the last run rebuilt.
+    int rebuiltTables() const { return m_rebuilt; }
 
     // The log's frame lines.
     static QString frameLine(const QString &text);
@@ -36,6 +38,7 @@ private:
 
     QSqlDatabase m_db;
     QStringList m_log;
+    int m_rebuilt = 0;
     std::function<void(const QStringList &)> m_changed;
 };
 

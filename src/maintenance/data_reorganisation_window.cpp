@@ -1,6 +1,7 @@
 #include "maintenance/data_reorganisation_window.h"
 
 #include "maintenance/data_reorganisation.h"
+#include "platform/interaction.h"
 #include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
@@ -74,8 +75,15 @@ void Tformtsgbwh::BitBtnOkClick()
     Animate1->hide();
     BitBtnOk->setEnabled(true);
     BitBtnClose->setFocus();
-    if (ok)
-        closeWindow();
+    if (!ok)
+        return;
+    // The window goes away on success: without a word the operator could not tell a
+    // finished run from one that never started.
+    showMessage(this,
+        QStringLiteral("整理数据成功结束！共整理了%1个数据表。")
+            .arg(reorganisation.rebuiltTables()),
+        MessageIcon::Information);
+    closeWindow();
 }
 
 } // namespace lectora

@@ -24,8 +24,8 @@ public:
     QPushButton *BitBtnClose = nullptr;
     QPushButton *BitBtnHelp = nullptr;
 
-    // "确定": runs the reorganisation; the window closes itself when every table was
-    // rebuilt and stays open with its log otherwise.
+    // "确定": runs the reorganisation; when every table was rebuilt the operator is told
+    // how many and the window closes itself, otherwise it stays open with its log.
     void BitBtnOkClick();
 
 private:

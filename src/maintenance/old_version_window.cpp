@@ -3,6 +3,7 @@
 #include "maintenance/old_version_conversion.h"
 #include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/qt_chinese.h"
 #include "platform/table_password.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
@@ -318,6 +319,7 @@ void TformtsgSJZH::ButtonBrowseClick()
     QFileDialog dialog(this, QStringLiteral("源库目录"), Editsource->text());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    makeFileListingChinese(dialog);
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
         return;
     const QStringList chosen = dialog.selectedFiles();

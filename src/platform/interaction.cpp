@@ -1,5 +1,6 @@
 #include "interaction.h"
 
+#include "qt_chinese.h"
 #include "screen_fit.h"
 
 #include <QApplication>
@@ -96,10 +97,31 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+namespace {
+
+// Qt's own file dialog, as the static helpers run it, with its listing in Chinese.
+QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir,
+    const QString &filter, QFileDialog::AcceptMode mode, QString *chosenFilter = nullptr)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(
+        mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    makeFileListingChinese(dialog);
+    const FocusReturn focusReturn;
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
 QString WidgetInteraction::openFile(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen);
 }
 
 QString Interaction::saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
@@ -113,13 +135,13 @@ QString Interaction::saveFileAs(QWidget *parent, const QString &caption, const Q
 QString WidgetInteraction::saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
     const QString &filter, QString *chosenFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, chosenFilter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, chosenFilter);
 }
 
 QString WidgetInteraction::saveFile(
     QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave);
 }
 
 int WidgetInteraction::exec(QDialog &dialog)

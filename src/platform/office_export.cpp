@@ -6,14 +6,14 @@
 #include "library_files.h"
 #include "on_demand_library.h"
 
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QIODevice>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
-#include <QUrl>
 
 #include <xlsxwriter.h>
 
@@ -309,15 +309,44 @@ bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &c
     return true;
 }
 
-bool openDocument(const QString &fileName)
+bool openDocument(const QString &fileName, const std::function<void()> &notOpened)
 {
-    if (documentOpener())
-        return documentOpener()(fileName);
-    // Without the desktop's launcher Qt only prints an English line on the terminal the
-    // operator never sees; the caller says in Chinese what could not be opened instead.
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+    if (documentOpener()) {
+        if (documentOpener()(fileName))
+            return true;
+        notOpened();
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    }
+    // The launcher is run so that its failure is seen: QDesktopServices only tells that it
+    // started, and its complaints go to a terminal the operator never sees.
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) {
+        notOpened();
+        return false;
+    }
+    // Without a parent: a program still running when lectora ends (the browser the
+    // launcher waits for) is left running, not killed with the object.
+    auto *process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer running;
+    running.start();
+    // Some launchers wait for the program they start and end with its exit status: an
+    // error long after the start is that program's, not a document left unopened.
+    QObject::connect(process, &QProcess::finished, process,
+        [process, running, notOpened](int exitCode, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if ((status != QProcess::NormalExit || exitCode != 0)
+                && running.elapsed() < kLauncherVerdictMs)
+                notOpened();
+        });
+    process->start(launcher, { fileName });
+    if (!process->waitForStarted()) {
+        delete process;
+        notOpened();
+        return false;
+    }
+    return true;
 }
 
 void setDocumentOpener(DocumentOpener opener)

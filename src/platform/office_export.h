@@ -58,10 +58,15 @@ QStringList gridTextLines(
 bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &columns,
     const ExportRowSource &rows, const QDate &today, QString *error = nullptr);
 
-// Opens a written document with the desktop's program for its type. Tests replace the
-// opener so no outside program starts.
+// Opens a document with the desktop's program for its type, through the desktop's
+// launcher run in the background. `notOpened` runs once when the document is not opened:
+// at once when there is no launcher or it cannot start (openDocument then returns false),
+// or later, from the event loop, when the launcher gives up on the document (it ends with
+// an error within kLauncherVerdictMs of its start). Tests replace the opener so no
+// outside program starts; an opener answering false counts as no launcher.
+inline constexpr int kLauncherVerdictMs = 10000;
 using DocumentOpener = std::function<bool(const QString &fileName)>;
-bool openDocument(const QString &fileName);
+bool openDocument(const QString &fileName, const std::function<void()> &notOpened);
 void setDocumentOpener(DocumentOpener opener); // empty restores the desktop's
 
 } // namespace lectora

@@ -1,4 +1,5 @@
 #include "installation.h"
+#include "platform/qt_chinese.h"
 #include "setup_wizard.h"
 #include "shell/program_icon.h"
 #include "shell/startup.h"
@@ -7,10 +8,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <unistd.h>
 
@@ -136,11 +135,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("lectorasetup"));
     QApplication::setApplicationDisplayName(kSetupTitle);
     QApplication::setWindowIcon(programIcon());
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslator);
+    installChineseQtTexts();
 
     QCommandLineParser parser;
     addOptions(parser);

@@ -3,6 +3,7 @@
 #include "install_log.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "platform/qt_chinese.h"
 #include "shell/guarded_action.h"
 #include "shell/program_icon.h"
 
@@ -131,6 +132,7 @@ private:
         QFileDialog dialog(this, QStringLiteral("选择安装文件夹"), m_edit->text());
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        makeFileListingChinese(dialog);
         if (Interaction::current().exec(dialog) == QDialog::Accepted
             && !dialog.selectedFiles().isEmpty())
             m_edit->setText(dialog.selectedFiles().first());

@@ -88,26 +88,26 @@ bool ExportGridToExcel(const QTableView *grid, const QString &tempDir, const Exp
             MessageIcon::Information, QStringLiteral("系统提示"));
         return false;
     }
-    if (!openDocument(file)) {
+    return openDocument(file, [file] {
         QFile::remove(file);
         showMessage(nullptr, QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"),
             MessageIcon::Information, QStringLiteral("信息"));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool ExportGridToWord(const QTableView *grid, const QString &tempDir, const ExportKinds &kinds)
 {
     const GridSource source = gridSource(grid, kinds);
     const QString file = exportFile(tempDir, QStringLiteral(".odt"));
-    if (!writeGridTextDocument(file, source.columns, source.rows, Clock::current().today())
-        || !openDocument(file)) {
+    const auto failed = [file] {
         QFile::remove(file);
         showMessage(nullptr, QStringLiteral("  数据传输失败！  "), MessageIcon::Information);
+    };
+    if (!writeGridTextDocument(file, source.columns, source.rows, Clock::current().today())) {
+        failed();
         return false;
     }
-    return true;
+    return openDocument(file, failed);
 }
 
 void removeGridExports(const QString &tempDir)

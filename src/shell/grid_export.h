@@ -15,8 +15,9 @@ namespace lectora {
 using ExportKinds = QHash<QString, ExportKind>;
 
 // Copies the shown columns of a grid over a query model into an .xlsx in `tempDir` and
-// opens it with the desktop's spreadsheet program. Reports failures to the operator;
-// returns whether the sheet was written and opened.
+// opens it with the desktop's spreadsheet program. Reports failures to the operator, also
+// a launcher that gives up on the file after this returned; returns whether the sheet was
+// written and handed to the launcher.
 bool ExportGridToExcel(
     const QTableView *grid, const QString &tempDir, const ExportKinds &kinds = {});
 // The same rows as aligned text in an .odt, opened with the desktop's word processor.

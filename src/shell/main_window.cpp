@@ -536,11 +536,22 @@ void TFormtsgmain::ToolButtonDLClick()
         QCoreApplication::exit(0);
         return;
     }
-    hide();
+    // The frame stays mapped while the menus are rebuilt. Nothing is drawn before this
+    // function returns, so a hide would never be seen; but under X11 the window manager
+    // takes an unmap and a map as the window leaving and a new one arriving, and one that
+    // handles them late (a busy machine) brings the frame back at its normal size, with
+    // the status bar below the screen's edge.
     LoadSettings(m_state);
     BuildMenus();
     refreshOperatorPanels();
-    show();
+    if (!isVisible()) {
+        show();
+        return;
+    }
+    // What a new show would do: the frame comes forward and the printer warning is asked.
+    raise();
+    activateWindow();
+    QTimer::singleShot(0, this, &TFormtsgmain::warnWhenNoPrinter);
 }
 
 void TFormtsgmain::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/qt_chinese.h"
 #include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/library_connections.h"
@@ -11,10 +12,8 @@
 #include "shell/splash_window.h"
 #include "shell/window_registry.h"
 
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QScopeGuard>
-#include <QTranslator>
 
 #include <exception>
 
@@ -53,11 +52,7 @@ void reportUncaughtFailure(const QString &what)
 int RunLectora(
     const QString &programDir, const std::function<void(WindowRegistry &)> &registerWindows)
 {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTranslator);
+    installChineseQtTexts();
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
     giveProgramIconToFirstWindow();
     installKeyboardRules();

@@ -5,6 +5,7 @@
 #include "app/all_windows.h"
 #include "catalog/title_record_window.h"
 #include "circulation_fixture.h"
+#include "platform/office_export.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDataWidgetMapper>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -52,6 +52,7 @@ struct Desk
             f.workDate.addDays(20));
         // The help pages open through the desktop; the test takes the page it is given.
         f.state().HelpFile = f.tree.root() + QStringLiteral("help/index.html");
+        QFile::copy(QStringLiteral(":/data/help/index.html"), f.state().HelpFile);
         appState() = f.state();
         // The keys as the program has them from its start.
         installKeyboardRules();
@@ -88,16 +89,20 @@ struct Desk
 };
 
 // Takes the pages the help would open in a browser.
-class HelpPages : public QObject
+class HelpPages
 {
-    Q_OBJECT
 public:
-    HelpPages() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~HelpPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    HelpPages()
+    {
+        setDocumentOpener([this](const QString &file) {
+            opened << QUrl::fromLocalFile(file);
+            return true;
+        });
+    }
+    ~HelpPages() { setDocumentOpener({}); }
+    HelpPages(const HelpPages &) = delete;
+    HelpPages &operator=(const HelpPages &) = delete;
     QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
 };
 
 QList<BrowseEditController *> controllers(QWidget *window)

@@ -13,6 +13,7 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "sample_library.h"
+#include "shell/wait_box.h"
 #include "test_tree.h"
 
 #include <QDir>
@@ -148,6 +149,24 @@ void chooseAll(Tformtsgxtbf &window, const QStringList &tables = {})
 }
 
 const QStringList kPhotoTables { "TSG_READER" };
+
+// Answers as scripted and notes every message asked while a wait box is in sight: the box
+// stays on top and would cover the message's buttons.
+class WaitBoxWatch : public ScriptedInteraction
+{
+public:
+    QStringList covered;
+
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormPuwait *>(window) && window->isVisible())
+                covered << text;
+        return ScriptedInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
+};
 
 } // namespace
 
@@ -439,7 +458,7 @@ private slots:
         const QStringList existing = libraryTables(fresh.db());
         const auto asItWas = dumpTables(fresh.db(), existing);
         QVERIFY(asItWas.value("TSG_READER") != before.value("TSG_READER"));
-        ScriptedInteraction ui;
+        WaitBoxWatch ui;
         Tformtsgxtbf window(fresh.state(), fresh.db());
         ui.fileAnswer(target.filePath("trback1.tsb"));
         ui.answer(QMessageBox::Yes); // restore?
@@ -467,6 +486,7 @@ private slots:
         QCOMPARE(dumpTablesOfFile(Tformtsgxtbf::safetyCopyFile(fresh.state().DataDir), existing),
             asItWas);
         QVERIFY(window.findChild<Tformtsgbwh *>() != nullptr);
+        QCOMPARE(ui.covered, QStringList());
     }
 
     void refusedSetsLeaveTheLibraryUntouched_data()
@@ -570,7 +590,7 @@ private slots:
 
         const QStringList tables = libraryTables(tree.db());
         const auto before = dumpTables(tree.db(), tables);
-        ScriptedInteraction ui;
+        WaitBoxWatch ui;
         Tformtsgxtbf window(tree.state(), tree.db());
         ui.fileAnswer(set.filePath("TRBACK1.TSB"));
         if (prompts.first().startsWith(QStringLiteral("确实")))
@@ -591,6 +611,7 @@ private slots:
         for (const QString &prompt : prompts)
             expected << QString(prompt).replace("%1", tree.state().DataDir);
         QCOMPARE(texts, expected);
+        QCOMPARE(ui.covered, QStringList());
         QCOMPARE(dumpTables(tree.db(), tables), before);
         QCOMPARE(libraryTables(tree.db()), tables);
         QVERIFY(!window.informationMode());

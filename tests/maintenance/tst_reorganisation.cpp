@@ -158,15 +158,26 @@ private slots:
         for (bool fail : { false, true }) {
             if (fail)
                 execSql(tree.db(), "DELETE FROM fsysdata WHERE Ftable = 'TSG_DZBM'");
+            ScriptedInteraction ui;
             QPointer<Tformtsgbwh> window = new Tformtsgbwh(tree.db());
             window->show();
             QVERIFY(window->Memo1->toPlainText().isEmpty());
+            // The window tells the tables its log shows rebuilt.
+            qsizetype rebuilt = 0;
+            connect(window->Memo1, &QPlainTextEdit::textChanged, window,
+                [&] { rebuilt = window->Memo1->toPlainText().count(QStringLiteral(" OK!\n")); });
             QTest::mouseClick(window->BitBtnOk, Qt::LeftButton);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (!fail) {
+                QVERIFY(rebuilt > 10);
+                QCOMPARE(ui.texts(),
+                    QStringList {
+                        QStringLiteral("整理数据成功结束！共整理了%1个数据表。").arg(rebuilt) });
                 QVERIFY(window.isNull());
                 continue;
             }
+            // A failure is told by the log the window keeps open, without a message.
+            QCOMPARE(ui.texts(), QStringList());
             QVERIFY(!window.isNull());
             QVERIFY(
                 window->Memo1->toPlainText().contains(QStringLiteral("  TSG_DZBM 缺数据字典!")));

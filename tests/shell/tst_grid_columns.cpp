@@ -4,6 +4,7 @@
 
 #include "platform/office_export.h"
 
+#include "fake_launcher.h"
 #include "test_tree.h"
 
 #include <QHeaderView>
@@ -259,6 +260,19 @@ void TestGridColumns::exportsOfAGrid()
     removeGridExports(tree.state().TempDir);
     QVERIFY(temp.entryList(exports, QDir::Files).isEmpty());
     QCOMPARE(temp.entryList(QDir::Files).filter(QStringLiteral("tsgtmp")), others);
+
+    // The desktop's launcher finds no program and says so only by its exit status, after
+    // the export handed the file over: the same messages come, and the file goes.
+    const test::FakeLauncher launcher("exit 3");
+    ui.clear();
+    QVERIFY(ExportGridToExcel(&grid, tree.state().TempDir));
+    QVERIFY(ExportGridToWord(&grid, tree.state().TempDir));
+    QTRY_COMPARE(ui.texts().size(), 2);
+    const QStringList told = ui.texts();
+    QCOMPARE(QSet<QString>(told.cbegin(), told.cend()),
+        QSet<QString>({ QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"),
+            QStringLiteral("  数据传输失败！  ") }));
+    QVERIFY(temp.entryList(exports, QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestGridColumns)

@@ -1,8 +1,20 @@
+#include "fake_launcher.h"
+#include "shell/app_state.h"
+#include "shell/help_pages.h"
+#include "test_tree.h"
+
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
 
 namespace {
 
@@ -26,6 +38,30 @@ QSet<int> helpContextsInSources()
             contexts << m.next().captured(1).toInt();
     }
     return contexts;
+}
+
+// A help folder as installed: the contents and the page of the initial parameters.
+struct HelpFolder
+{
+    HelpFolder()
+    {
+        for (const char *name : { "index.html", "95001.html" })
+            QFile::copy(QStringLiteral(":/data/help/") + QLatin1String(name),
+                dir.filePath(QLatin1String(name)));
+        state.HelpFile = dir.filePath(QStringLiteral("index.html"));
+    }
+    QString page(int context) const { return helpContextFile(state, context); }
+
+    QTemporaryDir dir;
+    AppState state;
+};
+
+HelpViewer *shownViewer()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *viewer = qobject_cast<HelpViewer *>(window); viewer && viewer->isVisible())
+            return viewer;
+    return nullptr;
 }
 
 } // namespace
@@ -73,7 +109,69 @@ private slots:
         QVERIFY(maintenance.open(QIODevice::ReadOnly));
         QVERIFY(maintenance.readAll().contains("href=\"exchange_interface.html\""));
     }
+
+    void pageInTheProgramWhenNoBrowserTakesIt_data()
+    {
+        QTest::addColumn<QByteArray>("launcher");
+        QTest::newRow("no launcher") << QByteArray();
+        QTest::newRow("launcher without a browser") << QByteArray("exit 3");
+        QTest::newRow("launcher killed") << QByteArray("kill -9 $$");
+    }
+
+    // The page opens in the program's own window, in Chinese, and its links are followed
+    // there; nothing is asked.
+    void pageInTheProgramWhenNoBrowserTakesIt()
+    {
+        QFETCH(QByteArray, launcher);
+        ScriptedInteraction ui;
+        HelpFolder help;
+        FakeLauncher fake(launcher);
+        ShowHelpContext(help.state, 95001);
+        QTRY_VERIFY(shownViewer());
+        HelpViewer *viewer = shownViewer();
+        const auto close = qScopeGuard([viewer] { delete viewer; });
+        QCOMPARE(viewer->page(), help.page(95001));
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("帮助 - 初始化参数"));
+        QVERIFY(viewer->TextBrowser->toPlainText().contains(QStringLiteral("图书馆名称")));
+        QVERIFY(viewer->TextBrowser->hasFocus() || !QApplication::focusWidget());
+        for (QPushButton *button : viewer->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("目录"))
+                button->click();
+        QCOMPARE(viewer->page(), help.state.HelpFile);
+        viewer->TextBrowser->backward();
+        QCOMPARE(viewer->page(), help.page(95001));
+        // The next help goes to the same window.
+        ShowHelpContents(help.state);
+        QTRY_COMPARE(viewer->page(), help.state.HelpFile);
+        QCOMPARE(ui.texts(), QStringList());
+    }
+
+    // A launcher that takes the page gets it as it is; the program shows nothing itself.
+    void pageToTheBrowserThatTakesIt()
+    {
+        ScriptedInteraction ui;
+        HelpFolder help;
+        {
+            FakeLauncher fake("printf '%s' \"$1\" > \"$LECTORA_LAUNCHED\"");
+            ShowHelpContext(help.state, 95001);
+            QTRY_COMPARE(fake.recorded(), help.page(95001));
+        }
+        QTest::qWait(300); // the launcher's end reaches the program
+        QVERIFY(!shownViewer());
+        QCOMPARE(ui.texts(), QStringList());
+    }
+
+    void missingPagesAreTold()
+    {
+        ScriptedInteraction ui;
+        HelpFolder help;
+        QFile::remove(help.state.HelpFile);
+        FakeLauncher fake("exit 0");
+        ShowHelpContext(help.state, 95002); // no page of its own, no contents either
+        QCOMPARE(ui.texts(), QStringList { kMsgNoHelpPages });
+        QVERIFY(!shownViewer());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestHelpPages)
+QTEST_MAIN(TestHelpPages)
 #include "tst_help_pages.moc"

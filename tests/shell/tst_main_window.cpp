@@ -1,9 +1,11 @@
+#include "fake_launcher.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
 #include "platform/sql_query.h"
 #include "shell/about_box.h"
 #include "shell/feature_window.h"
+#include "shell/help_pages.h"
 #include "shell/main_window.h"
 #include "shell/navigation_map.h"
 #include "shell/wait_box.h"
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QPrinterInfo>
 #include <QSqlQueryModel>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QtTest>
 
@@ -67,6 +70,12 @@ QStringList itemKeys(QWidget *menu)
             keys << a->data().toString();
     }
     return keys;
+}
+
+// The help contents as installed.
+void installHelpContents(const AppState &state)
+{
+    QVERIFY(QFile::copy(QStringLiteral(":/data/help/index.html"), state.HelpFile));
 }
 
 // Prompts other than the printer warning, which depends on the machine.
@@ -576,6 +585,7 @@ private slots:
     void helpAndAbout()
     {
         Fixture f;
+        installHelpContents(f.tree.state());
         QStringList opened;
         setDocumentOpener([&](const QString &file) {
             opened << file;
@@ -601,25 +611,22 @@ private slots:
         QVERIFY(supportHidden);
     }
 
-    // A fresh machine without the desktop's launcher: the operator learns in Chinese where
-    // the help pages are, and no outside program is tried.
-    void helpWithoutLauncherNamesThePage()
+    // A fresh machine whose launcher finds no browser: 帮助 shows the contents in the
+    // program's own window, and the operator is asked nothing.
+    void helpWithoutBrowserShowsTheContentsInTheProgram()
     {
         Fixture f;
+        installHelpContents(f.tree.state());
         auto w = f.makeWindow();
-        f.ui.clear();
-        QTemporaryDir emptyBin;
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", emptyBin.path().toLocal8Bit());
+        FakeLauncher launcher("exit 3");
         w->ToolButtonhlp->trigger();
-        qputenv("PATH", path);
-        const QString page = f.tree.state().HelpFile;
-        QVERIFY(page.endsWith(QStringLiteral("/help/index.html")));
-        QCOMPARE(promptTexts(f.ui),
-            QStringList {
-                QStringLiteral("帮助打不开：这台计算机没有设置打开网页的程序（浏览器）。\n"
-                               "帮助页在 ")
-                + page });
+        HelpViewer *viewer = nullptr;
+        QTRY_VERIFY(viewer = w->findChild<HelpViewer *>());
+        const auto close = qScopeGuard([viewer] { delete viewer; });
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->page(), f.tree.state().HelpFile);
+        QVERIFY(viewer->TextBrowser->toPlainText().contains(QStringLiteral("图书馆管理信息系统")));
+        QVERIFY(promptTexts(f.ui).isEmpty());
     }
 
     void noPrinterWarningAtEveryShow()
