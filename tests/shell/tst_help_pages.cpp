@@ -1,3 +1,5 @@
+#include "test_paths.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,8 +14,8 @@ QSet<int> helpContextsInSources()
 {
     static const QRegularExpression number(QStringLiteral("\\b(9[0-8][0-9]{3})\\b"));
     QSet<int> contexts;
-    QDirIterator it(qEnvironmentVariable("LECTORA_SOURCE_DIR") + QStringLiteral("/src"),
-        { "*.cpp", "*.h" }, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(lectora::test::sourceDir() + QStringLiteral("/src"), { "*.cpp", "*.h" },
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.contains(QLatin1String("/src/setup/")))
