@@ -171,6 +171,9 @@ void TFormtsgmain::buildStatusBar()
 
 TFormtsgmain::~TFormtsgmain()
 {
+    // The client area outlives this part of the window: QWidget's destructor deletes it,
+    // and it announces each feature window it closes, when only a QWidget is left here.
+    disconnect(m_mdi, nullptr, this, nullptr);
     IniFile ini(m_state.settingsFile());
     ini.writeBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden());
     ini.writeBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr);

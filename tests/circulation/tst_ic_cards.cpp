@@ -14,6 +14,7 @@
 #include "platform/icreader/card_reader_calls.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
+#include "test_paths.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -52,17 +53,12 @@ struct IcFixture : CirculationFixture
         settings.writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), kPort);
     }
 
-    static QString libraryFolder()
-    {
-        return qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin");
-    }
+    static QString libraryFolder() { return buildDir() + QStringLiteral("/bin"); }
 
     static QString cardTool(const QStringList &arguments)
     {
         QProcess process;
-        process.start(
-            qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin/lectora-iccard"),
-            arguments);
+        process.start(buildDir() + QStringLiteral("/bin/lectora-iccard"), arguments);
         process.waitForFinished();
         return QString::fromUtf8(process.readAllStandardOutput());
     }

@@ -2,6 +2,7 @@
 // temporary folder.
 
 #include "platform/icreader/card_reader_calls.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ void TestIcCardReaders::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     qputenv("LECTORA_IC_CARD_DIR", m_dir->path().toLocal8Bit());
-    setCardReaderLibraryFolder(qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin"));
+    setCardReaderLibraryFolder(test::buildDir() + QStringLiteral("/bin"));
     QString error;
     mwic = mwicCalls(0, &error);
     syic = mwicCalls(2, &error);
@@ -52,8 +53,7 @@ void TestIcCardReaders::init()
 QString TestIcCardReaders::tool(const QStringList &arguments, int *exitCode)
 {
     QProcess process;
-    process.start(qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin/lectora-iccard"),
-        arguments);
+    process.start(test::buildDir() + QStringLiteral("/bin/lectora-iccard"), arguments);
     process.waitForFinished();
     if (exitCode)
         *exitCode = process.exitCode();

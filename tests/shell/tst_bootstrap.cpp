@@ -1,3 +1,5 @@
+#include "test_paths.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -47,9 +49,8 @@ private slots:
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                 | QFile::ExeOther));
         const QString script = dir.filePath(QStringLiteral("bootstrap"));
-        QVERIFY(QFile::copy(
-            qEnvironmentVariable("LECTORA_SOURCE_DIR") + QStringLiteral("/scripts/bootstrap"),
-            script));
+        QVERIFY(
+            QFile::copy(lectora::test::sourceDir() + QStringLiteral("/scripts/bootstrap"), script));
         QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::ReadOther));
         const QString bin = dir.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkdir(bin));

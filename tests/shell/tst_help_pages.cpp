@@ -1,6 +1,7 @@
 #include "fake_launcher.h"
 #include "shell/app_state.h"
 #include "shell/help_pages.h"
+#include "test_paths.h"
 #include "test_tree.h"
 
 #include <QApplication>
@@ -24,8 +25,8 @@ QSet<int> helpContextsInSources()
 {
     static const QRegularExpression number(QStringLiteral("\\b(9[0-8][0-9]{3})\\b"));
     QSet<int> contexts;
-    QDirIterator it(qEnvironmentVariable("LECTORA_SOURCE_DIR") + QStringLiteral("/src"),
-        { "*.cpp", "*.h" }, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(lectora::test::sourceDir() + QStringLiteral("/src"), { "*.cpp", "*.h" },
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.contains(QLatin1String("/src/setup/")))

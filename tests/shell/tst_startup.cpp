@@ -13,6 +13,7 @@
 #include "shell/splash_window.h"
 #include "shell/startup.h"
 #include "shell/window_registry.h"
+#include "test_paths.h"
 #include "test_tree.h"
 
 #include <QLineEdit>
@@ -109,8 +110,7 @@ private slots:
     // by the first export or conversion, not by every start.
     void startLoadsNoLibraryOfALaterCommand()
     {
-        const QString program
-            = qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin/lectora");
+        const QString program = buildDir() + QStringLiteral("/bin/lectora");
         if (!QFileInfo(program).isExecutable())
             QSKIP("the program is not built");
         QProcess ldd;
@@ -209,8 +209,7 @@ private slots:
     // the PNG into the rows the program holds loses nothing and drops no row.
     void splashShowsTheCommittedPicture()
     {
-        const QImage committed(qEnvironmentVariable("LECTORA_SOURCE_DIR")
-            + QStringLiteral("/src/shell/splash_picture.png"));
+        const QImage committed(sourceDir() + QStringLiteral("/src/shell/splash_picture.png"));
         QVERIFY(!committed.isNull());
         TForminitsg splash;
         splash.showAndPaint();

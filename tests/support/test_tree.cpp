@@ -5,6 +5,7 @@
 #include "platform/library_database.h"
 #include "platform/paths.h"
 #include "platform/table_password.h"
+#include "test_paths.h"
 
 #include <QDialog>
 #include <QDir>
@@ -23,7 +24,7 @@ TestTree::TestTree(bool makeLibrary)
     writeTablePassword(m_root + QStringLiteral("syspub/"), QStringLiteral("test-table-password"));
     TDtsgData::deriveDirectories(m_state, programDir());
     // The card-reader libraries are built beside the program, not beside the tests.
-    setCardReaderLibraryFolder(qEnvironmentVariable("LECTORA_BUILD_DIR") + QStringLiteral("/bin"));
+    setCardReaderLibraryFolder(buildDir() + QStringLiteral("/bin"));
     if (makeLibrary)
         makeLibraryDatabase();
 }
