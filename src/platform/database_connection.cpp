@@ -33,6 +33,38 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
     return engine;
 }
 
+DbError &namingFile(DbError &error, sqlite3 *engine)
+{
+    if (!engine || !isStorageFailure(error.sqliteCode()))
+        return error;
+    QString named;
+    for (int i = 0; const char *schema = sqlite3_db_name(engine, i); ++i) {
+        const char *file = sqlite3_db_filename(engine, schema);
+        if (!file || !*file)
+            continue;
+        const QString path = QString::fromUtf8(file);
+        if (named.isEmpty())
+            named = path;
+        if ((error.sqliteCode() & 0xff) == SQLITE_READONLY
+            && (sqlite3_db_readonly(engine, schema) == 1 || ::access(file, W_OK) != 0)) {
+            named = path;
+            break;
+        }
+    }
+    return error.inFile(named);
+}
+
+DbError &namingFile(DbError &error, const QSqlDatabase &db)
+{
+    if (!isStorageFailure(error.sqliteCode()))
+        return error;
+    try {
+        return namingFile(error, engineHandle(db));
+    } catch (const DbError &) {
+        return error.inFile(db.databaseName());
+    }
+}
+
 QString tsgFile(const QString &dataDir)
 {
     return dataDir + QStringLiteral("tsg.sqlite");
@@ -143,6 +175,20 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
     default:
         return QStringLiteral("不能打开数据库文件 %1（%2）。").arg(fileName, error.text());
     }
+}
+
+bool isReadOnlyDatabase(const QSqlDatabase &db)
+{
+    sqlite3 *const engine = engineHandle(db);
+    const char *file = sqlite3_db_filename(engine, "main");
+    return sqlite3_db_readonly(engine, "main") == 1 || (file && *file && ::access(file, W_OK) != 0);
+}
+
+QString readOnlyDatabaseMessage(const QString &fileName)
+{
+    return QStringLiteral("数据库文件“%1”是只读的（文件或它所在的磁盘不许写入）：可以查阅，"
+                          "但借还、编目等一切登记都不能保存。请系统管理员解除只读后重新启动程序。")
+        .arg(fileName);
 }
 
 void closeDatabase(const QString &connectionName)

@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "circulation/loan_class.h"
 #include "circulation_fixture.h"
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 
 #include <QLineEdit>
@@ -129,6 +130,10 @@ void TestLending::walkThrough_data()
         << "withdrawn" << false << 0 << ok << "该书已注销！" << ok << 0;
     QTest::newRow("unknown copy") << "123" << 0 << false << none << "K81"
                                   << "missing" << false << 0 << ok << "该书不存在！" << ok << 0;
+    // Copies written for a new title whose record was never stored.
+    QTest::newRow("copy without its title")
+        << "123" << 0 << false << none << "K81"
+        << "untitled" << false << 0 << ok << "条码000000000000777没有编目记录，不能借出" << ok << 0;
     QTest::newRow("unpaid fee, paid at next loan")
         << "123" << 0 << false << none << "K81"
         << "shelf" << true << 0 << ok << ok << "请先支付借清阅费用，然后借书！" << 0;
@@ -177,6 +182,9 @@ void TestLending::walkThrough()
         f.addCopy(barcode, copyFlh, QStringLiteral("数据库原理"),
             copyState == QLatin1String("lent"),
             copyState == QLatin1String("withdrawn") ? QStringLiteral("12") : QString());
+    if (copyState == QLatin1String("untitled"))
+        execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = ?"),
+            { QStringLiteral("RK") + barcode });
 
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(typedCard);
@@ -305,10 +313,17 @@ void TestLending::failedPostingChangesNothing()
     f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(QStringLiteral("1"));
-    const LendOutcome outcome
-        = lending.lend(reader, lending.checkCopy(reader, QStringLiteral("1")));
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.status, QStringLiteral("借阅失败: 数据库原理"));
+    const LendingCopy copy = lending.checkCopy(reader, QStringLiteral("1"));
+    // The counter's own words come first, the engine's reason after them.
+    try {
+        lending.lend(reader, copy);
+        QFAIL("a failed posting must throw");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("借阅失败: 数据库原理\n")),
+            qPrintable(error.text()));
+    }
+    QCOMPARE(
+        lendFailedStatus(QStringLiteral("数据库原理")), QStringLiteral("借阅失败: 数据库原理"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
     QVERIFY(!f.copyLent(QStringLiteral("000000000000001")));
     QCOMPARE(reader.openLoanCount, 0);
