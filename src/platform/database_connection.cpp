@@ -165,6 +165,13 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
         return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
             .arg(fileName);
     case EngineError::NotFound:
+        // A library on a disk mounted read-only is there, but its journal cannot be made.
+        if (QFileInfo::exists(fileName)
+            && ::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK)
+                != 0)
+            return QStringLiteral("不能打开数据库文件“%1”：它所在的磁盘或文件夹是只读的，"
+                                  "连日志文件也建不起来。请系统管理员解除只读后重新启动程序。")
+                .arg(fileName);
         return QStringLiteral("找不到数据库文件 %1 或其所在的文件夹。").arg(fileName);
     case EngineError::Locked:
         return QStringLiteral("数据库文件 %1 正被其他程序占用，请稍后再试。").arg(fileName);

@@ -94,7 +94,10 @@ void TestStorageFailures::fullDisk()
     qputenv("TMPDIR", where);
     auto f = std::make_unique<CirculationFixture>();
     qputenv("TMPDIR", oldTmp);
-    const auto closeFirst = qScopeGuard([&] { f.reset(); });
+    const auto closeFirst = qScopeGuard([&] {
+        ::mount(nullptr, where.constData(), nullptr, MS_REMOUNT, nullptr);
+        f.reset();
+    });
     fill(*f);
     const QString library = tsgFile(f->state().DataDir);
     QVERIFY(library.startsWith(mountPoint.path()));
@@ -108,6 +111,15 @@ void TestStorageFailures::fullDisk()
     }
     tryPostings(
         *f, QStringLiteral("磁盘已满，写不进数据库文件“%1”。请腾出磁盘空间后再做。").arg(library));
+
+    // The same disk mounted read-only: the start says so, naming the first file it needs.
+    f->db = QSqlDatabase();
+    f->tree.data().closeDatabases();
+    QCOMPARE(::mount(nullptr, where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    const QString told = f->tree.data().DtsgDataCreate(f->state(), f->tree.programDir());
+    QVERIFY2(told.startsWith(QStringLiteral("不能打开数据库文件“%1”：它所在的磁盘或文件夹是只读的")
+                                 .arg(tsgTmpFile(f->state().TempDir))),
+        qPrintable(told));
 }
 
 void TestStorageFailures::readOnlyLibraryFile()
