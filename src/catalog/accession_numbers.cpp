@@ -1,7 +1,6 @@
 #include "accession_numbers.h"
 
 #include "catalog/unsaved_titles.h"
-
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
