@@ -1,3 +1,5 @@
+#include "catalog/accession_numbers.h"
+#include "catalog/write_off.h"
 #include "circulation/lending.h"
 #include "circulation/reader_cancellation.h"
 #include "circulation_fixture.h"
@@ -78,6 +80,18 @@ private:
         } catch (const DbError &error) {
             QCOMPARE(error.text(), QStringLiteral("读者'读者2'没有注销。\n") + reason);
         }
+
+        // The copies dialog and the batch write-off tell the same reason; nothing is written.
+        const SaveCopiesOutcome copies = saveCopies(f.db, QStringLiteral("RKNEW"),
+            { CopyEntry { QStringLiteral("000000000000050"), QStringLiteral("基本书库"), false } });
+        QCOMPARE(copies.status, SaveCopiesOutcome::Status::Failed);
+        QCOMPARE(copies.message, reason);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = 'RKNEW'")), 0);
+        const WriteoffOutcome off = writeOffCopies(f.db, { QStringLiteral("000000000000001") },
+            QStringLiteral("Z001"), f.workDate, QStringLiteral("丢失"), 0);
+        QCOMPARE(off.status, WriteoffOutcome::Status::Failed);
+        QCOMPARE(off.message, reason);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE ZXNO IS NOT NULL")), 0);
     }
 };
 
