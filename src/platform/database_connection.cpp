@@ -129,7 +129,11 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
     try {
         // Reading the schema is what finds a file that is not a database.
         execSql(db, QStringLiteral("PRAGMA schema_version"));
-        execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A file the engine could open for reading only is read in the journal mode it
+        // has: turning it to WAL would be a write, and the start is to say that the file
+        // is read-only, not fail on it.
+        if (sqlite3_db_readonly(engineHandle(db), "main") != 1)
+            execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         execSql(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
     } catch (...) {
@@ -180,6 +184,9 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
                               "加入本系统的用户组%2，然后重新启动程序。")
             .arg(fileName, groupOfFolder(fileName));
     default:
+        // A full or read-only disk is told in full by the error itself, naming the file.
+        if (isStorageFailure(error.sqliteCode()))
+            return error.text();
         return QStringLiteral("不能打开数据库文件 %1（%2）。").arg(fileName, error.text());
     }
 }

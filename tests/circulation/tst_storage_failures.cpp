@@ -142,8 +142,18 @@ void TestStorageFailures::readOnlyLibraryFile()
     fill(*f);
     const QString library = tsgFile(f->state().DataDir);
     const QString programDir = f->tree.programDir();
+    // As the installer leaves it: in the rollback journal mode, which opening it for
+    // writing would turn to WAL.
     f->db = QSqlDatabase();
     f->tree.data().closeDatabases();
+    {
+        const QString name = QStringLiteral("storage-failures-journal");
+        QSqlDatabase plain = openDatabaseFile(name, library, false);
+        QCOMPARE(scalar(plain, QStringLiteral("PRAGMA journal_mode=DELETE")).toString(),
+            QStringLiteral("delete"));
+        plain = QSqlDatabase();
+        closeDatabase(name);
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
         || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)
         QSKIP("chattr +i cannot make the library file immutable here (needs root)");
