@@ -40,6 +40,7 @@ private slots:
     void lossAndRecovery();
     void titlePickTakesTextAsTyped();
     void scannerAtTheCounter();
+    void untitledCopyAndFailedLoanAtTheCounter();
     void tabAfterARefusedCardChecksTheNext();
 };
 
@@ -409,6 +410,43 @@ void TestLending::scannerAtTheCounter()
     QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
     QVERIFY(f.copyLent(QStringLiteral("000000000000777")));
     QVERIFY(window.barcodeEdit->hasFocus());
+}
+
+// A copy left without its title is refused at the counter; a loan the engine refuses is
+// told once, the counter's words first and the engine's reason after them, and the status
+// bar keeps the short form.
+void TestLending::untitledCopyAndFailedLoanAtTheCounter()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    addStudent(f);
+    f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
+    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K81"));
+    execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = 'RK000000000000778'"));
+    f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
+    appState() = f.state();
+    Tformtsgdzjs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("778"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(
+        ui.texts(), QStringList { QStringLiteral("条码000000000000778没有编目记录，不能借出") });
+    QVERIFY(!window.confirmButton->isEnabled());
+
+    ui.clear();
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("借阅失败: 数据库原理\nbroken") });
+    QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("借阅失败: 数据库原理"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
+    QVERIFY(!f.copyLent(QStringLiteral("000000000000777")));
 }
 
 // A card ended with Tab is checked when the field is left; after a refused one the next
