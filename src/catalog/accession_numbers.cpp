@@ -1,5 +1,6 @@
 #include "accession_numbers.h"
 
+#include "catalog/unsaved_titles.h"
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
@@ -56,7 +57,7 @@ QSqlQuery prepared(QSqlDatabase db, const QString &sql)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DbError(query.lastError());
+        throw queryFailure(query);
     return query;
 }
 
@@ -65,7 +66,7 @@ void run(QSqlQuery &query, const QVariantList &values)
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec())
-        throw DbError(query.lastError());
+        throw queryFailure(query);
 }
 
 } // namespace
@@ -135,12 +136,17 @@ struct CopyTables
     QString copies; // the record's copy rows
     QString records; // the table whose FBS counts them
     QString others; // the other kind's copy rows, or empty when that table is missing
+    // Copies written before their title's record is noted, so that a crash before the
+    // record is stored leaves nothing the counter could lend (catalogued titles only).
+    bool noteUnsaved = false;
 };
 
 CopyTables catalogueTables(QSqlDatabase db)
 {
-    return { QStringLiteral("TSG_TXM"), QStringLiteral("TSG_TSGC"),
-        hasStagedCopies(db) ? QStringLiteral("TSG_YBTXM") : QString() };
+    return { .copies = QStringLiteral("TSG_TXM"),
+        .records = QStringLiteral("TSG_TSGC"),
+        .others = hasStagedCopies(db) ? QStringLiteral("TSG_YBTXM") : QString(),
+        .noteUnsaved = true };
 }
 
 CopyTables stagedTables()
@@ -298,6 +304,11 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
                 = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(current.lentDropped);
             return outcome;
         }
+        if (tables.noteUnsaved
+            && !scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(tables.records),
+                { titleKey })
+                    .isValid())
+            noteUnsavedTitle(db, titleKey);
         writeCopyList(db, tables, titleKey, copies, current);
         transaction.commit();
     } catch (const DbError &error) {

@@ -1,6 +1,7 @@
 #include "cataloguing.h"
 
 #include "catalog/accession_numbers.h"
+#include "catalog/unsaved_titles.h"
 #include "platform/database_error.h"
 #include "platform/money_dates.h"
 #include "platform/sql_like.h"
@@ -369,6 +370,7 @@ CatalogueSaveOutcome saveCatalogueRecord(
         }
 
         writeTitleRow(db, QStringLiteral("TSG_TSGC"), record, stored, state.OperatorName);
+        forgetUnsavedTitle(db, key);
         // The register row is no longer offered once its title is stored.
         if (request.markNewBook)
             execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
@@ -394,6 +396,7 @@ bool discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey)
         Transaction transaction(db);
         execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
         execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
+        forgetUnsavedTitle(db, titleKey);
         transaction.commit();
     } catch (const DbError &) {
         return false;

@@ -6,6 +6,7 @@
 #include "catalog/given_number_browse_dialog.h"
 #include "catalog/marc_exchange_commands.h"
 #include "catalog/marc_record_view.h"
+#include "catalog/unsaved_titles.h"
 #include "platform/clock.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
@@ -70,6 +71,9 @@ TFormtsgtsbm::TFormtsgtsbm(
     PageControl1->addTab(ScrollBoxMarc, QStringLiteral("机读格式"));
 
     buildPopupMenu();
+    // Copies left by a new title a crash broke off go before the rows are read; a failure
+    // here (a read-only library) is told and the window opens all the same.
+    runAction(parent, [this] { removeCopiesOfUnsavedTitles(m_db); });
     start();
     resize(980, 640);
 }

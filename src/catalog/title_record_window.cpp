@@ -362,6 +362,7 @@ void TitleRecordWindow::EnterEditState()
 
 void TitleRecordWindow::LeaveEditState()
 {
+    m_adding.reset();
     for (QWidget *control : std::as_const(m_editLocked))
         control->setEnabled(true);
     DBNavigator1->setEnabled(true);
@@ -385,6 +386,9 @@ void TitleRecordWindow::LeaveEditState()
 void TitleRecordWindow::startEdit(const CatalogueRecord &record, bool isNew)
 {
     m_isNew = isNew;
+    m_adding.reset();
+    if (isNew)
+        m_adding.emplace(record.value(kTitleRecordKey).toString());
     editStarting(record, isNew);
     PageControl1->setCurrentIndex(0);
     Panel3->setRecord(record);

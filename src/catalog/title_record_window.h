@@ -3,6 +3,7 @@
 #include "catalog/catalogue_search_dialogs.h"
 #include "catalog/cataloguing.h"
 #include "catalog/copies_dialog.h"
+#include "catalog/unsaved_titles.h"
 #include "shell/browse_edit_controller.h"
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
@@ -11,6 +12,8 @@
 
 #include <QList>
 #include <QSqlDatabase>
+
+#include <optional>
 
 #include <functional>
 
@@ -160,6 +163,9 @@ protected:
     QList<QWidget *> m_editLocked; // what an edit disables, besides the navigator and grid
     QList<QLabel *> m_statusPanels;
     bool m_isNew = false;
+    // While a new title is being added, its copies are its own, whatever another window's
+    // opening clears away.
+    std::optional<TitleBeingAdded> m_adding;
 
 private:
     CatalogueSearchResult runSearchDialog(CatalogueSearchDialog &&dialog);

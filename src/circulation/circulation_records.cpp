@@ -54,8 +54,8 @@ consteval int readerColumn(std::string_view name)
     return columnOf(kReaderFields, name);
 }
 
-constexpr Fields<11> kCopyFields { "T.TXMBH", "T.SJHRK", "T.JCYES", "T.ZXNO", "C.TITLE", "C.SSH",
-    "C.FLH", "C.DYZRZ", "C.CBZ", "C.HDFS", "C.FBS" };
+constexpr Fields<12> kCopyFields { "T.TXMBH", "T.SJHRK", "T.JCYES", "T.ZXNO", "C.TITLE", "C.SSH",
+    "C.FLH", "C.DYZRZ", "C.CBZ", "C.HDFS", "C.FBS", "C.Mey" };
 consteval int copyColumn(std::string_view name)
 {
     return columnOf(kCopyFields, name);
@@ -228,6 +228,7 @@ CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
     copy.CBZ = q.text(copyColumn("CBZ"));
     copy.HDFS = fenFromField(q.value(copyColumn("HDFS")));
     copy.FBS = int(q.integer(copyColumn("FBS")));
+    copy.catalogued = !q.isNull(copyColumn("Mey"));
     return copy;
 }
 

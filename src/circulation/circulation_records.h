@@ -92,6 +92,7 @@ struct CopyRecord
     QString CBZ;
     qint64 HDFS = 0; // fen
     int FBS = 0;
+    bool catalogued = false; // its title's catalogue record exists
 };
 CopyRecord findCopy(QSqlDatabase db, const QString &barcode);
 

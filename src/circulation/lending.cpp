@@ -71,6 +71,12 @@ LendingCopy LendingService::checkCopy(
         result.message = QStringLiteral("该书不存在！");
         return result;
     }
+    // A copy whose title was never stored (its cataloguing broken off) has no title,
+    // call number or class to lend by.
+    if (!result.copy.catalogued) {
+        result.message = QStringLiteral("条码%1没有编目记录，不能借出").arg(result.barcode);
+        return result;
+    }
     if (result.copy.JCYES) {
         result.message = QStringLiteral("该书已借出！");
         return result;
@@ -112,6 +118,11 @@ QList<TitlePick> LendingService::titlePicks(const QString &text) const
     return picks;
 }
 
+QString lendFailedStatus(const QString &title)
+{
+    return QStringLiteral("借阅失败: ") + title;
+}
+
 LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy) const
 {
     LendOutcome outcome;
@@ -140,9 +151,9 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
         if (lent.numRowsAffected() != 1)
             throw DbError(EngineError::General, QStringLiteral("copy row changed"));
         transaction.commit();
-    } catch (const DbError &) {
-        outcome.status = QStringLiteral("借阅失败: ") + title;
-        return outcome;
+    } catch (const DbError &error) {
+        // Nothing was recorded: the counter's own words, then why.
+        throw error.withLead(lendFailedStatus(title));
     }
     outcome.ok = true;
     ++reader.openLoanCount;

@@ -53,6 +53,9 @@ struct LendOutcome
     QString status; // for the status bar
 };
 
+// The status bar's text of a loan that could not be recorded.
+QString lendFailedStatus(const QString &title);
+
 // The lending counter's rules: the reader's card and limits, the copy and its class
 // limit, and the posting of the loan in one transaction.
 class LendingService
@@ -64,7 +67,8 @@ public:
     LendingCopy checkCopy(const LendingReader &reader, const QString &typedBarcode) const;
     // Copies on the shelf whose title contains `text`.
     QList<TitlePick> titlePicks(const QString &text) const;
-    // Records the loan; raises the reader's open-loan count on success.
+    // Records the loan; raises the reader's open-loan count on success. A failed posting
+    // records nothing and throws DbError telling lendFailedStatus() and the engine's reason.
     LendOutcome lend(LendingReader &reader, const LendingCopy &copy) const;
 
 private:

@@ -375,7 +375,12 @@ void Tformtsgdzjs::recordLoan()
     if (!m_copy.ok || !m_reader.ok)
         return;
     LendOutcome outcome;
-    outcome = m_service.lend(m_reader, m_copy);
+    // The failure's message (the status text and why) is told by the guarded path; the
+    // status bar keeps the short form.
+    if (!runAction(this, [&] { outcome = m_service.lend(m_reader, m_copy); })) {
+        statusBar->showMessage(lendFailedStatus(m_copy.copy.TITLE));
+        return;
+    }
     if (outcome.blockedByFees) {
         showMessage(this, outcome.message, MessageIcon::Information);
         return;

@@ -39,19 +39,22 @@ CancelOneOutcome cancelReader(QSqlDatabase db, const SelectedReader &reader)
         }
         execSql(db, QStringLiteral("DELETE FROM TSG_READER WHERE ZJNO = ?"), { reader.ZJNO });
         tx.commit();
-        out.ok = true;
-        out.message = QStringLiteral("  注销成功！");
-    } catch (const DbError &e) {
-        out.message = e.text();
+    } catch (const DbError &error) {
+        throw error.withLead(QStringLiteral("读者'%1'没有注销。").arg(reader.READNAME));
     }
+    out.ok = true;
+    out.message = QStringLiteral("  注销成功！");
     return out;
 }
 
 CancelAllOutcome cancelReaders(QSqlDatabase db, const QList<SelectedReader> &selection)
 {
     CancelAllOutcome out;
-    for (const SelectedReader &reader : selection) {
-        // Each reader is his own deletion: one refused or failed leaves the others done.
+    for (qsizetype at = 0; at < selection.size(); ++at) {
+        const SelectedReader &reader = selection.at(at);
+        // Each reader is his own deletion: one refused leaves the others done. A failure
+        // of the engine (a full or read-only disk) would fail every reader after him
+        // alike, so the walk stops there and says how far it came.
         try {
             Transaction tx(db);
             const QString refusal = refusalFor(
@@ -64,9 +67,15 @@ CancelAllOutcome cancelReaders(QSqlDatabase db, const QList<SelectedReader> &sel
             execSql(db, QStringLiteral("DELETE FROM TSG_READER WHERE ZJNO = ?"), { reader.ZJNO });
             tx.commit();
             ++out.deleted;
-        } catch (const DbError &e) {
-            out.refusals << e.text();
-            out.kept << reader;
+        } catch (const DbError &error) {
+            out.kept << selection.mid(at);
+            out.failure = error.withLead(
+                QStringLiteral("注销中断：已注销 %1 位读者，读者'%2'及其后的 %3 位读者没有注销。")
+                    .arg(out.deleted)
+                    .arg(reader.READNAME)
+                    .arg(selection.size() - at - 1));
+            out.closingMessage.clear();
+            return out;
         }
     }
     out.closingMessage = out.kept.isEmpty()

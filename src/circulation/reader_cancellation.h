@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/database_error.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace lectora {
 
@@ -23,7 +27,8 @@ struct CancelOneOutcome
     bool ok = false;
     QString message; // "  注销成功！" or why the reader stays
 };
-// Deletes one reader unless he has a book out or an unpaid fee.
+// Deletes one reader unless he has a book out or an unpaid fee; throws DbError naming him
+// when the engine refuses.
 CancelOneOutcome cancelReader(QSqlDatabase db, const SelectedReader &reader);
 
 struct CancelAllOutcome
@@ -32,10 +37,13 @@ struct CancelAllOutcome
     QList<SelectedReader> kept; // the selection afterwards
     int deleted = 0;
     QString closingMessage; // "注销成功！" or the message naming the readers kept
+    // The engine failure that stopped the walk, told after the refusals before it
+    // (then there is no closing message).
+    std::optional<DbError> failure;
     bool selectionEmpty() const { return kept.isEmpty(); }
 };
 // Walks the selection: deletes every reader without a book out or an unpaid fee and
-// keeps the others.
+// keeps the others; stops at the first failure of the engine.
 CancelAllOutcome cancelReaders(QSqlDatabase db, const QList<SelectedReader> &selection);
 
 } // namespace lectora

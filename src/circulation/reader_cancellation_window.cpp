@@ -188,6 +188,10 @@ void Tformtsgdzzx::cancelAll()
     const CancelAllOutcome out = cancelReaders(TDtsgData::instance().tsg(), selected());
     for (const QString &refusal : out.refusals)
         showMessage(this, refusal, MessageIcon::Information);
+    if (out.failure) {
+        refreshSelection();
+        throw *out.failure;
+    }
     if (out.selectionEmpty()) {
         setHasSelection(false);
         showMessage(this, out.closingMessage, MessageIcon::Information);

@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -278,23 +281,48 @@ void writeFileSynced(const QString &fileName, const QByteArray &data)
 
 void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const QString &target)
 {
+    // Written under another name and renamed once whole: a backup broken off while it
+    // writes leaves no TRBACK file a restore could be pointed at.
+    const QString partial = target + QStringLiteral(".part");
     QFile in(source);
-    QFile out(target);
+    QFile out(partial);
     if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
         throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
     if (!openLibraryFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+        throw BackupError { QStringLiteral("%1: %2").arg(partial, out.errorString()) };
     QByteArray buffer(kBlock, Qt::Uninitialized);
     while (count > 0) {
         const qint64 got = in.read(buffer.data(), std::min<qint64>(count, buffer.size()));
         if (got <= 0)
             throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
         if (out.write(buffer.constData(), got) != got)
-            throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+            throw BackupError { QStringLiteral("%1: %2").arg(partial, out.errorString()) };
         count -= got;
     }
     syncFile(out);
+    out.close();
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData())
+        != 0)
+        throw BackupError { QStringLiteral("%1: %2").arg(
+            target, QString::fromLocal8Bit(std::strerror(errno))) };
 }
+
+namespace {
+// A volume's files from an earlier backup into this folder, or left by one broken off
+// (its manifest alone, a slice not yet renamed), go before the new ones are written: a
+// new manifest never stands beside an old slice, and a folder never holds a manifest a
+// restore could take for a whole set.
+void clearVolume(const QString &folder, int volume)
+{
+    for (const QString &name : { manifestFileName(volume), sliceFileName(volume),
+             sliceFileName(volume) + QStringLiteral(".part") }) {
+        const QString found = findFileCaseBlind(folder, name);
+        if (!found.isEmpty() && !QFile::remove(found))
+            throw BackupError { QStringLiteral("%1: cannot be removed").arg(found) };
+    }
+    syncFolder(folder);
+}
+} // namespace
 
 FreeSpaceProbe diskFreeProbe()
 {
@@ -327,6 +355,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     };
     if (network || compSize < usableBytes(writing.freeBytes(folder))) {
         status(QStringLiteral("正在备份...请稍侯..."));
+        clearVolume(folder, 1);
         writeFileSynced(inFolder(folder, manifestFileName(1)), compressedManifest);
         writeSliceSynced(streamFile, 0, compSize, inFolder(folder, sliceFileName(1)));
         syncFolder(folder);
@@ -336,6 +365,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     int volume = 1;
     for (;;) {
         status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
+        clearVolume(folder, volume);
         writeFileSynced(inFolder(folder, manifestFileName(volume)), compressedManifest);
         // Measured after the manifest is on the disk; whole blocks only, as the file
         // system hands them out.

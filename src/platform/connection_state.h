@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_error.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -15,5 +17,10 @@ namespace lectora {
 sqlite3 *engineHandle(const QSqlDatabase &db);
 void dropCachedStatements(const QString &connectionName);
 void dropTransactionDepth(const QString &connectionName);
+// `error` naming the file of `engine` it happened on, when the disk or file failed: of a
+// read-only failure the first of the connection's files that may not be written, else its
+// main file.
+DbError &namingFile(DbError &error, sqlite3 *engine);
+DbError &namingFile(DbError &error, const QSqlDatabase &db);
 
 } // namespace lectora

@@ -33,6 +33,38 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
     return engine;
 }
 
+DbError &namingFile(DbError &error, sqlite3 *engine)
+{
+    if (!engine || !isStorageFailure(error.sqliteCode()))
+        return error;
+    QString named;
+    for (int i = 0; const char *schema = sqlite3_db_name(engine, i); ++i) {
+        const char *file = sqlite3_db_filename(engine, schema);
+        if (!file || !*file)
+            continue;
+        const QString path = QString::fromUtf8(file);
+        if (named.isEmpty())
+            named = path;
+        if ((error.sqliteCode() & 0xff) == SQLITE_READONLY
+            && (sqlite3_db_readonly(engine, schema) == 1 || ::access(file, W_OK) != 0)) {
+            named = path;
+            break;
+        }
+    }
+    return error.inFile(named);
+}
+
+DbError &namingFile(DbError &error, const QSqlDatabase &db)
+{
+    if (!isStorageFailure(error.sqliteCode()))
+        return error;
+    try {
+        return namingFile(error, engineHandle(db));
+    } catch (const DbError &) {
+        return error.inFile(db.databaseName());
+    }
+}
+
 QString tsgFile(const QString &dataDir)
 {
     return dataDir + QStringLiteral("tsg.sqlite");
@@ -97,7 +129,11 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
     try {
         // Reading the schema is what finds a file that is not a database.
         execSql(db, QStringLiteral("PRAGMA schema_version"));
-        execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        // A file the engine could open for reading only is read in the journal mode it
+        // has: turning it to WAL would be a write, and the start is to say that the file
+        // is read-only, not fail on it.
+        if (sqlite3_db_readonly(engineHandle(db), "main") != 1)
+            execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         execSql(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
     } catch (...) {
@@ -133,6 +169,13 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
         return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
             .arg(fileName);
     case EngineError::NotFound:
+        // A library on a disk mounted read-only is there, but its journal cannot be made.
+        if (QFileInfo::exists(fileName)
+            && ::access(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(), W_OK)
+                != 0)
+            return QStringLiteral("不能打开数据库文件“%1”：它所在的磁盘或文件夹是只读的，"
+                                  "连日志文件也建不起来。请系统管理员解除只读后重新启动程序。")
+                .arg(fileName);
         return QStringLiteral("找不到数据库文件 %1 或其所在的文件夹。").arg(fileName);
     case EngineError::Locked:
         return QStringLiteral("数据库文件 %1 正被其他程序占用，请稍后再试。").arg(fileName);
@@ -141,8 +184,25 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
                               "加入本系统的用户组%2，然后重新启动程序。")
             .arg(fileName, groupOfFolder(fileName));
     default:
+        // A full or read-only disk is told in full by the error itself, naming the file.
+        if (isStorageFailure(error.sqliteCode()))
+            return error.text();
         return QStringLiteral("不能打开数据库文件 %1（%2）。").arg(fileName, error.text());
     }
+}
+
+bool isReadOnlyDatabase(const QSqlDatabase &db)
+{
+    sqlite3 *const engine = engineHandle(db);
+    const char *file = sqlite3_db_filename(engine, "main");
+    return sqlite3_db_readonly(engine, "main") == 1 || (file && *file && ::access(file, W_OK) != 0);
+}
+
+QString readOnlyDatabaseMessage(const QString &fileName)
+{
+    return QStringLiteral("数据库文件“%1”是只读的（文件或它所在的磁盘不许写入）：可以查阅，"
+                          "但借还、编目等一切登记都不能保存。请系统管理员解除只读后重新启动程序。")
+        .arg(fileName);
 }
 
 void closeDatabase(const QString &connectionName)

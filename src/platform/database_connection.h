@@ -25,6 +25,11 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
 // file and says what is wrong with it (the engine's own text only where nothing better
 // is known).
 QString databaseFileMessage(const QString &fileName, const DbError &error);
+// True when the engine could open `db`'s main file for reading only (the file, its folder
+// or its disk may not be written): every posting on it would fail.
+bool isReadOnlyDatabase(const QSqlDatabase &db);
+// What the operator is told at the start about such a library file.
+QString readOnlyDatabaseMessage(const QString &fileName);
 // Closes and removes the connection (no-op when absent).
 void closeDatabase(const QString &connectionName);
 

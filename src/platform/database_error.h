@@ -31,15 +31,34 @@ public:
     int engineCode() const { return m_engineCode; }
     // SQLite's own result code (extended), or 0 when the error did not come from it.
     int sqliteCode() const { return m_sqliteCode; }
+    // The operator's text: for a failure of the disk or the file under the database (full,
+    // read-only, an I/O error, a file that cannot be opened) the reason in Chinese naming
+    // the file, else the engine's own text.
     QString text() const { return m_text; }
+    // The engine's own text, as it reported the failure.
+    QString engineText() const { return m_engineText; }
     const char *what() const noexcept override { return m_what.constData(); }
 
+    // The file the failure happened on, named in the operator's text of a storage failure.
+    DbError &inFile(const QString &fileName);
+    // The same failure told after the window's own text: "借阅失败: 书名" and then why.
+    DbError withLead(const QString &lead) const;
+
 private:
+    void setText(const QString &text);
+
     int m_engineCode;
     int m_sqliteCode = 0;
+    QString m_engineText;
     QString m_text;
     QByteArray m_what;
 };
+
+// True when SQLite's result code `sqliteCode` says the disk or the file under the
+// database failed rather than the statement: full, read-only, I/O, cannot open, no right.
+bool isStorageFailure(int sqliteCode);
+// The Chinese reason for such a failure on `fileName`; empty for any other code.
+QString storageFailureText(int sqliteCode, const QString &fileName);
 
 int engineCodeOf(const QSqlError &error);
 int engineCodeOf(int sqliteCode, const QString &text);

@@ -1,7 +1,9 @@
 #include "sql_query.h"
 
+#include "connection_state.h"
 #include "database_error.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQueryModel>
 
@@ -9,12 +11,19 @@ namespace lectora {
 
 namespace {
 
-void bindAndExec(QSqlQuery &query, const QVariantList &values)
+// The failure of a statement on `db`, naming its file where the disk or file failed.
+[[noreturn]] void fail(const QSqlError &sqlError, const QSqlDatabase &db)
+{
+    DbError error(sqlError);
+    throw namingFile(error, db);
+}
+
+void bindAndExec(QSqlQuery &query, QSqlDatabase db, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec())
-        throw DbError(query.lastError());
+        fail(query.lastError(), db);
 }
 
 QSqlQuery runSql(QSqlDatabase db, const QString &sql, const QVariantList &values, bool forwardOnly)
@@ -22,8 +31,8 @@ QSqlQuery runSql(QSqlDatabase db, const QString &sql, const QVariantList &values
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql))
-        throw DbError(query.lastError());
-    bindAndExec(query, values);
+        fail(query.lastError(), db);
+    bindAndExec(query, db, values);
     return query;
 }
 
@@ -46,7 +55,7 @@ QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
         return query.value(0);
     // No row, or a step that failed (a damaged page): only the latter is an error.
     if (query.lastError().isValid())
-        throw DbError(query.lastError());
+        fail(query.lastError(), db);
     return {};
 }
 
@@ -57,8 +66,18 @@ QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList
     while (query.next())
         texts << query.value(0).toString();
     if (query.lastError().isValid())
-        throw DbError(query.lastError());
+        fail(query.lastError(), db);
     return texts;
+}
+
+DbError queryFailure(const QSqlQuery &query)
+{
+    DbError error(query.lastError());
+    const QSqlDriver *driver = query.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        namingFile(error, *static_cast<sqlite3 *const *>(handle.constData()));
+    return error;
 }
 
 QVariant textValue(const QString &text)

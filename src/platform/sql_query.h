@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database_error.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -23,6 +25,9 @@ QStringList stringColumn(QSqlDatabase db, const QString &sql, const QVariantList
 
 // What a library table stores for a text: empty text is NULL, as the old engine kept it.
 QVariant textValue(const QString &text);
+
+// The failure of `query`, naming its database file where the disk or file failed.
+DbError queryFailure(const QSqlQuery &query);
 
 // Reads every row of a model's query into the model. A statement or a row the engine
 // could not read throws DbError: a short or empty list must never pass for the whole one.

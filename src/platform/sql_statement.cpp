@@ -86,7 +86,8 @@ void SqlStatement::fail(int result) const
     const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
     if (m_statement)
         sqlite3_reset(m_statement);
-    throw DbError::fromEngine(code != SQLITE_OK ? code : result, text);
+    DbError error = DbError::fromEngine(code != SQLITE_OK ? code : result, text);
+    throw namingFile(error, m_db);
 }
 
 namespace {

@@ -82,6 +82,9 @@ QString TDtsgData::DtsgDataCreate(AppState &state, const QString &programDir)
         return error.text();
     }
     m_unusedOpening = state.DataDir + QLatin1Char('\n') + state.TempDir;
+    // Told before the login, not at the first posting of the day.
+    if (isReadOnlyDatabase(tsg()))
+        return readOnlyDatabaseMessage(tsgFile(state.DataDir));
     return {};
 }
 

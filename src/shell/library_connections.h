@@ -27,7 +27,8 @@ public:
     static void deriveDirectories(AppState &state, const QString &programDir);
 
     // Creation: directories, working date, and a first opening of "TSG". Returns the
-    // engine's text of a failure (empty on success); the start goes on regardless.
+    // engine's text of a failure, or the warning that the library file is read-only
+    // (empty on success); the start goes on regardless.
     QString DtsgDataCreate(AppState &state, const QString &programDir);
     // True when that failure was an account that may not open the tree's files: nothing
     // after it (the login) could do better.

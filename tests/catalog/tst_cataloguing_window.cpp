@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -30,7 +31,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <sys/types.h>
 #include <tuple>
 
 using namespace lectora;
@@ -147,6 +151,8 @@ private slots:
     void buttonsWithAnEmptyCatalogue();
     void highlightFollowsTheCurrentTitle();
     void datesAsTypedAndClosingWhileEditing();
+    void childAddsATitleUntilKilled();
+    void killBetweenTheTwoConfirms();
 
 private:
     TFormtsgtsbm *openWindow();
@@ -791,6 +797,113 @@ void TestCataloguingWindow::datesAsTypedAndClosingWhileEditing()
     m_ui->answer(QMessageBox::No);
     QVERIFY(w->close());
     QCOMPARE(value(db, "SELECT TITLE FROM TSG_TSGC").toString(), QStringLiteral("围城"));
+}
+
+namespace {
+const char kChildTree[] = "LECTORA_CATALOGUING_CHILD_TREE";
+
+// The copies of one title key, in barcode order.
+QStringList copiesOf(QSqlDatabase db, const QString &table, const QString &key)
+{
+    QStringList numbers;
+    QSqlQuery q = execSql(db,
+        QStringLiteral("SELECT TXMBH FROM %1 WHERE SJHRK = ? ORDER BY TXMBH").arg(table), { key });
+    while (q.next())
+        numbers << q.value(0).toString();
+    return numbers;
+}
+} // namespace
+
+// Run by killBetweenTheTwoConfirms as a process of its own: adds a title, enters its five
+// copies through the copies dialog (written at once), says so, and waits for its end
+// before the record's own confirm.
+void TestCataloguingWindow::childAddsATitleUntilKilled()
+{
+    const QString root = qEnvironmentVariable(kChildTree);
+    if (root.isEmpty())
+        QSKIP("runs only as the process killBetweenTheTwoConfirms kills");
+    AppState &state = m_tree->state();
+    TDtsgData::deriveDirectories(state, root + QStringLiteral("BIN/"));
+    state.WorkDate = QDate(2026, 12, 14);
+    m_tree->data().openDatabases(state);
+    TFormtsgtsbm *w = openWindow();
+    QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
+    QVERIFY(w->isEditing());
+    w->Panel3->setText("FLH", QStringLiteral("TP312"));
+    w->Panel3->setText("TITLE", QStringLiteral("现代建筑制图精要"));
+    scriptCopies(*m_ui, QStringLiteral("1001-1005"));
+    QTest::keyClick(w->ButtonTXM, Qt::Key_Space);
+    QCOMPARE(w->Panel3->text("FBS"), QStringLiteral("5"));
+    std::printf("copies written %s\n", qPrintable(w->Panel3->record().value("SJHRK").toString()));
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);
+}
+
+void TestCataloguingWindow::killBetweenTheTwoConfirms()
+{
+    QSqlDatabase db = m_tree->db();
+    addTitle(db, "RK00000001", "围城", { "000000000000001" });
+    // A copy without its title from older data: never noted, so never removed here.
+    execSql(db,
+        "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) VALUES ('RKOLD', 1, "
+        "'000000000000900', 0)");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildTree), m_tree->root());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("childAddsATitleUntilKilled") });
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("copies written ") || !said.endsWith('\n')) {
+        QVERIFY2(child.waitForReadyRead(60000), said.constData());
+        said += child.readAllStandardOutput();
+    }
+    const QString key = QString::fromUtf8(said.mid(said.indexOf("copies written ") + 15).trimmed());
+    QVERIFY(key.startsWith(QStringLiteral("RK")));
+    const QStringList written = copiesOf(db, "TSG_TXM", key);
+    QCOMPARE(written.size(), 5);
+    QCOMPARE(copiesOf(db, "TSG_TXMCK", key), written);
+    QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TSGC WHERE SJHRK = ?", { key }).toInt(), 0);
+
+    // Killed between the copies' confirm and the record's.
+    QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // The next opening of the window removes exactly those copies, with one log line.
+    QTest::ignoreMessage(QtInfoMsg,
+        qPrintable(QStringLiteral("lectora: 删除了从未保存的新书目 %1 留下的复本 %2")
+                       .arg(key, written.join(QLatin1Char(',')))));
+    TFormtsgtsbm *w = openWindow();
+    QVERIFY(m_ui->prompts().isEmpty());
+    QVERIFY(copiesOf(db, "TSG_TXM", key).isEmpty());
+    QVERIFY(copiesOf(db, "TSG_TXMCK", key).isEmpty());
+    QCOMPARE(copiesOf(db, "TSG_TXM", "RK00000001"), QStringList { "000000000000001" });
+    QCOMPARE(copiesOf(db, "TSG_TXM", "RKOLD"), QStringList { "000000000000900" });
+
+    // A new title being added in an open window keeps its copies when another opens.
+    QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
+    const QString adding = w->Panel3->record().value("SJHRK").toString();
+    scriptCopies(*m_ui, QStringLiteral("2001-2002"));
+    QTest::keyClick(w->ButtonTXM, Qt::Key_Space);
+    QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
+    {
+        TFormtsgtsbm other(m_tree->state(), db, *m_clock);
+        QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
+    }
+    // Stored, they are the title's for good: a later opening leaves them.
+    w->Panel3->setText("FLH", QStringLiteral("TP312"));
+    w->Panel3->setText("TITLE", QStringLiteral("建筑制图"));
+    QVERIFY(w->ButtonyesClick());
+    {
+        TFormtsgtsbm other(m_tree->state(), db, *m_clock);
+    }
+    QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
+    QCOMPARE(copiesOf(db, "TSG_TXM", "RKOLD").size(), 1);
 }
 
 QTEST_MAIN(TestCataloguingWindow)

@@ -3,6 +3,7 @@
 #include "circulation/lending_window.h"
 #include "circulation/loan_class.h"
 #include "circulation_fixture.h"
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 
 #include <QLineEdit>
@@ -39,6 +40,7 @@ private slots:
     void lossAndRecovery();
     void titlePickTakesTextAsTyped();
     void scannerAtTheCounter();
+    void untitledCopyAndFailedLoanAtTheCounter();
     void tabAfterARefusedCardChecksTheNext();
 };
 
@@ -129,6 +131,10 @@ void TestLending::walkThrough_data()
         << "withdrawn" << false << 0 << ok << "该书已注销！" << ok << 0;
     QTest::newRow("unknown copy") << "123" << 0 << false << none << "K81"
                                   << "missing" << false << 0 << ok << "该书不存在！" << ok << 0;
+    // Copies written for a new title whose record was never stored.
+    QTest::newRow("copy without its title")
+        << "123" << 0 << false << none << "K81"
+        << "untitled" << false << 0 << ok << "条码000000000000777没有编目记录，不能借出" << ok << 0;
     QTest::newRow("unpaid fee, paid at next loan")
         << "123" << 0 << false << none << "K81"
         << "shelf" << true << 0 << ok << ok << "请先支付借清阅费用，然后借书！" << 0;
@@ -177,6 +183,9 @@ void TestLending::walkThrough()
         f.addCopy(barcode, copyFlh, QStringLiteral("数据库原理"),
             copyState == QLatin1String("lent"),
             copyState == QLatin1String("withdrawn") ? QStringLiteral("12") : QString());
+    if (copyState == QLatin1String("untitled"))
+        execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = ?"),
+            { QStringLiteral("RK") + barcode });
 
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(typedCard);
@@ -305,10 +314,17 @@ void TestLending::failedPostingChangesNothing()
     f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(QStringLiteral("1"));
-    const LendOutcome outcome
-        = lending.lend(reader, lending.checkCopy(reader, QStringLiteral("1")));
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.status, QStringLiteral("借阅失败: 数据库原理"));
+    const LendingCopy copy = lending.checkCopy(reader, QStringLiteral("1"));
+    // The counter's own words come first, the engine's reason after them.
+    try {
+        lending.lend(reader, copy);
+        QFAIL("a failed posting must throw");
+    } catch (const DbError &error) {
+        QVERIFY2(error.text().startsWith(QStringLiteral("借阅失败: 数据库原理\n")),
+            qPrintable(error.text()));
+    }
+    QCOMPARE(
+        lendFailedStatus(QStringLiteral("数据库原理")), QStringLiteral("借阅失败: 数据库原理"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
     QVERIFY(!f.copyLent(QStringLiteral("000000000000001")));
     QCOMPARE(reader.openLoanCount, 0);
@@ -394,6 +410,43 @@ void TestLending::scannerAtTheCounter()
     QCOMPARE(window.heldCountEdit->text(), QStringLiteral("1"));
     QVERIFY(f.copyLent(QStringLiteral("000000000000777")));
     QVERIFY(window.barcodeEdit->hasFocus());
+}
+
+// A copy left without its title is refused at the counter; a loan the engine refuses is
+// told once, the counter's words first and the engine's reason after them, and the status
+// bar keeps the short form.
+void TestLending::untitledCopyAndFailedLoanAtTheCounter()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    addStudent(f);
+    f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
+    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K81"));
+    execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = 'RK000000000000778'"));
+    f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
+    appState() = f.state();
+    Tformtsgdzjs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("778"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(
+        ui.texts(), QStringList { QStringLiteral("条码000000000000778没有编目记录，不能借出") });
+    QVERIFY(!window.confirmButton->isEnabled());
+
+    ui.clear();
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("借阅失败: 数据库原理\nbroken") });
+    QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("借阅失败: 数据库原理"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
+    QVERIFY(!f.copyLent(QStringLiteral("000000000000777")));
 }
 
 // A card ended with Tab is checked when the field is left; after a refused one the next

@@ -413,6 +413,75 @@ private slots:
         QCOMPARE(refusal, fault);
     }
 
+    // What a backup broken off in the target folder left there (its manifest alone, a
+    // slice not yet whole, an older set's files) is gone when the next backup into that
+    // folder is written, on one disk and on several: only the new set remains.
+    void leftoversOfABrokenOffBackupAreCleared_data()
+    {
+        QTest::addColumn<QStringList>("leftovers");
+        QTest::addColumn<qint64>("capacity"); // 0: the set fits one disk
+        QTest::newRow("manifest alone") << QStringList { "disk1" } << qint64(0);
+        QTest::newRow("manifest and a slice not yet renamed")
+            << QStringList { "disk1", "TRBACK1.TSB.part" } << qint64(0);
+        QTest::newRow("an older set, names in capitals")
+            << QStringList { "DISK1", "trback1.tsb" } << qint64(0);
+        QTest::newRow("manifest alone, set on several disks")
+            << QStringList { "disk1", "TRBACK1.TSB.part" } << qint64(1100 * 1024);
+    }
+    void leftoversOfABrokenOffBackupAreCleared()
+    {
+        QFETCH(QStringList, leftovers);
+        QFETCH(qint64, capacity);
+        QTemporaryDir work;
+        QTemporaryDir disk;
+        QTemporaryDir shelf;
+        QByteArray data(1300 * 1024, '\0'); // noise: two disks of 1.1 MB
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+        writeFile(work.filePath("TSG_DMB.DB"), data);
+        BackupManifest m;
+        m.CZY = "SYS-系统管理员";
+        m.BACKUPTIME = "2026-12-15 10:00:00";
+        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
+        m.TOTALSIZE = data.size();
+        m.FILECOUNT = 1;
+        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        for (const QString &name : leftovers)
+            writeFile(disk.filePath(name), compressBytes("[TSGBACK]\r\nCZY=old\r\n"));
+
+        auto used = [&disk] {
+            qint64 sum = 0;
+            for (const QFileInfo &info : QDir(disk.path()).entryInfoList(QDir::Files))
+                sum += info.size();
+            return sum;
+        };
+        VolumeWriting writing;
+        writing.freeBytes
+            = [&](const QString &) { return capacity > 0 ? capacity - used() : qint64(1) << 30; };
+        writing.askNextDisk = [&] {
+            for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+                QFile::rename(disk.filePath(name), shelf.filePath(name));
+            // The next disk holds a broken-off backup's leftovers too.
+            for (const QString &name : leftovers)
+                writeFile(disk.filePath(QString(name).replace('1', '2')), "old");
+            return true;
+        };
+        const int volumes = writeVolumes(disk.path(), compressBytes(m.text()),
+            work.filePath("stream"), m.COMPSIZE, false, writing);
+        QCOMPARE(volumes > 1, capacity > 0);
+        for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+            QFile::rename(disk.filePath(name), shelf.filePath(name));
+        QStringList expected;
+        for (int n = 1; n <= volumes; ++n)
+            expected << QStringLiteral("TRBACK%1.TSB").arg(n);
+        for (int n = 1; n <= volumes; ++n)
+            expected << QStringLiteral("disk%1").arg(n);
+        QCOMPARE(QDir(shelf.path()).entryList(QDir::Files, QDir::Name), expected);
+        const ReadBack back = readSet(shelf.path());
+        QCOMPARE(back.volumes, volumes);
+        QCOMPARE(back.values.value("BACKUPTIME"), QStringLiteral("2026-12-15 10:00:00"));
+        QCOMPARE(back.files.value(0), data);
+    }
+
     void backupWindowWritesOneVolumeThatRestoresIntoAnEmptyLibrary()
     {
         QTemporaryDir target;
