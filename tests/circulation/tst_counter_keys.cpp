@@ -130,6 +130,7 @@ private slots:
     void keysWorkOnceOpened_data();
     void keysWorkOnceOpened();
     void keysFollowTheActiveCounter();
+    void activationGivesTheScanFieldBack();
     void cardLossQueriesByKey();
 };
 
@@ -408,6 +409,31 @@ void TestCounterKeys::keysFollowTheActiveCounter()
     QCOMPARE(desk.open(QStringLiteral("FORMTSGDZHS")), returning);
     desk.press(Qt::Key_F12);
     QVERIFY(returning->findChild<QLineEdit *>(QStringLiteral("Editcch"))->hasFocus());
+}
+
+// The main window gets the activation back late, after the counter has put the focus in
+// its barcode field for the next scan; whatever focus the activation leaves (here on the
+// main window itself), the barcode field has it again.
+void TestCounterKeys::activationGivesTheScanFieldBack()
+{
+    Desk desk;
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *lending = desk.open(QStringLiteral("FORMTSGDZJS"));
+    QVERIFY(lending);
+    auto *barcode = lending->findChild<QLineEdit *>(QStringLiteral("Editcch"));
+    desk.press(Qt::Key_F5);
+    desk.scan(kCard);
+    QCOMPARE(QApplication::focusWidget(), barcode);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    barcode->setFocus();
+    desk.main->setFocus();
+    desk.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), barcode);
 }
 
 void TestCounterKeys::cardLossQueriesByKey()
