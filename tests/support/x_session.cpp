@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace lectora::test {
 
 namespace {
@@ -15,6 +18,15 @@ QString shellQuoted(const QString &text)
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// A process of the session that ends with the test program, also when the program is
+// killed before it could stop it (a timeout of the test runner).
+std::unique_ptr<QProcess> sessionProcess()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    return process;
 }
 
 } // namespace
@@ -41,7 +53,7 @@ bool XSession::start()
 
     // The server picks a free display itself and writes its number to the given file
     // descriptor once it accepts connections: standard output here.
-    m_server = std::make_unique<QProcess>();
+    m_server = sessionProcess();
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     m_server->start(server,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -67,7 +79,7 @@ bool XSession::start()
     // The window manager runs its start-up command once it manages the screen.
     QTemporaryDir marks;
     const QString ready = marks.filePath(QStringLiteral("ready"));
-    m_windowManager = std::make_unique<QProcess>();
+    m_windowManager = sessionProcess();
     m_windowManager->start(windowManager,
         { QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
             QStringLiteral("touch ") + shellQuoted(ready) });
@@ -125,7 +137,7 @@ void XSession::startScript(const QString &script)
         m_script->kill();
         m_script->waitForFinished(3000);
     }
-    m_script = std::make_unique<QProcess>();
+    m_script = sessionProcess();
     m_script->setProcessChannelMode(QProcess::MergedChannels);
     m_script->start(QStringLiteral("sh"), { QStringLiteral("-c"), script });
     m_script->waitForStarted(5000);
@@ -151,7 +163,7 @@ QString waitForWindowCommand(const QString &title, int seconds)
 CpuLoad::CpuLoad()
 {
     for (int i = 0; i < std::max(1, QThread::idealThreadCount()); ++i) {
-        auto loop = std::make_unique<QProcess>();
+        std::unique_ptr<QProcess> loop = sessionProcess();
         loop->start(
             QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
         m_loops.push_back(std::move(loop));
