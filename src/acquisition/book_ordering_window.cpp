@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -172,12 +171,7 @@ void TFormtsgtszd::wireCommands()
         QStringLiteral("WXLX"), false, [] { return QStringLiteral("WXLX"); });
     Panel1->wireCodePicker(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"),
         QStringLiteral("ZPYZ"), true, [] { return QStringLiteral("ZPYZ"); });
-    auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    f2->setContext(Qt::WidgetWithChildrenShortcut);
-    onAction(f2, &QShortcut::activated, this, [this] {
-        if (SpeedButtoncc->isEnabled())
-            SpeedButtoncc->click();
-    });
+    addCommandKey(this, Qt::Key_F2, SpeedButtoncc);
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszd::printList);
 }
 

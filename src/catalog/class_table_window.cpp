@@ -115,31 +115,17 @@ void TFormtsgtslm::buildTools()
     panel->LayoutToolPanel();
 }
 
-// The commands again on the right button, with their keys; each enabled as its button is.
+// The commands again on the right button, with their keys; each item and key works
+// exactly while its button is enabled (at the root 编辑 and 删除 are off, and so is F2).
 void TFormtsgtslm::buildPopupMenu()
 {
     PopupMenu1 = new QMenu(this);
-    QAction *edit
-        = PopupMenu1->addAction(QStringLiteral("修改"), this, &TFormtsgtslm::SpeedButtoneditClick);
-    edit->setShortcut(Qt::Key_F2);
-    QAction *remove
-        = PopupMenu1->addAction(QStringLiteral("删除"), this, &TFormtsgtslm::SpeedButtondeletClick);
-    remove->setShortcut(Qt::CTRL | Qt::Key_Delete);
-    QAction *locate = PopupMenu1->addAction(
-        QStringLiteral("定位查找"), this, &TFormtsgtslm::SpeedButtonLocateClick);
-    locate->setShortcut(Qt::Key_F3);
-    QAction *print
-        = PopupMenu1->addAction(QStringLiteral("打印"), this, &TFormtsgtslm::SpeedButtonPrintClick);
-    for (QAction *action : { edit, remove, locate, print }) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-    }
-    onAction(PopupMenu1, &QMenu::aboutToShow, this, [=, this] {
-        edit->setEnabled(SpeedButtonedit->isEnabled());
-        remove->setEnabled(SpeedButtondelet->isEnabled());
-        locate->setEnabled(SpeedButtonLocate->isEnabled());
-        print->setEnabled(SpeedButtonPrint->isEnabled());
-    });
+    PopupMenu1->addAction(addCommandKey(this, Qt::Key_F2, SpeedButtonedit, QStringLiteral("修改")));
+    PopupMenu1->addAction(
+        addCommandKey(this, Qt::CTRL | Qt::Key_Delete, SpeedButtondelet, QStringLiteral("删除")));
+    PopupMenu1->addAction(
+        addCommandKey(this, Qt::Key_F3, SpeedButtonLocate, QStringLiteral("定位查找")));
+    PopupMenu1->addAction(addCommandKey(this, {}, SpeedButtonPrint, QStringLiteral("打印")));
     setContextMenuPolicy(Qt::CustomContextMenu);
     onAction(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });

@@ -17,7 +17,6 @@
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
 
-#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
@@ -138,14 +137,9 @@ void Tformtsgtsltcx::buildTools()
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
         this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &Tformtsgtsltcx::search },
-             std::pair { Qt::Key_F8, &Tformtsgtsltcx::showDetail } }) {
-        auto *action = new QAction(this);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        onAction(action, &QAction::triggered, this, slot);
-        addAction(action);
-    }
+    for (const auto &[key, button] :
+        { std::pair { Qt::Key_F3, SpeedButtonzx }, std::pair { Qt::Key_F8, SpeedButtonmx } })
+        addCommandKey(this, key, button);
 }
 
 // The orders and the columns saved last time.

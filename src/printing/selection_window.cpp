@@ -15,7 +15,6 @@
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSqlQueryModel>
@@ -97,16 +96,8 @@ SelectionWindow::SelectionWindow(
         this, [this] { closeWindow(); });
     tools->LayoutToolPanel();
     for (const auto &[key, button] :
-        { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } }) {
-        auto *action = new QAction(this);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        onAction(action, &QAction::triggered, button, [b = button] {
-            if (b->isEnabled())
-                b->click();
-        });
-        addAction(action);
-    }
+        { std::pair { Qt::Key_F3, SpeedButtonQuery }, std::pair { Qt::Key_F4, SpeedButtonFind } })
+        addCommandKey(this, key, button);
 
     m_selection = new QSqlQueryModel(this);
     auto *pages = new QTabWidget(this);

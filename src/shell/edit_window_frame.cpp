@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QStyle>
@@ -211,12 +210,7 @@ void EditWindowFrame::onQuery(std::function<void()> query)
         if (!c->isEditing())
             query();
     });
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), m_window);
-    f3->setContext(Qt::WidgetWithChildrenShortcut);
-    onAction(f3, &QShortcut::activated, controller, [b = SpeedButtoncx] {
-        if (b->isEnabled())
-            b->click();
-    });
+    addCommandKey(m_window, Qt::Key_F3, SpeedButtoncx);
 }
 
 void EditWindowFrame::pageShown()

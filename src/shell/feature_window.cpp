@@ -76,15 +76,47 @@ void FeatureWindow::takeKeys()
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
+bool FeatureWindow::inUse() const
+{
+    const auto *frame = qobject_cast<const QMdiSubWindow *>(parentWidget());
+    return !frame || !frame->mdiArea() || frame->mdiArea()->currentSubWindow() == frame;
+}
+
 void FeatureWindow::keepKeys()
 {
     // Only the window in use takes the keys; the operator may have gone to another window
     // or program meanwhile, and gets his field back on return.
-    if (QApplication::focusWidget() || !isActiveWindow())
+    if (QApplication::focusWidget() || !isActiveWindow() || !inUse())
         return;
-    if (const auto *frame = qobject_cast<const QMdiSubWindow *>(parentWidget());
-        frame && frame->mdiArea() && frame->mdiArea()->currentSubWindow() != frame)
+    takeKeys();
+}
+
+bool FeatureWindow::event(QEvent *event)
+{
+    // A message box closes at once, but the window manager hands the activation back to
+    // the main window only a moment later: what the window did meanwhile (clearing the
+    // barcode field and putting the focus in it for the next scan) was done while it was
+    // inactive, and the activation that follows may leave the focus on the frame or on
+    // no one. Looked at once the activation has been handled.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &FeatureWindow::regainFocus);
+    return QWidget::event(event);
+}
+
+void FeatureWindow::regainFocus()
+{
+    if (!isActiveWindow() || !inUse())
         return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus)))
+        return;
+    // The control given the focus last, also while the window was inactive.
+    QWidget *place = focusWidget();
+    if (place && place != this && place->isEnabled() && place->isVisible()
+        && place->focusPolicy() != Qt::NoFocus) {
+        place->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
     takeKeys();
 }
 

@@ -16,7 +16,9 @@ class ToolPanel;
 // A feature window is worked from the keyboard from the moment it opens: whenever none of
 // its controls has the focus while it is the window in use (opened, gone back to, a field
 // turned off under the focus), it takes the focus itself, so its keys work without a
-// click; and F1 presses its "帮助" button.
+// click; and F1 presses its "帮助" button. When the main window gets the activation back
+// (a message or dialog has closed), the control the window last put the focus on has it
+// again, whatever focus the window manager's late activation left behind.
 class FeatureWindow : public QWidget
 {
     Q_OBJECT
@@ -60,8 +62,13 @@ protected:
     // Closing the form inside an MDI child would leave the child's frame behind, empty
     // and still titled, so every accepted close also closes that frame.
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // This window is the MDI child in use (or a window of its own).
+    bool inUse() const;
+    // Gives the focus back to the control last given it, when it is elsewhere.
+    void regainFocus();
     // Gives the focus to the grid in sight, else to the window itself.
     void takeKeys();
     // Takes the keys when no one has them while this is the window in use.

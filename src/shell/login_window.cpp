@@ -132,6 +132,9 @@ void TFormtsgdl::okClicked()
         m_data.tsg(), m_state, ComboBoxyh->currentText(), Editkl->text(), editDate->date());
     if (!check.ok) {
         showMessage(this, check.message, MessageIcon::Error);
+        // The next try is typed over the wrong one, and Enter walks on to 确认 again.
+        Editkl->selectAll();
+        Editkl->setFocus(Qt::OtherFocusReason);
         return;
     }
     accept();

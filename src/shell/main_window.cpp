@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -590,6 +591,17 @@ void TFormtsgmain::changeEvent(QEvent *event)
     // keeps it there whichever window is active; the title follows the active one.
     if (event->type() == QEvent::WindowTitleChange)
         updateTitle();
+}
+
+void TFormtsgmain::keyPressEvent(QKeyEvent *event)
+{
+    // F1 that no window took (none is open, or the map has the focus) opens the help's
+    // contents, as its menu item does; a feature window's F1 opens its own page first.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        dispatch(QStringLiteral("HELP"));
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TFormtsgmain::showEvent(QShowEvent *event)

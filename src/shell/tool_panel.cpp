@@ -2,8 +2,12 @@
 
 #include "shell/guarded_action.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
 #include <QHash>
 #include <QIcon>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 
@@ -65,7 +69,63 @@ QIcon commandIcon(const QWidget *panel, const QString &caption)
     return *known;
 }
 
+const char *const kCommandButton = "commandKeyButton";
+
+// Keeps a command key's action enabled exactly while its button can be pressed.
+class CommandKeyFollower : public QObject
+{
+public:
+    CommandKeyFollower(QAbstractButton *button, QAction *action)
+        : QObject(action)
+        , m_button(button)
+        , m_action(action)
+    {
+        button->installEventFilter(this);
+        follow();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_button
+            && (event->type() == QEvent::EnabledChange || event->type() == QEvent::ShowToParent
+                || event->type() == QEvent::HideToParent))
+            follow();
+        return false;
+    }
+
+    void follow()
+    {
+        m_action->setEnabled(m_button && m_button->isEnabled() && !m_button->isHidden());
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+    QAction *m_action;
+};
+
 } // namespace
+
+QAction *addCommandKey(
+    QWidget *window, const QKeySequence &key, QAbstractButton *button, const QString &text)
+{
+    auto *action = new QAction(text.isEmpty() ? button->text() : text, window);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    action->setProperty(kCommandButton, QVariant::fromValue<QObject *>(button));
+    new CommandKeyFollower(button, action);
+    const QPointer<QAbstractButton> target = button;
+    onAction(action, &QAction::triggered, window, [target] {
+        if (target && target->isEnabled() && !target->isHidden())
+            target->click();
+    });
+    window->addAction(action);
+    return action;
+}
+
+QAbstractButton *commandKeyButton(const QAction *action)
+{
+    return qobject_cast<QAbstractButton *>(action->property(kCommandButton).value<QObject *>());
+}
 
 ToolLayoutResult computeToolLayout(
     const QList<ToolLayoutItem> &buttons, int panelWidth, int first, int arrowWidth)

@@ -6,7 +6,21 @@
 #include <QToolButton>
 #include <QWidget>
 
+class QAbstractButton;
+class QAction;
+class QKeySequence;
+
 namespace lectora {
+
+// A key of `window` (while the focus is anywhere in it) that presses `button`: it works
+// exactly while the button is enabled and not hidden, and so never runs a command the
+// window has turned off. The returned action, named by `text` (the button's caption when
+// empty), shows the key when a pop-up menu of the window lists it, and follows the button
+// there too.
+QAction *addCommandKey(
+    QWidget *window, const QKeySequence &key, QAbstractButton *button, const QString &text = {});
+// The button a command key presses; null for any other action.
+QAbstractButton *commandKeyButton(const QAction *action);
 
 // The tool bar every feature window carries: a row of command buttons between a left and
 // a right scroll arrow. When the buttons do not all fit, the arrows scroll them one at a

@@ -22,7 +22,6 @@
 #include "statistics/holdings_search.h"
 #include "statistics/holdings_search_dialogs.h"
 
-#include <QAction>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -112,16 +111,11 @@ void TFormtsgtscx::buildTools()
     SpeedButtonClose = tools->addCommand(
         QStringLiteral("退出"), QStringLiteral("SpeedButton7"), this, &FeatureWindow::closeWindow);
     tools->LayoutToolPanel();
-    for (const auto &[key, slot] : { std::pair { Qt::Key_F3, &TFormtsgtscx::search },
-             std::pair { Qt::Key_F4, &TFormtsgtscx::combinedQuery },
-             std::pair { Qt::Key_F8, &TFormtsgtscx::showCopies },
-             std::pair { Qt::Key_F5, &TFormtsgtscx::setOrder } }) {
-        auto *action = new QAction(this);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        onAction(action, &QAction::triggered, this, slot);
-        addAction(action);
-    }
+    for (const auto &[key, button] :
+        { std::pair { Qt::Key_F3, SpeedButtonSearch }, std::pair { Qt::Key_F4, SpeedButtonQuery },
+            std::pair { Qt::Key_F8, SpeedButtonCopies },
+            std::pair { Qt::Key_F5, SpeedButtonOrder } })
+        addCommandKey(this, key, button);
 }
 
 // The result list, the current title whole, and its MARC record.

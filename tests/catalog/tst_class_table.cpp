@@ -58,6 +58,7 @@ private slots:
     void closeWhileEditingAsks_data();
     void closeWhileEditingAsks();
     void escGivesUpANewRow();
+    void f2AtTheRootChangesNothing();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -459,6 +460,42 @@ void TestClassTable::locateMovesTheGrid()
     locate(QStringLiteral("z"), false);
     QCOMPARE(window.TableTSG_LMB->index(window.DBGridlmb->currentIndex().row(), code).data(),
         QVariant(QStringLiteral("Z")));
+    QVERIFY(interaction.prompts().isEmpty());
+}
+
+// At the root 编辑 is off, and so is its key: F2, a code typed over a top class, Enter
+// and Up leave the table as it was (the subclasses keep their parent).
+void TestClassTable::f2AtTheRootChangesNothing()
+{
+    ScriptedInteraction interaction;
+    const auto rows = [this] {
+        return stringColumn(db(),
+            QStringLiteral("SELECT LMBH || '|' || LMMC || '|' || LMNL || '|' || "
+                           "IFNULL(PLMH, '') FROM TSG_LMB ORDER BY Mey"));
+    };
+    const QStringList before = rows();
+    TFormtsgtslm window(m_tree->state(), db());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.selectNode(window.tree()->root());
+    QTableView *grid = window.DBGridlmb;
+    grid->setFocus();
+    grid->setCurrentIndex(window.TableTSG_LMB->index(window.TableTSG_LMB->rowCount() - 1,
+        window.TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"))));
+    QVERIFY(!window.SpeedButtonedit->isEnabled());
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(!window.isEditable());
+    if (QWidget *editor = typeInCell(grid, QStringLiteral("ZK")))
+        QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(rows(), before);
+
+    // Under a class the same key starts the edit, as 编辑 does.
+    window.selectNode(window.tree()->childWithCode(window.tree()->root(), QStringLiteral("T")));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QVERIFY(window.isEditable());
     QVERIFY(interaction.prompts().isEmpty());
 }
 

@@ -13,6 +13,7 @@
 
 #include "shell/browse_edit_controller.h"
 #include "shell/enter_moves_focus.h"
+#include "shell/tool_panel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -160,6 +161,9 @@ private slots:
     void keysWorkOnceOpened_data();
     void keysWorkOnceOpened();
     void keysFollowTheActiveCounter();
+    void commandKeysFollowTheirButtons_data();
+    void commandKeysFollowTheirButtons();
+    void activationGivesTheScanFieldBack();
     void cardLossQueriesByKey();
 };
 
@@ -753,6 +757,70 @@ void TestCounterKeys::keysFollowTheActiveCounter()
     QCOMPARE(desk.open(QStringLiteral("FORMTSGDZHS")), returning);
     desk.press(Qt::Key_F12);
     QVERIFY(returning->findChild<QLineEdit *>(QStringLiteral("Editcch"))->hasFocus());
+}
+
+QList<QAction *> commandKeys(QWidget *window)
+{
+    QList<QAction *> keys;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (commandKeyButton(action) && !action->shortcut().isEmpty())
+            keys << action;
+    return keys;
+}
+
+void TestCounterKeys::commandKeysFollowTheirButtons_data()
+{
+    addWindowRows([](QWidget *w) { return !commandKeys(w).isEmpty(); });
+}
+
+// A key beside a button works exactly while the button does: with the button turned off,
+// the key presses nothing.
+void TestCounterKeys::commandKeysFollowTheirButtons()
+{
+    QFETCH(QString, window);
+    Desk desk;
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    desk.ui.clear();
+    for (QAction *key : commandKeys(w)) {
+        QAbstractButton *button = commandKeyButton(key);
+        const bool wasEnabled = button->isEnabled();
+        QCOMPARE(key->isEnabled(), wasEnabled && !button->isHidden());
+        button->setEnabled(false);
+        QVERIFY(!key->isEnabled());
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        QTest::keySequence(desk.main->windowHandle(), key->shortcut());
+        QVERIFY2(pressed.isEmpty(), qPrintable(key->shortcut().toString()));
+        button->setEnabled(wasEnabled);
+        QCOMPARE(key->isEnabled(), wasEnabled && !button->isHidden());
+    }
+    QVERIFY(desk.ui.prompts().isEmpty());
+}
+
+// The main window gets the activation back late, after the counter has put the focus in
+// its barcode field for the next scan; whatever focus the activation leaves (here on the
+// main window itself), the barcode field has it again.
+void TestCounterKeys::activationGivesTheScanFieldBack()
+{
+    Desk desk;
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *lending = desk.open(QStringLiteral("FORMTSGDZJS"));
+    QVERIFY(lending);
+    auto *barcode = lending->findChild<QLineEdit *>(QStringLiteral("Editcch"));
+    desk.press(Qt::Key_F5);
+    desk.scan(kCard);
+    QCOMPARE(QApplication::focusWidget(), barcode);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    barcode->setFocus();
+    desk.main->setFocus();
+    desk.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), barcode);
 }
 
 void TestCounterKeys::cardLossQueriesByKey()

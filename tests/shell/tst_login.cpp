@@ -179,6 +179,36 @@ private slots:
         QVERIFY(tree.state().LoginOk);
     }
 
+    // By keys alone: after "登录口令错!" the password field has the focus with its text
+    // selected, so the next try is typed over it and Enter walks on to 确认 again.
+    void wrongPasswordIsSelectedForTheNextTry()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        setPassword(tree.db(), QStringLiteral("SYS"), EncodePassword(QStringLiteral("pw")));
+        tree.data().closeDatabases();
+        ScriptedInteraction ui;
+        TFormtsgdl dialog(tree.state(), tree.data(), tree.programDir());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const auto type
+            = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+        const auto enter = [&dialog] { QTest::keyClick(dialog.windowHandle(), Qt::Key_Return); };
+        enter();
+        type(QStringLiteral("bad"));
+        for (int i = 0; i < 3; ++i)
+            enter();
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("登录口令错!") });
+        QCOMPARE(QApplication::focusWidget(), dialog.Editkl);
+        QCOMPARE(dialog.Editkl->selectedText(), QStringLiteral("bad"));
+        type(QStringLiteral("pw"));
+        QCOMPARE(dialog.Editkl->text(), QStringLiteral("pw"));
+        for (int i = 0; i < 3; ++i)
+            enter();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(ui.texts().size(), 1);
+    }
+
     void missingSupportEndsTheStart_data()
     {
         QTest::addColumn<QString>("kind");

@@ -611,6 +611,29 @@ private slots:
         QVERIFY(supportHidden);
     }
 
+    // F1 in the main window opens the help's contents, as 目录和索引 does: with nothing open,
+    // and on the navigation map.
+    void helpKeyOpensTheContents()
+    {
+        Fixture f;
+        QStringList opened;
+        setDocumentOpener([&](const QString &file) {
+            opened << file;
+            return true;
+        });
+        auto w = f.makeWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w->windowHandle(), Qt::Key_F1);
+        w->dispatch(QStringLiteral("FORMTSGDESK"));
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+        QTest::keyClick(w->windowHandle(), Qt::Key_F1);
+        findItem(w->menuBar(), QStringLiteral("HELP"))->trigger();
+        setDocumentOpener({});
+        QCOMPARE(opened.size(), 3);
+        QCOMPARE(opened.at(0), opened.at(2));
+        QCOMPARE(opened.at(1), opened.at(2));
+    }
+
     // A fresh machine whose launcher finds no browser: 帮助 shows the contents in the
     // program's own window, and the operator is asked nothing.
     void helpWithoutBrowserShowsTheContentsInTheProgram()

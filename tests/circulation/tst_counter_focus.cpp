@@ -1,0 +1,250 @@
+// The counters keep the scanner's place under a real window manager: twenty loans,
+// returns and renewals in a row, typed as a scanner types them and every message answered
+// by Enter, each leave the focus where the next scan goes, also while the machine is busy
+// with other work. Offscreen a window never loses the activation, so these run on an X
+// server of their own with openbox, the keys sent by xdotool.
+#include "app/all_windows.h"
+#include "circulation_fixture.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
+#include "shell/window_registry.h"
+#include "x_session.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+constexpr int kScans = 20;
+const QString kCard = QStringLiteral("0000000123");
+
+QString barcodeOf(int i)
+{
+    return QStringLiteral("%1").arg(900 + i, 15, 10, QLatin1Char('0'));
+}
+
+QString readerOf(int i)
+{
+    return QStringLiteral("%1").arg(500 + i, 10, 10, QLatin1Char('0'));
+}
+
+QString keys(const QString &names)
+{
+    return QStringLiteral("xdotool key ") + names;
+}
+
+QString typed(const QString &text)
+{
+    return QStringLiteral("xdotool type --delay 5 ") + text;
+}
+
+// Waits until the program's message is up, then answers it by Enter, as the operator does
+// once he sees it.
+QString answerMessage()
+{
+    return waitForWindowCommand(kMessageTitle) + QStringLiteral(" && ") + keys("Return");
+}
+
+// The main window of a library with the circulation windows, shown on the X server.
+struct Counter
+{
+    CirculationFixture f;
+    WindowRegistry registry;
+    std::unique_ptr<TFormtsgmain> main;
+
+private:
+    const XSession &m_x;
+
+public:
+    explicit Counter(const XSession &x)
+        : m_x(x)
+    {
+        // Whatever is on loan today is due well after the working date.
+        f.addType(QStringLiteral("教师"), 5, kScans + 5, { { QStringLiteral("T"), { 50, 30 } } });
+        appState() = f.state();
+        registerAllWindows(registry);
+    }
+
+    // The operator starts typing once the window he opened is up and in front: the window
+    // manager has activated the main window again after the wait box.
+    bool settled()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return QApplication::activeWindow() == main.get()
+                    && m_x.activeWindow() == main->winId();
+            },
+            20000);
+    }
+
+    bool show()
+    {
+        // The warning of a machine without a printer comes once the window is up; this
+        // test is about the counters, so it is answered out of sight.
+        ScriptedInteraction quiet;
+        main = std::make_unique<TFormtsgmain>(f.state(), f.tree.data(), registry);
+        main->show();
+        if (!settled())
+            return false;
+        QTest::qWait(50);
+        return true;
+    }
+
+    QWidget *open(const QString &key)
+    {
+        main->dispatch(key);
+        if (!settled())
+            return nullptr;
+        QMdiSubWindow *sub = main->mdiArea()->activeSubWindow();
+        return sub && sub->widget()->objectName().toUpper() == key ? sub->widget() : nullptr;
+    }
+};
+
+QString focusName()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() + QLatin1Char(' ') + focus->metaObject()->className()
+                 : QStringLiteral("nothing");
+}
+
+} // namespace
+
+class TestCounterFocus : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestCounterFocus(XSession &x)
+        : m_x(x)
+    { }
+
+private slots:
+    void init();
+    void counterKeepsTheScannersPlace_data();
+    void counterKeepsTheScannersPlace();
+
+private:
+    // Runs one operator's step and waits until it has ended and the focus is on `place`.
+    bool step(const QString &script, const QWidget *place, int scan);
+
+    XSession &m_x;
+};
+
+void TestCounterFocus::init()
+{
+    if (!m_x.running())
+        QSKIP(qPrintable(m_x.why()));
+}
+
+bool TestCounterFocus::step(const QString &script, const QWidget *place, int scan)
+{
+    m_x.startScript(script);
+    if (!QTest::qWaitFor([this] { return m_x.scriptDone(); }, 60000)) {
+        qWarning("scan %d: the keys were not taken: %s", scan, qPrintable(m_x.scriptOutput()));
+        return false;
+    }
+    // The window manager gives the activation back a moment after a message closes.
+    if (!QTest::qWaitFor([place] { return QApplication::focusWidget() == place; }, 5000)) {
+        qWarning("scan %d: the focus is on %s", scan, qPrintable(focusName()));
+        return false;
+    }
+    return true;
+}
+
+void TestCounterFocus::counterKeepsTheScannersPlace_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("busy");
+    for (const bool busy : { false, true }) {
+        const char *load = busy ? ", busy machine" : "";
+        QTest::addRow("读者借书%s", load) << "FORMTSGDZJS" << busy;
+        QTest::addRow("读者还书%s", load) << "FORMTSGDZHS" << busy;
+        QTest::addRow("图书续借%s", load) << "FORMTSGTSXJ" << busy;
+    }
+}
+
+void TestCounterFocus::counterKeepsTheScannersPlace()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, busy);
+
+    Counter counter(m_x);
+    CirculationFixture &f = counter.f;
+    const QDate lent = f.workDate.addDays(-3);
+    for (int i = 0; i < kScans; ++i) {
+        f.addCopy(barcodeOf(i), QStringLiteral("TP311"));
+        // Returns and renewals: each copy is on loan to a reader of its own.
+        if (window != QLatin1String("FORMTSGDZJS")) {
+            f.addReader(readerOf(i), QStringLiteral("读者%1").arg(i), QStringLiteral("教师"), lent);
+            f.addLoan(readerOf(i), barcodeOf(i), QStringLiteral("TP311"), lent, lent.addDays(30));
+        }
+    }
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("教师"), lent);
+    QVERIFY(counter.show());
+    QWidget *w = counter.open(window);
+    QVERIFY(w);
+    auto *barcode = w->findChild<QLineEdit *>(QStringLiteral("Editcch"));
+    auto *confirm = w->findChild<QPushButton *>(QStringLiteral("Buttonyes"));
+    QVERIFY(barcode && confirm);
+
+    std::unique_ptr<CpuLoad> load;
+    if (busy)
+        load = std::make_unique<CpuLoad>();
+
+    if (window == QLatin1String("FORMTSGDZJS")) {
+        // One reader borrows twenty copies: F5, his card, then each copy scanned, the loan
+        // confirmed by Enter and its message answered by Enter.
+        QVERIFY(
+            step(keys("F5") + QLatin1Char(';') + typed(kCard) + QLatin1Char(';') + keys("Return"),
+                barcode, 0));
+        for (int i = 0; i < kScans; ++i)
+            QVERIFY(step(typed(barcodeOf(i)) + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
+                    + keys("Return") + QLatin1Char(';') + answerMessage(),
+                barcode, i + 1));
+        QCOMPARE(
+            f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE ZJNO = ? AND HSBJ = 0"),
+                { kCard }),
+            kScans);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")), kScans);
+    } else if (window == QLatin1String("FORMTSGDZHS")) {
+        // Twenty copies come back: F12 once, then each copy scanned, the return confirmed
+        // by Enter and its message answered by Enter.
+        QVERIFY(step(keys("F12"), barcode, 0));
+        for (int i = 0; i < kScans; ++i)
+            QVERIFY(step(typed(barcodeOf(i)) + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
+                    + keys("Return") + QLatin1Char(';') + answerMessage(),
+                barcode, i + 1));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 1")), kScans);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")), 0);
+    } else {
+        // Twenty readers renew their loan: F5, the card, Enter on 确认 and the message
+        // answered by Enter; the focus is back on 确认, and F5 takes the next reader.
+        for (int i = 0; i < kScans; ++i)
+            QVERIFY(step(keys("F5") + QLatin1Char(';') + typed(readerOf(i)) + QLatin1Char(';')
+                    + keys("Return") + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
+                    + answerMessage(),
+                confirm, i + 1));
+        QCOMPARE(
+            f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0 AND JSDATE = ?"),
+                { dateToField(f.workDate) }),
+            kScans);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    // The server comes first: the application connects to it when it is made.
+    XSession x;
+    x.start();
+    QApplication app(argc, argv);
+    TestCounterFocus test(x);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_counter_focus.moc"

@@ -1,0 +1,181 @@
+#include "x_session.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace lectora::test {
+
+namespace {
+
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// A process of the session that ends with the test program, also when the program is
+// killed before it could stop it (a timeout of the test runner).
+std::unique_ptr<QProcess> sessionProcess()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    return process;
+}
+
+} // namespace
+
+XSession::XSession() = default;
+
+XSession::~XSession()
+{
+    stop();
+}
+
+bool XSession::start()
+{
+    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    for (const auto &[path, name] : { std::pair { server, "Xvfb" },
+             std::pair { windowManager, "openbox" }, std::pair { m_xdotool, "xdotool" } }) {
+        if (path.isEmpty()) {
+            m_why = QStringLiteral("%1 is not installed").arg(QLatin1String(name));
+            return false;
+        }
+    }
+
+    // The server picks a free display itself and writes its number to the given file
+    // descriptor once it accepts connections: standard output here.
+    m_server = sessionProcess();
+    m_server->setProcessChannelMode(QProcess::SeparateChannels);
+    m_server->start(server,
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
+    QByteArray number;
+    const QDeadlineTimer serverDeadline(20000);
+    while (!number.contains('\n') && !serverDeadline.hasExpired()
+        && m_server->state() != QProcess::NotRunning) {
+        m_server->waitForReadyRead(200);
+        number += m_server->readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        m_why = QStringLiteral("Xvfb did not start: ")
+            + QString::fromLocal8Bit(m_server->readAllStandardError()).trimmed();
+        stop();
+        return false;
+    }
+    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    qputenv("DISPLAY", m_display.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+    // The window manager runs its start-up command once it manages the screen.
+    QTemporaryDir marks;
+    const QString ready = marks.filePath(QStringLiteral("ready"));
+    m_windowManager = sessionProcess();
+    m_windowManager->start(windowManager,
+        { QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+            QStringLiteral("touch ") + shellQuoted(ready) });
+    const QDeadlineTimer managerDeadline(20000);
+    while (!QFile::exists(ready) && !managerDeadline.hasExpired()
+        && m_windowManager->state() != QProcess::NotRunning)
+        QThread::msleep(50);
+    if (!QFile::exists(ready)) {
+        m_why = QStringLiteral("openbox did not start: ")
+            + QString::fromLocal8Bit(m_windowManager->readAllStandardError()).trimmed();
+        stop();
+        return false;
+    }
+    m_running = true;
+    return true;
+}
+
+void XSession::stop()
+{
+    m_running = false;
+    for (std::unique_ptr<QProcess> *process : { &m_script, &m_windowManager, &m_server }) {
+        if (!*process)
+            continue;
+        if ((*process)->state() != QProcess::NotRunning) {
+            (*process)->terminate();
+            if (!(*process)->waitForFinished(3000)) {
+                (*process)->kill();
+                (*process)->waitForFinished(3000);
+            }
+        }
+        process->reset();
+    }
+}
+
+bool XSession::xdotool(const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.start(m_xdotool, arguments);
+    return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit
+        && tool.exitCode() == 0;
+}
+
+quint64 XSession::activeWindow() const
+{
+    QProcess tool;
+    tool.start(m_xdotool, { QStringLiteral("getactivewindow") });
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
+        return 0;
+    return tool.readAllStandardOutput().trimmed().toULongLong();
+}
+
+void XSession::startScript(const QString &script)
+{
+    if (m_script && m_script->state() != QProcess::NotRunning) {
+        m_script->kill();
+        m_script->waitForFinished(3000);
+    }
+    m_script = sessionProcess();
+    m_script->setProcessChannelMode(QProcess::MergedChannels);
+    m_script->start(QStringLiteral("sh"), { QStringLiteral("-c"), script });
+    m_script->waitForStarted(5000);
+}
+
+QString XSession::scriptOutput() const
+{
+    return m_script ? QString::fromLocal8Bit(m_script->readAll()) : QString();
+}
+
+bool XSession::scriptDone() const
+{
+    return !m_script || m_script->state() == QProcess::NotRunning;
+}
+
+QString waitForWindowCommand(const QString &title, int seconds)
+{
+    return QStringLiteral("timeout %1 xdotool search --sync --onlyvisible --name %2 >/dev/null")
+        .arg(seconds)
+        .arg(shellQuoted(QLatin1Char('^') + title + QLatin1Char('$')));
+}
+
+CpuLoad::CpuLoad()
+{
+    for (int i = 0; i < std::max(1, QThread::idealThreadCount()); ++i) {
+        std::unique_ptr<QProcess> loop = sessionProcess();
+        loop->start(
+            QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });
+        m_loops.push_back(std::move(loop));
+    }
+}
+
+CpuLoad::~CpuLoad()
+{
+    for (const std::unique_ptr<QProcess> &loop : m_loops) {
+        loop->kill();
+        loop->waitForFinished(3000);
+    }
+}
+
+} // namespace lectora::test
