@@ -616,6 +616,7 @@ private slots:
     void helpKeyOpensTheContents()
     {
         Fixture f;
+        installHelpContents(f.tree.state());
         QStringList opened;
         setDocumentOpener([&](const QString &file) {
             opened << file;
