@@ -1,12 +1,13 @@
 #include "shell/main_window.h"
 #include "shell/window_registry.h"
 #include "test_tree.h"
-#include "x11_session.h"
+#include "x_session.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace lectora;
@@ -14,7 +15,7 @@ using namespace lectora::test;
 
 namespace {
 
-X11Session *session = nullptr;
+XSession *session = nullptr;
 
 bool maximisedByTheWindowManager(QWidget *window)
 {
@@ -53,8 +54,10 @@ class TestMainWindowX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (!session->missing().isEmpty())
-            QSKIP(qPrintable(session->missing()));
+        if (!session->running())
+            QSKIP(qPrintable(session->why()));
+        if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            QSKIP("xprop is not installed");
         QCoreApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
     }
 
@@ -103,9 +106,9 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    X11Session x11;
+    XSession x11;
     session = &x11;
-    x11.useForThisProgram();
+    x11.start(); // the test cases skip with its reason when it could not start
     QApplication app(argc, argv);
     TestMainWindowX11 test;
     return QTest::qExec(&test, argc, argv);

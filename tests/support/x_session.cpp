@@ -104,6 +104,8 @@ void XSession::stop()
         if (!*process)
             continue;
         if ((*process)->state() != QProcess::NotRunning) {
+            // A paused window manager ends only once it runs again.
+            ::kill(static_cast<pid_t>((*process)->processId()), SIGCONT);
             (*process)->terminate();
             if (!(*process)->waitForFinished(3000)) {
                 (*process)->kill();
@@ -129,6 +131,29 @@ quint64 XSession::activeWindow() const
     if (!tool.waitForFinished(20000) || tool.exitCode() != 0)
         return 0;
     return tool.readAllStandardOutput().trimmed().toULongLong();
+}
+
+void XSession::pauseWindowManager()
+{
+    if (m_windowManager)
+        ::kill(static_cast<pid_t>(m_windowManager->processId()), SIGSTOP);
+}
+
+void XSession::resumeWindowManager()
+{
+    if (m_windowManager)
+        ::kill(static_cast<pid_t>(m_windowManager->processId()), SIGCONT);
+}
+
+QString XSession::windowProperty(quintptr window, const QString &property) const
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xprop"),
+        { QStringLiteral("-display"), m_display, QStringLiteral("-id"), QString::number(window),
+            property });
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
 void XSession::startScript(const QString &script)

@@ -36,6 +36,13 @@ public:
     bool xdotool(const QStringList &arguments) const;
     // The window the window manager has made the active one (0 for none).
     quint64 activeWindow() const;
+    // Stops and resumes the window manager, as a busy machine would for a moment.
+    void pauseWindowManager();
+    void resumeWindowManager();
+    // xprop's answer for `property` of the window `window` (its X id); empty when xprop
+    // is missing or failed.
+    QString windowProperty(quintptr window, const QString &property) const;
+
     // Starts a shell script of xdotool commands (a user's keys with his waits) without
     // waiting, so the program under test keeps running its event loop meanwhile.
     void startScript(const QString &script);
