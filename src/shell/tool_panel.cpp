@@ -95,11 +95,14 @@ public:
 
     void follow()
     {
-        m_action->setEnabled(m_button && m_button->isEnabled() && !m_button->isHidden());
+        // The button still sends events while its widget part is taken apart, when it is no
+        // longer a button: asked through its meta-object, it then reads as none.
+        const auto *button = qobject_cast<const QAbstractButton *>(m_button.data());
+        m_action->setEnabled(button && button->isEnabled() && !button->isHidden());
     }
 
 private:
-    QPointer<QAbstractButton> m_button;
+    QPointer<QObject> m_button;
     QAction *m_action;
 };
 
