@@ -1025,7 +1025,6 @@ o.close()
                 folder.filePath("TSG_XTEST.txt"));
             execSql(tree.db(), "DELETE FROM TSG_XTEST WHERE NAME LIKE 'N%'");
         }
-        execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
 
         FullDiskLibrary disk(tsgFile(tree.state().DataDir));
         if (!disk.isReady())
