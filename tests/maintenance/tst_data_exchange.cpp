@@ -370,7 +370,7 @@ private slots:
             "ORDER BY pageno");
         QVERIFY(pages.size() > 2);
         const qint64 pageSize = scalar(tree.db(), "PRAGMA page_size").toLongLong();
-        execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        checkpointIntoFile(tree.db());
         {
             QFile file(tree.db().databaseName());
             QVERIFY(file.open(QIODevice::ReadWrite));
