@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/database_connection.h"
+#include "platform/database_copy.h"
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 
@@ -142,7 +144,9 @@ class FullDiskLibrary
 public:
     explicit FullDiskLibrary(const QString &libraryFile)
     {
-        const qint64 size = QFileInfo(libraryFile).size() + (1 << 20);
+        // The copy holds what the log beside the file holds too.
+        const qint64 size = QFileInfo(libraryFile).size()
+            + QFileInfo(libraryFile + QStringLiteral("-wal")).size() + (1 << 20);
         m_mounted = QProcess::execute(QStringLiteral("mount"),
                         { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                             QStringLiteral("size=%1k").arg(size / 1024), QStringLiteral("tmpfs"),
@@ -151,9 +155,14 @@ public:
         if (!m_mounted)
             return;
         const QString copy = m_mountPoint.filePath(QStringLiteral("tsg.sqlite"));
-        if (!QFile::copy(libraryFile, copy))
-            return;
-        m_db = openDatabaseFile(QStringLiteral("FULLDISK"), copy, false);
+        try {
+            copyLibrary(libraryFile, copy);
+            m_db = openDatabaseFile(QStringLiteral("FULLDISK"), copy, false);
+        } catch (...) {
+            // A library that cannot be copied or opened fails the test; the file system goes.
+            unmount();
+            throw;
+        }
         // Room for a few pages, not for the rows to come.
         QFile filler(fillerPath());
         if (!filler.open(QIODevice::WriteOnly))
@@ -168,8 +177,7 @@ public:
     {
         m_db = {};
         closeDatabase(QStringLiteral("FULLDISK"));
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), { m_mountPoint.path() });
+        unmount();
     }
     FullDiskLibrary(const FullDiskLibrary &) = delete;
     FullDiskLibrary &operator=(const FullDiskLibrary &) = delete;
@@ -181,6 +189,33 @@ public:
 
 private:
     QString fillerPath() const { return m_mountPoint.filePath(QStringLiteral("filler")); }
+    void unmount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), { m_mountPoint.path() });
+        m_mounted = false;
+    }
+    // Copies the library through the engine, in one read: the file's bytes alone may miss
+    // changes still in its write-ahead log, and the library's background checkpointer may
+    // be writing them into the file while it is read (a checkpoint asked for beforehand
+    // gives way to it without a word). Throws DbError.
+    static void copyLibrary(const QString &libraryFile, const QString &copy)
+    {
+        {
+            QFile target(copy);
+            if (!target.open(QIODevice::WriteOnly))
+                throw DbError(EngineError::General,
+                    QStringLiteral("cannot create %1: %2").arg(copy, target.errorString()));
+        }
+        const QString connection = QStringLiteral("FULLDISK-source");
+        try {
+            copyDatabasePages(openDatabaseFile(connection, libraryFile, false), copy);
+        } catch (...) {
+            closeDatabase(connection);
+            throw;
+        }
+        closeDatabase(connection);
+    }
 
     QTemporaryDir m_mountPoint;
     QSqlDatabase m_db;

@@ -370,7 +370,7 @@ private slots:
             "ORDER BY pageno");
         QVERIFY(pages.size() > 2);
         const qint64 pageSize = scalar(tree.db(), "PRAGMA page_size").toLongLong();
-        execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        checkpointIntoFile(tree.db());
         {
             QFile file(tree.db().databaseName());
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -1025,7 +1025,6 @@ o.close()
                 folder.filePath("TSG_XTEST.txt"));
             execSql(tree.db(), "DELETE FROM TSG_XTEST WHERE NAME LIKE 'N%'");
         }
-        execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
 
         FullDiskLibrary disk(tsgFile(tree.state().DataDir));
         if (!disk.isReady())

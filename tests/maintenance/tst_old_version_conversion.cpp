@@ -612,7 +612,6 @@ void TestOldVersionConversion::fullDiskLeavesTheLibrary()
         QVERIFY(writeParadoxTable(old.filePath("TSG_READER.DB"),
             { { "ZJNO", pxfAlpha, 10 }, { "READNAME", pxfAlpha, 20 } }, readers));
     }
-    execSql(tree.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
     FullDiskLibrary disk(tsgFile(tree.state().DataDir));
     if (!disk.isReady())
         QSKIP("no small file system could be mounted");

@@ -104,7 +104,7 @@ void typeText(QWidget *widget, const QString &text)
 // the database file, with every change checkpointed into it first.
 void damageLeaf(QSqlDatabase db, const QString &table, bool first)
 {
-    execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    test::checkpointIntoFile(db);
     const int pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toInt();
     const qint64 page = scalar(db,
         QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "

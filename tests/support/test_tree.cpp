@@ -1,9 +1,11 @@
 #include "test_tree.h"
 
 #include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/icreader/card_reader_calls.h"
 #include "platform/library_database.h"
 #include "platform/paths.h"
+#include "platform/sql_query.h"
 #include "platform/table_password.h"
 #include "test_paths.h"
 
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 namespace lectora::test {
@@ -55,6 +59,20 @@ void TestTree::openAsSuperUser()
     m_state.OperatorName = QStringLiteral("系统管理员");
     m_state.IsSuperUser = true;
     m_state.LoginOk = true;
+}
+
+void checkpointIntoFile(QSqlDatabase db)
+{
+    // The library's background checkpointer runs a checkpoint of its own every second;
+    // while it does, the engine turns this one away without an error, its first column 1.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        QSqlQuery result = execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (result.next() && result.value(0).toInt() == 0)
+            return;
+        QThread::msleep(10);
+    }
+    throw DbError(EngineError::Locked,
+        QStringLiteral("%1: the write-ahead log stays in use").arg(db.databaseName()));
 }
 
 FixedClock::FixedClock(const QDateTime &utc)

@@ -43,6 +43,10 @@ private:
     TDtsgData m_data;
 };
 
+// Copies every change in the write-ahead log of `db` into its file and empties the log,
+// for a test that then reads or damages the file itself. Throws DbError when it cannot.
+void checkpointIntoFile(QSqlDatabase db);
+
 // A clock that stands still at a given UTC moment; each tick read moves 1 ms on.
 class FixedClock : public Clock
 {
