@@ -233,6 +233,8 @@ void TestBrowseEdit::editCancelKeepsRow()
     w.controller->cancel();
     QCOMPARE(count(m_tree->db(), QStringLiteral("DM = ? AND MC = ?"), { dm, mc }), 1);
     QCOMPARE(w.controller->value(QStringLiteral("MC")).toString(), mc);
+    // The field shows the stored row again, not the typing thrown away.
+    QCOMPARE(w.mc->text(), mc);
 
     QVERIFY(w.controller->edit());
     w.mc->setText(QStringLiteral("改过的"));
@@ -374,6 +376,13 @@ void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
     QCOMPARE(w.controller->currentRow(), 1);
     QCOMPARE(w.dm->text(), dm);
     QVERIFY(w.add->isEnabled() && w.remove->isEnabled());
+    // The refused delete is forgotten: the next save of the row writes the edit only.
+    QVERIFY(w.controller->edit());
+    w.mc->setText(QStringLiteral("删不掉"));
+    QVERIFY2(w.controller->post(), qPrintable(m_ui->texts().join(QLatin1Char('|'))));
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(count(db, QStringLiteral("LB = 'FKFS' AND DM = ? AND MC = '删不掉'"), { dm }), 1);
+    QCOMPARE(w.controller->rowCount(), before);
 }
 
 // Once the rows have been read, a new order or condition shows in the grid and the fields
