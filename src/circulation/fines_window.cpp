@@ -522,7 +522,7 @@ void TFormtsgdzfk::query()
 void TFormtsgdzfk::print()
 {
     TFormtsgdzyysz dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
-                              QStringLiteral("FKRQ"), QStringLiteral("FKRQ"), nullptr },
+                              QStringLiteral("FKRQ"), QStringLiteral("FKRQ") },
         appState(), TDtsgData::instance().tsg(), this);
     dialog.setRange(appState().WorkDate, appState().WorkDate);
     Interaction::current().exec(dialog);

@@ -30,7 +30,6 @@
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -148,11 +147,6 @@ QSqlDatabase BrowseEditController::database() const
 QString BrowseEditController::table() const
 {
     return m_source->table();
-}
-
-PagedTableModel *BrowseEditController::gridModel() const
-{
-    return qobject_cast<PagedTableModel *>(m_source->rows());
 }
 
 QDataWidgetMapper *BrowseEditController::mapper() const
@@ -294,14 +288,6 @@ void BrowseEditController::attachGrid(QTableView *grid)
     });
 }
 
-void BrowseEditController::attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage)
-{
-    m_pages = pages;
-    m_gridPage = gridPage;
-    m_editPage = editPage;
-    pages->setCurrentWidget(isEditing() ? editPage : gridPage);
-}
-
 int BrowseEditController::fieldLength(const QString &field) const
 {
     const BrowseRowSource::FieldInfo info = m_source->fieldInfo(field);
@@ -361,7 +347,7 @@ void BrowseEditController::bindField(QWidget *editor, const QString &field)
     m_enter->watch(editor);
     editor->installEventFilter(this); // Esc, where the shortcut cannot take it
     m_editors << editor;
-    if (!m_pages && !m_tabs)
+    if (!m_tabs)
         editor->setEnabled(isEditing());
 }
 
@@ -381,21 +367,6 @@ void BrowseEditController::attachCommands(QAbstractButton *add, QAbstractButton 
     m_post = post;
     m_cancel = cancel;
     updateCommands();
-}
-
-void BrowseEditController::wireCommands(std::function<QString()> deleteQuestion)
-{
-    if (m_add)
-        onAction(m_add, &QAbstractButton::clicked, this, [this] { add(); });
-    if (m_edit)
-        onAction(m_edit, &QAbstractButton::clicked, this, [this] { edit(); });
-    if (m_remove)
-        onAction(m_remove, &QAbstractButton::clicked, this,
-            [this, deleteQuestion] { remove(deleteQuestion ? deleteQuestion() : QString()); });
-    if (m_post)
-        onAction(m_post, &QAbstractButton::clicked, this, [this] { post(); });
-    if (m_cancel)
-        onAction(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
 }
 
 void BrowseEditController::setEditKeys(bool insertDeleteF12, bool escCancels)
@@ -758,9 +729,7 @@ void BrowseEditController::setState(State state)
     m_state = state;
     if (state == State::Browse)
         m_editRow = -1;
-    if (m_pages)
-        m_pages->setCurrentWidget(state == State::Browse ? m_gridPage : m_editPage);
-    else if (m_tabs) {
+    if (m_tabs) {
         if (state != State::Browse)
             m_tabs->setCurrentWidget(m_editPage);
     } else

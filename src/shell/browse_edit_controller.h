@@ -18,7 +18,6 @@ class QComboBox;
 class QDataWidgetMapper;
 class QShortcut;
 class QSqlRecord;
-class QStackedWidget;
 class QTabWidget;
 class QTableView;
 
@@ -27,7 +26,6 @@ namespace lectora {
 class BrowseRowSource;
 class DbError;
 class EnterMovesFocus;
-class PagedTableModel;
 
 // The shared mechanism of the browse and edit windows: a grid over rows, edit fields, and
 // the browse / insert / edit states with their commands. A window builds its controls, binds
@@ -91,8 +89,6 @@ public:
 
     QSqlDatabase database() const;
     QString table() const;
-    // The grid's paged rows (null for rows read by a query model).
-    PagedTableModel *gridModel() const;
     // Binds the edit fields to the edited row, for a window that binds a field of its own
     // kind or follows the shown row (its currentIndexChanged()); null for rows read by a
     // query.
@@ -124,8 +120,6 @@ public:
 
     // The grid showing the rows (read-only; edits go through the edit fields).
     void attachGrid(QTableView *grid);
-    // Optional pages: the controller shows the edit page while editing, else the grid.
-    void attachPages(QStackedWidget *pages, QWidget *gridPage, QWidget *editPage);
     // Optional tab pages whose edit page stays reachable while browsing (the fields then
     // show the current row): add() and edit() bring `editPage` to the front and, with
     // `lockWhileEditing`, leaving it is refused while an edit is open.
@@ -153,10 +147,6 @@ public:
     // The command buttons, enabled by state; any may be null.
     void attachCommands(QAbstractButton *add, QAbstractButton *edit, QAbstractButton *remove,
         QAbstractButton *post = nullptr, QAbstractButton *cancel = nullptr);
-    // Connects the attached buttons to add(), edit(), remove(question), post() and
-    // cancel(), for windows that need nothing more; `deleteQuestion` gives the question
-    // asked before a row is deleted.
-    void wireCommands(std::function<QString()> deleteQuestion);
     // Insert, Delete and F12 press the add, delete and edit buttons (or run the commands
     // when there are none) while browsing; Esc cancels an edit. Closing the window while
     // an edit is open always asks whether to save it first.
@@ -228,8 +218,6 @@ private:
     QWidget *m_window;
     EnterMovesFocus *m_enter;
     QPointer<QTableView> m_grid;
-    QPointer<QStackedWidget> m_pages;
-    QPointer<QWidget> m_gridPage;
     QPointer<QWidget> m_editPage;
     QPointer<QTabWidget> m_tabs;
     QList<QPointer<QWidget>> m_editOnly;

@@ -7,7 +7,6 @@
 #include <QString>
 
 class QDateEdit;
-class QSqlQueryModel;
 
 namespace lectora {
 
@@ -20,7 +19,6 @@ struct RangePrintParams
     QString RangePrintTable; // the table printed
     QString RangePrintFromField; // date field compared with the start date
     QString RangePrintToField; // date field compared with the end date
-    QSqlQueryModel *RangePrintDataSet = nullptr; // the caller's rows; sizes new columns
 };
 
 // The fields of a table the dialog can print: its dictionary rows in dictionary order.

@@ -26,7 +26,6 @@ public:
     // the window reads for its current row only. Set before the first read.
     void setFieldsNotRead(const QStringList &fields);
 
-    PagedTableModel *gridModel() const { return m_paged.get(); }
     QDataWidgetMapper *mapper() const override { return m_mapper.get(); }
 
     QAbstractItemModel *rows() const override;

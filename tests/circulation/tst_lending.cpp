@@ -36,6 +36,7 @@ private slots:
     void limitReachedEndsTheReader();
     void classLimitCountsEachLoanByItsOwnClass();
     void missingTypeCannotBorrow();
+    void failedPostingChangesNothing_data();
     void failedPostingChangesNothing();
     void lossAndRecovery();
     void titlePickTakesTextAsTyped();
@@ -304,17 +305,31 @@ void TestLending::missingTypeCannotBorrow()
     }
 }
 
+void TestLending::failedPostingChangesNothing_data()
+{
+    QTest::addColumn<bool>("copyGone");
+    QTest::newRow("the engine refuses to mark the copy lent") << false;
+    // Deleted at another station between the check and the loan: marking it lent changes
+    // no row, and a loan of a copy the library no longer has must not be recorded.
+    QTest::newRow("the copy deleted since it was checked") << true;
+}
+
 void TestLending::failedPostingChangesNothing()
 {
+    QFETCH(bool, copyGone);
     CirculationFixture f;
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
     f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
+    if (!copyGone)
+        f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(QStringLiteral("1"));
     const LendingCopy copy = lending.checkCopy(reader, QStringLiteral("1"));
+    QVERIFY(copy.ok);
+    if (copyGone)
+        execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM WHERE TXMBH = '000000000000001'"));
     // The counter's own words come first, the engine's reason after them.
     try {
         lending.lend(reader, copy);
@@ -327,6 +342,7 @@ void TestLending::failedPostingChangesNothing()
         lendFailedStatus(QStringLiteral("数据库原理")), QStringLiteral("借阅失败: 数据库原理"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
     QVERIFY(!f.copyLent(QStringLiteral("000000000000001")));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")), copyGone ? 0 : 1);
     QCOMPARE(reader.openLoanCount, 0);
 }
 

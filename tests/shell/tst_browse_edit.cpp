@@ -1,4 +1,6 @@
 #include "shell/browse_edit_controller.h"
+#include "shell/edit_window_frame.h"
+#include "shell/feature_window.h"
 #include "shell/paged_table_model.h"
 #include "shell/query_row_source.h"
 #include "shell/table_row_source.h"
@@ -19,14 +21,17 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQueryModel>
-#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -35,59 +40,58 @@ using namespace lectora;
 
 namespace {
 
-// An edit window as later windows build one: a grid page and an edit page.
+// An edit window as the windows build one: the shared frame over a table, with an edit
+// panel of three line fields the test binds.
 struct EditWindow
 {
-    QWidget window;
-    QStackedWidget *pages = new QStackedWidget(&window);
-    QTableView *grid = new QTableView;
-    QWidget *editPage = new QWidget;
-    QLineEdit *lb = new QLineEdit(editPage);
-    QLineEdit *dm = new QLineEdit(editPage);
-    QLineEdit *mc = new QLineEdit(editPage);
-    QPushButton *add = new QPushButton(QStringLiteral("增加"), &window);
-    QPushButton *edit = new QPushButton(QStringLiteral("修改"), &window);
-    QPushButton *remove = new QPushButton(QStringLiteral("删除"), &window);
-    QPushButton *post = new QPushButton(QStringLiteral("保存"), &window);
-    QPushButton *cancel = new QPushButton(QStringLiteral("取消"), &window);
-    BrowseEditController *controller;
+    // A feature window frees itself when it closes.
+    QPointer<FeatureWindow> window
+        = new FeatureWindow(QStringLiteral("Formtest"), QStringLiteral("代码"));
+    EditWindowFrame frame;
+    QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel1"));
+    QLineEdit *lb = new QLineEdit(form->parentWidget());
+    QLineEdit *dm = new QLineEdit(form->parentWidget());
+    QLineEdit *mc = new QLineEdit(form->parentWidget());
+    QTabWidget *pages = frame.PageControl1;
+    QTableView *grid = frame.DBGrid1;
+    QWidget *editPage = frame.editPage;
+    QAbstractButton *add = frame.SpeedButtonadd;
+    QAbstractButton *edit = frame.SpeedButtonedit;
+    QAbstractButton *remove = frame.SpeedButtondelet;
+    QAbstractButton *post = frame.Buttonyes;
+    QAbstractButton *cancel = frame.Buttonno;
+    BrowseEditController *controller = frame.controller;
 
-    EditWindow(QSqlDatabase db, const QString &table = QStringLiteral("TSG_DMB"),
-        std::function<bool()> postCheck = {})
-    {
-        auto *editLayout = new QVBoxLayout(editPage);
-        for (QLineEdit *e : { lb, dm, mc })
-            editLayout->addWidget(e);
-        pages->addWidget(grid);
-        pages->addWidget(editPage);
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(pages);
-        auto *buttons = new QHBoxLayout;
-        for (QPushButton *b : { add, edit, remove, post, cancel })
-            buttons->addWidget(b);
-        layout->addLayout(buttons);
-        controller = new BrowseEditController(std::make_unique<TableRowSource>(db, table), &window,
+    EditWindow(const AppState &state, QSqlDatabase db,
+        const QString &table = QStringLiteral("TSG_DMB"), std::function<bool()> postCheck = {})
+        : frame(window, db, state, table, {},
             { .messages = PostMessages::standard(
                   QStringLiteral("  代码重复以至系统写数据失败，请重新输入。"),
                   QStringLiteral("  数据有空值以至系统写数据失败，请输入。 ")),
-                .postCheck = std::move(postCheck) });
-        controller->attachGrid(grid);
-        controller->attachPages(pages, grid, editPage);
-        controller->attachCommands(add, edit, remove, post, cancel);
-        controller->wireCommands([] { return QStringLiteral("删除吗?"); });
-        controller->setEditKeys(true, true);
+                .postCheck = std::move(postCheck) })
+    {
+        form->addRow(QStringLiteral("类别"), lb);
+        form->addRow(QStringLiteral("代码"), dm);
+        form->addRow(QStringLiteral("名称"), mc);
+        frame.onRemoveAsking([] { return QStringLiteral("删除吗?"); });
     }
+    ~EditWindow() { delete window; }
+    EditWindow(const EditWindow &) = delete;
+    EditWindow &operator=(const EditWindow &) = delete;
+
     void bindCodeTable()
     {
         controller->bindField(lb, QStringLiteral("LB"));
         controller->bindField(dm, QStringLiteral("DM"));
         controller->bindField(mc, QStringLiteral("MC"));
     }
+    // The grid's rows, paged from the table.
+    PagedTableModel *rows() const { return qobject_cast<PagedTableModel *>(grid->model()); }
     void showActive()
     {
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
     }
 };
 
@@ -177,7 +181,7 @@ void TestBrowseEdit::cleanup()
 
 void TestBrowseEdit::addPostAndStates()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     QAbstractItemModelTester tester(
@@ -185,19 +189,28 @@ void TestBrowseEdit::addPostAndStates()
     const int before = w.controller->rowCount();
     QVERIFY(before > 0);
     QVERIFY(w.add->isEnabled() && w.edit->isEnabled() && !w.post->isEnabled());
-    QCOMPARE(w.pages->currentWidget(), w.grid);
+    QVERIFY(!w.lb->isEnabled());
+    w.pages->setCurrentWidget(w.grid);
 
+    // The buttons run the commands; adding brings the edit page to the front and keeps it
+    // there until the edit is closed.
     QSignalSpy status(w.controller, &BrowseEditController::statusText);
-    QVERIFY(w.controller->add());
+    w.add->click();
     QCOMPARE(w.controller->state(), BrowseEditController::State::Insert);
     QCOMPARE(w.pages->currentWidget(), w.editPage);
+    w.pages->setCurrentWidget(w.grid);
+    QCOMPARE(w.pages->currentWidget(), w.editPage);
     QVERIFY(!w.add->isEnabled() && !w.edit->isEnabled() && w.post->isEnabled());
+    QVERIFY(w.lb->isEnabled());
     w.lb->setText(QStringLiteral("KS"));
     w.dm->setText(QStringLiteral("99"));
     w.mc->setText(QString()); // empty text is kept as NULL
-    QVERIFY(w.controller->post());
+    w.post->click();
     QCOMPARE(status.takeLast().at(0).toString(), QStringLiteral("写数据成功。"));
+    QCOMPARE(w.frame.StatusBar1->currentMessage(), QStringLiteral("写数据成功。"));
     QCOMPARE(w.controller->state(), BrowseEditController::State::Browse);
+    QVERIFY(!w.lb->isEnabled());
+    w.pages->setCurrentWidget(w.grid);
     QCOMPARE(w.pages->currentWidget(), w.grid);
     QCOMPARE(count(m_tree->db(), QStringLiteral("LB = 'KS' AND DM = '99' AND MC IS NULL")), 1);
     // The new row is the current one afterwards.
@@ -208,7 +221,7 @@ void TestBrowseEdit::addPostAndStates()
 
 void TestBrowseEdit::editCancelKeepsRow()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     w.grid->selectRow(1);
@@ -220,6 +233,8 @@ void TestBrowseEdit::editCancelKeepsRow()
     w.controller->cancel();
     QCOMPARE(count(m_tree->db(), QStringLiteral("DM = ? AND MC = ?"), { dm, mc }), 1);
     QCOMPARE(w.controller->value(QStringLiteral("MC")).toString(), mc);
+    // The field shows the stored row again, not the typing thrown away.
+    QCOMPARE(w.mc->text(), mc);
 
     QVERIFY(w.controller->edit());
     w.mc->setText(QStringLiteral("改过的"));
@@ -233,7 +248,7 @@ void TestBrowseEdit::editCancelKeepsRow()
 // list shows the table as it is, instead of a failure with no reason or a silent no-op.
 void TestBrowseEdit::editOfARowDeletedElsewhere()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     const int before = w.controller->rowCount();
@@ -252,7 +267,7 @@ void TestBrowseEdit::editOfARowDeletedElsewhere()
 
 void TestBrowseEdit::enterMovesAndWidthsCountGbkBytes()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     w.showActive();
@@ -297,7 +312,7 @@ void TestBrowseEdit::engineErrors()
                        "LB TEXT NOT NULL, DM TEXT, MC TEXT)"));
     execSql(db, QStringLiteral("CREATE UNIQUE INDEX TSG_REQ_Index1 ON TSG_REQ (LB, DM)"));
     execSql(db, QStringLiteral("INSERT INTO TSG_REQ (LB, DM, MC) VALUES ('KS', '01', '16开')"));
-    EditWindow w(db, table);
+    EditWindow w(m_tree->state(), db, table);
     w.bindCodeTable();
     w.controller->select();
     QSignalSpy status(w.controller, &BrowseEditController::statusText);
@@ -322,7 +337,7 @@ void TestBrowseEdit::engineErrors()
 
 void TestBrowseEdit::deleteAsksFirst()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
     const int before = w.controller->rowCount();
     w.grid->selectRow(0);
@@ -345,7 +360,7 @@ void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
     execSql(db,
         QStringLiteral("CREATE TRIGGER keep_fkfs BEFORE DELETE ON TSG_DMB WHEN OLD.LB = 'FKFS' "
                        "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
-    EditWindow w(db);
+    EditWindow w(m_tree->state(), db);
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("FKFS"));
     const int before = w.controller->rowCount();
@@ -361,6 +376,13 @@ void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
     QCOMPARE(w.controller->currentRow(), 1);
     QCOMPARE(w.dm->text(), dm);
     QVERIFY(w.add->isEnabled() && w.remove->isEnabled());
+    // The refused delete is forgotten: the next save of the row writes the edit only.
+    QVERIFY(w.controller->edit());
+    w.mc->setText(QStringLiteral("删不掉"));
+    QVERIFY2(w.controller->post(), qPrintable(m_ui->texts().join(QLatin1Char('|'))));
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(count(db, QStringLiteral("LB = 'FKFS' AND DM = ? AND MC = '删不掉'"), { dm }), 1);
+    QCOMPARE(w.controller->rowCount(), before);
 }
 
 // Once the rows have been read, a new order or condition shows in the grid and the fields
@@ -368,7 +390,7 @@ void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
 void TestBrowseEdit::sortAndFilterActAtOnce()
 {
     QSqlDatabase db = m_tree->db();
-    EditWindow w(db);
+    EditWindow w(m_tree->state(), db);
     w.bindCodeTable();
     w.controller->setSort(QStringLiteral("DM"), Qt::DescendingOrder);
     QCOMPARE(w.controller->rowCount(), 0);
@@ -393,7 +415,7 @@ void TestBrowseEdit::sortAndFilterActAtOnce()
 
 void TestBrowseEdit::keysFollowState()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS"));
     w.showActive();
@@ -415,7 +437,7 @@ void TestBrowseEdit::keysFollowState()
 
 void TestBrowseEdit::filterTakesValuesLiterally()
 {
-    EditWindow w(m_tree->db());
+    EditWindow w(m_tree->state(), m_tree->db());
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("KS' OR '1'='1"));
     QCOMPARE(w.controller->rowCount(), 0);
     QVERIFY_THROWS_EXCEPTION(
@@ -481,7 +503,12 @@ void TestBrowseEdit::queryModeWritesThroughTheWindow()
                 } });
     c.attachGrid(grid);
     c.attachCommands(add, edit, remove, post, cancel);
-    c.wireCommands([] { return QStringLiteral("删除吗?"); });
+    // A window without the frame connects its own buttons.
+    onAction(add, &QPushButton::clicked, &window, [&] { c.add(); });
+    onAction(edit, &QPushButton::clicked, &window, [&] { c.edit(); });
+    onAction(remove, &QPushButton::clicked, &window, [&] { c.remove(QStringLiteral("删除吗?")); });
+    onAction(post, &QPushButton::clicked, &window, [&] { c.post(); });
+    onAction(cancel, &QPushButton::clicked, &window, [&] { c.cancel(); });
     c.enableWhileEditing(name);
     c.select();
     QCOMPARE(name->text(), QStringLiteral("a"));
@@ -576,7 +603,7 @@ void TestBrowseEdit::readingAgainWhileEditing()
     QCOMPARE(rows.rowCount(), 3);
     QCOMPARE(c.currentKey(), QVariant(QStringLiteral("A")));
 
-    EditWindow w(db);
+    EditWindow w(m_tree->state(), db);
     w.bindCodeTable();
     w.controller->select();
     QVERIFY(w.controller->add());
@@ -619,8 +646,9 @@ void TestBrowseEdit::listsShowAndStoreWhatIsStored()
     QSqlDatabase db = m_tree->db();
     execSql(
         db, QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('T39', '01', ?)"), { stored });
-    EditWindow w(db);
-    auto *list = new QComboBox(w.editPage);
+    EditWindow w(m_tree->state(), db);
+    auto *list = new QComboBox;
+    w.form->addRow(QStringLiteral("单位"), list);
     list->setEditable(editable);
     list->addItem(QStringLiteral("甲"), QStringLiteral("01"));
     list->addItem(QStringLiteral("乙"), QStringLiteral("02"));
@@ -702,18 +730,18 @@ void TestBrowseEdit::closingWhileEditingAsks()
     QFETCH(QString, stored);
     QSqlDatabase db = m_tree->db();
     execSql(db, QStringLiteral("INSERT INTO TSG_DMB (LB, DM, MC) VALUES ('T39', '01', '改前')"));
-    EditWindow w(db, QStringLiteral("TSG_DMB"), [&] {
+    EditWindow w(m_tree->state(), db, QStringLiteral("TSG_DMB"), [&] {
         if (saveRefused)
-            showMessage(&w.window, QStringLiteral("不能保存"), MessageIcon::Information);
+            showMessage(w.window, QStringLiteral("不能保存"), MessageIcon::Information);
         return !saveRefused;
     });
     w.bindCodeTable();
     w.controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("T39"));
-    w.window.show();
+    w.window->show();
     w.edit->click();
     w.mc->setText(QStringLiteral("改后"));
     m_ui->answer(QMessageBox::StandardButton(answer));
-    QCOMPARE(w.window.close(), closes);
+    QCOMPARE(w.window->close(), closes);
     QCOMPARE(m_ui->prompts().at(0).text, QStringLiteral("记录正在编辑，是否保存修改？"));
     QCOMPARE(int(m_ui->prompts().at(0).icon), int(MessageIcon::Question));
     QCOMPARE(m_ui->prompts().size(), saveRefused ? 2 : 1);
@@ -726,7 +754,7 @@ void TestBrowseEdit::closingWhileEditingAsks()
     if (!closes) {
         m_ui->clear();
         w.cancel->click();
-        QVERIFY(w.window.close());
+        QVERIFY(w.window->close());
         QVERIFY(m_ui->prompts().isEmpty());
     }
 }
@@ -760,11 +788,11 @@ void TestBrowseEdit::damagedTableIsToldNeverBlank()
     const QString fileName = db.databaseName();
     const auto closeAfter = qScopeGuard([] { closeDatabase(QStringLiteral("damaged")); });
     QSqlDatabase damaged = openDatabaseFile(QStringLiteral("damaged"), fileName, false);
-    EditWindow w(damaged, QStringLiteral("TSG_TSGC"));
+    EditWindow w(m_tree->state(), damaged, QStringLiteral("TSG_TSGC"));
     w.showActive();
     const QString told = QStringLiteral("不能读出数据表 TSG_TSGC 的记录（%1）：").arg(fileName);
 
-    const bool read = runAction(&w.window, [&] { w.controller->select(); });
+    const bool read = runAction(w.window, [&] { w.controller->select(); });
     if (firstPage) {
         QVERIFY(!read);
         QCOMPARE(m_ui->texts().size(), 1);
@@ -778,15 +806,14 @@ void TestBrowseEdit::damagedTableIsToldNeverBlank()
     QVERIFY(read);
     QVERIFY(m_ui->texts().isEmpty());
     QCOMPARE(w.controller->rowCount(), titles);
-    const int title = w.controller->gridModel()->fieldIndex(QStringLiteral("TITLE"));
-    QVERIFY(w.controller->gridModel()->index(0, title).data().toString().startsWith("书名0"));
+    const int title = w.rows()->fieldIndex(QStringLiteral("TITLE"));
+    QVERIFY(w.rows()->index(0, title).data().toString().startsWith("书名0"));
     // Scrolling to the end reaches the damaged page: its rows say so, and the operator is
     // told once.
     w.grid->scrollToBottom();
-    const QModelIndex last = w.controller->gridModel()->index(titles - 1, title);
+    const QModelIndex last = w.rows()->index(titles - 1, title);
     QCOMPARE(last.data().toString(), QStringLiteral("（读不出）"));
-    QCOMPARE(w.controller->gridModel()->index(titles - 2, title).data().toString(),
-        QStringLiteral("（读不出）"));
+    QCOMPARE(w.rows()->index(titles - 2, title).data().toString(), QStringLiteral("（读不出）"));
     QTRY_COMPARE(m_ui->texts().size(), 1);
     QVERIFY2(m_ui->texts().first().startsWith(told), qPrintable(m_ui->texts().first()));
     QTest::qWait(50);

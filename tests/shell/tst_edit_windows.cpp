@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -158,12 +159,18 @@ QAbstractButton *button(QWidget *window, const char *name)
     return b && b->isEnabled() ? b : nullptr;
 }
 
-// The condition on the rows of a table's grid, its bound values written in as literals.
-QString filterText(const BrowseEditController *c)
+// The condition on the rows of the grid of `c`'s table, its bound values written in as
+// literals.
+QString filterText(QWidget *window, const BrowseEditController *c)
 {
-    if (!c->gridModel())
+    const PagedTableModel *rows = nullptr;
+    for (const QTableView *grid : window->findChildren<QTableView *>())
+        if (auto *paged = qobject_cast<const PagedTableModel *>(grid->model());
+            paged && paged->source().table == c->table())
+            rows = paged;
+    if (!rows)
         return {};
-    const PagedTableModel::Source &source = c->gridModel()->source();
+    const PagedTableModel::Source &source = rows->source();
     QString text = source.where;
     for (const QVariant &value : source.values) {
         const bool number
@@ -182,7 +189,7 @@ bool openForEdit(QWidget *window, BrowseEditController *c)
     // becomes one of that kind.
     static const QRegularExpression equality(
         QStringLiteral("^(?:IFNULL\\()?\"?(\\w+)\"?(?:, *[^)]*\\))? *= *('[^']*'|\\d+)$"));
-    const QRegularExpressionMatch match = equality.match(filterText(c));
+    const QRegularExpressionMatch match = equality.match(filterText(window, c));
     if (c->rowCount() == 0 && match.hasMatch()) {
         execSql(c->database(),
             QStringLiteral("UPDATE %1 SET %2 = %3")

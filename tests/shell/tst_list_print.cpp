@@ -405,7 +405,7 @@ void TestListPrint::listDialogExports()
     grid.setTick(1, true);
     grid.exportToExcel();
     TFormtsgdzyysz range(
-        { "Formtsgdzyy", "TSG_FIX", "YSRQ", "YSRQ", nullptr }, m_tree->state(), m_tree->db());
+        { "Formtsgdzyy", "TSG_FIX", "YSRQ", "YSRQ" }, m_tree->state(), m_tree->db());
     range.setTick(2, true);
     range.exportToExcel();
     setDocumentOpener({});
@@ -559,7 +559,7 @@ void TestListPrint::rangeSelection()
 
 void TestListPrint::rangeDialogReport()
 {
-    RangePrintParams params { "Formtsgdzfk", "TSG_FIX", "YSRQ", "YSRQ", nullptr };
+    RangePrintParams params { "Formtsgdzfk", "TSG_FIX", "YSRQ", "YSRQ" };
     TFormtsgdzyysz dialog(params, m_tree->state(), m_tree->db());
     QCOMPARE(dialog.DateTimePicker3->date(), QDate(2024, 3, 10));
     QCOMPARE(dialog.DateTimePicker4->date(), QDate(2024, 3, 10));
@@ -592,7 +592,7 @@ void TestListPrint::rangeDialogReport()
 
 void TestListPrint::rangeDialogKeepsOnlyOnClose()
 {
-    RangePrintParams params { "Formtsgdzyy", "TSG_FIX", "YSRQ", "YSRQ", nullptr };
+    RangePrintParams params { "Formtsgdzyy", "TSG_FIX", "YSRQ", "YSRQ" };
     IniFile ini(m_tree->state().settingsFile());
     ini.writeString("Formtsgdzyy", "FIELDNAME", "FIXTM;150^NOSUCH;80^DJ;70^");
     {

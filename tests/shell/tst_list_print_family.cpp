@@ -112,11 +112,11 @@ void TestListPrintFamily::noColumnFitsNoPage_data()
                params.GridPrintTitle = QStringLiteral("清单");
                return std::make_unique<TFormtsgltcxsz>(params, state, db);
            });
-    QTest::newRow("读者预约: date range") << DialogFactory(
-        [](const AppState &state, QSqlDatabase db) {
-            return std::make_unique<TFormtsgdzyysz>(
-                RangePrintParams { "Formtsgdzyy", "TSG_TSGC", "BMRQ", "BMRQ", nullptr }, state, db);
-        });
+    QTest::newRow("读者预约: date range")
+        << DialogFactory([](const AppState &state, QSqlDatabase db) {
+               return std::make_unique<TFormtsgdzyysz>(
+                   RangePrintParams { "Formtsgdzyy", "TSG_TSGC", "BMRQ", "BMRQ" }, state, db);
+           });
     QTest::newRow("图书编目清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
         return std::make_unique<TFormtsgtsbmsz>(state, db);
     });

@@ -1,4 +1,6 @@
 #include "shell/browse_edit_controller.h"
+#include "shell/edit_window_frame.h"
+#include "shell/feature_window.h"
 #include "shell/locate_dialog.h"
 #include "shell/paged_table_model.h"
 #include "shell/table_row_source.h"
@@ -8,11 +10,11 @@
 #include "test_tree.h"
 
 #include <QAbstractItemModelTester>
+#include <QFormLayout>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QStackedWidget>
+#include <QPointer>
+#include <QTabWidget>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace lectora;
@@ -21,36 +23,39 @@ namespace {
 
 constexpr int kRows = 3000;
 
-// A code-table window over a few thousand rows of one category.
+// A code-table window over a few thousand rows of one category, built on the shared frame
+// and showing its grid.
 struct GridWindow
 {
-    QWidget window;
-    QStackedWidget *pages = new QStackedWidget(&window);
-    QTableView *grid = new QTableView;
-    QWidget *editPage = new QWidget;
-    QLineEdit *dm = new QLineEdit(editPage);
-    QLineEdit *mc = new QLineEdit(editPage);
-    BrowseEditController *controller;
+    // A feature window frees itself when it closes.
+    QPointer<FeatureWindow> window
+        = new FeatureWindow(QStringLiteral("Formtest"), QStringLiteral("代码"));
+    EditWindowFrame frame;
+    QTableView *grid = frame.DBGrid1;
+    QLineEdit *dm = nullptr;
+    QLineEdit *mc = nullptr;
+    BrowseEditController *controller = frame.controller;
 
-    explicit GridWindow(QSqlDatabase db)
+    GridWindow(const AppState &state, QSqlDatabase db)
+        : frame(window, db, state, QStringLiteral("TSG_DMB"), {})
     {
-        auto *editLayout = new QVBoxLayout(editPage);
-        editLayout->addWidget(dm);
-        editLayout->addWidget(mc);
-        pages->addWidget(grid);
-        pages->addWidget(editPage);
-        (new QVBoxLayout(&window))->addWidget(pages);
-        controller = new BrowseEditController(
-            std::make_unique<TableRowSource>(db, QStringLiteral("TSG_DMB")), &window);
-        controller->attachGrid(grid);
-        controller->attachPages(pages, grid, editPage);
-        controller->bindField(dm, QStringLiteral("DM"));
-        controller->bindField(mc, QStringLiteral("MC"));
+        QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel1"));
+        dm = frame.addLineField(
+            form, QStringLiteral("dm"), QStringLiteral("代码"), QStringLiteral("DM"));
+        mc = frame.addLineField(
+            form, QStringLiteral("mc"), QStringLiteral("名称"), QStringLiteral("MC"));
         controller->setSort(QStringLiteral("DM"));
         controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("PG"));
-        window.resize(500, 400);
+        frame.PageControl1->setCurrentWidget(grid);
+        window->resize(500, 400);
     }
-    int cached() const { return controller->gridModel()->cachedRows(); }
+    ~GridWindow() { delete window; }
+    GridWindow(const GridWindow &) = delete;
+    GridWindow &operator=(const GridWindow &) = delete;
+
+    // The grid's rows, paged from the table.
+    PagedTableModel *rows() const { return qobject_cast<PagedTableModel *>(grid->model()); }
+    int cached() const { return rows()->cachedRows(); }
 };
 
 // Codes "P0000".."P2999" in a shuffled insertion order, names falling into ten groups
@@ -111,9 +116,9 @@ void TestPagedGrid::cleanup()
 
 void TestPagedGrid::opensWithoutReadingEveryRow()
 {
-    GridWindow w(m_tree->db());
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    GridWindow w(m_tree->state(), m_tree->db());
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window));
     QCOMPARE(w.controller->rowCount(), kRows);
     QVERIFY(w.cached() > 0);
     QVERIFY(w.cached() <= PagedTableModel::kPageRows);
@@ -130,7 +135,7 @@ void TestPagedGrid::opensWithoutReadingEveryRow()
     QVERIFY(w.cached() <= PagedTableModel::kPageRows * PagedTableModel::kCachedPages);
 
     QAbstractItemModelTester tester(
-        w.controller->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(w.cached() <= PagedTableModel::kPageRows * PagedTableModel::kCachedPages);
 }
 
@@ -202,8 +207,8 @@ void TestPagedGrid::orderIsStableWhicheverWayItIsRead()
 
 void TestPagedGrid::locateGoesToARowBeyondTheFirstPages()
 {
-    GridWindow w(m_tree->db());
-    w.window.show();
+    GridWindow w(m_tree->state(), m_tree->db());
+    w.window->show();
     const QString wanted = QStringLiteral("P2718");
     QVERIFY(w.controller->locate(QStringLiteral("DM"), wanted));
     QCOMPARE(w.controller->currentRow(), rowsBefore(m_tree->db(), wanted));
@@ -220,8 +225,8 @@ void TestPagedGrid::locateGoesToARowBeyondTheFirstPages()
 void TestPagedGrid::editsKeepGridAndFieldsInStep()
 {
     QSqlDatabase db = m_tree->db();
-    GridWindow w(db);
-    w.window.show();
+    GridWindow w(m_tree->state(), db);
+    w.window->show();
     QVERIFY(w.controller->locate(QStringLiteral("DM"), QStringLiteral("P1500")));
 
     // Cancelling an insert goes back to the row that was current.
@@ -282,9 +287,9 @@ void TestPagedGrid::editsKeepGridAndFieldsInStep()
 
 void TestPagedGrid::locateDialogSearchesThroughSql()
 {
-    GridWindow w(m_tree->db());
+    GridWindow w(m_tree->state(), m_tree->db());
     const QAbstractItemModel &grid = *w.grid->model();
-    const int dm = w.controller->gridModel()->fieldIndex(QStringLiteral("DM"));
+    const int dm = w.rows()->fieldIndex(QStringLiteral("DM"));
     QCOMPARE(findLocateRow(grid, dm, QStringLiteral("p2999"), LocateMatch::Exact), kRows - 1);
     QCOMPARE(findLocateRow(grid, dm, QStringLiteral("P27"), LocateMatch::Prefix), 2700);
     QCOMPARE(findLocateRow(grid, dm, QStringLiteral("p27"), LocateMatch::Prefix), -1);
