@@ -68,8 +68,7 @@ struct TransferOutcome
         Transferred,
         Refused, // a date is missing (message and focus field) or unreadable (no message)
         NeedsConfirmation, // already transferred: ask, then call again with repeat set
-        Failed, // the engine refused; nothing was written
-    };
+    }; // a failure of the engine throws, and nothing was written
     Status status = Status::Transferred;
     QString message;
     QString focusField; // "BMRQ" or "DGRQ"

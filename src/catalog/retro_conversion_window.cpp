@@ -113,9 +113,6 @@ void TFormtsgsmyb::SpeedButton4Click()
             focusField(outcome.focusField);
         }
         break;
-    case TransferOutcome::Status::Failed:
-        showMessage(this, outcome.message, MessageIcon::Error);
-        break;
     case TransferOutcome::Status::Transferred:
         reload(key);
         showMessage(this, outcome.message, MessageIcon::Information);

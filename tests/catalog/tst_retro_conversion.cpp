@@ -1,5 +1,6 @@
 #include "catalog/retro_conversion.h"
 
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "sample_library.h"
 #include "shell/app_state.h"
@@ -204,6 +205,20 @@ private slots:
         QCOMPARE(outcome.status, TransferOutcome::Status::Refused);
         QCOMPARE(outcome.message, message);
         QCOMPARE(outcome.focusField, field);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 0);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXM").toInt(), 0);
+        QCOMPARE(scalar(db(), "SELECT XSZR FROM TSG_SMYB").toInt(), 0);
+    }
+
+    // A transfer the engine refuses throws with its reason and moves nothing.
+    void failedTransferMovesNothing()
+    {
+        const QString key = stage("数据结构");
+        addStagedCopy(db(), key, 1, barcode(1), "基本书库");
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE INSERT ON TSG_TXM BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
+        QVERIFY_THROWS_EXCEPTION(DbError, transferStagedRecord(db(), key, false));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 0);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXM").toInt(), 0);
         QCOMPARE(scalar(db(), "SELECT XSZR FROM TSG_SMYB").toInt(), 0);
