@@ -126,9 +126,10 @@ void discardUnsavedStagedCopies(QSqlDatabase db, const QString &key)
     transaction.commit();
 }
 
-bool deleteStagedRecord(QSqlDatabase db, const QString &key)
+void deleteStagedRecord(QSqlDatabase db, const QString &key)
 {
-    try {
+    // A failure of the engine is told after the window's own words.
+    withLeadOnFailure(kStagedDeleteFailed, [&] {
         Transaction transaction(db);
         execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE SJHRK = ?"), { key });
         // After a transfer the numbers belong to catalogued copies too.
@@ -138,10 +139,7 @@ bool deleteStagedRecord(QSqlDatabase db, const QString &key)
             { key });
         execSql(db, QStringLiteral("DELETE FROM TSG_SMYB WHERE SJHRK = ?"), { key });
         transaction.commit();
-    } catch (const DbError &) {
-        return false;
-    }
-    return true;
+    });
 }
 
 TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool repeat)

@@ -48,8 +48,8 @@ inline const QString kStagedDeleteFailed = QStringLiteral("    预编数据删�
 
 // Deletes a staged record with its staged copies and their accession numbers in one
 // transaction. Numbers that a catalogued copy holds (after a transfer) stay registered.
-// False on failure (rolled back).
-bool deleteStagedRecord(QSqlDatabase db, const QString &key);
+// A failure of the engine throws, told after kStagedDeleteFailed, and deletes nothing.
+void deleteStagedRecord(QSqlDatabase db, const QString &key);
 
 // --- Transfer ----------------------------------------------------------------------
 

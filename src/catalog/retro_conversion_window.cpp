@@ -158,10 +158,8 @@ void TFormtsgsmyb::discardUnsaved(const QString &key)
 
 bool TFormtsgsmyb::deleteRecord(const QString &key)
 {
-    if (deleteStagedRecord(m_db, key))
-        return true;
-    showMessage(this, kStagedDeleteFailed, MessageIcon::Information);
-    return false;
+    deleteStagedRecord(m_db, key);
+    return true;
 }
 
 CopiesDialogResult TFormtsgsmyb::runCopies(

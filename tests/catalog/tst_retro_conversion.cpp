@@ -234,7 +234,20 @@ private slots:
             transferStagedRecord(db(), key, false).status, TransferOutcome::Status::Transferred);
         addStagedCopy(db(), key, 2, barcode(2), "基本书库");
 
-        QVERIFY(deleteStagedRecord(db(), key));
+        // A delete the engine refuses is told after the window's words; nothing goes.
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE DELETE ON TSG_SMYB BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
+        try {
+            deleteStagedRecord(db(), key);
+            QFAIL("a failed delete must throw");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QStringLiteral("    预编数据删除失败！  \ndisk full"));
+        }
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 2);
+        execSql(db(), "DROP TRIGGER refuse");
+
+        deleteStagedRecord(db(), key);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 0);
         QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });
