@@ -515,8 +515,8 @@ void TestReaderWindows::engineFailureOnSaveIsTold_data()
                                  << "写数据失败！\nbroken" << int(MessageIcon::Error)
                                  << "写数据失败！";
     QTest::newRow("reader types") << "TSG_LTCS"
-                                  << "  输入数据有误， 请仔细核实。" << int(MessageIcon::Warning)
-                                  << "写数据失败。";
+                                  << "  输入数据有误， 请仔细核实。\nbroken"
+                                  << int(MessageIcon::Warning) << "写数据失败。";
     QTest::newRow("registration") << "TSG_READER"
                                   << "数据写入失败。\nbroken" << int(MessageIcon::Error)
                                   << "数据写入失败。";
