@@ -224,9 +224,6 @@ void TFormtsgtxmjc::BitBtn1Click()
     switch (outcome.status) {
     case AccessionCheckOutcome::Status::Empty:
         return;
-    case AccessionCheckOutcome::Status::Failed:
-        showMessage(this, outcome.message, MessageIcon::Error);
-        return;
     default:
         showMessage(this, outcome.message, MessageIcon::Information);
         return;

@@ -288,35 +288,28 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
         listed.insert(copy.number);
     }
 
-    try {
-        Transaction transaction(db);
+    Transaction transaction(db);
 
-        if (heldElsewhere(db, tables, titleKey, copies)) {
-            outcome.status = SaveCopiesOutcome::Status::Duplicate;
-            outcome.message = kDuplicate;
-            return outcome;
-        }
-
-        const StoredCopies current = storedCopies(db, tables, titleKey, listed);
-        if (!current.lentDropped.isEmpty()) {
-            outcome.status = SaveCopiesOutcome::Status::LentCopyRemoved;
-            outcome.message
-                = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(current.lentDropped);
-            return outcome;
-        }
-        if (tables.noteUnsaved
-            && !scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(tables.records),
-                { titleKey })
-                    .isValid())
-            noteUnsavedTitle(db, titleKey);
-        writeCopyList(db, tables, titleKey, copies, current);
-        transaction.commit();
-    } catch (const DbError &error) {
-        outcome.status = SaveCopiesOutcome::Status::Failed;
-        outcome.message = error.text();
-        outcome.engineCode = error.engineCode();
+    if (heldElsewhere(db, tables, titleKey, copies)) {
+        outcome.status = SaveCopiesOutcome::Status::Duplicate;
+        outcome.message = kDuplicate;
         return outcome;
     }
+
+    const StoredCopies current = storedCopies(db, tables, titleKey, listed);
+    if (!current.lentDropped.isEmpty()) {
+        outcome.status = SaveCopiesOutcome::Status::LentCopyRemoved;
+        outcome.message
+            = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(current.lentDropped);
+        return outcome;
+    }
+    if (tables.noteUnsaved
+        && !scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(tables.records),
+            { titleKey })
+                .isValid())
+        noteUnsavedTitle(db, titleKey);
+    writeCopyList(db, tables, titleKey, copies, current);
+    transaction.commit();
     outcome.status = SaveCopiesOutcome::Status::Saved;
     outcome.copies = int(copies.size());
     return outcome;
@@ -363,55 +356,47 @@ AccessionCheckOutcome checkAccessionNumber(
     if (outcome.number.isEmpty())
         return outcome;
     const bool staged = hasStagedCopies(db);
-    try {
-        QSqlQuery holder(db);
-        bool found = false;
-        if (staged) {
-            holder = execSql(db,
-                QStringLiteral(
-                    "SELECT S.TITLE, S.SSH FROM TSG_SMYB S JOIN TSG_YBTXM Y ON Y.SJHRK = S.SJHRK "
-                    "WHERE Y.TXMBH = ?"),
-                { outcome.number });
-            found = holder.next();
-        }
-        if (!found) {
-            holder = execSql(db,
-                QStringLiteral(
-                    "SELECT C.TITLE, C.SSH FROM TSG_TSGC C JOIN TSG_TXM T ON T.SJHRK = C.SJHRK "
-                    "WHERE T.TXMBH = ?"),
-                { outcome.number });
-            found = holder.next();
-        }
-        if (found) {
-            outcome.status = AccessionCheckOutcome::Status::InUse;
-            outcome.message = QStringLiteral("登记号") + outcome.number + QStringLiteral(",被“")
-                + holder.value(QStringLiteral("TITLE")).toString()
-                + QStringLiteral("”使用（索书号为") + holder.value(QStringLiteral("SSH")).toString()
-                + QStringLiteral("），请修改其登记号，然后重新检测！");
-            return outcome;
-        }
-        holder.finish();
-        // A lent copy stays, even when its title record is gone: its loan points to it.
-        if (scalar(db, QStringLiteral("SELECT 1 FROM TSG_TXM WHERE TXMBH = ? AND JCYES <> 0"),
-                { outcome.number })
-                .isValid()) {
-            outcome.status = AccessionCheckOutcome::Status::Lent;
-            outcome.message
-                = QStringLiteral("登记号%1的图书已经借出，不能释放！").arg(outcome.number);
-            return outcome;
-        }
-        Transaction transaction(db);
-        if (staged)
-            execSql(
-                db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE TXMBH = ?"), { outcome.number });
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE TXMBH = ?"), { outcome.number });
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE TXMBH = ?"), { outcome.number });
-        transaction.commit();
-    } catch (const DbError &error) {
-        outcome.status = AccessionCheckOutcome::Status::Failed;
-        outcome.message = error.text();
+    QSqlQuery holder(db);
+    bool found = false;
+    if (staged) {
+        holder = execSql(db,
+            QStringLiteral(
+                "SELECT S.TITLE, S.SSH FROM TSG_SMYB S JOIN TSG_YBTXM Y ON Y.SJHRK = S.SJHRK "
+                "WHERE Y.TXMBH = ?"),
+            { outcome.number });
+        found = holder.next();
+    }
+    if (!found) {
+        holder = execSql(db,
+            QStringLiteral(
+                "SELECT C.TITLE, C.SSH FROM TSG_TSGC C JOIN TSG_TXM T ON T.SJHRK = C.SJHRK "
+                "WHERE T.TXMBH = ?"),
+            { outcome.number });
+        found = holder.next();
+    }
+    if (found) {
+        outcome.status = AccessionCheckOutcome::Status::InUse;
+        outcome.message = QStringLiteral("登记号") + outcome.number + QStringLiteral(",被“")
+            + holder.value(QStringLiteral("TITLE")).toString() + QStringLiteral("”使用（索书号为")
+            + holder.value(QStringLiteral("SSH")).toString()
+            + QStringLiteral("），请修改其登记号，然后重新检测！");
         return outcome;
     }
+    holder.finish();
+    // A lent copy stays, even when its title record is gone: its loan points to it.
+    if (scalar(db, QStringLiteral("SELECT 1 FROM TSG_TXM WHERE TXMBH = ? AND JCYES <> 0"),
+            { outcome.number })
+            .isValid()) {
+        outcome.status = AccessionCheckOutcome::Status::Lent;
+        outcome.message = QStringLiteral("登记号%1的图书已经借出，不能释放！").arg(outcome.number);
+        return outcome;
+    }
+    Transaction transaction(db);
+    if (staged)
+        execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE TXMBH = ?"), { outcome.number });
+    execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE TXMBH = ?"), { outcome.number });
+    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE TXMBH = ?"), { outcome.number });
+    transaction.commit();
     outcome.status = AccessionCheckOutcome::Status::Released;
     outcome.message = QStringLiteral("登记号没有被使用，现已释放，可以继续使用！");
     return outcome;

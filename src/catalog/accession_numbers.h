@@ -58,17 +58,16 @@ struct SaveCopiesOutcome
         Duplicate, // a number twice in the list or held by another record
         LentCopyRemoved, // the list drops a copy that is lent
         Saved,
-        Failed, // the engine refused; nothing was written
     };
     Status status = Status::Nothing;
     QString message;
     int copies = 0; // FBS after a save
-    int engineCode = 0;
 };
 
 // Writes a title's copy list in one transaction: its copies (updated in place by number,
 // so the write-off fields of a copy that stays survive), its accession numbers and, for a
-// title already stored, its copy count FBS.
+// title already stored, its copy count FBS. A failure of the engine throws, and nothing
+// is written.
 SaveCopiesOutcome saveCopies(
     QSqlDatabase db, const QString &titleKey, const QList<CopyEntry> &copies);
 
@@ -82,7 +81,7 @@ SaveCopiesOutcome saveStagedCopies(
 // nobody holds back.
 struct AccessionCheckOutcome
 {
-    enum class Status { Empty, InUse, Lent, Released, Failed };
+    enum class Status { Empty, InUse, Lent, Released }; // an engine failure throws
     Status status = Status::Empty;
     QString number; // padded
     QString message;

@@ -383,9 +383,7 @@ void Tformtsgtmgl::btnewClick()
             dialog.Edite->text() },
         codeLength, m_state.WorkDate, this);
     refresh(row);
-    if (!outcome.ok && !outcome.cancelled)
-        showMessage(this, QStringLiteral("写数据失败。\n") + outcome.error, MessageIcon::Error);
-    else if (outcome.skipped > 0)
+    if (outcome.skipped > 0)
         showMessage(this, skippedCodesNotice(outcome.skipped), MessageIcon::Information);
 }
 
@@ -399,8 +397,14 @@ void Tformtsgtmgl::SpeedButtondrClick()
     }
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
         return;
-    const ImportOutcome outcome
-        = importCodes(m_db, dialog.Editwj->text(), dialog.Editph->text(), m_state.WorkDate);
+    ImportOutcome outcome;
+    try {
+        outcome = importCodes(m_db, dialog.Editwj->text(), dialog.Editph->text(), m_state.WorkDate);
+    } catch (const DbError &) {
+        // The rows posted before the failure stay: the list shows them with it.
+        refresh(currentRow());
+        throw;
+    }
     refresh(currentRow(), outcome.lastCode);
     if (!outcome.ok) {
         showMessage(this, QStringLiteral("导入文件格式错！"), MessageIcon::None);

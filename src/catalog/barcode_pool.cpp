@@ -229,7 +229,8 @@ SeriesOutcome makeSeries(QSqlDatabase db, const SeriesRequest &request, int code
         return outcome;
     }
     const QString last = decimal::normalized(request.last.trimmed());
-    try {
+    // A failure of the engine is told after the window's own words; nothing is added.
+    withLeadOnFailure(QStringLiteral("写数据失败。"), [&] {
         Transaction transaction(db);
         QSqlQuery exists(db);
         if (!exists.prepare(QStringLiteral("SELECT 1 FROM TSGTMGL WHERE TXM = ? LIMIT 1")))
@@ -252,11 +253,8 @@ SeriesOutcome makeSeries(QSqlDatabase db, const SeriesRequest &request, int code
             outcome.lastCode = code;
         }
         transaction.commit();
-        outcome.ok = true;
-    } catch (const DbError &error) {
-        outcome = SeriesOutcome {};
-        outcome.error = error.text();
-    }
+    });
+    outcome.ok = true;
     return outcome;
 }
 
@@ -287,7 +285,9 @@ ImportOutcome importCodes(
     QString text = utf8(bytes);
     if (utf8.hasError())
         text = fromGbk(bytes);
-    try {
+    // A failure of the engine ends the import with the window's own words and the reason;
+    // the rows posted before it stay.
+    withLeadOnFailure(QStringLiteral("导入文件格式错！"), [&] {
         QSqlQuery insert = prepareInsert(db);
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -302,10 +302,8 @@ ImportOutcome importCodes(
             ++outcome.added;
             outcome.lastCode = code;
         }
-        outcome.ok = true;
-    } catch (const DbError &) {
-        outcome.ok = false;
-    }
+    });
+    outcome.ok = true;
     return outcome;
 }
 

@@ -87,16 +87,16 @@ QString seriesCode(const QString &prefix, const QString &number, int codeLength)
 
 struct SeriesOutcome
 {
-    bool ok = false;
+    bool ok = false; // the series was written
     bool cancelled = false; // the operator declined a large series
     qint64 added = 0;
     qint64 skipped = 0; // codes already in the pool
     QString lastCode; // the last code added
-    QString error; // the engine's text of a failed write
 };
 
 // Makes the series in one transaction, leaving out codes the pool already holds. Above
-// kSeriesConfirmAbove codes the operator is asked first (through Interaction).
+// kSeriesConfirmAbove codes the operator is asked first (through Interaction). A failure
+// of the engine throws, told after "写数据失败。", and adds nothing.
 SeriesOutcome makeSeries(QSqlDatabase db, const SeriesRequest &request, int codeLength,
     const QDate &workDate, QWidget *parent = nullptr);
 QString largeSeriesQuestion(const QString &count);
@@ -108,14 +108,15 @@ QString checkImportFile(const QString &fileName);
 
 struct ImportOutcome
 {
-    bool ok = false;
+    bool ok = false; // false: the file could not be opened
     qint64 added = 0;
     QList<int> overLongLines; // 1-based numbers of lines longer than a code may be
     QString lastCode;
 };
 
 // Appends every non-empty line of the file, trimmed, under `batch`; lines longer than
-// kMaxPoolCodeLength are not stored but listed. Rows posted before a failure stay.
+// kMaxPoolCodeLength are not stored but listed. A failure of the engine throws, told after
+// "导入文件格式错！"; rows posted before it stay.
 ImportOutcome importCodes(
     QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate);
 // The notice listing over-long lines; empty when there are none.

@@ -246,13 +246,7 @@ SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &reque
             return outcome;
         }
     }
-    QStringList codes;
-    try {
-        codes = sheetCodes(db, request);
-    } catch (const DbError &error) {
-        outcome.error = error.text();
-        return outcome;
-    }
+    QStringList codes = sheetCodes(db, request);
     codes.removeAll(QString());
     if (codes.isEmpty()) {
         outcome.error = QStringLiteral("当前无打印记录，请先选择打印记录");

@@ -61,12 +61,12 @@ QString sheetFitWarning(const BarcodeSheetRequest &request);
 struct SheetOutcome
 {
     bool ok = false;
-    QString error; // the message for the operator when not ok
+    QString error; // why there is nothing to print, when not ok
     int labels = 0; // codes printed
     report::Document document;
 };
 
-// Reads the codes and lays the sheet out.
+// Reads the codes and lays the sheet out. A failure of the engine throws.
 SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request);
 
 } // namespace lectora

@@ -352,35 +352,28 @@ CatalogueSaveOutcome saveCatalogueRecord(
         formCallNumber(
             text(record, "FLH"), text(record, "PJH"), text(record, "JS"), text(record, "SSH")));
 
-    try {
-        Transaction transaction(db);
-        const bool stored = titleRowStored(db, QStringLiteral("TSG_TSGC"), key);
-        if (stored && request.adding)
-            throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
-        const ShelfRegistration now { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"),
-                                          text(record, "DYZRZ")),
-            shelfNumberPart(text(record, "PJH")) };
-        const ShelfRegisterOutcome shelf
-            = registerShelfNumber(db, state, now, stored ? request.before : std::nullopt);
-        if (!shelf.ok) {
-            outcome.status = CatalogueSaveOutcome::Status::Refused;
-            outcome.message = shelf.message;
-            outcome.focusField = QStringLiteral("PJH");
-            return outcome;
-        }
-
-        writeTitleRow(db, QStringLiteral("TSG_TSGC"), record, stored, state.OperatorName);
-        forgetUnsavedTitle(db, key);
-        // The register row is no longer offered once its title is stored.
-        if (request.markNewBook)
-            execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
-        transaction.commit();
-    } catch (const DbError &error) {
-        outcome.status = CatalogueSaveOutcome::Status::Failed;
-        outcome.message = error.text();
-        outcome.engineCode = error.engineCode();
+    Transaction transaction(db);
+    const bool stored = titleRowStored(db, QStringLiteral("TSG_TSGC"), key);
+    if (stored && request.adding)
+        throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
+    const ShelfRegistration now { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"),
+                                      text(record, "DYZRZ")),
+        shelfNumberPart(text(record, "PJH")) };
+    const ShelfRegisterOutcome shelf
+        = registerShelfNumber(db, state, now, stored ? request.before : std::nullopt);
+    if (!shelf.ok) {
+        outcome.status = CatalogueSaveOutcome::Status::Refused;
+        outcome.message = shelf.message;
+        outcome.focusField = QStringLiteral("PJH");
         return outcome;
     }
+
+    writeTitleRow(db, QStringLiteral("TSG_TSGC"), record, stored, state.OperatorName);
+    forgetUnsavedTitle(db, key);
+    // The register row is no longer offered once its title is stored.
+    if (request.markNewBook)
+        execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
+    transaction.commit();
     outcome.newBookMarked = request.markNewBook;
     return outcome;
 }
@@ -412,8 +405,9 @@ QString deleteTitleQuestion(const QString &title)
 DeleteTitleOutcome deleteCatalogueRecord(
     QSqlDatabase db, const AppState &state, const QString &titleKey)
 {
-    DeleteTitleOutcome outcome;
-    try {
+    // A failure of the engine is told after the window's own words.
+    return withLeadOnFailure(QStringLiteral("    馆藏数据删除失败！  "), [&] {
+        DeleteTitleOutcome outcome;
         QSqlQuery title = execSql(db,
             QStringLiteral("SELECT TITLE, FLH, DYZRZ, PJH FROM TSG_TSGC WHERE SJHRK = ?"),
             { titleKey });
@@ -446,11 +440,8 @@ DeleteTitleOutcome deleteCatalogueRecord(
             releaseShelfNumber(db, state, held);
         execSql(db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = ?"), { titleKey });
         transaction.commit();
-    } catch (const DbError &) {
-        outcome.status = DeleteTitleOutcome::Status::Failed;
-        outcome.message = QStringLiteral("    馆藏数据删除失败！  ");
-    }
-    return outcome;
+        return outcome;
+    });
 }
 
 LocateTarget locateByBarcode(

@@ -106,11 +106,10 @@ struct CatalogueSaveRequest
 
 struct CatalogueSaveOutcome
 {
-    enum class Status { Saved, Refused, Failed };
+    enum class Status { Saved, Refused }; // a failure of the engine throws
     Status status = Status::Saved;
-    QString message; // a check's message, the shelf-number message or the engine's text
+    QString message; // a check's message or the shelf-number message
     QString focusField;
-    int engineCode = 0;
     bool newBookMarked = false;
     CatalogueRecord record; // as stored, with its call number
 };
@@ -130,12 +129,13 @@ QString deleteTitleQuestion(const QString &title);
 
 struct DeleteTitleOutcome
 {
-    enum class Status { Deleted, Lent, Failed };
+    enum class Status { Deleted, Lent };
     Status status = Status::Deleted;
     QString message;
 };
 // Deletes a title with its copies, accession numbers and shelf number, in one
-// transaction; refused while a copy is lent.
+// transaction; refused while a copy is lent. A failure of the engine throws, told after
+// "    馆藏数据删除失败！  ".
 DeleteTitleOutcome deleteCatalogueRecord(
     QSqlDatabase db, const AppState &state, const QString &titleKey);
 

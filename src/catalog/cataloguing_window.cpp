@@ -167,8 +167,6 @@ bool TFormtsgtsbm::deleteRecord(const QString &key)
     const DeleteTitleOutcome outcome = deleteCatalogueRecord(m_db, m_state, key);
     if (outcome.status == DeleteTitleOutcome::Status::Lent)
         showMessage(this, outcome.message, MessageIcon::Error);
-    else if (outcome.status == DeleteTitleOutcome::Status::Failed)
-        showMessage(this, outcome.message, MessageIcon::Information);
     return outcome.status == DeleteTitleOutcome::Status::Deleted;
 }
 

@@ -256,9 +256,6 @@ void TFormtsgtsbmtxm::BitBtn1Click()
         return;
     case SaveCopiesOutcome::Status::Saved:
         break;
-    case SaveCopiesOutcome::Status::Failed:
-        showMessage(this, outcome.message, MessageIcon::Error);
-        return;
     default:
         showMessage(this, outcome.message, MessageIcon::Information);
         return;

@@ -99,19 +99,12 @@ CatalogueSaveOutcome saveStagedRecord(
         stagedCallNumber(
             fieldText(record, "FLH"), fieldText(record, "PJH"), fieldText(record, "JS")));
 
-    try {
-        Transaction transaction(db);
-        const bool stored = titleRowStored(db, QStringLiteral("TSG_SMYB"), key);
-        if (stored && request.adding)
-            throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
-        writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
-        transaction.commit();
-    } catch (const DbError &error) {
-        outcome.status = CatalogueSaveOutcome::Status::Failed;
-        outcome.message = error.text();
-        outcome.engineCode = error.engineCode();
-        return outcome;
-    }
+    Transaction transaction(db);
+    const bool stored = titleRowStored(db, QStringLiteral("TSG_SMYB"), key);
+    if (stored && request.adding)
+        throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
+    writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
+    transaction.commit();
     // The record is stored whatever happens to the register row.
     if (request.markNewBook) {
         try {
@@ -133,9 +126,10 @@ void discardUnsavedStagedCopies(QSqlDatabase db, const QString &key)
     transaction.commit();
 }
 
-bool deleteStagedRecord(QSqlDatabase db, const QString &key)
+void deleteStagedRecord(QSqlDatabase db, const QString &key)
 {
-    try {
+    // A failure of the engine is told after the window's own words.
+    withLeadOnFailure(kStagedDeleteFailed, [&] {
         Transaction transaction(db);
         execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE SJHRK = ?"), { key });
         // After a transfer the numbers belong to catalogued copies too.
@@ -145,67 +139,58 @@ bool deleteStagedRecord(QSqlDatabase db, const QString &key)
             { key });
         execSql(db, QStringLiteral("DELETE FROM TSG_SMYB WHERE SJHRK = ?"), { key });
         transaction.commit();
-    } catch (const DbError &) {
-        return false;
-    }
-    return true;
+    });
 }
 
 TransferOutcome transferStagedRecord(QSqlDatabase db, const QString &key, bool repeat)
 {
     TransferOutcome outcome;
-    try {
-        QSqlQuery staged = execSql(db,
-            QStringLiteral(
-                "SELECT BMRQ, DGRQ, IFNULL(XSZR, 0) AS XSZR FROM TSG_SMYB WHERE SJHRK = ?"),
-            { key });
-        if (!staged.next()) {
-            outcome.status = TransferOutcome::Status::Refused;
-            return outcome;
-        }
-        const QString cataloguedOn = staged.value(QStringLiteral("BMRQ")).toString().trimmed();
-        const QString arrivedOn = staged.value(QStringLiteral("DGRQ")).toString().trimmed();
-        const bool transferred = staged.value(QStringLiteral("XSZR")).toInt() != 0;
-        staged.finish();
-        if (cataloguedOn.isEmpty())
-            return { TransferOutcome::Status::Refused, kTransferNoCataloguingDate,
-                QStringLiteral("BMRQ"), 0 };
-        if (arrivedOn.isEmpty())
-            return { TransferOutcome::Status::Refused, kTransferNoArrivalDate,
-                QStringLiteral("DGRQ"), 0 };
-        if (!dateFromText(cataloguedOn).isValid() || !dateFromText(arrivedOn).isValid())
-            return { TransferOutcome::Status::Refused, {}, {}, 0 };
-
-        const bool catalogued
-            = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC WHERE SJHRK = ?"), { key })
-                  .toInt()
-            > 0;
-        if ((transferred || catalogued) && !repeat) {
-            outcome.status = TransferOutcome::Status::NeedsConfirmation;
-            outcome.message = kTransferRepeatQuestion;
-            return outcome;
-        }
-
-        Transaction transaction(db);
-        // A catalogue record deleted since the first transfer is made again, so copies
-        // never arrive without their title.
-        if (!catalogued) {
-            const QString columns = transferredColumns(db).join(QStringLiteral(", "));
-            execSql(db,
-                QStringLiteral("INSERT INTO TSG_TSGC (") + columns
-                    + QStringLiteral(", XSZR, FBS) SELECT ") + columns
-                    + QStringLiteral(", 0, 0 FROM TSG_SMYB WHERE SJHRK = ?"),
-                { key });
-        }
-        outcome.copiesAdded = insertMissingCopies(db, key);
-        countCatalogueCopies(db, key);
-        execSql(db, QStringLiteral("UPDATE TSG_SMYB SET XSZR = 1 WHERE SJHRK = ?"), { key });
-        transaction.commit();
-        outcome.message = kTransferDone;
-    } catch (const DbError &error) {
-        outcome.status = TransferOutcome::Status::Failed;
-        outcome.message = error.text();
+    QSqlQuery staged = execSql(db,
+        QStringLiteral("SELECT BMRQ, DGRQ, IFNULL(XSZR, 0) AS XSZR FROM TSG_SMYB WHERE SJHRK = ?"),
+        { key });
+    if (!staged.next()) {
+        outcome.status = TransferOutcome::Status::Refused;
+        return outcome;
     }
+    const QString cataloguedOn = staged.value(QStringLiteral("BMRQ")).toString().trimmed();
+    const QString arrivedOn = staged.value(QStringLiteral("DGRQ")).toString().trimmed();
+    const bool transferred = staged.value(QStringLiteral("XSZR")).toInt() != 0;
+    staged.finish();
+    if (cataloguedOn.isEmpty())
+        return { TransferOutcome::Status::Refused, kTransferNoCataloguingDate,
+            QStringLiteral("BMRQ"), 0 };
+    if (arrivedOn.isEmpty())
+        return { TransferOutcome::Status::Refused, kTransferNoArrivalDate, QStringLiteral("DGRQ"),
+            0 };
+    if (!dateFromText(cataloguedOn).isValid() || !dateFromText(arrivedOn).isValid())
+        return { TransferOutcome::Status::Refused, {}, {}, 0 };
+
+    const bool catalogued
+        = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TSGC WHERE SJHRK = ?"), { key })
+              .toInt()
+        > 0;
+    if ((transferred || catalogued) && !repeat) {
+        outcome.status = TransferOutcome::Status::NeedsConfirmation;
+        outcome.message = kTransferRepeatQuestion;
+        return outcome;
+    }
+
+    Transaction transaction(db);
+    // A catalogue record deleted since the first transfer is made again, so copies
+    // never arrive without their title.
+    if (!catalogued) {
+        const QString columns = transferredColumns(db).join(QStringLiteral(", "));
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_TSGC (") + columns
+                + QStringLiteral(", XSZR, FBS) SELECT ") + columns
+                + QStringLiteral(", 0, 0 FROM TSG_SMYB WHERE SJHRK = ?"),
+            { key });
+    }
+    outcome.copiesAdded = insertMissingCopies(db, key);
+    countCatalogueCopies(db, key);
+    execSql(db, QStringLiteral("UPDATE TSG_SMYB SET XSZR = 1 WHERE SJHRK = ?"), { key });
+    transaction.commit();
+    outcome.message = kTransferDone;
     return outcome;
 }
 

@@ -48,8 +48,8 @@ inline const QString kStagedDeleteFailed = QStringLiteral("    预编数据删�
 
 // Deletes a staged record with its staged copies and their accession numbers in one
 // transaction. Numbers that a catalogued copy holds (after a transfer) stay registered.
-// False on failure (rolled back).
-bool deleteStagedRecord(QSqlDatabase db, const QString &key);
+// A failure of the engine throws, told after kStagedDeleteFailed, and deletes nothing.
+void deleteStagedRecord(QSqlDatabase db, const QString &key);
 
 // --- Transfer ----------------------------------------------------------------------
 
@@ -68,8 +68,7 @@ struct TransferOutcome
         Transferred,
         Refused, // a date is missing (message and focus field) or unreadable (no message)
         NeedsConfirmation, // already transferred: ask, then call again with repeat set
-        Failed, // the engine refused; nothing was written
-    };
+    }; // a failure of the engine throws, and nothing was written
     Status status = Status::Transferred;
     QString message;
     QString focusField; // "BMRQ" or "DGRQ"

@@ -113,9 +113,6 @@ void TFormtsgsmyb::SpeedButton4Click()
             focusField(outcome.focusField);
         }
         break;
-    case TransferOutcome::Status::Failed:
-        showMessage(this, outcome.message, MessageIcon::Error);
-        break;
     case TransferOutcome::Status::Transferred:
         reload(key);
         showMessage(this, outcome.message, MessageIcon::Information);
@@ -161,10 +158,8 @@ void TFormtsgsmyb::discardUnsaved(const QString &key)
 
 bool TFormtsgsmyb::deleteRecord(const QString &key)
 {
-    if (deleteStagedRecord(m_db, key))
-        return true;
-    showMessage(this, kStagedDeleteFailed, MessageIcon::Information);
-    return false;
+    deleteStagedRecord(m_db, key);
+    return true;
 }
 
 CopiesDialogResult TFormtsgsmyb::runCopies(

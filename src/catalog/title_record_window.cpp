@@ -165,9 +165,6 @@ BrowseEditController::WriteOutcome TitleRecordWindow::writeRecord()
         showMessage(this, outcome.message, MessageIcon::Information);
         focusField(outcome.focusField);
         return BrowseEditController::WriteOutcome {};
-    case CatalogueSaveOutcome::Status::Failed:
-        showMessage(this, outcome.message, MessageIcon::Error);
-        return BrowseEditController::WriteOutcome {};
     case CatalogueSaveOutcome::Status::Saved:
         break;
     }

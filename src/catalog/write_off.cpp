@@ -45,11 +45,6 @@ WriteoffOutcome refused(const QString &message)
     return { WriteoffOutcome::Status::Refused, message, 0 };
 }
 
-WriteoffOutcome failed(const DbError &error)
-{
-    return { WriteoffOutcome::Status::Failed, error.text(), 0 };
-}
-
 } // namespace
 
 QString nextWriteoffNumber(const QString &number)
@@ -131,19 +126,15 @@ WriteoffOutcome writeOffCopy(QSqlDatabase db, const QString &barcode, const Writ
 {
     if (entry.number.trimmed().isEmpty())
         return refused(kWriteoffNumberEmpty);
-    try {
-        const CopyState copy = copyState(db, barcode);
-        if (!copy.found)
-            return {};
-        if (copy.lent)
-            return refused(lentCopyMessage(barcode));
-        if (usedWriteoffNumber(db, { entry.number }, barcode))
-            return refused(kWriteoffNumberUsed);
-        setWriteoffFields(
-            db, barcode, entry.number, textValue(dateText(entry.date)), textValue(entry.reason));
-    } catch (const DbError &error) {
-        return failed(error);
-    }
+    const CopyState copy = copyState(db, barcode);
+    if (!copy.found)
+        return {};
+    if (copy.lent)
+        return refused(lentCopyMessage(barcode));
+    if (usedWriteoffNumber(db, { entry.number }, barcode))
+        return refused(kWriteoffNumberUsed);
+    setWriteoffFields(
+        db, barcode, entry.number, textValue(dateText(entry.date)), textValue(entry.reason));
     return { WriteoffOutcome::Status::Done, {}, 1 };
 }
 
@@ -153,58 +144,49 @@ WriteoffOutcome writeOffCopies(QSqlDatabase db, const QStringList &barcodes,
     const QString first = firstNumber.trimmed();
     if (first.isEmpty())
         return refused(QStringLiteral("  请输入注销批号!    "));
-    try {
-        QStringList found;
-        for (const QString &barcode : barcodes) {
-            const CopyState copy = copyState(db, barcode);
-            if (!copy.found)
-                continue;
-            if (copy.lent)
-                return refused(lentCopyMessage(barcode));
-            found << barcode;
-        }
-        if (found.isEmpty())
-            return {};
-        QStringList numbers;
-        try {
-            numbers = writeoffNumberRange(first, int(found.size()));
-        } catch (const ConversionError &) {
-            return refused(QStringLiteral("  请输入注销批号!    "));
-        }
-        if (maxLength > 0 && numbers.last().size() > maxLength)
-            return refused(
-                QStringLiteral("  注销结束号%1超出注销号的长度，不能注销！  ").arg(numbers.last()));
-        if (const auto used = usedWriteoffNumber(db, numbers))
-            return refused(QStringLiteral("  注销号%1已经用过，请重新输入！  ").arg(*used));
-
-        Transaction transaction(db);
-        for (qsizetype i = 0; i < found.size(); ++i)
-            setWriteoffFields(
-                db, found.at(i), numbers.at(i), textValue(dateText(date)), textValue(reason));
-        transaction.commit();
-        return { WriteoffOutcome::Status::Done, {}, int(found.size()) };
-    } catch (const DbError &error) {
-        return failed(error);
+    QStringList found;
+    for (const QString &barcode : barcodes) {
+        const CopyState copy = copyState(db, barcode);
+        if (!copy.found)
+            continue;
+        if (copy.lent)
+            return refused(lentCopyMessage(barcode));
+        found << barcode;
     }
+    if (found.isEmpty())
+        return {};
+    QStringList numbers;
+    try {
+        numbers = writeoffNumberRange(first, int(found.size()));
+    } catch (const ConversionError &) {
+        return refused(QStringLiteral("  请输入注销批号!    "));
+    }
+    if (maxLength > 0 && numbers.last().size() > maxLength)
+        return refused(
+            QStringLiteral("  注销结束号%1超出注销号的长度，不能注销！  ").arg(numbers.last()));
+    if (const auto used = usedWriteoffNumber(db, numbers))
+        return refused(QStringLiteral("  注销号%1已经用过，请重新输入！  ").arg(*used));
+
+    Transaction transaction(db);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        setWriteoffFields(
+            db, found.at(i), numbers.at(i), textValue(dateText(date)), textValue(reason));
+    transaction.commit();
+    return { WriteoffOutcome::Status::Done, {}, int(found.size()) };
 }
 
 WriteoffOutcome restoreCopies(QSqlDatabase db, const QStringList &barcodes)
 {
     const QVariant empty { QMetaType(QMetaType::QString) };
     int changed = 0;
-    try {
-        Transaction transaction(db);
-        for (const QString &barcode : barcodes) {
-            QSqlQuery q = execSql(db,
-                QStringLiteral(
-                    "UPDATE TSG_TXM SET ZXNO = ?, ZXDATE = ?, ZXREASON = ? WHERE TXMBH = ?"),
-                { empty, empty, empty, barcode });
-            changed += q.numRowsAffected() > 0 ? 1 : 0;
-        }
-        transaction.commit();
-    } catch (const DbError &error) {
-        return failed(error);
+    Transaction transaction(db);
+    for (const QString &barcode : barcodes) {
+        QSqlQuery q = execSql(db,
+            QStringLiteral("UPDATE TSG_TXM SET ZXNO = ?, ZXDATE = ?, ZXREASON = ? WHERE TXMBH = ?"),
+            { empty, empty, empty, barcode });
+        changed += q.numRowsAffected() > 0 ? 1 : 0;
     }
+    transaction.commit();
     return { WriteoffOutcome::Status::Done, {}, changed };
 }
 

@@ -46,10 +46,10 @@ QString batchRestoreQuestion(int copies);
 
 struct WriteoffOutcome
 {
+    // A failure of the engine is no outcome: it throws, and nothing was written.
     enum class Status {
         Done,
         Refused, // a check failed; nothing was written
-        Failed, // the engine refused; nothing was written
     };
     Status status = Status::Done;
     QString message;

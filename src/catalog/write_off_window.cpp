@@ -436,9 +436,7 @@ QString TFormtsgtszx::currentCopy()
 void TFormtsgtszx::tellFailure(const WriteoffOutcome &outcome)
 {
     if (outcome.status != WriteoffOutcome::Status::Done)
-        showMessage(this, outcome.message,
-            outcome.status == WriteoffOutcome::Status::Failed ? MessageIcon::Error
-                                                              : MessageIcon::Information);
+        showMessage(this, outcome.message, MessageIcon::Information);
 }
 
 void TFormtsgtszx::writeOffCurrent()

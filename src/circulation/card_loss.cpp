@@ -33,26 +33,22 @@ CardCheck CardLossService::checkCard(const QString &typedCard, CardAction action
     return result;
 }
 
-CardOutcome CardLossService::writeFlag(
+QString CardLossService::writeFlag(
     const QString &card, CardAction action, const QString &yxno) const
 {
-    CardOutcome outcome;
-    try {
+    // A failure of the engine is told after the window's own words, for a loss and for a
+    // recovery alike.
+    withLeadOnFailure(QStringLiteral("  挂失失败!"), [&] {
         Transaction transaction(m_db);
         QSqlQuery q = execSql(m_db,
             QStringLiteral("UPDATE TSG_READER SET LOSEBJ = ?, YXNO = ? WHERE ZJNO = ?"),
             { action == CardAction::Loss ? 1 : 0, textValue(yxno), card });
         if (q.numRowsAffected() != 1)
-            throw DbError(EngineError::General, QStringLiteral("reader row missing"));
+            throw DbError(EngineError::NotFound, QStringLiteral("这位读者已在别处被删除。"));
         transaction.commit();
-    } catch (const DbError &) {
-        outcome.message = QStringLiteral("  挂失失败!");
-        return outcome;
-    }
-    outcome.ok = true;
-    outcome.message = action == CardAction::Loss ? QStringLiteral("  挂失成功!")
-                                                 : QStringLiteral("  恢复成功.");
-    return outcome;
+    });
+    return action == CardAction::Loss ? QStringLiteral("  挂失成功!")
+                                      : QStringLiteral("  恢复成功.");
 }
 
 } // namespace lectora

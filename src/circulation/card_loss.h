@@ -13,11 +13,6 @@ enum class CardAction { Loss, Recovery };
 
 // The reader whose card is to be blocked or freed.
 using CardCheck = ReaderByCard;
-struct CardOutcome
-{
-    bool ok = false;
-    QString message;
-};
 
 // Blocking a lost library card and lifting the block: the reader's LOSEBJ flag.
 class CardLossService
@@ -27,8 +22,9 @@ public:
 
     CardCheck checkCard(const QString &typedCard, CardAction action) const;
     // Writes the flag (and the identity-document number typed with it) in one
-    // transaction.
-    CardOutcome writeFlag(const QString &card, CardAction action, const QString &yxno) const;
+    // transaction; answers the message of a good write. A failure of the engine throws,
+    // told after "  挂失失败!".
+    QString writeFlag(const QString &card, CardAction action, const QString &yxno) const;
 
 private:
     QSqlDatabase m_db;

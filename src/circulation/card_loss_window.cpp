@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -157,19 +158,20 @@ void Tformtsgdzgs::writeFlag()
 {
     if (!m_check.ok)
         return;
-    const CardOutcome outcome = m_service.writeFlag(m_check.card, m_action, idDocumentEdit->text());
-    showMessage(this, outcome.message, MessageIcon::Information);
-    if (outcome.ok) {
-        cardEdit->clear();
-        showReader(nullptr);
-    }
-    m_check = {};
-    m_checked.clear();
-    toIdle();
-    cancelButton->setEnabled(false);
-    confirmButton->setEnabled(false);
-    m_query->clear();
-    m_picked = {};
+    // A failed write, told by the guarded action, ends the card's turn as a good one does.
+    const auto done = qScopeGuard([this] {
+        m_check = {};
+        m_checked.clear();
+        toIdle();
+        cancelButton->setEnabled(false);
+        confirmButton->setEnabled(false);
+        m_query->clear();
+        m_picked = {};
+    });
+    const QString message = m_service.writeFlag(m_check.card, m_action, idDocumentEdit->text());
+    showMessage(this, message, MessageIcon::Information);
+    cardEdit->clear();
+    showReader(nullptr);
 }
 
 void Tformtsgdzgs::cancel()

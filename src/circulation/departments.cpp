@@ -64,8 +64,9 @@ QString checkDepartmentCode(QSqlDatabase db, const QString &code, const QString 
 
 DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QString &originalCode)
 {
-    DepartmentSaveOutcome out;
-    try {
+    // A failure of the engine is told after the window's own status text.
+    return withLeadOnFailure(QStringLiteral("写数据失败！"), [&] {
+        DepartmentSaveOutcome out;
         const QString codeMessage = checkDepartmentCode(db, d.BMDH, originalCode);
         if (!codeMessage.isEmpty()) {
             out.messages << codeMessage;
@@ -95,7 +96,7 @@ DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QStrin
         } else {
             const Department old = readDepartment(db, originalCode);
             if (old.BMDH.isEmpty())
-                throw DbError(EngineError::NotFound, QStringLiteral("department row is gone"));
+                throw DbError(EngineError::NotFound, QStringLiteral("这个部门已在别处被删除。"));
             execSql(db,
                 QStringLiteral(
                     "UPDATE TSG_DZBM SET BMDH = ?, BMMC = ?, LXBH = ?, BZ = ? WHERE BMDH = ?"),
@@ -110,10 +111,8 @@ DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QStrin
         tx.commit();
         out.ok = true;
         out.statusText = QStringLiteral("写数据成功。");
-    } catch (const DbError &) {
-        out.statusText = QStringLiteral("写数据失败！");
-    }
-    return out;
+        return out;
+    });
 }
 
 QString departmentDeleteQuestion(const QString &name)
@@ -130,20 +129,16 @@ int readersOfDepartment(QSqlDatabase db, const QString &name)
 DeleteOutcome deleteDepartment(QSqlDatabase db, const QString &code)
 {
     DeleteOutcome out;
-    try {
-        Transaction tx(db);
-        const Department d = readDepartment(db, code);
-        out.readers = readersOfDepartment(db, d.BMMC);
-        if (out.readers > 0) {
-            out.message = QStringLiteral("此部门还有%1个读者，不能删除。").arg(out.readers);
-            return out;
-        }
-        execSql(db, QStringLiteral("DELETE FROM TSG_DZBM WHERE BMDH = ?"), { code });
-        tx.commit();
-        out.ok = true;
-    } catch (const DbError &e) {
-        out.message = e.text();
+    Transaction tx(db);
+    const Department d = readDepartment(db, code);
+    out.readers = readersOfDepartment(db, d.BMMC);
+    if (out.readers > 0) {
+        out.message = QStringLiteral("此部门还有%1个读者，不能删除。").arg(out.readers);
+        return out;
     }
+    execSql(db, QStringLiteral("DELETE FROM TSG_DZBM WHERE BMDH = ?"), { code });
+    tx.commit();
+    out.ok = true;
     return out;
 }
 

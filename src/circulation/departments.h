@@ -33,18 +33,20 @@ struct DepartmentSaveOutcome
     bool ok = false;
     QStringList messages; // validation messages, in order
     QString focusField;
-    QString statusText; // "写数据成功。" / "写数据失败！"
+    QString statusText; // "写数据成功。"
     int readersUpdated = 0;
 };
 
 // Validates and writes a department (new when `originalCode` is empty). A new name is
-// carried to the department's readers in the same transaction.
+// carried to the department's readers in the same transaction. A failure of the engine
+// throws, told after "写数据失败！".
 DepartmentSaveOutcome saveDepartment(
     QSqlDatabase db, Department department, const QString &originalCode = {});
 
 QString departmentDeleteQuestion(const QString &name);
 int readersOfDepartment(QSqlDatabase db, const QString &name);
-// Deletes a department no reader belongs to; refuses, naming the count, otherwise.
+// Deletes a department no reader belongs to; refuses, naming the count, otherwise. A
+// failure of the engine throws.
 DeleteOutcome deleteDepartment(QSqlDatabase db, const QString &code);
 
 } // namespace lectora

@@ -18,7 +18,10 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
     , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZBM"),
           EditWindowFrame::Options { .lockEditPage = false, .confirmEnterMovesOn = true },
-          { .writerKey = QStringLiteral("BMDH"), .writer = [this] { return write(); } })
+          // A failed save is told by the engine's text after the status bar's own.
+          { .messages = { .failed = QStringLiteral("写数据失败！") },
+              .writerKey = QStringLiteral("BMDH"),
+              .writer = [this] { return write(); } })
 {
     setHelpContext(95003);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
@@ -84,19 +87,24 @@ BrowseEditController::WriteOutcome Tformtsgdzbm::write()
     const Department d { c->value(QStringLiteral("BMDH")).toString(),
         c->value(QStringLiteral("BMMC")).toString().trimmed(),
         c->value(QStringLiteral("LXBH")).toString(), c->value(QStringLiteral("BZ")).toString() };
-    const DepartmentSaveOutcome out = saveDepartment(TDtsgData::instance().tsg(), d, m_original);
+    DepartmentSaveOutcome out;
+    try {
+        out = saveDepartment(TDtsgData::instance().tsg(), d, m_original);
+    } catch (const DbError &) {
+        // Three beeps with the failure; the controller tells it and keeps the edit open.
+        for (int i = 0; i < 3; ++i)
+            QApplication::beep();
+        throw;
+    }
     for (const QString &message : out.messages)
         showMessage(this, message, MessageIcon::Information);
-    if (!out.ok && out.statusText.isEmpty()) {
+    if (!out.ok) {
         if (out.focusField == QLatin1String("BMDH"))
             DBEdit1->setFocus();
         else if (out.focusField == QLatin1String("BMMC"))
             DBEdit2->setFocus();
         else
             DBLookupComboBox1->setFocus();
-    } else if (!out.ok) {
-        for (int i = 0; i < 3; ++i)
-            QApplication::beep();
     }
     return { out.ok, padDepartmentCode(d.BMDH), out.statusText };
 }

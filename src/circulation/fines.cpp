@@ -173,11 +173,10 @@ void FinesService::applyPick(FineRow &row, const FinePick &pick) const
     row.hasPrice = copy.found;
 }
 
-QString FinesService::save(FineRow &row, bool *ok) const
+QString FinesService::save(FineRow &row) const
 {
-    if (ok)
-        *ok = false;
-    try {
+    // A failure of the engine is told after the register's own status text.
+    withLeadOnFailure(QStringLiteral("登记失败，请检查！"), [&] {
         Transaction transaction(m_db);
         // The loan this fine settles is the one this reader holds of this copy.
         const LoanRecord loan = [&] {
@@ -217,14 +216,10 @@ QString FinesService::save(FineRow &row, bool *ok) const
                     "FKJE = ?, FKYY = ?, PAYED = ? WHERE SJHFK = ?"),
                 values);
         transaction.commit();
-    } catch (const DbError &) {
-        return QStringLiteral("登记失败，请检查！");
-    }
+    });
     row.PAYED = QStringLiteral("1");
     row.isNew = false;
     FineTotal::current().add(row.ZJNO, row.FKJE);
-    if (ok)
-        *ok = true;
     return QStringLiteral("登记成功，请继续。");
 }
 

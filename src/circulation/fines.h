@@ -102,8 +102,9 @@ public:
     void applyPick(FineRow &row, const FinePick &pick) const;
 
     // Saves the row paid; closes the open loan of its card and copy and clears the copy's
-    // lent flag, all in one transaction. Returns the status text; `ok` tells the result.
-    QString save(FineRow &row, bool *ok = nullptr) const;
+    // lent flag, all in one transaction. Returns the status text of a good save; a failure
+    // of the engine throws, told after "登记失败，请检查！", and leaves the row unsaved.
+    QString save(FineRow &row) const;
 
     void deleteRow(const QString &sjhfk) const;
 

@@ -214,13 +214,16 @@ void TFormtsgdzfk::wireCommands()
     };
     m_controller = new BrowseEditController(
         std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this,
-        { // A paid fine is settled: it may be deleted but no longer changed.
+        { // A failed save is told by the engine's text after the third panel's own.
+            .messages = { .failed = QStringLiteral("登记失败，请检查！") },
+            // A paid fine is settled: it may be deleted but no longer changed.
             .editAllowed
             = [this] { return !m_row.SJHFK.isEmpty() && m_row.PAYED != QLatin1String("1"); },
             .postAllowed = [this] { return m_fineReady; },
             .writerKey = QStringLiteral("SJHFK"),
             .writer = [this] { return writeFine(); } });
     m_controller->attachGrid(DBGrid1);
+    connect(m_controller, &BrowseEditController::statusText, statusPanels[2], &QLabel::setText);
     m_controller->attachTabs(PageControl1, m_editPage);
     m_controller->attachCommands(
         SpeedButtonadd, SpeedButtonedit, SpeedButtondelet, Buttonyes, Buttonno);
@@ -245,13 +248,10 @@ void TFormtsgdzfk::wireCommands()
 BrowseEditController::WriteOutcome TFormtsgdzfk::writeFine()
 {
     readEdits();
-    bool ok = false;
-    const QString status = m_service.save(m_row, &ok);
-    statusPanels[2]->setText(status);
-    if (ok)
-        PanelMoney->setText(QLocale::system().toCurrencyString(
-            double(FineTotal::current().total) / 100.0, QString(), 2));
-    return BrowseEditController::WriteOutcome { ok, m_row.SJHFK, {} };
+    const QString status = m_service.save(m_row);
+    PanelMoney->setText(QLocale::system().toCurrencyString(
+        double(FineTotal::current().total) / 100.0, QString(), 2));
+    return BrowseEditController::WriteOutcome { true, m_row.SJHFK, status };
 }
 
 void TFormtsgdzfk::showRows()

@@ -28,8 +28,9 @@ QString cancelOneQuestion(const QString &name)
 
 CancelOneOutcome cancelReader(QSqlDatabase db, const SelectedReader &reader)
 {
-    CancelOneOutcome out;
-    try {
+    // A failure of the engine is told after the window's own words.
+    return withLeadOnFailure(QStringLiteral("读者'%1'没有注销。").arg(reader.READNAME), [&] {
+        CancelOneOutcome out;
         Transaction tx(db);
         const QString refusal = refusalFor(
             readerObligations(db, reader.ZJNO), QStringLiteral("该读者"), reader.READNAME);
@@ -39,12 +40,10 @@ CancelOneOutcome cancelReader(QSqlDatabase db, const SelectedReader &reader)
         }
         execSql(db, QStringLiteral("DELETE FROM TSG_READER WHERE ZJNO = ?"), { reader.ZJNO });
         tx.commit();
-    } catch (const DbError &error) {
-        throw error.withLead(QStringLiteral("读者'%1'没有注销。").arg(reader.READNAME));
-    }
-    out.ok = true;
-    out.message = QStringLiteral("  注销成功！");
-    return out;
+        out.ok = true;
+        out.message = QStringLiteral("  注销成功！");
+        return out;
+    });
 }
 
 CancelAllOutcome cancelReaders(QSqlDatabase db, const QList<SelectedReader> &selection)

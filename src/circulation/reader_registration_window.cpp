@@ -67,7 +67,9 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
               // The grid's rows leave the photos out; the photo box reads the current
               // row's alone.
               .fieldsNotRead = { QStringLiteral("ZP") } },
-          { .newRowDefaults = [this] { newRowDefaults(); },
+          // A failed save is told by the engine's text after the status bar's own.
+          { .messages = { .failed = QStringLiteral("数据写入失败。") },
+              .newRowDefaults = [this] { newRowDefaults(); },
               .writerKey = QStringLiteral("ZJNO"),
               .writer = [this] { return write(); } })
 {

@@ -198,7 +198,7 @@ int updateReaderType(QSqlDatabase db, const ReaderTypeParams &type, const QStrin
     int readersUpdated = 0;
     const ReaderTypeParams old = readReaderType(db, originalNumber);
     if (old.LXBH.isEmpty())
-        throw DbError(EngineError::NotFound, QStringLiteral("reader type row is gone"));
+        throw DbError(EngineError::NotFound, QStringLiteral("这个读者类型已在别处被删除。"));
     QStringList sets;
     for (const QString &f : fields)
         sets << f + QStringLiteral(" = ?");
@@ -221,21 +221,6 @@ int updateReaderType(QSqlDatabase db, const ReaderTypeParams &type, const QStrin
     return readersUpdated;
 }
 
-void tellSaveFailure(const DbError &e, ReaderTypeSaveOutcome &out)
-{
-    switch (e.engineCode()) {
-    case EngineError::KeyViolation:
-        out.failure = QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。");
-        break;
-    case EngineError::RequiredField:
-        out.failure = QStringLiteral("  类别或天数有空值以至系统写数据失败，请输入。 ");
-        out.failureIsInformation = true;
-        break;
-    default:
-        out.failure = QStringLiteral("  输入数据有误， 请仔细核实。");
-    }
-}
-
 } // namespace
 
 ReaderTypeSaveOutcome saveReaderType(
@@ -245,39 +230,32 @@ ReaderTypeSaveOutcome saveReaderType(
     type.LXBH = padReaderTypeNumber(type.LXBH);
     const bool adding = originalNumber.isEmpty();
 
-    try {
-        checkReaderType(db, type, adding, originalNumber, out);
-        if (!out.messages.isEmpty())
-            return out;
+    checkReaderType(db, type, adding, originalNumber, out);
+    if (!out.messages.isEmpty())
+        return out;
 
-        type.LT_SYSDATE = state.WorkDate;
-        QStringList fields { "LXBH", "LXMC", "LT_LIMT", "LT_SUM", "LT_ICTF", "LT_SYSDATE" };
-        QVariantList values { textValue(type.LXBH), textValue(type.LXMC),
-            storedNumber(type.LT_LIMT), storedNumber(type.LT_SUM), textValue(type.LT_ICTF),
-            dateText(type.LT_SYSDATE) };
-        for (const QString &c : readerTypeClasses()) {
-            fields << countField(c) << daysField(c);
-            values << storedNumber(type.counts.value(c)) << storedNumber(type.days.value(c));
-        }
-
-        Transaction tx(db);
-        if (adding) {
-            execSql(db,
-                QStringLiteral("INSERT INTO TSG_LTCS (%1) VALUES (%2)")
-                    .arg(fields.join(QLatin1Char(',')),
-                        QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                values);
-        } else {
-            out.readersUpdated += updateReaderType(db, type, originalNumber, fields, values);
-        }
-        tx.commit();
-        out.status = ReaderTypeSaveOutcome::Status::Saved;
-        out.statusText = QStringLiteral("写数据成功。");
-    } catch (const DbError &e) {
-        out.status = ReaderTypeSaveOutcome::Status::Failed;
-        out.statusText = QStringLiteral("写数据失败。");
-        tellSaveFailure(e, out);
+    type.LT_SYSDATE = state.WorkDate;
+    QStringList fields { "LXBH", "LXMC", "LT_LIMT", "LT_SUM", "LT_ICTF", "LT_SYSDATE" };
+    QVariantList values { textValue(type.LXBH), textValue(type.LXMC), storedNumber(type.LT_LIMT),
+        storedNumber(type.LT_SUM), textValue(type.LT_ICTF), dateText(type.LT_SYSDATE) };
+    for (const QString &c : readerTypeClasses()) {
+        fields << countField(c) << daysField(c);
+        values << storedNumber(type.counts.value(c)) << storedNumber(type.days.value(c));
     }
+
+    Transaction tx(db);
+    if (adding) {
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_LTCS (%1) VALUES (%2)")
+                .arg(fields.join(QLatin1Char(',')),
+                    QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            values);
+    } else {
+        out.readersUpdated += updateReaderType(db, type, originalNumber, fields, values);
+    }
+    tx.commit();
+    out.ok = true;
+    out.statusText = QStringLiteral("写数据成功。");
     return out;
 }
 
@@ -295,21 +273,17 @@ int readersOfType(QSqlDatabase db, const QString &name)
 DeleteOutcome deleteReaderType(QSqlDatabase db, const QString &number)
 {
     DeleteOutcome out;
-    try {
-        Transaction tx(db);
-        const ReaderTypeParams type = readReaderType(db, number);
-        out.readers = readersOfType(db, type.LXMC);
-        if (out.readers > 0) {
-            out.message
-                = QStringLiteral("已经有%1个此类型的读者，不能删除此读者类型。").arg(out.readers);
-            return out;
-        }
-        execSql(db, QStringLiteral("DELETE FROM TSG_LTCS WHERE LXBH = ?"), { number });
-        tx.commit();
-        out.ok = true;
-    } catch (const DbError &e) {
-        out.message = e.text();
+    Transaction tx(db);
+    const ReaderTypeParams type = readReaderType(db, number);
+    out.readers = readersOfType(db, type.LXMC);
+    if (out.readers > 0) {
+        out.message
+            = QStringLiteral("已经有%1个此类型的读者，不能删除此读者类型。").arg(out.readers);
+        return out;
     }
+    execSql(db, QStringLiteral("DELETE FROM TSG_LTCS WHERE LXBH = ?"), { number });
+    tx.commit();
+    out.ok = true;
     return out;
 }
 

@@ -54,21 +54,18 @@ bool readerTypeNameTaken(QSqlDatabase db, const QString &name, const QString &or
 
 struct ReaderTypeSaveOutcome
 {
-    enum class Status { Saved, Invalid, Failed };
-    Status status = Status::Invalid;
+    bool ok = false; // written; else refused with `messages`
     QStringList messages; // validation messages, in the order they are shown
-    QString failure; // the message of a failed write
-    bool failureIsInformation = false; // icon of `failure`: information, else warning
-    QString statusText; // "写数据成功。" / "写数据失败。"
+    QString statusText; // "写数据成功。"
     QString focusField; // where the focus goes after a refusal
     int readersUpdated = 0; // readers carried along by a change of name or number
-    bool ok() const { return status == Status::Saved; }
 };
 
 // Validates and writes a type (new when `originalNumber` is empty, else the row of that
 // number), stamping LT_SYSDATE with the working date. A change of name or number is
 // carried to the readers of the type (and a number to the departments naming it as
-// their default) in the same transaction, so no reader loses his parameters.
+// their default) in the same transaction, so no reader loses his parameters. A failure of
+// the engine throws (DbError); the window tells it by its engine code.
 ReaderTypeSaveOutcome saveReaderType(QSqlDatabase db, const AppState &state, ReaderTypeParams type,
     const QString &originalNumber = {});
 
@@ -84,7 +81,8 @@ struct DeleteOutcome
 
 // Readers of a type are counted by its name, as lending joins them.
 int readersOfType(QSqlDatabase db, const QString &name);
-// Deletes a type that no reader uses; refuses, naming the count, otherwise.
+// Deletes a type that no reader uses; refuses, naming the count, otherwise. A failure of
+// the engine throws.
 DeleteOutcome deleteReaderType(QSqlDatabase db, const QString &number);
 
 } // namespace lectora

@@ -44,7 +44,10 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgltcs"), QStringLiteral("流通参数设置"), parent)
     , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_LTCS"),
           EditWindowFrame::Options {},
-          { .newRowDefaults
+          { .messages = PostMessages::standard(
+                QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。"),
+                QStringLiteral("  类别或天数有空值以至系统写数据失败，请输入。 ")),
+              .newRowDefaults
               = [this] { frame.controller->setValue(QStringLiteral("LT_ICTF"), kIcNone); },
               .writerKey = QStringLiteral("LXBH"),
               .writer = [this] { return write(); } })
@@ -210,9 +213,6 @@ BrowseEditController::WriteOutcome Tformtsgltcs::write()
         = saveReaderType(TDtsgData::instance().tsg(), appState(), type, m_original);
     for (const QString &message : out.messages)
         showMessage(this, message, MessageIcon::Information);
-    if (!out.failure.isEmpty())
-        showMessage(this, out.failure,
-            out.failureIsInformation ? MessageIcon::Information : MessageIcon::Warning);
     if (out.focusField == QLatin1String("LT_SUM"))
         DBEdit3->setFocus();
     else if (out.focusField == QLatin1String("LT_LIMT"))
@@ -225,7 +225,7 @@ BrowseEditController::WriteOutcome Tformtsgltcs::write()
         else if (out.focusField == daysField(loanClass))
             days[loanClass]->setFocus();
     }
-    return { out.ok(), padReaderTypeNumber(type.LXBH), out.statusText };
+    return { out.ok, padReaderTypeNumber(type.LXBH), out.statusText };
 }
 
 void Tformtsgltcs::deleteType()

@@ -116,9 +116,10 @@ bool asksToKeepIcCard(const Reader &reader, bool existing)
 ReaderSaveOutcome saveReader(
     QSqlDatabase db, const AppState &state, Reader r, const QString &originalCardNo)
 {
-    ReaderSaveOutcome out;
     r.ZJNO = padCardNumber(state, r.ZJNO);
-    try {
+    // A failure of the engine is told after the window's own status text.
+    return withLeadOnFailure(QStringLiteral("数据写入失败。"), [&] {
+        ReaderSaveOutcome out;
         // A name the department or type table does not hold is named in the message: the
         // field shows it, so "empty" would tell the operator something he can see is wrong.
         if (r.BMNAME.isEmpty()) {
@@ -177,17 +178,13 @@ ReaderSaveOutcome saveReader(
                 values + QVariantList { originalCardNo })
                                     .numRowsAffected();
             if (changed != 1)
-                throw DbError(EngineError::NotFound, QStringLiteral("reader row is gone"));
+                throw DbError(EngineError::NotFound, QStringLiteral("这位读者已在别处被删除。"));
         }
         tx.commit();
         out.status = ReaderSaveOutcome::Status::Saved;
         out.statusText = QStringLiteral("数据写入成功。");
-    } catch (const DbError &e) {
-        out.status = ReaderSaveOutcome::Status::Failed;
-        out.statusText = QStringLiteral("数据写入失败。");
-        out.engineText = e.text();
-    }
-    return out;
+        return out;
+    });
 }
 
 ReaderObligations readerObligations(QSqlDatabase db, const QString &cardNo)
@@ -212,23 +209,19 @@ QString readerDeleteQuestion(const QString &name)
 ReaderDeleteOutcome deleteReader(QSqlDatabase db, const QString &cardNo)
 {
     ReaderDeleteOutcome out;
-    try {
-        Transaction tx(db);
-        const ReaderObligations o = readerObligations(db, cardNo);
-        if (o.openLoans > 0) {
-            out.message = QStringLiteral("该读者没还完书，不能删除!");
-            return out;
-        }
-        if (o.unpaidFees > 0) {
-            out.message = QStringLiteral("该读者还有费用未交，不能删除!");
-            return out;
-        }
-        execSql(db, QStringLiteral("DELETE FROM TSG_READER WHERE ZJNO = ?"), { cardNo });
-        tx.commit();
-        out.ok = true;
-    } catch (const DbError &e) {
-        out.message = e.text();
+    Transaction tx(db);
+    const ReaderObligations o = readerObligations(db, cardNo);
+    if (o.openLoans > 0) {
+        out.message = QStringLiteral("该读者没还完书，不能删除!");
+        return out;
     }
+    if (o.unpaidFees > 0) {
+        out.message = QStringLiteral("该读者还有费用未交，不能删除!");
+        return out;
+    }
+    execSql(db, QStringLiteral("DELETE FROM TSG_READER WHERE ZJNO = ?"), { cardNo });
+    tx.commit();
+    out.ok = true;
     return out;
 }
 

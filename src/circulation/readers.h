@@ -61,18 +61,18 @@ inline const QString kKeepIcCardQuestion = QStringLiteral("  是否保留原由�
 
 struct ReaderSaveOutcome
 {
-    enum class Status { Saved, Invalid, Duplicate, Failed };
+    enum class Status { Saved, Invalid, Duplicate };
     Status status = Status::Invalid;
     QString message; // validation message (information icon)
     QString focusField; // where the focus goes
-    QString statusText; // "数据写入成功。" / "数据写入失败。"
-    QString engineText;
+    QString statusText; // "数据写入成功。"
     bool ok() const { return status == Status::Saved; }
 };
 
 // Validates and writes a reader: new when `originalCardNo` is empty, else the row of that
 // card. The department must name an existing department, the reader type an existing
-// type (its code is taken from it), and the card number must be free. One transaction.
+// type (its code is taken from it), and the card number must be free. One transaction; a
+// failure of the engine throws, told after "数据写入失败。".
 ReaderSaveOutcome saveReader(
     QSqlDatabase db, const AppState &state, Reader reader, const QString &originalCardNo = {});
 
@@ -95,7 +95,7 @@ struct ReaderDeleteOutcome
     QString message;
 };
 // Deletes the reader row only (his returned loans and paid fees stay); refused while he
-// has open loans or unpaid fees.
+// has open loans or unpaid fees. A failure of the engine throws.
 ReaderDeleteOutcome deleteReader(QSqlDatabase db, const QString &cardNo);
 
 } // namespace lectora

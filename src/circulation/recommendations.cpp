@@ -1,6 +1,5 @@
 #include "circulation/recommendations.h"
 
-#include "platform/database_error.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -54,46 +53,9 @@ QList<Recommendation> recommendationsBetween(QSqlDatabase db, const QDate &from,
         { dateText(from), dateText(to) });
 }
 
-RecommendationSaveOutcome saveRecommendation(QSqlDatabase db, Recommendation &r)
-{
-    RecommendationSaveOutcome out;
-    const QVariant price = moneyField(r.CKJG);
-    const QVariantList values { textValue(r.TITLE), textValue(r.ZRZ), textValue(r.CBZ),
-        textValue(r.BBBC), textValue(r.ZPYZ), price, textValue(r.YYBZ), dateToField(r.YYSJ) };
-    try {
-        if (r.row == 0) {
-            QSqlQuery q = execSql(db,
-                QStringLiteral(
-                    "INSERT INTO TSG_DZYY (TITLE, ZRZ, CBZ, BBBC, ZPYZ, CKJG, YYBZ, YYSJ) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                values);
-            r.row = q.lastInsertId().toLongLong();
-        } else {
-            execSql(db,
-                QStringLiteral("UPDATE TSG_DZYY SET TITLE=?, ZRZ=?, CBZ=?, BBBC=?, ZPYZ=?, CKJG=?, "
-                               "YYBZ=?, YYSJ=? WHERE Mey = ?"),
-                values + QVariantList { r.row });
-        }
-        out.ok = true;
-    } catch (const DbError &e) {
-        out.engineText = e.text();
-    }
-    return out;
-}
-
 QString recommendationDeleteQuestion(const QString &title)
 {
     return QStringLiteral("确认删除\"预约%1记录\"吗?").arg(title);
-}
-
-bool deleteRecommendation(QSqlDatabase db, qint64 row)
-{
-    try {
-        execSql(db, QStringLiteral("DELETE FROM TSG_DZYY WHERE Mey = ?"), { row });
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
 }
 
 } // namespace lectora

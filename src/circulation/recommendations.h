@@ -31,16 +31,7 @@ QList<Recommendation> readRecommendations(QSqlDatabase db); // in TITLE order
 // Suggestions entered from `from` to `to`, both included, in date then title order.
 QList<Recommendation> recommendationsBetween(QSqlDatabase db, const QDate &from, const QDate &to);
 
-struct RecommendationSaveOutcome
-{
-    bool ok = false;
-    QString engineText; // the engine's text of a refused row
-};
-// Inserts (row 0) or updates the suggestion; sets `row` of a new one.
-RecommendationSaveOutcome saveRecommendation(QSqlDatabase db, Recommendation &recommendation);
-
 QString recommendationDeleteQuestion(const QString &title);
-bool deleteRecommendation(QSqlDatabase db, qint64 row);
 
 // The code picker's category and caption for the language.
 inline const QString kLanguageCategory = QStringLiteral("ZPYZ");

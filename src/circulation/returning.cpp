@@ -214,6 +214,12 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
 
 } // namespace
 
+QString returnFailedStatus(ReturnMode mode)
+{
+    return mode == ReturnMode::ByCopy ? QStringLiteral("还该书失败，请继续...")
+                                      : QStringLiteral("还该书失败，请重试...");
+}
+
 ReturnOutcome ReturningService::returnLoan(
     const QString &loanKey, ReturnMode mode, QWidget *parent) const
 {
@@ -227,8 +233,7 @@ ReturnOutcome ReturningService::returnLoan(
     if (loan.JSDATE.isValid() && m_state.WorkDate < loan.JSDATE) {
         showMessage(
             parent, returnBeforeLoanMessage(m_state.WorkDate, loan.JSDATE), MessageIcon::Warning);
-        outcome.status = byCopy ? QStringLiteral("还该书失败，请继续...")
-                                : QStringLiteral("还该书失败，请重试...");
+        outcome.status = returnFailedStatus(mode);
         return outcome;
     }
 
@@ -242,17 +247,10 @@ ReturnOutcome ReturningService::returnLoan(
     const Charge charge = chargeOf(loan);
     const FeeEntry fee = askAboutFee(m_state, charge, parent);
 
-    try {
-        postReturn(m_db, m_state, loan, charge, copies == 1, fee);
-    } catch (const DbError &) {
-        showMessage(parent,
-            byCopy ? QStringLiteral("还该书失败，请重试...")
-                   : QStringLiteral(" 还该书失败，请重试... "),
-            MessageIcon::Information);
-        outcome.status = byCopy ? QStringLiteral("还该书失败，请继续...")
-                                : QStringLiteral("还该书失败，请重试...");
-        return outcome;
-    }
+    // A failure of the engine is told after the counter's own words.
+    withLeadOnFailure(byCopy ? QStringLiteral("还该书失败，请重试...")
+                             : QStringLiteral(" 还该书失败，请重试... "),
+        [&] { postReturn(m_db, m_state, loan, charge, copies == 1, fee); });
     const QString done = byCopy ? QStringLiteral("还该书完毕，请继续...")
                                 : QStringLiteral(" 还该书完毕，请继续... ");
     showMessage(parent, done, MessageIcon::Information);

@@ -47,6 +47,9 @@ struct ReturnLoan
 
 enum class ReturnMode { ByCopy, ByReader };
 
+// The status text of a return that did not close its loan.
+QString returnFailedStatus(ReturnMode mode);
+
 struct ReturnOutcome
 {
     bool done = false; // the loan was closed
@@ -75,7 +78,8 @@ public:
 
     // Closes the loan: messages and the booking question go to the operator first, then
     // the loan, the copy's lent flag and the fee row are written in one transaction, and
-    // the result is announced. Returns the status text.
+    // the result is announced. Returns the status text. A failure of the engine throws,
+    // told after the counter's own words; nothing of the return is written.
     ReturnOutcome returnLoan(
         const QString &loanKey, ReturnMode mode, QWidget *parent = nullptr) const;
 

@@ -297,7 +297,14 @@ void Tformtsgdzhs::returnLoan()
 {
     if (!m_loan.ok)
         return;
-    const ReturnOutcome outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
+    ReturnOutcome outcome;
+    try {
+        outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
+    } catch (const DbError &) {
+        // The guarded action tells why; the status bar keeps the counter's own words.
+        statusBar->showMessage(returnFailedStatus(m_mode));
+        throw;
+    }
     if (!outcome.status.isEmpty())
         statusBar->showMessage(outcome.status);
     if (m_mode == ReturnMode::ByCopy) {

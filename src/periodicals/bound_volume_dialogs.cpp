@@ -330,13 +330,11 @@ void TFormreaddlg2::save()
     entry.volume = { number, EditJH->text(), EditNF->text(), EditQH->text(), EditQQH->text(),
         EditDJ->text() };
     ListBox1->item(row)->setText(entryCaption(row + 1, number));
-    try {
+    // A failure of the engine is told after the dialog's own words; the entry stays unsaved.
+    withLeadOnFailure(QStringLiteral("  增加合订本失败!   "), [&] {
         addBoundVolume(m_db, m_title.table, m_title.RKSJH, m_firstVolumeNo + row + 1, entry.volume);
-        entry.saved = true;
-    } catch (const DbError &) {
-        showMessage(this, QStringLiteral("  增加合订本失败!   "), MessageIcon::Error);
-        return;
-    }
+    });
+    entry.saved = true;
     if (row + 1 < m_entries.size()) {
         ListBox1->setCurrentRow(row + 1);
         EditQH->clear();

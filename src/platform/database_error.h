@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 class QSqlError;
 
@@ -59,6 +61,18 @@ private:
 bool isStorageFailure(int sqliteCode);
 // The Chinese reason for such a failure on `fileName`; empty for any other code.
 QString storageFailureText(int sqliteCode, const QString &fileName);
+
+// Runs `work`; an engine failure in it is thrown again told after `lead`, the window's own
+// words for the action that failed ("写数据失败！" and then why). A service writes its
+// posting inside it and keeps no text of the failure itself.
+template <typename Work> decltype(auto) withLeadOnFailure(const QString &lead, Work &&work)
+{
+    try {
+        return std::invoke(std::forward<Work>(work));
+    } catch (const DbError &error) {
+        throw error.withLead(lead);
+    }
+}
 
 int engineCodeOf(const QSqlError &error);
 int engineCodeOf(int sqliteCode, const QString &text);

@@ -486,7 +486,9 @@ void BrowseEditController::reportFailure(const DbError &error)
         && !m_hooks.messages.required.isEmpty())
         showMessage(m_window, m_hooks.messages.required, MessageIcon::Information);
     else if (hasTexts && !error.text().isEmpty())
-        showMessage(m_window, m_hooks.messages.otherEngine, MessageIcon::Warning);
+        // The window's words say a save failed; the engine's say why (a full disk, say).
+        showMessage(
+            m_window, error.withLead(m_hooks.messages.otherEngine).text(), MessageIcon::Warning);
     else if (hasTexts)
         showMessage(m_window, m_hooks.messages.otherFailure, MessageIcon::Warning);
     else

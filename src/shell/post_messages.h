@@ -10,7 +10,7 @@ struct PostMessages
 {
     QString duplicate; // engine error 9729, warning icon
     QString required; // engine error 9732, information icon
-    QString otherEngine; // any other engine error, warning icon
+    QString otherEngine; // any other engine error, warning icon; the engine's text follows it
     QString otherFailure; // a failure that is no engine error, warning icon
     QString saved = QStringLiteral("写数据成功。");
     QString failed = QStringLiteral("写数据失败。");

@@ -171,9 +171,12 @@ void TableRowSource::submitInTransaction()
 {
     Transaction transaction(database());
     if (!m_model->submitAll()) {
-        const QSqlError error = m_model->lastError();
-        const QString text = error.text();
-        throw DbError(engineCodeOf(error), text.trimmed().isEmpty() ? QStringLiteral("?") : text);
+        // The engine's own text (the Chinese reason for a failing disk), not the model's
+        // with the driver's words added; a failure without text is still the engine's.
+        const DbError failure(m_model->lastError());
+        if (failure.text().trimmed().isEmpty())
+            throw DbError(failure.engineCode(), QStringLiteral("?"));
+        throw failure;
     }
     transaction.commit();
 }

@@ -1,5 +1,6 @@
 #include "catalog/accession_numbers.h"
 
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "shell/text_routines.h"
 #include "test_tree.h"
@@ -246,9 +247,12 @@ private slots:
         execSql(db(),
             "CREATE TRIGGER refuse BEFORE INSERT ON TSG_TXM WHEN NEW.TXMBH = '009' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-        const SaveCopiesOutcome outcome = saveCopies(db(), "RKA", entries({ "002", "008", "009" }));
-        QCOMPARE(outcome.status, SaveCopiesOutcome::Status::Failed);
-        QVERIFY(outcome.message.contains(QStringLiteral("refused")));
+        try {
+            saveCopies(db(), "RKA", entries({ "002", "008", "009" }));
+            QFAIL("a refused copy must fail the save");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QStringLiteral("refused"));
+        }
         QCOMPARE(checkList(db()), (QStringList { "RKA:1:001", "RKA:2:002" }));
         QCOMPARE(readCopies(db(), "RKA"), entries({ "001", "002" }));
         QCOMPARE(scalar(db(), "SELECT FBS FROM TSG_TSGC WHERE SJHRK = 'RKA'").toInt(), 2);

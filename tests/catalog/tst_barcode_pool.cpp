@@ -2,6 +2,7 @@
 #include "catalog/barcode_making_dialogs.h"
 #include "catalog/barcode_making_window.h"
 #include "catalog/barcode_pool.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
 #include "test_tree.h"
@@ -61,6 +62,7 @@ private slots:
     void importFileChecks_data();
     void importFileChecks();
     void importTrimsAndReportsOverLongLines();
+    void engineFailuresAreToldWithTheWindowsWords();
     void deleteBatchAndCode();
     void makingWindowWiring();
     void barcodeProblemFollowsTheSymbology();
@@ -344,6 +346,39 @@ void TestBarcodePool::importTrimsAndReportsOverLongLines()
         4);
     QVERIFY(overLongLinesNotice(outcome.overLongLines).contains(QLatin1String("5")));
     QVERIFY(overLongLinesNotice({}).isEmpty());
+}
+
+// A series the engine refuses adds nothing; an import it refuses keeps the rows posted
+// before; each is told with the window's own words and the engine's reason.
+void TestBarcodePool::engineFailuresAreToldWithTheWindowsWords()
+{
+    execSql(db(),
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TSGTMGL WHEN NEW.TXM LIKE 'B%' "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    try {
+        makeSeries(db(),
+            { QStringLiteral("0002"), QStringLiteral("B"), QStringLiteral("1"),
+                QStringLiteral("3") },
+            8, m_tree->state().WorkDate);
+        QFAIL("a refused series must throw");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(), QStringLiteral("写数据失败。\ndisk full"));
+    }
+    QVERIFY(poolCodes(db()).isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("codes.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("A0001\r\nA0002\r\nB0003\r\nA0004\r\n");
+    file.close();
+    try {
+        importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
+        QFAIL("a refused import must throw");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(), QStringLiteral("导入文件格式错！\ndisk full"));
+    }
+    QCOMPARE(poolCodes(db()), (QStringList { "A0001", "A0002" }));
 }
 
 void TestBarcodePool::deleteBatchAndCode()

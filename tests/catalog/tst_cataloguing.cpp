@@ -3,6 +3,7 @@
 
 #include "admin/publishers.h"
 #include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/library_database.h"
 #include "platform/sql_query.h"
 #include "sample_library.h"
@@ -303,9 +304,12 @@ private slots:
         CatalogueSaveRequest again = request;
         again.record.insert("TITLE", "另一本书");
         again.adding = true;
-        const CatalogueSaveOutcome refused = saveCatalogueRecord(db(), state(), again);
-        QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Failed);
-        QCOMPARE(refused.message, QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
+        try {
+            saveCatalogueRecord(db(), state(), again);
+            QFAIL("a stored key must refuse the save");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
+        }
         QCOMPARE(stringColumn(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKNEW1'"),
             QStringList { "计算机网络" });
     }
@@ -336,11 +340,12 @@ private slots:
         CatalogueRecord record = recordFromNewBook(state(), firstRow(db(), newBookStatement({})));
         record.insert("PJH", "5");
         record.insert("FBS", 1);
-        const CatalogueSaveOutcome outcome
-            = saveCatalogueRecord(db(), state(), { record, {}, true });
-        QCOMPARE(outcome.status, CatalogueSaveOutcome::Status::Failed);
-        QCOMPARE(outcome.message, QStringLiteral("disk full"));
-        QVERIFY(!outcome.newBookMarked);
+        try {
+            saveCatalogueRecord(db(), state(), { record, {}, true });
+            QFAIL("a failed save must throw");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QStringLiteral("disk full"));
+        }
         QCOMPARE(snapshot(db()), before);
     }
 
@@ -459,7 +464,20 @@ private slots:
         QCOMPARE(outcome.message, QStringLiteral("  图书《围城》002已经借出， 不能删除！  "));
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 1);
 
+        // A delete the engine refuses is told after the window's words; nothing goes.
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE DELETE ON TSG_TSGC BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
+        try {
+            deleteCatalogueRecord(db(), state(), key);
+            QFAIL("a failed delete must throw");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QStringLiteral("    馆藏数据删除失败！  \ndisk full"));
+        }
+        QCOMPARE(readCopies(db(), key).size(), 2);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 1);
+        execSql(db(), "DROP TRIGGER refuse");
         outcome = deleteCatalogueRecord(db(), state(), key);
         QCOMPARE(outcome.status, DeleteTitleOutcome::Status::Deleted);
         QCOMPARE(scalar(db(),

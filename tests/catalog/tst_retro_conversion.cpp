@@ -1,5 +1,6 @@
 #include "catalog/retro_conversion.h"
 
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "sample_library.h"
 #include "shell/app_state.h"
@@ -209,6 +210,20 @@ private slots:
         QCOMPARE(scalar(db(), "SELECT XSZR FROM TSG_SMYB").toInt(), 0);
     }
 
+    // A transfer the engine refuses throws with its reason and moves nothing.
+    void failedTransferMovesNothing()
+    {
+        const QString key = stage("数据结构");
+        addStagedCopy(db(), key, 1, barcode(1), "基本书库");
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE INSERT ON TSG_TXM BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
+        QVERIFY_THROWS_EXCEPTION(DbError, transferStagedRecord(db(), key, false));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSGC").toInt(), 0);
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXM").toInt(), 0);
+        QCOMPARE(scalar(db(), "SELECT XSZR FROM TSG_SMYB").toInt(), 0);
+    }
+
     // Deleting a transferred staged record keeps the numbers of the catalogued copies;
     // numbers only the staged record held are given back.
     void deleteKeepsCatalogueNumbers()
@@ -219,7 +234,20 @@ private slots:
             transferStagedRecord(db(), key, false).status, TransferOutcome::Status::Transferred);
         addStagedCopy(db(), key, 2, barcode(2), "基本书库");
 
-        QVERIFY(deleteStagedRecord(db(), key));
+        // A delete the engine refuses is told after the window's words; nothing goes.
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE DELETE ON TSG_SMYB BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
+        try {
+            deleteStagedRecord(db(), key);
+            QFAIL("a failed delete must throw");
+        } catch (const DbError &error) {
+            QCOMPARE(error.text(), QStringLiteral("    预编数据删除失败！  \ndisk full"));
+        }
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 2);
+        execSql(db(), "DROP TRIGGER refuse");
+
+        deleteStagedRecord(db(), key);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 0);
         QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXMCK"), QStringList { barcode(1) });

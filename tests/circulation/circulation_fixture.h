@@ -13,6 +13,16 @@
 
 namespace lectora::test {
 
+// Makes every `event` on `table` fail in the engine, as a full disk or a broken row would.
+inline void breakWrites(
+    QSqlDatabase db, const QString &table, const QString &event = QStringLiteral("INSERT"))
+{
+    execSql(db,
+        QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
+                       "'broken'); END")
+            .arg(table, event));
+}
+
 class CirculationFixture
 {
 public:
@@ -153,10 +163,7 @@ public:
     // Makes every write to `table` fail, as a full disk or a broken row would.
     void breakWrites(const QString &table, const QString &event = QStringLiteral("INSERT"))
     {
-        execSql(db,
-            QStringLiteral("CREATE TRIGGER break_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, "
-                           "'broken'); END")
-                .arg(table, event));
+        test::breakWrites(db, table, event);
     }
 };
 

@@ -17,6 +17,7 @@ class TestCardLoss : public QObject
 
 private slots:
     void lossThenRecoveryAtTheCounter();
+    void failedWriteIsToldAndChangesNothing();
 };
 
 // The counter blocks a card and lifts the block again, typing the card number and
@@ -61,6 +62,34 @@ void TestCardLoss::lossThenRecoveryAtTheCounter()
 
     run(window.recoveryButton, QStringLiteral("  恢复成功."));
     QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 0);
+}
+
+// The engine refusing the flag is told with the window's words and its reason; the
+// reader keeps his flag and the counter waits for the next card.
+void TestCardLoss::failedWriteIsToldAndChangesNothing()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(
+        QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.breakWrites(QStringLiteral("TSG_READER"), QStringLiteral("UPDATE"));
+    appState() = f.state();
+    Tformtsgdzgs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    window.lossButton->click();
+    QTest::keyClicks(window.cardEdit, QStringLiteral("1"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("  挂失失败!\nbroken") });
+    QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
+    QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 0);
+    QVERIFY(!window.confirmButton->isEnabled());
+    QVERIFY(window.lossButton->isEnabled());
+    QVERIFY(window.recoveryButton->isEnabled());
 }
 
 QTEST_MAIN(TestCardLoss)

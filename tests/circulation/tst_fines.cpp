@@ -41,6 +41,7 @@ private slots:
     void runningTotalPerCard();
     void pickListTakesTextAsTyped();
     void counterRegistersFinesByKeys();
+    void counterTellsAFailedSave();
     void deleteOnBusyDatabaseIsTold();
     void windowGoesWhileAFieldIsBeingTyped();
     void gridLayout_data();
@@ -113,9 +114,7 @@ void TestFines::fineClosesTheLoanAndFreesTheCopy()
     service.fillReader(row, QStringLiteral("123"));
     service.fillCopy(row, QStringLiteral("777"));
     QVERIFY(service.computeFine(row, nullptr));
-    bool ok = false;
-    QCOMPARE(service.save(row, &ok), QStringLiteral("登记成功，请继续。"));
-    QVERIFY(ok);
+    QCOMPARE(service.save(row), QStringLiteral("登记成功，请继续。"));
     const LoanRecord loan = findLoan(f.db, key);
     QVERIFY(loan.HSBJ);
     QCOMPARE(loan.HSDATE, f.workDate);
@@ -168,9 +167,15 @@ void TestFines::failedSaveChangesNothing()
     service.fillReader(row, QStringLiteral("123"));
     service.fillCopy(row, QStringLiteral("777"));
     QVERIFY(service.computeFine(row, nullptr));
-    bool ok = true;
-    QCOMPARE(service.save(row, &ok), QStringLiteral("登记失败，请检查！"));
-    QVERIFY(!ok);
+    // The register's own words come first, the engine's reason after them.
+    try {
+        service.save(row);
+        QFAIL("a failed save must throw");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(), QStringLiteral("登记失败，请检查！\nbroken"));
+    }
+    QVERIFY(row.isNew);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
     QVERIFY(!findLoan(f.db, key).HSBJ);
     QVERIFY(f.copyLent(kBarcode));
     QCOMPARE(FineTotal::current().total, 0);
@@ -341,6 +346,44 @@ void TestFines::counterRegistersFinesByKeys()
     QVERIFY(!window.Panel2->isEnabled());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 1);
+}
+
+// A save the engine refuses is told with the register's words and the reason; the third
+// panel keeps its own text, the edit stays open and the loan and the fee table are as they
+// were.
+void TestFines::counterTellsAFailedSave()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("CQFK"), QStringLiteral("0.1"));
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key
+        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
+    f.breakWrites(QStringLiteral("TSG_DZFK"));
+    appState() = f.state();
+    TFormtsgdzfk window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_Insert);
+    QTest::keyClicks(window.DBEditZJNO, QStringLiteral("123"));
+    QTest::keyClick(window.DBEditZJNO, Qt::Key_Return);
+    QTest::keyClick(window.DBEditDZXM, Qt::Key_Return);
+    QTest::keyClicks(window.DBEditTXMBH, QStringLiteral("777"));
+    QTest::keyClick(window.DBEditTXMBH, Qt::Key_Return);
+    QVERIFY(window.Buttonyes->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Y, Qt::AltModifier);
+    QTRY_COMPARE(ui.texts(), QStringList { QStringLiteral("登记失败，请检查！\nbroken") });
+    QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
+    QCOMPARE(window.statusPanels[2]->text(), QStringLiteral("登记失败，请检查！"));
+    QVERIFY(window.Panel2->isEnabled());
+    QVERIFY(!findLoan(f.db, key).HSBJ);
+    QVERIFY(f.copyLent(kBarcode));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    QCOMPARE(FineTotal::current().total, 0);
 }
 
 // Another program holding the database makes the delete fail: the operator is told the

@@ -361,7 +361,7 @@ void TestLending::lossAndRecovery()
         QStringLiteral("该读者未挂失！"));
     const CardCheck loss = cards.checkCard(QStringLiteral("1"), CardAction::Loss);
     QVERIFY(loss.ok);
-    QCOMPARE(cards.writeFlag(loss.card, CardAction::Loss, QStringLiteral("身份证110")).message,
+    QCOMPARE(cards.writeFlag(loss.card, CardAction::Loss, QStringLiteral("身份证110")),
         QStringLiteral("  挂失成功!"));
     QCOMPARE(f.value(QStringLiteral("SELECT YXNO FROM TSG_READER")).toString(),
         QStringLiteral("身份证110"));
@@ -371,11 +371,16 @@ void TestLending::lossAndRecovery()
 
     QVERIFY(cards.checkCard(QStringLiteral("1"), CardAction::Recovery).ok);
     f.breakWrites(QStringLiteral("TSG_READER"), QStringLiteral("UPDATE"));
-    QCOMPARE(cards.writeFlag(loss.card, CardAction::Recovery, {}).message,
-        QStringLiteral("  挂失失败!"));
+    // A failed recovery is told with the words of a failed loss, then why.
+    try {
+        cards.writeFlag(loss.card, CardAction::Recovery, {});
+        QFAIL("a failed write must throw");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(), QStringLiteral("  挂失失败!\nbroken"));
+    }
     QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 1);
     execSql(f.db, QStringLiteral("DROP TRIGGER break_TSG_READER_UPDATE"));
-    QCOMPARE(cards.writeFlag(loss.card, CardAction::Recovery, QStringLiteral("身份证110")).message,
+    QCOMPARE(cards.writeFlag(loss.card, CardAction::Recovery, QStringLiteral("身份证110")),
         QStringLiteral("  恢复成功."));
     QVERIFY(lending.checkReader(QStringLiteral("1")).ok);
 }

@@ -123,7 +123,7 @@ void TestReaderPhotos::roundTrip()
     r.BMNAME = QStringLiteral("物理系");
     r.READLX = QStringLiteral("学生");
     const auto out = storeReaderPhoto(db(), m_tree->state(), r, {}, jpeg);
-    QVERIFY2(out.ok(), qPrintable(out.message + out.engineText));
+    QVERIFY2(out.ok(), qPrintable(out.message));
     QCOMPARE(r.ZJNO, QStringLiteral("0000000042"));
 
     const QByteArray stored = readReader(db(), r.ZJNO).ZP;

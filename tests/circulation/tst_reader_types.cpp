@@ -1,5 +1,6 @@
 #include "circulation/departments.h"
 #include "circulation/reader_types.h"
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 
 #include "reader_fixture.h"
@@ -86,7 +87,7 @@ void TestReaderTypes::valuesStoredAsGiven()
         ++i;
     }
     const auto out = saveReaderType(db(), m_tree->state(), t);
-    QVERIFY2(out.ok(), qPrintable(out.messages.join(' ') + out.failure));
+    QVERIFY2(out.ok, qPrintable(out.messages.join(' ')));
     QCOMPARE(out.statusText, QStringLiteral("写数据成功。"));
 
     const ReaderTypeParams back = readReaderType(db(), stored);
@@ -150,13 +151,13 @@ void TestReaderTypes::saveChecks()
     t.counts[QStringLiteral("KT")] = classK;
     const auto out = saveReaderType(db(), m_tree->state(), t);
     QCOMPARE(out.messages, messages);
-    QCOMPARE(out.ok(), messages.isEmpty());
+    QCOMPARE(out.ok, messages.isEmpty());
     QCOMPARE(countRows(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LTCS")),
         messages.isEmpty() ? 2 : 1);
 
     // The row's own unchanged name is no duplicate when it is saved again.
-    if (out.ok())
-        QVERIFY(saveReaderType(db(), m_tree->state(), t, QStringLiteral("02")).ok());
+    if (out.ok)
+        QVERIFY(saveReaderType(db(), m_tree->state(), t, QStringLiteral("02")).ok);
 }
 
 void TestReaderTypes::classACopiedToAll()
@@ -179,10 +180,13 @@ void TestReaderTypes::duplicateNumberRefusedByEngine()
     ReaderTypeParams t;
     t.LXBH = QStringLiteral("5");
     t.LXMC = QStringLiteral("教师");
-    const auto out = saveReaderType(db(), m_tree->state(), t);
-    QCOMPARE(out.status, ReaderTypeSaveOutcome::Status::Failed);
-    QCOMPARE(out.failure, QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。"));
-    QCOMPARE(out.statusText, QStringLiteral("写数据失败。"));
+    // The engine's key violation goes to the window, which tells it with its own text.
+    try {
+        saveReaderType(db(), m_tree->state(), t);
+        QFAIL("a duplicate number must be refused by the engine");
+    } catch (const DbError &error) {
+        QCOMPARE(error.engineCode(), EngineError::KeyViolation);
+    }
     QCOMPARE(countRows(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_LTCS")), 1);
 }
 
@@ -200,7 +204,7 @@ void TestReaderTypes::renameCarriesReaders()
     t.LXMC = QStringLiteral("本科生");
     t.LXBH = QStringLiteral("11");
     const auto out = saveReaderType(db(), m_tree->state(), t, QStringLiteral("01"));
-    QVERIFY(out.ok());
+    QVERIFY(out.ok);
     QCOMPARE(out.readersUpdated, 1);
     QCOMPARE(scalar(db(),
                  QStringLiteral(
@@ -218,8 +222,8 @@ void TestReaderTypes::renameCarriesReaders()
     // A failed write takes nothing of the readers with it.
     t.LXBH = QStringLiteral("02"); // taken by the other type
     t.LXMC = QStringLiteral("研究生");
-    const auto failed = saveReaderType(db(), m_tree->state(), t, QStringLiteral("11"));
-    QCOMPARE(failed.status, ReaderTypeSaveOutcome::Status::Failed);
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, saveReaderType(db(), m_tree->state(), t, QStringLiteral("11")));
     QCOMPARE(
         countRows(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_READER WHERE READLX = '本科生'")),
         1);

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/record_navigator.h"
 
+#include "circulation_fixture.h"
 #include "reader_fixture.h"
 #include "test_tree.h"
 
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -63,6 +66,47 @@ QList<int> shownWidths(const QTableView *grid)
     return widths;
 }
 
+// Every row of `table`, to show that a failed write left it as it was.
+QStringList tableRows(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery q = execSql(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << q.value(i).toString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The edit window of `table`, shown, with its frame.
+struct EditWindow
+{
+    std::unique_ptr<QWidget> window;
+    EditWindowFrame *frame = nullptr;
+};
+
+EditWindow openEditWindow(const QString &table)
+{
+    EditWindow open;
+    if (table == QLatin1String("TSG_DZBM")) {
+        auto *w = new Tformtsgdzbm;
+        open.frame = &w->frame;
+        open.window.reset(w);
+    } else if (table == QLatin1String("TSG_LTCS")) {
+        auto *w = new Tformtsgltcs;
+        open.frame = &w->frame;
+        open.window.reset(w);
+    } else {
+        auto *w = new TFormtsgdzdj;
+        open.frame = &w->frame;
+        open.window.reset(w);
+    }
+    showActive(*open.window);
+    return open;
+}
+
 } // namespace
 
 class TestReaderWindows : public QObject
@@ -80,6 +124,10 @@ private slots:
     void photoRemovalKeepsTheEditOpen();
     void registrationPhotoFollowsTheRow();
     void recommendationsKeysAndLayout();
+    void engineFailureOnSaveIsTold_data();
+    void engineFailureOnSaveIsTold();
+    void engineFailureOnDeleteIsTold_data();
+    void engineFailureOnDeleteIsTold();
 
 private:
     QSqlDatabase db() { return m_tree->db(); }
@@ -455,4 +503,76 @@ void TestReaderWindows::recommendationsKeysAndLayout()
 }
 
 QTEST_MAIN(TestReaderWindows)
+void TestReaderWindows::engineFailureOnSaveIsTold_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("status");
+    // The window's own words first and the engine's reason after them; where the window
+    // has a text for each kind of engine error, that text.
+    QTest::newRow("departments") << "TSG_DZBM"
+                                 << "写数据失败！\nbroken" << int(MessageIcon::Error)
+                                 << "写数据失败！";
+    QTest::newRow("reader types") << "TSG_LTCS"
+                                  << "  输入数据有误， 请仔细核实。\nbroken"
+                                  << int(MessageIcon::Warning) << "写数据失败。";
+    QTest::newRow("registration") << "TSG_READER"
+                                  << "数据写入失败。\nbroken" << int(MessageIcon::Error)
+                                  << "数据写入失败。";
+}
+
+// A save the engine refuses is told once; the edit stays open and nothing is written.
+void TestReaderWindows::engineFailureOnSaveIsTold()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    QFETCH(QString, status);
+    addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
+        QStringLiteral("教师"), QStringLiteral("02"));
+    const EditWindow open = openEditWindow(table);
+    const QStringList before = tableRows(db(), table);
+    breakWrites(db(), table, QStringLiteral("UPDATE"));
+
+    QTest::mouseClick(open.frame->SpeedButtonedit, Qt::LeftButton);
+    QVERIFY(open.frame->controller->isEditing());
+    QTest::mouseClick(open.frame->Buttonyes, Qt::LeftButton);
+    QCOMPARE(m_ui->texts(), QStringList { message });
+    QCOMPARE(int(m_ui->prompts().constFirst().icon), icon);
+    QCOMPARE(open.frame->StatusBar1->currentMessage(), status);
+    QVERIFY(open.frame->controller->isEditing());
+    QCOMPARE(tableRows(db(), table), before);
+}
+
+void TestReaderWindows::engineFailureOnDeleteIsTold_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("departments") << "TSG_DZBM";
+    QTest::newRow("reader types") << "TSG_LTCS";
+    QTest::newRow("registration") << "TSG_READER";
+}
+
+// A delete the engine refuses is told with its reason after the question; the row stays.
+void TestReaderWindows::engineFailureOnDeleteIsTold()
+{
+    QFETCH(QString, table);
+    // A department and a type no reader uses, and a reader who owes nothing.
+    addType(db(), QStringLiteral("00"), QStringLiteral("访客"));
+    addDepartment(db(), QStringLiteral("0000"), QStringLiteral("图书馆"), QStringLiteral("00"));
+    addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
+        QStringLiteral("教师"), QStringLiteral("02"));
+    const EditWindow open = openEditWindow(table);
+    const QStringList before = tableRows(db(), table);
+    breakWrites(db(), table, QStringLiteral("DELETE"));
+
+    m_ui->answer(QMessageBox::Yes);
+    QTest::mouseClick(open.frame->SpeedButtondelet, Qt::LeftButton);
+    QCOMPARE(m_ui->prompts().size(), 2);
+    QCOMPARE(m_ui->prompts().at(1).text, QStringLiteral("broken"));
+    QCOMPARE(m_ui->prompts().at(1).icon, MessageIcon::Error);
+    QCOMPARE(tableRows(db(), table), before);
+    QVERIFY(open.window->isVisible());
+}
+
 #include "tst_reader_windows.moc"

@@ -114,7 +114,7 @@ void TestReaders::cardNumberPadding()
 void TestReaders::duplicateCardRefused()
 {
     const auto first = saveReader(db(), m_tree->state(), reader(QStringLiteral("123")));
-    QVERIFY2(first.ok(), qPrintable(first.message + first.engineText));
+    QVERIFY2(first.ok(), qPrintable(first.message));
     QCOMPARE(first.statusText, QStringLiteral("数据写入成功。"));
     const Reader stored = readReader(db(), QStringLiteral("0000000123"));
     QCOMPARE(stored.READNAME, QStringLiteral("张三"));

@@ -82,6 +82,7 @@ private slots:
     void returnCharges();
     void chargeIsNotWrittenOnDisplay();
     void failedPostingChangesNothing();
+    void counterTellsAFailedReturn();
     void copyMissingFromHoldings();
     void readerLookup();
     void fineRateSetting_data();
@@ -277,16 +278,53 @@ void TestReturning::failedPostingChangesNothing()
     f.breakWrites(QStringLiteral("TSG_DZFK"));
     ReturningService service(f.db, f.state(), 10);
     ui.answer(QMessageBox::Yes);
-    const ReturnOutcome outcome = service.returnLoan(key, ReturnMode::ByCopy);
-    QVERIFY(!outcome.done);
-    QCOMPARE(outcome.status, QStringLiteral("还该书失败，请继续..."));
-    QCOMPARE(ui.texts().last(), QStringLiteral("还该书失败，请重试..."));
+    // The counter's own words come first, the engine's reason after them.
+    try {
+        service.returnLoan(key, ReturnMode::ByCopy);
+        QFAIL("a failed posting must throw");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(), QStringLiteral("还该书失败，请重试...\nbroken"));
+    }
+    QCOMPARE(returnFailedStatus(ReturnMode::ByCopy), QStringLiteral("还该书失败，请继续..."));
     QCOMPARE(
         f.count(QStringLiteral("SELECT IFNULL(HSBJ, 0) FROM TSG_TSLT WHERE LTSJH = ?"), { key }),
         0);
     QVERIFY(f.value(QStringLiteral("SELECT CQTS FROM TSG_TSLT WHERE LTSJH = ?"), { key }).isNull());
     QVERIFY(f.copyLent(kBarcode));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+}
+
+// At the counter the failure is told with the counter's words and the engine's reason,
+// the status bar keeps its own text and the loan stays open.
+void TestReturning::counterTellsAFailedReturn()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    addFinedStudent(f);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key = f.addLoan(
+        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
+    f.breakWrites(QStringLiteral("TSG_TSLT"), QStringLiteral("UPDATE"));
+    appState() = f.state();
+    Tformtsgdzhs window;
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_F12);
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    ui.answer(QMessageBox::Yes);
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(),
+        (QStringList { QStringLiteral("有借阅费用发生，是否转入费用登记表？"),
+            QStringLiteral("还该书失败，请重试...\nbroken") }));
+    QCOMPARE(ui.prompts().last().icon, MessageIcon::Error);
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("还该书失败，请继续..."));
+    QVERIFY(!findLoan(f.db, key).HSBJ);
+    QVERIFY(f.copyLent(kBarcode));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    QCOMPARE(window.barcodeEdit->text(), kBarcode);
 }
 
 void TestReturning::copyMissingFromHoldings()

@@ -1,5 +1,7 @@
 #include "catalog/accession_numbers.h"
 #include "catalog/write_off.h"
+#include "circulation/departments.h"
+#include "circulation/fines.h"
 #include "circulation/lending.h"
 #include "circulation/reader_cancellation.h"
 #include "circulation_fixture.h"
@@ -82,16 +84,36 @@ private:
         }
 
         // The copies dialog and the batch write-off tell the same reason; nothing is written.
-        const SaveCopiesOutcome copies = saveCopies(f.db, QStringLiteral("RKNEW"),
-            { CopyEntry { QStringLiteral("000000000000050"), QStringLiteral("基本书库"), false } });
-        QCOMPARE(copies.status, SaveCopiesOutcome::Status::Failed);
-        QCOMPARE(copies.message, reason);
+        ui.clear();
+        QVERIFY(!runAction(nullptr, [&] {
+            saveCopies(f.db, QStringLiteral("RKNEW"),
+                { CopyEntry {
+                    QStringLiteral("000000000000050"), QStringLiteral("基本书库"), false } });
+        }));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = 'RKNEW'")), 0);
-        const WriteoffOutcome off = writeOffCopies(f.db, { QStringLiteral("000000000000001") },
-            QStringLiteral("Z001"), f.workDate, QStringLiteral("丢失"), 0);
-        QCOMPARE(off.status, WriteoffOutcome::Status::Failed);
-        QCOMPARE(off.message, reason);
+        QVERIFY(!runAction(nullptr, [&] {
+            writeOffCopies(f.db, { QStringLiteral("000000000000001") }, QStringLiteral("Z001"),
+                f.workDate, QStringLiteral("丢失"), 0);
+        }));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE ZXNO IS NOT NULL")), 0);
+
+        // The departments window and the fines register put their own words first.
+        const int departments = f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM"));
+        QVERIFY(!runAction(nullptr, [&] {
+            saveDepartment(f.db,
+                Department {
+                    QStringLiteral("0901"), QStringLiteral("物理系"), QStringLiteral("01"), {} });
+        }));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM")), departments);
+        FinesService fines(f.db, f.state(), 10);
+        FineRow fine = fines.newRow();
+        fine.ZJNO = QStringLiteral("0000000001");
+        fine.FKJE = 150;
+        QVERIFY(!runAction(nullptr, [&] { fines.save(fine); }));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+        QCOMPARE(ui.texts(),
+            QStringList({ reason, reason, QStringLiteral("写数据失败！\n") + reason,
+                QStringLiteral("登记失败，请检查！\n") + reason }));
     }
 };
 

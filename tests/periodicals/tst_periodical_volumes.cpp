@@ -1,4 +1,5 @@
 #include "catalog/batch_write_off_dialog.h"
+#include "periodicals/bound_volume_dialogs.h"
 #include "periodicals/bound_volumes.h"
 #include "periodicals/periodical_tables.h"
 #include "periodicals/volume_write_off.h"
@@ -131,6 +132,30 @@ private slots:
         QCOMPARE(titleVolumes(db, "RK1"), 0);
         QVERIFY_THROWS_EXCEPTION(
             DbError, addBoundVolume(db, "TSG_QKBM; DROP TABLE TSG_QKBM", "RK1", 1, {}));
+    }
+
+    // A volume the engine refuses is told with the dialog's words and the reason; the
+    // title keeps its volumes and count.
+    void batchDialogTellsAFailedVolume()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction ui;
+        catalogueTitle(db, "RK1", "读者");
+        execSql(db,
+            "CREATE TRIGGER refuse BEFORE INSERT ON TSG_QKBIND BEGIN "
+            "SELECT RAISE(ABORT, 'disk full'); END");
+        TFormreaddlg2 dialog({ kCatalogue, "RK1" }, db, tree.state());
+        dialog.Editcs->setText("1");
+        dialog.buildList();
+        dialog.EditJH->setText("12");
+        QVERIFY(!dialog.EditBH->text().isEmpty());
+        QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("  增加合订本失败!   \ndisk full") });
+        QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
+        QCOMPARE(titleVolumes(db, "RK1"), 0);
+        QCOMPARE(scalar(db, "SELECT COUNT(*) FROM TSG_QKBIND").toInt(), 0);
     }
 
     void registrationNumberChecks()

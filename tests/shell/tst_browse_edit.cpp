@@ -369,7 +369,7 @@ void TestBrowseEdit::refusedDeleteIsToldAndKeepsTheRow()
     const QString dm = w.controller->value(QStringLiteral("DM")).toString();
     QVERIFY(!w.controller->remove());
     QCOMPARE(m_ui->prompts().size(), 1);
-    QCOMPARE(m_ui->prompts().at(0).text, QStringLiteral("  输入数据有误， 请仔细核实。"));
+    QCOMPARE(m_ui->prompts().at(0).text, QStringLiteral("  输入数据有误， 请仔细核实。\nkept"));
     QCOMPARE(m_ui->prompts().at(0).icon, MessageIcon::Warning);
     QCOMPARE(count(db, QStringLiteral("LB = 'FKFS' AND DM = ?"), { dm }), 1);
     QCOMPARE(w.controller->rowCount(), before);
