@@ -125,7 +125,8 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
 {
     for (const KeyBinding &binding : std::as_const(m_keys)) {
         if (binding.key == event->key() && (!binding.enabledBy || binding.enabledBy->isEnabled())) {
-            binding.action();
+            // A key is a command like its button: a failure is told the same way.
+            runAction(this, binding.action);
             return;
         }
     }

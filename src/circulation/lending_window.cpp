@@ -170,7 +170,7 @@ bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
     if (watched == cardEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-            checkReader();
+            runAction(this, [this] { checkReader(); }); // told as the Enter key's check is
     }
     return CounterWindow::eventFilter(watched, event);
 }

@@ -709,7 +709,11 @@ bool BrowseEditController::closeWhileEditing()
 bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
-        if (isEditing() && !closeWhileEditing()) {
+        // The answer may save or cancel the edit; a failure there is told, and the window
+        // stays open on the edit.
+        bool settled = false;
+        runAction(m_window, [&] { settled = !isEditing() || closeWhileEditing(); });
+        if (!settled) {
             event->ignore();
             return true;
         }
@@ -747,7 +751,7 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
     // active window, so a key sent there (by a script, a test) reaches the field itself.
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        cancel();
+        runAction(m_window, [this] { cancel(); }); // the row is read again to be shown
         return true;
     }
     return false;
