@@ -671,7 +671,12 @@ bool BrowseEditController::remove(const QString &question)
         return false;
     BrowseRowSource::Removal out;
     try {
-        out = m_source->remove(row);
+        if (!m_hooks.remover) {
+            out = m_source->remove(row);
+        } else if (m_hooks.remover()) {
+            m_source->read();
+            out = BrowseRowSource::Removal { true, true, qMin(row, rowCount() - 1) };
+        }
     } catch (const DbError &error) {
         // Told with the window's texts of a failed post, as a refused save is.
         reportFailure(error);
