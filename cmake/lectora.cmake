@@ -35,7 +35,9 @@ add_library(lectora_test_pch OBJECT ${PROJECT_BINARY_DIR}/lectora_pch.cpp)
 target_link_libraries(lectora_test_pch PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Svg Qt6::Test)
 target_compile_options(lectora_test_pch PRIVATE ${LECTORA_TEST_OPTIMISATION})
-target_precompile_headers(lectora_test_pch PRIVATE ${_pch_headers})
+# Its QTEST_MAIN runs every test program in the program's application object (see there).
+target_precompile_headers(lectora_test_pch PRIVATE ${_pch_headers}
+  ${PROJECT_SOURCE_DIR}/tests/support/program_test_main.h)
 
 # Gives <target> the shared precompiled header (and the headers it was made from);
 # TEST: the one for test programs.

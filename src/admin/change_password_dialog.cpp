@@ -129,7 +129,7 @@ bool Tformtsgyhgl3::eventFilter(QObject *watched, QEvent *event)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
     if (watched == Edit1) {
-        checkOldField();
+        runAction(this, [this] { checkOldField(); }); // reads the stored password
         focusControl(Edit2->isEnabled() ? static_cast<QWidget *>(Edit2) : Btok);
         return true;
     }

@@ -182,7 +182,8 @@ void Tformtsgyhgl::build()
     status->addWidget(StatusPanel3, 2);
     layout()->addWidget(status);
 
-    connect(TreeViewyh, &QTreeWidget::itemExpanded, this, &Tformtsgyhgl::expandNode);
+    // A node opens by its mark, Enter or Space: its children are read from the library.
+    onAction(TreeViewyh, &QTreeWidget::itemExpanded, this, &Tformtsgyhgl::expandNode);
     onAction(TreeViewyh, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *current) { SyncRightButtons(current); });
 }
@@ -391,7 +392,8 @@ bool Tformtsgyhgl::eventFilter(QObject *watched, QEvent *event)
             return false;
         if (QTreeWidgetItem *node = TreeViewyh->itemAt(mouse->position().toPoint())) {
             TreeViewyh->setCurrentItem(node);
-            toggleAndSync();
+            // The click writes the right: a failure is told as a button's would be.
+            runAction(this, [this] { toggleAndSync(); });
         }
         return true;
     }
@@ -407,7 +409,7 @@ bool Tformtsgyhgl::eventFilter(QObject *watched, QEvent *event)
         if (text.isEmpty() || !text.at(0).isPrint())
             return false;
         if (key->key() == Qt::Key_Space && node) {
-            toggleAndSync();
+            runAction(this, [this] { toggleAndSync(); });
             if (hasPlaceholder(node))
                 node->setExpanded(true);
         }

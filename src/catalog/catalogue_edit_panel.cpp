@@ -376,11 +376,13 @@ bool CatalogueEditPanel::eventFilter(QObject *watched, QEvent *event)
         }
         if (editor == DBEditPJH && key->key() == Qt::Key_Escape
             && key->modifiers() == Qt::ShiftModifier) {
-            emit shelfNumberBrowseRequested();
+            runAction(this, [this] { emit shelfNumberBrowseRequested(); });
             return true;
         }
     } else if (event->type() == QEvent::FocusIn) {
-        emit fieldEntered(field);
+        // The window's checks on entering and leaving a field read the library; a failure
+        // is told as a command's would be, and the focus goes on.
+        runAction(this, [&] { emit fieldEntered(field); });
     } else if (event->type() == QEvent::FocusOut) {
         // A message box or menu taking the focus is no leaving of the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -390,12 +392,12 @@ bool CatalogueEditPanel::eventFilter(QObject *watched, QEvent *event)
             if (m_checkingIsbn)
                 return QWidget::eventFilter(watched, event);
             m_checkingIsbn = true;
-            isbnExit();
+            runAction(this, [this] { isbnExit(); }); // looks up the publisher
             m_checkingIsbn = false;
         } else if (editor == DBEdit13) {
             pagesExit();
         }
-        emit fieldLeft(field);
+        runAction(this, [&] { emit fieldLeft(field); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -436,7 +436,10 @@ void TFormtsgtslm::closeEvent(QCloseEvent *event)
     // Typing still in a cell goes into its row first, so the question sees it and the
     // editor is not left behind by the closing grid.
     commitOpenEditor();
-    if (TableTSG_LMB->isDirty() && !closeWhileEditing()) {
+    // Saving the open row writes the library: a failure is told and the window stays.
+    bool settled = false;
+    runAction(this, [&] { settled = !TableTSG_LMB->isDirty() || closeWhileEditing(); });
+    if (!settled) {
         event->ignore();
         return;
     }

@@ -125,7 +125,8 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
 {
     for (const KeyBinding &binding : std::as_const(m_keys)) {
         if (binding.key == event->key() && (!binding.enabledBy || binding.enabledBy->isEnabled())) {
-            binding.action();
+            // A key is a command like its button: a failure is told the same way.
+            runAction(this, binding.action);
             return;
         }
     }
@@ -144,8 +145,9 @@ int CounterWindow::pickOpenLoan(const QList<LoanRecord> &loans)
 {
     if (loans.isEmpty())
         return -1;
-    auto *model = new QStandardItemModel(int(loans.size()), 6, this);
-    model->setHorizontalHeaderLabels(
+    // The list's rows live for the pick alone.
+    QStandardItemModel model(int(loans.size()), 6);
+    model.setHorizontalHeaderLabels(
         { QStringLiteral("借书证号"), QStringLiteral("书名"), QStringLiteral("索书号"),
             QStringLiteral("财产登记号"), QStringLiteral("借书日期"), QStringLiteral("还书日期") });
     for (int r = 0; r < loans.size(); ++r) {
@@ -153,14 +155,12 @@ int CounterWindow::pickOpenLoan(const QList<LoanRecord> &loans)
         const QStringList cells { l.ZJNO, l.TITLE, l.SSH, l.TXMBH, dateText(l.JSDATE),
             dateText(l.HSDATE) };
         for (int c = 0; c < cells.size(); ++c)
-            model->setItem(r, c, new QStandardItem(cells.at(c)));
+            model.setItem(r, c, new QStandardItem(cells.at(c)));
     }
     CirculationListDialog pick(
-        QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), model, this);
+        QStringLiteral("Formhsxz"), QStringLiteral("请选择..."), &model, this);
     Interaction::current().exec(pick);
-    const int row = pick.currentRow();
-    model->deleteLater();
-    return row;
+    return pick.currentRow();
 }
 
 QString CounterWindow::icCardHolder(const CardReader &cardReader)

@@ -508,15 +508,14 @@ void TFormtsgdzfk::cancel()
 
 void TFormtsgdzfk::query()
 {
-    auto *result = new QSqlQueryModel(this);
+    QSqlQueryModel result; // the found rows live for the query alone
     runQueryBuilder(this,
-        QueryRequest { QStringLiteral("TSG_DZFK"), QStringLiteral("TSG_DZFK"), {}, {} }, result);
-    if (result->rowCount() > 0) {
-        const QString key = result->record(0).value(QStringLiteral("SJHFK")).toString();
+        QueryRequest { QStringLiteral("TSG_DZFK"), QStringLiteral("TSG_DZFK"), {}, {} }, &result);
+    if (result.rowCount() > 0) {
+        const QString key = result.record(0).value(QStringLiteral("SJHFK")).toString();
         if (!key.isEmpty())
             m_controller->reselect(QStringLiteral("SJHFK"), key);
     }
-    result->deleteLater();
 }
 
 void TFormtsgdzfk::print()

@@ -7,6 +7,7 @@
 
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/library_connections.h"
 #include "shell/record_navigator.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -29,15 +29,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace lectora {
 
 namespace {
 constexpr int kLendingHelpContext = 94004;
 
-QStandardItemModel *rowsModel(
-    const QStringList &headers, const QList<QStringList> &rows, QObject *parent)
+// The rows of a pick or a list, living for that one dialog.
+std::unique_ptr<QStandardItemModel> rowsModel(
+    const QStringList &headers, const QList<QStringList> &rows)
 {
-    auto *model = new QStandardItemModel(int(rows.size()), int(headers.size()), parent);
+    auto model = std::make_unique<QStandardItemModel>(int(rows.size()), int(headers.size()));
     model->setHorizontalHeaderLabels(headers);
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < headers.size(); ++c)
@@ -170,7 +173,7 @@ bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
     if (watched == cardEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
-            checkReader();
+            runAction(this, [this] { checkReader(); }); // told as the Enter key's check is
     }
     return CounterWindow::eventFilter(watched, event);
 }
@@ -342,10 +345,10 @@ void Tformtsgdzjs::checkTitle()
     QList<QStringList> rows;
     for (const TitlePick &p : picks)
         rows << QStringList { p.TITLE, p.DYZRZ, p.TXMBH };
-    CirculationListDialog pick(QStringLiteral("Formtsgdzjs_zsm"), QStringLiteral("请选择..."),
-        rowsModel({ QStringLiteral("书名"), QStringLiteral("作者"), QStringLiteral("登记号") },
-            rows, this),
-        this);
+    const auto model = rowsModel(
+        { QStringLiteral("书名"), QStringLiteral("作者"), QStringLiteral("登记号") }, rows);
+    CirculationListDialog pick(
+        QStringLiteral("Formtsgdzjs_zsm"), QStringLiteral("请选择..."), model.get(), this);
     Interaction::current().exec(pick);
     const int row = pick.currentRow();
     if (row < 0) {
@@ -434,36 +437,30 @@ void Tformtsgdzjs::listLoans()
     for (const LoanRecord &l : openLoansOfReader(TDtsgData::instance().tsg(), m_reader.card))
         rows << QStringList { l.TXMBH, l.SSH, l.TITLE, dateText(l.JSDATE), dateText(l.YHDATE),
             l.TSFLH };
-    CirculationListDialog list(QStringLiteral("Formtsgdzjsxx"), QStringLiteral("借书信息"),
-        rowsModel({ QStringLiteral("条码号"), QStringLiteral("索书号"), QStringLiteral("书名"),
-                      QStringLiteral("借书日期"), QStringLiteral("应还日期"),
-                      QStringLiteral("图书分类号") },
-            rows, this),
-        this);
+    const auto model = rowsModel(
+        { QStringLiteral("条码号"), QStringLiteral("索书号"), QStringLiteral("书名"),
+            QStringLiteral("借书日期"), QStringLiteral("应还日期"), QStringLiteral("图书分类号") },
+        rows);
+    CirculationListDialog list(
+        QStringLiteral("Formtsgdzjsxx"), QStringLiteral("借书信息"), model.get(), this);
     Interaction::current().exec(list);
 }
 
 void Tformtsgdzjs::listFees()
 {
-    auto *model = new QSqlQueryModel(this);
-    // A data model needs a query it can scroll back in.
-    QSqlQuery query(TDtsgData::instance().tsg());
-    query.prepare(
+    QSqlQueryModel model; // the fees live for the list alone
+    model.setQuery(execScrollableSql(TDtsgData::instance().tsg(),
         QStringLiteral("SELECT ZJNO, DZXM, JSRQ, FKRQ, CQTS, FKJE, TXMBH, TITLE FROM TSG_DZFK "
-                       "WHERE ZJNO = ? AND PAYED = '0'"));
-    query.addBindValue(cardEdit->text());
-    if (!query.exec()) {
-        showMessage(this, query.lastError().text(), MessageIcon::Error);
-        return;
-    }
-    model->setQuery(std::move(query));
+                       "WHERE ZJNO = ? AND PAYED = '0'"),
+        { cardEdit->text() }));
+    fetchAllRows(model);
     const QStringList headers { QStringLiteral("借书证号"), QStringLiteral("姓名"),
         QStringLiteral("借书日期"), QStringLiteral("还书日期"), QStringLiteral("超期天数"),
         QStringLiteral("金额"), QStringLiteral("条码"), QStringLiteral("正题名") };
     for (int c = 0; c < headers.size(); ++c)
-        model->setHeaderData(c, Qt::Horizontal, headers.at(c));
+        model.setHeaderData(c, Qt::Horizontal, headers.at(c));
     CirculationListDialog list(
-        QStringLiteral("Formtsgdzjsfy"), QStringLiteral("借阅费用信息"), model, this);
+        QStringLiteral("Formtsgdzjsfy"), QStringLiteral("借阅费用信息"), &model, this);
     Interaction::current().exec(list);
 }
 

@@ -54,6 +54,13 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
                       const QVariantMap defaults = m_service.newArrivalDefaults();
                       for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
                           controller()->setValue(it.key(), it.value());
+                  },
+              // An arrival goes with its issues, in one transaction of the service.
+              .remover =
+                  [this] {
+                      m_service.deleteArrival(
+                          controller()->value(QStringLiteral("DJSJH")).toString());
+                      return true;
                   } })
     , m_db(db)
     , m_state(state)
@@ -204,11 +211,7 @@ void TFormtsgqkdj::deleteTitle()
     if (c->currentRow() < 0
         || !askYesNo(this, arrivalDeleteQuestion(c->value(QStringLiteral("TITLE")).toString())))
         return;
-    const int row = c->currentRow();
-    m_service.deleteArrival(c->value(QStringLiteral("DJSJH")).toString());
-    c->select();
-    if (c->hasRows())
-        frame.DBGrid1->selectRow(qMin(row, c->rowCount() - 1));
+    c->remove();
     showIssues();
 }
 

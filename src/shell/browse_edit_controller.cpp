@@ -644,7 +644,12 @@ bool BrowseEditController::remove(const QString &question)
         return false;
     BrowseRowSource::Removal out;
     try {
-        out = m_source->remove(row);
+        if (!m_hooks.remover) {
+            out = m_source->remove(row);
+        } else if (m_hooks.remover()) {
+            m_source->read();
+            out = BrowseRowSource::Removal { true, true, qMin(row, rowCount() - 1) };
+        }
     } catch (const DbError &error) {
         // Told with the window's texts of a failed post, as a refused save is.
         reportFailure(error);
@@ -682,7 +687,11 @@ bool BrowseEditController::closeWhileEditing()
 bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
-        if (isEditing() && !closeWhileEditing()) {
+        // The answer may save or cancel the edit; a failure there is told, and the window
+        // stays open on the edit.
+        bool settled = false;
+        runAction(m_window, [&] { settled = !isEditing() || closeWhileEditing(); });
+        if (!settled) {
             event->ignore();
             return true;
         }
@@ -720,7 +729,7 @@ bool BrowseEditController::eventFilter(QObject *watched, QEvent *event)
     // active window, so a key sent there (by a script, a test) reaches the field itself.
     if (event->type() == QEvent::KeyPress && m_escCancels && isEditing()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        cancel();
+        runAction(m_window, [this] { cancel(); }); // the row is read again to be shown
         return true;
     }
     return false;

@@ -79,6 +79,12 @@ public:
         // Runs when an edit is cancelled, after the state is back to browsing and before
         // the current row is shown again.
         std::function<void()> afterCancel;
+        // For tables whose deletes carry more than the row (the rows under it, removed by a
+        // service in one transaction): remove() calls `remover` for the current row (read
+        // with value()) instead of removing it from the model, then reads the table again
+        // and stands where the row stood. False when nothing was removed (the remover told
+        // why); an engine error it throws is told with the messages of a failed post.
+        std::function<bool()> remover;
     };
 
     // `window` receives the keys and is the parent of the messages. A window constructs

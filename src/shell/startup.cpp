@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <utility>
 
 namespace lectora {
 
@@ -37,9 +38,28 @@ bool LectoraApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+namespace {
+
+std::function<void(const QString &)> &uncaughtFailureHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setUncaughtFailureHook(std::function<void(const QString &what)> hook)
+{
+    uncaughtFailureHook() = std::move(hook);
+}
+
 void reportUncaughtFailure(const QString &what)
 {
     qCritical("lectora: failure in an event handler: %s", qUtf8Printable(what));
+    if (const auto &hook = uncaughtFailureHook()) {
+        hook(what);
+        return;
+    }
     // A failure while the last one is being shown is only logged, never stacked up.
     static bool showing = false;
     if (showing)

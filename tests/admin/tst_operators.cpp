@@ -81,6 +81,21 @@ void selectOperatorRow(Tformtsgyhgl &window, const QString &code)
             window.DBGridyh->selectRow(r);
 }
 
+// Shows the window on the rights of `code` and right-clicks the node `bm`; null when the
+// window could not be shown.
+QTreeWidgetItem *rightClickNode(Tformtsgyhgl &window, const QString &code, const QString &bm)
+{
+    selectOperatorRow(window, code);
+    window.resize(760, 520);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return nullptr;
+    QTreeWidgetItem *node = window.findNode(bm);
+    QTest::mouseClick(window.TreeViewyh->viewport(), Qt::RightButton, {},
+        window.TreeViewyh->visualItemRect(node).center());
+    return node;
+}
+
 void selectNode(Tformtsgyhgl &window, const QString &bm)
 {
     // Load the path down to the node first.
@@ -218,15 +233,9 @@ private slots:
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
         Tformtsgyhgl window(db, tree.state());
-        selectOperatorRow(window, QStringLiteral("A1"));
-        window.resize(760, 520);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
         // A right click toggles the node under the mouse and leaves the selection there.
-        QTreeWidgetItem *node = window.findNode(QStringLiteral("2"));
-        const QPoint at = window.TreeViewyh->visualItemRect(node).center();
-        QTest::mouseClick(window.TreeViewyh->viewport(), Qt::RightButton, {}, at);
+        QTreeWidgetItem *node = rightClickNode(window, QStringLiteral("A1"), QStringLiteral("2"));
+        QVERIFY(node);
         QVERIFY(granted(db, QStringLiteral("A1"), QStringLiteral("2")));
         QCOMPARE(window.TreeViewyh->currentItem(), node);
         QVERIFY(window.btyhsq->isChecked());
@@ -240,6 +249,35 @@ private slots:
         QTest::keyClick(window.TreeViewyh, Qt::Key_Space);
         QCOMPARE(window.TreeViewyh->currentItem(), window.findNode(QStringLiteral("22")));
         QVERIFY(!granted(db, QStringLiteral("A1"), QStringLiteral("21")));
+    }
+
+    // The right-click and Space write the right through the guarded path: a write the
+    // engine refuses is told once with its reason, the node stays as it was, and the
+    // window goes on (the next toggle is told the same way).
+    void refusedToggleIsTold()
+    {
+        WithOrdinaryOperator f;
+        TestTree &tree = f.tree;
+        QSqlDatabase db = tree.db();
+        execSql(db,
+            QStringLiteral("CREATE TRIGGER refuse_rights BEFORE UPDATE ON tsgyh BEGIN "
+                           "SELECT RAISE(ABORT, 'rights refused'); END"));
+        ScriptedInteraction ui;
+        Tformtsgyhgl window(db, tree.state());
+        QTreeWidgetItem *node = rightClickNode(window, QStringLiteral("A1"), QStringLiteral("2"));
+        QVERIFY(node);
+        QCOMPARE(ui.texts().size(), 1);
+        QVERIFY2(ui.texts().at(0).contains(QStringLiteral("rights refused")),
+            qPrintable(ui.texts().at(0)));
+        QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
+        QVERIFY(!granted(db, QStringLiteral("A1"), QStringLiteral("2")));
+        QCOMPARE(node->data(0, Qt::UserRole + 1).toBool(), false);
+        QVERIFY(!window.btyhsq->isChecked());
+
+        QTest::keyClick(window.TreeViewyh, Qt::Key_Space);
+        QCOMPARE(ui.texts().size(), 2);
+        QVERIFY(ui.texts().at(1).contains(QStringLiteral("rights refused")));
+        QVERIFY(!granted(db, QStringLiteral("A1"), QStringLiteral("2")));
     }
 
     void revokeOfAMissingRowChangesNothing()

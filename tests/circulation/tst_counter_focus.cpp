@@ -242,9 +242,9 @@ int main(int argc, char **argv)
     // The server comes first: the application connects to it when it is made.
     XSession x;
     x.start();
-    QApplication app(argc, argv);
+    const auto application = makeProgramApplication(argc, argv);
     TestCounterFocus test(x);
-    return QTest::qExec(&test, argc, argv);
+    return runTests(&test, argc, argv);
 }
 
 #include "tst_counter_focus.moc"

@@ -4,6 +4,7 @@
 // help of every window with a help button.
 #include "app/all_windows.h"
 #include "catalog/title_record_window.h"
+#include "circulation/counter_window.h"
 #include "circulation_fixture.h"
 #include "platform/office_export.h"
 #include "platform/sql_query.h"
@@ -28,6 +29,8 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -165,6 +168,7 @@ private slots:
     void commandKeysFollowTheirButtons();
     void activationGivesTheScanFieldBack();
     void cardLossQueriesByKey();
+    void boundKeyFailureIsTold();
 };
 
 // One row in each table whose edit, delete or query command needs one.
@@ -835,6 +839,34 @@ void TestCounterKeys::cardLossQueriesByKey()
     });
     desk.press(Qt::Key_F3);
     QVERIFY(!asked.isEmpty());
+}
+
+// A counter's command key runs its command through the guarded path, as its button does:
+// a failure is told once each time and the counter goes on taking its keys.
+void TestCounterKeys::boundKeyFailureIsTold()
+{
+    class Counter : public CounterWindow
+    {
+    public:
+        Counter()
+            : CounterWindow(QStringLiteral("FormProbe"), QStringLiteral("柜台"))
+        {
+            bindKey(Qt::Key_F5, nullptr, [this] {
+                ++presses;
+                throw std::runtime_error("no such table: TSG_READER");
+            });
+        }
+        int presses = 0;
+    };
+    ScriptedInteraction ui;
+    Counter counter;
+    counter.show();
+    QVERIFY(QTest::qWaitForWindowActive(&counter));
+    QTest::keyClick(&counter, Qt::Key_F5);
+    QTest::keyClick(&counter, Qt::Key_F5);
+    QCOMPARE(counter.presses, 2);
+    QCOMPARE(ui.texts(), QStringList(2, QStringLiteral("no such table: TSG_READER")));
+    QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
 }
 
 QTEST_MAIN(TestCounterKeys)

@@ -654,8 +654,23 @@ void TestIcCards::lendingCounterListsUnpaidFees()
         rows = dialog.findChild<QTableView *>(QStringLiteral("DBGrid1"))->model()->rowCount();
         return int(QDialog::Accepted);
     });
+    const qsizetype models = lending.findChildren<QAbstractItemModel *>().size();
     lending.feesButton->click();
     QCOMPARE(rows, 1);
+    // The list's rows live for the list alone: a counter open all day gathers none.
+    ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    lending.feesButton->click();
+    QCOMPARE(lending.findChildren<QAbstractItemModel *>().size(), models);
+
+    // A list that cannot be read is told, with the engine's reason, and none is shown.
+    execSql(f.db, QStringLiteral("ALTER TABLE TSG_DZFK RENAME TO TSG_DZFK_AWAY"));
+    rows = -1;
+    ui.clear();
+    lending.feesButton->click();
+    QCOMPARE(rows, -1);
+    QCOMPARE(ui.prompts().size(), 1);
+    QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
+    QVERIFY2(ui.texts().at(0).contains(QStringLiteral("TSG_DZFK")), qPrintable(ui.texts().at(0)));
 }
 
 QTEST_MAIN(TestIcCards)

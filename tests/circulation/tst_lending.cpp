@@ -43,6 +43,7 @@ private slots:
     void scannerAtTheCounter();
     void untitledCopyAndFailedLoanAtTheCounter();
     void tabAfterARefusedCardChecksTheNext();
+    void engineFailureOfTheTabCheckIsTold();
 };
 
 void TestLending::loanClass_data()
@@ -491,6 +492,36 @@ void TestLending::tabAfterARefusedCardChecksTheNext()
     QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
     QTest::keyClick(window.cardEdit, Qt::Key_Tab);
     QCOMPARE(window.cardEdit->text(), QStringLiteral("0000000123"));
+    QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
+    QCOMPARE(ui.texts().size(), 1);
+}
+
+// Tab in the card field checks the reader from the field's key handler; a failure of the
+// engine there (the readers' table renamed away) is told once through the guarded path,
+// and the counter goes on once the table is back.
+void TestLending::engineFailureOfTheTabCheckIsTold()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    addStudent(f);
+    appState() = f.state();
+    Tformtsgdzjs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    execSql(f.db, QStringLiteral("ALTER TABLE TSG_READER RENAME TO TSG_READER_AWAY"));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Tab);
+    QCOMPARE(ui.texts().size(), 1);
+    QVERIFY2(ui.texts().at(0).contains(QStringLiteral("TSG_READER")), qPrintable(ui.texts().at(0)));
+    QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
+    QVERIFY(window.readerNameEdit->text().isEmpty());
+
+    execSql(f.db, QStringLiteral("ALTER TABLE TSG_READER_AWAY RENAME TO TSG_READER"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Tab);
     QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
     QCOMPARE(ui.texts().size(), 1);
 }

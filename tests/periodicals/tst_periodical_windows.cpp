@@ -5,6 +5,7 @@
 #include "periodicals/subscription_window.h"
 #include "periodicals/title_picker_dialog.h"
 #include "platform/sql_query.h"
+#include "shell/browse_edit_controller.h"
 #include "shell/tool_panel.h"
 #include "test_tree.h"
 
@@ -288,6 +289,62 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKBM")), 1);
         QCOMPARE(catalogue->controller()->rowCount(), 1);
         catalogue->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Deleting an arrival takes its issues with it and the grid stands where the row stood
+    // (after the last row, on the one before it); a delete the engine refuses is told and
+    // leaves the arrival and its issues as they were.
+    void checkinDeleteKeepsThePlace()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+        for (int i = 1; i <= 3; ++i) {
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_QKDL (DJSJH, CGSJH, TITLE) VALUES (?, ?, ?)"),
+                { QStringLiteral("DJ%1").arg(i), QStringLiteral("CG%1").arg(i),
+                    QStringLiteral("刊%1").arg(i) });
+            execSql(db,
+                QStringLiteral("INSERT INTO TSG_QKFQ (FQSJH, DJSJH, QH) VALUES (?, ?, '1')"),
+                { QStringLiteral("FQ%1").arg(i), QStringLiteral("DJ%1").arg(i) });
+        }
+        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        checkin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(checkin));
+        BrowseEditController *c = checkin->controller();
+        auto current = [c] { return c->value(QStringLiteral("DJSJH")).toString(); };
+
+        c->locate(QStringLiteral("DJSJH"), QStringLiteral("DJ2"));
+        script.answer(QMessageBox::Yes);
+        checkin->frame.SpeedButtondelet->click();
+        QCOMPARE(script.prompts().last().text,
+            QStringLiteral("确认删除期刊《刊2》的记录吗(每本明细登记将被删除)?"));
+        QCOMPARE(c->rowCount(), 2);
+        QCOMPARE(current(), QStringLiteral("DJ3"));
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKFQ WHERE DJSJH = 'DJ2'")), 0);
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKFQ")), 2);
+
+        script.answer(QMessageBox::Yes);
+        checkin->frame.SpeedButtondelet->click();
+        QCOMPARE(c->rowCount(), 1);
+        QCOMPARE(current(), QStringLiteral("DJ1"));
+        QCOMPARE(checkin->DBGrid2->model()->rowCount(), 1); // the issues of DJ1
+
+        execSql(db,
+            QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TSG_QKDL BEGIN SELECT "
+                           "RAISE(ABORT, 'disk full'); END"));
+        script.clear();
+        script.answer(QMessageBox::Yes);
+        checkin->frame.SpeedButtondelet->click();
+        QCOMPARE(script.prompts().size(), 2);
+        QCOMPARE(script.prompts().last().icon, MessageIcon::Error);
+        QVERIFY(script.prompts().last().text.contains(QStringLiteral("disk full")));
+        QCOMPARE(c->rowCount(), 1);
+        QCOMPARE(current(), QStringLiteral("DJ1"));
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_QKFQ WHERE DJSJH = 'DJ1'")), 1);
+        checkin->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

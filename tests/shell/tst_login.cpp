@@ -386,9 +386,9 @@ int main(int argc, char *argv[])
         while (std::getchar() != EOF) { }
         return 0;
     }
-    QApplication app(argc, argv);
+    const auto application = makeProgramApplication(argc, argv);
     TestLogin test;
-    return QTest::qExec(&test, argc, argv);
+    return runTests(&test, argc, argv);
 }
 
 #include "tst_login.moc"

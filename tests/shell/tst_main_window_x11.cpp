@@ -109,9 +109,9 @@ int main(int argc, char **argv)
     XSession x11;
     session = &x11;
     x11.start(); // the test cases skip with its reason when it could not start
-    QApplication app(argc, argv);
+    const auto application = makeProgramApplication(argc, argv);
     TestMainWindowX11 test;
-    return QTest::qExec(&test, argc, argv);
+    return runTests(&test, argc, argv);
 }
 
 #include "tst_main_window_x11.moc"

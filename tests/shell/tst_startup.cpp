@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <sqlite3.h>
+#include <stdexcept>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -67,7 +68,31 @@ ProgramRun runProgram(const QString &programDir)
     return run;
 }
 
+// A control whose key handler lets a failure out, as one outside the guarded path would.
+class LeakingField : public QWidget
+{
+protected:
+    void keyPressEvent(QKeyEvent *) override { throw std::runtime_error("表 lend 不存在"); }
+};
+
 } // namespace
+
+// Run in a child of the test below: one test function that lets a failure out of a key
+// handler and carries on.
+class EscapingFailure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyHandlerLetsAFailureOut()
+    {
+        LeakingField field;
+        field.show();
+        QTest::keyClick(&field, Qt::Key_Tab);
+        std::printf("the test went on\n");
+        std::fflush(stdout);
+    }
+};
 
 class TestStartup : public QObject
 {
@@ -205,6 +230,29 @@ private slots:
         QVERIFY(!splash.isVisible());
     }
 
+    // A failure that escapes an event handler is caught by the program's last resort,
+    // which in a test program fails the test running (and the run), naming the failure:
+    // every test program runs in that application object, so the whole suite is watched.
+    void lastResortFailsTheTest()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LECTORA_ESCAPING_FAILURE"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() != 0, qPrintable(out));
+        QVERIFY2(
+            out.contains(QStringLiteral("FAIL!  : EscapingFailure::keyHandlerLetsAFailureOut()")),
+            qPrintable(out));
+        QVERIFY2(out.contains(
+                     QStringLiteral("escaped the guarded path to the last resort: 表 lend 不存在")),
+            qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("the test went on")), qPrintable(out));
+    }
+
     // The shown start-up picture is the committed one, pixel for pixel: the build's turn of
     // the PNG into the rows the program holds loses nothing and drops no row.
     void splashShowsTheCommittedPicture()
@@ -276,9 +324,13 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         return status;
     }
-    QApplication app(argc, argv);
+    const auto application = makeProgramApplication(argc, argv);
+    if (qEnvironmentVariableIsSet("LECTORA_ESCAPING_FAILURE")) {
+        EscapingFailure escaping;
+        return runTests(&escaping, 1, argv);
+    }
     TestStartup test;
-    return QTest::qExec(&test, argc, argv);
+    return runTests(&test, argc, argv);
 }
 
 #include "tst_startup.moc"

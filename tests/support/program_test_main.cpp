@@ -1,0 +1,38 @@
+#include "program_test_main.h"
+
+#include "shell/startup.h"
+
+#include <cstdio>
+
+namespace lectora::test {
+
+namespace {
+
+int escapedFailures = 0;
+
+} // namespace
+
+std::unique_ptr<QApplication> makeProgramApplication(int &argc, char **argv)
+{
+    auto application = std::make_unique<LectoraApplication>(argc, argv);
+    application->setAttribute(Qt::AA_Use96Dpi, true);
+    setUncaughtFailureHook([](const QString &what) {
+        ++escapedFailures;
+        const QByteArray message
+            = "a failure escaped the guarded path to the last resort: " + what.toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    });
+    return application;
+}
+
+int runTests(QObject *tests, int argc, char **argv)
+{
+    const int status = QTest::qExec(tests, argc, argv);
+    if (escapedFailures == 0)
+        return status;
+    std::fprintf(
+        stderr, "%d failure(s) reached the last resort of the event loop\n", escapedFailures);
+    return status != 0 ? status : 1;
+}
+
+} // namespace lectora::test
