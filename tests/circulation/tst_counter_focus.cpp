@@ -154,6 +154,14 @@ bool TestCounterFocus::step(const QString &script, const QWidget *place, int sca
         qWarning("scan %d: the focus is on %s", scan, qPrintable(focusName()));
         return false;
     }
+    // A person scans the next copy once he sees the window active again: keys typed before
+    // the window manager has given it the keyboard back reach no window at all, whatever
+    // the program does (a slow machine widens that moment).
+    const quint64 window = place->window()->winId();
+    if (!QTest::qWaitFor([this, window] { return m_x.activeWindow() == window; }, 5000)) {
+        qWarning("scan %d: the window manager did not give the window back", scan);
+        return false;
+    }
     return true;
 }
 
