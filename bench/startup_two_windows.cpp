@@ -20,8 +20,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    auto *splash = new lectora::TForminitsg;
-    splash->showAndPaint();
+    lectora::TForminitsg splash;
+    splash.showAndPaint();
 
     QDialog login;
     login.setWindowTitle(QStringLiteral("图书馆管理系统登录"));
@@ -54,6 +54,5 @@ int main(int argc, char *argv[])
     layout->addLayout(form);
     layout->addLayout(buttons);
     login.exec();
-    delete splash;
     return 0;
 }

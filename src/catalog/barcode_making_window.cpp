@@ -368,8 +368,7 @@ void Tformtsgtmgl::refresh(int row, const QString &code)
 void Tformtsgtmgl::btnewClick()
 {
     const int codeLength = MaskEditcd->value();
-    SeriesProposal proposal;
-    proposal = proposeSeries(m_db, codeLength);
+    const SeriesProposal proposal = proposeSeries(m_db, codeLength);
     Tformtsgtmgla dialog(codeLength, this);
     dialog.Editph->setText(proposal.batch);
     dialog.Editqz->setText(proposal.prefix);

@@ -121,13 +121,10 @@ QString storeClassFailedMessage(const QString &engineText)
 
 ClassTree::ClassTree(QSqlDatabase db)
     : m_db(db)
-    , m_model(new QStandardItemModel)
+    , m_model(std::make_unique<QStandardItemModel>())
 { }
 
-ClassTree::~ClassTree()
-{
-    delete m_model;
-}
+ClassTree::~ClassTree() = default;
 
 void ClassTree::load()
 {

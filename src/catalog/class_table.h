@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 class QStandardItem;
 class QStandardItemModel;
 
@@ -61,8 +63,11 @@ class ClassTree
 public:
     explicit ClassTree(QSqlDatabase db);
     ~ClassTree();
+    // One tree, one model: a copy would share the nodes the first one frees.
+    ClassTree(const ClassTree &) = delete;
+    ClassTree &operator=(const ClassTree &) = delete;
 
-    QStandardItemModel *model() const { return m_model; }
+    QStandardItemModel *model() const { return m_model.get(); }
     QStandardItem *root() const { return m_root; }
 
     // Builds the tree: the root and the top classes under it (a class whose level has no
@@ -84,8 +89,8 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QStandardItemModel *m_model = nullptr;
-    QStandardItem *m_root = nullptr;
+    std::unique_ptr<QStandardItemModel> m_model;
+    QStandardItem *m_root = nullptr; // owned by the model
 };
 
 } // namespace lectora

@@ -221,8 +221,8 @@ TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *
 
 void TFormtsgsmybtj::Button1Click()
 {
-    QList<CataloguerCount> counts;
-    counts = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());
+    const QList<CataloguerCount> counts
+        = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());
     DBGrid1->setRowCount(int(counts.size()));
     for (int row = 0; row < counts.size(); ++row) {
         DBGrid1->setItem(row, 0, new QTableWidgetItem(counts.at(row).cataloguer));

@@ -172,8 +172,7 @@ void Tformtsgickgl::issueCard()
             this, QStringLiteral("该卡卡号为0(未写卡号), 请换一张卡！"), MessageIcon::Information);
         return;
     }
-    IcIssueOutcome outcome;
-    outcome = issueIcCard(TDtsgData::instance().tsg(), readerCard, cardNumber);
+    const IcIssueOutcome outcome = issueIcCard(TDtsgData::instance().tsg(), readerCard, cardNumber);
     showMessage(this, outcome.message, MessageIcon::Information);
     if (!outcome.ok)
         return;

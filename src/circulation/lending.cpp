@@ -136,7 +136,7 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
     const QString title = copy.copy.TITLE;
     try {
         Transaction transaction(m_db);
-        CachedSql(m_db,
+        runCached(m_db,
             QStringLiteral(
                 "INSERT INTO TSG_TSLT (LTSJH, ZJNO, READNAME, READLX, BMNAME, TXMBH, TITLE, "
                 "SSH, TSFLH, JSDATE, YHDATE, HSDATE, HSBJ) "

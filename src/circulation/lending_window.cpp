@@ -197,8 +197,7 @@ void Tformtsgdzjs::readerByIcCard()
     const QString cardNumber = m_cardReader->readCard(this);
     if (cardNumber == QLatin1String("0"))
         return; // no usable card; the operator has been told why
-    LendingReader reader;
-    reader = lendingReaderByIcCard(TDtsgData::instance().tsg(), cardNumber);
+    const LendingReader reader = lendingReaderByIcCard(TDtsgData::instance().tsg(), cardNumber);
     using Refusal = LendingReader::Refusal;
     if (!reader.ok && reader.refusal != Refusal::OverLimit) {
         showMessage(this, reader.message, MessageIcon::Information);
@@ -215,6 +214,8 @@ void Tformtsgdzjs::readerByIcCard()
         // Already at his total limit: back to idle.
         showMessage(this, m_reader.message, MessageIcon::Information);
         backToIdle();
+        m_reader = {};
+        m_checkedCard.clear();
         return;
     }
     copyPanel->setEnabled(true);
@@ -227,8 +228,6 @@ void Tformtsgdzjs::backToIdle()
     cancelButton->setEnabled(false);
     copyPanel->setEnabled(false);
     readerPanel->setEnabled(false);
-    m_reader = {};
-    m_checkedCard.clear();
     showReader(false);
     heldCountEdit->clear();
     cardEdit->clear();
@@ -257,15 +256,7 @@ void Tformtsgdzjs::checkReader()
         using Refusal = LendingReader::Refusal;
         showMessage(this, m_reader.message, MessageIcon::Information);
         if (m_reader.refusal == Refusal::OverLimit) {
-            // Over the total limit: back to idle.
-            confirmButton->setEnabled(false);
-            cancelButton->setEnabled(false);
-            copyPanel->setEnabled(false);
-            readerPanel->setEnabled(false);
-            showReader(false);
-            heldCountEdit->clear();
-            cardEdit->clear();
-            barcodeEdit->clear();
+            backToIdle();
         } else if (m_reader.refusal != Refusal::Expired) {
             // Unknown or lost cards are cleared for the next scan; an expired card stays.
             cardEdit->clear();
@@ -340,8 +331,7 @@ void Tformtsgdzjs::checkTitle()
     const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || !m_reader.ok || (m_copy.ok && typed == m_copy.copy.TITLE))
         return;
-    QList<TitlePick> picks;
-    picks = m_service.titlePicks(typed);
+    const QList<TitlePick> picks = m_service.titlePicks(typed);
     QList<QStringList> rows;
     for (const TitlePick &p : picks)
         rows << QStringList { p.TITLE, p.DYZRZ, p.TXMBH };
@@ -400,6 +390,8 @@ void Tformtsgdzjs::recordLoan()
     showMessage(this, outcome.message, MessageIcon::Information);
     if (outcome.limitReached) {
         backToIdle();
+        m_reader = {};
+        m_checkedCard.clear();
         titleEdit->clear();
         clearCopy();
         return;

@@ -45,7 +45,7 @@ public:
     QLineEdit *dueDateEdit = nullptr; // due date
     QLineEdit *classNumberEdit = nullptr; // class number
     QLineEdit *copiesEdit = nullptr; // copies
-    QLineEdit *publisherEdit = nullptr; // first author
+    QLineEdit *publisherEdit = nullptr; // "出版者": the title's publisher (CBZ)
     QPushButton *confirmButton = nullptr;
     QPushButton *cancelButton = nullptr;
     QStatusBar *statusBar = nullptr;
@@ -66,7 +66,9 @@ private:
     void buildCopyPanel();
     void wireScans();
     void showReader(bool shown);
-    // A reader at his total limit: both panels and buttons off, his boxes cleared.
+    // A reader at his total limit: both panels and buttons off, his boxes cleared. The
+    // reader is kept: a card refused as it is typed stays the one "信息" lists; the other
+    // callers forget him.
     void backToIdle();
     void showCopy(const LendingCopy &copy);
     void clearCopy();

@@ -194,7 +194,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
     if (closed.numRowsAffected() != 1)
         throw DbError(EngineError::General, QStringLiteral("loan row changed"));
     if (copyKnown)
-        CachedSql(
+        runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
     if (fee.record) {
         const ReaderRecord reader = findReader(db, loan.ZJNO);

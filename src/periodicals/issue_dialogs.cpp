@@ -192,8 +192,7 @@ void TFormqkdjzd::reload(const QString &goTo)
 
 void TFormqkdjzd::addIssue()
 {
-    IssueRecord issue;
-    issue = m_service.newIssue(m_DJSJH);
+    const IssueRecord issue = m_service.newIssue(m_DJSJH);
     TFormqkdjdlg dialog(m_service, issue, this);
     Interaction::current().exec(dialog);
     reload(issue.FQSJH);

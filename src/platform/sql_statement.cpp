@@ -167,23 +167,16 @@ int bindVariant(sqlite3_stmt *statement, int at, const QVariant &v)
 void SqlStatement::bind(int at, const SqlValue &value)
 {
     int result = SQLITE_OK;
-    switch (value.m_kind) {
-    case SqlValue::Kind::Text:
-        result = bindText(m_statement, at, *value.m_text);
-        break;
-    case SqlValue::Kind::Bytes:
-        result = bindBytes(m_statement, at, *value.m_bytes);
-        break;
-    case SqlValue::Kind::Integer:
-        result = sqlite3_bind_int64(m_statement, at, value.m_integer);
-        break;
-    case SqlValue::Kind::Real:
-        result = sqlite3_bind_double(m_statement, at, value.m_real);
-        break;
-    case SqlValue::Kind::Variant:
-        result = bindVariant(m_statement, at, *value.m_variant);
-        break;
-    }
+    if (const auto *text = std::get_if<QString>(&value.m_value))
+        result = bindText(m_statement, at, *text);
+    else if (const auto *bytes = std::get_if<QByteArray>(&value.m_value))
+        result = bindBytes(m_statement, at, *bytes);
+    else if (const auto *integer = std::get_if<qint64>(&value.m_value))
+        result = sqlite3_bind_int64(m_statement, at, *integer);
+    else if (const auto *real = std::get_if<double>(&value.m_value))
+        result = sqlite3_bind_double(m_statement, at, *real);
+    else
+        result = bindVariant(m_statement, at, std::get<QVariant>(value.m_value));
     if (result != SQLITE_OK)
         fail(result);
 }
@@ -385,6 +378,12 @@ int CachedSql::column(const QString &field) const
 QVariant CachedSql::value(const QString &field) const
 {
     return m_statement->value(column(field));
+}
+
+int runCached(QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values)
+{
+    const CachedSql statement(db, sql, values);
+    return statement.numRowsAffected();
 }
 
 QVariant cachedScalar(QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values)

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
+#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,47 +18,35 @@ namespace lectora {
 
 // A value for a statement's "?", bound from its own type: text (a null QString is NULL,
 // an empty one is ''), whole numbers, reals, bytes (a blob), or a QVariant bound as Qt's
-// own queries bind it. It refers to its argument, so it lives only as an argument.
+// own queries bind it. It holds its own copy (Qt's text and bytes share their data, so
+// the copy is a count, not the characters): a value kept past the expression that made
+// it binds what it was given.
 class SqlValue
 {
 public:
-    SqlValue(const QString &text)
-        : m_kind(Kind::Text)
-        , m_text(&text)
+    SqlValue(QString text)
+        : m_value(std::move(text))
     { }
-    SqlValue(const QByteArray &bytes)
-        : m_kind(Kind::Bytes)
-        , m_bytes(&bytes)
+    SqlValue(QByteArray bytes)
+        : m_value(std::move(bytes))
     { }
-    SqlValue(const QVariant &value)
-        : m_kind(Kind::Variant)
-        , m_variant(&value)
+    SqlValue(QVariant value)
+        : m_value(std::move(value))
     { }
     template <typename Number>
     requires std::is_arithmetic_v<Number> SqlValue(Number number)
     {
-        if constexpr (std::is_floating_point_v<Number>) {
-            m_kind = Kind::Real;
-            m_real = double(number);
-        } else {
-            m_kind = Kind::Integer;
-            m_integer = qint64(number);
-        }
+        if constexpr (std::is_floating_point_v<Number>)
+            m_value = double(number);
+        else
+            m_value = qint64(number);
     }
     // A C string would turn into a flag; text is passed as QString.
     SqlValue(const char *) = delete;
 
 private:
     friend class SqlStatement;
-    enum class Kind { Text, Bytes, Variant, Integer, Real };
-    Kind m_kind;
-    union {
-        const QString *m_text;
-        const QByteArray *m_bytes;
-        const QVariant *m_variant;
-        qint64 m_integer;
-        double m_real;
-    };
+    std::variant<QString, QByteArray, QVariant, qint64, double> m_value;
 };
 
 // One prepared statement of the engine, on the connection's own handle: values bound
@@ -125,7 +114,10 @@ struct CachedStatement;
 class CachedSql
 {
 public:
-    CachedSql(QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values = {});
+    // Kept by name, to read its rows; a statement run for its effect alone goes through
+    // runCached.
+    [[nodiscard]] CachedSql(
+        QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values = {});
     ~CachedSql();
     CachedSql(const CachedSql &) = delete;
     CachedSql &operator=(const CachedSql &) = delete;
@@ -150,6 +142,10 @@ private:
     std::shared_ptr<CachedStatement> m_cached;
     mutable QHash<QString, int> m_columns;
 };
+// Runs a statement kept prepared as CachedSql does, for its effect alone (a write, a
+// transaction's BEGIN or COMMIT), and lets it go. Returns the rows it changed. Throws
+// DbError.
+int runCached(QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values = {});
 // The first column of the first row of a cached statement, or an invalid QVariant.
 QVariant cachedScalar(
     QSqlDatabase db, const QString &sql, std::initializer_list<SqlValue> values = {});

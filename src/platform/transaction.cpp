@@ -34,12 +34,12 @@ Transaction::Transaction(QSqlDatabase db)
     if (depth == 0) {
         // Kept prepared like the counter's own statements: a lend or a return is one
         // short transaction.
-        CachedSql(m_db, QStringLiteral("BEGIN"));
+        runCached(m_db, QStringLiteral("BEGIN"));
         m_owner = true;
     } else {
         // A guard inside another one undoes only its own writes: a step that gives up and
         // returns leaves nothing behind for the outer guard to commit.
-        CachedSql(m_db, QStringLiteral("SAVEPOINT ") + savepointName(depth));
+        runCached(m_db, QStringLiteral("SAVEPOINT ") + savepointName(depth));
         m_savepoint = depth;
     }
     ++depth;
@@ -52,10 +52,10 @@ Transaction::~Transaction()
     if (!m_done) {
         try {
             if (m_owner) {
-                CachedSql(m_db, QStringLiteral("ROLLBACK"));
+                runCached(m_db, QStringLiteral("ROLLBACK"));
             } else {
-                CachedSql(m_db, QStringLiteral("ROLLBACK TO ") + savepointName(m_savepoint));
-                CachedSql(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
+                runCached(m_db, QStringLiteral("ROLLBACK TO ") + savepointName(m_savepoint));
+                runCached(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
             }
         } catch (const DbError &) {
             // Nothing was begun that is still open.
@@ -71,16 +71,16 @@ void Transaction::commit()
         return;
     if (!m_owner) {
         // Should the release fail, the guard is still open and its end undoes its writes.
-        CachedSql(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
+        runCached(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
         m_done = true;
         return;
     }
     m_done = true;
     try {
-        CachedSql(m_db, QStringLiteral("COMMIT"));
+        runCached(m_db, QStringLiteral("COMMIT"));
     } catch (const DbError &) {
         try {
-            CachedSql(m_db, QStringLiteral("ROLLBACK"));
+            runCached(m_db, QStringLiteral("ROLLBACK"));
         } catch (const DbError &) { }
         throw;
     }

@@ -45,8 +45,10 @@ void WalCheckpointer::run(const QString &fileName, const QString &connectionName
                 lock, std::chrono::milliseconds(m_intervalMs), [this] { return m_stop; })) {
                 lock.unlock();
                 // Passive: it copies what no reader still needs and never blocks anyone;
-                // whatever it cannot do now, it does on a later round.
-                QSqlQuery(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), db);
+                // whatever it cannot do now, it does on a later round, so its answer is
+                // not read.
+                QSqlQuery checkpoint(db);
+                checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
                 lock.lock();
             }
             db.close();

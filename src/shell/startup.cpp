@@ -31,7 +31,7 @@ bool LectoraApplication::notify(QObject *receiver, QEvent *event)
     } catch (const DbError &error) {
         reportUncaughtFailure(error.text());
     } catch (const std::exception &error) {
-        reportUncaughtFailure(QString::fromLocal8Bit(error.what()));
+        reportUncaughtFailure(QString::fromUtf8(error.what()));
     } catch (...) {
         reportUncaughtFailure(QStringLiteral("未知错误"));
     }
@@ -91,11 +91,13 @@ int RunLectora(
             return 0;
     }
 
-    auto *splash = new TForminitsg;
-    splash->showAndPaint();
-
-    const bool loggedIn = RunLogin(state, data, programDir);
-    delete splash;
+    // The picture is shown while the login is prepared and goes once it is answered,
+    // before the main window is built.
+    const bool loggedIn = [&] {
+        TForminitsg splash;
+        splash.showAndPaint();
+        return RunLogin(state, data, programDir);
+    }();
     if (!loggedIn)
         return 0;
 

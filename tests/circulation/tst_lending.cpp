@@ -44,6 +44,7 @@ private slots:
     void untitledCopyAndFailedLoanAtTheCounter();
     void tabAfterARefusedCardChecksTheNext();
     void engineFailureOfTheTabCheckIsTold();
+    void cardOverTheLimitLeavesTheCounterIdle();
 };
 
 void TestLending::loanClass_data()
@@ -524,6 +525,46 @@ void TestLending::engineFailureOfTheTabCheckIsTold()
     QTest::keyClick(window.cardEdit, Qt::Key_Tab);
     QCOMPARE(window.readerNameEdit->text(), QStringLiteral("张三"));
     QCOMPARE(ui.texts().size(), 1);
+}
+
+// A card whose reader already holds his total is refused with the limit's message and the
+// counter goes idle: both panels and buttons off, the reader's boxes and the card cleared.
+void TestLending::cardOverTheLimitLeavesTheCounterIdle()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 1);
+    f.addReader(
+        QStringLiteral("0000000123"), QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
+    f.addLoan(QStringLiteral("0000000123"), QStringLiteral("000000000000777"),
+        QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
+    appState() = f.state();
+    Tformtsgdzjs window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Tab);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("读者借书已超过允许借书册数，不能借书!") });
+    QVERIFY(!window.readerPanel->isEnabled());
+    QVERIFY(!window.copyPanel->isEnabled());
+    QVERIFY(!window.confirmButton->isEnabled());
+    QVERIFY(!window.cancelButton->isEnabled());
+    for (const QLineEdit *box :
+        { window.cardEdit, window.readerNameEdit, window.readerTypeEdit, window.departmentEdit,
+            window.allowedCountEdit, window.heldCountEdit, window.barcodeEdit })
+        QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+
+    // "借书" starts the next reader with the same card, which is refused again.
+    ui.clear();
+    QTest::keyClick(&window, Qt::Key_F5);
+    QVERIFY(window.cardEdit->hasFocus());
+    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
+    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("读者借书已超过允许借书册数，不能借书!") });
+    QVERIFY(!window.readerPanel->isEnabled());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 1);
 }
 
 QTEST_MAIN(TestLending)

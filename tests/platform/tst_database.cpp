@@ -401,10 +401,10 @@ private slots:
             0);
         // A failing write reports its error and leaves the statement usable.
         execSql(db, QStringLiteral("CREATE UNIQUE INDEX ak ON a (k)"));
-        CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 });
+        runCached(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 });
         QVERIFY_THROWS_EXCEPTION(
-            DbError, CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 }));
-        CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 8 });
+            DbError, runCached(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 7 }));
+        runCached(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 8 });
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 2);
     }
 
@@ -457,10 +457,10 @@ private slots:
         execSql(db, QStringLiteral("CREATE TABLE a (k TEXT NOT NULL, u TEXT)"));
         execSql(db, QStringLiteral("CREATE UNIQUE INDEX a_u ON a (u)"));
         const QString insert = QStringLiteral("INSERT INTO a VALUES (?, ?)");
-        CachedSql(db, insert, { QStringLiteral("x"), QStringLiteral("1") });
+        runCached(db, insert, { QStringLiteral("x"), QStringLiteral("1") });
         auto codeOf = [&](const QString &sql, std::initializer_list<SqlValue> values) {
             try {
-                CachedSql(db, sql, values);
+                runCached(db, sql, values);
             } catch (const DbError &e) {
                 return e.engineCode();
             }
@@ -472,7 +472,7 @@ private slots:
         QCOMPARE(codeOf(QStringLiteral("SELECT * FROM missing WHERE k = ?"), { 1 }),
             EngineError::NotFound);
         QCOMPARE(codeOf(insert, { QStringLiteral("z") }), EngineError::General);
-        CachedSql(db, insert, { QStringLiteral("z"), QStringLiteral("2") });
+        runCached(db, insert, { QStringLiteral("z"), QStringLiteral("2") });
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM a")).toInt(), 2);
 
         // Another connection holds the write lock: busy, 10245.
@@ -481,7 +481,7 @@ private slots:
         execSql(db, QStringLiteral("PRAGMA busy_timeout = 10"));
         QCOMPARE(codeOf(insert, { QStringLiteral("w"), QStringLiteral("3") }), EngineError::Locked);
         execSql(other, QStringLiteral("ROLLBACK"));
-        CachedSql(db, insert, { QStringLiteral("w"), QStringLiteral("3") });
+        runCached(db, insert, { QStringLiteral("w"), QStringLiteral("3") });
 
         // A row the engine cannot make ends the read with an error, not a short list.
         CachedSql rows(db,
@@ -491,6 +491,34 @@ private slots:
         QVERIFY(rows.next());
         QCOMPARE(rows.text(0), QStringLiteral("1"));
         QVERIFY_THROWS_EXCEPTION(DbError, rows.next());
+    }
+
+    // A list of values kept past the expressions that made them binds what they were, and
+    // a statement run for its effect answers the rows it changed.
+    void keptValuesBindWhatTheyWere()
+    {
+        QSqlDatabase db = open();
+        execSql(db, QStringLiteral("CREATE TABLE a (t TEXT, b BLOB, v TEXT, n INTEGER, r REAL)"));
+        const std::initializer_list<SqlValue> values { QStringLiteral("书名 ") + QString::number(7),
+            QByteArray("\0\xff", 2) + QByteArray("x"), QVariant(QDate(2026, 2, 28)), 40, 30.5 };
+        // The text the made values came from is gone by now; other text takes its place.
+        QStringList others;
+        for (int i = 0; i < 64; ++i)
+            others << QStringLiteral("其他 ") + QString::number(i);
+        const QString insert = QStringLiteral("INSERT INTO a VALUES (?, ?, ?, ?, ?)");
+        QCOMPARE(runCached(db, insert, values), 1);
+        QCOMPARE(runCached(db, insert, values), 1);
+        QCOMPARE(runCached(db, QStringLiteral("UPDATE a SET n = n + 1 WHERE n = ?"), { 40 }), 2);
+        QSqlQuery rows = execSql(db, QStringLiteral("SELECT t, hex(b), v, n, r FROM a"));
+        for (int row = 0; row < 2; ++row) {
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toString(), QStringLiteral("书名 7"));
+            QCOMPARE(rows.value(1).toString(), QStringLiteral("00FF78"));
+            QCOMPARE(rows.value(2).toString(), QStringLiteral("2026-02-28"));
+            QCOMPARE(rows.value(3).toLongLong(), 41);
+            QCOMPARE(rows.value(4).toDouble(), 30.5);
+        }
+        QVERIFY(!rows.next());
     }
 
     // Closed and opened again under its name without closeDatabase(): the statements of
@@ -510,7 +538,7 @@ private slots:
         QVERIFY(db.open());
         execSql(db, QStringLiteral("CREATE TABLE a (k INTEGER)"));
         QCOMPARE(cachedScalar(db, count, { 0 }).toInt(), 0);
-        CachedSql(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 5 });
+        runCached(db, QStringLiteral("INSERT INTO a VALUES (?)"), { 5 });
         QCOMPARE(cachedScalar(db, count, { 0 }).toInt(), 1);
     }
 
