@@ -238,6 +238,10 @@ private slots:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LECTORA_ESCAPING_FAILURE"), QStringLiteral("1"));
+        // The child lets a failure unwind through Qt's event delivery on purpose, and Qt
+        // does not free what that delivery held: its leaks are not the program's.
+        if (const QString asan = env.value(QStringLiteral("ASAN_OPTIONS")); !asan.isEmpty())
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(60000));
