@@ -357,23 +357,16 @@ AccessionCheckOutcome checkAccessionNumber(
         return outcome;
     const bool staged = hasStagedCopies(db);
     QSqlQuery holder(db);
-    bool found = false;
-    if (staged) {
-        holder = execSql(db,
-            QStringLiteral(
-                "SELECT S.TITLE, S.SSH FROM TSG_SMYB S JOIN TSG_YBTXM Y ON Y.SJHRK = S.SJHRK "
-                "WHERE Y.TXMBH = ?"),
-            { outcome.number });
-        found = holder.next();
-    }
-    if (!found) {
-        holder = execSql(db,
-            QStringLiteral(
-                "SELECT C.TITLE, C.SSH FROM TSG_TSGC C JOIN TSG_TXM T ON T.SJHRK = C.SJHRK "
-                "WHERE T.TXMBH = ?"),
-            { outcome.number });
-        found = holder.next();
-    }
+    const auto heldBy = [&](const QString &sql) {
+        holder = execSql(db, sql, { outcome.number });
+        return holder.next();
+    };
+    const bool found
+        = (staged
+              && heldBy(QStringLiteral("SELECT S.TITLE, S.SSH FROM TSG_SMYB S JOIN TSG_YBTXM Y "
+                                       "ON Y.SJHRK = S.SJHRK WHERE Y.TXMBH = ?")))
+        || heldBy(QStringLiteral("SELECT C.TITLE, C.SSH FROM TSG_TSGC C JOIN TSG_TXM T "
+                                 "ON T.SJHRK = C.SJHRK WHERE T.TXMBH = ?"));
     if (found) {
         outcome.status = AccessionCheckOutcome::Status::InUse;
         outcome.message = QStringLiteral("登记号") + outcome.number + QStringLiteral(",被“")
