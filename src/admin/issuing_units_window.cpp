@@ -2,6 +2,7 @@
 
 #include "issuing_units.h"
 #include "shell/app_state.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 
@@ -32,14 +33,14 @@ Tformtsgqkks::Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *pare
     setHelpContext(95005);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
     Panel3 = form->parentWidget();
-    auto field = [&](const char *name, const QString &label, const QString &column) {
-        return frame.addLineField(form, QLatin1String(name), label, column);
-    };
-    DBEdit1 = field("DBEdit1", QStringLiteral("名称"), QStringLiteral("MC"));
-    DBEdit2 = field("DBEdit2", QStringLiteral("联系人"), QStringLiteral("LXR"));
-    DBEdit3 = field("DBEdit3", QStringLiteral("电话"), QStringLiteral("TEL"));
-    DBEdit4 = field("DBEdit4", QStringLiteral("代号"), QStringLiteral("DH"));
-    DBEdit5 = field("DBEdit5", QStringLiteral("地址"), QStringLiteral("DZ"));
+    FieldPanel(frame.controller, Panel3, form)
+        .add({
+            { .caption = "名称", .field = "MC", .edit = &DBEdit1, .name = "DBEdit1" },
+            { .caption = "联系人", .field = "LXR", .edit = &DBEdit2, .name = "DBEdit2" },
+            { .caption = "电话", .field = "TEL", .edit = &DBEdit3, .name = "DBEdit3" },
+            { .caption = "代号", .field = "DH", .edit = &DBEdit4, .name = "DBEdit4" },
+            { .caption = "地址", .field = "DZ", .edit = &DBEdit5, .name = "DBEdit5" },
+        });
     const QList<GridColumn> design { { QStringLiteral("MC"), QStringLiteral("名称"), 160 },
         { QStringLiteral("LXR"), QStringLiteral("联系人"), 80 },
         { QStringLiteral("TEL"), QStringLiteral("电话"), 100 },

@@ -2,6 +2,7 @@
 
 #include "publishers.h"
 #include "shell/app_state.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 
@@ -30,12 +31,12 @@ Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent
     setHelpContext(95006);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
     Panel3 = form->parentWidget();
-    DBEdit1 = frame.addLineField(
-        form, QStringLiteral("DBEdit1"), QStringLiteral("出版社"), QStringLiteral("CBS"));
-    DBEdit2 = frame.addLineField(
-        form, QStringLiteral("DBEdit2"), QStringLiteral("出版地"), QStringLiteral("CBD"));
-    DBEdit3 = frame.addLineField(
-        form, QStringLiteral("DBEdit3"), QStringLiteral("ISBN号"), QStringLiteral("ISBN"));
+    FieldPanel(frame.controller, Panel3, form)
+        .add({
+            { .caption = "出版社", .field = "CBS", .edit = &DBEdit1, .name = "DBEdit1" },
+            { .caption = "出版地", .field = "CBD", .edit = &DBEdit2, .name = "DBEdit2" },
+            { .caption = "ISBN号", .field = "ISBN", .edit = &DBEdit3, .name = "DBEdit3" },
+        });
     const QList<GridColumn> design { { QStringLiteral("CBS"), QStringLiteral("出版社"), 220 },
         { QStringLiteral("CBD"), QStringLiteral("出版地"), 100 },
         { QStringLiteral("ISBN"), QStringLiteral("ISBN"), 100 } };

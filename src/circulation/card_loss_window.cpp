@@ -4,8 +4,8 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -31,9 +31,10 @@ constexpr int kCardLossHelpContext = 94002;
 
 } // namespace
 
-Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState())
+Tformtsgdzgs::Tformtsgdzgs(QSqlDatabase db, const AppState &state, QWidget *parent)
+    : CounterWindow(
+        QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), db, state, parent)
+    , m_service(db, state)
 {
     setHelpContext(kCardLossHelpContext);
     ToolPanel *tools = toolPanel();
@@ -48,19 +49,17 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
     readerPanel = new QWidget(this);
-    QFormLayout *form = makeReaderPanel(readerPanel, &photo);
-    cardEdit = addCardBox(form, QStringLiteral("借书证号"), QStringLiteral("Editjszh"));
-    readerNameEdit = addBox(form, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
-    readerTypeEdit = addBox(form, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
-    issueDateEdit = addBox(form, QStringLiteral("发证日期"), QStringLiteral("DBEdit3"));
-    departmentEdit = addBox(form, QStringLiteral("部门"), QStringLiteral("DBEdit4"));
-    idDocumentEdit
-        = addBox(form, QStringLiteral("有效证件号码"), QStringLiteral("DBEdit5"), Box::Typed);
-    inUseCheck = new QCheckBox(QStringLiteral("挂失标记"), readerPanel);
-    inUseCheck->setObjectName(QStringLiteral("DBCheckBox1"));
-    inUseCheck->setAttribute(Qt::WA_TransparentForMouseEvents);
-    inUseCheck->setFocusPolicy(Qt::NoFocus);
-    form->addRow(QString(), inUseCheck);
+    FieldPanel(nullptr, readerPanel, makeReaderPanel(readerPanel, &photo))
+        .add({
+            { .caption = "借书证号", .edit = &cardEdit, .name = "Editjszh" },
+            { .caption = "姓名", .edit = &readerNameEdit, .name = "DBEdit1", .shown = true },
+            { .caption = "类别", .edit = &readerTypeEdit, .name = "DBEdit2", .shown = true },
+            { .caption = "发证日期", .edit = &issueDateEdit, .name = "DBEdit3", .shown = true },
+            { .caption = "部门", .edit = &departmentEdit, .name = "DBEdit4", .shown = true },
+            { .caption = "有效证件号码", .edit = &idDocumentEdit, .name = "DBEdit5" },
+            { .make = [this](QWidget *parent) { return makeFlagBox(parent); } },
+        });
+    takeCardNumbers(cardEdit);
 
     auto *buttons = new QHBoxLayout;
     addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
@@ -93,6 +92,16 @@ Tformtsgdzgs::Tformtsgdzgs(QWidget *parent)
     cancelButton->setEnabled(false);
     tools->LayoutToolPanel(false);
     resize(520, 380);
+}
+
+// "挂失标记": shows the card's flag; only the commands change it.
+QCheckBox *Tformtsgdzgs::makeFlagBox(QWidget *parent)
+{
+    inUseCheck = new QCheckBox(QStringLiteral("挂失标记"), parent);
+    inUseCheck->setObjectName(QStringLiteral("DBCheckBox1"));
+    inUseCheck->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inUseCheck->setFocusPolicy(Qt::NoFocus);
+    return inUseCheck;
 }
 
 void Tformtsgdzgs::showReader(const ReaderRecord *reader)

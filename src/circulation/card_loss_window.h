@@ -21,7 +21,7 @@ class Tformtsgdzgs : public CounterWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgdzgs(QWidget *parent = nullptr);
+    Tformtsgdzgs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
     ~Tformtsgdzgs() override;
 
     QToolButton *lossButton = nullptr;
@@ -50,6 +50,7 @@ public:
     void query(); // "查询"
 
 private:
+    QCheckBox *makeFlagBox(QWidget *parent);
     void showReader(const ReaderRecord *reader);
     void toIdle();
 

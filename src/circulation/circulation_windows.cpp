@@ -31,14 +31,18 @@ void registerWindows(WindowRegistry &registry)
         QStringLiteral("FORMTSGDZZX"), [](QWidget *parent) { return new Tformtsgdzzx(parent); });
     registry.add(
         QStringLiteral("FORMTSGDZYY"), [](QWidget *parent) { return new TFormtsgdzyy(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZJS"), [](QWidget *parent) { return new Tformtsgdzjs(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZHS"), [](QWidget *parent) { return new Tformtsgdzhs(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGTSXJ"), [](QWidget *parent) { return new Tformtsgtsxj(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) { return new Tformtsgdzgs(parent); });
+    registry.add(QStringLiteral("FORMTSGDZJS"), [](QWidget *parent) {
+        return new Tformtsgdzjs(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGDZHS"), [](QWidget *parent) {
+        return new Tformtsgdzhs(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGTSXJ"), [](QWidget *parent) {
+        return new Tformtsgtsxj(TDtsgData::instance().tsg(), appState(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) {
+        return new Tformtsgdzgs(TDtsgData::instance().tsg(), appState(), parent);
+    });
     registry.add(
         QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) { return new TFormtsgdzfk(parent); });
     registry.add(QStringLiteral("FORMTSGJSCH"), [](QWidget *parent) {

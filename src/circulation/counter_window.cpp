@@ -6,7 +6,6 @@
 #include "shell/app_state.h"
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -21,44 +20,23 @@
 
 namespace lectora {
 
-CounterWindow::CounterWindow(const QString &formName, const QString &caption, QWidget *parent)
+CounterWindow::CounterWindow(const QString &formName, const QString &caption, QSqlDatabase db,
+    const AppState &state, QWidget *parent)
     : FeatureWindow(formName, caption, parent)
+    , m_db(db)
+    , m_state(state)
 { }
 
 CounterWindow::~CounterWindow() = default;
 
-QLineEdit *CounterWindow::box(QWidget *panel, const QString &objectName, Box kind)
+void CounterWindow::takeBarcodes(QLineEdit *edit) const
 {
-    auto *edit = new QLineEdit(panel);
-    edit->setObjectName(objectName);
-    if (kind == Box::Shown) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-    }
-    return edit;
+    setUpCodeField(edit, m_state.BarcodeLength, CodeChars::Digits);
 }
 
-QLineEdit *CounterWindow::addBox(
-    QFormLayout *form, const QString &label, const QString &objectName, Box kind)
+void CounterWindow::takeCardNumbers(QLineEdit *edit) const
 {
-    QLineEdit *edit = box(form->parentWidget(), objectName, kind);
-    form->addRow(label, edit);
-    return edit;
-}
-
-QLineEdit *CounterWindow::addBarcodeBox(QFormLayout *form, const QString &objectName)
-{
-    QLineEdit *edit = addBox(form, QStringLiteral("条码号"), objectName, Box::Typed);
-    setUpCodeField(edit, appState().BarcodeLength, CodeChars::Digits);
-    return edit;
-}
-
-QLineEdit *CounterWindow::addCardBox(
-    QFormLayout *form, const QString &label, const QString &objectName)
-{
-    QLineEdit *edit = addBox(form, label, objectName, Box::Typed);
-    setUpCodeField(edit, appState().CardNoLength, CodeChars::Any);
-    return edit;
+    setUpCodeField(edit, m_state.CardNoLength, CodeChars::Any);
 }
 
 QFormLayout *CounterWindow::makeReaderPanel(QWidget *panel, QLabel **photo)
@@ -165,7 +143,7 @@ int CounterWindow::pickOpenLoan(const QList<LoanRecord> &loans)
 
 QString CounterWindow::icCardHolder(const CardReader &cardReader)
 {
-    const IcCardLookup found = cardReader.lookUpReader(TDtsgData::instance().tsg(), this);
+    const IcCardLookup found = cardReader.lookUpReader(m_db, this);
     if (!found.cardRead)
         return {};
     if (!found.reader.found) {

@@ -4,6 +4,8 @@
 #include "circulation/reader_photos.h"
 #include "shell/feature_window.h"
 
+#include <QSqlDatabase>
+
 #include <functional>
 
 class QFormLayout;
@@ -15,6 +17,7 @@ class QToolButton;
 
 namespace lectora {
 
+struct AppState;
 class CardReader;
 class RecordNavigator;
 
@@ -22,24 +25,22 @@ class RecordNavigator;
 // their copy and reader panels, the confirm and cancel pair, and their keys (a reader
 // by card or by IC card, Esc to cancel), each key taken only while its control is on.
 // Its fields are off until a command turns them on; the window holds the keys meanwhile.
+// Its panels' boxes are laid out by a FieldPanel over a form, bound to no field: the
+// window fills them from the services' records.
 class CounterWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    CounterWindow(const QString &formName, const QString &caption, QWidget *parent = nullptr);
+    // `db` and `state`: the library and the run's state the counter works on.
+    CounterWindow(const QString &formName, const QString &caption, QSqlDatabase db,
+        const AppState &state, QWidget *parent = nullptr);
     ~CounterWindow() override;
 
 protected:
-    enum class Box { Shown, Typed };
-    // A box of a panel, its label in `form`: shown boxes are read-only and take no focus.
-    static QLineEdit *addBox(
-        QFormLayout *form, const QString &label, const QString &objectName, Box kind = Box::Shown);
-    // A typed box without its row, for a panel that lays it out itself.
-    static QLineEdit *box(QWidget *panel, const QString &objectName, Box kind = Box::Shown);
-    // The copy's barcode: digits only, at most the barcode length.
-    QLineEdit *addBarcodeBox(QFormLayout *form, const QString &objectName);
-    // The reader's card number, at most the card number length.
-    QLineEdit *addCardBox(QFormLayout *form, const QString &label, const QString &objectName);
+    // The copy's barcode box takes digits only, at most the barcode length.
+    void takeBarcodes(QLineEdit *edit) const;
+    // The reader's card box takes at most the card number length.
+    void takeCardNumbers(QLineEdit *edit) const;
     // The reader panel: a form of boxes with the photo frame to its right.
     QFormLayout *makeReaderPanel(QWidget *panel, QLabel **photo);
     // The confirm and cancel buttons, right-aligned in `row` (after what it holds).
@@ -69,6 +70,9 @@ protected:
     // The card number of the reader holding the IC card on the reader; empty when no
     // card was read (the operator has been told why) or no reader holds it (told here).
     QString icCardHolder(const CardReader &cardReader);
+
+    QSqlDatabase m_db;
+    const AppState &m_state;
 
 private:
     struct KeyBinding

@@ -9,7 +9,7 @@
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
-#include "shell/library_connections.h"
+#include "shell/field_panel.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -49,10 +49,10 @@ std::unique_ptr<QStandardItemModel> rowsModel(
 }
 } // namespace
 
-Tformtsgdzjs::Tformtsgdzjs(QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState())
-    , m_cardReader(std::make_unique<CardReader>(appState()))
+Tformtsgdzjs::Tformtsgdzjs(QSqlDatabase db, const AppState &state, QWidget *parent)
+    : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), db, state, parent)
+    , m_service(db, state)
+    , m_cardReader(std::make_unique<CardReader>(state))
 {
     setHelpContext(kLendingHelpContext);
     ToolPanel *tools = toolPanel();
@@ -98,20 +98,32 @@ void Tformtsgdzjs::buildReaderPanel()
 {
     readerPanel = new QWidget(this);
     readerPanel->setObjectName(QStringLiteral("Panel4"));
-    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
-    cardEdit = addCardBox(readerForm, QStringLiteral("证件号码"), QStringLiteral("Editjszh"));
-    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit1"));
-    readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit2"));
-    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEdit3"));
-    allowedCountEdit = box(readerPanel, QStringLiteral("DBEdit4"));
-    heldCountEdit = box(readerPanel, QStringLiteral("Editjsbs"));
-    auto *counts = new QHBoxLayout;
-    counts->addWidget(allowedCountEdit);
-    counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
-    counts->addWidget(new QLabel(QStringLiteral("现已借书"), readerPanel));
-    counts->addWidget(heldCountEdit);
-    counts->addWidget(new QLabel(QStringLiteral("本"), readerPanel));
-    readerForm->addRow(QStringLiteral("允许借书"), counts);
+    FieldPanel fields(nullptr, readerPanel, makeReaderPanel(readerPanel, &photo));
+    fields.add({
+        { .caption = "证件号码", .edit = &cardEdit, .name = "Editjszh" },
+        { .caption = "姓名", .edit = &readerNameEdit, .name = "DBEdit1", .shown = true },
+        { .caption = "类别", .edit = &readerTypeEdit, .name = "DBEdit2", .shown = true },
+        { .caption = "部门", .edit = &departmentEdit, .name = "DBEdit3", .shown = true },
+        { .caption = "允许借书",
+            .make = [&](QWidget *parent) { return makeCountsRow(fields, parent); } },
+    });
+    takeCardNumbers(cardEdit);
+}
+
+// "允许借书 [n] 本 现已借书 [m] 本": the reader's limit and his open loans on one row.
+QWidget *Tformtsgdzjs::makeCountsRow(FieldPanel &fields, QWidget *parent)
+{
+    auto *counts = new QWidget(parent);
+    auto *row = new QHBoxLayout(counts);
+    row->setContentsMargins(0, 0, 0, 0);
+    allowedCountEdit = fields.line({ .name = "DBEdit4", .shown = true });
+    heldCountEdit = fields.line({ .name = "Editjsbs", .shown = true });
+    row->addWidget(allowedCountEdit);
+    row->addWidget(new QLabel(QStringLiteral("本"), counts));
+    row->addWidget(new QLabel(QStringLiteral("现已借书"), counts));
+    row->addWidget(heldCountEdit);
+    row->addWidget(new QLabel(QStringLiteral("本"), counts));
+    return counts;
 }
 
 // The copy of the barcode and the loan it would make.
@@ -119,15 +131,18 @@ void Tformtsgdzjs::buildCopyPanel()
 {
     copyPanel = new QWidget(this);
     copyPanel->setObjectName(QStringLiteral("Panel3"));
-    auto *copyForm = new QFormLayout(copyPanel);
-    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
-    titleEdit = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Edittstm"), Box::Typed);
-    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
-    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
-    dueDateEdit = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
-    classNumberEdit = addBox(copyForm, QStringLiteral("图书分类"), QStringLiteral("DBEdit8"));
-    copiesEdit = addBox(copyForm, QStringLiteral("馆藏总数"), QStringLiteral("DBEdit9"));
-    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEdit6"));
+    FieldPanel(nullptr, copyPanel, new QFormLayout(copyPanel))
+        .add({
+            { .caption = "条码号", .edit = &barcodeEdit, .name = "Editcch" },
+            { .caption = "书名", .edit = &titleEdit, .name = "Edittstm" },
+            { .caption = "索书号", .edit = &callNumberEdit, .name = "DBEdit5", .shown = true },
+            { .caption = "借书日期", .edit = &lendDateEdit, .name = "DBEdit11", .shown = true },
+            { .caption = "应还日期", .edit = &dueDateEdit, .name = "DBEdit7", .shown = true },
+            { .caption = "图书分类", .edit = &classNumberEdit, .name = "DBEdit8", .shown = true },
+            { .caption = "馆藏总数", .edit = &copiesEdit, .name = "DBEdit9", .shown = true },
+            { .caption = "出版者", .edit = &publisherEdit, .name = "DBEdit6", .shown = true },
+        });
+    takeBarcodes(barcodeEdit);
 }
 
 void Tformtsgdzjs::wireScans()
@@ -152,8 +167,8 @@ void Tformtsgdzjs::wireScans()
     });
     onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
     onAction(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text.trimmed().size() == appState().BarcodeLength) {
-            lendDateEdit->setText(dateText(appState().WorkDate));
+        if (text.trimmed().size() == m_state.BarcodeLength) {
+            lendDateEdit->setText(dateText(m_state.WorkDate));
             dueDateEdit->clear();
         }
     });
@@ -197,7 +212,7 @@ void Tformtsgdzjs::readerByIcCard()
     const QString cardNumber = m_cardReader->readCard(this);
     if (cardNumber == QLatin1String("0"))
         return; // no usable card; the operator has been told why
-    const LendingReader reader = lendingReaderByIcCard(TDtsgData::instance().tsg(), cardNumber);
+    const LendingReader reader = lendingReaderByIcCard(m_db, cardNumber);
     using Refusal = LendingReader::Refusal;
     if (!reader.ok && reader.refusal != Refusal::OverLimit) {
         showMessage(this, reader.message, MessageIcon::Information);
@@ -426,7 +441,7 @@ void Tformtsgdzjs::listLoans()
     if (m_reader.card.isEmpty())
         return;
     QList<QStringList> rows;
-    for (const LoanRecord &l : openLoansOfReader(TDtsgData::instance().tsg(), m_reader.card))
+    for (const LoanRecord &l : openLoansOfReader(m_db, m_reader.card))
         rows << QStringList { l.TXMBH, l.SSH, l.TITLE, dateText(l.JSDATE), dateText(l.YHDATE),
             l.TSFLH };
     const auto model = rowsModel(
@@ -441,7 +456,7 @@ void Tformtsgdzjs::listLoans()
 void Tformtsgdzjs::listFees()
 {
     QSqlQueryModel model; // the fees live for the list alone
-    model.setQuery(execScrollableSql(TDtsgData::instance().tsg(),
+    model.setQuery(execScrollableSql(m_db,
         QStringLiteral("SELECT ZJNO, DZXM, JSRQ, FKRQ, CQTS, FKJE, TXMBH, TITLE FROM TSG_DZFK "
                        "WHERE ZJNO = ? AND PAYED = '0'"),
         { cardEdit->text() }));

@@ -14,13 +14,15 @@ class QToolButton;
 
 namespace lectora {
 
+class FieldPanel;
+
 // "读者借书": the lending counter. A card number, then copies by barcode (or a piece of
 // the title), each ended by Enter, and Enter on "确定(&Y)" records the loan.
 class Tformtsgdzjs : public CounterWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgdzjs(QWidget *parent = nullptr);
+    Tformtsgdzjs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
     ~Tformtsgdzjs() override;
 
     QToolButton *lendButton = nullptr;
@@ -64,6 +66,7 @@ protected:
 private:
     void buildReaderPanel();
     void buildCopyPanel();
+    QWidget *makeCountsRow(FieldPanel &fields, QWidget *parent);
     void wireScans();
     void showReader(bool shown);
     // A reader at his total limit: both panels and buttons off, his boxes cleared. The

@@ -4,8 +4,8 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -27,10 +27,10 @@ constexpr int kRenewalHelpContext = 94006;
 
 } // namespace
 
-Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState())
-    , m_cardReader(std::make_unique<CardReader>(appState()))
+Tformtsgtsxj::Tformtsgtsxj(QSqlDatabase db, const AppState &state, QWidget *parent)
+    : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), db, state, parent)
+    , m_service(db, state)
+    , m_cardReader(std::make_unique<CardReader>(state))
 {
     setHelpContext(kRenewalHelpContext);
     ToolPanel *tools = toolPanel();
@@ -44,21 +44,30 @@ Tformtsgtsxj::Tformtsgtsxj(QWidget *parent)
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
     copyPanel = new QWidget(this);
-    auto *copyForm = new QFormLayout(copyPanel);
-    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
-    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEdit5"));
-    titleEdit = addBox(copyForm, QStringLiteral("书名"), QStringLiteral("Editsm"), Box::Typed);
-    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEdit11"));
-    dueDateEdit = addBox(copyForm, QStringLiteral("应还日期"), QStringLiteral("DBEdit7"));
-    renewDateEdit = addBox(copyForm, QStringLiteral("续借日期"), QStringLiteral("DBEdit8"));
-    newDueDateEdit = addBox(copyForm, QStringLiteral("续借后还书日期"), QStringLiteral("DBEdit9"));
+    FieldPanel(nullptr, copyPanel, new QFormLayout(copyPanel))
+        .add({
+            { .caption = "条码号", .edit = &barcodeEdit, .name = "Editcch" },
+            { .caption = "索书号", .edit = &callNumberEdit, .name = "DBEdit5", .shown = true },
+            { .caption = "书名", .edit = &titleEdit, .name = "Editsm" },
+            { .caption = "借书日期", .edit = &lendDateEdit, .name = "DBEdit11", .shown = true },
+            { .caption = "应还日期", .edit = &dueDateEdit, .name = "DBEdit7", .shown = true },
+            { .caption = "续借日期", .edit = &renewDateEdit, .name = "DBEdit8", .shown = true },
+            { .caption = "续借后还书日期",
+                .edit = &newDueDateEdit,
+                .name = "DBEdit9",
+                .shown = true },
+        });
+    takeBarcodes(barcodeEdit);
 
     readerPanel = new QWidget(this);
-    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
-    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("MaskEditjsz"));
-    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEdit2"));
-    readerTypeEdit = addBox(readerForm, QStringLiteral("类别"), QStringLiteral("DBEdit3"));
-    departmentEdit = addBox(readerForm, QStringLiteral("部    门"), QStringLiteral("DBEdit4"));
+    FieldPanel(nullptr, readerPanel, makeReaderPanel(readerPanel, &photo))
+        .add({
+            { .caption = "借书证号", .edit = &cardEdit, .name = "MaskEditjsz" },
+            { .caption = "姓名", .edit = &readerNameEdit, .name = "DBEdit2", .shown = true },
+            { .caption = "类别", .edit = &readerTypeEdit, .name = "DBEdit3", .shown = true },
+            { .caption = "部    门", .edit = &departmentEdit, .name = "DBEdit4", .shown = true },
+        });
+    takeCardNumbers(cardEdit);
 
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
@@ -185,8 +194,7 @@ void Tformtsgtsxj::checkTitle()
         titleEdit->setFocus();
         return;
     }
-    const RenewalLoan found = m_service.lookupLoan(
-        findOpenLoanOfCopy(TDtsgData::instance().tsg(), loans.at(row).TXMBH));
+    const RenewalLoan found = m_service.lookupLoan(findOpenLoanOfCopy(m_db, loans.at(row).TXMBH));
     showFound(found);
 }
 
@@ -260,7 +268,7 @@ void Tformtsgtsxj::renew()
     newDueDateEdit->setText(dateText(outcome.newDueDate));
     copyPanel->setEnabled(false);
     if (m_byReader) {
-        m_list = openLoansOfReader(TDtsgData::instance().tsg(), cardEdit->text());
+        m_list = openLoansOfReader(m_db, cardEdit->text());
         navigator->setPosition(m_row, int(m_list.size()));
         // The row as it now stands, for a second renewal of it.
         if (m_row >= 0 && m_row < m_list.size())

@@ -21,7 +21,7 @@ class Tformtsgtsxj : public CounterWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgtsxj(QWidget *parent = nullptr);
+    Tformtsgtsxj(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
     ~Tformtsgtsxj() override;
 
     QToolButton *byReaderButton = nullptr;

@@ -5,8 +5,8 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/button_menu.h"
+#include "shell/field_panel.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
@@ -28,11 +28,10 @@ constexpr int kReturningHelpContext = 94005;
 
 } // namespace
 
-Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState(),
-          fineRateOrThrow(appState(), QStringLiteral("cqfk")))
-    , m_cardReader(std::make_unique<CardReader>(appState()))
+Tformtsgdzhs::Tformtsgdzhs(QSqlDatabase db, const AppState &state, QWidget *parent)
+    : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), db, state, parent)
+    , m_service(db, state, fineRateOrThrow(state, QStringLiteral("cqfk")))
+    , m_cardReader(std::make_unique<CardReader>(state))
 {
     setHelpContext(kReturningHelpContext);
     ToolPanel *tools = toolPanel();
@@ -79,35 +78,49 @@ Tformtsgdzhs::Tformtsgdzhs(QWidget *parent)
 void Tformtsgdzhs::buildCopyPanel()
 {
     copyPanel = new QWidget(this);
-    auto *copyForm = new QFormLayout(copyPanel);
-    barcodeEdit = addBarcodeBox(copyForm, QStringLiteral("Editcch"));
-    callNumberEdit = addBox(copyForm, QStringLiteral("索书号"), QStringLiteral("DBEditssh"));
-    titleEdit = addBox(copyForm, QStringLiteral("书  名"), QStringLiteral("Editsm"), Box::Typed);
-    publisherEdit = addBox(copyForm, QStringLiteral("出版者"), QStringLiteral("DBEditcb"));
-    lendDateEdit = addBox(copyForm, QStringLiteral("借书日期"), QStringLiteral("DBEditjsrq"));
-    dueDateEdit = addBox(copyForm, QStringLiteral("还书日期"), QStringLiteral("DBEdithsrq"));
-    overdueDaysEdit = addBox(copyForm, QStringLiteral("超  期 (天)"), QStringLiteral("DBEditcq"));
-    chargeEdit = addBox(copyForm, QStringLiteral("金  额 (元)"), QStringLiteral("DBEdityfk"));
-    priceEdit = addBox(copyForm, QStringLiteral("单价"), QStringLiteral("DBEdit2"));
+    FieldPanel(nullptr, copyPanel, new QFormLayout(copyPanel))
+        .add({
+            { .caption = "条码号", .edit = &barcodeEdit, .name = "Editcch" },
+            { .caption = "索书号", .edit = &callNumberEdit, .name = "DBEditssh", .shown = true },
+            { .caption = "书  名", .edit = &titleEdit, .name = "Editsm" },
+            { .caption = "出版者", .edit = &publisherEdit, .name = "DBEditcb", .shown = true },
+            { .caption = "借书日期", .edit = &lendDateEdit, .name = "DBEditjsrq", .shown = true },
+            { .caption = "还书日期", .edit = &dueDateEdit, .name = "DBEdithsrq", .shown = true },
+            { .caption = "超  期 (天)",
+                .edit = &overdueDaysEdit,
+                .name = "DBEditcq",
+                .shown = true },
+            { .caption = "金  额 (元)", .edit = &chargeEdit, .name = "DBEdityfk", .shown = true },
+            { .caption = "单价", .edit = &priceEdit, .name = "DBEdit2", .shown = true },
+        });
+    takeBarcodes(barcodeEdit);
 }
 
 // The reader who borrowed it.
 void Tformtsgdzhs::buildReaderPanel()
 {
     readerPanel = new QWidget(this);
-    QFormLayout *readerForm = makeReaderPanel(readerPanel, &photo);
-    cardEdit = addCardBox(readerForm, QStringLiteral("借书证号"), QStringLiteral("maskedit1"));
-    readerNameEdit = addBox(readerForm, QStringLiteral("姓名"), QStringLiteral("DBEditname"));
-    readerTypeEdit = addBox(readerForm, QStringLiteral("读者类型"), QStringLiteral("DBEdit3"));
-    departmentEdit = addBox(readerForm, QStringLiteral("部门"), QStringLiteral("DBEditbmnm"));
-    allowedCountEdit
-        = addBox(readerForm, QStringLiteral("允许借书 (本)"), QStringLiteral("DBEdit1"));
-    heldCountEdit = addBox(readerForm, QStringLiteral("现已借书 (本)"), QStringLiteral("Editxyjs"));
+    FieldPanel(nullptr, readerPanel, makeReaderPanel(readerPanel, &photo))
+        .add({
+            { .caption = "借书证号", .edit = &cardEdit, .name = "maskedit1" },
+            { .caption = "姓名", .edit = &readerNameEdit, .name = "DBEditname", .shown = true },
+            { .caption = "读者类型", .edit = &readerTypeEdit, .name = "DBEdit3", .shown = true },
+            { .caption = "部门", .edit = &departmentEdit, .name = "DBEditbmnm", .shown = true },
+            { .caption = "允许借书 (本)",
+                .edit = &allowedCountEdit,
+                .name = "DBEdit1",
+                .shown = true },
+            { .caption = "现已借书 (本)",
+                .edit = &heldCountEdit,
+                .name = "Editxyjs",
+                .shown = true },
+        });
+    takeCardNumbers(cardEdit);
 }
 
 void Tformtsgdzhs::buildStatusBar()
 {
-    const AppState &state = appState();
+    const AppState &state = m_state;
     statusBar = new QStatusBar(this);
     statusBar->setSizeGripEnabled(false);
     statusDate = new QLabel(dateText(state.WorkDate), statusBar);
@@ -236,8 +249,7 @@ void Tformtsgdzhs::checkTitle()
         titleEdit->setFocus();
         return;
     }
-    const ReturnLoan loan = m_service.lookupLoan(
-        findOpenLoanOfCopy(TDtsgData::instance().tsg(), loans.at(row).TXMBH));
+    const ReturnLoan loan = m_service.lookupLoan(findOpenLoanOfCopy(m_db, loans.at(row).TXMBH));
     if (!loan.ok) {
         showMessage(this, loan.message, MessageIcon::Information);
         titleEdit->setFocus();
@@ -290,7 +302,7 @@ void Tformtsgdzhs::moveTo(int row)
         return;
     m_row = qBound(0, row, int(m_list.size()) - 1);
     navigator->setPosition(m_row, int(m_list.size()));
-    show(m_service.lookupLoan(findLoan(TDtsgData::instance().tsg(), m_list.at(m_row).LTSJH)));
+    show(m_service.lookupLoan(findLoan(m_db, m_list.at(m_row).LTSJH)));
 }
 
 void Tformtsgdzhs::returnLoan()
@@ -322,7 +334,7 @@ void Tformtsgdzhs::returnLoan()
         return;
     }
     // By reader: stay on him and move to his next open loan.
-    m_list = openLoansOfReader(TDtsgData::instance().tsg(), m_card);
+    m_list = openLoansOfReader(m_db, m_card);
     heldCountEdit->setText(QString::number(m_list.size()));
     if (m_list.isEmpty()) {
         navigator->setPosition(-1, 0);

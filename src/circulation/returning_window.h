@@ -23,7 +23,7 @@ class Tformtsgdzhs : public CounterWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgdzhs(QWidget *parent = nullptr);
+    Tformtsgdzhs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
     ~Tformtsgdzhs() override;
 
     QToolButton *byReaderButton = nullptr;

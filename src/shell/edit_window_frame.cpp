@@ -176,16 +176,6 @@ QFormLayout *EditWindowFrame::addFormPanel(const QString &objectName)
     return form;
 }
 
-QLineEdit *EditWindowFrame::addLineField(
-    QFormLayout *form, const QString &objectName, const QString &label, const QString &field)
-{
-    auto *edit = new QLineEdit(form->parentWidget());
-    edit->setObjectName(objectName);
-    form->addRow(label, edit);
-    controller->bindField(edit, field);
-    return edit;
-}
-
 void EditWindowFrame::onRemove(std::function<void()> remove)
 {
     onAction(SpeedButtondelet, &QToolButton::clicked, controller, [c = controller, remove] {

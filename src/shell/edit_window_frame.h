@@ -62,11 +62,9 @@ struct EditWindowFrame
         const QString &table, const Options &options, BrowseEditController::Hooks hooks = {});
 
     // An edit panel at the top of "编辑", enabled only while an edit is open, with a form
-    // for its fields (the panel is the form's parent widget); and a line edit in such a
-    // form, bound to `field`.
+    // for its fields (the panel is the form's parent widget), which a FieldPanel over the
+    // form lays out.
     QFormLayout *addFormPanel(const QString &objectName);
-    QLineEdit *addLineField(
-        QFormLayout *form, const QString &objectName, const QString &label, const QString &field);
 
     // Runs `remove` for "删除" and the Delete key, `query` for "查询" and F3; both only
     // while browsing.

@@ -4,6 +4,7 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,12 @@ FieldPanel::FieldPanel(
     , m_owner(owner)
     , m_grid(grid)
     , m_look(look)
+{ }
+
+FieldPanel::FieldPanel(BrowseEditController *controller, QWidget *owner, QFormLayout *form)
+    : m_controller(controller)
+    , m_owner(owner)
+    , m_form(form)
 { }
 
 void FieldPanel::add(std::initializer_list<PanelField> fields)
@@ -40,6 +47,17 @@ void FieldPanel::addInColumns(QList<PanelField> fields, int columns)
 
 void FieldPanel::place(const PanelField &at, QWidget *editor)
 {
+    if (m_form) {
+        // The caption takes the form's own alignment; a field without one stays in the
+        // field column.
+        QLabel *label = nullptr;
+        if (*at.caption) {
+            label = new QLabel(QString::fromUtf8(at.caption), m_form->parentWidget());
+            label->setBuddy(editor);
+        }
+        m_form->addRow(label, editor);
+        return;
+    }
     auto *label = new QLabel(QString::fromUtf8(at.caption), m_grid->parentWidget());
     label->setBuddy(editor);
     label->setAlignment(m_look.captionAlignment);
@@ -59,13 +77,18 @@ QWidget *FieldPanel::editor(const PanelField &field)
     return field.make ? field.make(m_owner) : lineEditor(field);
 }
 
-QWidget *FieldPanel::lineEditor(const PanelField &field)
+QLineEdit *FieldPanel::line(const PanelField &field)
 {
     auto *edit = new QLineEdit(m_owner);
     const QString name = QLatin1String(field.field);
     edit->setObjectName(
         field.name ? QString::fromLatin1(field.name) : QStringLiteral("DBEdit") + name);
-    m_controller->bindField(edit, name);
+    if (field.shown) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    if (!name.isEmpty())
+        m_controller->bindField(edit, name);
     if (field.maxLength > 0)
         edit->setMaxLength(field.maxLength);
     if (field.upperCase)
@@ -74,9 +97,16 @@ QWidget *FieldPanel::lineEditor(const PanelField &field)
             edit->setText(text.toUpper());
             edit->setCursorPosition(cursor);
         });
-    m_edits.insert(name.toUpper(), edit);
+    m_edits.insert(name.isEmpty() ? edit->objectName().toUpper() : name.toUpper(), edit);
     if (field.edit)
         *field.edit = edit;
+    return edit;
+}
+
+QWidget *FieldPanel::lineEditor(const PanelField &field)
+{
+    QLineEdit *edit = line(field);
+    const QString name = QLatin1String(field.field);
     if (!field.picker && !field.withPicker)
         return edit;
     // The line and its button share one cell.

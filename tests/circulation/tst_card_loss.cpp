@@ -29,8 +29,7 @@ void TestCardLoss::lossThenRecoveryAtTheCounter()
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    appState() = f.state();
-    Tformtsgdzgs window;
+    Tformtsgdzgs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -74,8 +73,7 @@ void TestCardLoss::failedWriteIsToldAndChangesNothing()
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
     f.breakWrites(QStringLiteral("TSG_READER"), QStringLiteral("UPDATE"));
-    appState() = f.state();
-    Tformtsgdzgs window;
+    Tformtsgdzgs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 

@@ -848,8 +848,8 @@ void TestCounterKeys::boundKeyFailureIsTold()
     class Counter : public CounterWindow
     {
     public:
-        Counter()
-            : CounterWindow(QStringLiteral("FormProbe"), QStringLiteral("柜台"))
+        explicit Counter(const AppState &state)
+            : CounterWindow(QStringLiteral("FormProbe"), QStringLiteral("柜台"), {}, state)
         {
             bindKey(Qt::Key_F5, nullptr, [this] {
                 ++presses;
@@ -859,7 +859,8 @@ void TestCounterKeys::boundKeyFailureIsTold()
         int presses = 0;
     };
     ScriptedInteraction ui;
-    Counter counter;
+    const AppState state;
+    Counter counter(state);
     counter.show();
     QVERIFY(QTest::qWaitForWindowActive(&counter));
     QTest::keyClick(&counter, Qt::Key_F5);

@@ -409,8 +409,7 @@ void TestLending::scannerAtTheCounter()
     ScriptedInteraction ui;
     addStudent(f);
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
-    appState() = f.state();
-    Tformtsgdzjs window;
+    Tformtsgdzjs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -447,8 +446,7 @@ void TestLending::untitledCopyAndFailedLoanAtTheCounter()
     f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K81"));
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = 'RK000000000000778'"));
     f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
-    appState() = f.state();
-    Tformtsgdzjs window;
+    Tformtsgdzjs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -479,8 +477,7 @@ void TestLending::tabAfterARefusedCardChecksTheNext()
     CirculationFixture f;
     ScriptedInteraction ui;
     addStudent(f);
-    appState() = f.state();
-    Tformtsgdzjs window;
+    Tformtsgdzjs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -505,8 +502,7 @@ void TestLending::engineFailureOfTheTabCheckIsTold()
     CirculationFixture f;
     ScriptedInteraction ui;
     addStudent(f);
-    appState() = f.state();
-    Tformtsgdzjs window;
+    Tformtsgdzjs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     execSql(f.db, QStringLiteral("ALTER TABLE TSG_READER RENAME TO TSG_READER_AWAY"));
@@ -539,8 +535,7 @@ void TestLending::cardOverTheLimitLeavesTheCounterIdle()
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
     f.addLoan(QStringLiteral("0000000123"), QStringLiteral("000000000000777"),
         QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
-    appState() = f.state();
-    Tformtsgdzjs window;
+    Tformtsgdzjs window(f.db, f.state());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);

@@ -143,8 +143,7 @@ void TestRenewal::counterRenewsByReader()
     CirculationFixture f;
     ScriptedInteraction ui;
     const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    appState() = f.state();
-    Tformtsgtsxj window;
+    Tformtsgtsxj window(f.db, f.state());
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -166,8 +165,7 @@ void TestRenewal::counterRenewsByReader()
     // The same reader a week after the new due date: refused, the loan stays as it was.
     ui.clear();
     f.state().WorkDate = QDate(2024, 4, 21);
-    appState() = f.state();
-    Tformtsgtsxj later;
+    Tformtsgtsxj later(f.db, f.state());
     later.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&later));
     QTest::keyClick(&later, Qt::Key_F5);

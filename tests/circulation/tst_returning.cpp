@@ -305,8 +305,7 @@ void TestReturning::counterTellsAFailedReturn()
     const QString key = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
     f.breakWrites(QStringLiteral("TSG_TSLT"), QStringLiteral("UPDATE"));
-    appState() = f.state();
-    Tformtsgdzhs window;
+    Tformtsgdzhs window(f.db, f.state());
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -403,8 +402,7 @@ void TestReturning::scannerReturnsByCopy()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
-    appState() = f.state();
-    Tformtsgdzhs window;
+    Tformtsgdzhs window(f.db, f.state());
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -469,8 +467,7 @@ void TestReturning::returnBeforeItsLoanIsRefused()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 4, 29), QDate(2024, 5, 29));
-    appState() = f.state(); // working date 2024-03-15
-    Tformtsgdzhs window;
+    Tformtsgdzhs window(f.db, f.state());
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -512,8 +509,7 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
     f.addLoan(kCard, QStringLiteral("000000000000778"), QStringLiteral("K82"), f.workDate,
         f.workDate.addDays(20), QStringLiteral("编译原理"));
-    appState() = f.state();
-    Tformtsgdzhs window;
+    Tformtsgdzhs window(f.db, f.state());
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -555,8 +551,7 @@ void TestReturning::popupMenuRunsTheButtons()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    appState() = f.state();
-    Tformtsgdzhs window;
+    Tformtsgdzhs window(f.db, f.state());
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QStringList items;

@@ -1,6 +1,7 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
+#include "shell/field_panel.h"
 #include "shell/locate_dialog.h"
 #include "shell/paged_table_model.h"
 #include "shell/table_row_source.h"
@@ -40,10 +41,11 @@ struct GridWindow
         : frame(window, db, state, QStringLiteral("TSG_DMB"), {})
     {
         QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel1"));
-        dm = frame.addLineField(
-            form, QStringLiteral("dm"), QStringLiteral("代码"), QStringLiteral("DM"));
-        mc = frame.addLineField(
-            form, QStringLiteral("mc"), QStringLiteral("名称"), QStringLiteral("MC"));
+        FieldPanel(controller, form->parentWidget(), form)
+            .add({
+                { .caption = "代码", .field = "DM", .edit = &dm, .name = "dm" },
+                { .caption = "名称", .field = "MC", .edit = &mc, .name = "mc" },
+            });
         controller->setSort(QStringLiteral("DM"));
         controller->setFilterEquals(QStringLiteral("LB"), QStringLiteral("PG"));
         frame.PageControl1->setCurrentWidget(grid);
