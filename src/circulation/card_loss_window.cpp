@@ -31,9 +31,9 @@ constexpr int kCardLossHelpContext = 94002;
 
 } // namespace
 
-Tformtsgdzgs::Tformtsgdzgs(QSqlDatabase db, const AppState &state, QWidget *parent)
+Tformtsgdzgs::Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *parent)
     : CounterWindow(
-        QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), db, state, parent)
+        QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), state, db, parent)
     , m_service(db, state)
 {
     setHelpContext(kCardLossHelpContext);

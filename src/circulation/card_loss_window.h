@@ -21,7 +21,7 @@ class Tformtsgdzgs : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzgs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~Tformtsgdzgs() override;
 
     QToolButton *lossButton = nullptr;

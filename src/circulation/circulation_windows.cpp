@@ -32,16 +32,16 @@ void registerWindows(WindowRegistry &registry)
     registry.add(
         QStringLiteral("FORMTSGDZYY"), [](QWidget *parent) { return new TFormtsgdzyy(parent); });
     registry.add(QStringLiteral("FORMTSGDZJS"), [](QWidget *parent) {
-        return new Tformtsgdzjs(TDtsgData::instance().tsg(), appState(), parent);
+        return new Tformtsgdzjs(appState(), TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZHS"), [](QWidget *parent) {
-        return new Tformtsgdzhs(TDtsgData::instance().tsg(), appState(), parent);
+        return new Tformtsgdzhs(appState(), TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSXJ"), [](QWidget *parent) {
-        return new Tformtsgtsxj(TDtsgData::instance().tsg(), appState(), parent);
+        return new Tformtsgtsxj(appState(), TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) {
-        return new Tformtsgdzgs(TDtsgData::instance().tsg(), appState(), parent);
+        return new Tformtsgdzgs(appState(), TDtsgData::instance().tsg(), parent);
     });
     registry.add(
         QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) { return new TFormtsgdzfk(parent); });

@@ -20,11 +20,11 @@
 
 namespace lectora {
 
-CounterWindow::CounterWindow(const QString &formName, const QString &caption, QSqlDatabase db,
-    const AppState &state, QWidget *parent)
+CounterWindow::CounterWindow(const QString &formName, const QString &caption, const AppState &state,
+    QSqlDatabase db, QWidget *parent)
     : FeatureWindow(formName, caption, parent)
-    , m_db(db)
     , m_state(state)
+    , m_db(db)
 { }
 
 CounterWindow::~CounterWindow() = default;

@@ -31,9 +31,9 @@ class CounterWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    // `db` and `state`: the library and the run's state the counter works on.
-    CounterWindow(const QString &formName, const QString &caption, QSqlDatabase db,
-        const AppState &state, QWidget *parent = nullptr);
+    // `state` and `db`: the run's state and the library the counter works on.
+    CounterWindow(const QString &formName, const QString &caption, const AppState &state,
+        QSqlDatabase db, QWidget *parent = nullptr);
     ~CounterWindow() override;
 
 protected:
@@ -71,8 +71,8 @@ protected:
     // card was read (the operator has been told why) or no reader holds it (told here).
     QString icCardHolder(const CardReader &cardReader);
 
-    QSqlDatabase m_db;
     const AppState &m_state;
+    QSqlDatabase m_db;
 
 private:
     struct KeyBinding

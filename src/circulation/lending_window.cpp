@@ -49,8 +49,8 @@ std::unique_ptr<QStandardItemModel> rowsModel(
 }
 } // namespace
 
-Tformtsgdzjs::Tformtsgdzjs(QSqlDatabase db, const AppState &state, QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), db, state, parent)
+Tformtsgdzjs::Tformtsgdzjs(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), state, db, parent)
     , m_service(db, state)
     , m_cardReader(std::make_unique<CardReader>(state))
 {

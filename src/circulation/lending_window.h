@@ -22,7 +22,7 @@ class Tformtsgdzjs : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzjs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    Tformtsgdzjs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~Tformtsgdzjs() override;
 
     QToolButton *lendButton = nullptr;

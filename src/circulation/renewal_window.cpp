@@ -27,8 +27,8 @@ constexpr int kRenewalHelpContext = 94006;
 
 } // namespace
 
-Tformtsgtsxj::Tformtsgtsxj(QSqlDatabase db, const AppState &state, QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), db, state, parent)
+Tformtsgtsxj::Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), state, db, parent)
     , m_service(db, state)
     , m_cardReader(std::make_unique<CardReader>(state))
 {

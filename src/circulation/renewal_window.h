@@ -21,7 +21,7 @@ class Tformtsgtsxj : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgtsxj(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~Tformtsgtsxj() override;
 
     QToolButton *byReaderButton = nullptr;

@@ -28,8 +28,8 @@ constexpr int kReturningHelpContext = 94005;
 
 } // namespace
 
-Tformtsgdzhs::Tformtsgdzhs(QSqlDatabase db, const AppState &state, QWidget *parent)
-    : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), db, state, parent)
+Tformtsgdzhs::Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *parent)
+    : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), state, db, parent)
     , m_service(db, state, fineRateOrThrow(state, QStringLiteral("cqfk")))
     , m_cardReader(std::make_unique<CardReader>(state))
 {

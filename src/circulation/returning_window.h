@@ -23,7 +23,7 @@ class Tformtsgdzhs : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzhs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~Tformtsgdzhs() override;
 
     QToolButton *byReaderButton = nullptr;

@@ -849,7 +849,7 @@ void TestCounterKeys::boundKeyFailureIsTold()
     {
     public:
         explicit Counter(const AppState &state)
-            : CounterWindow(QStringLiteral("FormProbe"), QStringLiteral("柜台"), {}, state)
+            : CounterWindow(QStringLiteral("FormProbe"), QStringLiteral("柜台"), state, {})
         {
             bindKey(Qt::Key_F5, nullptr, [this] {
                 ++presses;

@@ -177,7 +177,7 @@ void TestIcCards::prepareIssueAndLend()
         QStringLiteral("000001"));
 
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.db, f.state());
+    Tformtsgdzjs lending(f.state(), f.db);
     QVERIFY(lending.icCardButton->isEnabled());
     lending.icCardButton->click();
     QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
@@ -240,7 +240,7 @@ void TestIcCards::parallelPort()
         .writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), kParallelReaderPort);
     appState() = f.state();
     ScriptedInteraction ui;
-    Tformtsgtsxj renewal(f.db, f.state());
+    Tformtsgtsxj renewal(f.state(), f.db);
     QCOMPARE(renewal.icCardButton->isEnabled(), opens);
     Tformtsgickgl manager;
     QCOMPARE(manager.SpeedButtoncsh->isEnabled(), opens);
@@ -326,19 +326,19 @@ void TestIcCards::readerLibraryMissing()
     };
     {
         ScriptedInteraction ui;
-        Tformtsgdzjs lending(f.db, f.state());
+        Tformtsgdzjs lending(f.state(), f.db);
         QVERIFY(!lending.icCardButton->isEnabled());
         toldOnce(ui);
     }
     {
         ScriptedInteraction ui;
-        Tformtsgdzhs returning(f.db, f.state());
+        Tformtsgdzhs returning(f.state(), f.db);
         QVERIFY(!returning.icCardButton->isEnabled());
         toldOnce(ui);
     }
     {
         ScriptedInteraction ui;
-        Tformtsgtsxj renewal(f.db, f.state());
+        Tformtsgtsxj renewal(f.state(), f.db);
         QVERIFY(!renewal.icCardButton->isEnabled());
         toldOnce(ui);
     }
@@ -504,17 +504,17 @@ void TestIcCards::returnAndRenewByCard()
     {
         // Not yet issued to anyone.
         ScriptedInteraction ui;
-        Tformtsgdzhs returning(f.db, f.state());
+        Tformtsgdzhs returning(f.state(), f.db);
         returning.icCardButton->click();
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("该借书证不存在！") });
-        Tformtsgdzjs lending(f.db, f.state());
+        Tformtsgdzjs lending(f.state(), f.db);
         lending.icCardButton->click();
         QCOMPARE(ui.texts().last(), QStringLiteral("证件号错误或没有此读者或图书证已挂失！"));
     }
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005'"));
     {
         ScriptedInteraction ui;
-        Tformtsgdzhs returning(f.db, f.state());
+        Tformtsgdzhs returning(f.state(), f.db);
         returning.icCardButton->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
         QCOMPARE(returning.cardEdit->text(), kReaderCard);
@@ -524,7 +524,7 @@ void TestIcCards::returnAndRenewByCard()
     }
     {
         ScriptedInteraction ui;
-        Tformtsgtsxj renewal(f.db, f.state());
+        Tformtsgtsxj renewal(f.state(), f.db);
         renewal.icCardButton->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
         QCOMPARE(renewal.cardEdit->text(), kReaderCard);
@@ -534,7 +534,7 @@ void TestIcCards::returnAndRenewByCard()
     // A card reported lost is refused at the lending counter.
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET LOSEBJ = 1"));
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.db, f.state());
+    Tformtsgdzjs lending(f.state(), f.db);
     lending.icCardButton->click();
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("证件号错误或没有此读者或图书证已挂失！") });
     QVERIFY(lending.cardEdit->text().isEmpty());
@@ -551,7 +551,7 @@ void TestIcCards::codesChangedElsewhereHoldAtOnce()
     writeIcCardCodes(f.state().PubDir, { kFactory, QStringLiteral("87654321"), kKey });
     appState() = f.state();
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.db, f.state());
+    Tformtsgdzjs lending(f.state(), f.db);
     lending.icCardButton->click();
     QVERIFY(!ui.texts().isEmpty());
     QVERIFY(lending.cardEdit->text().isEmpty());
@@ -644,7 +644,7 @@ void TestIcCards::lendingCounterListsUnpaidFees()
             { QStringLiteral("FY") + QLatin1String(paid), kReaderCard, QLatin1String(paid) });
     appState() = f.state();
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.db, f.state());
+    Tformtsgdzjs lending(f.state(), f.db);
     lending.startReader();
     lending.cardEdit->setText(kReaderCard);
     lending.checkReader();

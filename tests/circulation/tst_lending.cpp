@@ -409,7 +409,7 @@ void TestLending::scannerAtTheCounter()
     ScriptedInteraction ui;
     addStudent(f);
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
-    Tformtsgdzjs window(f.db, f.state());
+    Tformtsgdzjs window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -446,7 +446,7 @@ void TestLending::untitledCopyAndFailedLoanAtTheCounter()
     f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K81"));
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = 'RK000000000000778'"));
     f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
-    Tformtsgdzjs window(f.db, f.state());
+    Tformtsgdzjs window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -477,7 +477,7 @@ void TestLending::tabAfterARefusedCardChecksTheNext()
     CirculationFixture f;
     ScriptedInteraction ui;
     addStudent(f);
-    Tformtsgdzjs window(f.db, f.state());
+    Tformtsgdzjs window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -502,7 +502,7 @@ void TestLending::engineFailureOfTheTabCheckIsTold()
     CirculationFixture f;
     ScriptedInteraction ui;
     addStudent(f);
-    Tformtsgdzjs window(f.db, f.state());
+    Tformtsgdzjs window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     execSql(f.db, QStringLiteral("ALTER TABLE TSG_READER RENAME TO TSG_READER_AWAY"));
@@ -535,7 +535,7 @@ void TestLending::cardOverTheLimitLeavesTheCounterIdle()
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
     f.addLoan(QStringLiteral("0000000123"), QStringLiteral("000000000000777"),
         QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
-    Tformtsgdzjs window(f.db, f.state());
+    Tformtsgdzjs window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);

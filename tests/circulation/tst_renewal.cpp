@@ -143,7 +143,7 @@ void TestRenewal::counterRenewsByReader()
     CirculationFixture f;
     ScriptedInteraction ui;
     const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    Tformtsgtsxj window(f.db, f.state());
+    Tformtsgtsxj window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -165,7 +165,7 @@ void TestRenewal::counterRenewsByReader()
     // The same reader a week after the new due date: refused, the loan stays as it was.
     ui.clear();
     f.state().WorkDate = QDate(2024, 4, 21);
-    Tformtsgtsxj later(f.db, f.state());
+    Tformtsgtsxj later(f.state(), f.db);
     later.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&later));
     QTest::keyClick(&later, Qt::Key_F5);

@@ -305,7 +305,7 @@ void TestReturning::counterTellsAFailedReturn()
     const QString key = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
     f.breakWrites(QStringLiteral("TSG_TSLT"), QStringLiteral("UPDATE"));
-    Tformtsgdzhs window(f.db, f.state());
+    Tformtsgdzhs window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -402,7 +402,7 @@ void TestReturning::scannerReturnsByCopy()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
-    Tformtsgdzhs window(f.db, f.state());
+    Tformtsgdzhs window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -467,7 +467,7 @@ void TestReturning::returnBeforeItsLoanIsRefused()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 4, 29), QDate(2024, 5, 29));
-    Tformtsgdzhs window(f.db, f.state());
+    Tformtsgdzhs window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -509,7 +509,7 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
     f.addLoan(kCard, QStringLiteral("000000000000778"), QStringLiteral("K82"), f.workDate,
         f.workDate.addDays(20), QStringLiteral("编译原理"));
-    Tformtsgdzhs window(f.db, f.state());
+    Tformtsgdzhs window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -551,7 +551,7 @@ void TestReturning::popupMenuRunsTheButtons()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    Tformtsgdzhs window(f.db, f.state());
+    Tformtsgdzhs window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QStringList items;
