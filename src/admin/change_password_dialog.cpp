@@ -33,11 +33,11 @@ QLineEdit *passwordEdit(QWidget *parent, const QString &name, const QString &sta
 }
 } // namespace
 
-Tformtsgyhgl3::Tformtsgyhgl3(QSqlDatabase db, const AppState &state, const QString &code,
+Tformtsgyhgl3::Tformtsgyhgl3(const AppState &state, QSqlDatabase db, const QString &code,
     const QString &name, QWidget *parent)
     : QDialog(parent)
-    , m_db(db)
     , m_state(state)
+    , m_db(db)
     , m_code(code)
 {
     setObjectName(QStringLiteral("Formtsgyhgl3"));

@@ -17,7 +17,7 @@ class Tformtsgyhgl3 : public QDialog
 {
     Q_OBJECT
 public:
-    Tformtsgyhgl3(QSqlDatabase db, const AppState &state, const QString &code, const QString &name,
+    Tformtsgyhgl3(const AppState &state, QSqlDatabase db, const QString &code, const QString &name,
         QWidget *parent = nullptr);
 
     QLabel *Labelyhmc = nullptr;
@@ -41,8 +41,8 @@ protected:
 private:
     void setNewFieldsEnabled(bool enabled);
 
-    QSqlDatabase m_db;
     const AppState &m_state;
+    QSqlDatabase m_db;
     QString m_code;
 };
 

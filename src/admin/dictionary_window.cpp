@@ -3,7 +3,6 @@
 #include "shell/browse_edit_controller.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/record_navigator.h"
 #include "shell/table_row_source.h"
 #include "shell/tool_panel.h"
@@ -95,7 +94,7 @@ const QList<Tformtsgxtzd::Category> &Tformtsgxtzd::categories()
     return list;
 }
 
-Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
+Tformtsgxtzd::Tformtsgxtzd(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgxtzd"), QStringLiteral("系统字典维护"), parent)
 {
     setHelpContext(kDictionaryHelpContext);
@@ -133,10 +132,9 @@ Tformtsgxtzd::Tformtsgxtzd(QWidget *parent)
     layout()->addWidget(StatusBar);
 
     m_controller = new BrowseEditController(
-        std::make_unique<TableRowSource>(TDtsgData::instance().tsg(), QStringLiteral("TSG_DMB")),
-        this, { .newRowDefaults = [this] {
-            m_controller->setValue(QStringLiteral("LB"), categoryCode());
-        } });
+        std::make_unique<TableRowSource>(db, QStringLiteral("TSG_DMB")), this,
+        { .newRowDefaults
+            = [this] { m_controller->setValue(QStringLiteral("LB"), categoryCode()); } });
     m_controller->attachGrid(DBGridzd);
     m_controller->attachCommands(SpeedButtonadd, SpeedButtonedit, SpeedButtondel);
     m_controller->setEditKeys(true, false);

@@ -3,6 +3,7 @@
 #include "shell/feature_window.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
 
 class QComboBox;
 class QLineEdit;
@@ -42,7 +43,7 @@ class Tformtsgxtzd : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgxtzd(QWidget *parent = nullptr);
+    explicit Tformtsgxtzd(QSqlDatabase db, QWidget *parent = nullptr);
 
     struct Category
     {

@@ -55,10 +55,6 @@ template <typename T> T *named(T *widget, const char *name)
 }
 } // namespace
 
-TFormtsgcsh::TFormtsgcsh(QWidget *parent)
-    : TFormtsgcsh(appState(), parent)
-{ }
-
 TFormtsgcsh::TFormtsgcsh(AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
@@ -333,8 +329,10 @@ void TFormtsgcsh::reject()
 void TFormtsgcsh::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    // A dialog, not a FeatureWindow: it notes its own activation in the run's activity
+    // log, which the shell writes for every window.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        LogModuleActivity(m_state, TDtsgData::instance(), windowTitle());
+        LogModuleActivity(windowTitle());
 }
 
 } // namespace lectora

@@ -25,7 +25,6 @@ class TFormtsgcsh : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgcsh(QWidget *parent = nullptr);
     explicit TFormtsgcsh(AppState &state, QWidget *parent = nullptr);
 
     QLineEdit *MaskEdittsgmc = nullptr;

@@ -1,10 +1,8 @@
 #include "issuing_units_window.h"
 
 #include "issuing_units.h"
-#include "shell/app_state.h"
 #include "shell/field_panel.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 
 #include "platform/interaction.h"
 
@@ -14,11 +12,7 @@
 
 namespace lectora {
 
-Tformtsgqkks::Tformtsgqkks(QWidget *parent)
-    : Tformtsgqkks(TDtsgData::instance().tsg(), appState(), parent)
-{ }
-
-Tformtsgqkks::Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *parent)
+Tformtsgqkks::Tformtsgqkks(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkks"), QStringLiteral("发行单位"), parent)
     , frame(this, db, state, QStringLiteral("TSG_FXDW"),
           EditWindowFrame::Options { .print = true,

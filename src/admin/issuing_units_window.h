@@ -10,8 +10,7 @@ class Tformtsgqkks : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgqkks(QWidget *parent = nullptr);
-    Tformtsgqkks(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    Tformtsgqkks(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
 

@@ -2,10 +2,8 @@
 
 #include "open_day_calendar.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/tool_panel.h"
 
-#include "platform/clock.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/enter_moves_focus.h"
@@ -74,10 +72,6 @@ public:
     }
 };
 } // namespace
-
-TFormtsgkgrl::TFormtsgkgrl(QWidget *parent)
-    : TFormtsgkgrl(TDtsgData::instance().tsg(), Clock::current().nowLocal().date(), parent)
-{ }
 
 TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgkgrl"), QStringLiteral("图书馆开放日志"), parent)

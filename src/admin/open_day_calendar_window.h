@@ -19,7 +19,6 @@ class TFormtsgkgrl : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit TFormtsgkgrl(QWidget *parent = nullptr);
     TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent = nullptr);
 
     QLabel *Panelsysdate = nullptr;

@@ -5,7 +5,6 @@
 #include "operators.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/tool_panel.h"
 
 #include "platform/interaction.h"
@@ -95,14 +94,10 @@ bool hasPlaceholder(const QTreeWidgetItem *node)
 }
 } // namespace
 
-Tformtsgyhgl::Tformtsgyhgl(QWidget *parent)
-    : Tformtsgyhgl(TDtsgData::instance().tsg(), appState(), parent)
-{ }
-
-Tformtsgyhgl::Tformtsgyhgl(QSqlDatabase db, AppState &state, QWidget *parent)
+Tformtsgyhgl::Tformtsgyhgl(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgyhgl"), QStringLiteral("用户管理"), parent)
-    , m_db(db)
     , m_state(state)
+    , m_db(db)
 {
     setHelpContext(kOperatorsHelpContext);
     build();
@@ -458,7 +453,7 @@ void Tformtsgyhgl::passwordCommand()
         showMessage(this, QStringLiteral("不是超级用户,不允许该其他用户口令!"), MessageIcon::Error);
         return;
     }
-    Tformtsgyhgl3 dialog(m_db, m_state, m_code, m_name, this);
+    Tformtsgyhgl3 dialog(m_state, m_db, m_code, m_name, this);
     Interaction::current().exec(dialog);
 }
 

@@ -23,8 +23,7 @@ class Tformtsgyhgl : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgyhgl(QWidget *parent = nullptr);
-    Tformtsgyhgl(QSqlDatabase db, AppState &state, QWidget *parent = nullptr);
+    Tformtsgyhgl(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *btnew = nullptr;
     QToolButton *btdele = nullptr;
@@ -70,8 +69,8 @@ private:
     void MarkSubtreeImages(QTreeWidgetItem *node);
     bool selectedIsSuperUser() const;
 
+    const AppState &m_state;
     QSqlDatabase m_db;
-    AppState &m_state;
     QSqlQueryModel *m_accounts = nullptr;
     QString m_code;
     bool m_followingGrid = false;

@@ -1,10 +1,8 @@
 #include "publishers_window.h"
 
 #include "publishers.h"
-#include "shell/app_state.h"
 #include "shell/field_panel.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 
 #include "platform/interaction.h"
 
@@ -18,11 +16,7 @@ namespace {
 const QString kPublishersSection = QStringLiteral("TSGCBS");
 } // namespace
 
-Tformtsgcbs::Tformtsgcbs(QWidget *parent)
-    : Tformtsgcbs(TDtsgData::instance().tsg(), appState(), parent)
-{ }
-
-Tformtsgcbs::Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent)
+Tformtsgcbs::Tformtsgcbs(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgcbs"), QStringLiteral("出版社"), parent)
     , frame(this, db, state, QStringLiteral("TSG_D_CBS"),
           EditWindowFrame::Options { .print = true, .confirmEnterMovesOn = true },

@@ -10,8 +10,7 @@ class Tformtsgcbs : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgcbs(QWidget *parent = nullptr);
-    Tformtsgcbs(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    Tformtsgcbs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
 

@@ -26,8 +26,9 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGSMYB"), [](QWidget *parent) {
         return new TFormtsgsmyb(appState(), TDtsgData::instance().tsg(), parent);
     });
-    registry.add(
-        QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) { return new TFormtsgtszx(parent); });
+    registry.add(QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) {
+        return new TFormtsgtszx(appState(), TDtsgData::instance().tsg(), parent);
+    });
 }
 
 } // namespace lectora::catalog

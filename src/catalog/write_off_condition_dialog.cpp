@@ -92,9 +92,10 @@ QString copyQueryBarcode(const QString &typed)
     return PadNumber(typed.trimmed(), kBarcodeWidth);
 }
 
-TFormtsg_sjzx::TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent)
+TFormtsg_sjzx::TFormtsg_sjzx(
+    const AppState &state, QSqlDatabase db, const CopyQueryRequest &request, QWidget *parent)
     : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsg_sjzx"),
-                        .pubDir = appState().PubDir,
+                        .pubDir = state.PubDir,
                         .okFromStart = true,
                         .centredTitles = false,
                         .pickOnActivation = true },

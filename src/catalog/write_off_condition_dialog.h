@@ -11,6 +11,8 @@ class QSqlQueryModel;
 
 namespace lectora {
 
+struct AppState;
+
 // What the write-off window hands its condition query.
 struct CopyQueryRequest
 {
@@ -44,7 +46,8 @@ class TFormtsg_sjzx : public TFormtsgquery
 {
     Q_OBJECT
 public:
-    TFormtsg_sjzx(const CopyQueryRequest &request, QSqlDatabase db, QWidget *parent = nullptr);
+    TFormtsg_sjzx(const AppState &state, QSqlDatabase db, const CopyQueryRequest &request,
+        QWidget *parent = nullptr);
 
     QLineEdit *Edit1 = nullptr; // barcode, the fourth value page
 

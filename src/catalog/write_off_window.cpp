@@ -14,7 +14,6 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -49,11 +48,6 @@ constexpr int kWrittenOffTab = 1;
 constexpr int kEditPage = 0;
 constexpr int kBrowsePage = 1;
 
-QSqlDatabase tsg()
-{
-    return TDtsgData::instance().tsg();
-}
-
 QString rowText(const QSqlQueryModel *model, int row, const QString &field)
 {
     const int column = model->record().indexOf(field);
@@ -85,8 +79,10 @@ TFormtsgtszxpx::TFormtsgtszxpx(const QStringList &captions, QWidget *parent)
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFormtsgtszx::TFormtsgtszx(QWidget *parent)
+TFormtsgtszx::TFormtsgtszx(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtszx"), QStringLiteral("图书注销"), parent)
+    , m_state(state)
+    , m_db(db)
 {
     setHelpContext(kHelpContext);
     buildControls();
@@ -216,7 +212,7 @@ void TFormtsgtszx::wireCommands()
     };
     // Writing off is the only edit; it is written by the catalogue's own service.
     m_controller = new BrowseEditController(
-        std::make_unique<QueryModelRowSource>(tsg(), m_list, std::move(rows)), this,
+        std::make_unique<QueryModelRowSource>(m_db, m_list, std::move(rows)), this,
         { .writerKey = QStringLiteral("TXMBH"), .writer = [this] { return writeOff(); } });
     m_controller->attachGrid(DBGrid1);
     // The edit page is held while a copy is being written off.
@@ -246,7 +242,7 @@ BrowseEditController::WriteOutcome TFormtsgtszx::writeOff()
     if (!date)
         return BrowseEditController::WriteOutcome {};
     const WriteoffEntry entry { DBEditzxh->text(), dateFromField(*date), DBEditzxyy->text() };
-    const WriteoffOutcome outcome = writeOffCopy(tsg(), barcode, entry);
+    const WriteoffOutcome outcome = writeOffCopy(m_db, barcode, entry);
     if (outcome.status != WriteoffOutcome::Status::Done) {
         tellFailure(outcome);
         DBEditzxh->setFocus();
@@ -258,7 +254,7 @@ BrowseEditController::WriteOutcome TFormtsgtszx::writeOff()
 void TFormtsgtszx::showInitialState()
 {
     ToolPanel *tools = toolPanel();
-    const IniFile ini(appState().settingsFile());
+    const IniFile ini(m_state.settingsFile());
     showSortCaption(
         ini.readString(kWriteoffSection, QStringLiteral("PXFSC"), QStringLiteral("登记号")));
     updateButtons();
@@ -288,14 +284,14 @@ void TFormtsgtszx::readRows()
     if (!m_statement) {
         m_list->clear();
     } else {
-        fillListModel(m_list, tsg(), m_statement->sql, m_statement->values);
+        fillListModel(m_list, m_db, m_statement->sql, m_statement->values);
         QList<GridColumn> columns;
         for (const WriteoffListColumn &c : kWriteoffListColumns)
             columns << GridColumn { QString::fromLatin1(c.field), QString::fromUtf8(c.caption),
                 c.width };
         applyGridColumns(DBGrid1, columns);
         if (PageControlqpll->currentIndex() == kBrowsePage) {
-            const IniFile ini(appState().settingsFile());
+            const IniFile ini(m_state.settingsFile());
             applyCaptionedColumnLayout(
                 ini.readString(kWriteoffSection, QStringLiteral("LLNAME")), DBGrid1);
         }
@@ -387,7 +383,7 @@ void TFormtsgtszx::pagesChanged(int page)
     // The controller holds the edit page while a copy is being written off.
     if (m_controller->isEditing() && page != kEditPage)
         return;
-    IniFile ini(appState().settingsFile());
+    IniFile ini(m_state.settingsFile());
     if (m_lastPage == kBrowsePage && page != kBrowsePage && m_statement)
         ini.writeString(
             kWriteoffSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(DBGrid1));
@@ -412,7 +408,7 @@ void TFormtsgtszx::query()
     m_list->clear();
     const CopyQueryRequest request { kWriteoffQueryExcludeFields, QStringLiteral("TSG_TSGC"),
         m_list };
-    TFormtsg_sjzx dialog(request, tsg(), this);
+    TFormtsg_sjzx dialog(m_state, m_db, request, this);
     Interaction::current().exec(dialog);
     // The copy the operator picked in the result grid, read before the list is read again.
     const QVariant picked = dialog.pickedRecord().value(QStringLiteral("TXMBH"));
@@ -427,7 +423,7 @@ QString TFormtsgtszx::currentCopy()
     const QString barcode = currentBarcode();
     // A copy deleted since the list was read is left alone.
     if (barcode.isEmpty()
-        || !scalar(tsg(), QStringLiteral("SELECT 1 FROM TSG_TXM WHERE TXMBH = ?"), { barcode })
+        || !scalar(m_db, QStringLiteral("SELECT 1 FROM TSG_TXM WHERE TXMBH = ?"), { barcode })
                 .isValid())
         return {};
     return barcode;
@@ -447,7 +443,7 @@ void TFormtsgtszx::writeOffCurrent()
     showCurrent();
     if (!m_controller->edit())
         return;
-    DBEditzxrq->setText(dateText(appState().WorkDate));
+    DBEditzxrq->setText(dateText(m_state.WorkDate));
     DBEditzxh->setFocus();
 }
 
@@ -473,7 +469,7 @@ void TFormtsgtszx::writeOffBatch()
         if (barcodes.isEmpty() || !askYesNo(this, batchWriteoffQuestion(int(barcodes.size()))))
             return;
     }
-    QSqlDatabase db = tsg();
+    QSqlDatabase db = m_db;
     WriteoffBatchRequest request;
     request.rowCount = int(barcodes.size());
     request.numberMaxLength = writeoffNumberMaxLength(db);
@@ -482,8 +478,8 @@ void TFormtsgtszx::writeOffBatch()
     const WriteoffBatchResult result = TFormtsgtszxpl::run(request, this);
     if (!result.confirmed)
         return;
-    const WriteoffOutcome outcome = writeOffCopies(db, barcodes, result.firstNumber,
-        appState().WorkDate, result.reason, request.numberMaxLength);
+    const WriteoffOutcome outcome = writeOffCopies(
+        db, barcodes, result.firstNumber, m_state.WorkDate, result.reason, request.numberMaxLength);
     tellFailure(outcome);
     reread();
 }
@@ -495,7 +491,7 @@ void TFormtsgtszx::restoreCurrent()
         return;
     if (!askYesNo(this, restoreCopyQuestion(barcode)))
         return;
-    const WriteoffOutcome outcome = restoreCopies(tsg(), { barcode });
+    const WriteoffOutcome outcome = restoreCopies(m_db, { barcode });
     tellFailure(outcome);
     reread();
 }
@@ -508,7 +504,7 @@ void TFormtsgtszx::restoreBatch()
         if (barcodes.isEmpty() || !askYesNo(this, batchRestoreQuestion(int(barcodes.size()))))
             return;
     }
-    const WriteoffOutcome outcome = restoreCopies(tsg(), barcodes);
+    const WriteoffOutcome outcome = restoreCopies(m_db, barcodes);
     tellFailure(outcome);
     DBGrid1->setUpdatesEnabled(false);
     reread();
@@ -533,13 +529,13 @@ void TFormtsgtszx::sort()
     const int chosen = dialog.ComboBox1->currentIndex();
     const QString field = chosen >= 0 ? columns.at(chosen).field : QString();
     if (sorted && chosen >= 0) {
-        if (const auto sql = writeoffSortStatement(tsg(), field)) {
+        if (const auto sql = writeoffSortStatement(m_db, field)) {
             setListStatement({ *sql, {} });
             m_sortCaption = columns.at(chosen).title;
         }
     }
     showSortCaption(m_sortCaption);
-    IniFile ini(appState().settingsFile());
+    IniFile ini(m_state.settingsFile());
     ini.writeString(kWriteoffSection, QStringLiteral("PXFS"), field);
     ini.writeString(kWriteoffSection, QStringLiteral("PXFSC"), m_sortCaption);
 }
@@ -548,7 +544,7 @@ void TFormtsgtszx::printList()
 {
     if (!m_statement)
         return;
-    TFormtsgtszxsz dialog(appState(), tsg(), this);
+    TFormtsgtszxsz dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 

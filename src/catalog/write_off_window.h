@@ -22,6 +22,7 @@ class QToolButton;
 namespace lectora {
 
 class RecordNavigator;
+struct AppState;
 
 // "排序": picks the list column the copies are ordered by.
 class TFormtsgtszxpx : public QDialog
@@ -39,7 +40,7 @@ class TFormtsgtszx : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit TFormtsgtszx(QWidget *parent = nullptr);
+    TFormtsgtszx(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButtoncx = nullptr;
     QToolButton *SpeedButtonzx = nullptr;
@@ -117,6 +118,8 @@ private:
     void showSortCaption(const QString &caption);
     void pagesChanged(int page);
 
+    const AppState &m_state;
+    QSqlDatabase m_db;
     QSqlQueryModel *m_list = nullptr;
     BrowseEditController *m_controller = nullptr;
     std::optional<BuiltStatement> m_statement;

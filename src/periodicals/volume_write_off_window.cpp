@@ -71,9 +71,9 @@ const QList<GridColumn> &listColumns()
 } // namespace
 
 TFormtsgqkzxquery::TFormtsgqkzxquery(
-    VolumeTab tab, QSqlDatabase db, QSqlQueryModel *target, QWidget *parent)
+    const AppState &state, QSqlDatabase db, VolumeTab tab, QSqlQueryModel *target, QWidget *parent)
     : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgqkzxquery"),
-                        .pubDir = appState().PubDir,
+                        .pubDir = state.PubDir,
                         .okFromStart = true,
                         .centredTitles = false,
                         .doubleClickAccepts = false },
@@ -343,7 +343,7 @@ void TFormtsgqkzx::query()
 {
     if (m_writing)
         return;
-    TFormtsgqkzxquery dialog(tab(), m_db, m_list, this);
+    TFormtsgqkzxquery dialog(m_state, m_db, tab(), m_list, this);
     Interaction::current().exec(dialog);
     if (!dialog.isOpen()) {
         // "取消" lists every volume of the tab again.

@@ -28,7 +28,8 @@ class TFormtsgqkzxquery : public TFormtsgquery
 {
     Q_OBJECT
 public:
-    TFormtsgqkzxquery(VolumeTab tab, QSqlDatabase db, QSqlQueryModel *target, QWidget *parent);
+    TFormtsgqkzxquery(const AppState &state, QSqlDatabase db, VolumeTab tab, QSqlQueryModel *target,
+        QWidget *parent);
 
 protected:
     BuiltStatement buildStatement(const QStringList &allowedFields) override;

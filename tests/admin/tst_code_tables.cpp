@@ -151,7 +151,7 @@ void TestCodeTables::windowShowsCategory()
 
 void TestCodeTables::addRefusesCodeOfAnyCase()
 {
-    Tformtsgxtzd window;
+    Tformtsgxtzd window(m_tree->db());
     window.ComboBoxzd->setCurrentIndex(4); // 出版物语种
     const int before = window.controller()->rowCount();
     m_ui->onDialog([&](QDialog &dialog) {
@@ -183,7 +183,7 @@ void TestCodeTables::addRefusesCodeOfAnyCase()
 
 void TestCodeTables::emptyCodeOncePerCategory()
 {
-    Tformtsgxtzd window;
+    Tformtsgxtzd window(m_tree->db());
     for (int attempt = 0; attempt < 2; ++attempt)
         m_ui->onDialog([&](QDialog &dialog) {
             auto &entry = static_cast<TFormtsgxtzd1 &>(dialog);
@@ -207,7 +207,7 @@ void TestCodeTables::emptyCodeOncePerCategory()
 
 void TestCodeTables::renameChangesOnlyTheName()
 {
-    Tformtsgxtzd window;
+    Tformtsgxtzd window(m_tree->db());
     window.ComboBoxzd->setCurrentIndex(1); // 尺寸
     window.DBGridzd->selectRow(2);
     const QString code = window.controller()->value(QStringLiteral("DM")).toString();
@@ -233,7 +233,7 @@ void TestCodeTables::renameChangesOnlyTheName()
 
 void TestCodeTables::deleteAsksAndEmptyCategoryAsksNothing()
 {
-    Tformtsgxtzd window;
+    Tformtsgxtzd window(m_tree->db());
     const int before = window.controller()->rowCount();
     m_ui->answer(QMessageBox::No);
     window.SpeedButtondel->click();

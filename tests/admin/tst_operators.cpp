@@ -123,7 +123,7 @@ private slots:
         setGrant(db, kTemplateOperatorCode, QStringLiteral("421"), true);
 
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, tree.state());
+        Tformtsgyhgl window(tree.state(), db);
         ui.onDialog([](QDialog &d) {
             auto &dialog = static_cast<TFormtsgyhgl2 &>(d);
             dialog.MaskEditdh->setText(QStringLiteral("A1"));
@@ -185,7 +185,7 @@ private slots:
         TestTree &tree = f.tree;
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, tree.state());
+        Tformtsgyhgl window(tree.state(), db);
         selectOperatorRow(window, QStringLiteral("A1"));
         QCOMPARE(window.selectedCode(), QStringLiteral("A1"));
         QVERIFY(window.btyhsq->isEnabled());
@@ -232,7 +232,7 @@ private slots:
         TestTree &tree = f.tree;
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, tree.state());
+        Tformtsgyhgl window(tree.state(), db);
         // A right click toggles the node under the mouse and leaves the selection there.
         QTreeWidgetItem *node = rightClickNode(window, QStringLiteral("A1"), QStringLiteral("2"));
         QVERIFY(node);
@@ -263,7 +263,7 @@ private slots:
             QStringLiteral("CREATE TRIGGER refuse_rights BEFORE UPDATE ON tsgyh BEGIN "
                            "SELECT RAISE(ABORT, 'rights refused'); END"));
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, tree.state());
+        Tformtsgyhgl window(tree.state(), db);
         QTreeWidgetItem *node = rightClickNode(window, QStringLiteral("A1"), QStringLiteral("2"));
         QVERIFY(node);
         QCOMPARE(ui.texts().size(), 1);
@@ -302,7 +302,7 @@ private slots:
         addAccount(db, QStringLiteral("S2"), QStringLiteral("王五"), true);
         addAccount(db, QStringLiteral("A1"), QStringLiteral("张三"), false);
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, tree.state());
+        Tformtsgyhgl window(tree.state(), db);
         QCOMPARE(window.DBGridyh->model()->rowCount(), 3);
         QCOMPARE(window.selectedCode(), QStringLiteral("SYS"));
 
@@ -353,7 +353,7 @@ private slots:
         state.OperatorName = QStringLiteral("张三");
         state.IsSuperUser = false;
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, state);
+        Tformtsgyhgl window(state, db);
         QCOMPARE(window.DBGridyh->model()->rowCount(), 1);
         QCOMPARE(window.selectedCode(), QStringLiteral("A1"));
         for (QToolButton *b : { window.btnew, window.btdele, window.btyhsq, window.btyhunsq })
@@ -375,7 +375,7 @@ private slots:
 
         {
             // A wrong old password keeps the new fields shut, and "确认 " ends the dialog.
-            Tformtsgyhgl3 dialog(db, ordinary, QStringLiteral("A1"), QStringLiteral("张三"));
+            Tformtsgyhgl3 dialog(ordinary, db, QStringLiteral("A1"), QStringLiteral("张三"));
             QVERIFY(!dialog.Edit2->isEnabled());
             dialog.Edit1->setText(QStringLiteral("zz"));
             dialog.checkOldField();
@@ -390,7 +390,7 @@ private slots:
         }
         {
             // The right old password opens them; the new one is stored for that operator.
-            Tformtsgyhgl3 dialog(db, ordinary, QStringLiteral("A1"), QStringLiteral("张三"));
+            Tformtsgyhgl3 dialog(ordinary, db, QStringLiteral("A1"), QStringLiteral("张三"));
             dialog.Edit1->setText(QStringLiteral("ab"));
             dialog.checkOldField();
             QVERIFY(dialog.Edit2->isEnabled());
@@ -404,7 +404,7 @@ private slots:
         }
         {
             // A super user confirming at once gets the check message; then sets a short one.
-            Tformtsgyhgl3 dialog(db, tree.state(), QStringLiteral("A2"), QStringLiteral("李四"));
+            Tformtsgyhgl3 dialog(tree.state(), db, QStringLiteral("A2"), QStringLiteral("李四"));
             QVERIFY(!dialog.Edit1->isEnabled());
             QVERIFY(dialog.Edit2->isEnabled());
             dialog.Btok->click();
@@ -449,7 +449,7 @@ private slots:
             state.IsSuperUser = false;
         }
         ScriptedInteraction ui;
-        Tformtsgyhgl3 dialog(db, state, QStringLiteral("A1"), QStringLiteral("张三"));
+        Tformtsgyhgl3 dialog(state, db, QStringLiteral("A1"), QStringLiteral("张三"));
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         if (!superUser) {
@@ -479,7 +479,7 @@ private slots:
         state.OperatorCode = QStringLiteral("A1");
         state.IsSuperUser = false;
         ScriptedInteraction ui;
-        Tformtsgyhgl window(db, state);
+        Tformtsgyhgl window(state, db);
         QString label;
         ui.onDialog([&label](QDialog &d) {
             label = static_cast<Tformtsgyhgl3 &>(d).Labelyhmc->text();

@@ -126,7 +126,6 @@ private slots:
         m_tree = std::make_unique<test::TestTree>();
         m_tree->openAsSuperUser();
         m_tree->state().WorkDate = m_day;
-        appState() = m_tree->state();
     }
     void cleanup() { m_tree.reset(); }
 
@@ -278,8 +277,8 @@ private slots:
         addCopy(db(), "RK3", barcode(6));
         test::ScriptedInteraction ui;
         QSqlQueryModel list;
-        TFormtsg_sjzx dialog(
-            CopyQueryRequest { kWriteoffQueryExcludeFields, "TSG_TSGC", &list }, db());
+        TFormtsg_sjzx dialog(m_tree->state(), db(),
+            CopyQueryRequest { kWriteoffQueryExcludeFields, "TSG_TSGC", &list });
         const int offered = dialog.dbcomboboxzd->count();
         const int title = dialog.dbcomboboxzd->findText("正题名");
         dialog.dbcomboboxzd->setCurrentIndex(title);
@@ -458,7 +457,7 @@ private slots:
         addHoldings();
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
         test::ScriptedInteraction ui;
-        TFormtsgtszx window;
+        TFormtsgtszx window(m_tree->state(), db());
         window.show();
         QVERIFY(!window.SpeedButtonzx->isEnabled());
         QVERIFY(!window.SpeedButtonhf->isEnabled());
@@ -500,7 +499,7 @@ private slots:
         addHoldings();
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
         test::ScriptedInteraction ui;
-        TFormtsgtszx window;
+        TFormtsgtszx window(m_tree->state(), db());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         sortByBarcode(ui);
@@ -558,7 +557,7 @@ private slots:
         execSql(db(), "UPDATE TSG_TXM SET ZXNO = '0101' WHERE TXMBH = ?", { barcode(2) });
         test::ScriptedInteraction ui;
         PaintedHeaders painted;
-        TFormtsgtszx window;
+        TFormtsgtszx window(m_tree->state(), db());
         window.DBGrid1->verticalHeader()->setStyle(&painted);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -661,7 +661,6 @@ void TestQueryBuilder::writeOffWindowsTakeThePickedRow()
     QFETCH(bool, volumes);
     QFETCH(bool, doubleClick);
     QSqlDatabase db = m_tree->db();
-    appState() = m_tree->state();
     for (int i = 1; i <= 5; ++i) {
         const QString key = QStringLiteral("RK%1").arg(i);
         const QString number = QString::number(i).rightJustified(15, u'0');
@@ -700,7 +699,7 @@ void TestQueryBuilder::writeOffWindowsTakeThePickedRow()
     if (volumes)
         window = std::make_unique<periodicals::TFormtsgqkzx>(db, m_tree->state());
     else
-        window = std::make_unique<TFormtsgtszx>();
+        window = std::make_unique<TFormtsgtszx>(m_tree->state(), db);
     window->show();
     window->findChild<QToolButton *>(QStringLiteral("SpeedButtoncx"))->click();
     QCOMPARE(picked, QStringLiteral("000000000000003"));
