@@ -21,16 +21,20 @@ namespace lectora::circulation {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(
-        QStringLiteral("FORMTSGLTCS"), [](QWidget *parent) { return new Tformtsgltcs(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZBM"), [](QWidget *parent) { return new Tformtsgdzbm(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZDJ"), [](QWidget *parent) { return new TFormtsgdzdj(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZZX"), [](QWidget *parent) { return new Tformtsgdzzx(parent); });
-    registry.add(
-        QStringLiteral("FORMTSGDZYY"), [](QWidget *parent) { return new TFormtsgdzyy(parent); });
+    registry.add(QStringLiteral("FORMTSGLTCS"), [](QWidget *parent) {
+        return new Tformtsgltcs(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGDZBM"), [](QWidget *parent) {
+        return new Tformtsgdzbm(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGDZDJ"), [](QWidget *parent) {
+        return new TFormtsgdzdj(appState(), TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGDZZX"),
+        [](QWidget *parent) { return new Tformtsgdzzx(TDtsgData::instance().tsg(), parent); });
+    registry.add(QStringLiteral("FORMTSGDZYY"), [](QWidget *parent) {
+        return new TFormtsgdzyy(appState(), TDtsgData::instance().tsg(), parent);
+    });
     registry.add(QStringLiteral("FORMTSGDZJS"), [](QWidget *parent) {
         return new Tformtsgdzjs(appState(), TDtsgData::instance().tsg(), parent);
     });
@@ -43,16 +47,18 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) {
         return new Tformtsgdzgs(appState(), TDtsgData::instance().tsg(), parent);
     });
-    registry.add(
-        QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) { return new TFormtsgdzfk(parent); });
+    registry.add(QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) {
+        return new TFormtsgdzfk(appState(), TDtsgData::instance().tsg(), parent);
+    });
     registry.add(QStringLiteral("FORMTSGJSCH"), [](QWidget *parent) {
         return new TFormtsgjsch(appState(), TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSLTCX"), [](QWidget *parent) {
         return new Tformtsgtsltcx(appState(), TDtsgData::instance().tsg(), parent);
     });
-    registry.add(
-        QStringLiteral("FORMTSGICKGL"), [](QWidget *parent) { return new Tformtsgickgl(parent); });
+    registry.add(QStringLiteral("FORMTSGICKGL"), [](QWidget *parent) {
+        return new Tformtsgickgl(appState(), TDtsgData::instance().tsg(), parent);
+    });
 }
 
 } // namespace lectora::circulation

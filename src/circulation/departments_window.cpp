@@ -2,9 +2,7 @@
 
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
-#include "shell/app_state.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,14 +12,15 @@
 
 namespace lectora {
 
-Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
+Tformtsgdzbm::Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
-    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZBM"),
+    , frame(this, db, state, QStringLiteral("TSG_DZBM"),
           EditWindowFrame::Options { .lockEditPage = false, .confirmEnterMovesOn = true },
           // A failed save is told by the engine's text after the status bar's own.
           { .messages = { .failed = QStringLiteral("写数据失败！") },
               .writerKey = QStringLiteral("BMDH"),
               .writer = [this] { return write(); } })
+    , m_db(db)
 {
     setHelpContext(95003);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel3"));
@@ -55,15 +54,15 @@ Tformtsgdzbm::Tformtsgdzbm(QWidget *parent)
     resize(560, 400);
     // The grid never shows the default type's code.
     applyGridColumns(frame.DBGrid1,
-        dictionaryGridColumns(TDtsgData::instance().tsg(), QStringLiteral("TSG_DZBM"),
-            { QStringLiteral("LXBH") }, frame.DBGrid1->width()));
+        dictionaryGridColumns(
+            m_db, QStringLiteral("TSG_DZBM"), { QStringLiteral("LXBH") }, frame.DBGrid1->width()));
 }
 
 void Tformtsgdzbm::fillTypes()
 {
     DBLookupComboBox1->clear();
-    QSqlQuery types = execSql(TDtsgData::instance().tsg(),
-        QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
+    QSqlQuery types
+        = execSql(m_db, QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
     while (types.next())
         DBLookupComboBox1->addItem(types.value(QStringLiteral("LXMC")).toString(),
             types.value(QStringLiteral("LXBH")).toString());
@@ -71,8 +70,7 @@ void Tformtsgdzbm::fillTypes()
 
 void Tformtsgdzbm::leaveCode()
 {
-    const QString message
-        = checkDepartmentCode(TDtsgData::instance().tsg(), DBEdit1->text(), m_original);
+    const QString message = checkDepartmentCode(m_db, DBEdit1->text(), m_original);
     if (!DBEdit1->text().trimmed().isEmpty())
         DBEdit1->setText(padDepartmentCode(DBEdit1->text()));
     if (!message.isEmpty()) {
@@ -89,7 +87,7 @@ BrowseEditController::WriteOutcome Tformtsgdzbm::write()
         c->value(QStringLiteral("LXBH")).toString(), c->value(QStringLiteral("BZ")).toString() };
     DepartmentSaveOutcome out;
     try {
-        out = saveDepartment(TDtsgData::instance().tsg(), d, m_original);
+        out = saveDepartment(m_db, d, m_original);
     } catch (const DbError &) {
         // Three beeps with the failure; the controller tells it and keeps the edit open.
         for (int i = 0; i < 3; ++i)
@@ -113,11 +111,11 @@ void Tformtsgdzbm::deleteDepartment()
 {
     if (!frame.controller->hasRows() || frame.controller->currentRow() < 0)
         return;
-    const Department d = readDepartment(
-        TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("BMDH")).toString());
+    const Department d
+        = readDepartment(m_db, frame.controller->value(QStringLiteral("BMDH")).toString());
     if (!askYesNo(this, departmentDeleteQuestion(d.BMMC)))
         return;
-    const DeleteOutcome out = lectora::deleteDepartment(TDtsgData::instance().tsg(), d.BMDH);
+    const DeleteOutcome out = lectora::deleteDepartment(m_db, d.BMDH);
     if (!out.ok)
         showMessage(this, out.message, MessageIcon::Warning);
     frame.controller->reselect(QStringLiteral("BMDH"), d.BMDH);

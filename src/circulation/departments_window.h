@@ -4,17 +4,21 @@
 #include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
+#include <QSqlDatabase>
+
 class QComboBox;
 class QLineEdit;
 
 namespace lectora {
+
+struct AppState;
 
 // "读者部门登记": departments with their default reader types.
 class Tformtsgdzbm : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgdzbm(QWidget *parent = nullptr);
+    Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }
@@ -32,6 +36,7 @@ private:
     void leaveCode();
     BrowseEditController::WriteOutcome write();
 
+    QSqlDatabase m_db;
     QString m_original; // code of the stored row being edited; empty for a new one
 };
 

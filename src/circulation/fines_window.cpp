@@ -10,7 +10,6 @@
 #include "shell/date_range_print_dialog.h"
 #include "shell/field_validators.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/money_delegate.h"
 #include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
@@ -85,10 +84,11 @@ int TFormtsgdzfkxzts::chosenRow() const
     return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
 }
 
-TFormtsgdzfk::TFormtsgdzfk(QWidget *parent)
+TFormtsgdzfk::TFormtsgdzfk(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzfk"), QStringLiteral("读者罚款登记"), parent)
-    , m_service(TDtsgData::instance().tsg(), appState(),
-          fineRateOrThrow(appState(), QStringLiteral("CQFK")))
+    , m_state(state)
+    , m_db(db)
+    , m_service(db, state, fineRateOrThrow(state, QStringLiteral("CQFK")))
 {
     setHelpContext(kFinesHelpContext);
     buildControls();
@@ -105,7 +105,7 @@ void TFormtsgdzfk::buildControls()
     buildEditPage();
 
     DBGrid1 = readOnlyGrid(PageControl1);
-    m_model = new PagedTableModel(TDtsgData::instance().tsg(), this);
+    m_model = new PagedTableModel(m_db, this);
     DBGrid1->setModel(m_model);
     PageControl1->addTab(DBGrid1, QStringLiteral("浏览"));
     body()->addWidget(PageControl1, 1);
@@ -200,7 +200,6 @@ void TFormtsgdzfk::buildEditPage()
 
 void TFormtsgdzfk::wireCommands()
 {
-    QSqlDatabase db = TDtsgData::instance().tsg();
     QueryRowSetup rows {
         .keyField = QStringLiteral("SJHFK"),
         .homeTable = QStringLiteral("TSG_DZFK"),
@@ -213,7 +212,7 @@ void TFormtsgdzfk::wireCommands()
             },
     };
     m_controller = new BrowseEditController(
-        std::make_unique<PagedQueryRowSource>(db, m_model, std::move(rows)), this,
+        std::make_unique<PagedQueryRowSource>(m_db, m_model, std::move(rows)), this,
         { // A failed save is told by the engine's text after the third panel's own.
             .messages = { .failed = QStringLiteral("登记失败，请检查！") },
             // A paid fine is settled: it may be deleted but no longer changed.
@@ -281,14 +280,13 @@ void TFormtsgdzfk::showRows()
     };
     applyGridColumns(DBGrid1, design);
     const QString layout
-        = IniFile(appState().settingsFile()).readString(objectName(), QStringLiteral("LLNAME"));
-    SetupGridColumns(layout, DBGrid1,
-        GridDictionary::load(TDtsgData::instance().tsg(), QStringLiteral("TSG_DZFK")));
+        = IniFile(m_state.settingsFile()).readString(objectName(), QStringLiteral("LLNAME"));
+    SetupGridColumns(layout, DBGrid1, GridDictionary::load(m_db, QStringLiteral("TSG_DZFK")));
     // Without a saved layout the dictionary's width is too narrow for a whole card number,
     // and numbers that differ only at the end all read "0000000…".
     const int card = m_model->record().indexOf(QStringLiteral("ZJNO"));
     const int cardWidth = DBGrid1->fontMetrics().horizontalAdvance(
-                              QString(std::max<int>(appState().CardNoLength, 10), QLatin1Char('0')))
+                              QString(std::max<int>(m_state.CardNoLength, 10), QLatin1Char('0')))
         + 16;
     if (layout.isEmpty() && card >= 0 && DBGrid1->columnWidth(card) < cardWidth)
         DBGrid1->setColumnWidth(card, cardWidth);
@@ -300,7 +298,7 @@ void TFormtsgdzfk::showRows()
 
 void TFormtsgdzfk::closeEvent(QCloseEvent *event)
 {
-    IniFile(appState().settingsFile())
+    IniFile(m_state.settingsFile())
         .writeString(objectName(), QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
     FeatureWindow::closeEvent(event);
 }
@@ -324,8 +322,8 @@ void TFormtsgdzfk::readRows()
     if (m_columnsSet)
         m_columns = gridColumns(DBGrid1);
     const QString table = QStringLiteral("TSG_DZFK");
-    m_model->setSource({ table, TDtsgData::instance().tsg().record(table), {}, {}, {},
-        QStringLiteral("SJHFK"), Qt::AscendingOrder });
+    m_model->setSource(
+        { table, m_db.record(table), {}, {}, {}, QStringLiteral("SJHFK"), Qt::AscendingOrder });
     m_model->refresh();
     // Amounts read as money, with their two decimals.
     for (const QLatin1String money : { QLatin1String("FKJE"), QLatin1String("HDFS") }) {
@@ -361,9 +359,8 @@ void TFormtsgdzfk::showRow()
     DBEditFKJE->setText(moneyText(m_row.FKJE));
     DBEditFKRQ->setText(dateText(m_row.FKRQ));
     DBEditFKYY->setText(m_row.FKYY);
-    const ReaderRecord reader = m_row.ZJNO.isEmpty()
-        ? ReaderRecord()
-        : findReader(TDtsgData::instance().tsg(), m_row.ZJNO);
+    const ReaderRecord reader
+        = m_row.ZJNO.isEmpty() ? ReaderRecord() : findReader(m_db, m_row.ZJNO);
     DBEditBMNAME->setText(reader.BMNAME);
     showPhoto(Image1, reader.ZP);
 }
@@ -522,8 +519,8 @@ void TFormtsgdzfk::print()
 {
     TFormtsgdzyysz dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
                               QStringLiteral("FKRQ"), QStringLiteral("FKRQ") },
-        appState(), TDtsgData::instance().tsg(), this);
-    dialog.setRange(appState().WorkDate, appState().WorkDate);
+        m_state, m_db, this);
+    dialog.setRange(m_state.WorkDate, m_state.WorkDate);
     Interaction::current().exec(dialog);
 }
 

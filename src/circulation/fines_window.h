@@ -7,6 +7,7 @@
 #include "shell/paged_table_model.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,7 @@ class QToolButton;
 
 namespace lectora {
 
+struct AppState;
 class RecordNavigator;
 
 // "选择超期图书": the open loans whose title or reader name begins with a text.
@@ -36,7 +38,7 @@ class TFormtsgdzfk : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit TFormtsgdzfk(QWidget *parent = nullptr);
+    TFormtsgdzfk(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~TFormtsgdzfk() override;
 
     QToolButton *SpeedButtonadd = nullptr;
@@ -105,6 +107,8 @@ private:
     void pick(const QString &title, const QString &name);
     bool editing() const;
 
+    const AppState &m_state;
+    QSqlDatabase m_db;
     FinesService m_service;
     PagedTableModel *m_model = nullptr; // the register, read a page at a time
     BrowseEditController *m_controller = nullptr;

@@ -11,7 +11,6 @@
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
@@ -33,9 +32,11 @@ constexpr int kIcCardManagementHelpContext = 95011;
 constexpr int kCardColumn = 2; // ZJNO
 } // namespace
 
-Tformtsgickgl::Tformtsgickgl(QWidget *parent)
+Tformtsgickgl::Tformtsgickgl(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgickgl"), QStringLiteral("IC卡管理 "), parent)
-    , m_reader(std::make_unique<CardReader>(appState()))
+    , m_state(state)
+    , m_db(db)
+    , m_reader(std::make_unique<CardReader>(state))
 {
     setHelpContext(kIcCardManagementHelpContext);
     ToolPanel *tools = toolPanel();
@@ -59,7 +60,7 @@ Tformtsgickgl::Tformtsgickgl(QWidget *parent)
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto *all = new QTreeWidgetItem(TreeView1, { QStringLiteral("所有部门") });
-    for (const Department &department : readDepartments(TDtsgData::instance().tsg()))
+    for (const Department &department : readDepartments(m_db))
         new QTreeWidgetItem(all, { department.BMMC });
     TreeView1->expandAll();
     TreeView1->setFixedWidth(160);
@@ -108,7 +109,7 @@ void Tformtsgickgl::loadReaders()
     }
     sql += QStringLiteral(" ORDER BY BMNAME, Mey");
     // A data model needs a query it can scroll back in.
-    QSqlQuery query(TDtsgData::instance().tsg());
+    QSqlQuery query(m_db);
     query.prepare(sql);
     for (const QVariant &value : values)
         query.addBindValue(value);
@@ -150,8 +151,8 @@ void Tformtsgickgl::selectDepartment(QTreeWidgetItem *item)
 
 void Tformtsgickgl::prepareCards()
 {
-    TFormtsgickglcshick dialog(TDtsgData::instance().tsg(), m_reader->handle(), m_reader->type(),
-        readIcCardCodes(appState().PubDir), this);
+    TFormtsgickglcshick dialog(
+        m_db, m_reader->handle(), m_reader->type(), readIcCardCodes(m_state.PubDir), this);
     Interaction::current().exec(dialog);
 }
 
@@ -172,7 +173,7 @@ void Tformtsgickgl::issueCard()
             this, QStringLiteral("该卡卡号为0(未写卡号), 请换一张卡！"), MessageIcon::Information);
         return;
     }
-    const IcIssueOutcome outcome = issueIcCard(TDtsgData::instance().tsg(), readerCard, cardNumber);
+    const IcIssueOutcome outcome = issueIcCard(m_db, readerCard, cardNumber);
     showMessage(this, outcome.message, MessageIcon::Information);
     if (!outcome.ok)
         return;
@@ -183,7 +184,7 @@ void Tformtsgickgl::issueCard()
 
 void Tformtsgickgl::readCard()
 {
-    const IcCardLookup found = m_reader->lookUpReader(TDtsgData::instance().tsg(), this);
+    const IcCardLookup found = m_reader->lookUpReader(m_db, this);
     if (!found.cardRead)
         return;
     if (!found.reader.found)
@@ -194,7 +195,7 @@ void Tformtsgickgl::readCard()
 
 void Tformtsgickgl::editCodes()
 {
-    TFormcshdlg dialog(appState().PubDir, this);
+    TFormcshdlg dialog(m_state.PubDir, this);
     Interaction::current().exec(dialog);
 }
 

@@ -3,6 +3,8 @@
 #include "circulation/ic_card.h"
 #include "shell/feature_window.h"
 
+#include <QSqlDatabase>
+
 #include <memory>
 
 class QSqlQueryModel;
@@ -14,13 +16,15 @@ class QTreeWidgetItem;
 
 namespace lectora {
 
+struct AppState;
+
 // "IC卡管理 ": the library's card codes, preparing blank cards, issuing a prepared card to
 // the reader selected in the list, and reading whose a card is.
 class Tformtsgickgl : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgickgl(QWidget *parent = nullptr);
+    Tformtsgickgl(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~Tformtsgickgl() override;
 
     QToolButton *SpeedButtoncsh = nullptr; // "初始化"
@@ -46,6 +50,8 @@ private:
     void loadReaders();
     void selectReader(int row);
 
+    const AppState &m_state;
+    QSqlDatabase m_db;
     std::unique_ptr<CardReader> m_reader;
     QSqlQueryModel *m_readers = nullptr;
     // The list's filter: none until a first selection, then the readers without a card

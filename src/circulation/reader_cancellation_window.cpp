@@ -6,7 +6,6 @@
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
@@ -26,8 +25,9 @@
 
 namespace lectora {
 
-Tformtsgdzzx::Tformtsgdzzx(QWidget *parent)
+Tformtsgdzzx::Tformtsgdzzx(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzzx"), QStringLiteral("读者注销"), parent)
+    , m_db(db)
 {
     setHelpContext(94003);
     ToolPanel *tools = toolPanel();
@@ -112,7 +112,7 @@ void Tformtsgdzzx::setSelection(const QString &sql, const QVariantList &values)
 
 void Tformtsgdzzx::refreshSelection()
 {
-    QSqlQuery q(TDtsgData::instance().tsg());
+    QSqlQuery q(m_db);
     q.prepare(m_sql);
     for (int i = 0; i < m_values.size(); ++i)
         q.bindValue(i, m_values.at(i));
@@ -147,9 +147,9 @@ QList<SelectedReader> Tformtsgdzzx::selected() const
 void Tformtsgdzzx::showCurrent()
 {
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
-    const Reader r = m_selection->rowCount() > 0 ? readReader(TDtsgData::instance().tsg(),
-                         m_selection->record(row).value(QStringLiteral("ZJNO")).toString())
-                                                 : Reader {};
+    const Reader r = m_selection->rowCount() > 0
+        ? readReader(m_db, m_selection->record(row).value(QStringLiteral("ZJNO")).toString())
+        : Reader {};
     FieldBMNAME->setText(r.BMNAME);
     FieldREADNAME->setText(r.READNAME);
     FieldZJNO->setText(r.ZJNO);
@@ -185,7 +185,7 @@ void Tformtsgdzzx::cancelAll()
 {
     if (m_selection->rowCount() == 0 || !askYesNo(this, kCancelAllQuestion))
         return;
-    const CancelAllOutcome out = cancelReaders(TDtsgData::instance().tsg(), selected());
+    const CancelAllOutcome out = cancelReaders(m_db, selected());
     for (const QString &refusal : out.refusals)
         showMessage(this, refusal, MessageIcon::Information);
     if (out.failure) {
@@ -209,7 +209,7 @@ void Tformtsgdzzx::cancelOne()
     const SelectedReader reader = selected().value(row);
     if (!askYesNo(this, cancelOneQuestion(reader.READNAME)))
         return;
-    const CancelOneOutcome out = cancelReader(TDtsgData::instance().tsg(), reader);
+    const CancelOneOutcome out = cancelReader(m_db, reader);
     showMessage(this, out.message, MessageIcon::Information);
     refreshSelection();
     if (m_selection->rowCount() == 0)

@@ -3,6 +3,8 @@
 #include "circulation/reader_cancellation.h"
 #include "shell/feature_window.h"
 
+#include <QSqlDatabase>
+
 class QLabel;
 class QLineEdit;
 class QSqlQueryModel;
@@ -19,7 +21,8 @@ class Tformtsgdzzx : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgdzzx(QWidget *parent = nullptr);
+    // `db`: the library whose readers it cancels; it needs nothing of the run's state.
+    explicit Tformtsgdzzx(QSqlDatabase db, QWidget *parent = nullptr);
 
     void selectReaders();
     void dropSelection();
@@ -49,6 +52,7 @@ private:
     void showCurrent();
     void setHasSelection(bool has);
 
+    QSqlDatabase m_db;
     QSqlQueryModel *m_selection = nullptr;
     QString m_sql;
     QVariantList m_values;

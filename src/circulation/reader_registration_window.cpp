@@ -14,7 +14,6 @@
 #include "shell/date_mask.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 
@@ -56,9 +55,9 @@ QList<GridColumn> designColumns()
 
 } // namespace
 
-TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
+TFormtsgdzdj::TFormtsgdzdj(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzdj"), QStringLiteral("读者登记"), parent)
-    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_READER"),
+    , frame(this, db, state, QStringLiteral("TSG_READER"),
           EditWindowFrame::Options { .query = true,
               .print = true,
               .buttonsUnderPages = false,
@@ -72,6 +71,8 @@ TFormtsgdzdj::TFormtsgdzdj(QWidget *parent)
               .newRowDefaults = [this] { newRowDefaults(); },
               .writerKey = QStringLiteral("ZJNO"),
               .writer = [this] { return write(); } })
+    , m_state(state)
+    , m_db(db)
 {
     setHelpContext(94001);
     buildControls();
@@ -116,7 +117,7 @@ void TFormtsgdzdj::buildControls()
         form->addRow(row.label, row.editor);
         c->bindField(row.editor, row.field);
     }
-    setUpCodeField(DBEdit3, appState().CardNoLength, CodeChars::Any);
+    setUpCodeField(DBEdit3, m_state.CardNoLength, CodeChars::Any);
     frame.Buttonyes->setParent(Panel1);
     frame.Buttonno->setParent(Panel1);
     // Enter on either button moves on, as in the fields.
@@ -171,8 +172,7 @@ void TFormtsgdzdj::buildMenus()
 void TFormtsgdzdj::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    c->onFieldLeft(
-        DBEdit3, [this] { DBEdit3->setText(padCardNumber(appState(), DBEdit3->text())); });
+    c->onFieldLeft(DBEdit3, [this] { DBEdit3->setText(padCardNumber(m_state, DBEdit3->text())); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto state) {
         if (state == BrowseEditController::State::Edit)
             m_original = frame.controller->value(QStringLiteral("ZJNO")).toString();
@@ -212,13 +212,12 @@ void TFormtsgdzdj::fillLists()
 {
     DBLookupComboBox1->clear();
     DBLookupComboBox1->addItem(QString());
-    for (const Department &d : readDepartments(TDtsgData::instance().tsg()))
+    for (const Department &d : readDepartments(m_db))
         DBLookupComboBox1->addItem(d.BMMC);
     // The type names with their numbers, in one order, so a name finds its number.
     DBComboBox1->clear();
     DBComboBox1->addItem(QString());
-    QSqlQuery q
-        = execSql(TDtsgData::instance().tsg(), QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
+    QSqlQuery q = execSql(m_db, QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
     while (q.next())
         DBComboBox1->addItem(
             q.value(QStringLiteral("LXMC")).toString(), q.value(QStringLiteral("LXBH")).toString());
@@ -232,7 +231,7 @@ QString TFormtsgdzdj::currentCard() const
 void TFormtsgdzdj::newRowDefaults()
 {
     BrowseEditController *c = frame.controller;
-    Reader r = newReader(appState());
+    Reader r = newReader(m_state);
     // The row that was current before the new one was appended.
     const int previous = frame.DBGrid1->currentIndex().row();
     if (CheckBox1->isChecked() && previous >= 0 && previous < c->rowCount()) {
@@ -261,8 +260,8 @@ void TFormtsgdzdj::newRowDefaults()
 void TFormtsgdzdj::showPhoto()
 {
     // Decoded in memory: no display file is written.
-    const QImage photo = decodePhoto(
-        readerPhoto(TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("Mey"))));
+    const QImage photo
+        = decodePhoto(readerPhoto(m_db, frame.controller->value(QStringLiteral("Mey"))));
     Image1->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
 }
 
@@ -270,8 +269,7 @@ void TFormtsgdzdj::departmentChosen(int)
 {
     if (!isEditing())
         return;
-    const TypeChoice type
-        = departmentDefaultType(TDtsgData::instance().tsg(), DBLookupComboBox1->currentText());
+    const TypeChoice type = departmentDefaultType(m_db, DBLookupComboBox1->currentText());
     DBComboBox1->setCurrentIndex(
         type.LXMC.isEmpty() ? 0 : qMax(0, DBComboBox1->findText(type.LXMC)));
     typeChosen(DBComboBox1->currentIndex());
@@ -280,8 +278,7 @@ void TFormtsgdzdj::departmentChosen(int)
 
 void TFormtsgdzdj::typeChosen(int)
 {
-    const TypeChoice type
-        = readerTypeChoice(TDtsgData::instance().tsg(), DBComboBox1->currentText());
+    const TypeChoice type = readerTypeChoice(m_db, DBComboBox1->currentText());
     DBCheckBox1->setEnabled(type.LT_ICTF != kIcNone);
     frame.controller->setValue(QStringLiteral("LXBH"), DBComboBox1->currentData().toString());
 }
@@ -302,7 +299,7 @@ Reader TFormtsgdzdj::editedReader() const
     r.ICPASS = c->value(QStringLiteral("ICPASS")).toString();
     r.LOSEBJ = c->value(QStringLiteral("LOSEBJ")).toBool();
     // The stored photo stays with the row; a new row has none yet.
-    r.ZP = readerPhoto(TDtsgData::instance().tsg(), c->value(QStringLiteral("Mey")));
+    r.ZP = readerPhoto(m_db, c->value(QStringLiteral("Mey")));
     return r;
 }
 
@@ -311,8 +308,7 @@ BrowseEditController::WriteOutcome TFormtsgdzdj::write()
     Reader r = editedReader();
     if (asksToKeepIcCard(r, !m_original.isEmpty()) && !askYesNo(this, kKeepIcCardQuestion))
         r.ICPASS.clear();
-    const ReaderSaveOutcome out
-        = lectora::saveReader(TDtsgData::instance().tsg(), appState(), r, m_original);
+    const ReaderSaveOutcome out = lectora::saveReader(m_db, m_state, r, m_original);
     if (!out.message.isEmpty()) {
         showMessage(this, out.message, MessageIcon::Information);
         if (out.status == ReaderSaveOutcome::Status::Duplicate)
@@ -324,22 +320,21 @@ BrowseEditController::WriteOutcome TFormtsgdzdj::write()
         else if (out.focusField == QLatin1String("READLX"))
             DBComboBox1->setFocus();
     }
-    return { out.ok(), padCardNumber(appState(), r.ZJNO), out.statusText };
+    return { out.ok(), padCardNumber(m_state, r.ZJNO), out.statusText };
 }
 
 void TFormtsgdzdj::deleteReader()
 {
     if (isEditing() || frame.controller->currentRow() < 0)
         return;
-    const Reader r = readReader(TDtsgData::instance().tsg(), currentCard());
-    if (readerObligations(TDtsgData::instance().tsg(), r.ZJNO).any()) {
-        showMessage(this, lectora::deleteReader(TDtsgData::instance().tsg(), r.ZJNO).message,
-            MessageIcon::Information);
+    const Reader r = readReader(m_db, currentCard());
+    if (readerObligations(m_db, r.ZJNO).any()) {
+        showMessage(this, lectora::deleteReader(m_db, r.ZJNO).message, MessageIcon::Information);
         return;
     }
     if (!askYesNo(this, readerDeleteQuestion(r.READNAME)))
         return;
-    const ReaderDeleteOutcome out = lectora::deleteReader(TDtsgData::instance().tsg(), r.ZJNO);
+    const ReaderDeleteOutcome out = lectora::deleteReader(m_db, r.ZJNO);
     if (!out.ok)
         showMessage(this, out.message, MessageIcon::Information);
     frame.controller->reselect(QStringLiteral("ZJNO"), r.ZJNO);
@@ -363,7 +358,7 @@ void TFormtsgdzdj::printReaders()
 {
     if (isEditing())
         return;
-    TFormtsgdzdjsz dialog(appState(), TDtsgData::instance().tsg(), this);
+    TFormtsgdzdjsz dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 
@@ -371,8 +366,7 @@ void TFormtsgdzdj::storePhoto(const QByteArray &jpeg)
 {
     frame.controller->mapper()->submit();
     Reader r = editedReader();
-    const ReaderSaveOutcome out
-        = storeReaderPhoto(TDtsgData::instance().tsg(), appState(), r, m_original, jpeg);
+    const ReaderSaveOutcome out = storeReaderPhoto(m_db, m_state, r, m_original, jpeg);
     if (!out.message.isEmpty())
         showMessage(this, out.message, MessageIcon::Information);
     if (!out.statusText.isEmpty())
@@ -389,7 +383,7 @@ void TFormtsgdzdj::attachPhoto()
 {
     if (!isEditing())
         return;
-    TFormnewzbgl dialog(appState(), DBEdit2->text(), this);
+    TFormnewzbgl dialog(m_state, DBEdit2->text(), this);
     if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.photo().isEmpty())
         return;
     storePhoto(dialog.photo());

@@ -4,6 +4,8 @@
 #include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
+#include <QSqlDatabase>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -13,12 +15,14 @@ class QToolButton;
 
 namespace lectora {
 
+struct AppState;
+
 // "读者登记": readers with their department, type, card, photo and deposit.
 class TFormtsgdzdj : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit TFormtsgdzdj(QWidget *parent = nullptr);
+    TFormtsgdzdj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }
@@ -63,6 +67,8 @@ private:
     BrowseEditController::WriteOutcome write();
     void storePhoto(const QByteArray &jpeg);
 
+    const AppState &m_state;
+    QSqlDatabase m_db;
     QString m_original; // card number of the stored row being edited; empty for a new one
 };
 

@@ -4,7 +4,6 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -40,10 +39,9 @@ QStringList loanClassOrder()
 
 } // namespace
 
-Tformtsgltcs::Tformtsgltcs(QWidget *parent)
+Tformtsgltcs::Tformtsgltcs(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgltcs"), QStringLiteral("流通参数设置"), parent)
-    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_LTCS"),
-          EditWindowFrame::Options {},
+    , frame(this, db, state, QStringLiteral("TSG_LTCS"), EditWindowFrame::Options {},
           { .messages = PostMessages::standard(
                 QStringLiteral("  类别编号重复以至系统写数据失败，请重新输入。"),
                 QStringLiteral("  类别或天数有空值以至系统写数据失败，请输入。 ")),
@@ -51,6 +49,8 @@ Tformtsgltcs::Tformtsgltcs(QWidget *parent)
               = [this] { frame.controller->setValue(QStringLiteral("LT_ICTF"), kIcNone); },
               .writerKey = QStringLiteral("LXBH"),
               .writer = [this] { return write(); } })
+    , m_state(state)
+    , m_db(db)
 {
     setHelpContext(95002);
     auto *editLayout = new QVBoxLayout(frame.editPage);
@@ -158,9 +158,8 @@ void Tformtsgltcs::showRows()
     frame.controller->setSort(QStringLiteral("LXMC"));
     frame.controller->select();
     resize(760, 480);
-    const QList<GridColumn> design
-        = dictionaryGridColumns(TDtsgData::instance().tsg(), QStringLiteral("TSG_LTCS"),
-            { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16);
+    const QList<GridColumn> design = dictionaryGridColumns(m_db, QStringLiteral("TSG_LTCS"),
+        { QStringLiteral("ICCOM"), QStringLiteral("ICCARD") }, width() - 16);
     applyGridColumns(frame.DBGrid1, design);
     frame.keepGridLayoutByPage(QLatin1String(kReaderTypesSection), design);
 }
@@ -168,7 +167,7 @@ void Tformtsgltcs::showRows()
 void Tformtsgltcs::activated()
 {
     FeatureWindow::activated();
-    SystemDate->setText(dateText(appState().WorkDate));
+    SystemDate->setText(dateText(m_state.WorkDate));
 }
 
 void Tformtsgltcs::leaveName()
@@ -177,7 +176,7 @@ void Tformtsgltcs::leaveName()
     QString message;
     if (name.isEmpty())
         message = QStringLiteral("读者类型不能为空,按ESC取消！");
-    else if (readerTypeNameTaken(TDtsgData::instance().tsg(), name, m_original))
+    else if (readerTypeNameTaken(m_db, name, m_original))
         message = QStringLiteral("读者类型重复，请核实。按ESC取消！！");
     if (message.isEmpty())
         return;
@@ -209,8 +208,7 @@ BrowseEditController::WriteOutcome Tformtsgltcs::write()
         type.counts[loanClass] = c->value(countField(loanClass));
         type.days[loanClass] = c->value(daysField(loanClass));
     }
-    const ReaderTypeSaveOutcome out
-        = saveReaderType(TDtsgData::instance().tsg(), appState(), type, m_original);
+    const ReaderTypeSaveOutcome out = saveReaderType(m_db, m_state, type, m_original);
     for (const QString &message : out.messages)
         showMessage(this, message, MessageIcon::Information);
     if (out.focusField == QLatin1String("LT_SUM"))
@@ -232,11 +230,11 @@ void Tformtsgltcs::deleteType()
 {
     if (!frame.controller->hasRows() || frame.controller->currentRow() < 0)
         return;
-    const ReaderTypeParams type = readReaderType(
-        TDtsgData::instance().tsg(), frame.controller->value(QStringLiteral("LXBH")).toString());
+    const ReaderTypeParams type
+        = readReaderType(m_db, frame.controller->value(QStringLiteral("LXBH")).toString());
     if (!askYesNo(this, readerTypeDeleteQuestion(type.LXMC)))
         return;
-    const DeleteOutcome out = deleteReaderType(TDtsgData::instance().tsg(), type.LXBH);
+    const DeleteOutcome out = deleteReaderType(m_db, type.LXBH);
     if (!out.ok)
         showMessage(this, out.message, MessageIcon::Warning);
     frame.controller->reselect(QStringLiteral("LXBH"), type.LXBH);

@@ -5,6 +5,7 @@
 #include "shell/feature_window.h"
 
 #include <QMap>
+#include <QSqlDatabase>
 
 class QBoxLayout;
 class QComboBox;
@@ -12,12 +13,14 @@ class QLineEdit;
 
 namespace lectora {
 
+struct AppState;
+
 // "流通参数设置": reader types and their circulation parameters.
 class Tformtsgltcs : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgltcs(QWidget *parent = nullptr);
+    Tformtsgltcs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }
@@ -47,6 +50,8 @@ private:
     void leaveClassADays();
     BrowseEditController::WriteOutcome write();
 
+    const AppState &m_state;
+    QSqlDatabase m_db;
     QString m_original; // number of the stored row being edited; empty for a new one
 };
 

@@ -8,7 +8,6 @@
 #include "shell/date_range_print_dialog.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
-#include "shell/library_connections.h"
 #include "shell/query_builder_dialog.h"
 
 #include <QCloseEvent>
@@ -29,18 +28,22 @@ constexpr auto kRecommendationsSection = "TSGDZYY";
 
 } // namespace
 
-TFormtsgdzyy::TFormtsgdzyy(QWidget *parent)
+TFormtsgdzyy::TFormtsgdzyy(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzyy"), QStringLiteral("读者推荐书目"), parent)
-    , frame(this, TDtsgData::instance().tsg(), appState(), QStringLiteral("TSG_DZYY"),
+    , frame(this, db, state, QStringLiteral("TSG_DZYY"),
           EditWindowFrame::Options { .query = true,
               .print = true,
               .queryAndPrintNeedRows = true,
               .buttonsUnderPages = false,
               .confirmText = QStringLiteral("确定(&Y)"),
               .confirmEnterMovesOn = true },
-          { .newRowDefaults = [this] {
-              frame.controller->setValue(QStringLiteral("YYSJ"), dateText(appState().WorkDate));
-          } })
+          { .newRowDefaults =
+                  [this] {
+                      frame.controller->setValue(
+                          QStringLiteral("YYSJ"), dateText(m_state.WorkDate));
+                  } })
+    , m_state(state)
+    , m_db(db)
 {
     setHelpContext(94007);
     QFormLayout *form = frame.addFormPanel(QStringLiteral("Panel2"));
@@ -125,8 +128,8 @@ void TFormtsgdzyy::printRecommendations()
     params.RangePrintTable = QStringLiteral("TSG_DZYY");
     params.RangePrintFromField = QStringLiteral("YYSJ");
     params.RangePrintToField = QStringLiteral("YYSJ");
-    TFormtsgdzyysz dialog(params, appState(), TDtsgData::instance().tsg(), this);
-    dialog.setRange(appState().WorkDate, appState().WorkDate);
+    TFormtsgdzyysz dialog(params, m_state, m_db, this);
+    dialog.setRange(m_state.WorkDate, m_state.WorkDate);
     Interaction::current().exec(dialog);
 }
 

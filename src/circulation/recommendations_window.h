@@ -4,17 +4,21 @@
 #include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 
+#include <QSqlDatabase>
+
 class QLineEdit;
 class QToolButton;
 
 namespace lectora {
+
+struct AppState;
 
 // "读者推荐书目": titles readers suggest for purchase, with the date-range list print.
 class TFormtsgdzyy : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit TFormtsgdzyy(QWidget *parent = nullptr);
+    TFormtsgdzyy(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }
@@ -37,6 +41,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    const AppState &m_state;
+    QSqlDatabase m_db;
 };
 
 } // namespace lectora

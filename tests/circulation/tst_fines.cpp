@@ -266,8 +266,7 @@ void TestFines::counterRegistersFinesByKeys()
         QDate(2024, 3, 10), QStringLiteral("编译原理"));
     f.addLoan(kCard, QStringLiteral("000000000000779"), QStringLiteral("K83"), QDate(2024, 3, 1),
         f.workDate, QStringLiteral("操作系统"));
-    appState() = f.state();
-    TFormtsgdzfk window;
+    TFormtsgdzfk window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(!window.SpeedButtonedit->isEnabled());
@@ -363,8 +362,7 @@ void TestFines::counterTellsAFailedSave()
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
     f.breakWrites(QStringLiteral("TSG_DZFK"));
-    appState() = f.state();
-    TFormtsgdzfk window;
+    TFormtsgdzfk window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -396,8 +394,7 @@ void TestFines::deleteOnBusyDatabaseIsTold()
         QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, TITLE, FKRQ, FKJE, PAYED) "
                        "VALUES ('FK1', ?, '张三', ?, '数据库原理', ?, 1.0, '0')"),
         { kCard, kBarcode, dateToField(f.workDate) });
-    appState() = f.state();
-    TFormtsgdzfk window;
+    TFormtsgdzfk window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(window.SpeedButtondelet->isEnabled());
@@ -423,8 +420,7 @@ void TestFines::windowGoesWhileAFieldIsBeingTyped()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    appState() = f.state();
-    auto *window = new TFormtsgdzfk;
+    auto *window = new TFormtsgdzfk(f.state(), f.db);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::mouseClick(window->SpeedButtonadd, Qt::LeftButton);
@@ -465,9 +461,8 @@ void TestFines::gridLayout()
         QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, CQTS, FKJE, FKYY, PAYED) "
                        "VALUES ('FYABC', ?, '张三', ?, 3, 0.3, '借阅超期', '0')"),
         { kCard, kBarcode });
-    appState() = f.state();
     const GridDictionary dict = GridDictionary::load(f.db, QStringLiteral("TSG_DZFK"));
-    auto *window = new TFormtsgdzfk;
+    auto *window = new TFormtsgdzfk(f.state(), f.db);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QList<GridColumn> columns = gridColumns(window->DBGrid1);

@@ -160,10 +160,9 @@ void TestIcCards::prepareIssueAndLend()
     QVERIFY(shown.contains(QStringLiteral("issue code:    12345678")));
     QVERIFY(shown.contains(QStringLiteral("card number:   000001")));
 
-    appState() = f.state();
     {
         ScriptedInteraction ui;
-        Tformtsgickgl manager;
+        Tformtsgickgl manager(f.state(), f.db);
         QVERIFY(manager.SpeedButtonkfx->isEnabled());
         ui.answer(QMessageBox::Yes);
         manager.SpeedButtonkfx->click();
@@ -238,11 +237,10 @@ void TestIcCards::parallelPort()
     // A window whose reader cannot be opened offers no IC-card command.
     IniFile(f.state().settingsFile())
         .writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), kParallelReaderPort);
-    appState() = f.state();
     ScriptedInteraction ui;
     Tformtsgtsxj renewal(f.state(), f.db);
     QCOMPARE(renewal.icCardButton->isEnabled(), opens);
-    Tformtsgickgl manager;
+    Tformtsgickgl manager(f.state(), f.db);
     QCOMPARE(manager.SpeedButtoncsh->isEnabled(), opens);
     QCOMPARE(manager.SpeedButton1->isEnabled(), opens);
     QVERIFY(manager.SpeedButtonpass->isEnabled());
@@ -302,7 +300,6 @@ void TestIcCards::readerLibraryMissing()
     if (!standIn.isEmpty())
         QVERIFY(QFile::copy(built.filePath(standIn), folder.filePath(library)));
     setCardReaderLibraryFolder(folder.path());
-    appState() = f.state();
 
     QCOMPARE(OpenReader(kPort, kReaderBaud, type), -1);
     QCOMPARE(CheckCardPresent(1, type), QStringLiteral("x"));
@@ -344,7 +341,7 @@ void TestIcCards::readerLibraryMissing()
     }
     {
         ScriptedInteraction ui;
-        Tformtsgickgl manager;
+        Tformtsgickgl manager(f.state(), f.db);
         for (QToolButton *command :
             { manager.SpeedButtoncsh, manager.SpeedButtonkfx, manager.SpeedButton1 })
             QVERIFY(!command->isEnabled());
@@ -430,9 +427,8 @@ void TestIcCards::preparationRefusals()
 void TestIcCards::waitForCardPrompt()
 {
     IcFixture f(ReaderTypes::Icbala);
-    appState() = f.state();
     ScriptedInteraction ui;
-    Tformtsgickgl manager;
+    Tformtsgickgl manager(f.state(), f.db);
     ui.onDialog([](QDialog &dialog) {
         auto *prompt = qobject_cast<TFormICKQUERYSTATION *>(&dialog);
         if (!prompt)
@@ -500,7 +496,6 @@ void TestIcCards::returnAndRenewByCard()
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
     f.addLoan(kReaderCard, QStringLiteral("000000000000777"), QStringLiteral("K81"),
         f.workDate.addDays(-3), f.workDate.addDays(17));
-    appState() = f.state();
     {
         // Not yet issued to anyone.
         ScriptedInteraction ui;
@@ -549,7 +544,6 @@ void TestIcCards::codesChangedElsewhereHoldAtOnce()
     f.prepare(ReaderTypes::Icbala, 5);
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005'"));
     writeIcCardCodes(f.state().PubDir, { kFactory, QStringLiteral("87654321"), kKey });
-    appState() = f.state();
     ScriptedInteraction ui;
     Tformtsgdzjs lending(f.state(), f.db);
     lending.icCardButton->click();
@@ -568,9 +562,8 @@ void TestIcCards::readingACard()
     IcFixture f(ReaderTypes::Syic);
     IcFixture::insertBlankCard();
     f.prepare(ReaderTypes::Syic, 9);
-    appState() = f.state();
     ScriptedInteraction ui;
-    Tformtsgickgl manager;
+    Tformtsgickgl manager(f.state(), f.db);
     QStringList shown;
     const auto details = [&shown](QDialog &dialog) {
         for (const char *name : { "Edit1", "Edit2", "Edit3", "Edit4", "Edit5" })
@@ -642,7 +635,6 @@ void TestIcCards::lendingCounterListsUnpaidFees()
             QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, FKJE, PAYED) "
                            "VALUES (?, ?, '张三', '000000000000777', 1.5, ?)"),
             { QStringLiteral("FY") + QLatin1String(paid), kReaderCard, QLatin1String(paid) });
-    appState() = f.state();
     ScriptedInteraction ui;
     Tformtsgdzjs lending(f.state(), f.db);
     lending.startReader();

@@ -87,19 +87,19 @@ struct EditWindow
     EditWindowFrame *frame = nullptr;
 };
 
-EditWindow openEditWindow(const QString &table)
+EditWindow openEditWindow(const AppState &state, QSqlDatabase db, const QString &table)
 {
     EditWindow open;
     if (table == QLatin1String("TSG_DZBM")) {
-        auto *w = new Tformtsgdzbm;
+        auto *w = new Tformtsgdzbm(state, db);
         open.frame = &w->frame;
         open.window.reset(w);
     } else if (table == QLatin1String("TSG_LTCS")) {
-        auto *w = new Tformtsgltcs;
+        auto *w = new Tformtsgltcs(state, db);
         open.frame = &w->frame;
         open.window.reset(w);
     } else {
-        auto *w = new TFormtsgdzdj;
+        auto *w = new TFormtsgdzdj(state, db);
         open.frame = &w->frame;
         open.window.reset(w);
     }
@@ -141,7 +141,6 @@ void TestReaderWindows::init()
     m_tree->openAsSuperUser();
     m_tree->state().WorkDate = QDate(2026, 3, 9);
     m_tree->state().CardNoLength = 10;
-    appState() = m_tree->state();
     ensureLoanTables(db());
     addType(db(), QStringLiteral("01"), QStringLiteral("学生"));
     addType(db(), QStringLiteral("02"), QStringLiteral("教师"), QStringLiteral("全部使用"));
@@ -157,7 +156,7 @@ void TestReaderWindows::cleanup()
 
 void TestReaderWindows::readerTypeFieldChecks()
 {
-    Tformtsgltcs w;
+    Tformtsgltcs w(m_tree->state(), db());
     showActive(w);
     QTest::keyClick(&w, Qt::Key_Insert);
     QVERIFY(w.isEditing());
@@ -211,7 +210,7 @@ void TestReaderWindows::readerTypeFieldChecks()
 
 void TestReaderWindows::readerTypeKeysAndLayout()
 {
-    Tformtsgltcs w;
+    Tformtsgltcs w(m_tree->state(), db());
     showActive(w);
     QVERIFY(llname(m_tree->state(), "TSGLTCS").isEmpty());
     QTabWidget *pages = w.frame.PageControl1;
@@ -237,7 +236,7 @@ void TestReaderWindows::readerTypeKeysAndLayout()
     QVERIFY(!w.isEditing());
 
     // The saved widths come back in a new window.
-    Tformtsgltcs again;
+    Tformtsgltcs again(m_tree->state(), db());
     again.frame.PageControl1->setCurrentIndex(1);
     QCOMPARE(again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("LXMC"))),
         140);
@@ -257,7 +256,7 @@ void TestReaderWindows::readerTypeKeysAndLayout()
 
 void TestReaderWindows::departmentCodeAndKeys()
 {
-    Tformtsgdzbm w;
+    Tformtsgdzbm w(m_tree->state(), db());
     showActive(w);
     // The grid never shows the default type.
     QVERIFY(w.frame.DBGrid1->isColumnHidden(w.controller()->columnOf(QStringLiteral("LXBH"))));
@@ -308,7 +307,7 @@ void TestReaderWindows::departmentCodeAndKeys()
 
 void TestReaderWindows::enterOnConfirmMovesOn()
 {
-    Tformtsgdzbm w;
+    Tformtsgdzbm w(m_tree->state(), db());
     showActive(w);
     QTest::keyClick(&w, Qt::Key_Insert);
     typeAndLeave(w.DBEdit1, QStringLiteral("12"));
@@ -320,7 +319,7 @@ void TestReaderWindows::enterOnConfirmMovesOn()
     QVERIFY(readDepartment(db(), QStringLiteral("0012")).BMDH.isEmpty());
 
     // In the registration window "取消" takes Enter as a move on too.
-    TFormtsgdzdj registration;
+    TFormtsgdzdj registration(m_tree->state(), db());
     showActive(registration);
     QTest::keyClick(&registration, Qt::Key_Insert);
     QVERIFY(registration.isEditing());
@@ -334,7 +333,7 @@ void TestReaderWindows::registrationMenuAndLayout()
 {
     addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
         QStringLiteral("教师"), QStringLiteral("02"));
-    TFormtsgdzdj w;
+    TFormtsgdzdj w(m_tree->state(), db());
     showActive(w);
     QCOMPARE(w.DBEdit2->text(), QStringLiteral("张三"));
     const QList<QAction *> actions = w.PopupMenuS->actions();
@@ -388,7 +387,7 @@ void TestReaderWindows::photoRemovalKeepsTheEditOpen()
     QImage face(80, 113, QImage::Format_RGB32);
     face.fill(Qt::red);
     execSql(db(), QStringLiteral("UPDATE TSG_READER SET ZP = ?"), { encodePhotoJpeg(face) });
-    TFormtsgdzdj w;
+    TFormtsgdzdj w(m_tree->state(), db());
     showActive(w);
     QVERIFY(!w.Image1->pixmap().isNull());
     QTest::keyClick(&w, Qt::Key_F12);
@@ -418,7 +417,7 @@ void TestReaderWindows::registrationPhotoFollowsTheRow()
         execSql(db(), QStringLiteral("UPDATE TSG_READER SET ZP = ? WHERE ZJNO = ?"),
             { encodePhotoJpeg(face), card });
     }
-    TFormtsgdzdj w;
+    TFormtsgdzdj w(m_tree->state(), db());
     showActive(w);
     // The grid's rows carry no photo; the photo box reads the current row's.
     const QAbstractItemModel *rows = w.frame.DBGrid1->model();
@@ -459,7 +458,7 @@ void TestReaderWindows::registrationPhotoFollowsTheRow()
 void TestReaderWindows::recommendationsKeysAndLayout()
 {
     {
-        TFormtsgdzyy w;
+        TFormtsgdzyy w(m_tree->state(), db());
         showActive(w);
         QVERIFY(!w.frame.SpeedButtondelet->isEnabled());
         QVERIFY(!w.frame.SpeedButtonPrint->isEnabled());
@@ -496,7 +495,7 @@ void TestReaderWindows::recommendationsKeysAndLayout()
     // The layout written on closing is read when the window opens.
     QVERIFY(llname(m_tree->state(), "TSGDZYY")
                 .startsWith(QStringLiteral("书名~TITLE;150^编者~ZRZ;60^")));
-    TFormtsgdzyy again;
+    TFormtsgdzyy again(m_tree->state(), db());
     QCOMPARE(
         again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("TITLE"))),
         150);
@@ -531,7 +530,7 @@ void TestReaderWindows::engineFailureOnSaveIsTold()
     QFETCH(QString, status);
     addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
         QStringLiteral("教师"), QStringLiteral("02"));
-    const EditWindow open = openEditWindow(table);
+    const EditWindow open = openEditWindow(m_tree->state(), db(), table);
     const QStringList before = tableRows(db(), table);
     breakWrites(db(), table, QStringLiteral("UPDATE"));
 
@@ -562,7 +561,7 @@ void TestReaderWindows::engineFailureOnDeleteIsTold()
     addDepartment(db(), QStringLiteral("0000"), QStringLiteral("图书馆"), QStringLiteral("00"));
     addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
         QStringLiteral("教师"), QStringLiteral("02"));
-    const EditWindow open = openEditWindow(table);
+    const EditWindow open = openEditWindow(m_tree->state(), db(), table);
     const QStringList before = tableRows(db(), table);
     breakWrites(db(), table, QStringLiteral("DELETE"));
 

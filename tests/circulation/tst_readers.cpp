@@ -316,12 +316,13 @@ void TestReaders::windowsRegistered()
 
 void TestReaders::queryGoesToThePickedReader()
 {
+    // The query builder reads the program's library and state.
     appState() = m_tree->state();
     ScriptedInteraction ui;
     for (int i = 1; i <= 3; ++i)
         addReader(db(), QStringLiteral("000000000%1").arg(i), QStringLiteral("读者%1").arg(i),
             QStringLiteral("物理系"), QStringLiteral("学生"), QStringLiteral("01"));
-    TFormtsgdzdj window;
+    TFormtsgdzdj window(m_tree->state(), db());
     QCOMPARE(window.currentCard(), QStringLiteral("0000000001"));
     // 查询 → 查询结果 → the third reader picked → 确定: the window goes to that reader.
     ui.onDialog([](QDialog &dialog) {
@@ -337,9 +338,8 @@ void TestReaders::queryGoesToThePickedReader()
 
 void TestReaders::registrationWindowSaves()
 {
-    appState() = m_tree->state();
     ScriptedInteraction ui;
-    TFormtsgdzdj window;
+    TFormtsgdzdj window(m_tree->state(), db());
     // A department is picked by typing its first letter in the list, as at the keyboard;
     // the list takes a letter typed after a pause as the start of a new search.
     const auto chooseDepartment = [&](const QString &first) {
@@ -401,9 +401,8 @@ void TestReaders::registrationNamesAnUnknownDepartmentOrType()
         "INSERT INTO TSG_READER (ZJNO, READNAME, BMNAME, READLX, SENDDATE) VALUES "
         "('0000000001', '张三', ?, ?, '2026-03-01')",
         { department, type });
-    appState() = m_tree->state();
     ScriptedInteraction ui;
-    TFormtsgdzdj window;
+    TFormtsgdzdj window(m_tree->state(), db());
     window.show();
     window.frame.SpeedButtonedit->click();
     QVERIFY(window.isEditing());
@@ -419,13 +418,12 @@ void TestReaders::registrationNamesAnUnknownDepartmentOrType()
 
 void TestReaders::cancellationWindowReports()
 {
-    appState() = m_tree->state();
     for (int i = 1; i <= 3; ++i)
         addReader(db(), QStringLiteral("000000000%1").arg(i), QStringLiteral("读者%1").arg(i),
             QStringLiteral("物理系"), QStringLiteral("学生"), QStringLiteral("01"));
     addLoan(db(), QStringLiteral("0000000002"), false);
     ScriptedInteraction ui;
-    Tformtsgdzzx window;
+    Tformtsgdzzx window(db());
     QVERIFY(!window.SpeedButton1->isEnabled());
     window.setSelection(
         QStringLiteral("SELECT * FROM TSG_READER WHERE BMNAME = ?"), { QStringLiteral("物理系") });
