@@ -17,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -108,16 +107,9 @@ void Tformtsgickgl::loadReaders()
         }
     }
     sql += QStringLiteral(" ORDER BY BMNAME, Mey");
-    // A data model needs a query it can scroll back in.
-    QSqlQuery query(m_db);
-    query.prepare(sql);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        showMessage(this, query.lastError().text(), MessageIcon::Error);
-        return;
-    }
-    m_readers->setQuery(std::move(query));
+    // A data model needs a query it can scroll back in. A failure is the guarded
+    // action's to tell (or the window's opening's, which then does not open).
+    m_readers->setQuery(execScrollableSql(m_db, sql, values));
     fetchAllRows(*m_readers);
     const QStringList headers { QStringLiteral("读者姓名"), QStringLiteral("类型"),
         QStringLiteral("证件号码") };

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -112,12 +111,7 @@ void Tformtsgdzzx::setSelection(const QString &sql, const QVariantList &values)
 
 void Tformtsgdzzx::refreshSelection()
 {
-    QSqlQuery q(m_db);
-    q.prepare(m_sql);
-    for (int i = 0; i < m_values.size(); ++i)
-        q.bindValue(i, m_values.at(i));
-    q.exec();
-    m_selection->setQuery(std::move(q));
+    m_selection->setQuery(execScrollableSql(m_db, m_sql, m_values));
     fetchAllRows(*m_selection);
     const QSqlRecord rec = m_selection->record();
     const QStringList shown { "BMNAME", "READNAME", "ZJNO", "SENDDATE", "READLX" };
