@@ -378,23 +378,18 @@ CatalogueSaveOutcome saveCatalogueRecord(
     return outcome;
 }
 
-bool discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey)
+void discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey)
 {
-    try {
-        if (scalar(db, QStringLiteral("SELECT COUNT(*) AS AA FROM TSG_TSGC WHERE SJHRK = ?"),
-                { titleKey })
-                .toInt()
-            > 0)
-            return true;
-        Transaction transaction(db);
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
-        forgetUnsavedTitle(db, titleKey);
-        transaction.commit();
-    } catch (const DbError &) {
-        return false;
-    }
-    return true;
+    if (scalar(
+            db, QStringLiteral("SELECT COUNT(*) AS AA FROM TSG_TSGC WHERE SJHRK = ?"), { titleKey })
+            .toInt()
+        > 0)
+        return;
+    Transaction transaction(db);
+    execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { titleKey });
+    execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ?"), { titleKey });
+    forgetUnsavedTitle(db, titleKey);
+    transaction.commit();
 }
 
 QString deleteTitleQuestion(const QString &title)

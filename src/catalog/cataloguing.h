@@ -121,9 +121,10 @@ CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record);
 CatalogueSaveOutcome saveCatalogueRecord(
     QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request);
 
-// Cancelling a title that was never stored removes the copies entered for it; false when
-// that failed (rolled back).
-bool discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey);
+// Cancelling a title that was never stored removes the copies entered for it. A failure
+// throws and changes nothing: the copies stay noted, and the next opening of the
+// cataloguing window removes them.
+void discardUnsavedTitleCopies(QSqlDatabase db, const QString &titleKey);
 
 QString deleteTitleQuestion(const QString &title);
 

@@ -175,11 +175,11 @@ BrowseEditController::WriteOutcome TitleRecordWindow::writeRecord()
 
 void TitleRecordWindow::editCancelled()
 {
-    // Copies entered for a record that was never stored go with it.
+    // Copies entered for a record that was never stored go with it. A failure is told,
+    // and the cancel goes on: the copies stay noted for the next opening to remove.
     const QString key = Panel3->record().value(kTitleRecordKey).toString();
-    if (!key.isEmpty()) {
-        discardUnsaved(key);
-    }
+    if (!key.isEmpty())
+        runAction(this, [&] { discardUnsaved(key); });
     reload(currentKey());
 }
 

@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(deleteTitleQuestion("围城"), QStringLiteral("确认删除图书《围城》的记录吗?"));
 
         // A stored title keeps its copies when an edit is cancelled.
-        QVERIFY(discardUnsavedTitleCopies(db(), key));
+        discardUnsavedTitleCopies(db(), key);
         QCOMPARE(readCopies(db(), key).size(), 2);
 
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = '002'");
@@ -489,7 +489,14 @@ private slots:
         // A new title never stored loses the copies entered for it.
         QCOMPARE(saveCopies(db(), "RKNEVER", { { "003", "基本书库", false } }).status,
             SaveCopiesOutcome::Status::Saved);
-        QVERIFY(discardUnsavedTitleCopies(db(), "RKNEVER"));
+        // A removal the engine refuses throws and leaves the copies as they were.
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE DELETE ON TSG_TXM BEGIN SELECT RAISE(ABORT, 'disk "
+            "full'); END");
+        QVERIFY_THROWS_EXCEPTION(DbError, discardUnsavedTitleCopies(db(), "RKNEVER"));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = 'RKNEVER'").toInt(), 1);
+        execSql(db(), "DROP TRIGGER refuse");
+        discardUnsavedTitleCopies(db(), "RKNEVER");
         QCOMPARE(
             scalar(db(), "SELECT (SELECT COUNT(*) FROM TSG_TXM) + (SELECT COUNT(*) FROM TSG_TXMCK)")
                 .toInt(),

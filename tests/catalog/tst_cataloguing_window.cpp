@@ -147,6 +147,7 @@ private slots:
     void newBookIsMarkedOnlyWhenStored();
     void failingSaveLeavesTheDatabase();
     void cancelAndDelete();
+    void cancelWhoseCopiesCannotGoIsTold();
     void editOfATitleDeletedElsewhere();
     void buttonsWithAnEmptyCatalogue();
     void highlightFollowsTheCurrentTitle();
@@ -904,6 +905,37 @@ void TestCataloguingWindow::killBetweenTheTwoConfirms()
     }
     QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
     QCOMPARE(copiesOf(db, "TSG_TXM", "RKOLD").size(), 1);
+}
+
+// A new title cancelled whose copies the engine will not remove: told once with the
+// reason, the cancel goes through, and the copies go at the next opening.
+void TestCataloguingWindow::cancelWhoseCopiesCannotGoIsTold()
+{
+    QSqlDatabase db = m_tree->db();
+    TFormtsgtsbm *w = openWindow();
+    QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
+    const QString adding = w->Panel3->record().value("SJHRK").toString();
+    scriptCopies(*m_ui, QStringLiteral("3001-3002"));
+    QTest::keyClick(w->ButtonTXM, Qt::Key_Space);
+    QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
+    execSql(db,
+        "CREATE TRIGGER refuse BEFORE DELETE ON TSG_TXM BEGIN SELECT RAISE(ABORT, 'disk full'); "
+        "END");
+    m_ui->clear();
+    QTest::keyClick(w->Panel3->DBEdit4, Qt::Key_Escape);
+    QVERIFY(!w->isEditing());
+    QCOMPARE(m_ui->prompts().size(), 1);
+    QCOMPARE(m_ui->prompts().at(0).icon, MessageIcon::Error);
+    QVERIFY2(
+        m_ui->texts().at(0).contains(QStringLiteral("disk full")), qPrintable(m_ui->texts().at(0)));
+    QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
+
+    execSql(db, "DROP TRIGGER refuse");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("删除了从未保存的新书目")));
+    {
+        TFormtsgtsbm other(m_tree->state(), db, *m_clock);
+    }
+    QVERIFY(copiesOf(db, "TSG_TXM", adding).isEmpty());
 }
 
 QTEST_MAIN(TestCataloguingWindow)
