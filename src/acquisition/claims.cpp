@@ -188,9 +188,7 @@ QString claimText(const QDate &ordered, const QDate &workDate)
 
 qreal letterWidthOn(const PageSetup &page)
 {
-    const qreal printable = page.pageSizeUnits().width() - mmToUnits(page.marginsMm.left())
-        - mmToUnits(page.marginsMm.right());
-    return qMin(kLetterWidth, printable);
+    return qMin(kLetterWidth, page.printableSizeUnits().width());
 }
 
 // The heading, the frame, the supplier and the text of the claim.
@@ -304,19 +302,12 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
     return r;
 }
 
-} // namespace lectora
-
-namespace lectora {
-
 QString TFormwdcsprint::paperRefusal(
     const ClaimLetterRequest &request, const report::RowSource &rows)
 {
     const Report letters = report(request);
     const PageSetup &page = letters.page;
-    const qreal printableWidth = page.pageSizeUnits().width() - mmToUnits(page.marginsMm.left())
-        - mmToUnits(page.marginsMm.right());
-    const qreal printableHeight = page.pageSizeUnits().height() - mmToUnits(page.marginsMm.top())
-        - mmToUnits(page.marginsMm.bottom());
+    const QSizeF printable = page.printableSizeUnits();
     // What the letter must hold on one line: each letter's claim and supplier, and the
     // signature. The heading, captions and frame need less.
     const QFont font = letterFont(11);
@@ -334,18 +325,18 @@ QString TFormwdcsprint::paperRefusal(
             needed = qMax(needed,
                 2 * kTextInset + measureText(rows.value(row, fxdw).toString(), font).width());
     }
-    const auto mm = [](qreal units) { return qCeil(units * 25.4 / 96); };
+    const auto mm = [](qreal units) { return qCeil(unitsToMm(units)); };
     const qreal sides = page.marginsMm.left() + page.marginsMm.right();
-    if (needed > printableWidth + 0.5)
+    if (needed > printable.width() + 0.5)
         return QStringLiteral("所选纸张可打印的宽度只有 %1 毫米，未到催书单需要 %2 毫米"
                               "（纸宽至少 %3 毫米）。请改用更宽的纸张、横向打印，或减小左边距。")
-            .arg(qFloor(printableWidth * 25.4 / 96))
+            .arg(qFloor(unitsToMm(printable.width())))
             .arg(mm(needed))
             .arg(mm(needed) + qCeil(sides));
-    if (kLetterHeight > printableHeight + 0.5)
+    if (kLetterHeight > printable.height() + 0.5)
         return QStringLiteral("所选纸张可打印的高度只有 %1 毫米，一封未到催书单需要 %2 毫米"
                               "（纸高至少 %3 毫米）。请改用更高的纸张或纵向打印。")
-            .arg(qFloor(printableHeight * 25.4 / 96))
+            .arg(qFloor(unitsToMm(printable.height())))
             .arg(mm(kLetterHeight))
             .arg(mm(kLetterHeight) + qCeil(page.marginsMm.top() + page.marginsMm.bottom()));
     return {};

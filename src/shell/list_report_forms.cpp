@@ -303,8 +303,7 @@ PageSetup listReportPage(const ListReportRequest &request)
 
 qreal listReportBandWidth(const PageSetup &page)
 {
-    return page.pageSizeUnits().width() - mmToUnits(page.marginsMm.left())
-        - mmToUnits(page.marginsMm.right());
+    return page.printableSizeUnits().width();
 }
 
 qreal listTableWidth(const QList<int> &columnWidths)

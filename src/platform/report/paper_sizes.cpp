@@ -67,6 +67,13 @@ QSizeF PageSetup::pageSizeUnits() const
     return { mmToUnits(mm.width()), mmToUnits(mm.height()) };
 }
 
+QSizeF PageSetup::printableSizeUnits() const
+{
+    return pageSizeUnits()
+        - QSizeF(mmToUnits(marginsMm.left() + marginsMm.right()),
+            mmToUnits(marginsMm.top() + marginsMm.bottom()));
+}
+
 QPageLayout PageSetup::pageLayout() const
 {
     // QPageSize wants the paper upright; a page wider than long is an upright paper

@@ -34,6 +34,8 @@ struct PageSetup
     // The page as printed: the paper turned by the orientation.
     QSizeF pageSizeMm() const;
     QSizeF pageSizeUnits() const;
+    // What the report may print on: the page within its margins.
+    QSizeF printableSizeUnits() const;
     // For QPrinter and QPdfWriter: the physical page, no margins (the report draws its
     // own margins).
     QPageLayout pageLayout() const;
