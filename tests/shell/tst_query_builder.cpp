@@ -9,6 +9,7 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
+#include "shell/enter_moves_focus.h"
 #include "shell/feature_window.h"
 #include "test_tree.h"
 
@@ -449,6 +450,7 @@ void TestQueryBuilder::dialogWalkedByKeys()
     m_ui->onDialog([&](QDialog &dialog) {
         auto &q = static_cast<TFormtsgquery &>(dialog);
         [&] {
+            installKeyboardRules(); // as the program runs
             q.show();
             QVERIFY(QTest::qWaitForWindowActive(&q));
             const auto key = [&q](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -472,6 +474,7 @@ void TestQueryBuilder::dialogWalkedByKeys()
             QCOMPARE(QApplication::focusWidget(), q.Buttonzj);
             key(Qt::Key_Return);
             QCOMPARE(QApplication::focusWidget(), q.PageControl1->tabBar());
+            QCOMPARE(q.ListBoxzz->count(), 0);
             key(Qt::Key_I, Qt::AltModifier);
             QTRY_COMPARE(q.ListBoxzz->count(), 1);
             q.Button2->click();
