@@ -9,7 +9,6 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
-#include "shell/enter_moves_focus.h"
 #include "shell/feature_window.h"
 #include "test_tree.h"
 
@@ -450,7 +449,6 @@ void TestQueryBuilder::dialogWalkedByKeys()
     m_ui->onDialog([&](QDialog &dialog) {
         auto &q = static_cast<TFormtsgquery &>(dialog);
         [&] {
-            installKeyboardRules(); // as the program runs
             q.show();
             QVERIFY(QTest::qWaitForWindowActive(&q));
             const auto key = [&q](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
