@@ -300,6 +300,9 @@ private:
 
 void enterFocuses(QWidget *from, QWidget *to, Qt::FocusReason reason)
 {
+    // A button's Enter is this move, not its press by the keyboard rules.
+    if (auto *button = qobject_cast<QAbstractButton *>(from))
+        leaveEnterToWindow(button);
     from->installEventFilter(new EnterTarget(from, to, reason));
 }
 

@@ -67,7 +67,7 @@ QToolButton *newPickerButton(QWidget *parent, const QString &objectName = {});
 void installGridEnterRule(QTableView *grid);
 
 // The exception to the rule: Enter (either key) in `from` moves the focus to `to`,
-// however the controls are ordered.
+// however the controls are ordered; a button `from` is then not pressed by Enter.
 void enterFocuses(QWidget *from, QWidget *to, Qt::FocusReason reason = Qt::OtherFocusReason);
 
 } // namespace lectora

@@ -136,6 +136,9 @@ void TFormtsgquery::buildConditionsPage(QWidget *conditionsPage)
     for (QToolButton *b : { SpeedButtonbq, SpeedButtonhz }) {
         b->setCheckable(true);
         b->setMinimumWidth(80);
+        // Speed buttons, set by Alt+A and Alt+O: Enter in the value walks on to "增加"
+        // rather than stopping on a toggle that Enter only presses again.
+        b->setFocusPolicy(Qt::NoFocus);
         joins->addButton(b);
     }
     SpeedButtonbq->setChecked(true);

@@ -11,6 +11,7 @@
 #include "shell/grid_print_dialog.h"
 #include "shell/list_print_dialog.h"
 
+#include "pdf_pages.h"
 #include "platform/sql_query.h"
 #include "test_tree.h"
 
@@ -169,7 +170,7 @@ void TestListPrintFamily::noColumnFitsNoPage()
         QVERIFY(!previewShown());
     }
 
-    // On B5 landscape with the first column alone the same list prints.
+    // On B5 with the first column alone the same list prints.
     const QList<PrintColumn> columns = dialog->printColumns();
     dialog->setPrintColumns({ columns.first() });
     dialog->ComboBoxzz->setCurrentIndex(report::Paper::B5);
@@ -177,11 +178,31 @@ void TestListPrintFamily::noColumnFitsNoPage()
     test::ScriptedInteraction ui;
     bool sawPrintDialog = false;
     QTemporaryDir dir;
-    ui.printToPdf(dir.filePath(QStringLiteral("list.pdf")), &sawPrintDialog);
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    ui.printToPdf(pdf, &sawPrintDialog);
     dialog->ButtonPrint->click();
     QVERIFY(sawPrintDialog);
     QCOMPARE(ui.texts(), QStringList {});
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("list.pdf"))).size() > 0);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    // Read back as printed, at the printer's resolution: one B5 page with the column's
+    // caption, nothing past the right margin.
+    if (!test::havePopplerTools())
+        QSKIP("poppler's pdftotext is not installed");
+    const QList<test::PdfPage> pages = test::pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    const test::PdfPage &page = pages.first();
+    constexpr qreal pointsPerMm = 72 / 25.4;
+    QVERIFY2(qAbs(page.size.width() - 182 * pointsPerMm) < 1
+            && qAbs(page.size.height() - 257 * pointsPerMm) < 1,
+        qPrintable(QStringLiteral("%1 x %2").arg(page.size.width()).arg(page.size.height())));
+    QString words;
+    for (const test::PdfWord &word : page.words) {
+        words += word.text;
+        QVERIFY2(
+            word.box.right() <= page.size.width() - 10 * pointsPerMm + 1, qPrintable(word.text));
+    }
+    QVERIFY2(words.contains(columns.first().title), qPrintable(words));
 }
 
 QTEST_MAIN(TestListPrintFamily)

@@ -13,6 +13,7 @@
 #include "test_tree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,6 +122,7 @@ private slots:
     void conditionList();
     void dialogSearchAndCancel();
     void dialogRefusesPatternOnDates();
+    void dialogWalkedByKeys();
     void dialogHandsBackThePickedRow_data();
     void dialogHandsBackThePickedRow();
     void writeOffWindowsTakeThePickedRow_data();
@@ -434,6 +436,51 @@ void TestQueryBuilder::dialogSearchAndCancel()
                  { kTable })
                  .toString(),
         QStringLiteral("32767"));
+}
+
+// By keys alone: Enter walks field, relation and value on to "增加（&I）" (the join
+// toggles are no stop of the walk; Alt+A and Alt+O set them), and Enter there goes on to
+// the page tabs.
+void TestQueryBuilder::dialogWalkedByKeys()
+{
+    QSqlQueryModel target;
+    const QueryRequest request { kTable, QStringLiteral("tsg_qtest"),
+        QStringLiteral("ORDER BY TXMBH"), QStringLiteral("^JG^") };
+    m_ui->onDialog([&](QDialog &dialog) {
+        auto &q = static_cast<TFormtsgquery &>(dialog);
+        [&] {
+            q.show();
+            QVERIFY(QTest::qWaitForWindowActive(&q));
+            const auto key = [&q](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                QTest::keyClick(q.windowHandle(), k, modifiers);
+            };
+            QCOMPARE(QApplication::focusWidget(), q.dbcomboboxzd);
+            q.dbcomboboxzd->setCurrentIndex(q.dbcomboboxzd->findText(QStringLiteral("正题名")));
+            key(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), q.dbcomboboxgx);
+            q.dbcomboboxgx->setCurrentIndex(int(QueryRelation::Contains));
+            key(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), q.editstr);
+            QTest::keyClicks(q.editstr, QStringLiteral("%"));
+            key(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), q.Buttonzj);
+            // An accelerator presses its button a moment later, as it is seen going down.
+            key(Qt::Key_O, Qt::AltModifier);
+            QTRY_VERIFY(q.SpeedButtonhz->isChecked());
+            key(Qt::Key_A, Qt::AltModifier);
+            QTRY_VERIFY(q.SpeedButtonbq->isChecked());
+            QCOMPARE(QApplication::focusWidget(), q.Buttonzj);
+            key(Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), q.PageControl1->tabBar());
+            QCOMPARE(q.ListBoxzz->count(), 0);
+            key(Qt::Key_I, Qt::AltModifier);
+            QTRY_COMPARE(q.ListBoxzz->count(), 1);
+            q.Button2->click();
+        }();
+        return q.result();
+    });
+    QVERIFY(!runQueryBuilder(nullptr, request, &target));
+    QCOMPARE(m_ui->texts(), QStringList {});
 }
 
 void TestQueryBuilder::dialogRefusesPatternOnDates()

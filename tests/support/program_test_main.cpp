@@ -1,5 +1,6 @@
 #include "program_test_main.h"
 
+#include "shell/enter_moves_focus.h"
 #include "shell/startup.h"
 
 #include <cstdio>
@@ -16,6 +17,9 @@ std::unique_ptr<QApplication> makeProgramApplication(int &argc, char **argv)
 {
     auto application = std::make_unique<LectoraApplication>(argc, argv);
     application->setAttribute(Qt::AA_Use96Dpi, true);
+    // The keys work as in the program: Enter presses a focused button, a dialog opens on
+    // its first field.
+    installKeyboardRules();
     setUncaughtFailureHook([](const QString &what) {
         ++escapedFailures;
         const QByteArray message
