@@ -192,7 +192,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
         { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
             fenToField(charge.amount), loan.LTSJH });
     if (closed.numRowsAffected() != 1)
-        throw DbError(EngineError::General, QStringLiteral("loan row changed"));
+        throw DbError(EngineError::General, QStringLiteral("这笔借阅已在别处还回。"));
     if (copyKnown)
         runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
