@@ -35,6 +35,9 @@ qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
 
 namespace {
 
+// What the counter says of a loan returned at another counter since it was shown.
+const QString kReturnedElsewhere = QStringLiteral("这笔借阅已在别处还回。");
+
 QString returnBeforeLoanMessage(const QDate &returned, const QDate &lent)
 {
     return QStringLiteral("还书日期%1早于借书日期%2，不能还书！请核对工作日期。")
@@ -192,7 +195,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
         { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
             fenToField(charge.amount), loan.LTSJH });
     if (closed.numRowsAffected() != 1)
-        throw DbError(EngineError::General, QStringLiteral("这笔借阅已在别处还回。"));
+        throw DbError(EngineError::General, kReturnedElsewhere);
     if (copyKnown)
         runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
@@ -225,8 +228,13 @@ ReturnOutcome ReturningService::returnLoan(
 {
     ReturnOutcome outcome;
     const LoanRecord loan = findLoan(m_db, loanKey);
-    if (!loan.found || loan.HSBJ)
+    if (!loan.found || loan.HSBJ) {
+        // Returned at another counter since it was shown: said, rather than the confirm
+        // doing nothing.
+        showMessage(parent, kReturnedElsewhere, MessageIcon::Information);
+        outcome.status = returnFailedStatus(mode);
         return outcome;
+    }
     const bool byCopy = mode == ReturnMode::ByCopy;
     // A working date set back (or a loan dated ahead) would close the loan before it
     // began, and its days and fee would be counted backwards.

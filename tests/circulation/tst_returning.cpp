@@ -84,6 +84,7 @@ private slots:
     void failedPostingChangesNothing();
     void counterTellsAFailedReturn();
     void copyMissingFromHoldings();
+    void returnedElsewhereIsTold();
     void readerLookup();
     void fineRateSetting_data();
     void fineRateSetting();
@@ -347,6 +348,31 @@ void TestReturning::copyMissingFromHoldings()
     QCOMPARE(ui.texts().first(),
         QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"));
     QCOMPARE(openLoanCount(f.db, kCard), 0);
+}
+
+// A loan returned at another counter while it was shown here: the confirm says so in
+// either mode, and nothing is written twice.
+void TestReturning::returnedElsewhereIsTold()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate);
+    execSql(f.db,
+        QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = '2026-01-01' WHERE LTSJH = ?"),
+        { key });
+    ReturningService service(f.db, f.state(), 10);
+    for (const ReturnMode mode : { ReturnMode::ByCopy, ReturnMode::ByReader }) {
+        ui.clear();
+        const ReturnOutcome outcome = service.returnLoan(key, mode);
+        QVERIFY(!outcome.done);
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("这笔借阅已在别处还回。") });
+        QCOMPARE(outcome.status, returnFailedStatus(mode));
+    }
+    QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2026, 1, 1));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
 }
 
 void TestReturning::readerLookup()
