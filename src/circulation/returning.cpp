@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
+#include "shell/typed_values.h"
 
 #include <QSqlQuery>
 
@@ -27,9 +28,13 @@ std::optional<qint64> readFineRate(const AppState &state)
 qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
 {
     const std::optional<qint64> rate = readFineRate(state);
-    if (!rate)
-        throw DbError(
-            EngineError::General, keyName + QStringLiteral(" is not a valid floating point value"));
+    if (!rate) {
+        // Told in the operator's words, naming the file and the value it could not read.
+        const QString file = state.settingsFile();
+        throw DbError(EngineError::General,
+            invalidNumberMessage(QStringLiteral("设置文件“%1”中的 [tsgcs] %2").arg(file, keyName),
+                IniFile(file).readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"))));
+    }
     return *rate;
 }
 

@@ -2,6 +2,7 @@
 #include "circulation/returning.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -412,8 +413,20 @@ void TestReturning::fineRateSetting()
     file.close();
     const std::optional<qint64> rate = readFineRate(f.state());
     QCOMPARE(rate.has_value(), opens);
-    if (opens)
+    if (opens) {
         QCOMPARE(*rate, fen);
+        QCOMPARE(fineRateOrThrow(f.state(), QStringLiteral("cqfk")), fen);
+        return;
+    }
+    // The window that needs the rate does not open, and says why in Chinese.
+    try {
+        fineRateOrThrow(f.state(), QStringLiteral("cqfk"));
+        QFAIL("an unreadable fee per day must stop the window");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(),
+            QStringLiteral("设置文件“%1”中的 [tsgcs] cqfk不是有效数字：%2")
+                .arg(f.state().settingsFile(), line.section(QLatin1Char('='), 1)));
+    }
 }
 
 // The counter's usual return: F12, the scanned barcode and Enter show the loan with its
