@@ -40,9 +40,6 @@ qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
 
 namespace {
 
-// What the counter says of a loan returned at another counter since it was shown.
-const QString kReturnedElsewhere = QStringLiteral("这笔借阅已在别处还回。");
-
 QString returnBeforeLoanMessage(const QDate &returned, const QDate &lent)
 {
     return QStringLiteral("还书日期%1早于借书日期%2，不能还书！请核对工作日期。")
@@ -200,7 +197,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
         { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
             fenToField(charge.amount), loan.LTSJH });
     if (closed.numRowsAffected() != 1)
-        throw DbError(EngineError::General, kReturnedElsewhere);
+        throw DbError(EngineError::General, kLoanReturnedElsewhere);
     if (copyKnown)
         runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
@@ -236,7 +233,7 @@ ReturnOutcome ReturningService::returnLoan(
     if (!loan.found || loan.HSBJ) {
         // Returned at another counter since it was shown: said, rather than the confirm
         // doing nothing.
-        showMessage(parent, kReturnedElsewhere, MessageIcon::Information);
+        showMessage(parent, kLoanReturnedElsewhere, MessageIcon::Information);
         outcome.status = returnFailedStatus(mode);
         return outcome;
     }
