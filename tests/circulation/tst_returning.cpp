@@ -72,6 +72,16 @@ void addFinedStudent(CirculationFixture &f)
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
 }
 
+// 张三, a student, holding the copy kBarcode (class K81) lent on `lent` and due on `due`;
+// answers the loan's key.
+QString addStudentLoan(CirculationFixture &f, const QDate &lent, const QDate &due)
+{
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    return f.addLoan(kCard, kBarcode, QStringLiteral("K81"), lent, due);
+}
+
 } // namespace
 
 class TestReturning : public QObject
@@ -170,11 +180,7 @@ void TestReturning::returnCharges()
     f.state().FeePayTime = quint8(feePayTime);
     f.addMonth(2024, 2, CirculationFixture::weekdays(2024, 2));
     f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key = f.addLoan(
-        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 3, 1), f.workDate.addDays(dueOffset));
+    const QString key = addStudentLoan(f, QDate(2024, 3, 1), f.workDate.addDays(dueOffset));
 
     ReturningService service(f.db, f.state(), 15);
     QString loanKey;
@@ -251,11 +257,7 @@ void TestReturning::chargeIsNotWrittenOnDisplay()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key
-        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 1));
+    const QString key = addStudentLoan(f, QDate(2024, 2, 1), QDate(2024, 3, 1));
     ReturningService service(f.db, f.state(), 10);
     QCOMPARE(service.lookupByBarcode(QStringLiteral("777")).charge.amount, 140);
     QCOMPARE(service.lookupReader(QStringLiteral("123")).loans.size(), 1);
@@ -272,11 +274,7 @@ void TestReturning::failedPostingChangesNothing()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key
-        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 1));
+    const QString key = addStudentLoan(f, QDate(2024, 2, 1), QDate(2024, 3, 1));
     f.breakWrites(QStringLiteral("TSG_DZFK"));
     ReturningService service(f.db, f.state(), 10);
     ui.answer(QMessageBox::Yes);
@@ -332,10 +330,7 @@ void TestReturning::copyMissingFromHoldings()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate);
+    const QString key = addStudentLoan(f, f.workDate, f.workDate);
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM"));
     ReturningService service(f.db, f.state(), 10);
     // By copy the return stops; by reader it goes on without the copy.
@@ -357,10 +352,7 @@ void TestReturning::returnedElsewhereIsTold()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate);
+    const QString key = addStudentLoan(f, f.workDate, f.workDate);
     execSql(f.db,
         QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = '2026-01-01' WHERE LTSJH = ?"),
         { key });
