@@ -66,6 +66,8 @@ struct LoanRecord
     int CQTS = 0;
     qint64 FKJE = 0; // fen
 };
+// What a counter says of a loan returned at another counter since it was shown.
+inline const QString kLoanReturnedElsewhere = QStringLiteral("这笔借阅已在别处还回。");
 // The open loan of a copy (at most one), by its padded barcode.
 LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode);
 LoanRecord findLoan(QSqlDatabase db, const QString &loanKey);

@@ -134,7 +134,8 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
         return outcome;
     }
     const QString title = copy.copy.TITLE;
-    try {
+    // Nothing is recorded on a failure: the counter's own words, then why.
+    withLeadOnFailure(lendFailedStatus(title), [&] {
         Transaction transaction(m_db);
         runCached(m_db,
             QStringLiteral(
@@ -146,15 +147,16 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
                 textValue(reader.reader.BMNAME), copy.copy.TXMBH, textValue(title),
                 textValue(copy.copy.SSH), textValue(copy.copy.FLH), dateToField(copy.lendDate),
                 dateToField(copy.dueDate), dateToField(copy.dueDate) });
-        const CachedSql lent(m_db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ?"),
+        // The copy is taken only while it is still on the shelf: another counter may have
+        // lent or written it off since it was checked, and one copy is never lent twice.
+        const CachedSql lent(m_db,
+            QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ? AND IFNULL(JCYES, 0) = 0 "
+                           "AND IFNULL(ZXNO, '') = ''"),
             { copy.copy.TXMBH });
         if (lent.numRowsAffected() != 1)
-            throw DbError(EngineError::General, QStringLiteral("copy row changed"));
+            throw DbError(EngineError::General, QStringLiteral("这册书已在别处借出、注销或删除。"));
         transaction.commit();
-    } catch (const DbError &error) {
-        // Nothing was recorded: the counter's own words, then why.
-        throw error.withLead(lendFailedStatus(title));
-    }
+    });
     outcome.ok = true;
     ++reader.openLoanCount;
     outcome.status = QStringLiteral("借阅成功: ") + title;

@@ -5,6 +5,7 @@
 
 #include "circulation/ic_card_counter.h"
 
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
@@ -228,9 +229,7 @@ void Tformtsgdzjs::readerByIcCard()
     if (!m_reader.ok) {
         // Already at his total limit: back to idle.
         showMessage(this, m_reader.message, MessageIcon::Information);
-        backToIdle();
-        m_reader = {};
-        m_checkedCard.clear();
+        endReader();
         return;
     }
     copyPanel->setEnabled(true);
@@ -247,6 +246,13 @@ void Tformtsgdzjs::backToIdle()
     heldCountEdit->clear();
     cardEdit->clear();
     barcodeEdit->clear();
+}
+
+void Tformtsgdzjs::endReader()
+{
+    backToIdle();
+    m_reader = {};
+    m_checkedCard.clear();
 }
 
 void Tformtsgdzjs::showReader(bool shown)
@@ -383,11 +389,12 @@ void Tformtsgdzjs::recordLoan()
     if (!m_copy.ok || !m_reader.ok)
         return;
     LendOutcome outcome;
-    // The failure's message (the status text and why) is told by the guarded path; the
-    // status bar keeps the short form.
-    if (!runAction(this, [&] { outcome = m_service.lend(m_reader, m_copy); })) {
+    try {
+        outcome = m_service.lend(m_reader, m_copy);
+    } catch (const DbError &) {
+        // The guarded action tells why; the status bar keeps the counter's own words.
         statusBar->showMessage(lendFailedStatus(m_copy.copy.TITLE));
-        return;
+        throw;
     }
     if (outcome.blockedByFees) {
         showMessage(this, outcome.message, MessageIcon::Information);
@@ -404,9 +411,7 @@ void Tformtsgdzjs::recordLoan()
     barcodeEdit->setFocus();
     showMessage(this, outcome.message, MessageIcon::Information);
     if (outcome.limitReached) {
-        backToIdle();
-        m_reader = {};
-        m_checkedCard.clear();
+        endReader();
         titleEdit->clear();
         clearCopy();
         return;

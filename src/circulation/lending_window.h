@@ -70,9 +70,11 @@ private:
     void wireScans();
     void showReader(bool shown);
     // A reader at his total limit: both panels and buttons off, his boxes cleared. The
-    // reader is kept: a card refused as it is typed stays the one "信息" lists; the other
-    // callers forget him.
+    // reader is kept: a card refused as it is typed stays the one "信息" lists.
     void backToIdle();
+    // The same for a reader who reached his limit by a loan or came by IC card: he is
+    // forgotten, and the next card is checked afresh.
+    void endReader();
     void showCopy(const LendingCopy &copy);
     void clearCopy();
     void refuseCopy(const QString &message, QLineEdit *focus);

@@ -82,9 +82,13 @@ RenewalOutcome RenewalService::renew(const LoanRecord &loan) const
     const CachedSql done(m_db, renewed,
         { dateToField(outcome.newLendDate), dateToField(outcome.newDueDate),
             dateToField(outcome.newDueDate), loan.LTSJH });
-    // Returned in another window since it was found: there is no open loan to renew.
-    if (done.numRowsAffected() != 1)
-        return {};
+    // Returned in another window since it was found: there is no open loan to renew, and
+    // the counter says so.
+    if (done.numRowsAffected() != 1) {
+        RenewalOutcome gone;
+        gone.message = kLoanReturnedElsewhere;
+        return gone;
+    }
     outcome.ok = true;
     return outcome;
 }

@@ -23,7 +23,7 @@ struct RenewalLoan
 struct RenewalOutcome
 {
     bool ok = false;
-    QString message; // refusal when the loan is overdue
+    QString message; // refusal when the loan is overdue, or returned since it was found
     LoanRecord loan; // the loan before the renewal (its old dates)
     QDate newLendDate;
     QDate newDueDate;

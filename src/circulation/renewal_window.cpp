@@ -256,8 +256,11 @@ void Tformtsgtsxj::renew()
     if (!m_loan.found)
         return;
     const RenewalOutcome outcome = m_service.renew(m_loan);
-    if (!outcome.loan.found)
+    if (!outcome.loan.found) {
+        if (!outcome.message.isEmpty())
+            showMessage(this, outcome.message, MessageIcon::Information);
         return;
+    }
     if (!outcome.ok) {
         refuseOverdue(outcome.message);
         return;

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
+#include "shell/typed_values.h"
 
 #include <QSqlQuery>
 
@@ -27,9 +28,13 @@ std::optional<qint64> readFineRate(const AppState &state)
 qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
 {
     const std::optional<qint64> rate = readFineRate(state);
-    if (!rate)
-        throw DbError(
-            EngineError::General, keyName + QStringLiteral(" is not a valid floating point value"));
+    if (!rate) {
+        // Told in the operator's words, naming the file and the value it could not read.
+        const QString file = state.settingsFile();
+        throw DbError(EngineError::General,
+            invalidNumberMessage(QStringLiteral("设置文件“%1”中的 [tsgcs] %2").arg(file, keyName),
+                IniFile(file).readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"))));
+    }
     return *rate;
 }
 
@@ -192,7 +197,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
         { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
             fenToField(charge.amount), loan.LTSJH });
     if (closed.numRowsAffected() != 1)
-        throw DbError(EngineError::General, QStringLiteral("loan row changed"));
+        throw DbError(EngineError::General, kLoanReturnedElsewhere);
     if (copyKnown)
         runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
@@ -225,8 +230,13 @@ ReturnOutcome ReturningService::returnLoan(
 {
     ReturnOutcome outcome;
     const LoanRecord loan = findLoan(m_db, loanKey);
-    if (!loan.found || loan.HSBJ)
+    if (!loan.found || loan.HSBJ) {
+        // Returned at another counter since it was shown: said, rather than the confirm
+        // doing nothing.
+        showMessage(parent, kLoanReturnedElsewhere, MessageIcon::Information);
+        outcome.status = returnFailedStatus(mode);
         return outcome;
+    }
     const bool byCopy = mode == ReturnMode::ByCopy;
     // A working date set back (or a loan dated ahead) would close the loan before it
     // began, and its days and fee would be counted backwards.

@@ -19,8 +19,8 @@ struct AppState;
 // a value that is no decimal number (empty included) gives nothing, and the window
 // that needs it does not open.
 std::optional<qint64> readFineRate(const AppState &state);
-// The same, or a DbError naming the key as `keyName` when the value is no number, which
-// keeps the window from opening.
+// The same, or a DbError naming the file, the key as `keyName` and the value when it is no
+// number, which keeps the window from opening.
 qint64 fineRateOrThrow(const AppState &state, const QString &keyName);
 
 // What a loan costs when it is returned on the working date.

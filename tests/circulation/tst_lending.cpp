@@ -309,42 +309,58 @@ void TestLending::missingTypeCannotBorrow()
 
 void TestLending::failedPostingChangesNothing_data()
 {
-    QTest::addColumn<bool>("copyGone");
-    QTest::newRow("the engine refuses to mark the copy lent") << false;
-    // Deleted at another station between the check and the loan: marking it lent changes
-    // no row, and a loan of a copy the library no longer has must not be recorded.
-    QTest::newRow("the copy deleted since it was checked") << true;
+    // What happens to the copy between its check and the loan; the reason told after the
+    // counter's own words (empty: the engine's own); the copy's lent flag afterwards.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("lentAfter");
+    const QString gone = QStringLiteral("这册书已在别处借出、注销或删除。");
+    QTest::newRow("the engine refuses to mark the copy lent") << QString() << QString() << false;
+    // Deleted at another station: a loan of a copy the library no longer has must not be
+    // recorded.
+    QTest::newRow("the copy deleted since it was checked")
+        << "DELETE FROM TSG_TXM WHERE TXMBH = '000000000000001'" << gone << false;
+    // Lent at another counter: one copy is never out on two loans.
+    QTest::newRow("the copy lent elsewhere since it was checked")
+        << "UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = '000000000000001'" << gone << true;
+    QTest::newRow("the copy written off since it was checked")
+        << "UPDATE TSG_TXM SET ZXNO = 'Z001' WHERE TXMBH = '000000000000001'" << gone << false;
 }
 
 void TestLending::failedPostingChangesNothing()
 {
-    QFETCH(bool, copyGone);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, reason);
+    QFETCH(bool, lentAfter);
     CirculationFixture f;
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
     f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("A1"));
-    if (!copyGone)
+    if (meanwhile.isEmpty())
         f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
     LendingService lending(f.db, f.state());
     LendingReader reader = lending.checkReader(QStringLiteral("1"));
     const LendingCopy copy = lending.checkCopy(reader, QStringLiteral("1"));
     QVERIFY(copy.ok);
-    if (copyGone)
-        execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM WHERE TXMBH = '000000000000001'"));
-    // The counter's own words come first, the engine's reason after them.
+    if (!meanwhile.isEmpty())
+        execSql(f.db, meanwhile);
+    const int copies = f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM"));
+    // The counter's own words come first, the reason after them.
     try {
         lending.lend(reader, copy);
         QFAIL("a failed posting must throw");
     } catch (const DbError &error) {
         QVERIFY2(error.text().startsWith(QStringLiteral("借阅失败: 数据库原理\n")),
             qPrintable(error.text()));
+        if (!reason.isEmpty())
+            QCOMPARE(error.text(), QStringLiteral("借阅失败: 数据库原理\n") + reason);
     }
     QCOMPARE(
         lendFailedStatus(QStringLiteral("数据库原理")), QStringLiteral("借阅失败: 数据库原理"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
-    QVERIFY(!f.copyLent(QStringLiteral("000000000000001")));
-    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")), copyGone ? 0 : 1);
+    QCOMPARE(f.copyLent(QStringLiteral("000000000000001")), lentAfter);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")), copies);
     QCOMPARE(reader.openLoanCount, 0);
 }
 

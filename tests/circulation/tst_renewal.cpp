@@ -120,6 +120,7 @@ void TestRenewal::loanChangedSinceLookup()
     const RenewalOutcome outcome = service.renew(found.loan);
     QCOMPARE(outcome.ok, renewed);
     QCOMPARE(outcome.loan.found, renewed);
+    QCOMPARE(outcome.message, renewed ? QString() : QStringLiteral("这笔借阅已在别处还回。"));
     QCOMPARE(findLoan(f.db, key).HSDATE, dueAfter);
     QCOMPARE(findLoan(f.db, key).HSBJ, !renewed);
 }

@@ -2,6 +2,7 @@
 #include "circulation/returning.h"
 #include "circulation/returning_window.h"
 #include "circulation_fixture.h"
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -71,6 +72,16 @@ void addFinedStudent(CirculationFixture &f)
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
 }
 
+// 张三, a student, holding the copy kBarcode (class K81) lent on `lent` and due on `due`;
+// answers the loan's key.
+QString addStudentLoan(CirculationFixture &f, const QDate &lent, const QDate &due)
+{
+    f.addType(QStringLiteral("学生"), 2, 5);
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    return f.addLoan(kCard, kBarcode, QStringLiteral("K81"), lent, due);
+}
+
 } // namespace
 
 class TestReturning : public QObject
@@ -84,6 +95,7 @@ private slots:
     void failedPostingChangesNothing();
     void counterTellsAFailedReturn();
     void copyMissingFromHoldings();
+    void returnedElsewhereIsTold();
     void readerLookup();
     void fineRateSetting_data();
     void fineRateSetting();
@@ -168,11 +180,7 @@ void TestReturning::returnCharges()
     f.state().FeePayTime = quint8(feePayTime);
     f.addMonth(2024, 2, CirculationFixture::weekdays(2024, 2));
     f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key = f.addLoan(
-        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 3, 1), f.workDate.addDays(dueOffset));
+    const QString key = addStudentLoan(f, QDate(2024, 3, 1), f.workDate.addDays(dueOffset));
 
     ReturningService service(f.db, f.state(), 15);
     QString loanKey;
@@ -249,11 +257,7 @@ void TestReturning::chargeIsNotWrittenOnDisplay()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key
-        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 1));
+    const QString key = addStudentLoan(f, QDate(2024, 2, 1), QDate(2024, 3, 1));
     ReturningService service(f.db, f.state(), 10);
     QCOMPARE(service.lookupByBarcode(QStringLiteral("777")).charge.amount, 140);
     QCOMPARE(service.lookupReader(QStringLiteral("123")).loans.size(), 1);
@@ -270,11 +274,7 @@ void TestReturning::failedPostingChangesNothing()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key
-        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 1));
+    const QString key = addStudentLoan(f, QDate(2024, 2, 1), QDate(2024, 3, 1));
     f.breakWrites(QStringLiteral("TSG_DZFK"));
     ReturningService service(f.db, f.state(), 10);
     ui.answer(QMessageBox::Yes);
@@ -330,10 +330,7 @@ void TestReturning::copyMissingFromHoldings()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.addType(QStringLiteral("学生"), 2, 5);
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate);
+    const QString key = addStudentLoan(f, f.workDate, f.workDate);
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM"));
     ReturningService service(f.db, f.state(), 10);
     // By copy the return stops; by reader it goes on without the copy.
@@ -347,6 +344,28 @@ void TestReturning::copyMissingFromHoldings()
     QCOMPARE(ui.texts().first(),
         QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"));
     QCOMPARE(openLoanCount(f.db, kCard), 0);
+}
+
+// A loan returned at another counter while it was shown here: the confirm says so in
+// either mode, and nothing is written twice.
+void TestReturning::returnedElsewhereIsTold()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    const QString key = addStudentLoan(f, f.workDate, f.workDate);
+    execSql(f.db,
+        QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = '2026-01-01' WHERE LTSJH = ?"),
+        { key });
+    ReturningService service(f.db, f.state(), 10);
+    for (const ReturnMode mode : { ReturnMode::ByCopy, ReturnMode::ByReader }) {
+        ui.clear();
+        const ReturnOutcome outcome = service.returnLoan(key, mode);
+        QVERIFY(!outcome.done);
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("这笔借阅已在别处还回。") });
+        QCOMPARE(outcome.status, returnFailedStatus(mode));
+    }
+    QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2026, 1, 1));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
 }
 
 void TestReturning::readerLookup()
@@ -386,8 +405,20 @@ void TestReturning::fineRateSetting()
     file.close();
     const std::optional<qint64> rate = readFineRate(f.state());
     QCOMPARE(rate.has_value(), opens);
-    if (opens)
+    if (opens) {
         QCOMPARE(*rate, fen);
+        QCOMPARE(fineRateOrThrow(f.state(), QStringLiteral("cqfk")), fen);
+        return;
+    }
+    // The window that needs the rate does not open, and says why in Chinese.
+    try {
+        fineRateOrThrow(f.state(), QStringLiteral("cqfk"));
+        QFAIL("an unreadable fee per day must stop the window");
+    } catch (const DbError &error) {
+        QCOMPARE(error.text(),
+            QStringLiteral("设置文件“%1”中的 [tsgcs] cqfk不是有效数字：%2")
+                .arg(f.state().settingsFile(), line.section(QLatin1Char('='), 1)));
+    }
 }
 
 // The counter's usual return: F12, the scanned barcode and Enter show the loan with its
