@@ -412,6 +412,9 @@ void Tformtsgtmgl::SpeedButtondrClick()
         showMessage(this, QStringLiteral("导入文件格式错！"), MessageIcon::None);
         return;
     }
+    if (!outcome.unreadableLines.isEmpty())
+        showMessage(this, unreadableLinesNotice(dialog.Editwj->text(), outcome.unreadableLines),
+            MessageIcon::Warning);
     if (!outcome.overLongLines.isEmpty())
         showMessage(this, overLongLinesNotice(outcome.overLongLines), MessageIcon::Warning);
 }

@@ -62,6 +62,7 @@ private slots:
     void importFileChecks_data();
     void importFileChecks();
     void importTrimsAndReportsOverLongLines();
+    void importStoresNoUnreadableLine();
     void engineFailuresAreToldWithTheWindowsWords();
     void deleteBatchAndCode();
     void makingWindowWiring();
@@ -315,6 +316,35 @@ void TestBarcodePool::importFileChecks()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QTEST(checkImportFile(path), "error");
+}
+
+// A GBK list (from an older installation) with damaged lines: the lines GBK reads are
+// stored exactly, the others are named and stored in no form at all.
+void TestBarcodePool::importStoresNoUnreadableLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("codes.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("TSG0001\r\n"
+               "\xcd\xbc\xca\xe9"
+               "0002\r\n" // 图书0002
+               "AB\x81\x20"
+               "CD\r\n" // a lead byte with no second byte
+               "\xff\r\n"
+               "TSG0005");
+    file.close();
+
+    const ImportOutcome outcome
+        = importCodes(db(), path, QStringLiteral("0006"), m_tree->state().WorkDate);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.added, 3);
+    QCOMPARE(outcome.unreadableLines, (QList<int> { 3, 4 }));
+    QCOMPARE(poolCodes(db()), (QStringList { "TSG0001", "TSG0005", "图书0002" }));
+    const QString notice = unreadableLinesNotice(path, outcome.unreadableLines);
+    QVERIFY2(
+        notice.contains(path) && notice.contains(QStringLiteral("第 3、4 行")), qPrintable(notice));
+    QVERIFY(unreadableLinesNotice(path, {}).isEmpty());
 }
 
 void TestBarcodePool::importTrimsAndReportsOverLongLines()
