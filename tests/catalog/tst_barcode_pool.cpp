@@ -5,6 +5,7 @@
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
+#include "shell/enter_moves_focus.h"
 #include "test_tree.h"
 
 #include <QCheckBox>
@@ -63,6 +64,7 @@ private slots:
     void importFileChecks();
     void importTrimsAndReportsOverLongLines();
     void importStoresNoUnreadableLine();
+    void importDialogEnterWalksToConfirm();
     void engineFailuresAreToldWithTheWindowsWords();
     void deleteBatchAndCode();
     void makingWindowWiring();
@@ -345,6 +347,25 @@ void TestBarcodePool::importStoresNoUnreadableLine()
     QVERIFY2(
         notice.contains(path) && notice.contains(QStringLiteral("第 3、4 行")), qPrintable(notice));
     QVERIFY(unreadableLinesNotice(path, {}).isEmpty());
+}
+
+// By keys alone: Enter goes from the batch to the file and on to "确认", never into the
+// file picker beside it.
+void TestBarcodePool::importDialogEnterWalksToConfirm()
+{
+    installKeyboardRules();
+    Tformtsgtmglin dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.Editph->setFocus();
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.Editwj);
+    QTest::keyClicks(dialog.Editwj, QStringLiteral("c:\\txm.txt"));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.BitBtnok);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Editwj->text(), QStringLiteral("c:\\txm.txt"));
 }
 
 void TestBarcodePool::importTrimsAndReportsOverLongLines()
