@@ -27,6 +27,16 @@ using lectora::test::TestTree;
 
 namespace {
 
+// A code list of `bytes` in `dir`; empty when it could not be written.
+QString codeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("codes.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
 QStringList poolCodes(QSqlDatabase db)
 {
     QStringList codes;
@@ -325,17 +335,15 @@ void TestBarcodePool::importFileChecks()
 void TestBarcodePool::importStoresNoUnreadableLine()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("codes.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("TSG0001\r\n"
-               "\xcd\xbc\xca\xe9"
-               "0002\r\n" // 图书0002
-               "AB\x81\x20"
-               "CD\r\n" // a lead byte with no second byte
-               "\xff\r\n"
-               "TSG0005");
-    file.close();
+    const QString path = codeFile(dir,
+        "TSG0001\r\n"
+        "\xcd\xbc\xca\xe9"
+        "0002\r\n" // 图书0002
+        "AB\x81\x20"
+        "CD\r\n" // a lead byte with no second byte
+        "\xff\r\n"
+        "TSG0005");
+    QVERIFY(!path.isEmpty());
 
     const ImportOutcome outcome
         = importCodes(db(), path, QStringLiteral("0006"), m_tree->state().WorkDate);
@@ -371,17 +379,15 @@ void TestBarcodePool::importDialogEnterWalksToConfirm()
 void TestBarcodePool::importTrimsAndReportsOverLongLines()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("codes.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("A0001\r\n"
-               " 123 \r\n"
-               "\r\n"
-               "   \r\n"
-               "123456789012345678901\r\n" // 21 characters
-               "\t12345678901234567890\t\r\n" // 20 once trimmed
-               "B0002");
-    file.close();
+    const QString path = codeFile(dir,
+        "A0001\r\n"
+        " 123 \r\n"
+        "\r\n"
+        "   \r\n"
+        "123456789012345678901\r\n" // 21 characters
+        "\t12345678901234567890\t\r\n" // 20 once trimmed
+        "B0002");
+    QVERIFY(!path.isEmpty());
 
     const ImportOutcome outcome
         = importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
@@ -418,11 +424,8 @@ void TestBarcodePool::engineFailuresAreToldWithTheWindowsWords()
     QVERIFY(poolCodes(db()).isEmpty());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("codes.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("A0001\r\nA0002\r\nB0003\r\nA0004\r\n");
-    file.close();
+    const QString path = codeFile(dir, "A0001\r\nA0002\r\nB0003\r\nA0004\r\n");
+    QVERIFY(!path.isEmpty());
     try {
         importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
         QFAIL("a refused import must throw");
