@@ -99,7 +99,8 @@ Tformtsgtmglin::Tformtsgtmglin(QWidget *parent)
     Editph->setMaxLength(10);
     Editph->setValidator(digitsOnly(Editph));
     Editwj = new QLineEdit(this);
-    SpeedButton1 = new QToolButton(this);
+    // The file's name is typed or picked: Enter in the field walks on to "确认".
+    SpeedButton1 = newPickerButton(this, QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("...."));
     BitBtnok = new QPushButton(QStringLiteral("确认"), this);
     BitBtncancel = new QPushButton(QStringLiteral("取消"), this);

@@ -275,22 +275,25 @@ void Tformtsgtmgl::setSettings(const BarcodeMakingSettings &s)
     CheckBoxdybm->setChecked(s.printCode);
 }
 
-void Tformtsgtmgl::showChosenSymbology()
+void Tformtsgtmgl::takeChosenSymbology()
 {
     PrintBarcode->setBarCodeType(settings().barCodeType());
     // The field's text is made up for the symbology (EAN and ITF-14 take leading zeros):
     // read it again for the new one.
     if (DataSourcetmgl->currentIndex() >= 0)
         DataSourcetmgl->revert();
+}
+
+void Tformtsgtmgl::showChosenSymbology()
+{
+    takeChosenSymbology();
     showBarcodeProblem();
 }
 
 void Tformtsgtmgl::applySettings()
 {
     const BarcodeMakingSettings s = settings();
-    PrintBarcode->setBarCodeType(s.barCodeType());
-    if (DataSourcetmgl->currentIndex() >= 0)
-        DataSourcetmgl->revert();
+    takeChosenSymbology();
     PrintBarcode->setHeightInInches(s.heightMm * kInchesPerMm);
     PrintBarcode->setWidthInInches(s.widthMm * kInchesPerMm);
     PrintBarcode->setMagnification(s.magnification / 100.0);
@@ -409,6 +412,9 @@ void Tformtsgtmgl::SpeedButtondrClick()
         showMessage(this, QStringLiteral("导入文件格式错！"), MessageIcon::None);
         return;
     }
+    if (!outcome.unreadableLines.isEmpty())
+        showMessage(this, unreadableLinesNotice(dialog.Editwj->text(), outcome.unreadableLines),
+            MessageIcon::Warning);
     if (!outcome.overLongLines.isEmpty())
         showMessage(this, overLongLinesNotice(outcome.overLongLines), MessageIcon::Warning);
 }

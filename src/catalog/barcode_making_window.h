@@ -94,6 +94,9 @@ private:
     void buildGrid();
     QGroupBox *buildCurrentBarcode();
     QGroupBox *buildSettingsBox();
+    // The symbology of the list goes to the barcode control, and the code is read again
+    // for it.
+    void takeChosenSymbology();
     // Reads the pool again and makes the row holding `code` current (else `row`).
     void refresh(int row, const QString &code = {});
 

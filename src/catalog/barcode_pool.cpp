@@ -9,6 +9,7 @@
 #include "platform/transaction.h"
 #include "shell/record_keys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -16,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 
 namespace lectora {
 
@@ -280,18 +282,25 @@ ImportOutcome importCodes(
         return outcome;
     const QByteArray bytes = file.readAll();
     // Lists written by older installations are GBK; anything that is valid UTF-8 is read
-    // as such.
+    // as such. A line of a GBK list that GBK cannot read is no code: it is listed, never
+    // stored as the replacement characters a lenient reading would make of it.
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = fromGbk(bytes);
+    const QString asUtf8 = utf8(bytes); // the decoder runs, and reports, as its text is taken
+    const bool isUtf8 = !utf8.hasError();
+    ExactGbkDecoder gbk;
     // A failure of the engine ends the import with the window's own words and the reason;
     // the rows posted before it stay.
     withLeadOnFailure(QStringLiteral("导入文件格式错！"), [&] {
         QSqlQuery insert = prepareInsert(db);
-        const QStringList lines = text.split(QLatin1Char('\n'));
+        const QStringList utf8Lines = isUtf8 ? asUtf8.split(QLatin1Char('\n')) : QStringList();
+        const QList<QByteArray> lines = bytes.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString code = lines.at(i).trimmed();
+            const std::optional<QString> line = isUtf8 ? utf8Lines.at(i) : gbk.decode(lines.at(i));
+            if (!line) {
+                outcome.unreadableLines << int(i + 1);
+                continue;
+            }
+            const QString code = line->trimmed();
             if (code.isEmpty())
                 continue;
             if (gbkLength(code) > kMaxPoolCodeLength) {
@@ -307,16 +316,33 @@ ImportOutcome importCodes(
     return outcome;
 }
 
+namespace {
+
+QString lineNumbers(const QList<int> &lines)
+{
+    QStringList numbers;
+    for (int line : lines)
+        numbers << QString::number(line);
+    return numbers.join(QStringLiteral("、"));
+}
+
+} // namespace
+
 QString overLongLinesNotice(const QList<int> &lines)
 {
     if (lines.isEmpty())
         return {};
-    QStringList numbers;
-    for (int line : lines)
-        numbers << QString::number(line);
     return QStringLiteral("以下行超过%1位，未导入：第 %2 行")
         .arg(kMaxPoolCodeLength)
-        .arg(numbers.join(QStringLiteral("、")));
+        .arg(lineNumbers(lines));
+}
+
+QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines)
+{
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("文件“%1”的以下行有不是GBK编码的字节，读不出条码，未导入：第 %2 行")
+        .arg(QDir::toNativeSeparators(fileName.trimmed()), lineNumbers(lines));
 }
 
 QString deleteBatchQuestion(const QString &batch)

@@ -111,16 +111,21 @@ struct ImportOutcome
     bool ok = false; // false: the file could not be opened
     qint64 added = 0;
     QList<int> overLongLines; // 1-based numbers of lines longer than a code may be
+    QList<int> unreadableLines; // 1-based numbers of lines of a GBK list that are no GBK
     QString lastCode;
 };
 
 // Appends every non-empty line of the file, trimmed, under `batch`; lines longer than
-// kMaxPoolCodeLength are not stored but listed. A failure of the engine throws, told after
+// kMaxPoolCodeLength, and lines of a GBK file that GBK cannot read, are not stored but
+// listed. A failure of the engine throws, told after
 // "导入文件格式错！"; rows posted before it stay.
 ImportOutcome importCodes(
     QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate);
 // The notice listing over-long lines; empty when there are none.
 QString overLongLinesNotice(const QList<int> &lines);
+// The notice naming the file and the lines that could not be read as text; empty when
+// there are none.
+QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines);
 
 QString deleteBatchQuestion(const QString &batch);
 QString deleteCodeQuestion(const QString &code);

@@ -5,6 +5,7 @@
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
+#include "shell/enter_moves_focus.h"
 #include "test_tree.h"
 
 #include <QCheckBox>
@@ -25,6 +26,16 @@ using lectora::test::ScriptedInteraction;
 using lectora::test::TestTree;
 
 namespace {
+
+// A code list of `bytes` in `dir`; empty when it could not be written.
+QString codeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("codes.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
 
 QStringList poolCodes(QSqlDatabase db)
 {
@@ -62,6 +73,8 @@ private slots:
     void importFileChecks_data();
     void importFileChecks();
     void importTrimsAndReportsOverLongLines();
+    void importStoresNoUnreadableLine();
+    void importDialogEnterWalksToConfirm();
     void engineFailuresAreToldWithTheWindowsWords();
     void deleteBatchAndCode();
     void makingWindowWiring();
@@ -317,20 +330,64 @@ void TestBarcodePool::importFileChecks()
     QTEST(checkImportFile(path), "error");
 }
 
+// A GBK list (from an older installation) with damaged lines: the lines GBK reads are
+// stored exactly, the others are named and stored in no form at all.
+void TestBarcodePool::importStoresNoUnreadableLine()
+{
+    QTemporaryDir dir;
+    const QString path = codeFile(dir,
+        "TSG0001\r\n"
+        "\xcd\xbc\xca\xe9"
+        "0002\r\n" // 图书0002
+        "AB\x81\x20"
+        "CD\r\n" // a lead byte with no second byte
+        "\xff\r\n"
+        "TSG0005");
+    QVERIFY(!path.isEmpty());
+
+    const ImportOutcome outcome
+        = importCodes(db(), path, QStringLiteral("0006"), m_tree->state().WorkDate);
+    QVERIFY(outcome.ok);
+    QCOMPARE(outcome.added, 3);
+    QCOMPARE(outcome.unreadableLines, (QList<int> { 3, 4 }));
+    QCOMPARE(poolCodes(db()), (QStringList { "TSG0001", "TSG0005", "图书0002" }));
+    const QString notice = unreadableLinesNotice(path, outcome.unreadableLines);
+    QVERIFY2(
+        notice.contains(path) && notice.contains(QStringLiteral("第 3、4 行")), qPrintable(notice));
+    QVERIFY(unreadableLinesNotice(path, {}).isEmpty());
+}
+
+// By keys alone: Enter goes from the batch to the file and on to "确认", never into the
+// file picker beside it.
+void TestBarcodePool::importDialogEnterWalksToConfirm()
+{
+    installKeyboardRules();
+    Tformtsgtmglin dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.Editph->setFocus();
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.Editwj);
+    QTest::keyClicks(dialog.Editwj, QStringLiteral("c:\\txm.txt"));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), dialog.BitBtnok);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.Editwj->text(), QStringLiteral("c:\\txm.txt"));
+}
+
 void TestBarcodePool::importTrimsAndReportsOverLongLines()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("codes.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("A0001\r\n"
-               " 123 \r\n"
-               "\r\n"
-               "   \r\n"
-               "123456789012345678901\r\n" // 21 characters
-               "\t12345678901234567890\t\r\n" // 20 once trimmed
-               "B0002");
-    file.close();
+    const QString path = codeFile(dir,
+        "A0001\r\n"
+        " 123 \r\n"
+        "\r\n"
+        "   \r\n"
+        "123456789012345678901\r\n" // 21 characters
+        "\t12345678901234567890\t\r\n" // 20 once trimmed
+        "B0002");
+    QVERIFY(!path.isEmpty());
 
     const ImportOutcome outcome
         = importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
@@ -367,11 +424,8 @@ void TestBarcodePool::engineFailuresAreToldWithTheWindowsWords()
     QVERIFY(poolCodes(db()).isEmpty());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("codes.txt"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("A0001\r\nA0002\r\nB0003\r\nA0004\r\n");
-    file.close();
+    const QString path = codeFile(dir, "A0001\r\nA0002\r\nB0003\r\nA0004\r\n");
+    QVERIFY(!path.isEmpty());
     try {
         importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
         QFAIL("a refused import must throw");
