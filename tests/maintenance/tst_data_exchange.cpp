@@ -1081,6 +1081,8 @@ o.close()
         ScriptedInteraction interaction;
         auto *window = new TFormTsgDataIO(tree.db());
         QCOMPARE(window->folder(), QDir::homePath() + "/");
+        // The folder is typed first: the window opens with its keys there.
+        QCOMPARE(window->focusWidget(), window->Editml);
         window->Editml->setText("/no/such/folder/");
         window->SpeedButtonText->click();
         QCOMPARE(interaction.texts(), QStringList { "文件目录/no/such/folder/不存在！" });
