@@ -116,13 +116,7 @@ bool isAscii(QStringView text)
     return true;
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char ch : bytes)
-        if (uchar(ch) >= 0x80)
-            return false;
-    return true;
-}
+using lectora::isAscii;
 
 // How a slot's value is written, decided once for a table rather than on every row.
 enum class SlotKind { Text, Integer, Float, Money, Date, Time, Logical };
