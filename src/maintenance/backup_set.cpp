@@ -322,6 +322,38 @@ void clearVolume(const QString &folder, int volume)
     }
     syncFolder(folder);
 }
+
+// A volume from its first file to its last: one that fails while it is written (a full
+// disk, a write error) is taken back, so the disk keeps neither a manifest without its
+// slice nor the part of a slice, and has its room back.
+class VolumeInWriting
+{
+public:
+    VolumeInWriting(const QString &folder, int volume)
+        : m_folder(folder)
+        , m_volume(volume)
+    {
+        clearVolume(folder, volume);
+    }
+    ~VolumeInWriting()
+    {
+        if (m_whole)
+            return;
+        try {
+            clearVolume(m_folder, m_volume);
+        } catch (const BackupError &) {
+            // The failure that broke the volume off is the one the caller hears of.
+        }
+    }
+    VolumeInWriting(const VolumeInWriting &) = delete;
+    VolumeInWriting &operator=(const VolumeInWriting &) = delete;
+    void whole() { m_whole = true; }
+
+private:
+    QString m_folder;
+    int m_volume;
+    bool m_whole = false;
+};
 } // namespace
 
 FreeSpaceProbe diskFreeProbe()
@@ -355,17 +387,18 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     };
     if (network || compSize < usableBytes(writing.freeBytes(folder))) {
         status(QStringLiteral("正在备份...请稍侯..."));
-        clearVolume(folder, 1);
+        VolumeInWriting writingVolume(folder, 1);
         writeFileSynced(inFolder(folder, manifestFileName(1)), compressedManifest);
         writeSliceSynced(streamFile, 0, compSize, inFolder(folder, sliceFileName(1)));
         syncFolder(folder);
+        writingVolume.whole();
         return 1;
     }
     qint64 offset = 0;
     int volume = 1;
     for (;;) {
         status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
-        clearVolume(folder, volume);
+        VolumeInWriting writingVolume(folder, volume);
         writeFileSynced(inFolder(folder, manifestFileName(volume)), compressedManifest);
         // Measured after the manifest is on the disk; whole blocks only, as the file
         // system hands them out.
@@ -378,6 +411,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
             throw BackupError { QStringLiteral("no room on the disk") };
         writeSliceSynced(streamFile, offset, count, inFolder(folder, sliceFileName(volume)));
         syncFolder(folder);
+        writingVolume.whole();
         offset += count;
         const qint64 remaining = compSize - offset;
         if (remaining <= 0)

@@ -116,13 +116,7 @@ bool isAscii(QStringView text)
     return true;
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char ch : bytes)
-        if (uchar(ch) >= 0x80)
-            return false;
-    return true;
-}
+using lectora::isAscii;
 
 // How a slot's value is written, decided once for a table rather than on every row.
 enum class SlotKind { Text, Integer, Float, Money, Date, Time, Logical };
@@ -595,10 +589,16 @@ FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &tex
         return { value, {} };
     }
     if (slot.type == QLatin1String("L")) {
+        // A flag is read as written or refused: "X" or "YES" taken for false would store
+        // the opposite of what the other system meant, with no word in the log.
         const QString upper = text.toUpper();
-        return { int(upper == QLatin1String("TRUE") || upper == QLatin1String("T")
-                     || upper == QLatin1String("1")),
-            {} };
+        if (upper == QLatin1String("TRUE") || upper == QLatin1String("YES")
+            || upper == QLatin1String("1"))
+            return { 1, {} };
+        if (upper == QLatin1String("FALSE") || upper == QLatin1String("NO")
+            || upper == QLatin1String("0"))
+            return { 0, {} };
+        return storedLogical(text);
     }
     return { text, {} };
 }

@@ -84,6 +84,8 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
 
     onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
     resize(520, 400);
+    // The folder is what the operator types first: the window opens with its keys there.
+    Editml->setFocus();
 }
 
 QString TFormTsgDataIO::folder() const

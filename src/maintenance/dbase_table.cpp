@@ -101,11 +101,6 @@ QVariant unreadable(QString *failure, const QString &why)
     return {};
 }
 
-bool isAscii(const QByteArray &bytes)
-{
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return uchar(ch) < 0x80; });
-}
-
 // Trailing blanks and NULs cut, as the programs pad their fields.
 QByteArray rightTrimmed(const char *data, int length)
 {

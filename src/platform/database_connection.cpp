@@ -33,6 +33,16 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
     return engine;
 }
 
+namespace {
+// True when the engine opened database `schema` for reading only, or its file may not be
+// written: every write to it fails.
+bool mayNotBeWritten(sqlite3 *engine, const char *schema)
+{
+    const char *file = sqlite3_db_filename(engine, schema);
+    return sqlite3_db_readonly(engine, schema) == 1 || (file && *file && ::access(file, W_OK) != 0);
+}
+} // namespace
+
 DbError &namingFile(DbError &error, sqlite3 *engine)
 {
     if (!engine || !isStorageFailure(error.sqliteCode()))
@@ -45,8 +55,7 @@ DbError &namingFile(DbError &error, sqlite3 *engine)
         const QString path = QString::fromUtf8(file);
         if (named.isEmpty())
             named = path;
-        if ((error.sqliteCode() & 0xff) == SQLITE_READONLY
-            && (sqlite3_db_readonly(engine, schema) == 1 || ::access(file, W_OK) != 0)) {
+        if ((error.sqliteCode() & 0xff) == SQLITE_READONLY && mayNotBeWritten(engine, schema)) {
             named = path;
             break;
         }
@@ -193,9 +202,7 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
 
 bool isReadOnlyDatabase(const QSqlDatabase &db)
 {
-    sqlite3 *const engine = engineHandle(db);
-    const char *file = sqlite3_db_filename(engine, "main");
-    return sqlite3_db_readonly(engine, "main") == 1 || (file && *file && ::access(file, W_OK) != 0);
+    return mayNotBeWritten(engineHandle(db), "main");
 }
 
 QString readOnlyDatabaseMessage(const QString &fileName)

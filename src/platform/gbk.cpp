@@ -1,5 +1,7 @@
 #include "platform/gbk.h"
 
+#include <algorithm>
+
 namespace lectora {
 
 namespace {
@@ -126,6 +128,11 @@ QString notGbkReason(const QByteArray &bytes)
         i += length;
     }
     return QStringLiteral("“%1”中有不是GBK编码的字节").arg(shown.left(40));
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) < 0x80; });
 }
 
 int gbkLength(const QString &text)

@@ -32,6 +32,10 @@ private:
 // far as GBK reads them (at most 40 characters), for the operator to find the value.
 QString notGbkReason(const QByteArray &bytes);
 
+// True when every byte of `bytes` is ASCII: text that reads alike in GBK, UTF-8 and the
+// code pages of outside files.
+bool isAscii(QByteArrayView bytes);
+
 // Number of GBK bytes of `text`.
 int gbkLength(const QString &text);
 

@@ -33,11 +33,6 @@ struct IniText
     QList<qsizetype> unreadable;
 };
 
-bool isAscii(const QByteArray &bytes)
-{
-    return std::all_of(bytes.cbegin(), bytes.cend(), [](char ch) { return uchar(ch) < 0x80; });
-}
-
 // UTF-8 holds every character GBK does in three bytes or more: text with such a character
 // is UTF-8, whereas two-byte sequences are just as often GBK characters (农 is c5a9).
 bool hasWideCharacter(const QString &text)

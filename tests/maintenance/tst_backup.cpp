@@ -482,6 +482,43 @@ private slots:
         QCOMPARE(back.files.value(0), data);
     }
 
+    // A target disk that fills while a volume is written keeps nothing of that volume: no
+    // manifest without its slice, no part of a slice, its room given back.
+    void volumeBrokenOffByAFullDiskIsTakenBack_data()
+    {
+        QTest::addColumn<qint64>("claimedFree"); // what the disk says it has
+        QTest::newRow("one volume") << (qint64(1) << 30);
+        QTest::newRow("set on several disks") << qint64(1100 * 1024);
+    }
+    void volumeBrokenOffByAFullDiskIsTakenBack()
+    {
+        QFETCH(qint64, claimedFree);
+        if (geteuid() != 0)
+            QSKIP("a small file system is mounted only as root");
+        QTemporaryDir work;
+        QTemporaryDir small;
+        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", small.path() })
+            != 0)
+            QSKIP("no small file system could be mounted");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small.path() }); });
+        QByteArray data(1300 * 1024, '\0'); // noise, which does not compress
+        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+        writeFile(work.filePath("TSG_DMB.DB"), data);
+        BackupManifest m;
+        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
+        m.TOTALSIZE = data.size();
+        m.FILECOUNT = 1;
+        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        VolumeWriting writing;
+        writing.freeBytes = [&](const QString &) { return claimedFree; };
+        writing.askNextDisk = [] { return true; };
+        QVERIFY_THROWS_EXCEPTION(BackupError,
+            writeVolumes(small.path(), compressBytes(m.text()), work.filePath("stream"), m.COMPSIZE,
+                false, writing));
+        QCOMPARE(
+            QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void backupWindowWritesOneVolumeThatRestoresIntoAnEmptyLibrary()
     {
         QTemporaryDir target;

@@ -175,6 +175,10 @@ private slots:
         QTest::newRow("t is true") << "L" << 0 << "t" << QVariant(1) << "";
         QTest::newRow("1 is true") << "L" << 0 << "1" << QVariant(1) << "";
         QTest::newRow("no is false") << "L" << 0 << "no" << QVariant(0) << "";
+        QTest::newRow("FALSE is false") << "L" << 0 << "FALSE" << QVariant(0) << "";
+        QTest::newRow("Y is true") << "L" << 0 << "Y" << QVariant(1) << "";
+        QTest::newRow("yes is true") << "L" << 0 << "yes" << QVariant(1) << "";
+        QTest::newRow("no flag") << "L" << 0 << "X" << QVariant() << "“X”不是逻辑值（T、F、Y、N）";
         QTest::newRow("empty is null") << "A" << 10 << "" << QVariant() << "";
         QTest::newRow("date and time")
             << "D" << 0 << "2024-01-02 10:11:12" << QVariant("2024-01-02") << "";
@@ -1077,6 +1081,8 @@ o.close()
         ScriptedInteraction interaction;
         auto *window = new TFormTsgDataIO(tree.db());
         QCOMPARE(window->folder(), QDir::homePath() + "/");
+        // The folder is typed first: the window opens with its keys there.
+        QCOMPARE(window->focusWidget(), window->Editml);
         window->Editml->setText("/no/such/folder/");
         window->SpeedButtonText->click();
         QCOMPARE(interaction.texts(), QStringList { "文件目录/no/such/folder/不存在！" });
