@@ -69,7 +69,7 @@ protected:
         case QEvent::KeyPress:
             return refusedKey(static_cast<QKeyEvent *>(event));
         case QEvent::Drop:
-            m_deleting = false;
+            m_meant = false;
             if (m_field->hasSelectedText()) {
                 const auto *drop = static_cast<QDropEvent *>(event);
                 if (drop->mimeData() && !hasDigit(drop->mimeData()->text())) {
@@ -83,7 +83,7 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::ContextMenu:
         case QEvent::FocusOut:
-            m_deleting = false;
+            m_meant = false;
             break;
         default:
             break;
@@ -96,7 +96,11 @@ private:
     // such a key is refused before the field sees it.
     bool refusedKey(QKeyEvent *key)
     {
-        m_deleting = isDeletingKey(key);
+        // A digit typed over a selected date blanks it and starts the new one; when it
+        // is the old date's first digit, the edit looks like a blanking alone.
+        const bool typesDigit = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            && !key->text().isEmpty() && key->text().at(0).isDigit();
+        m_meant = isDeletingKey(key) || typesDigit;
         if (!m_field->hasSelectedText() || m_field->isReadOnly())
             return false;
         bool refused = false;
@@ -122,7 +126,7 @@ private:
     // soon as the edit is done.
     void checkEdit()
     {
-        if (m_deleting || !onlyBlanked(m_shown, m_field->displayText()))
+        if (m_meant || !onlyBlanked(m_shown, m_field->displayText()))
             return;
         const QString before = m_text;
         QMetaObject::invokeMethod(
@@ -137,7 +141,7 @@ private:
     QLineEdit *m_field;
     QString m_text; // as the field last held it
     QString m_shown; // the same with the mask's blanks
-    bool m_deleting = false;
+    bool m_meant = false; // the key being handled deletes or types a digit on purpose
 };
 
 } // namespace

@@ -550,10 +550,16 @@ void TestEditWindows::maskedDateFields()
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(line->text(), date);
-    // Digits still replace a selected date.
-    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(line, QStringLiteral("20270105"));
-    QCOMPARE(line->text(), QStringLiteral("2027-01-05"));
+    // Digits still replace a selected date, also one that starts as the old one does, with
+    // each key handled as the event loop hands it on (a restore is queued).
+    for (const QString &typed : { QStringLiteral("20270105"), QStringLiteral("19991231") }) {
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar digit : typed) {
+            QTest::keyClick(line, digit.toLatin1());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(line->text(), typed.left(4) + u'-' + typed.mid(4, 2) + u'-' + typed.mid(6));
+    }
     // Emptied on purpose: the field is empty, which a save stores as no date.
     QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(line, Qt::Key_Delete);
