@@ -98,7 +98,7 @@ TFormtsgtmglr::TFormtsgtmglr(
 
 void TFormtsgtmglr::updateFitWarning()
 {
-    LabelFitWarning->setText(sheetFitWarning(request()));
+    showPrintWarning(LabelFitWarning, sheetFitWarning(request()));
 }
 
 QGroupBox *TFormtsgtmglr::buildDirectionBox()

@@ -285,7 +285,7 @@ void TFormtsgdzdjsz::showColumns(const QList<PrintColumn> &columns)
 
 void TFormtsgdzdjsz::updateWidthWarning()
 {
-    LabelWidthWarning->setText(printWidthWarning(listSettings(), printColumns()));
+    showPrintWarning(LabelWidthWarning, printWidthWarning(listSettings(), printColumns()));
 }
 
 QList<PrintColumn> TFormtsgdzdjsz::printColumns() const

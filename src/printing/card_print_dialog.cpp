@@ -6,6 +6,7 @@
 #include "printing/page_settings_box.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/print_settings_dialog.h"
 #include "shell/report_preview.h"
 
 #include <QComboBox>
@@ -204,11 +205,7 @@ void TFormtsgdytsksz::layOutControls(
     buttons->addWidget(ButtonPrint);
     buttons->addWidget(ButtonClose);
     // A card cut by the paper's edge loses text without a word: say so while choosing.
-    LabelFitWarning = new QLabel(this);
-    LabelFitWarning->setObjectName(QStringLiteral("LabelFitWarning"));
-    LabelFitWarning->setWordWrap(true);
-    LabelFitWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
-    LabelFitWarning->setMinimumHeight(2 * LabelFitWarning->fontMetrics().lineSpacing() + 4);
+    LabelFitWarning = newPrintWarningLabel(QStringLiteral("LabelFitWarning"), this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(LabelFitWarning);
@@ -246,7 +243,8 @@ int TFormtsgdytsksz::chosenKind() const
 
 void TFormtsgdytsksz::updateFitWarning()
 {
-    LabelFitWarning->setText(m_setup.kinds.isEmpty()
+    showPrintWarning(LabelFitWarning,
+        m_setup.kinds.isEmpty()
             ? QString()
             : cardFitWarning(m_setup.kinds.at(chosenKind()).form, pageChoice()));
 }

@@ -87,8 +87,8 @@ TFormtsgbqdysz::TFormtsgbqdysz(
         LabelPageSettings::read(IniFile(state.settingsFile()), kSpineLabelSection));
 
     const auto update = [this] {
-        LabelPerRow->setText(perRowText());
-        LabelTextWarning->setText(spineLabelTextWarning(request(), m_widest));
+        showPrintWarning(LabelPerRow, perRowText());
+        showPrintWarning(LabelTextWarning, spineLabelTextWarning(request(), m_widest));
     };
     connect(SpinWidth, &QSpinBox::valueChanged, this, update);
     connect(CheckBoxCopies, &QCheckBox::toggled, this, update);

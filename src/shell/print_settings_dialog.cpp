@@ -42,6 +42,23 @@ QLabel *newPrintWarningLabel(const QString &objectName, QWidget *parent)
     return label;
 }
 
+void showPrintWarning(QLabel *note, const QString &text)
+{
+    if (note->text() == text)
+        return;
+    note->setText(text);
+    // A shown window keeps its height: the layout would give the wrapped note its lines
+    // by squeezing the controls above it.
+    QWidget *window = note->window();
+    if (!window->isVisible() || !window->layout())
+        return;
+    window->layout()->activate();
+    const int wanted
+        = qMax(window->heightForWidth(window->width()), window->minimumSizeHint().height());
+    if (wanted > window->height())
+        window->resize(window->width(), wanted);
+}
+
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
     const QString &tempDir, const ListFieldTypes *types)
 {
@@ -319,7 +336,7 @@ QString PrintSettingsDialog::widthWarning() const
 
 void PrintSettingsDialog::updateWidthWarning()
 {
-    LabelWidthWarning->setText(widthWarning());
+    showPrintWarning(LabelWidthWarning, widthWarning());
 }
 
 void PrintSettingsDialog::tickPrintedColumns()

@@ -35,6 +35,9 @@ bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<Pr
 // while the settings are chosen. Room for two lines is kept, so the dialog's controls
 // never move or shrink when it appears.
 QLabel *newPrintWarningLabel(const QString &objectName, QWidget *parent = nullptr);
+// Puts `text` in such a note. A note longer than the room kept for it grows its dialog
+// rather than taking the height of the other controls; the dialog never shrinks by it.
+void showPrintWarning(QLabel *note, const QString &text);
 
 // The controls and column choice the print dialogs share: the field check list, the page
 // and paper settings, the print-column grid whose column widths are the printed widths,
