@@ -244,6 +244,10 @@ bool focusNextControl(QWidget *from)
 
 void focusControl(QWidget *control, Qt::FocusReason reason)
 {
+    // Moved by a key, as by Tab: the style draws the focus frame, on a button too, so the
+    // operator sees where the next Enter goes.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+        control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     control->setFocus(reason);
     QWidget *target = focusTarget(control);
     if (auto *line = qobject_cast<QLineEdit *>(target))

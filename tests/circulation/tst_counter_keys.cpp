@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QUrl>
 #include <QtTest>
 
@@ -464,6 +465,13 @@ void TestCounterKeys::enterWalksTheFieldsAndConfirms()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(QApplication::focusWidget(), confirm);
+    {
+        // The style draws the focus frame on it, as after Tab: the operator sees it.
+        QStyleOptionButton look;
+        look.initFrom(confirm);
+        QVERIFY(look.state & QStyle::State_HasFocus);
+        QVERIFY(look.state & QStyle::State_KeyboardFocusChange);
+    }
     for (QWidget *field : fields)
         QVERIFY2(visited.contains(field),
             qPrintable(QStringLiteral("Enter passed by ") + nameOf(field)));
