@@ -332,7 +332,7 @@ namespace {
 // The detail cell of one column: a field of the rows, a computed text, or an empty label
 // where the rows hold no such field.
 Element detailElement(const ListReportStyle &style, const ListReportColumn &column,
-    const QRectF &cell, const ComputedColumns *computed)
+    const QString &picture, const QRectF &cell, const ComputedColumns *computed)
 {
     const Qt::Alignment alignment = cellAlignment(style, column);
     Element data;
@@ -351,7 +351,8 @@ Element detailElement(const ListReportStyle &style, const ListReportColumn &colu
         data = Element::label(cell, QString(), alignment);
         data.name = QStringLiteral("qrdbtext") + column.field;
     } else {
-        data = Element::dataField(cell, column.field, alignment, detailFormat(style, column.type));
+        data = Element::dataField(cell, column.field, alignment,
+            picture.isEmpty() ? detailFormat(style, column.type) : picture);
         data.name = QStringLiteral("qrdbtext") + column.field;
     }
     // A value wider than its column is never cut: the row grows and it wraps in its cell
@@ -406,8 +407,8 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
             column.title, Qt::AlignHCenter | Qt::AlignVCenter);
         caption.name = QStringLiteral("qrlabel") + column.field;
         header.add(caption);
-        detail.add(detailElement(
-            style, column, QRectF(x + 2, style.dataTop, width, G::cellHeight), computed));
+        detail.add(detailElement(style, column, request.pictures.value(column.field.toUpper()),
+            QRectF(x + 2, style.dataTop, width, G::cellHeight), computed));
 
         const bool sums
             = style.sums && !column.computed && column.inRows && isNumberType(column.type);

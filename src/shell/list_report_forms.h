@@ -106,6 +106,10 @@ struct ListReportRequest
     int paperIndex = report::Paper::B5;
     QSizeF customPaperMm;
     report::Orientation orientation = report::Orientation::Portrait;
+    // The display pictures of the columns the list shows with one (",0" for a count,
+    // ",0.00" for an amount), by upper-case field, so the page shows the figures the
+    // screen does; other columns print by the form's own.
+    QHash<QString, QString> pictures;
 };
 
 // The rules in which the templates differ.
