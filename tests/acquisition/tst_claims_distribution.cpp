@@ -103,6 +103,12 @@ private:
         return qMin<qreal>(600, printable);
     }
 
+    // The document printed to the PDF `pdf` and read back; no pages when it is not written.
+    static QList<test::PdfPage> printedPages(const report::Document &document, const QString &pdf)
+    {
+        return writePdf(document, pdf) ? test::pdfPages(pdf) : QList<test::PdfPage> {};
+    }
+
     QStringList claimTitles(const QDate &cutoff)
     {
         const BuiltStatement s
@@ -369,8 +375,7 @@ private slots:
             QSKIP("pdftotext or pdftoppm is not installed");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("letters.pdf");
-        QVERIFY(writePdf(document, pdf));
-        const QList<test::PdfPage> pages = test::pdfPages(pdf);
+        const QList<test::PdfPage> pages = printedPages(document, pdf);
         QCOMPARE(pages.size(), 2);
         const qreal pt = 72.0 / 25.4;
         for (const test::PdfPage &page : pages) {
@@ -426,9 +431,7 @@ private slots:
         if (!test::havePopplerTools())
             QSKIP("pdftotext is not installed");
         QTemporaryDir dir;
-        const QString pdf = dir.filePath("letter.pdf");
-        QVERIFY(writePdf(document, pdf));
-        const QList<test::PdfPage> pages = test::pdfPages(pdf);
+        const QList<test::PdfPage> pages = printedPages(document, dir.filePath("letter.pdf"));
         QCOMPARE(pages.size(), 1);
         const qreal frameRight
             = (report::mmToUnits(document.page.marginsMm.left()) + letterWidthOn(document) - 20)
