@@ -5,6 +5,7 @@
 #include "admin/initial_parameters.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/report/paper_sizes.h"
 #include "platform/report/row_source.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -116,7 +117,8 @@ QGroupBox *TFormtsgwdcssz::buildPaperBox()
     auto *paperGrid = new QGridLayout(paper);
     ComboBoxzz = new QComboBox(paper);
     ComboBoxzz->setObjectName(QStringLiteral("ComboBoxzz"));
-    ComboBoxzz->addItems(printPaperCaptions());
+    // The papers up to "Custom 用户自定义尺寸": no blank entry that prints on another paper.
+    ComboBoxzz->addItems(report::paperCaptions(report::Paper::Custom + 1));
     MaskEditkd = new QLineEdit(paper);
     MaskEditkd->setObjectName(QStringLiteral("MaskEditkd"));
     MaskEditgd = new QLineEdit(paper);
@@ -141,8 +143,10 @@ void TFormtsgwdcssz::showSavedSettings()
         = PrintPageSettings::read(IniFile(m_state.settingsFile()), kClaimLetterSection, QString());
     MaskEdiths->setValue(settings.rowsPerPageValue());
     MaskEditzbj->setValue(settings.leftMarginValue());
-    ComboBoxzz->setCurrentIndex(
-        qBound(0, settings.paperIndex, static_cast<int>(ComboBoxzz->count()) - 1));
+    // A blank paper kept from before printed on the letter's own: it reads as that.
+    ComboBoxzz->setCurrentIndex(settings.paperIndex > report::Paper::Custom
+            ? report::Paper::Default
+            : qMax(0, settings.paperIndex));
     MaskEditkd->setText(settings.paperWidth);
     MaskEditgd->setText(settings.paperHeight);
     auto paperRule = [this] {

@@ -179,6 +179,7 @@ constexpr qreal kTextInset = 40; // the text stands this far inside the letter's
 constexpr qreal kBodyLeft = 64; // the claim itself is indented
 constexpr qreal kSignatureWidth = 280;
 constexpr qreal kLetterHeight = 462;
+constexpr qreal kOrderLinesTop = 160; // the first of the order's lines
 
 QString claimText(const QDate &ordered, const QDate &workDate)
 {
@@ -246,7 +247,7 @@ void addOrderLines(Band &letter, qreal width)
                 return dateText(dateFromField(c.value(QStringLiteral("YDRQ"))));
             } },
     };
-    qreal top = 160;
+    qreal top = kOrderLinesTop;
     for (const Line &line : lines) {
         letter.add(Element::label(QRectF(80, top, 90, 22), QString::fromUtf8(line.caption)));
         Element value = line.text
@@ -257,6 +258,30 @@ void addOrderLines(Band &letter, qreal width)
         letter.add(value);
         top += 30;
     }
+}
+
+// The letter as it prints one order: a value wider than its line (a long title or list
+// of authors) is broken into lines of whole characters inside the frame, and what
+// stands below it, the frame's lower edge with it, moves down by the lines added.
+bool wrapOrderLines(BandPrint &print)
+{
+    static const QFont font = withChineseFallback(letterFont(11));
+    const QStringList wrapped { QStringLiteral("TITLE"), QStringLiteral("DYZRZ"),
+        QStringLiteral("DGH") };
+    qreal shift = 0;
+    for (Element &e : print.elements) {
+        if (e.kind != ElementKind::Shape && e.rect.top() >= kOrderLinesTop)
+            e.rect.translate(0, shift);
+        if (wrapped.contains(e.name))
+            shift += wrapFieldToWidth(e, print.context, font);
+    }
+    if (shift > 0) {
+        for (Element &e : print.elements)
+            if (e.kind == ElementKind::Shape)
+                e.rect.setHeight(e.rect.height() + shift);
+        print.height += shift;
+    }
+    return true;
 }
 
 // The library's name, telephone and the date it is printed, at the foot.
@@ -299,6 +324,7 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
     addLetterHead(letter, width, request.workDate);
     addOrderLines(letter, width);
     addSignature(letter, width, request);
+    letter.beforePrint = wrapOrderLines;
     return r;
 }
 

@@ -314,13 +314,15 @@ void Tformtsgtmgl::showBarcodeProblem()
     // An empty box would leave the operator guessing (Interleaved 2 of 5, the default,
     // cannot draw the letters of the default "TSG" prefix).
     const QString code = PrintBarcode->text();
-    const bool drawable
-        = code.isEmpty() || PrintBarcode->ownLayout().outcome != BarcodeOutcome::Invalid;
+    // An EAN whose last digit is no check digit draws bars no scanner reads: as bad.
+    const bool drawable = code.isEmpty()
+        || (PrintBarcode->ownLayout().outcome != BarcodeOutcome::Invalid
+            && barcodeScans(PrintBarcode->barCodeType(), code));
     if (!drawable)
-        LabelBarcodeProblem->setText(
-            QStringLiteral("“%1”不能用“%2”画出（这种条码只能表示其规定的字符或位数）。"
-                           "请换一种条码标准（如 Code 39 或 Code 128），或制作不带字母前缀的条码。")
-                .arg(code, ComboBoxbz->currentText()));
+        LabelBarcodeProblem->setText(QStringLiteral(
+            "“%1”不能用“%2”画出（这种条码只能表示其规定的字符或位数，EAN 的末位还须是校验位）。"
+            "请换一种条码标准（如 Code 39 或 Code 128），或制作不带字母前缀的条码。")
+                                         .arg(code, ComboBoxbz->currentText()));
     LabelBarcodeProblem->setVisible(!drawable);
 }
 

@@ -93,12 +93,19 @@ TFormtsgtmglr::TFormtsgtmglr(
     connect(ComboBoxpage, &QComboBox::currentIndexChanged, this, &TFormtsgtmglr::updateFitWarning);
     connect(RadioGroupfx, &QButtonGroup::idToggled, this, &TFormtsgtmglr::updateFitWarning);
     connect(RadioGroupdytj, &QButtonGroup::idToggled, this, &TFormtsgtmglr::updateFitWarning);
+    connect(ComboBoxph, &QComboBox::currentTextChanged, this, &TFormtsgtmglr::updateFitWarning);
+    connect(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::updateFitWarning);
     updateFitWarning();
 }
 
 void TFormtsgtmglr::updateFitWarning()
 {
-    showPrintWarning(LabelFitWarning, sheetFitWarning(request()));
+    QStringList notes { sheetFitWarning(request()) };
+    // Codes that would print as labels no scanner reads are named before anything prints.
+    runAction(
+        this, [&] { notes << sheetSymbolWarning(m_source.type, sheetCodes(m_db, request())); });
+    notes.removeAll(QString());
+    showPrintWarning(LabelFitWarning, notes.join(QLatin1Char('\n')));
 }
 
 QGroupBox *TFormtsgtmglr::buildDirectionBox()
@@ -209,6 +216,7 @@ bool TFormtsgtmglr::buildSheet(report::Document *document)
     if (RadioGroupdytj->checkedId() == int(SheetCondition::Range))
         EdittmsclExit();
     const SheetOutcome outcome = buildBarcodeSheet(m_db, request());
+    updateFitWarning();
     if (!outcome.ok) {
         showMessage(this, outcome.error, MessageIcon::Error);
         return false;

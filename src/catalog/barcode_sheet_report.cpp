@@ -137,8 +137,10 @@ report::Report barcodeSheetReport(const BarcodeSheetRequest &request)
               // would otherwise draw a code of zeros or a guard pattern).
               if (text.trimmed().isEmpty())
                   return;
+              // Made up for the symbology as the making window's box makes it, so the
+              // sheet draws the symbol the box shows.
               BarcodeSpec s = spec;
-              s.text = text;
+              s.text = barcodeFieldText(spec.barCodeType, text);
               paintBarcode(p, QRectF(deviceRect), s);
           };
 
@@ -235,6 +237,26 @@ QString sheetFitWarning(const BarcodeSheetRequest &request)
     return problems.join(QLatin1Char('\n'));
 }
 
+QString sheetSymbolWarning(TBarCodeType type, const QStringList &codes)
+{
+    constexpr int kNamed = 5;
+    QStringList bad;
+    qsizetype count = 0;
+    for (const QString &code : codes) {
+        if (barcodeScans(type, code))
+            continue;
+        if (++count <= kNamed)
+            bad << QStringLiteral("“%1”").arg(code);
+    }
+    if (count == 0)
+        return {};
+    const QString more
+        = count > kNamed ? QStringLiteral("等 %1 个条码").arg(count) : QStringLiteral("");
+    return QStringLiteral("%1%2画不成这种条码标准能扫读的条码（位数不对、校验位不对或含有它不能表示"
+                          "的字符），不能打印。请换一种条码标准（如 Code 39 或 Code 128）。")
+        .arg(bad.join(QStringLiteral("、")), more);
+}
+
 SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request)
 {
     SheetOutcome outcome;
@@ -250,6 +272,10 @@ SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &reque
     codes.removeAll(QString());
     if (codes.isEmpty()) {
         outcome.error = QStringLiteral("当前无打印记录，请先选择打印记录");
+        return outcome;
+    }
+    if (const QString note = sheetSymbolWarning(request.type, codes); !note.isEmpty()) {
+        outcome.error = note;
         return outcome;
     }
     outcome.labels = int(codes.size());

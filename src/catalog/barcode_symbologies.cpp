@@ -704,4 +704,20 @@ QString barcodeFieldText(TBarCodeType type, const QString &fieldText)
     return QString(minimum - fieldText.size(), QLatin1Char('0')) + fieldText;
 }
 
+bool barcodeScans(TBarCodeType type, const QString &code)
+{
+    if (code.isEmpty())
+        return true;
+    const QString text = barcodeFieldText(type, code);
+    const BarcodeSymbol symbol = encodeBarcode(type, text);
+    if (!symbol.isValid())
+        return false;
+    if (barcodeGeometry(type) == BarcodeGeometry::Ean) {
+        // A 13th or 8th digit given is drawn as it is: it must be the check digit.
+        const QString &digits = symbol.encodedText;
+        return eanCheckDigit(digits.left(digits.size() - 1)) == digitOf(digits.back());
+    }
+    return true;
+}
+
 } // namespace lectora

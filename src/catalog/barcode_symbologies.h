@@ -106,4 +106,9 @@ int postnetCheckDigit(const QString &digits);
 // characters, EAN-8 at least 7; leading zeros make up the difference.
 QString barcodeFieldText(TBarCodeType type, const QString &fieldText);
 
+// Whether the symbol drawn for a code (made up by barcodeFieldText) is one a scanner reads
+// back: a text the symbology cannot hold, or an EAN whose given last digit is not its
+// check digit, draws bars no scanner takes.
+bool barcodeScans(TBarCodeType type, const QString &code);
+
 } // namespace lectora

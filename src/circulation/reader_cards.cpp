@@ -114,11 +114,9 @@ TableRows selectReadersForPrint(QSqlDatabase db, const ReaderSelection &selectio
 
 QList<OfferedColumn> printableReaderFields(QSqlDatabase db)
 {
-    const ListFieldTypes types = ListFieldTypes::load(db, QStringLiteral("TSG_READER"));
     QSqlQuery q = execSql(db,
-        QStringLiteral(
-            "SELECT Ffield, Fcname, Ftype FROM fsysdata WHERE UPPER(Ftable) = 'TSG_READER' "
-            "ORDER BY Fsystem, Ftable, Ffield"));
+        QStringLiteral("SELECT Ffield, Fcname, Ftype, Flength FROM fsysdata "
+                       "WHERE UPPER(Ftable) = 'TSG_READER' ORDER BY Fsystem, Ftable, Ffield"));
     QList<OfferedColumn> list;
     while (q.next()) {
         const QString field = q.value(QStringLiteral("Ffield")).toString();
@@ -127,8 +125,12 @@ QList<OfferedColumn> printableReaderFields(QSqlDatabase db)
             || upper == QLatin1String("LOSEBJ")
             || q.value(QStringLiteral("Ftype")).toString() == QLatin1String("+"))
             continue;
+        // A reader's field starts as wide as the field: an identity number, a card number
+        // or a name is read whole on one line.
         list << OfferedColumn { field, q.value(QStringLiteral("Fcname")).toString(),
-            types.displayWidthOf(field), true };
+            fieldDisplayWidth(q.value(QStringLiteral("Ftype")).toString(),
+                q.value(QStringLiteral("Flength")).toInt(), kWholeTextWidth),
+            true };
     }
     return list;
 }

@@ -201,9 +201,18 @@ void TFormtsgztccx::showResult(int countPanel)
 {
     fetchAllRows(*m_result);
     m_open = true;
-    SetupGridColumns(
-        IniFile(m_state.settingsFile()).readString(kArticleSearchSection, QStringLiteral("LLNAME")),
-        DBGrid1, GridDictionary::load(m_db, kArticleIndex));
+    const QString layout = IniFile(m_state.settingsFile())
+                               .readString(kArticleSearchSection, QStringLiteral("LLNAME"));
+    // Without a saved layout the grid shows the article's design columns, not every
+    // column of the result (its record keys among them); the print offers what it shows.
+    if (layout.isEmpty()) {
+        QList<GridColumn> design;
+        for (const char *field :
+            { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM", "WZZTC" })
+            design << GridColumn { QString::fromLatin1(field), QString::fromLatin1(field) };
+        applyGridColumns(DBGrid1, design);
+    }
+    SetupGridColumns(layout, DBGrid1, GridDictionary::load(m_db, kArticleIndex));
     StatusBar1[countPanel]->setText(QStringLiteral("共有记录%1条").arg(m_result->rowCount()));
     if (m_result->rowCount() > 0)
         DBGrid1->selectRow(0);

@@ -137,10 +137,9 @@ CardRangeOutcome resolveCardRange(
 
 int cardProgress(int i, int start, int end)
 {
-    if (start == end)
+    if (end < start)
         return 100;
-    const int value = int(std::lround(double(i - start) / double(end - start) * 100.0));
-    return value == 100 ? 100 : value + 1;
+    return int(std::lround(double(i - start + 1) / double(end - start + 1) * 100.0));
 }
 
 int CardBatchDriver::run(int start, int end) const
@@ -150,8 +149,6 @@ int CardBatchDriver::run(int start, int end) const
     int batches = 0;
     int inBatch = 0;
     for (int i = start; i <= end; ++i) {
-        if (progress)
-            progress(cardProgress(i, start, end));
         if (inBatch == 0)
             table->clear();
         table->append(selection->record(i - 1));
@@ -163,6 +160,9 @@ int CardBatchDriver::run(int start, int end) const
             if (output && !output(document))
                 break;
         }
+        // Told once the record is done, so a bar never shows cards not yet made.
+        if (progress)
+            progress(cardProgress(i, start, end));
         QCoreApplication::processEvents();
         if (stopRequested && stopRequested()) {
             if (progress)

@@ -71,7 +71,8 @@ inline const QString kSpanBeyondMessage
 CardRangeOutcome resolveCardRange(
     CardRangeKind kind, const QString &current, const QString &span, int recordCount);
 
-// The progress bar's value after record `i` of `start`..`end`.
+// The progress bar's value once record `i` of `start`..`end` is done: the share of the
+// records done, so 100 only after the last.
 int cardProgress(int i, int start, int end);
 
 // Runs the records of a selection through the work table in batches.

@@ -98,19 +98,33 @@ PageSettingsBox::PageSettingsBox(QWidget *parent)
 
 void PageSettingsBox::paperChanged(int index)
 {
-    EditWidth->setEnabled(isCustomPaper(index));
-    EditHeight->setEnabled(isCustomPaper(index));
+    const bool custom = isCustomPaper(index);
+    if (EditWidth->isEnabled() && !custom) { // leaving the operator's own size: keep it
+        m_customWidth = EditWidth->text();
+        m_customHeight = EditHeight->text();
+    }
+    EditWidth->setEnabled(custom);
+    EditHeight->setEnabled(custom);
+    // The boxes show the size of the paper chosen, never another paper's.
+    const QSizeF size = report::paperSizeMm(index);
+    EditWidth->setText(custom ? m_customWidth
+            : size.isEmpty()  ? QString()
+                              : QString::number(qRound(size.width())));
+    EditHeight->setText(custom ? m_customHeight
+            : size.isEmpty()   ? QString()
+                               : QString::number(qRound(size.height())));
 }
 
 void PageSettingsBox::showSettings(const LabelPageSettings &settings)
 {
     MaskEditTop->setValue(settings.topMarginValue());
     MaskEditLeft->setValue(settings.leftMarginValue());
+    m_customWidth = settings.page.paperWidth;
+    m_customHeight = settings.page.paperHeight;
+    EditWidth->setEnabled(false); // what the boxes hold now is no size of the operator's
     ComboBoxPaper->setCurrentIndex(
         qBound(0, settings.page.paperIndex, int(ComboBoxPaper->count()) - 1));
     paperChanged(ComboBoxPaper->currentIndex());
-    EditWidth->setText(settings.page.paperWidth);
-    EditHeight->setText(settings.page.paperHeight);
     (settings.orientation == 1 ? RadioLandscape : RadioPortrait)->setChecked(true);
 }
 
@@ -120,8 +134,10 @@ LabelPageSettings PageSettingsBox::settings() const
     s.page.rowsPerPage = QString::number(MaskEditTop->value());
     s.page.leftMargin = QString::number(MaskEditLeft->value());
     s.page.paperIndex = ComboBoxPaper->currentIndex();
-    s.page.paperWidth = EditWidth->text();
-    s.page.paperHeight = EditHeight->text();
+    // The custom size is kept whatever paper is chosen now.
+    const bool custom = isCustomPaper(ComboBoxPaper->currentIndex());
+    s.page.paperWidth = custom ? EditWidth->text() : m_customWidth;
+    s.page.paperHeight = custom ? EditHeight->text() : m_customHeight;
     s.orientation = RadioLandscape->isChecked() ? 1 : 0;
     return s;
 }

@@ -60,6 +60,10 @@ public:
 
 private:
     void paperChanged(int index);
+
+    // The operator's own paper size, kept while another paper is chosen.
+    QString m_customWidth;
+    QString m_customHeight;
 };
 
 } // namespace lectora::printing

@@ -8,6 +8,7 @@
 #include "shell/app_state.h"
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
+#include "shell/money_delegate.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -34,6 +35,15 @@ void checkTableExists(QSqlDatabase db, const QString &table)
     // Result tables of a query live in the work database.
     if (!tableExists(db, table, listTableSchema(table)))
         throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
+}
+
+// The picture a list window shows a column's numbers with, so they print as shown.
+QString gridPicture(const QTableView *grid, int column)
+{
+    if (!grid || column < 0)
+        return {};
+    const auto *numbers = dynamic_cast<const NumberDelegate *>(grid->itemDelegateForColumn(column));
+    return numbers ? numbers->picture() : QString();
 }
 
 } // namespace
@@ -140,16 +150,22 @@ ListReportRequest TFormtsgtscxsz::reportRequest() const
     const PrintPageSettings settings = settingsFromControls();
     const QSqlRecord record
         = m_params.ListPrintQuery ? m_params.ListPrintQuery->record() : QSqlRecord();
-    return listReportRequest(settings, printColumns(), settings.title, [&](const PrintColumn &c) {
-        ListReportColumn column;
-        column.field = c.field;
-        column.title = c.title;
-        column.width = c.width;
-        column.computed = ComputedColumns::isComputed(c.field);
-        column.inRows = record.indexOf(c.field) >= 0;
-        column.type = column.inRows ? m_types.typeOf(c.field, record) : ListColumnType::Text;
-        return column;
-    });
+    ListReportRequest request
+        = listReportRequest(settings, printColumns(), settings.title, [&](const PrintColumn &c) {
+              ListReportColumn column;
+              column.field = c.field;
+              column.title = c.title;
+              column.width = c.width;
+              column.computed = ComputedColumns::isComputed(c.field);
+              column.inRows = record.indexOf(c.field) >= 0;
+              column.type = column.inRows ? m_types.typeOf(c.field, record) : ListColumnType::Text;
+              return column;
+          });
+    for (const PrintColumn &c : printColumns())
+        if (const QString picture = gridPicture(m_params.ListPrintGrid, record.indexOf(c.field));
+            !picture.isEmpty())
+            request.pictures.insert(c.field.toUpper(), picture);
+    return request;
 }
 
 report::Document TFormtsgtscxsz::buildDocument() const

@@ -176,12 +176,14 @@ ListColumnType ListFieldTypes::typeOf(const QString &field, const QSqlRecord &re
     return ListColumnType::Text;
 }
 
-int fieldDisplayWidth(const QString &typeCode, int length)
+int fieldDisplayWidth(const QString &typeCode, int length, int textCap)
 {
     const QString code = typeCode.trimmed().toUpper();
     switch (listColumnTypeOfCode(code)) {
     case ListColumnType::Text:
-        return length > 0 ? std::min(length, kListTextDisplayWidth) : kListTextDisplayWidth;
+        if (length <= 0)
+            return kListTextDisplayWidth;
+        return textCap == kWholeTextWidth ? length : std::min(length, textCap);
     case ListColumnType::Date:
     case ListColumnType::Time:
     case ListColumnType::Float:
@@ -264,19 +266,7 @@ QFont fontOfSize(int points)
 
 QStringList listTitleLines(const QString &title, const QFont &font, qreal bandWidth)
 {
-    // A little short of the band, so the line measured here is never broken again where
-    // it is painted at another resolution.
-    const qreal width = qMax<qreal>(1, bandWidth - 2);
-    QStringList lines;
-    QString rest = title;
-    while (!rest.isEmpty()) {
-        QString line = cutTextToWidth(rest, font, width);
-        if (line.isEmpty()) // not even one character fits: it stands alone on its line
-            line = rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
-        lines << line;
-        rest = rest.mid(line.size());
-    }
-    return lines.isEmpty() ? QStringList { title } : lines;
+    return breakTextToWidth(title, font, bandWidth);
 }
 
 QRectF listTitleRect(
@@ -342,7 +332,7 @@ namespace {
 // The detail cell of one column: a field of the rows, a computed text, or an empty label
 // where the rows hold no such field.
 Element detailElement(const ListReportStyle &style, const ListReportColumn &column,
-    const QRectF &cell, const ComputedColumns *computed)
+    const QString &picture, const QRectF &cell, const ComputedColumns *computed)
 {
     const Qt::Alignment alignment = cellAlignment(style, column);
     Element data;
@@ -361,12 +351,14 @@ Element detailElement(const ListReportStyle &style, const ListReportColumn &colu
         data = Element::label(cell, QString(), alignment);
         data.name = QStringLiteral("qrdbtext") + column.field;
     } else {
-        data = Element::dataField(cell, column.field, alignment, detailFormat(style, column.type));
+        data = Element::dataField(cell, column.field, alignment,
+            picture.isEmpty() ? detailFormat(style, column.type) : picture);
         data.name = QStringLiteral("qrdbtext") + column.field;
     }
+    // A value wider than its column is never cut: the row grows and it wraps in its cell
+    // (wrapCellsInRow), so an identity number or a title prints whole.
     data.wordWrap = false;
-    // A long text ends at the last whole character that fits, never on half a glyph.
-    data.cutToWidth = column.type == ListColumnType::Text || column.type == ListColumnType::Other;
+    data.cutToWidth = false;
     return data;
 }
 
@@ -415,8 +407,8 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
             column.title, Qt::AlignHCenter | Qt::AlignVCenter);
         caption.name = QStringLiteral("qrlabel") + column.field;
         header.add(caption);
-        detail.add(detailElement(
-            style, column, QRectF(x + 2, style.dataTop, width, G::cellHeight), computed));
+        detail.add(detailElement(style, column, request.pictures.value(column.field.toUpper()),
+            QRectF(x + 2, style.dataTop, width, G::cellHeight), computed));
 
         const bool sums
             = style.sums && !column.computed && column.inRows && isNumberType(column.type);
@@ -439,6 +431,29 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
         x += width + G::columnGap;
     }
     return x;
+}
+
+// The detail row as it prints one row: a value wider than its cell is broken into lines
+// of whole characters and the row grows to hold them, its rules with it. A value that
+// fits is left to the layout as it is.
+bool wrapCellsInRow(BandPrint &print)
+{
+    static const QFont font = withChineseFallback(Report::defaultFont());
+    qreal added = 0;
+    for (Element &e : print.elements)
+        added = qMax(added, wrapFieldToWidth(e, print.context, font));
+    if (added <= 0)
+        return true;
+    for (Element &e : print.elements) {
+        if (e.kind != ElementKind::Line)
+            continue;
+        if (qFuzzyCompare(e.line.x1(), e.line.x2())) // a column rule reaches the new bottom
+            e.line.setP2(e.line.p2() + QPointF(0, added));
+        else // the rule under the row moves down with it
+            e.line.translate(0, added);
+    }
+    print.height += added;
+    return true;
 }
 
 // The title over the table. A title wider than the page is broken into lines of whole
@@ -515,6 +530,7 @@ Report buildListReport(
     Band &summary = r.summary;
     header.height = G::headerHeight;
     detail.height = G::detailHeight;
+    detail.beforePrint = wrapCellsInRow;
 
     const qreal bandWidth = listReportBandWidth(r.page);
     if (!request.columns.isEmpty()

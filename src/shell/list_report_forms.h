@@ -41,12 +41,17 @@ ListColumnType listColumnTypeOfCode(const QString &typeCode);
 // The type of a column a query gave, judged from its value type.
 ListColumnType listColumnTypeOfMetaType(int metaTypeId);
 
-// The display width in characters of a field of dictionary type `typeCode` in the lists:
-// a text field's length up to kListTextDisplayWidth, fixed widths for the other types.
-int fieldDisplayWidth(const QString &typeCode, int length);
-// Long texts (titles, notes, publishers) show their start in a list; at their full length
-// one such column would take a whole page and push the others off it.
+// Long texts (titles, notes, publishers) start narrow in a list (a value wider than its
+// column wraps in its row); at their full length one such column would take a whole page
+// and push the others off it.
 constexpr int kListTextDisplayWidth = 14;
+// A cap of fieldDisplayWidth that leaves a text field at its full length.
+constexpr int kWholeTextWidth = 0;
+
+// The display width in characters of a field of dictionary type `typeCode` in the lists:
+// a text field's length up to `textCap` characters (kListTextDisplayWidth when it has
+// none), fixed widths for the other types.
+int fieldDisplayWidth(const QString &typeCode, int length, int textCap = kListTextDisplayWidth);
 
 // The field types the printed columns take: the dictionary's codes of the printed
 // table's fields first, then of any table with a field of that name, then what the
@@ -101,6 +106,10 @@ struct ListReportRequest
     int paperIndex = report::Paper::B5;
     QSizeF customPaperMm;
     report::Orientation orientation = report::Orientation::Portrait;
+    // The display pictures of the columns the list shows with one (",0" for a count,
+    // ",0.00" for an amount), by upper-case field, so the page shows the figures the
+    // screen does; other columns print by the form's own.
+    QHash<QString, QString> pictures;
 };
 
 // The rules in which the templates differ.

@@ -27,6 +27,7 @@ public:
         , m_picture(std::move(picture))
     { }
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    const QString &picture() const { return m_picture; }
 
 private:
     QString m_picture;

@@ -531,6 +531,10 @@ void StatisticsWindow::print()
         params.ListPrintQuery = m_result;
         params.ListPrintGrid = DBGridResult;
         params.ListPrintTitle = m_config.resultTitle;
+        // The result already ends with its own total row ("合计", "总计"), and some
+        // results hold subtotals: a sum line under it would count every figure twice.
+        // The page shows the rows as the screen does, the run's total among them.
+        params.ListPrintSums = false;
     } else if (PageControl1->currentIndex() == Classes) {
         if (!m_listOpen || m_list->rowCount() == 0) {
             showMessage(this, kMsgNoPrintRows, MessageIcon::Error, m_config.listRefusalTitle);

@@ -93,6 +93,22 @@ private:
                 date });
     }
 
+    // The letter's width on the page of `document`: its own 600 units, or the printable
+    // width when that is less.
+    static qreal letterWidthOn(const report::Document &document)
+    {
+        const qreal printable = document.page.pageSizeUnits().width()
+            - report::mmToUnits(document.page.marginsMm.left())
+            - report::mmToUnits(document.page.marginsMm.right());
+        return qMin<qreal>(600, printable);
+    }
+
+    // The document printed to the PDF `pdf` and read back; no pages when it is not written.
+    static QList<test::PdfPage> printedPages(const report::Document &document, const QString &pdf)
+    {
+        return writePdf(document, pdf) ? test::pdfPages(pdf) : QList<test::PdfPage> {};
+    }
+
     QStringList claimTitles(const QDate &cutoff)
     {
         const BuiltStatement s
@@ -354,16 +370,12 @@ private slots:
         QCOMPARE(document.pageCount(), 2);
         QVERIFY2(test::fitsPageWidth(document),
             qPrintable(QString::number(test::printedRightEdge(document))));
-        const qreal printable = document.page.pageSizeUnits().width()
-            - report::mmToUnits(document.page.marginsMm.left())
-            - report::mmToUnits(document.page.marginsMm.right());
-        const qreal letterWidth = qMin<qreal>(600, printable);
+        const qreal letterWidth = letterWidthOn(document);
         if (!test::havePopplerTools())
             QSKIP("pdftotext or pdftoppm is not installed");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("letters.pdf");
-        QVERIFY(writePdf(document, pdf));
-        const QList<test::PdfPage> pages = test::pdfPages(pdf);
+        const QList<test::PdfPage> pages = printedPages(document, pdf);
         QCOMPARE(pages.size(), 2);
         const qreal pt = 72.0 / 25.4;
         for (const test::PdfPage &page : pages) {
@@ -398,6 +410,39 @@ private slots:
             best = qMax(best, dark);
         }
         QVERIFY2(best >= (height - 8) * 9 / 10, qPrintable(QString::number(best)));
+    }
+
+    // A long title and author wrap in whole characters inside the letter's frame on A5,
+    // read back from the PDF; the paper list ends at "Custom 用户自定义尺寸".
+    void longValuesWrapInsideTheFrame()
+    {
+        const QString title = QStringLiteral(
+            "中华人民共和国地方志丛书江苏省南京市志第一卷至第十卷地理人口经济文化");
+        const QString author = QStringLiteral("南京市地方志编纂委员会办公室编著南京市档案馆整理");
+        addOrder(title, "2002-05-20");
+        execSql(db(), "UPDATE TSG_TSZD SET DYZRZ = ?", { author });
+        TFormtsgwdcs window(state(), db());
+        TFormtsgwdcssz dialog(window, state(), db());
+        QCOMPARE(dialog.ComboBoxzz->count(), 28);
+        QCOMPARE(dialog.ComboBoxzz->itemText(27), QStringLiteral("Custom 用户自定义尺寸"));
+        dialog.ComboBoxzz->setCurrentIndex(11); // A5
+        const report::Document document = dialog.buildDocument();
+        QVERIFY(test::fitsPageWidth(document));
+        if (!test::havePopplerTools())
+            QSKIP("pdftotext is not installed");
+        QTemporaryDir dir;
+        const QList<test::PdfPage> pages = printedPages(document, dir.filePath("letter.pdf"));
+        QCOMPARE(pages.size(), 1);
+        const qreal frameRight
+            = (report::mmToUnits(document.page.marginsMm.left()) + letterWidthOn(document) - 20)
+            * 72.0 / 96;
+        QString text;
+        for (const test::PdfWord &word : pages.first().words) {
+            text += word.text;
+            QVERIFY2(word.box.right() <= frameRight, qPrintable(word.text));
+        }
+        QVERIFY2(text.contains(title), qPrintable(text));
+        QVERIFY2(text.contains(author), qPrintable(text));
     }
 
     // Amounts are computed in fen when saved; a copy carries copies and amount; handing

@@ -1,3 +1,4 @@
+#include "catalog/barcode_control.h"
 #include "catalog/barcode_sheet_dialog.h"
 #include "catalog/barcode_sheet_layout.h"
 #include "catalog/barcode_sheet_report.h"
@@ -153,6 +154,8 @@ private slots:
     void printedAsPreviewedAndScanned();
     void fitWarning_data();
     void fitWarning();
+    void codesThatDoNotScanAreNamed_data();
+    void codesThatDoNotScanAreNamed();
     void dialogWiring();
 
 private:
@@ -388,8 +391,14 @@ void TestBarcodeSheet::barcodesArePainted()
     BarcodeSheetRequest request;
     request.batch = QStringLiteral("0001");
     request.type = TBarCodeType::Interleaved2Of5;
-    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
-    QVERIFY(outcome.ok);
+    // A code Interleaved 2 of 5 cannot hold is named, and the sheet is not printed.
+    const SheetOutcome refused = buildBarcodeSheet(db(), request);
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains(QStringLiteral("“0000000A”")), qPrintable(refused.error));
+    // Laid out all the same, its label holds no pattern.
+    SheetOutcome outcome;
+    outcome.document = layout(barcodeSheetReport(request),
+        barcodeSheetRows(sheetCodes(db(), request), sheetLabelsPerRow(request)));
     const QImage page = renderPageImage(outcome.document, 0, 150);
     auto darkIn = [&](const QString &name) {
         const DocItem *item = firstNamed(outcome.document, name);
@@ -461,6 +470,9 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned_data()
         { "2of5", TBarCodeType::Interleaved2Of5, numbered(1, 8, 8), "I2/5" },
         { "code128", TBarCodeType::Code128, numbered(1, 8, 8, QStringLiteral("TSG")), "CODE-128" },
         { "ean13", TBarCodeType::EAN13, numbered(1, 8, 12, QStringLiteral("690")), "EAN-13" },
+        // Codes shorter than the symbol take leading zeros, as in the making window's box.
+        { "ean13 of 8-digit codes", TBarCodeType::EAN13, numbered(1, 8, 8), "EAN-13" },
+        { "ean8", TBarCodeType::EAN8, numbered(1, 8, 7, QStringLiteral("690")), "EAN-8" },
     };
     for (const auto &c : cases)
         for (int dpi : { 300, 1200 })
@@ -515,7 +527,17 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
     const QImage printed(stem + QStringLiteral(".png"));
     QVERIFY(!printed.isNull());
 
-    // Every code is read, each once; EAN-13 adds its check digit.
+    // Every code is read, each once, as the making window's box draws it: made up for the
+    // symbology, EAN adding its check digit.
+    QStringList expected;
+    for (const QString &code : codes) {
+        TPrintBarcode box;
+        box.setBarCodeType(type);
+        box.setFieldText(code);
+        expected << box.text();
+    }
+    expected.sort();
+    const bool ean = barcodeGeometry(type) == BarcodeGeometry::Ean;
     const QStringList read = QString::fromUtf8(
         runTool(QStringLiteral("zbarimg"),
             { QStringLiteral("--nodbus"), QStringLiteral("-q"), stem + QStringLiteral(".png") }))
@@ -524,10 +546,10 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
     for (const QString &line : read) {
         QVERIFY2(line.startsWith(symbology + QLatin1Char(':')), qPrintable(line));
         const QString data = line.section(QLatin1Char(':'), 1);
-        decoded << (type == TBarCodeType::EAN13 ? data.left(12) : data);
+        decoded << (ean ? data.chopped(1) : data);
     }
     decoded.sort();
-    QCOMPARE(decoded, codes);
+    QCOMPARE(decoded, expected);
 
     // Print = preview: the symbol of each label as wide on paper as at 100 % on screen.
     const QImage preview = renderPageImage(outcome.document, 0, 96);
@@ -536,7 +558,7 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
             continue;
         const double printedMm = symbolWidth(printed, item.rect, 600) * 25.4 / 600;
         const double previewMm = symbolWidth(preview, item.rect, 96) * 25.4 / 96;
-        QVERIFY(previewMm > 20);
+        QVERIFY(previewMm > (type == TBarCodeType::EAN8 ? 15 : 20));
         QVERIFY2(qAbs(printedMm - previewMm) <= 0.05 * previewMm,
             qPrintable(QStringLiteral("%1: printed %2 mm, preview %3 mm")
                            .arg(item.text)
@@ -608,6 +630,58 @@ void TestBarcodeSheet::fitWarning()
     QCOMPARE(note.isEmpty(), cut.isEmpty());
     QCOMPARE(note.isEmpty(), warning.isEmpty());
     QVERIFY2(note.contains(warning), qPrintable(note));
+}
+
+void TestBarcodeSheet::codesThatDoNotScanAreNamed_data()
+{
+    QTest::addColumn<TBarCodeType>("type");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("scans");
+
+    const auto withCheck = [](const QString &digits, int offset) {
+        return digits + QString::number((eanCheckDigit(digits) + offset) % 10);
+    };
+    QTest::newRow("ean13, 8 digits made up") << TBarCodeType::EAN13 << "00000001" << true;
+    QTest::newRow("ean13, its check digit")
+        << TBarCodeType::EAN13 << withCheck(QStringLiteral("690302871054"), 0) << true;
+    QTest::newRow("ean13, a wrong check digit")
+        << TBarCodeType::EAN13 << withCheck(QStringLiteral("690302871054"), 1) << false;
+    QTest::newRow("ean13, too long") << TBarCodeType::EAN13 << "69030287105421" << false;
+    QTest::newRow("ean13, letters") << TBarCodeType::EAN13 << "TSG00001" << false;
+    QTest::newRow("ean8, its check digit")
+        << TBarCodeType::EAN8 << withCheck(QStringLiteral("9638507"), 0) << true;
+    QTest::newRow("ean8, 8 digits whose last is no check digit")
+        << TBarCodeType::EAN8 << withCheck(QStringLiteral("0000000"), 1) << false;
+    QTest::newRow("ean8, 9 digits") << TBarCodeType::EAN8 << "000000001" << false;
+    QTest::newRow("2of5, letters") << TBarCodeType::Interleaved2Of5 << "TSG00001" << false;
+    QTest::newRow("code39, letters") << TBarCodeType::Code39 << "TSG00001" << true;
+}
+
+// A code that cannot make a symbol a scanner reads in the chosen symbology is named in
+// the sheet dialog's red note before anything prints, and the sheet is not printed.
+void TestBarcodeSheet::codesThatDoNotScanAreNamed()
+{
+    QFETCH(TBarCodeType, type);
+    QFETCH(QString, code);
+    QFETCH(bool, scans);
+    addCodes(db(), QStringLiteral("0001"), { code });
+    BarcodeSheetRequest request;
+    request.batch = QStringLiteral("0001");
+    request.type = type;
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QCOMPARE(outcome.ok, scans);
+    QCOMPARE(outcome.error.contains(code), !scans);
+
+    test::ScriptedInteraction interaction;
+    BarcodeSheetSource source;
+    source.type = type;
+    source.currentBatch = QStringLiteral("0001");
+    TFormtsgtmglr dialog(db(), m_tree->state().PubDir, source);
+    QCOMPARE(dialog.LabelFitWarning->text().contains(QStringLiteral("“%1”").arg(code)), !scans);
+    if (!scans) {
+        dialog.BitBtnPrint->click();
+        QCOMPARE(interaction.texts().size(), 1); // told; no print dialog, nothing printed
+    }
 }
 
 void TestBarcodeSheet::dialogWiring()

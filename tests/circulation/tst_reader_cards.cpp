@@ -62,6 +62,19 @@ const DocItem *named(const Document &doc, int page, const QString &name, int row
     return nullptr;
 }
 
+// The document printed to PDF and read back by pdftotext in `mode` ("-layout", "-raw").
+QString printedText(const Document &doc, const QString &mode)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("readers.pdf"));
+    if (!writePdf(doc, pdf))
+        return {};
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), { mode, pdf, QStringLiteral("-") });
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestReaderCards : public QObject
@@ -79,6 +92,7 @@ private slots:
     void cardOrientationAndPaper();
     void settingsAndNotice();
     void allColumnsOnB5();
+    void readerListPrintsValuesWhole();
     void previewIsOneWindowOnTop();
 
 private:
@@ -333,19 +347,60 @@ void TestReaderCards::allColumnsOnB5()
 
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("readers.pdf"));
-    QVERIFY(writePdf(doc, pdf));
-    QProcess tool;
-    tool.start(
-        QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    QVERIFY(tool.waitForFinished(30000));
-    QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    QString text = printedText(doc, QStringLiteral("-layout"));
     text.remove(QLatin1Char(' '));
     QVERIFY2(text.contains(QStringLiteral("读者名单")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("赵六")), qPrintable(text));
+    // The first column's value of the last reader, whole.
+    const QString firstValue = scalar(db(),
+        QStringLiteral("SELECT %1 FROM TSG_READER WHERE ZJNO = '0000000004'")
+            .arg(columns.first().field))
+                                   .toString()
+                                   .remove(QLatin1Char(' '));
+    QVERIFY(!firstValue.isEmpty());
+    QVERIFY2(text.contains(firstValue), qPrintable(firstValue + " / " + text));
     QVERIFY(!text.contains(columns.last().title));
+}
+
+// An identity number and a name print whole: a column starts as wide as its field, and a
+// value wider than its column (narrowed by the operator) wraps in a taller row instead of
+// losing its end. Read back from the PDF.
+void TestReaderCards::readerListPrintsValuesWhole()
+{
+    const QString id = QStringLiteral("330119197536503229"); // 18 digits
+    const QString name = QStringLiteral("司马欧阳诸葛上官慕容"); // the field's 20 bytes
+    execSql(db(), QStringLiteral("UPDATE TSG_READER SET YXNO = ?, READNAME = ? WHERE ZJNO = ?"),
+        { id, name, QStringLiteral("0000000001") });
+    TFormtsgdzdjsz dialog(m_tree->state(), db());
+    for (const QString &caption : { QStringLiteral("有效证件号码"), QStringLiteral("读者姓名") })
+        dialog.CheckListBoxzd->findItems(caption, Qt::MatchExactly)
+            .value(0)
+            ->setCheckState(Qt::Checked);
+    QList<PrintColumn> columns = dialog.printColumns();
+    QCOMPARE(columns.size(), 2);
+    for (const PrintColumn &c : columns)
+        QCOMPARE(c.width, 8 * 20); // 8 pixels a character of the field's display width
+
+    const QString first = columns.at(0).field.toUpper() == QLatin1String("YXNO")
+        ? QStringLiteral("qrdbtextYXNO")
+        : QStringLiteral("qrdbtextREADNAME");
+    dialog.DBGriddysz->setColumnWidth(0, 60); // narrowed: the value wraps
+    QCOMPARE(dialog.printColumns().at(0).width, 60);
+    const Document doc = dialog.listDocument();
+    const DocItem *wrapped = named(doc, 0, first, 0);
+    const DocItem *next = named(doc, 0, first, 1);
+    QVERIFY(wrapped && next);
+    QVERIFY(wrapped->text.contains(QLatin1Char('\n')));
+    QVERIFY2(
+        next->rect.top() >= wrapped->rect.bottom(), "the next row starts below the wrapped one");
+    QVERIFY(fitsPageWidth(doc));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    QString text = printedText(doc, QStringLiteral("-raw"));
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    QVERIFY2(text.contains(id), qPrintable(text));
+    QVERIFY2(text.contains(name), qPrintable(text));
 }
 
 // Each preview replaces the last, opened maximized over the dialog, which owns it so the

@@ -1,10 +1,13 @@
 #include "periodicals/article_index.h"
+#include "periodicals/article_search_window.h"
 #include "periodicals/periodical_list_prints.h"
 #include "periodicals/periodical_search_window.h"
 #include "periodicals/periodical_tables.h"
 #include "periodicals/periodical_title_search_dialog.h"
 #include "platform/report/document.h"
 #include "platform/sql_query.h"
+#include "shell/grid_columns.h"
+#include "shell/list_print_dialog.h"
 #include "test_tree.h"
 
 #include <QLineEdit>
@@ -137,6 +140,36 @@ private slots:
         tree.openAsSuperUser();
         library(tree.db());
         QCOMPARE(articlesOf(tree.db(), texts), articles);
+    }
+
+    // Without a saved layout the search grid shows the article's columns, not the record
+    // keys of the result, and its print offers what the grid shows.
+    void articleGridShowsTheDesignColumns()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        library(tree.db());
+        ScriptedInteraction ui;
+        TFormtsgztccx window(tree.db(), tree.state());
+        QStringList offered;
+        ui.onDialog([](QDialog &) { return int(QDialog::Accepted); }); // nothing typed: all
+        ui.onDialog([&](QDialog &dialog) {
+            auto *print = qobject_cast<TFormtsgtscxsz *>(&dialog);
+            if (print)
+                for (const OfferedColumn &c : print->offered())
+                    offered << c.field.toUpper();
+            return int(QDialog::Rejected);
+        });
+        window.search();
+        QCOMPARE(window.result()->rowCount(), 4);
+        QStringList shown;
+        for (const GridColumn &c : gridColumns(window.DBGrid1))
+            shown << c.field.toUpper();
+        const QStringList design { "SKH", "TITLE", "ZRZ", "BJB", "DGYEAR", "QKNO", "PAGENO", "WZPM",
+            "WZZTC" };
+        QCOMPARE(shown, design);
+        window.print();
+        QCOMPARE(offered, design);
     }
 
     // The article list reads back from the PDF with its title and the year's articles;

@@ -39,6 +39,7 @@ private slots:
     void dialogPrintsTheChosenRecords();
     void dialogRefusesABadRange();
     void closeKeepsTheSettings();
+    void paperBoxesFollowThePaper();
     void dialogSaysWhatDoesNotFit();
 
 private:
@@ -175,8 +176,11 @@ void TestCardBatch::batchesOf160()
     driver.progress = [&](int percent) { progress << percent; };
     QCOMPARE(driver.run(1, 161), 2);
     QCOMPARE(cardsPerBatch, (QList<int> { 160, 1 }));
+    // The bar counts the records done: 100 % only once the last card is made.
     QCOMPARE(progress.first(), 1);
+    QCOMPARE(progress.count(100), 1);
     QCOMPARE(progress.last(), 100);
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
 }
 
 void TestCardBatch::cancelledOutputStopsTheRun()
@@ -270,6 +274,31 @@ void TestCardBatch::closeKeepsTheSettings()
     QCOMPARE(page.customMm, QSizeF(130, 420));
     QCOMPARE(page.spacing, -20.0);
     QVERIFY(again.PageBox->EditWidth->isEnabled());
+}
+
+// The size boxes show the chosen paper's size; the operator's own size comes back with
+// "Custom" and is what is kept. The progress bar stands at 0 until a card is made.
+void TestCardBatch::paperBoxesFollowThePaper()
+{
+    addTitles(1);
+    TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    QCOMPARE(dialog.ProgressBar1->value(), 0);
+    PageSettingsBox *box = dialog.PageBox;
+    const auto shown = [box] { return box->EditWidth->text() + "x" + box->EditHeight->text(); };
+    QCOMPARE(box->ComboBoxPaper->currentIndex(), report::Paper::B5);
+    QCOMPARE(shown(), QStringLiteral("182x257"));
+    QVERIFY(!box->EditWidth->isEnabled());
+    box->ComboBoxPaper->setCurrentIndex(11); // A5
+    QCOMPARE(shown(), QStringLiteral("148x210"));
+    box->ComboBoxPaper->setCurrentIndex(report::Paper::Custom);
+    QVERIFY(box->EditWidth->isEnabled());
+    QCOMPARE(shown(), QStringLiteral("297x420")); // the kept custom size
+    box->EditWidth->setText(QStringLiteral("130"));
+    box->ComboBoxPaper->setCurrentIndex(report::Paper::B5);
+    QCOMPARE(shown(), QStringLiteral("182x257"));
+    QCOMPARE(box->settings().page.paperWidth, QStringLiteral("130"));
+    box->ComboBoxPaper->setCurrentIndex(report::Paper::Custom);
+    QCOMPARE(shown(), QStringLiteral("130x420"));
 }
 
 // The red note follows the paper, the margins and the card kind as the operator changes

@@ -465,19 +465,26 @@ void TestListReports::wideListKeepsPageNumberAndTitle()
     const qreal left = mmToUnits(10);
     QCOMPARE(title->rect.left(), left);
     QCOMPARE(title->rect.width(), 112.0 + 200 + 90 + 90 + 4 * 4);
+    // The title wider than its column wraps in its row, whole, each line within the cell;
+    // the next row starts below it.
     const DocItem *cell = named(first, "qrdbtextTITLE");
-    QVERIFY(cell->text.size() < longTitle.size());
-    QVERIFY(longTitle.startsWith(cell->text));
-    QVERIFY(measureText(cell->text, cell->font).width() <= cell->rect.width());
-    QVERIFY(measureText(longTitle.left(cell->text.size() + 1), cell->font).width()
-        > cell->rect.width());
+    QVERIFY(cell->text.contains(QLatin1Char('\n')));
+    QCOMPARE(QString(cell->text).remove(QLatin1Char('\n')), longTitle);
+    for (const QString &line : cell->text.split(QLatin1Char('\n')))
+        QVERIFY(printedTextWidth(line, cell->font) <= cell->rect.width());
+    const DocItem *nextRow = nullptr;
+    for (const DocItem &item : first.items)
+        if (item.name == QLatin1String("qrdbtextFBS") && item.row == 1)
+            nextRow = &item;
+    QVERIFY(nextRow && nextRow->rect.top() >= cell->rect.bottom());
 
     QTemporaryDir dir;
     const QString file = dir.filePath("wide.pdf");
     QVERIFY(writePdf(doc, file));
     int pages = 0;
     const QStringList perPage = pdfText(file, &pages).split('\f', Qt::SkipEmptyParts);
-    QCOMPARE(pages, 2);
+    QCOMPARE(pages, doc.pageCount());
+    QVERIFY(pages >= 2);
     for (int p = 0; p < pages; ++p) {
         QVERIFY2(
             perPage.at(p).contains(QStringLiteral("第%1页").arg(p + 1)), qPrintable(perPage.at(p)));

@@ -1,3 +1,4 @@
+#include "pdf_pages.h"
 #include "platform/chart/chart_view.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
@@ -27,6 +28,7 @@
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -188,6 +190,8 @@ private slots:
     void periodStartsFromTheClock();
     void moneyPrintsAndExportsAsMoney_data();
     void moneyPrintsAndExportsAsMoney();
+    void printedTotalIsTheScreens_data();
+    void printedTotalIsTheScreens();
 };
 
 void TestStatisticsRuns::statistic_data()
@@ -425,8 +429,8 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney_data()
     QTest::newRow("藏书分类统计") << int(Holdings) << "N3";
 }
 
-// The result's money column prints right-aligned in its fen with the "#,##0.00" sum of a
-// currency column, and goes to the workbook as numbers (read back with openpyxl).
+// The result's money column prints right-aligned in its fen, and goes to the workbook as
+// numbers (read back with openpyxl).
 void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
 {
     QFETCH(int, statistic);
@@ -480,9 +484,7 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
                 total = &item;
         }
     QCOMPARE(printed, values);
-    QVERIFY(total);
-    QVERIFY(total->alignment & Qt::AlignRight);
-    QCOMPARE(total->text, report::formatNumeric(QStringLiteral("#,##0.00"), sum));
+    QVERIFY(!total); // the result's own total row is its sum (printedTotalIsTheScreens)
 
     QCOMPARE(opened.size(), 1);
     if (QProcess python; true) {
@@ -643,6 +645,102 @@ void TestStatisticsRuns::periodStartsFromTheClock()
     StatisticsWindow loans(readerLoanStatisticsConfig(), tree.state(), tree.db());
     QCOMPARE(loans.DateFrom->date(), QDate(2026, 1, 31));
     QCOMPARE(loans.DateTo->date(), QDate(2026, 3, 2));
+}
+
+void TestStatisticsRuns::printedTotalIsTheScreens_data()
+{
+    QTest::addColumn<int>("statistic");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("caption"); // of the result's own total row
+    QTest::addColumn<QStringList>("total"); // worked out by hand from the library
+    // One order of 2 copies at 1,234.50 is added to the library: the amount shows its
+    // thousands on screen and on paper alike.
+    QTest::newRow("预订书统计") << int(Ordered) << ""
+                                << "合计" << QStringList { "2,611.00", "5", "14" };
+    QTest::newRow("馆藏图书分类统计") << int(Holdings) << ""
+                                      << "合计" << QStringList { "56.00", "4", "7" };
+    QTest::newRow("流通统计: counts print as counts") << int(Circulation) << ""
+                                                      << "合计" << QStringList { "4", "2" };
+    QTest::newRow("图书流通分类统计") << int(ReaderLoans) << "读者类型/"
+                                      << "总计" << QStringList { "1", "1", "3" };
+    QTest::newRow("图书编目统计") << int(Cataloguing) << ""
+                                  << "合计" << QStringList { "26.00", "3", "4" };
+    QTest::newRow("图书注销统计") << int(WriteOff) << ""
+                                  << "合计" << QStringList { "25.00", "3" };
+}
+
+// A printed statistic is the screen's table: its total row, as the screen shows it, once,
+// and no sum line under it that counts every figure a second time. Read back from the PDF.
+void TestStatisticsRuns::printedTotalIsTheScreens()
+{
+    QFETCH(int, statistic);
+    QFETCH(QString, option);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, total);
+    if (!test::havePopplerTools())
+        QSKIP("pdftotext is not installed");
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fillLibrary(tree.db());
+    insert(tree.db(), "TSG_TSZD", { "SJH", "TITLE", "FLH", "YDJG", "FBS", "YDRQ" },
+        { { "o6", "书六", "B1", 1234.5, 2, d(3, 15) } });
+    StatisticsWindow window(configOf(statistic, option), tree.state(), tree.db());
+    window.DateFrom->setDate(kFrom);
+    window.DateTo->setDate(kTo);
+    window.SpeedButtonTj->click();
+
+    // The screen: the total row is the last, each measure as its column shows it.
+    QSqlQueryModel *result = window.resultModel();
+    const int last = result->rowCount() - 1;
+    QCOMPARE(result->index(last, 0).data().toString(), caption);
+    QStringList screen;
+    for (int column = 1; column <= total.size(); ++column)
+        screen << static_cast<QStyledItemDelegate *>(
+            window.DBGridResult->itemDelegateForColumn(column))
+                      ->displayText(result->index(last, column).data(), QLocale());
+    QCOMPARE(screen, total);
+
+    report::Document document;
+    ui.onDialog([&](QDialog &dialog) {
+        auto &print = static_cast<TFormtsgtscxsz &>(dialog);
+        print.ButtonAll->click();
+        print.RadioLandscape->setChecked(true); // the holdings' wide names need it
+        document = print.buildDocument();
+        return int(QDialog::Rejected);
+    });
+    window.SpeedButtonPrint->click();
+    QVERIFY(ui.texts().isEmpty());
+    for (const report::DocPage &page : document.pages)
+        for (const report::DocItem &item : page.items)
+            QVERIFY2(!item.name.startsWith("sum") && item.name != "total", qPrintable(item.name));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("statistic.pdf");
+    QVERIFY(report::writePdf(document, pdf));
+    // The total row: the words on the line of the caption, on its page.
+    QStringList printed;
+    int captions = 0;
+    for (const test::PdfPage &page : test::pdfPages(pdf)) {
+        for (const test::PdfWord &word : page.words) {
+            if (word.text.startsWith(QStringLiteral("合")) || word.text == QStringLiteral("总计"))
+                ++captions;
+            if (word.text != caption)
+                continue;
+            QList<test::PdfWord> line;
+            for (const test::PdfWord &w : page.words)
+                if (qAbs(w.box.center().y() - word.box.center().y()) < 3
+                    && w.box.left() > word.box.right())
+                    line << w;
+            std::sort(line.begin(), line.end(), [](const test::PdfWord &a, const test::PdfWord &b) {
+                return a.box.left() < b.box.left();
+            });
+            for (const test::PdfWord &w : line)
+                printed << w.text;
+        }
+    }
+    QCOMPARE(printed, total);
+    QCOMPARE(captions, 1); // one total line: the result's own
 }
 
 QTEST_MAIN(TestStatisticsRuns)

@@ -74,6 +74,41 @@ QString cutTextToWidth(const QString &text, const QFont &font, qreal width)
     return low == 0 ? QString() : text.left(ends.at(low - 1));
 }
 
+QStringList breakTextToWidth(const QString &text, const QFont &font, qreal width)
+{
+    const qreal room = qMax<qreal>(1, width - 2);
+    QStringList lines;
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        QString line = cutTextToWidth(rest, font, room);
+        if (line.isEmpty()) // not even one character fits: it stands alone on its line
+            line = rest.left(rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1);
+        lines << line;
+        rest = rest.mid(line.size());
+    }
+    return lines.isEmpty() ? QStringList { text } : lines;
+}
+
+qreal wrapFieldToWidth(Element &element, const RowContext &context, const QFont &font)
+{
+    if (element.kind != ElementKind::DataField || !context.hasRow())
+        return 0;
+    const QString text = displayText(context.value(element.field), element.format);
+    if (text.isEmpty() || printedTextWidth(text, font) <= element.rect.width())
+        return 0;
+    const QStringList lines = breakTextToWidth(text, font, element.rect.width());
+    element.kind = ElementKind::Text;
+    element.text = lines.join(QLatin1Char('\n'));
+    element.wordWrap = true; // keeps the breaks made here
+    element.cutToWidth = false;
+    element.alignment = (element.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    const qreal height = qMax(
+        element.rect.height(), lines.size() * measureText(QStringLiteral("国"), font).height());
+    const qreal added = height - element.rect.height();
+    element.rect.setHeight(height);
+    return added;
+}
+
 QVariant RowContext::value(const QString &field) const
 {
     if (!hasRow())

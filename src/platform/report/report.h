@@ -16,6 +16,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -237,6 +238,18 @@ qreal printedTextWidth(const QString &text, const QFont &font);
 // The longest start of `text`, in whole characters, that is at most `width` report units
 // wide in `font`.
 QString cutTextToWidth(const QString &text, const QFont &font, qreal width);
+
+// `text` broken into lines of whole characters, each at most `width` report units wide in
+// `font` (one line when it fits; a character wider than `width` stands alone on its line).
+// Lines are measured a little short of `width`, so a line painted at another resolution
+// is never broken again.
+QStringList breakTextToWidth(const QString &text, const QFont &font, qreal width);
+
+// For a band's before-print hook: a data field whose value in `context` is wider than the
+// element becomes that value broken into lines (breakTextToWidth) in `font`, the element
+// growing downwards to hold them. Answers the height it grew by (0: the value fits and
+// the element is left as it is).
+qreal wrapFieldToWidth(Element &element, const RowContext &context, const QFont &font);
 
 // Lays the report out over `rows`. Needs a QGuiApplication (fonts are measured). Throws
 // ReportError when an element names a column the rows lack; exceptions of hooks and
