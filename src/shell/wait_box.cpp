@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -246,6 +247,27 @@ QString TFormPuwait::message() const
     return PanelMessage->text();
 }
 
+void TFormPuwait::setMessage(const QString &text)
+{
+    PanelMessage->setText(text);
+    fitWidth();
+}
+
+void TFormPuwait::fitWidth()
+{
+    int wanted = std::max(width(), PanelBack->sizeHint().width());
+    if (const QScreen *screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (wanted == width())
+        return;
+    const QPoint centre = geometry().center();
+    setFixedWidth(wanted);
+    PanelBack->setGeometry(rect());
+    QRect frame = geometry();
+    frame.moveCenter(centre);
+    move(frame.topLeft());
+}
+
 void TFormPuwait::playFile(const QString &fileName, QMovie *movie)
 {
     m_animationFile = fileName;
@@ -261,6 +283,7 @@ void TFormPuwait::allowCancel()
     ButtonCancel->show();
     setFixedWidth(width() + ButtonCancel->sizeHint().width() + 6);
     PanelBack->setGeometry(rect());
+    fitWidth();
     if (shown) {
         show();
         repaint();
@@ -272,7 +295,7 @@ std::unique_ptr<TFormPuwait> ShowWaitBox(
 {
     auto box = std::make_unique<TFormPuwait>();
     if (!message.isEmpty())
-        box->PanelMessage->setText(message);
+        box->setMessage(message);
 
     const QString name = animName.toUpper();
     if (name == QLatin1String("FINDCOMPUTER")) {

@@ -60,6 +60,9 @@ public:
     // The movie file played, when the animation is one.
     QString animationFile() const { return m_animationFile; }
     QString message() const;
+    // Shows `text`; the box grows to hold it whole (it does not shrink again while it
+    // is up, so a count that grows does not make it jump) and stays centred.
+    void setMessage(const QString &text);
 
     void playFile(const QString &fileName, QMovie *movie);
 
@@ -75,6 +78,8 @@ public:
     QPushButton *ButtonCancel = nullptr; // hidden unless the work may be cancelled
 
 private:
+    void fitWidth();
+
     QString m_animationFile;
     bool m_cancelled = false;
 };

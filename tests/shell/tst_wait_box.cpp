@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,8 @@ class TestWaitBox : public QObject
 private slots:
     void animationChosen_data();
     void animationChosen();
+    void longMessageIsShownWhole_data();
+    void longMessageIsShownWhole();
 };
 
 void TestWaitBox::animationChosen_data()
@@ -81,6 +84,44 @@ void TestWaitBox::animationChosen()
     QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     if (kind == WaitAnimationKind::Movie)
         QCOMPARE(box->animationFile(), pub.filePath(aviFile));
+}
+
+void TestWaitBox::longMessageIsShownWhole_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("plain") << false;
+    QTest::newRow("with its cancel button") << true;
+}
+
+// A restore of a large library tells its table and the rows loaded so far: the box grows
+// to the text, around its centre, instead of cutting it at both ends.
+void TestWaitBox::longMessageIsShownWhole()
+{
+    QFETCH(bool, cancel);
+    std::unique_ptr<TFormPuwait> box(ShowWaitBox({}, QStringLiteral("正在装入"), {}));
+    if (cancel)
+        box->allowCancel();
+    const QSize before = box->size();
+    const QPoint centre = box->geometry().center();
+    const QString text
+        = QStringLiteral("正在装入第10/30个表\"流通信息库\"，共607676行，已装入262144行..");
+    box->setMessage(text);
+    QCOMPARE(box->message(), text);
+    QVERIFY(box->width() > before.width());
+    QCOMPARE(box->height(), before.height());
+    QVERIFY(qAbs(box->geometry().center().x() - centre.x()) <= 1);
+    QCoreApplication::processEvents();
+    const QLabel *label = box->PanelMessage;
+    QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text),
+        qPrintable(QStringLiteral("%1 < %2")
+                       .arg(label->contentsRect().width())
+                       .arg(label->fontMetrics().horizontalAdvance(text))));
+    QVERIFY(!cancel || box->ButtonCancel->geometry().right() < box->width());
+
+    // A shorter text after it keeps the width: the box does not jump.
+    const int grown = box->width();
+    box->setMessage(QStringLiteral("正在展开"));
+    QCOMPARE(box->width(), grown);
 }
 
 QTEST_MAIN(TestWaitBox)
