@@ -1,5 +1,6 @@
 #include "shell/record_navigator.h"
 
+#include "platform/work_progress.h"
 #include "shell/guarded_action.h"
 
 #include <QAbstractItemView>
@@ -169,8 +170,11 @@ void fetchToEnd(QAbstractItemModel *model)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    while (model->canFetchMore({}))
+    WorkProgress work(kReadingRows);
+    while (model->canFetchMore({})) {
         model->fetchMore({});
+        work.step(model->rowCount());
+    }
 }
 
 StatusPanels makeStatusPanels(

@@ -1,10 +1,13 @@
 #include "shell/wait_box.h"
 
 #include "platform/paths.h"
+#include "platform/work_progress.h"
 #include "shell/guarded_action.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,6 +15,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -41,6 +45,75 @@ QString findFileCaseBlind(const QString &dir, const QString &name)
     }
     return {};
 }
+
+// A child of the application, so it goes with it.
+class LongWorkWaitBox : public QObject, public WorkWatcher
+{
+public:
+    LongWorkWaitBox(int delayMs, int repaintMs, QObject *parent)
+        : QObject(parent)
+        , m_delayMs(delayMs)
+        , m_repaintMs(repaintMs)
+    {
+        // The box goes once the work has ended and the program is back in its event loop,
+        // so that works following one another (reading the rows, then laying them out)
+        // share it; it is gone before the next dialog or message can be covered by it.
+        m_close.setSingleShot(true);
+        m_close.setInterval(0);
+        QObject::connect(&m_close, &QTimer::timeout, this, [this] { m_box.reset(); });
+        setWorkWatcher(this);
+    }
+    ~LongWorkWaitBox() override { setWorkWatcher(nullptr); }
+
+    void begin() override
+    {
+        if (m_depth++ == 0 && !m_box) {
+            m_started.start();
+            m_lastShown.invalidate();
+        }
+        m_close.stop();
+    }
+
+    bool due() override
+    {
+        if (!m_box && m_started.elapsed() < m_delayMs)
+            return false;
+        return !m_lastShown.isValid() || m_lastShown.elapsed() >= m_repaintMs;
+    }
+
+    void progress(const QString &text) override
+    {
+        if (!m_box && !otherBoxShown())
+            m_box = ShowWaitBox({}, text, {});
+        else if (m_box)
+            m_box->setMessage(text);
+        m_lastShown.start();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    void end() override
+    {
+        if (--m_depth == 0 && m_box)
+            m_close.start();
+    }
+
+private:
+    bool otherBoxShown() const
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormPuwait *>(window) && window->isVisible())
+                return true;
+        return false;
+    }
+
+    int m_delayMs;
+    int m_repaintMs;
+    int m_depth = 0;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastShown;
+    QTimer m_close;
+    std::unique_ptr<TFormPuwait> m_box;
+};
 
 } // namespace
 
@@ -318,6 +391,13 @@ std::unique_ptr<TFormPuwait> ShowWaitBox(
     box->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return box;
+}
+
+void showWaitBoxForLongWork(int delayMs, int repaintMs)
+{
+    static QPointer<LongWorkWaitBox> watcher;
+    delete watcher;
+    watcher = new LongWorkWaitBox(delayMs, repaintMs, qApp);
 }
 
 } // namespace lectora

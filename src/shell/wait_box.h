@@ -91,4 +91,11 @@ private:
 std::unique_ptr<TFormPuwait> ShowWaitBox(
     const QString &animName, const QString &message, const QString &pubDir);
 
+// Shows the wait box for every long piece of work that tells its progress (reading a long
+// result, laying out, printing): once it has run `delayMs`, the box comes up with where
+// the work stands and is repainted, with the program's windows, every `repaintMs` as it
+// goes on; it goes when the work ends. Where a wait box of the caller's own is up, that
+// one stays alone and the windows are still repainted. Installed once at start-up.
+void showWaitBoxForLongWork(int delayMs = 700, int repaintMs = 100);
+
 } // namespace lectora

@@ -1,9 +1,13 @@
+#include "platform/report/report.h"
 #include "shell/wait_box.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -26,6 +30,7 @@ private slots:
     void animationChosen();
     void longMessageIsShownWhole_data();
     void longMessageIsShownWhole();
+    void longWorkShowsItsProgress();
 };
 
 void TestWaitBox::animationChosen_data()
@@ -122,6 +127,43 @@ void TestWaitBox::longMessageIsShownWhole()
     const int grown = box->width();
     box->setMessage(QStringLiteral("正在展开"));
     QCOMPARE(box->width(), grown);
+}
+
+// A long layout and its printing to PDF bring up the box with where they stand, and the
+// program's timers (its repaints among them) keep running meanwhile; the box goes after.
+void TestWaitBox::longWorkShowsItsProgress()
+{
+    showWaitBoxForLongWork(0, 0);
+    const auto restore = qScopeGuard([] { showWaitBoxForLongWork(); });
+    report::Report r;
+    r.detail.height = 20;
+    r.detail.add(report::Element::dataField(QRectF(0, 0, 200, 20), QStringLiteral("N")));
+    report::TableRows rows({ QStringLiteral("N") });
+    for (int n = 1; n <= 3000; ++n)
+        rows.addRow({ n });
+
+    QStringList seen;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&seen] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<TFormPuwait *>(window); box && box->isVisible())
+                seen << box->message();
+    });
+    tick.start();
+    const report::Document document = report::layout(r, rows);
+    QTemporaryDir dir;
+    QVERIFY(report::writePdf(document, dir.filePath("long.pdf")));
+    tick.stop();
+
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(seen.first().startsWith(QStringLiteral("正在排版，第")));
+    QVERIFY(seen.first().endsWith(QStringLiteral("/3000条记录...")));
+    QVERIFY(seen.last().startsWith(QStringLiteral("正在打印，第")));
+    QVERIFY(seen.last().endsWith(QStringLiteral("/%1页...").arg(document.pageCount())));
+    QCoreApplication::processEvents();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFormPuwait *>(window) || !window->isVisible());
 }
 
 QTEST_MAIN(TestWaitBox)
