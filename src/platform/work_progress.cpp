@@ -1,5 +1,9 @@
 #include "platform/work_progress.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace lectora {
 
 namespace {
@@ -9,6 +13,13 @@ WorkWatcher *g_watcher = nullptr;
 void setWorkWatcher(WorkWatcher *watcher)
 {
     g_watcher = watcher;
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 WorkProgress::WorkProgress(QString pattern)

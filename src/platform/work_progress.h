@@ -24,6 +24,11 @@ public:
 
 void setWorkWatcher(WorkWatcher *watcher);
 
+// Gives the memory freed after a large piece of work (the rows and pages of a long print)
+// back to the system: the allocator would otherwise keep it for the process's life, and a
+// few large prints would leave the program several times its size.
+void releaseFreedMemory();
+
 // What a read of a long result tells: the rows read so far.
 inline const QString kReadingRows = QStringLiteral("正在读取记录，已读%1条...");
 

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace lectora {
 
@@ -60,7 +61,12 @@ public:
         // share it; it is gone before the next dialog or message can be covered by it.
         m_close.setSingleShot(true);
         m_close.setInterval(0);
-        QObject::connect(&m_close, &QTimer::timeout, this, [this] { m_box.reset(); });
+        QObject::connect(&m_close, &QTimer::timeout, this, [this] {
+            m_box.reset();
+            // By now the caller has dropped the rows and pages of a long work.
+            if (std::exchange(m_long, false))
+                releaseFreedMemory();
+        });
         setWorkWatcher(this);
     }
     ~LongWorkWaitBox() override { setWorkWatcher(nullptr); }
@@ -69,31 +75,30 @@ public:
     {
         if (m_depth++ == 0 && !m_box) {
             m_started.start();
-            m_lastShown.invalidate();
+            m_lastTurn.start();
         }
         m_close.stop();
     }
 
-    bool due() override
-    {
-        if (!m_box && m_started.elapsed() < m_delayMs)
-            return false;
-        return !m_lastShown.isValid() || m_lastShown.elapsed() >= m_repaintMs;
-    }
+    // The windows are repainted from the start; the box comes after the delay.
+    bool due() override { return m_lastTurn.elapsed() >= m_repaintMs; }
 
     void progress(const QString &text) override
     {
-        if (!m_box && !otherBoxShown())
+        if (!m_box && m_started.elapsed() >= m_delayMs && !otherBoxShown())
             m_box = ShowWaitBox({}, text, {});
         else if (m_box)
             m_box->setMessage(text);
-        m_lastShown.start();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_lastTurn.start();
     }
 
     void end() override
     {
-        if (--m_depth == 0 && m_box)
+        if (--m_depth > 0)
+            return;
+        m_long = m_long || m_started.elapsed() >= m_delayMs;
+        if (m_box || m_long)
             m_close.start();
     }
 
@@ -109,8 +114,9 @@ private:
     int m_delayMs;
     int m_repaintMs;
     int m_depth = 0;
+    bool m_long = false;
     QElapsedTimer m_started;
-    QElapsedTimer m_lastShown;
+    QElapsedTimer m_lastTurn;
     QTimer m_close;
     std::unique_ptr<TFormPuwait> m_box;
 };

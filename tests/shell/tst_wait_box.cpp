@@ -30,6 +30,7 @@ private slots:
     void animationChosen();
     void longMessageIsShownWhole_data();
     void longMessageIsShownWhole();
+    void longWorkShowsItsProgress_data();
     void longWorkShowsItsProgress();
 };
 
@@ -129,11 +130,20 @@ void TestWaitBox::longMessageIsShownWhole()
     QCOMPARE(box->width(), grown);
 }
 
-// A long layout and its printing to PDF bring up the box with where they stand, and the
-// program's timers (its repaints among them) keep running meanwhile; the box goes after.
+void TestWaitBox::longWorkShowsItsProgress_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("long enough for the box") << 0;
+    QTest::newRow("shorter than the box's delay") << 3600 * 1000;
+}
+
+// A long layout and its printing to PDF keep the program's timers (its repaints among
+// them) running from their start; once they have run the delay the box comes up with
+// where they stand, and it goes after them.
 void TestWaitBox::longWorkShowsItsProgress()
 {
-    showWaitBoxForLongWork(0, 0);
+    QFETCH(int, delayMs);
+    showWaitBoxForLongWork(delayMs, 0);
     const auto restore = qScopeGuard([] { showWaitBoxForLongWork(); });
     report::Report r;
     r.detail.height = 20;
@@ -142,10 +152,12 @@ void TestWaitBox::longWorkShowsItsProgress()
     for (int n = 1; n <= 3000; ++n)
         rows.addRow({ n });
 
+    int ticks = 0;
     QStringList seen;
     QTimer tick;
     tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&seen] {
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
         for (QWidget *window : QApplication::topLevelWidgets())
             if (auto *box = qobject_cast<TFormPuwait *>(window); box && box->isVisible())
                 seen << box->message();
@@ -156,6 +168,11 @@ void TestWaitBox::longWorkShowsItsProgress()
     QVERIFY(report::writePdf(document, dir.filePath("long.pdf")));
     tick.stop();
 
+    QVERIFY(ticks > document.pageCount());
+    if (delayMs > 0) {
+        QVERIFY(seen.isEmpty());
+        return;
+    }
     QVERIFY(!seen.isEmpty());
     QVERIFY(seen.first().startsWith(QStringLiteral("正在排版，第")));
     QVERIFY(seen.first().endsWith(QStringLiteral("/3000条记录...")));
