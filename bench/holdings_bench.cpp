@@ -1,4 +1,5 @@
-// The holdings search and a count by class on a large library, each beside the same
+// The holdings search (its first screen, and its last record by ">|") and a count by
+// class on a large library, each beside the same
 // statement run by the sqlite3 shell on the same file (the floor):
 //   holdings_bench [--db FILE] [--titles N] [--copies N] [--rounds N]
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
@@ -10,6 +11,7 @@
 #include "platform/library_database.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_order.h"
 #include "sqlite_floor.h"
@@ -171,6 +173,15 @@ int main(int argc, char *argv[])
                 firstRows = window.browseModel()->rowCount();
                 return window.StatusBar1[2]->text().mid(4).chopped(1).toInt();
             });
+        // "last" after the search: the grid's current row on the result's last record.
+        // The floor reads the whole ordered result.
+        measure(QStringLiteral("holdings_title_contains_last"), containsSearch, [&] {
+            window.search();
+            QApplication::processEvents();
+            window.Navigator->go(RecordNavigator::Last);
+            window.DBGrid1->viewport()->grab();
+            return window.DBGrid1->currentIndex().row() + 1;
+        });
         Interaction::install(nullptr);
         if (firstRows == 0)
             throw DbError(EngineError::General, QStringLiteral("the search found nothing"));
