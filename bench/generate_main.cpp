@@ -1,5 +1,5 @@
 // Makes a synthetic library database for benchmarks:
-//   lectora-generate --out FILE [--titles N] [--table-password P]
+//   lectora-generate --out FILE [--titles N] [--readers N] [--loans N] [--table-password P]
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/library_database.h"
@@ -22,6 +22,12 @@ int main(int argc, char *argv[])
         QStringLiteral("file") });
     parser.addOption({ QStringLiteral("titles"), QStringLiteral("Number of titles."),
         QStringLiteral("n"), QStringLiteral("200") });
+    parser.addOption({ QStringLiteral("readers"),
+        QStringLiteral("Number of readers (default: half the titles)."), QStringLiteral("n"),
+        QStringLiteral("0") });
+    parser.addOption({ QStringLiteral("loans"),
+        QStringLiteral("Number of loan rows, open and returned (default: five per copy)."),
+        QStringLiteral("n"), QStringLiteral("0") });
     parser.addOption(
         { QStringLiteral("table-password"), QStringLiteral("Table password of the library."),
             QStringLiteral("p"), QStringLiteral("bench") });
@@ -29,7 +35,7 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     const QString out = parser.value(QStringLiteral("out"));
     if (out.isEmpty()) {
-        err << "usage: lectora-generate --out FILE [--titles N]\n";
+        err << "usage: lectora-generate --out FILE [--titles N] [--readers N] [--loans N]\n";
         return 2;
     }
     if (QFile::exists(out)) {
@@ -43,6 +49,8 @@ int main(int argc, char *argv[])
         createLibraryDatabase(db, parser.value(QStringLiteral("table-password")));
         SampleLibrarySize size { parser.value(QStringLiteral("titles")).toInt() };
         size.stagedRecords = size.titles / 25;
+        size.readers = parser.value(QStringLiteral("readers")).toInt();
+        size.loans = parser.value(QStringLiteral("loans")).toLongLong();
         // The loans are the bulk of it, and the generator never looks them up.
         BulkLoad load(db, { QStringLiteral("TSG_TSLT") });
         generateSampleLibrary(db, size);

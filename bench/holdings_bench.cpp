@@ -1,6 +1,7 @@
-// The holdings search and a count by class on a large library, each beside the same
+// The holdings search (its first screen, and its last record by ">|") and a count by
+// class on a large library, each beside the same
 // statement run by the sqlite3 shell on the same file (the floor):
-//   holdings_bench [--db FILE] [--titles N] [--copies N] [--rounds N]
+//   holdings_bench [--db FILE] [--titles N] [--copies N] [--rounds N] [--title TEXT]
 // Builds the sample library in FILE (a temporary file by default; an existing FILE is
 // reused), tops the copies up to --copies, and prints one JSON line per figure.
 #include "bench_library.h"
@@ -10,6 +11,7 @@
 #include "platform/library_database.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_order.h"
 #include "sqlite_floor.h"
@@ -77,7 +79,9 @@ int main(int argc, char *argv[])
     const BenchCommandLine options(app,
         { titlesOption(QStringLiteral("200000")),
             { QStringLiteral("copies"), QStringLiteral("Copies."), QStringLiteral("1000000") },
-            roundsOption(QStringLiteral("5")) });
+            roundsOption(QStringLiteral("5")),
+            { QStringLiteral("title"), QStringLiteral("Part of a title searched for."),
+                QStringLiteral("数据") } });
     const int titles = options.titles();
     const qint64 copies = options.number(QStringLiteral("copies"));
     const int rounds = options.rounds();
@@ -132,7 +136,7 @@ int main(int argc, char *argv[])
         };
 
         HoldingsConditions contains;
-        contains.title = QStringLiteral("数据");
+        contains.title = options.text(QStringLiteral("title"));
         contains.exact = false;
         // The first screen as the operator waits for it: "查询" in the search window, the
         // conditions confirmed, the list read in the order he once chose (kept in the
@@ -171,6 +175,15 @@ int main(int argc, char *argv[])
                 firstRows = window.browseModel()->rowCount();
                 return window.StatusBar1[2]->text().mid(4).chopped(1).toInt();
             });
+        // "last" after the search: the grid's current row on the result's last record.
+        // The floor reads the whole ordered result.
+        measure(QStringLiteral("holdings_title_contains_last"), containsSearch, [&] {
+            window.search();
+            QApplication::processEvents();
+            window.Navigator->go(RecordNavigator::Last);
+            window.DBGrid1->viewport()->grab();
+            return window.DBGrid1->currentIndex().row() + 1;
+        });
         Interaction::install(nullptr);
         if (firstRows == 0)
             throw DbError(EngineError::General, QStringLiteral("the search found nothing"));

@@ -9,9 +9,13 @@
 // for the restore, the same rebuild of TSG_TXM in
 // the shell for the reorganisation, and for the text exchange of TSG_TSLT the shell's CSV
 // output and its ".import" of that CSV (indexes made after the rows, as ours are).
+// The backup window's list of table lengths beside one dbstat pass over the file in the
+// shell, and the integrity check of lent copies without a loan at 20,000 and 60,000 lent
+// copies (fewer on a small library) beside the same statements in the shell.
 #include "bench_library.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/data_exchange.h"
+#include "maintenance/integrity_check.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"
 #include "peak_memory.h"
@@ -59,6 +63,111 @@ double timed(const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e9;
 }
 
+double shellSeconds(const QString &shell, const QStringList &arguments, const QByteArray &input)
+{
+    return timed([&] {
+        QProcess sqlite;
+        sqlite.setStandardOutputFile(QProcess::nullDevice());
+        sqlite.start(shell, arguments);
+        sqlite.waitForStarted();
+        sqlite.write(input);
+        sqlite.closeWriteChannel();
+        sqlite.waitForFinished(-1);
+    });
+}
+
+void besideFloor(const QString &name, double seconds, double floorSeconds, qint64 items)
+{
+    FigureLine(name)
+        .decimal(QStringLiteral("seconds"), seconds, 3)
+        .number(QStringLiteral("items"), items)
+        .decimal(QStringLiteral("sqlite3_floor_seconds"), floorSeconds, 3)
+        .decimal(QStringLiteral("ratio"), floorSeconds > 0 ? seconds / floorSeconds : 0, 2)
+        .withPeakKb()
+        .print();
+}
+
+// Lends copies with open loans, or returns loans, until `lent` copies are lent, then runs the check
+// of lent copies without a loan, and its statements in the shell beside it.
+void integrityCheckAt(
+    const QString &library, qint64 lent, const QString &shell, const QString &workFile)
+{
+    QSqlDatabase db = openDatabaseFile(QStringLiteral("lend"), library, false);
+    const qint64 already
+        = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE IFNULL(JCYES, 0) <> 0"))
+              .toLongLong();
+    if (lent > already) {
+        Transaction transaction(db);
+        execSql(db,
+            QStringLiteral("CREATE TEMP TABLE more AS SELECT TXMBH FROM TSG_TXM "
+                           "WHERE IFNULL(JCYES, 0) = 0 AND TXMBH IS NOT NULL LIMIT ?"),
+            { lent - already });
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_TSLT (LTSJH, ZJNO, TXMBH, JSDATE, HSBJ) "
+                           "SELECT 'BENCH' || rowid, '0000000001', TXMBH, '2026-12-01', 0 "
+                           "FROM temp.more"));
+        execSql(db,
+            QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN (SELECT TXMBH FROM "
+                           "temp.more)"));
+        execSql(db, QStringLiteral("DROP TABLE temp.more"));
+        transaction.commit();
+    } else if (lent < already) {
+        // Fewer: the loans of the others are returned.
+        Transaction transaction(db);
+        execSql(db,
+            QStringLiteral("CREATE TEMP TABLE back AS SELECT TXMBH FROM TSG_TXM "
+                           "WHERE IFNULL(JCYES, 0) <> 0 LIMIT ?"),
+            { already - lent });
+        execSql(db,
+            QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1 WHERE IFNULL(HSBJ, 0) = 0 AND TXMBH IN "
+                           "(SELECT TXMBH FROM temp.back)"));
+        execSql(db,
+            QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH IN (SELECT TXMBH FROM "
+                           "temp.back)"));
+        execSql(db, QStringLiteral("DROP TABLE temp.back"));
+        transaction.commit();
+    }
+    const qint64 nowLent
+        = scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE IFNULL(JCYES, 0) <> 0"))
+              .toLongLong();
+    QFile::remove(workFile);
+    attachDatabase(db, workFile, kTsgTmp);
+    int found = 0;
+    const double seconds = timed([&] {
+        maintenance::IntegrityCheck check(db);
+        found = check.run(maintenance::IntegrityCheckKind::LentCopiesWithoutLoan).count;
+    });
+    db = QSqlDatabase();
+    closeDatabase(QStringLiteral("lend"));
+    double floorSeconds = -1;
+    if (!shell.isEmpty()) {
+        QFile::remove(workFile);
+        const QStringList script { QStringLiteral("ATTACH '%1' AS W;").arg(workFile),
+            QStringLiteral("CREATE TABLE W.o (TXMBH TEXT);"),
+            QStringLiteral("INSERT INTO W.o SELECT DISTINCT t.TXMBH FROM TSG_TXM t JOIN TSG_TSLT "
+                           "l ON l.TXMBH = t.TXMBH WHERE IFNULL(t.JCYES, 0) <> 0 AND "
+                           "IFNULL(l.HSBJ, 0) = 0;"),
+            QStringLiteral("CREATE INDEX W.o_TXMBH ON o (TXMBH);"),
+            QStringLiteral("CREATE TABLE W.r (TXMBH TEXT, TITLE TEXT, SSH TEXT, ISBN TEXT, "
+                           "PJH TEXT, JCYES INTEGER);"),
+            QStringLiteral("INSERT INTO W.r SELECT t.TXMBH, c.TITLE, c.SSH, c.ISBN, c.PJH, "
+                           "t.JCYES FROM TSG_TXM t LEFT JOIN TSG_TSGC c ON c.SJHRK = t.SJHRK "
+                           "WHERE IFNULL(t.JCYES, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM W.o o "
+                           "WHERE o.TXMBH = t.TXMBH) ORDER BY t.TXMBH;"),
+            QStringLiteral("SELECT COUNT(*) FROM W.r;") };
+        floorSeconds = shellSeconds(shell, { library }, script.join(QLatin1Char('\n')).toUtf8());
+    }
+    QFile::remove(workFile);
+    FigureLine(QStringLiteral("integrity_lent_copies_without_loan"))
+        .decimal(QStringLiteral("seconds"), seconds, 3)
+        .number(QStringLiteral("lent_copies"), nowLent)
+        .number(QStringLiteral("found"), found)
+        .decimal(QStringLiteral("sqlite3_floor_seconds"), floorSeconds, 3)
+        .decimal(QStringLiteral("ratio"), floorSeconds > 0 ? seconds / floorSeconds : 0, 2)
+        .withPeakKb()
+        .print();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,6 +189,19 @@ int main(int argc, char *argv[])
         closeDatabase(QStringLiteral("copy"));
         QSqlDatabase db = openDatabaseFile(QStringLiteral("TSG"), library, false);
         const QList<BackupTable> tables = backupTables(db);
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+
+        // The backup window's list as it opens: each table file's length.
+        qint64 listed = 0;
+        const double listSeconds = timed([&] {
+            for (const BackupTable &t : tables)
+                listed += tableFileLength(db, t.table);
+        });
+        besideFloor(QStringLiteral("backup_list_lengths"), listSeconds,
+            shell.isEmpty() ? -1
+                            : shellSeconds(shell, { library },
+                                "SELECT name, SUM(pgsize) FROM dbstat GROUP BY name;"),
+            tables.size());
 
         const QString filesDir = options.temporaryPath(QStringLiteral("files"));
         QDir().mkpath(filesDir);
@@ -172,7 +294,6 @@ int main(int argc, char *argv[])
                         : 1;
                 });
         });
-        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         double floorSeconds = -1;
         if (!shell.isEmpty()) {
             // The restore's floor, the same work in the sqlite3 shell with the same engine
@@ -426,6 +547,20 @@ int main(int argc, char *argv[])
             seconds = runShell({ library }, statements.join(QLatin1Char('\n')).toUtf8());
             report(QStringLiteral("sqlite3_shell_same_rebuild"), seconds, 0, rows);
         }
+        // The integrity check as lent copies grow: it must grow with them, not with
+        // their square.
+        const QString shellPath = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        const qint64 copies = [&] {
+            QSqlDatabase count = openDatabaseFile(QStringLiteral("count"), library, false);
+            const qint64 n
+                = scalar(count, QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")).toLongLong();
+            count = QSqlDatabase();
+            closeDatabase(QStringLiteral("count"));
+            return n;
+        }();
+        for (const qint64 lent : { qint64(20000), qint64(60000) })
+            integrityCheckAt(library, qMin(lent, copies / 3), shellPath,
+                options.temporaryPath(QStringLiteral("work.sqlite")));
     } catch (const DbError &error) {
         QTextStream(stderr) << error.text() << '\n';
         return 1;

@@ -68,30 +68,12 @@ void noteOutsideGbk(const QString &text, QString &outside)
     }
 }
 
-// GBK bytes of a value; one converter per thread, as opening one per value costs more
-// than the encoding. A character outside GBK sends the value to the GB18030 fallback,
+// GBK bytes of a value. A character outside GBK sends the value to the GB18030 fallback,
 // and is noted in `outside` when asked for.
 QByteArray encode(const QString &text, QString *outside = nullptr)
 {
-    bool ascii = true;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii)
-        return text.toLatin1();
-    thread_local std::optional<QStringEncoder> gbk;
-    if (!gbk)
-        gbk.emplace("GBK", QStringConverter::Flag::Stateless);
-    gbk->resetState();
-    QByteArray bytes = gbk->encode(text);
-    if (!gbk->hasError())
-        return bytes;
-    // The error stays with the converter after a reset and would send every later value
-    // the slow way: a new one for the next value.
-    gbk.reset();
+    if (std::optional<QByteArray> bytes = toGbkOnly(text))
+        return *bytes;
     if (outside)
         noteOutsideGbk(text, *outside);
     return toGbk(text);

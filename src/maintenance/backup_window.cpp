@@ -56,7 +56,7 @@ void setWaitText(TFormPuwait *wait, const QString &text)
 {
     if (!wait)
         return;
-    wait->PanelMessage->setText(text);
+    wait->setMessage(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 } // namespace
@@ -129,14 +129,11 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { toggleChosen(index.row()); });
 
+    // The length of each table's file in a backup, as the set's information shows it.
     const QList<BackupTable> tables = backupTables(m_db);
     for (const BackupTable &t : tables)
-        m_backupList << ListRow { t.table, t.description, tableSize(m_db, t.table), false };
-    qint64 sum = 0;
-    for (const ListRow &r : m_backupList)
-        sum += r.WJLEN;
-    StatusPanels.at(0)->setText(
-        QStringLiteral("共 %1 个文件  %2 字节").arg(m_backupList.size()).arg(byteCount(sum)));
+        m_backupList << ListRow { t.table, t.description, tableFileLength(m_db, t.table), false };
+    showListTotal();
     StatusPanels.at(1)->setText(QStringLiteral("按空格键或双击鼠标左键选择文件"));
     showBackupList();
     tools->LayoutToolPanel(false);
@@ -148,6 +145,15 @@ Tformtsgxtbf::~Tformtsgxtbf() = default;
 QString Tformtsgxtbf::safetyCopyFile(const QString &dataDir)
 {
     return dataDir + QStringLiteral("tsg.sqlite.before-restore");
+}
+
+void Tformtsgxtbf::showListTotal()
+{
+    qint64 sum = 0;
+    for (const ListRow &r : m_backupList)
+        sum += r.WJLEN;
+    StatusPanels.at(0)->setText(
+        QStringLiteral("共 %1 个文件  %2 字节").arg(m_backupList.size()).arg(byteCount(sum)));
 }
 
 void Tformtsgxtbf::fillModel(const QList<ListRow> &rows)
@@ -249,6 +255,7 @@ void Tformtsgxtbf::SpeedButtonbfClick()
         showMessage(this, QStringLiteral("备份失败！"), MessageIcon::Error);
     for (ListRow &r : m_backupList)
         r.XZBJ = false;
+    showListTotal();
     showBackupList();
     StatusPanels.at(1)->clear();
     clearInformation();
@@ -317,6 +324,11 @@ QString Tformtsgxtbf::gatherChosenTables(
         return kMsgTempFolderFull.arg(QDir::toNativeSeparators(m_state.TempDir),
             byteCount(neededBytes), byteCount(std::max<qint64>(freeBytes, 0)));
     }
+    // The list shows what the set now holds of each table.
+    for (const TableFile &file : files)
+        for (ListRow &r : m_backupList)
+            if (r.WJDH == file.table)
+                r.WJLEN = file.length;
     return {};
 }
 

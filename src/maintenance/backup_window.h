@@ -73,6 +73,7 @@ private:
     };
     void showBackupList();
     void showRestoreList();
+    void showListTotal();
     void fillModel(const QList<ListRow> &rows);
     void showChosenStatus();
     void clearInformation();

@@ -66,6 +66,13 @@ QString IntegrityCheck::newWorkTable(const QString &columns)
     }
 }
 
+void IntegrityCheck::indexWorkTable(const QString &table, const QString &column)
+{
+    // Made once the rows are in: one sort instead of an insert into the index per row.
+    execSql(
+        m_db, QStringLiteral("CREATE INDEX TSGTMP.\"%1_%2\" ON \"%1\" (%2)").arg(table, column));
+}
+
 IntegrityList IntegrityCheck::run(IntegrityCheckKind kind)
 {
     IntegrityList list;
@@ -195,6 +202,8 @@ void IntegrityCheck::listLentCopiesWithoutLoan(IntegrityList &list)
                        "JOIN TSG_TSLT l ON l.TXMBH = t.TXMBH "
                        "WHERE IFNULL(t.JCYES, 0) <> 0 AND IFNULL(l.HSBJ, 0) = 0")
             .arg(open));
+    // Every lent copy is looked up in it: without an index each lookup reads it whole.
+    indexWorkTable(open, QStringLiteral("TXMBH"));
     list.workTable = newWorkTable(
         QStringLiteral("TXMBH TEXT, TITLE TEXT, SSH TEXT, ISBN TEXT, PJH TEXT, JCYES INTEGER"));
     execSql(m_db,

@@ -82,6 +82,7 @@ private:
     void listLoansOfCopiesNotLent(IntegrityList &list);
     void listLentCopiesWithoutLoan(IntegrityList &list);
     QString newWorkTable(const QString &columns);
+    void indexWorkTable(const QString &table, const QString &column);
 
     QSqlDatabase m_db;
     QStringList m_workTables;

@@ -178,6 +178,22 @@ QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupT
     return files;
 }
 
+qint64 tableFileLength(QSqlDatabase db, const QString &table)
+{
+    const qint64 pages = tableSize(db, table);
+    if (pages == 0)
+        return 0;
+    const qint64 pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
+    const bool counted
+        = scalar(db,
+              QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                             "AND name = ? COLLATE NOCASE AND UPPER(sql) LIKE '%AUTOINCREMENT%'"),
+              { table })
+              .toInt()
+        > 0;
+    return pages + pageSize * (counted ? 2 : 1);
+}
+
 bool isSoundTableFile(const QString &path, const QString &table)
 {
     OwnConnection check(QStringLiteral("lectora-restore-check-"));

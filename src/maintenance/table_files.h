@@ -38,6 +38,13 @@ struct TableFile
 QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupTable> &tables,
     const QString &dir, const std::function<void(const QString &)> &progress = {});
 
+// The length of the table file writeTableFiles() makes of `table` in `db`, from the
+// table's own pages without reading its rows: those pages, the file's schema page and,
+// for a table whose key counts up, its counter's page. A table whose rows were much
+// changed since it was filled packs a little tighter in its file. 0 when `db` has no
+// such table.
+qint64 tableFileLength(QSqlDatabase db, const QString &table);
+
 // True when `path` is a sound SQLite file holding the one table `table` and nothing else
 // that could run or change anything (no index, view, trigger or computed column).
 bool isSoundTableFile(const QString &path, const QString &table);

@@ -43,15 +43,31 @@ QString blanks(int n)
     return n > 0 ? QString(n, QLatin1Char(' ')) : QString();
 }
 
+std::optional<QByteArray> toGbkOnly(const QString &text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+        return text.toLatin1();
+    // Opening a converter by name costs more than encoding a field's value: each thread
+    // keeps one. The error stays with a converter after a reset and would send every
+    // later value the slow way: a new one after a character it could not hold.
+    thread_local std::optional<QStringEncoder> gbk;
+    if (!gbk)
+        gbk.emplace("GBK", QStringConverter::Flag::Stateless);
+    gbk->resetState();
+    QByteArray bytes = gbk->encode(text);
+    if (!gbk->hasError())
+        return bytes;
+    gbk.reset();
+    return std::nullopt;
+}
+
 QByteArray toGbk(const QString &text)
 {
-    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
-    QByteArray bytes = gbk.encode(text);
-    if (!gbk.hasError())
-        return bytes;
+    if (std::optional<QByteArray> bytes = toGbkOnly(text))
+        return *bytes;
+    QByteArray bytes;
     // Some character is outside GBK: encode character by character, the rare ones
     // in GB18030.
-    bytes.clear();
     CharEncoder encoder;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype span = charSpan(text, i);

@@ -13,6 +13,10 @@ namespace lectora {
 // GBK cannot hold is encoded in GB18030 (a superset), so nothing is lost or turned
 // into "?".
 QByteArray toGbk(const QString &text);
+// The GBK bytes of `text`, or nothing when some character is outside GBK. ASCII text is
+// its own bytes; the converter is kept open between calls, so a file's many values are
+// cheap to encode or measure.
+std::optional<QByteArray> toGbkOnly(const QString &text);
 QString fromGbk(const QByteArray &bytes);
 // The text of `bytes` when they are GBK (or GB18030) text that reads back to the same
 // bytes; nothing when some byte starts no character or a character is cut off.

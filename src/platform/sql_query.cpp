@@ -87,8 +87,11 @@ QVariant textValue(const QString &text)
 void fetchAllRows(QSqlQueryModel &model)
 {
     // The model takes a failed step for the end of the rows; only the query knows better.
-    while (model.canFetchMore())
+    WorkProgress work(kReadingRows);
+    while (model.canFetchMore()) {
         model.fetchMore();
+        work.step(model.rowCount());
+    }
     if (model.lastError().isValid())
         throw DbError(model.lastError());
     const QSqlError stepError = model.query().lastError();

@@ -80,11 +80,17 @@ void dropTable(QSqlDatabase db, const QString &table)
 
 qint64 tableSize(QSqlDatabase db, const QString &table)
 {
+    // dbstat reads only the pages of the b-tree named exactly as stored; any other
+    // condition on the name (a collation, an OR) makes it read the whole file.
+    const QVariant stored = scalar(db,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                       "AND name = ? COLLATE NOCASE"),
+        { table });
+    if (!stored.isValid())
+        return 0;
     const QVariant size = scalar(db,
-        QStringLiteral("SELECT SUM(pgsize) FROM dbstat WHERE name = ? COLLATE NOCASE "
-                       "OR name IN (SELECT name FROM sqlite_master WHERE type = 'index' "
-                       "AND tbl_name = ? COLLATE NOCASE)"),
-        { table, table });
+        QStringLiteral("SELECT pgsize FROM dbstat WHERE name = ? AND aggregate = TRUE"),
+        { stored });
     return size.isValid() ? size.toLongLong() : 0;
 }
 

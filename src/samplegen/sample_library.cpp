@@ -182,7 +182,7 @@ QByteArray samplePhoto(QRandomGenerator &random)
     return bytes;
 }
 
-void generateReaders(QSqlDatabase db, QRandomGenerator &random, int titles)
+void generateReaders(QSqlDatabase db, QRandomGenerator &random, int readers)
 {
     struct TypeRow
     {
@@ -227,7 +227,6 @@ void generateReaders(QSqlDatabase db, QRandomGenerator &random, int titles)
         QStringLiteral("INSERT INTO TSG_READER (ZJNO, READNAME, BMNAME, LXBH, READLX, SENDDATE, "
                        "YXNO, YJYJ, ICTF, LOSEBJ, ZP) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?)"));
-    const int readers = qMax(20, titles / 2);
     const QDate lastDay(2026, 12, 1);
     for (int i = 0; i < readers; ++i) {
         const DepartmentRow &d = departments[random.bounded(int(std::size(departments)))];
@@ -390,8 +389,9 @@ QList<LoanCopy> copiesOnShelf(QSqlDatabase db)
 
 // Loan history over the readers and copies already generated: returned loans, some of
 // them late with the fees they left (most paid, a few still owed), and open loans, a
-// third of them overdue, whose copies are marked lent. Five loan rows per copy.
-void generateLoans(QSqlDatabase db, QRandomGenerator &random)
+// third of them overdue, whose copies are marked lent. `loans` rows in all, or five per
+// copy when 0.
+void generateLoans(QSqlDatabase db, QRandomGenerator &random, qint64 loans)
 {
     const QList<LoanReader> readers = sampleReaders(db);
     const QList<LoanCopy> copies = copiesOnShelf(db);
@@ -421,7 +421,8 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
     auto date = [](const QDate &d) { return d.toString(Qt::ISODate); };
 
     // Open loans: a tenth of the copies, at most three per reader.
-    const int open = qMin(int(copies.size() / 10), int(readers.size()) * 3);
+    const qint64 all = loans > 0 ? loans : qint64(copies.size()) * 5;
+    const int open = int(qMin<qint64>(all, qMin(copies.size() / 10, readers.size() * 3)));
     QSet<int> openCopies;
     for (int i = 0; i < open; ++i) {
         int c = random.bounded(int(copies.size()));
@@ -442,7 +443,7 @@ void generateLoans(QSqlDatabase db, QRandomGenerator &random)
         QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN "
                        "(SELECT TXMBH FROM TSG_TSLT WHERE HSBJ = 0)"));
     // Returned loans before them.
-    const qint64 history = qint64(copies.size()) * 5 - open;
+    const qint64 history = all - open;
     for (qint64 i = 0; i < history; ++i) {
         const LoanCopy &copy = copies.at(random.bounded(int(copies.size())));
         const LoanReader &reader = readers.at(random.bounded(int(readers.size())));
@@ -812,8 +813,8 @@ void generateSampleLibrary(QSqlDatabase db, const SampleLibrarySize &size)
     // Each subsystem adds the rows of its tables here as its tables arrive.
     generatePublishers(db);
     generateCatalogue(db, random, qMax(0, size.titles));
-    generateReaders(db, random, qMax(0, size.titles));
-    generateLoans(db, random); // lends the readers and copies made above
+    generateReaders(db, random, size.readers > 0 ? size.readers : qMax(20, size.titles / 2));
+    generateLoans(db, random, size.loans); // lends the readers and copies made above
     // A generator of their own, so the rows above stay what they were for a seed.
     QRandomGenerator later(size.seed ^ 0x5A5A5A5Au);
     generateWriteOffs(db, later); // copies not lent

@@ -19,6 +19,10 @@ struct SampleLibrarySize
     // Records of a retrospective conversion under way, a third of them already moved into
     // the catalogue (their titles come on top of `titles`); 0 for none.
     int stagedRecords = 0;
+    // Readers and loan rows (open and returned together); 0 takes the proportions of a
+    // library of `titles`: half as many readers as titles, five loans per copy.
+    int readers = 0;
+    qint64 loans = 0;
 };
 
 // Fills a library database made from the start data with a plausible library: each

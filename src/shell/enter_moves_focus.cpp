@@ -1,6 +1,7 @@
 #include "shell/enter_moves_focus.h"
 
 #include "platform/interaction.h"
+#include "shell/record_navigator.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -116,6 +117,14 @@ void pressButton(QAbstractButton *button)
     button->click();
 }
 
+bool isCtrlEnd(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    return key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier);
+}
+
 class KeyboardRules : public QObject
 {
 public:
@@ -129,6 +138,13 @@ protected:
             if (dialog && dialog->isWindow() && !dialog->focusWidget()
                 && !qobject_cast<QMessageBox *>(dialog))
                 focusFirstField(dialog);
+            return false;
+        }
+        if (isCtrlEnd(event)) {
+            // The view goes to the last row it has read: a query model has read only its
+            // first batches of a long result.
+            if (auto *view = qobject_cast<QAbstractItemView *>(watched))
+                fetchToEnd(view->model());
             return false;
         }
         if (!isEnterKey(event))

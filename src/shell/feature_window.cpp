@@ -5,6 +5,8 @@
 #include "library_connections.h"
 #include "tool_panel.h"
 
+#include "platform/work_progress.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +50,9 @@ FeatureWindow::~FeatureWindow()
 {
     // Tearing the controls down moves the focus; the window is no place for it any more.
     disconnect(m_keysKeeper);
+    // The rows its grids read (a search of tens of thousands) go back to the system once
+    // they are freed with the window's children.
+    QTimer::singleShot(0, qApp, [] { releaseFreedMemory(); });
 }
 
 void FeatureWindow::showHelp() const

@@ -1,11 +1,14 @@
 #include "shell/record_navigator.h"
 
+#include "platform/work_progress.h"
 #include "shell/guarded_action.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
@@ -93,6 +96,9 @@ bool RecordNavigator::go(Move move)
         return true;
     }
     const QModelIndex current = m_view->currentIndex();
+    // The last row read so far is not the end of the result.
+    if (move == Last || (move == Next && current.row() + 1 >= m_view->model()->rowCount()))
+        fetchToEnd(m_view->model());
     int row = -1;
     if (allRowsShown()) {
         // Arithmetic on the row number: a paged grid of a million rows is not listed.
@@ -148,13 +154,27 @@ void RecordNavigator::refresh()
 void RecordNavigator::enableButtons(int at, int count)
 {
     const bool any = count > 0;
-    // Without a current row every move lands somewhere.
+    // Without a current row every move lands somewhere; rows not read yet lie beyond.
     const bool atFirst = at == 0;
-    const bool atLast = at >= 0 && at == count - 1;
+    const bool unread = m_view && m_view->model() && m_view->model()->canFetchMore({});
+    const bool atLast = at >= 0 && at == count - 1 && !unread;
     m_buttons[First]->setEnabled(any && !atFirst);
     m_buttons[Prior]->setEnabled(any && !atFirst);
     m_buttons[Next]->setEnabled(any && !atLast);
     m_buttons[Last]->setEnabled(any && !atLast);
+}
+
+void fetchToEnd(QAbstractItemModel *model)
+{
+    if (!model || !model->canFetchMore({}))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    WorkProgress work(kReadingRows);
+    while (model->canFetchMore({})) {
+        model->fetchMore({});
+        work.step(model->rowCount());
+    }
 }
 
 StatusPanels makeStatusPanels(

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QLabel;
 class QStatusBar;
@@ -53,6 +54,11 @@ private:
     int m_listCount = 0;
     QToolButton *m_buttons[4] = {};
 };
+
+// Reads the rows of `model` it has not read yet (a query model reads a result in batches
+// as it is scrolled), so its last row is the last row of the result. A busy cursor shows
+// meanwhile.
+void fetchToEnd(QAbstractItemModel *model);
 
 // A status bar without a size grip holding `count` text panels, each with `stretch` and
 // at least `minWidth` pixels wide.

@@ -1,5 +1,7 @@
 #include "shell/report_preview.h"
 
+#include "platform/work_progress.h"
+
 #include "platform/report/paper_sizes.h"
 #include "shell/guarded_action.h"
 
@@ -124,6 +126,12 @@ TFormPupreview::TFormPupreview(QWidget *parent)
 }
 
 // The zoom buttons and box, the page steps with the page shown, printing and closing.
+TFormPupreview::~TFormPupreview()
+{
+    m_document = {};
+    releaseFreedMemory();
+}
+
 QWidget *TFormPupreview::buildToolBar()
 {
     PanelToolBar = new QWidget(this);

@@ -34,6 +34,8 @@ class TFormPupreview : public QWidget
     Q_OBJECT
 public:
     explicit TFormPupreview(QWidget *parent = nullptr);
+    // The pages of a long report go back to the system with the preview.
+    ~TFormPupreview() override;
 
     // Shows `document` from page 1.
     void setDocument(const report::Document &document);

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/program_icon.h"
 #include "shell/splash_window.h"
+#include "shell/wait_box.h"
 #include "shell/window_registry.h"
 
 #include <QLocale>
@@ -76,6 +77,7 @@ int RunLectora(
     QApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
     giveProgramIconToFirstWindow();
     installKeyboardRules();
+    showWaitBoxForLongWork();
 
     AppState &state = appState();
     TDtsgData &data = TDtsgData::instance();

@@ -1,10 +1,13 @@
 #include "shell/wait_box.h"
 
 #include "platform/paths.h"
+#include "platform/work_progress.h"
 #include "shell/guarded_action.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,12 +15,15 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace lectora {
 
@@ -40,6 +46,80 @@ QString findFileCaseBlind(const QString &dir, const QString &name)
     }
     return {};
 }
+
+// A child of the application, so it goes with it.
+class LongWorkWaitBox : public QObject, public WorkWatcher
+{
+public:
+    LongWorkWaitBox(int delayMs, int repaintMs, QObject *parent)
+        : QObject(parent)
+        , m_delayMs(delayMs)
+        , m_repaintMs(repaintMs)
+    {
+        // The box goes once the work has ended and the program is back in its event loop,
+        // so that works following one another (reading the rows, then laying them out)
+        // share it; it is gone before the next dialog or message can be covered by it.
+        m_close.setSingleShot(true);
+        m_close.setInterval(0);
+        QObject::connect(&m_close, &QTimer::timeout, this, [this] {
+            m_box.reset();
+            // By now the caller has dropped the rows and pages of a long work.
+            if (std::exchange(m_long, false))
+                releaseFreedMemory();
+        });
+        setWorkWatcher(this);
+    }
+    ~LongWorkWaitBox() override { setWorkWatcher(nullptr); }
+
+    void begin() override
+    {
+        if (m_depth++ == 0 && !m_box) {
+            m_started.start();
+            m_lastTurn.start();
+        }
+        m_close.stop();
+    }
+
+    // The windows are repainted from the start; the box comes after the delay.
+    bool due() override { return m_lastTurn.elapsed() >= m_repaintMs; }
+
+    void progress(const QString &text) override
+    {
+        if (!m_box && m_started.elapsed() >= m_delayMs && !otherBoxShown())
+            m_box = ShowWaitBox({}, text, {});
+        else if (m_box)
+            m_box->setMessage(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_lastTurn.start();
+    }
+
+    void end() override
+    {
+        if (--m_depth > 0)
+            return;
+        m_long = m_long || m_started.elapsed() >= m_delayMs;
+        if (m_box || m_long)
+            m_close.start();
+    }
+
+private:
+    bool otherBoxShown() const
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (qobject_cast<TFormPuwait *>(window) && window->isVisible())
+                return true;
+        return false;
+    }
+
+    int m_delayMs;
+    int m_repaintMs;
+    int m_depth = 0;
+    bool m_long = false;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastTurn;
+    QTimer m_close;
+    std::unique_ptr<TFormPuwait> m_box;
+};
 
 } // namespace
 
@@ -246,6 +326,27 @@ QString TFormPuwait::message() const
     return PanelMessage->text();
 }
 
+void TFormPuwait::setMessage(const QString &text)
+{
+    PanelMessage->setText(text);
+    fitWidth();
+}
+
+void TFormPuwait::fitWidth()
+{
+    int wanted = std::max(width(), PanelBack->sizeHint().width());
+    if (const QScreen *screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (wanted == width())
+        return;
+    const QPoint centre = geometry().center();
+    setFixedWidth(wanted);
+    PanelBack->setGeometry(rect());
+    QRect frame = geometry();
+    frame.moveCenter(centre);
+    move(frame.topLeft());
+}
+
 void TFormPuwait::playFile(const QString &fileName, QMovie *movie)
 {
     m_animationFile = fileName;
@@ -261,6 +362,7 @@ void TFormPuwait::allowCancel()
     ButtonCancel->show();
     setFixedWidth(width() + ButtonCancel->sizeHint().width() + 6);
     PanelBack->setGeometry(rect());
+    fitWidth();
     if (shown) {
         show();
         repaint();
@@ -272,7 +374,7 @@ std::unique_ptr<TFormPuwait> ShowWaitBox(
 {
     auto box = std::make_unique<TFormPuwait>();
     if (!message.isEmpty())
-        box->PanelMessage->setText(message);
+        box->setMessage(message);
 
     const QString name = animName.toUpper();
     if (name == QLatin1String("FINDCOMPUTER")) {
@@ -295,6 +397,13 @@ std::unique_ptr<TFormPuwait> ShowWaitBox(
     box->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return box;
+}
+
+void showWaitBoxForLongWork(int delayMs, int repaintMs)
+{
+    static QPointer<LongWorkWaitBox> watcher;
+    delete watcher;
+    watcher = new LongWorkWaitBox(delayMs, repaintMs, qApp);
 }
 
 } // namespace lectora

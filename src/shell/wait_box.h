@@ -60,6 +60,9 @@ public:
     // The movie file played, when the animation is one.
     QString animationFile() const { return m_animationFile; }
     QString message() const;
+    // Shows `text`; the box grows to hold it whole (it does not shrink again while it
+    // is up, so a count that grows does not make it jump) and stays centred.
+    void setMessage(const QString &text);
 
     void playFile(const QString &fileName, QMovie *movie);
 
@@ -75,6 +78,8 @@ public:
     QPushButton *ButtonCancel = nullptr; // hidden unless the work may be cancelled
 
 private:
+    void fitWidth();
+
     QString m_animationFile;
     bool m_cancelled = false;
 };
@@ -85,5 +90,12 @@ private:
 // animation), shows it and paints it at once. The box closes when the caller lets it go.
 std::unique_ptr<TFormPuwait> ShowWaitBox(
     const QString &animName, const QString &message, const QString &pubDir);
+
+// Shows the wait box for every long piece of work that tells its progress (reading a long
+// result, laying out, printing): once it has run `delayMs`, the box comes up with where
+// the work stands and is repainted, with the program's windows, every `repaintMs` as it
+// goes on; it goes when the work ends. Where a wait box of the caller's own is up, that
+// one stays alone and the windows are still repainted. Installed once at start-up.
+void showWaitBoxForLongWork(int delayMs = 700, int repaintMs = 100);
 
 } // namespace lectora

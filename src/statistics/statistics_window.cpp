@@ -14,6 +14,7 @@
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +26,8 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -432,6 +435,7 @@ void StatisticsWindow::runStatistic()
         for (int i = 0; i < m_config.resultWidths.size(); ++i)
             DBGridResult->setColumnWidth(i, m_config.resultWidths[i]);
     }
+    widenMeasureColumns();
     m_hasRun = true;
     for (QToolButton *button : std::as_const(m_afterRun))
         button->setEnabled(true);
@@ -463,6 +467,27 @@ void StatisticsWindow::applyListColumns()
     if (!m_config.listTable.isEmpty())
         showMoneyColumns(DBGridList, m_db, m_config.listTable);
     narrowWideColumns(DBGridList);
+}
+
+// A figure cut to "10,905,444...." cannot be read: each measure column is at least as wide
+// as its widest value (the total among them) as its delegate writes it.
+void StatisticsWindow::widenMeasureColumns()
+{
+    fetchAllRows(*m_result);
+    QStyleOptionViewItem option;
+    option.initFrom(DBGridResult);
+    option.font = DBGridResult->font();
+    for (int i = 0; i < m_config.measures.size(); ++i) {
+        const int column = i + 1;
+        QAbstractItemDelegate *delegate = DBGridResult->itemDelegateForColumn(column);
+        int widest = DBGridResult->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < m_result->rowCount(); ++row)
+            widest = qMax(widest, delegate->sizeHint(option, m_result->index(row, column)).width());
+        // The cell's own margins and grid line beside the text.
+        widest += 2 * DBGridResult->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+        if (DBGridResult->columnWidth(column) < widest)
+            DBGridResult->setColumnWidth(column, widest);
+    }
 }
 
 void StatisticsWindow::narrowWideColumns(QTableView *grid)

@@ -107,6 +107,7 @@ private:
     void readListLayout(); // the class-tab columns from the settings
     void applyListColumns();
     void narrowWideColumns(QTableView *grid);
+    void widenMeasureColumns();
 
     StatFrameConfig m_config;
     const AppState &m_state;

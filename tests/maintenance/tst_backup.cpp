@@ -1,3 +1,4 @@
+#include "maintenance/backup_plan.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/backup_window.h"
 #include "maintenance/data_reorganisation.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -524,6 +526,8 @@ private slots:
         QTemporaryDir target;
         QMap<QString, QList<QStringList>> before;
         QStringList backedUp;
+        QMap<QString, QString> listed; // description: the length the list shows
+        QString listTotal;
         {
             TestTree tree;
             tree.openAsSuperUser();
@@ -533,6 +537,11 @@ private slots:
                 > 0);
             ScriptedInteraction ui;
             Tformtsgxtbf window(tree.state(), tree.db());
+            const auto *list = window.DBGrid1->model();
+            for (int row = 0; row < list->rowCount(); ++row)
+                listed.insert(
+                    list->index(row, 0).data().toString(), list->index(row, 1).data().toString());
+            listTotal = window.StatusPanels.at(0)->text();
             chooseAll(window);
             QCOMPARE(window.chosenCount(), window.DBGrid1->model()->rowCount());
             for (int row = 0; row < window.DBGrid1->model()->rowCount(); ++row) {
@@ -556,6 +565,17 @@ private slots:
         QCOMPARE(back.values.value("FILECOUNT").toInt(), backedUp.size());
         QCOMPARE(back.values.value("CZY"), QStringLiteral("SYS-系统管理员"));
         QVERIFY(back.values.value("FILE1").startsWith(QStringLiteral("TSG_TSZD.DB,图书征订,")));
+        // The list and the set's information show one measure: the length of each
+        // table's file in the set, and their sum.
+        for (int k = 1; k <= back.values.value("FILECOUNT").toInt(); ++k) {
+            const QString entry = back.values.value(QStringLiteral("FILE%1").arg(k));
+            QCOMPARE(listed.value(entry.section(',', 1, 1)),
+                maintenance::byteCount(entry.section(',', 2).toLongLong()));
+        }
+        QCOMPARE(listTotal,
+            QStringLiteral("共 %1 个文件  %2 字节")
+                .arg(listed.size())
+                .arg(maintenance::byteCount(back.values.value("TOTALSIZE").toLongLong())));
 
         TestTree fresh;
         fresh.openAsSuperUser();

@@ -132,6 +132,20 @@ private slots:
         const IntegrityList flagged = check.run(IntegrityCheckKind::LentCopiesWithoutLoan);
         QCOMPARE(column(tree.db(), flagged, "TXMBH"), QStringList { "000007" });
         QCOMPARE(flagged.status, QStringLiteral("共有记录1条借还书对应有误"));
+        // The open loans' copies the check looks each lent copy up in are found by an
+        // index: a library with thousands of lent copies would otherwise read them all
+        // for every one.
+        for (const QString &work : check.workTables()) {
+            if (work == flagged.workTable || work == loans.workTable)
+                continue;
+            QSqlQuery plan = execSql(tree.db(),
+                QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM TSGTMP.\"%1\" WHERE TXMBH = ?")
+                    .arg(work),
+                { QStringLiteral("000007") });
+            QVERIFY(plan.next());
+            QVERIFY2(plan.value(QStringLiteral("detail")).toString().contains("INDEX"),
+                qPrintable(plan.value(QStringLiteral("detail")).toString()));
+        }
 
         // With every copy's title in place, the first tab lists the titles without copies.
         execSql(tree.db(), "DELETE FROM TSG_TXM WHERE TXMBH = '000002'");

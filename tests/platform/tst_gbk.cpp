@@ -29,6 +29,8 @@ void TestGbk::bytes_data()
     QTest::newRow("chinese") << "a中文" << QByteArray::fromHex("61d6d0cec4");
     QTest::newRow("emoji in GB18030") << kEmoji + "x" << QByteArray::fromHex("9439fc3678");
     QTest::newRow("extension B in GB18030") << kExtB << QByteArray::fromHex("95328236");
+    // The encoder kept between calls reads GBK again after one it could not hold.
+    QTest::newRow("chinese after GB18030") << "中" << QByteArray::fromHex("d6d0");
     QTest::newRow("empty") << "" << QByteArray();
 }
 
@@ -38,6 +40,9 @@ void TestGbk::bytes()
     QFETCH(QByteArray, encoded);
     QCOMPARE(toGbk(text), encoded);
     QCOMPARE(gbkLength(text), int(encoded.size()));
+    // Only GBK itself: nothing for a text that needs GB18030.
+    const bool inGbk = !text.contains(kEmoji) && !text.contains(kExtB);
+    QCOMPARE(toGbkOnly(text), inGbk ? std::optional(encoded) : std::nullopt);
     QCOMPARE(fromGbk(encoded), text);
 }
 

@@ -1,8 +1,12 @@
+#include "platform/database_connection.h"
+#include "platform/sql_query.h"
 #include "shell/record_navigator.h"
 
 #include <QSignalSpy>
+#include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,6 +30,7 @@ private slots:
     void moves_data();
     void moves();
     void followsModelAndEditing();
+    void lastIsTheLastRowOfALongResult();
 };
 
 void TestRecordNavigator::moves_data()
@@ -107,6 +112,49 @@ void TestRecordNavigator::followsModelAndEditing()
 
     model.clear();
     QCOMPARE(enabledPattern(navigator), QStringLiteral("0000"));
+}
+
+// A query model reads its result in batches as the grid scrolls; "last", a "next" past
+// the batches read and Ctrl+End reach the result's true last row all the same.
+void TestRecordNavigator::lastIsTheLastRowOfALongResult()
+{
+    QTemporaryDir dir;
+    const QString connection = QStringLiteral("navigator-long");
+    {
+        QSqlDatabase db = openDatabaseFile(connection, dir.filePath("long.sqlite"), true);
+        execSql(db, "CREATE TABLE T (N INTEGER)");
+        execSql(db,
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 1000) "
+            "INSERT INTO T SELECT n FROM c");
+        QSqlQueryModel model;
+        model.setQuery(execScrollableSql(db, "SELECT N FROM T ORDER BY N"));
+        QVERIFY(model.rowCount() < 1000); // the fault needs a result longer than one batch
+        QTableView view;
+        view.setModel(&model);
+        RecordNavigator navigator(&view);
+        const int read = model.rowCount();
+
+        // The last row read so far is not the end: ">" goes on into the next batch.
+        view.setCurrentIndex(model.index(read - 1, 0));
+        QCOMPARE(enabledPattern(navigator), QStringLiteral("1111"));
+        QVERIFY(navigator.go(RecordNavigator::Next));
+        QCOMPARE(view.currentIndex().data().toInt(), read + 1);
+
+        view.setCurrentIndex(model.index(0, 0));
+        navigator.button(RecordNavigator::Last)->click();
+        QCOMPARE(view.currentIndex().data().toInt(), 1000);
+        QCOMPARE(enabledPattern(navigator), QStringLiteral("1100"));
+
+        // The same by the key, in a grid the navigator has not touched.
+        QSqlQueryModel other;
+        other.setQuery(execScrollableSql(db, "SELECT N FROM T ORDER BY N DESC"));
+        QTableView grid;
+        grid.setModel(&other);
+        grid.setCurrentIndex(other.index(0, 0));
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid.currentIndex().data().toInt(), 1);
+    }
+    closeDatabase(connection);
 }
 
 QTEST_MAIN(TestRecordNavigator)

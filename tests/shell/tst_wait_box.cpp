@@ -1,8 +1,13 @@
+#include "platform/report/report.h"
 #include "shell/wait_box.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -23,6 +28,10 @@ class TestWaitBox : public QObject
 private slots:
     void animationChosen_data();
     void animationChosen();
+    void longMessageIsShownWhole_data();
+    void longMessageIsShownWhole();
+    void longWorkShowsItsProgress_data();
+    void longWorkShowsItsProgress();
 };
 
 void TestWaitBox::animationChosen_data()
@@ -81,6 +90,97 @@ void TestWaitBox::animationChosen()
     QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     if (kind == WaitAnimationKind::Movie)
         QCOMPARE(box->animationFile(), pub.filePath(aviFile));
+}
+
+void TestWaitBox::longMessageIsShownWhole_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("plain") << false;
+    QTest::newRow("with its cancel button") << true;
+}
+
+// A restore of a large library tells its table and the rows loaded so far: the box grows
+// to the text, around its centre, instead of cutting it at both ends.
+void TestWaitBox::longMessageIsShownWhole()
+{
+    QFETCH(bool, cancel);
+    std::unique_ptr<TFormPuwait> box(ShowWaitBox({}, QStringLiteral("正在装入"), {}));
+    if (cancel)
+        box->allowCancel();
+    const QSize before = box->size();
+    const QPoint centre = box->geometry().center();
+    const QString text
+        = QStringLiteral("正在装入第10/30个表\"流通信息库\"，共607676行，已装入262144行..");
+    box->setMessage(text);
+    QCOMPARE(box->message(), text);
+    QVERIFY(box->width() > before.width());
+    QCOMPARE(box->height(), before.height());
+    QVERIFY(qAbs(box->geometry().center().x() - centre.x()) <= 1);
+    QCoreApplication::processEvents();
+    const QLabel *label = box->PanelMessage;
+    QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(text),
+        qPrintable(QStringLiteral("%1 < %2")
+                       .arg(label->contentsRect().width())
+                       .arg(label->fontMetrics().horizontalAdvance(text))));
+    QVERIFY(!cancel || box->ButtonCancel->geometry().right() < box->width());
+
+    // A shorter text after it keeps the width: the box does not jump.
+    const int grown = box->width();
+    box->setMessage(QStringLiteral("正在展开"));
+    QCOMPARE(box->width(), grown);
+}
+
+void TestWaitBox::longWorkShowsItsProgress_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("long enough for the box") << 0;
+    QTest::newRow("shorter than the box's delay") << 3600 * 1000;
+}
+
+// A long layout and its printing to PDF keep the program's timers (its repaints among
+// them) running from their start; once they have run the delay the box comes up with
+// where they stand, and it goes after them.
+void TestWaitBox::longWorkShowsItsProgress()
+{
+    QFETCH(int, delayMs);
+    showWaitBoxForLongWork(delayMs, 0);
+    const auto restore = qScopeGuard([] { showWaitBoxForLongWork(); });
+    report::Report r;
+    r.detail.height = 20;
+    r.detail.add(report::Element::dataField(QRectF(0, 0, 200, 20), QStringLiteral("N")));
+    report::TableRows rows({ QStringLiteral("N") });
+    for (int n = 1; n <= 3000; ++n)
+        rows.addRow({ n });
+
+    int ticks = 0;
+    QStringList seen;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<TFormPuwait *>(window); box && box->isVisible())
+                seen << box->message();
+    });
+    tick.start();
+    const report::Document document = report::layout(r, rows);
+    QTemporaryDir dir;
+    QVERIFY(report::writePdf(document, dir.filePath("long.pdf")));
+    tick.stop();
+
+    QVERIFY(ticks > document.pageCount());
+    if (delayMs > 0) {
+        QVERIFY(seen.isEmpty());
+        return;
+    }
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(seen.first().startsWith(QStringLiteral("正在排版，第")));
+    QVERIFY(seen.first().endsWith(QStringLiteral("/3000条记录...")));
+    QVERIFY(seen.last().startsWith(QStringLiteral("正在打印，第")));
+    QVERIFY(seen.last().endsWith(QStringLiteral("/%1页...").arg(document.pageCount())));
+    QCoreApplication::processEvents();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFormPuwait *>(window) || !window->isVisible());
 }
 
 QTEST_MAIN(TestWaitBox)

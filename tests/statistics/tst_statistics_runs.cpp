@@ -18,6 +18,7 @@
 #include "statistics/write_off_statistics.h"
 #include "test_tree.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -355,8 +357,22 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
     const IniFile ini(tree.state().settingsFile());
     QCOMPARE(ini.readString("tsgcs", "secclass"), QStringLiteral("*T"));
     QCOMPARE(ini.readString("tsgcs", "lmjs"), QStringLiteral("3"));
+    // Prices of a large library: the amounts and their total run to eleven digits and more.
+    execSql(tree.db(), "UPDATE TSG_TSGC SET HDFS = 987654321.99");
     window.SpeedButtonTj->click();
     QCOMPARE(window.resultModel()->record(5).value("A1").toString(), QStringLiteral("TP 自动化"));
+    // Every figure is shown whole, the largest too: no column cuts it to "10,905,444....".
+    for (int column = 1; column <= 3; ++column) {
+        QAbstractItemDelegate *delegate = window.DBGridResult->itemDelegateForColumn(column);
+        QStyleOptionViewItem option;
+        option.initFrom(window.DBGridResult);
+        for (int row = 0; row < window.resultModel()->rowCount(); ++row) {
+            const QModelIndex index = window.resultModel()->index(row, column);
+            QVERIFY2(window.DBGridResult->columnWidth(column)
+                    >= delegate->sizeHint(option, index).width(),
+                qPrintable(index.data().toString()));
+        }
+    }
 
     // A double click on a title lists its copies.
     window.PageControl1->setCurrentIndex(StatisticsWindow::Classes);

@@ -1,6 +1,7 @@
 #include "platform/report/report.h"
 
 #include "platform/clock.h"
+#include "platform/work_progress.h"
 
 #include <QHash>
 
@@ -112,7 +113,9 @@ public:
         QVariantList keys(levels);
 
         startPage(count > 0 ? 0 : -1);
+        WorkProgress work(QStringLiteral("正在排版，第%1/%2条记录..."));
         for (int r = 0; r < count; ++r) {
+            work.step(r + 1, count);
             QVariantList rowKeys;
             for (int level = 0; level < levels; ++level)
                 rowKeys << groupKey(level, r);

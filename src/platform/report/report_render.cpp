@@ -1,5 +1,7 @@
 #include "platform/report/document.h"
 
+#include "platform/work_progress.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -251,7 +253,9 @@ bool writePdf(const Document &document, const QString &fileName, QString *errorT
     QPainter painter;
     if (!painter.begin(&writer))
         return fail(QStringLiteral("Cannot write %1").arg(fileName));
+    WorkProgress work(QStringLiteral("正在打印，第%1/%2页..."));
     for (int i = 0; i < document.pageCount(); ++i) {
+        work.step(i + 1, document.pageCount());
         if (i > 0)
             writer.newPage();
         render(document, painter, i);
@@ -278,7 +282,9 @@ bool printDocument(const Document &document, QPrinter &printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
+    WorkProgress work(QStringLiteral("正在打印，第%1/%2页..."));
     for (int page = from; page <= to; ++page) {
+        work.step(page - from + 1, to - from + 1);
         if (page > from)
             printer.newPage();
         render(document, painter, page - 1);

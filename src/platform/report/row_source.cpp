@@ -1,6 +1,7 @@
 #include "platform/report/row_source.h"
 
 #include "platform/sql_query.h"
+#include "platform/work_progress.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -41,7 +42,9 @@ TableRows TableRows::fromQuery(QSqlQuery &query)
     if (!query.isActive() || !query.isSelect())
         return rows;
     bool ok = query.isForwardOnly() ? (query.isValid() || query.next()) : query.first();
+    WorkProgress work(kReadingRows);
     while (ok) {
+        work.step(rows.rowCount());
         QVariantList values;
         values.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
