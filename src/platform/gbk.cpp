@@ -135,6 +135,34 @@ bool isAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) < 0x80; });
 }
 
+bool isWideUtf8(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) >= 0xE0; })
+        && bytes.isValidUtf8();
+}
+
+QString charactersOutsideGbk(const QString &text)
+{
+    QString outside;
+    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype span = charSpan(text, i);
+        const QStringView ch = QStringView(text).mid(i, span);
+        i += span;
+        if (ch.front().unicode() < 0x80 || outside.contains(ch))
+            continue;
+        // A converter that has met a character it cannot hold keeps saying so: a new
+        // one for the next.
+        gbk.resetState();
+        const QByteArray encoded = gbk.encode(ch);
+        if (gbk.hasError() || encoded.isEmpty()) {
+            outside += ch;
+            gbk = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+        }
+    }
+    return outside;
+}
+
 int gbkLength(const QString &text)
 {
     return int(toGbk(text).size());
