@@ -23,6 +23,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace lectora::maintenance {
 
@@ -676,7 +678,11 @@ std::optional<QString> DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    return m_gbk.decode(bytes);
+    if (!m_utf8Text)
+        return m_gbk.decode(bytes);
+    if (!bytes.isValidUtf8())
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
 }
 
 void DataExchange::appendSlot(
@@ -915,6 +921,128 @@ private:
 
 } // namespace
 
+// Where each stored row came from: its line or record in the file, by its rowid, in the
+// order the rows were stored (rowids only grow as rows are appended).
+class RowSources
+{
+public:
+    void add(qint64 rowid, qint64 number) { m_rows.push_back({ rowid, number }); }
+    // 0 when the row is none of those added.
+    qint64 numberOf(qint64 rowid) const
+    {
+        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(),
+            std::pair<qint64, qint64>(rowid, std::numeric_limits<qint64>::min()));
+        return at != m_rows.cend() && at->first == rowid ? at->second : 0;
+    }
+
+private:
+    std::vector<std::pair<qint64, qint64>> m_rows;
+};
+
+namespace {
+
+// The columns of each unique index of `table` (those made from the dictionary, not the
+// engine's own).
+QList<QStringList> uniqueKeys(QSqlDatabase db, const QString &table)
+{
+    const QStringList names = stringColumn(db,
+        QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 "
+                       "AND origin = 'c' ORDER BY name"),
+        { table });
+    QList<QStringList> keys;
+    for (const QString &name : names)
+        keys << stringColumn(
+            db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), { name });
+    return keys;
+}
+
+// "关键字段ZJNO的值“0001”" (several fields and values joined with "、").
+QString keyText(const QStringList &columns, const QVariantList &values)
+{
+    QStringList shown;
+    for (const QVariant &value : values)
+        shown << shownValue(value);
+    return QStringLiteral("关键字段%1的值%2")
+        .arg(columns.join(QStringLiteral("、")), shown.join(QStringLiteral("、")));
+}
+
+} // namespace
+
+qint64 DataExchange::cancelDuplicateKeys(const TableDef &table, const QString &path,
+    const QList<QStringList> &keys, const RowSources &sources)
+{
+    qint64 cancelled = 0;
+    for (const QStringList &key : keys) {
+        QStringList columns;
+        QStringList present;
+        for (const QString &column : key) {
+            columns << quotedName(column);
+            present << quotedName(column) + QStringLiteral(" IS NOT NULL");
+        }
+        const QString list = columns.join(QStringLiteral(", "));
+        // Every row but the first of each key; a key with a null part is no duplicate.
+        QSqlQuery later = execSql(m_db,
+            QStringLiteral("SELECT r, first, %1 FROM (SELECT rowid AS r, %1, MIN(rowid) OVER "
+                           "(PARTITION BY %1) AS first FROM %2 WHERE %3) WHERE r <> first "
+                           "ORDER BY r")
+                .arg(list, quotedName(table.table), present.join(QStringLiteral(" AND "))));
+        QList<qint64> rows;
+        while (later.next()) {
+            QVariantList values;
+            for (const QString &column : key)
+                values << later.value(column);
+            const qint64 row = later.value(QStringLiteral("r")).toLongLong();
+            rows << row;
+            line(exchangeLogLine(table.caption,
+                QStringLiteral("Error：%1的第%2行：%3与第%4行重复，这条记录未存入")
+                    .arg(path)
+                    .arg(sources.numberOf(row))
+                    .arg(keyText(key, values))
+                    .arg(sources.numberOf(later.value(QStringLiteral("first")).toLongLong()))));
+        }
+        later = QSqlQuery();
+        for (const qint64 row : std::as_const(rows))
+            execSql(m_db,
+                QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(table.table)),
+                { row });
+        cancelled += rows.size();
+    }
+    return cancelled;
+}
+
+QString DataExchange::dbaseDuplicateKey(const TableDef &table, const QString &path,
+    const QStringList &fields, const QSqlQuery &refused, int record, const RowSources &sources)
+{
+    for (const QStringList &key : uniqueKeys(m_db, table.table)) {
+        QStringList conditions;
+        QVariantList values;
+        for (const QString &column : key) {
+            const auto found
+                = std::find_if(fields.cbegin(), fields.cend(), [&](const QString &field) {
+                      return field.compare(column, Qt::CaseInsensitive) == 0;
+                  });
+            const qsizetype at = found == fields.cend() ? -1 : found - fields.cbegin();
+            if (at < 0 || refused.boundValue(int(at)).isNull())
+                break;
+            conditions << quotedName(column) + QStringLiteral(" = ?");
+            values << refused.boundValue(int(at));
+        }
+        if (conditions.size() != key.size())
+            continue;
+        const QVariant first = scalar(m_db,
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
+                .arg(quotedName(table.table), conditions.join(QStringLiteral(" AND "))),
+            values);
+        if (first.isValid())
+            return QStringLiteral("Error: %1的第%2条记录：%3与第%4条记录重复，数据表未改动")
+                .arg(path)
+                .arg(record)
+                .arg(keyText(key, values))
+                .arg(sources.numberOf(first.toLongLong()));
+    }
+    return {};
+}
+
 void DataExchange::importText(const QString &folder)
 {
     forEachFile(folder, QStringLiteral(".txt"), QStringLiteral("Start"),
@@ -922,6 +1050,26 @@ void DataExchange::importText(const QString &folder)
 }
 
 namespace {
+
+// Why bytes of a UTF-8 file are refused: "“…”中有不是UTF-8编码的字节", the characters
+// that read and each byte that does not as "\xFF".
+QString notUtf8Reason(QByteArrayView bytes)
+{
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size() && shown.size() < 40;) {
+        const uchar lead = uchar(bytes[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
+            shown += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+            continue;
+        }
+        shown += QStringLiteral("\\x")
+            + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return QStringLiteral("“%1”中有不是UTF-8编码的字节").arg(shown.left(40));
+}
 
 QByteArray chomped(QByteArray bytes)
 {
@@ -942,6 +1090,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     }
     // The whole file is checked before the table is touched. Nothing of it is kept: the
     // rows are read again as they are written, so a file of any size fits in memory.
+    m_utf8Text = false;
     qint64 firstRow = 0;
     if (!checkTextFile(table, layout, file, path, &firstRow))
         return;
@@ -973,11 +1122,24 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
     // Every line after the header is a record: record n is line n + 1.
     int number = 1;
     ValueFailures failures(layout.size());
+    // The file is GBK, as this program writes it, unless its first line of other than
+    // ASCII is UTF-8 with Chinese in it: such a file, read as GBK, would give other
+    // characters. Its slots are cut by their bytes as well.
+    bool decided = false;
     while (!file.atEnd()) {
         const QByteArray bytes = chomped(file.readLine());
         ++number;
         if (bytes.isEmpty())
             continue;
+        if (!decided && !isAscii(bytes)) {
+            decided = true;
+            m_utf8Text = isWideUtf8(bytes);
+            if (m_utf8Text)
+                line(exchangeLogLine(
+                    table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
+        }
+        // A line of a GBK file that another program wrote in UTF-8.
+        const bool utf8Line = !m_utf8Text && isWideUtf8(bytes);
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")
@@ -993,8 +1155,13 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
         for (int i = 0; i < layout.size(); ++i) {
             const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
             at += layout.at(i).width;
-            if (!decoded(slot))
-                failures.add(i, number - 1, notGbkReason(slot.toByteArray()));
+            if (utf8Line && isWideUtf8(slot))
+                failures.add(i, number - 1,
+                    QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
+                        .arg(QString::fromUtf8(slot)));
+            else if (!decoded(slot))
+                failures.add(i, number - 1,
+                    m_utf8Text ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
         }
         failures.endRecord();
     }
@@ -1023,10 +1190,12 @@ void DataExchange::writeTextRows(
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
     Transaction transaction(m_db);
+    const QList<QStringList> keys = uniqueKeys(m_db, table.table);
     IndexesAfterRows indexes(m_db, table.table);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
+    RowSources sources;
     // The header is line 1.
     qint64 number = 1;
     qint64 stored = 0;
@@ -1062,6 +1231,8 @@ void DataExchange::writeTextRows(
                             .arg(query.lastError().databaseText());
         if (failures.isEmpty()) {
             ++stored;
+            if (!keys.isEmpty())
+                sources.add(query.lastInsertId().toLongLong(), number);
             continue;
         }
         ++refusedRows;
@@ -1070,7 +1241,21 @@ void DataExchange::writeTextRows(
                 .arg(number)
                 .arg(failures.join(QStringLiteral("；")))));
     }
-    indexes.remake();
+    // The keys are checked as the indexes are made again, in one sort each, rather than
+    // row by row: a key the file holds twice keeps its first line, and the later ones are
+    // cancelled as any record the table refuses.
+    try {
+        indexes.remake();
+    } catch (const DbError &error) {
+        if (!isRefusedRow(error.sqliteCode()))
+            throw;
+        const qint64 cancelled = cancelDuplicateKeys(table, path, keys, sources);
+        if (cancelled == 0)
+            throw;
+        stored -= cancelled;
+        refusedRows += cancelled;
+        indexes.remake();
+    }
     transaction.commit();
     if (refusedRows > 0)
         line(exchangeLogLine(table.caption,
@@ -1248,12 +1433,16 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
 
     Transaction transaction(m_db);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
+    int deleted = 0;
     if (!fields.isEmpty()) {
         QSqlQuery query(m_db);
         query.prepare(insertStatement(table.table, fields));
+        RowSources sources;
         for (int row = 0; row < source.recordCount(); ++row) {
-            if (source.isDeleted(row))
+            if (source.isDeleted(row)) {
+                ++deleted;
                 continue;
+            }
             for (int i = 0; i < sourceColumns.size(); ++i) {
                 const int c = sourceColumns.at(i);
                 QString why;
@@ -1267,12 +1456,29 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
                 }
                 query.bindValue(i, stored.value);
             }
-            if (!query.exec())
-                throw DbError(query.lastError());
+            if (!query.exec()) {
+                // A key the file holds twice ends this table's import, told in words.
+                const DbError error(query.lastError());
+                if (isRefusedRow(error.sqliteCode())) {
+                    const QString twice
+                        = dbaseDuplicateKey(table, path, fields, query, row + 1, sources);
+                    if (!twice.isEmpty()) {
+                        line(exchangeLogLine(table.caption, twice));
+                        return;
+                    }
+                }
+                throw error;
+            }
+            sources.add(query.lastInsertId().toLongLong(), row + 1);
         }
+    } else {
+        for (int row = 0; row < source.recordCount(); ++row)
+            deleted += source.isDeleted(row);
     }
     transaction.commit();
-    line(exchangeLogLine(table.caption, QStringLiteral("ok")));
+    line(exchangeLogLine(table.caption,
+        deleted == 0 ? QStringLiteral("ok")
+                     : QStringLiteral("ok，文件中%1条标有删除标记的记录未转换").arg(deleted)));
 }
 
 } // namespace lectora::maintenance

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QFile;
 
@@ -20,6 +21,7 @@ namespace lectora::maintenance {
 
 struct DbfField;
 class DbfTable;
+class RowSources;
 
 // One fixed-width slot of a table's exchange text file.
 struct ExchangeSlot
@@ -166,6 +168,15 @@ private:
     // out or filled fields emptied and the operator keeps the table.
     bool mayReplaceFromDbase(const TableDef &table, const QString &path,
         const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets);
+    // Deletes the later rows of each of `keys` (the columns of a unique index) that the
+    // stored rows hold twice, each logged with the file, its line, the key and the line
+    // that holds it first; gives how many.
+    qint64 cancelDuplicateKeys(const TableDef &table, const QString &path,
+        const QList<QStringList> &keys, const RowSources &sources);
+    // The log text of the row `refused` (binding `fields`, record `record` of the dBASE
+    // file `path`) when a row stored before it holds its key; empty otherwise.
+    QString dbaseDuplicateKey(const TableDef &table, const QString &path, const QStringList &fields,
+        const QSqlQuery &refused, int record, const RowSources &sources);
     // Stores one row; false when the table refuses it. Throws DbError when the database
     // fails.
     bool storeRow(QSqlQuery &query);
@@ -190,6 +201,8 @@ private:
     std::function<bool(const QString &)> m_confirm;
     QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
     ExactGbkDecoder m_gbk;
+    // The text file being imported is UTF-8, not GBK.
+    bool m_utf8Text = false;
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 
