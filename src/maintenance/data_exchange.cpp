@@ -641,14 +641,28 @@ QList<TableDef> DataExchange::exchangedTables() const
     return tables;
 }
 
-QByteArray DataExchange::encoded(const QString &text)
+QStringEncoder &DataExchange::gbkEncoder()
+{
+    // An error stays with a converter after a reset, and a converter is never moved: its
+    // engine keeps where its state is, and would count the next errors elsewhere.
+    if (!m_encoder || m_encoder->hasError())
+        m_encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+    m_encoder->resetState();
+    return *m_encoder;
+}
+
+QByteArray DataExchange::encoded(const QString &text, bool *outsideGbk)
 {
     if (isAscii(text))
         return text.toLatin1();
-    m_encoder.resetState();
-    const QByteArray bytes = m_encoder.encode(text);
+    QStringEncoder &gbk = gbkEncoder();
+    const QByteArray bytes = gbk.encode(text);
+    if (!gbk.hasError())
+        return bytes;
     // A character outside GBK: the platform's conversion writes it in GB18030.
-    return m_encoder.hasError() ? toGbk(text) : bytes;
+    if (outsideGbk)
+        *outsideGbk = true;
+    return toGbk(text);
 }
 
 bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
@@ -662,10 +676,10 @@ bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
     if (m_utf8.hasError())
         return false;
     const qsizetype at = line.size();
-    line.resize(at + m_encoder.requiredSpace(text.size()));
-    m_encoder.resetState();
-    const qsizetype written = m_encoder.appendToBuffer(line.data() + at, text) - (line.data() + at);
-    if (m_encoder.hasError() || written > width) {
+    QStringEncoder &gbk = gbkEncoder();
+    line.resize(at + gbk.requiredSpace(text.size()));
+    const qsizetype written = gbk.appendToBuffer(line.data() + at, text) - (line.data() + at);
+    if (gbk.hasError() || written > width) {
         line.resize(at);
         return false;
     }
@@ -695,7 +709,11 @@ void DataExchange::appendSlot(
         line.append(slot.width - value.size(), ' ');
         return;
     }
-    QByteArray piece = encoded(value);
+    bool outside = false;
+    QByteArray piece = encoded(value, &outside);
+    if (outside)
+        m_outsideGbk << QStringLiteral("字段%1“%2”含有GBK编码以外的字符%3")
+                            .arg(slot.field, value, charactersOutsideGbk(value));
     if (piece.size() > slot.width) {
         // A value wider than its slot would shift every following slot.
         this->line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
@@ -741,6 +759,10 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         columns << quotedName(slot.field);
         kinds << slotKindOf(slot.type);
     }
+    // Records written with characters GBK cannot hold, as the log names them.
+    QStringList outside;
+    qint64 records = 0;
+    m_outsideGbk.clear();
     try {
         file.write(toGbk(exchangeHeader(layout)) + "\r\n");
         if (!columns.isEmpty()) {
@@ -768,6 +790,15 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
                     appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
                 }
                 chunk.append("\r\n", 2);
+                ++records;
+                if (!m_outsideGbk.isEmpty()) {
+                    // The header is line 1.
+                    outside << QStringLiteral("%1的第%2行：%3")
+                                   .arg(path)
+                                   .arg(records + 1)
+                                   .arg(m_outsideGbk.join(QStringLiteral("；")));
+                    m_outsideGbk.clear();
+                }
                 if (chunk.size() >= kChunk) {
                     file.write(chunk);
                     chunk.resize(0);
@@ -784,6 +815,16 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         fail();
         return;
     }
+    // As many as a reader of the log reads; the count tells the rest.
+    constexpr qsizetype kNamed = 100;
+    for (qsizetype i = 0; i < outside.size() && i < kNamed; ++i)
+        line(exchangeLogLine(table.caption,
+            outside.at(i) + QStringLiteral("，已按GB18030编码写出，只读GBK编码的系统读不出")));
+    if (outside.size() > kNamed)
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("%1中共%2行含有GBK编码以外的字符，已按GB18030编码写出")
+                .arg(path)
+                .arg(outside.size())));
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }
 

@@ -182,7 +182,10 @@ private:
     bool storeRow(QSqlQuery &query);
     // GBK text with converters kept open: opening one per value would cost more than
     // the rest of a row's work.
-    QByteArray encoded(const QString &text);
+    // The GBK encoder, reset, made anew after an error.
+    QStringEncoder &gbkEncoder();
+    // `outsideGbk`, when given, turns true when some character is written in GB18030.
+    QByteArray encoded(const QString &text, bool *outsideGbk = nullptr);
     // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
     // character and it fits; false, with nothing appended, otherwise.
     bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
@@ -199,10 +202,12 @@ private:
     std::function<void(const QString &)> m_line;
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;
-    QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
+    std::optional<QStringEncoder> m_encoder; // through gbkEncoder()
     ExactGbkDecoder m_gbk;
     // The text file being imported is UTF-8, not GBK.
     bool m_utf8Text = false;
+    // The values of the row being written that hold characters GBK cannot hold.
+    QStringList m_outsideGbk;
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 

@@ -377,8 +377,14 @@ private slots:
             expected += oracle.exchangeLine(layout, values, table.caption) + "\r\n";
         }
         QCOMPARE(readFile(folder.filePath("x.txt")), expected);
-        // The cut values logged as the line-by-line path logs them, then the table done.
-        QCOMPARE(exchange.log(), oracle.log() << QStringLiteral("交换测试--------Ok"));
+        // The cut values logged as the line-by-line path logs them, the record written with
+        // a character outside GBK (the last of eight in the file), then the table done.
+        QCOMPARE(exchange.log(),
+            oracle.log() << QStringLiteral(
+                "交换测试--------%1的第9行：字段NAME“𠀀字”含有GBK编码以外的字符𠀀，"
+                "已按GB18030编码写出，只读GBK编码的系统读不出")
+                                .arg(folder.filePath("x.txt"))
+                         << QStringLiteral("交换测试--------Ok"));
     }
 
     // A table the engine cannot read to its end is an error, not a short file reported
@@ -705,6 +711,33 @@ private slots:
                      "'|') FROM (SELECT * FROM TSG_READER ORDER BY ZJNO)")
                      .toString(),
             stored);
+    }
+
+    // Characters GBK cannot hold are written in GB18030, as the CNMARC export writes them;
+    // the log names each record so, for a reader that knows only GBK cannot read them.
+    void exportNamesCharactersOutsideGbk()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        execSql(tree.db(),
+            "UPDATE TSG_READER SET READNAME = '王𠀀', BMNAME = '中文系' WHERE ZJNO = 'A2'");
+        QTemporaryDir folder;
+        DataExchange exchange(tree.db());
+        exchange.exportText(folder.path());
+        const QString path = folder.filePath("TSG_READER.txt");
+        QCOMPARE(exchange.log().filter(QStringLiteral("读者--------")),
+            (QStringList { "读者--------Start",
+                QStringLiteral("读者--------%1的第3行：字段READNAME“王𠀀”含有GBK编码以外的字符𠀀，"
+                               "已按GB18030编码写出，只读GBK编码的系统读不出")
+                    .arg(path),
+                "读者--------Ok" }));
+        // The file reads back exactly.
+        execSql(tree.db(), "DELETE FROM TSG_READER");
+        DataExchange back(tree.db());
+        back.importText(folder.path());
+        QCOMPARE(scalar(tree.db(), "SELECT READNAME FROM TSG_READER WHERE ZJNO = 'A2'").toString(),
+            QStringLiteral("王𠀀"));
     }
 
     void importsDbaseByNameOrElseByPosition()
