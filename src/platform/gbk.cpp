@@ -144,21 +144,18 @@ bool isWideUtf8(QByteArrayView bytes)
 QString charactersOutsideGbk(const QString &text)
 {
     QString outside;
-    QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype span = charSpan(text, i);
         const QStringView ch = QStringView(text).mid(i, span);
         i += span;
         if (ch.front().unicode() < 0x80 || outside.contains(ch))
             continue;
-        // A converter that has met a character it cannot hold keeps saying so: a new
-        // one for the next.
-        gbk.resetState();
+        // A converter of its own for each: an error stays with a converter after a reset,
+        // and one moved into another's place no longer reports its errors.
+        QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
         const QByteArray encoded = gbk.encode(ch);
-        if (gbk.hasError() || encoded.isEmpty()) {
+        if (gbk.hasError() || encoded.isEmpty())
             outside += ch;
-            gbk = QStringEncoder("GBK", QStringConverter::Flag::Stateless);
-        }
     }
     return outside;
 }

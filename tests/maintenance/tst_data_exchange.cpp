@@ -721,15 +721,16 @@ private slots:
         tree.openAsSuperUser();
         makeReaders(tree.db());
         execSql(tree.db(),
-            "UPDATE TSG_READER SET READNAME = '王𠀀', BMNAME = '中文系' WHERE ZJNO = 'A2'");
+            "UPDATE TSG_READER SET READNAME = '王𠀀😀𠀀', BMNAME = '中文系' WHERE ZJNO = 'A2'");
         QTemporaryDir folder;
         DataExchange exchange(tree.db());
         exchange.exportText(folder.path());
         const QString path = folder.filePath("TSG_READER.txt");
         QCOMPARE(exchange.log().filter(QStringLiteral("读者--------")),
             (QStringList { "读者--------Start",
-                QStringLiteral("读者--------%1的第3行：字段READNAME“王𠀀”含有GBK编码以外的字符𠀀，"
-                               "已按GB18030编码写出，只读GBK编码的系统读不出")
+                QStringLiteral(
+                    "读者--------%1的第3行：字段READNAME“王𠀀😀𠀀”含有GBK编码以外的字符𠀀😀，"
+                    "已按GB18030编码写出，只读GBK编码的系统读不出")
                     .arg(path),
                 "读者--------Ok" }));
         // The file reads back exactly.
@@ -737,7 +738,7 @@ private slots:
         DataExchange back(tree.db());
         back.importText(folder.path());
         QCOMPARE(scalar(tree.db(), "SELECT READNAME FROM TSG_READER WHERE ZJNO = 'A2'").toString(),
-            QStringLiteral("王𠀀"));
+            QStringLiteral("王𠀀😀𠀀"));
     }
 
     void importsDbaseByNameOrElseByPosition()
