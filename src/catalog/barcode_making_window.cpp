@@ -414,8 +414,13 @@ void Tformtsgtmgl::SpeedButtondrClick()
         showMessage(this, QStringLiteral("导入文件格式错！"), MessageIcon::None);
         return;
     }
+    if (!outcome.refusedFile.isEmpty())
+        showMessage(this, outcome.refusedFile, MessageIcon::Warning);
     if (!outcome.unreadableLines.isEmpty())
         showMessage(this, unreadableLinesNotice(dialog.Editwj->text(), outcome.unreadableLines),
+            MessageIcon::Warning);
+    if (!outcome.blankedLines.isEmpty())
+        showMessage(this, blankedLinesNotice(dialog.Editwj->text(), outcome.blankedLines),
             MessageIcon::Warning);
     if (!outcome.overLongLines.isEmpty())
         showMessage(this, overLongLinesNotice(outcome.overLongLines), MessageIcon::Warning);

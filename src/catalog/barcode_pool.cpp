@@ -273,6 +273,78 @@ QString checkImportFile(const QString &fileName)
     return {};
 }
 
+namespace {
+
+// The lines of `text`: a CR, an LF or a CR LF pair ends each, as editors on every system
+// write them.
+template <typename Text> QList<Text> splitLines(const Text &text)
+{
+    QList<Text> lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(from, i - from);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    lines << text.mid(from);
+    return lines;
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
+}
+
+// The lines of a code list, by what the file says it is: UTF-16 by its byte-order mark
+// (either order), UTF-8 when the whole file is, else GBK, lists written by older
+// installations, line by line (a line GBK cannot read is nothing). Empty with `refused`
+// set when the file cannot be read as text at all.
+QList<std::optional<QString>> codeListLines(
+    const QByteArray &bytes, const QString &fileName, QString &refused)
+{
+    QList<std::optional<QString>> lines;
+    const QString name = QDir::toNativeSeparators(fileName.trimmed());
+    const bool littleEndian = bytes.startsWith("\xFF\xFE");
+    if (littleEndian || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringConverter::Flag::Stateless);
+        const QString text = utf16(QByteArrayView(bytes).sliced(2));
+        if (utf16.hasError() || bytes.size() % 2 != 0) {
+            refused = QStringLiteral("文件“%1”是UTF-16编码，但有读不出的字节，整个文件未导入")
+                          .arg(name);
+            return {};
+        }
+        for (const QString &line : splitLines(text))
+            lines << line;
+        return lines;
+    }
+    if (bytes.contains('\0')) {
+        refused = QStringLiteral("文件“%1”含有零字节，不是GBK或UTF-8编码的文本"
+                                 "（UTF-16编码的文件须以字节顺序标记开头），整个文件未导入")
+                      .arg(name);
+        return {};
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8(bytes); // the decoder runs, and reports, as its text is taken
+    if (!utf8.hasError()) {
+        for (const QString &line : splitLines(asUtf8))
+            lines << line;
+        return lines;
+    }
+    // A line of a GBK list that GBK cannot read is no code: it is listed, never stored as
+    // the replacement characters a lenient reading would make of it.
+    ExactGbkDecoder gbk;
+    for (const QByteArray &line : splitLines(bytes))
+        lines << gbk.decode(line);
+    return lines;
+}
+
+} // namespace
+
 ImportOutcome importCodes(
     QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate)
 {
@@ -280,29 +352,28 @@ ImportOutcome importCodes(
     QFile file(fileName.trimmed());
     if (!file.open(QIODevice::ReadOnly))
         return outcome;
-    const QByteArray bytes = file.readAll();
-    // Lists written by older installations are GBK; anything that is valid UTF-8 is read
-    // as such. A line of a GBK list that GBK cannot read is no code: it is listed, never
-    // stored as the replacement characters a lenient reading would make of it.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString asUtf8 = utf8(bytes); // the decoder runs, and reports, as its text is taken
-    const bool isUtf8 = !utf8.hasError();
-    ExactGbkDecoder gbk;
+    const QList<std::optional<QString>> lines
+        = codeListLines(file.readAll(), fileName, outcome.refusedFile);
+    outcome.ok = true;
     // A failure of the engine ends the import with the window's own words and the reason;
     // the rows posted before it stay.
     withLeadOnFailure(QStringLiteral("导入文件格式错！"), [&] {
         QSqlQuery insert = prepareInsert(db);
-        const QStringList utf8Lines = isUtf8 ? asUtf8.split(QLatin1Char('\n')) : QStringList();
-        const QList<QByteArray> lines = bytes.split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const std::optional<QString> line = isUtf8 ? utf8Lines.at(i) : gbk.decode(lines.at(i));
+            const std::optional<QString> &line = lines.at(i);
             if (!line) {
                 outcome.unreadableLines << int(i + 1);
                 continue;
             }
-            const QString code = line->trimmed();
-            if (code.isEmpty())
+            const QString &code = *line;
+            // A line of blanks holds no code, as an empty one; a code with blanks around
+            // it is taken as the line stands or not at all, and a scanner reads no blanks.
+            if (std::all_of(code.cbegin(), code.cend(), isBlank))
                 continue;
+            if (isBlank(code.front()) || isBlank(code.back())) {
+                outcome.blankedLines << int(i + 1);
+                continue;
+            }
             if (gbkLength(code) > kMaxPoolCodeLength) {
                 outcome.overLongLines << int(i + 1);
                 continue;
@@ -312,7 +383,6 @@ ImportOutcome importCodes(
             outcome.lastCode = code;
         }
     });
-    outcome.ok = true;
     return outcome;
 }
 
@@ -342,6 +412,15 @@ QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines)
     if (lines.isEmpty())
         return {};
     return QStringLiteral("文件“%1”的以下行有不是GBK编码的字节，读不出条码，未导入：第 %2 行")
+        .arg(QDir::toNativeSeparators(fileName.trimmed()), lineNumbers(lines));
+}
+
+QString blankedLinesNotice(const QString &fileName, const QList<int> &lines)
+{
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral(
+        "文件“%1”的以下行在条码前后有空白，带空白的条码无法扫描，未导入：第 %2 行")
         .arg(QDir::toNativeSeparators(fileName.trimmed()), lineNumbers(lines));
 }
 

@@ -109,15 +109,21 @@ QString checkImportFile(const QString &fileName);
 struct ImportOutcome
 {
     bool ok = false; // false: the file could not be opened
+    // Why no line of the file was read, naming it (a UTF-16 file that does not read as
+    // such, zero bytes without a byte-order mark); empty when the file was read.
+    QString refusedFile;
     qint64 added = 0;
     QList<int> overLongLines; // 1-based numbers of lines longer than a code may be
     QList<int> unreadableLines; // 1-based numbers of lines of a GBK list that are no GBK
+    QList<int> blankedLines; // 1-based numbers of lines with blanks around their code
     QString lastCode;
 };
 
-// Appends every non-empty line of the file, trimmed, under `batch`; lines longer than
-// kMaxPoolCodeLength, and lines of a GBK file that GBK cannot read, are not stored but
-// listed. A failure of the engine throws, told after
+// Appends every line of the file that holds a code, exactly as read, under `batch`. The
+// file is UTF-16 by its byte-order mark, UTF-8 when it all is, else GBK; CR, LF and CR LF
+// end lines. Lines longer than kMaxPoolCodeLength, lines of a GBK file that GBK cannot
+// read and lines with blanks around their code are not stored but listed; empty and
+// blank lines are passed over. A failure of the engine throws, told after
 // "导入文件格式错！"; rows posted before it stay.
 ImportOutcome importCodes(
     QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate);
@@ -126,6 +132,9 @@ QString overLongLinesNotice(const QList<int> &lines);
 // The notice naming the file and the lines that could not be read as text; empty when
 // there are none.
 QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines);
+// The notice naming the file and the lines whose code has blanks around it; empty when
+// there are none.
+QString blankedLinesNotice(const QString &fileName, const QList<int> &lines);
 
 QString deleteBatchQuestion(const QString &batch);
 QString deleteCodeQuestion(const QString &code);

@@ -118,10 +118,12 @@ QString refusalText(const MarcError &e)
     case MarcError::BadPrice:
         return e.detail() + QStringLiteral(" 不是价格字段能存放的金额");
     case MarcError::FieldTooLong:
+        return e.detail() + QStringLiteral("，超出CMARC格式的长度（字段9999字节，记录99999字节）");
     case MarcError::RecordTooLong:
         return QStringLiteral("超出CMARC格式的长度（字段9999字节，记录99999字节）");
-    case MarcError::TooShort:
     case MarcError::BadDirectory:
+        return QStringLiteral("不是完整的CMARC记录：") + e.detail();
+    case MarcError::TooShort:
     case MarcError::BadLeader:
     case MarcError::NoDataField:
         break;

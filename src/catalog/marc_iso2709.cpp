@@ -51,19 +51,12 @@ QString cleanValue(const QString &value)
 // not hold yet.
 void noteOutsideGbk(const QString &text, QString &outside)
 {
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype span
-            = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-            ? 2
-            : 1;
-        const QStringView ch = QStringView(text).mid(i, span);
+    const QString found = charactersOutsideGbk(text);
+    for (qsizetype i = 0; i < found.size();) {
+        const qsizetype span = found.at(i).isHighSurrogate() ? 2 : 1;
+        const QStringView ch = QStringView(found).mid(i, span);
         i += span;
-        if (ch.front().unicode() < 0x80 || outside.contains(ch))
-            continue;
-        // A converter of its own for each: an error stays with a converter after a reset.
-        QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
-        const QByteArray encoded = gbk.encode(ch);
-        if (gbk.hasError() || encoded.isEmpty())
+        if (!outside.contains(ch))
             outside += ch;
     }
 }
@@ -215,6 +208,19 @@ qsizetype MarcRecordReader::recordStop(qsizetype base, qsizetype end)
     return std::min(end, available);
 }
 
+qsizetype MarcRecordReader::byLeaderLength(qsizetype base)
+{
+    const qsizetype length = toInt(QByteArrayView(m_buffer).sliced(m_pos, 5));
+    if (length <= base || !ensure(length))
+        return -1;
+    // The leader's length holds when the record terminator stands where it says and
+    // nowhere before: a value never holds one.
+    const QByteArrayView data = QByteArrayView(m_buffer).sliced(m_pos + base, length - base);
+    if (data.back() != RecordTerminator || data.chopped(1).contains(RecordTerminator))
+        return -1;
+    return length;
+}
+
 bool MarcRecordReader::next(QByteArrayView &record)
 {
     // What stands between records carries no data: line ends, blanks, a DOS end-of-file
@@ -236,7 +242,9 @@ bool MarcRecordReader::next(QByteArrayView &record)
     const qsizetype end = recordEnd(0);
     if (end >= 0) {
         const qsizetype base = toInt(QByteArrayView(m_buffer).sliced(m_pos + 12, 5));
-        const qsizetype stop = recordStop(base, end);
+        qsizetype stop = byLeaderLength(base);
+        if (stop < 0)
+            stop = recordStop(base, end);
         record = QByteArrayView(m_buffer).sliced(m_pos, stop);
         m_pos += stop;
         m_damaged = false;
@@ -392,8 +400,8 @@ QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk)
         }
         bytes += FieldTerminator;
         if (bytes.size() > MaxFieldLength)
-            throw MarcError(
-                MarcError::FieldTooLong, QStringLiteral("%1: %2").arg(field.tag).arg(bytes.size()));
+            throw MarcError(MarcError::FieldTooLong,
+                QStringLiteral("%1 字段有 %2 字节").arg(field.tag).arg(bytes.size()));
         if (data.size() + bytes.size() > MaxRecordLength)
             throw MarcError(MarcError::RecordTooLong, field.tag);
         directory += toGbk(field.tag).leftJustified(3, ' ', true);
@@ -430,19 +438,15 @@ Iso2709View::Iso2709View(QByteArrayView bytes)
         throw MarcError(MarcError::BadLeader, QString::fromLatin1(bytes.first(LeaderLength)));
     const QByteArrayView rest = bytes.sliced(LeaderLength);
     const qsizetype end = rest.indexOf(FieldTerminator);
-    if (end < 0 || end % DirectoryEntryLength != 0)
-        throw MarcError(MarcError::BadDirectory, QString::number(end));
+    if (end < 0)
+        throw MarcError(MarcError::BadDirectory, QStringLiteral("目录没有结束符"));
+    if (end % DirectoryEntryLength != 0)
+        throw MarcError(MarcError::BadDirectory,
+            QStringLiteral("目录有 %1 字节，不是每项 12 字节的整数倍").arg(end));
     m_directory = rest.first(end);
     m_data = rest.sliced(end + 1);
-    for (int i = 0; i < fieldCount(); ++i) {
-        const QByteArrayView entry
-            = m_directory.sliced(i * DirectoryEntryLength, DirectoryEntryLength);
-        const QByteArrayView lengthDigits = entry.sliced(3, 4);
-        const QByteArrayView startDigits = entry.sliced(7, 5);
-        if (!isDigitField(lengthDigits) || !isDigitField(startDigits)
-            || toInt(startDigits) + toInt(lengthDigits) > m_data.size())
-            throw MarcError(MarcError::BadDirectory, QString::fromLatin1(entry));
-    }
+    for (int i = 0; i < fieldCount(); ++i)
+        checkEntry(m_directory.sliced(i * DirectoryEntryLength, DirectoryEntryLength));
     // The base address says where the data starts; one that disagrees with the directory
     // is a damaged leader, whatever the fields look like.
     if (toInt(bytes.sliced(12, 5)) != LeaderLength + end + 1)
@@ -455,18 +459,58 @@ Iso2709View::Iso2709View(QByteArrayView bytes)
     checkNotUtf8();
 }
 
+void Iso2709View::checkEntry(QByteArrayView entry) const
+{
+    const QString tag = QString::fromLatin1(entry.first(3));
+    const QByteArrayView lengthDigits = entry.sliced(3, 4);
+    const QByteArrayView startDigits = entry.sliced(7, 5);
+    if (!isDigitField(lengthDigits) || !isDigitField(startDigits))
+        throw MarcError(MarcError::BadDirectory,
+            QStringLiteral("目录项“%1”的长度或起始位置不是数字").arg(QString::fromLatin1(entry)));
+    const qsizetype start = toInt(startDigits);
+    const qsizetype length = toInt(lengthDigits);
+    // A field is exactly one stretch of the data: it starts at the data's start or just
+    // after a terminator, ends at its own terminator and holds none inside. A directory
+    // that says otherwise would cut a value or join it to its neighbour's bytes.
+    const bool inside = start + length <= m_data.size();
+    if (inside && length > 0 && (start == 0 || m_data[start - 1] == FieldTerminator)
+        && m_data[start + length - 1] == FieldTerminator) {
+        const QByteArrayView body = m_data.sliced(start, length - 1);
+        if (!body.contains(FieldTerminator) && !body.contains(RecordTerminator))
+            return;
+    }
+    const QString said
+        = QStringLiteral("目录中 %1 字段的长度 %2、起始位置 %3")
+              .arg(tag, QString::fromLatin1(lengthDigits), QString::fromLatin1(startDigits));
+    if (start >= m_data.size())
+        throw MarcError(MarcError::BadDirectory, said + QStringLiteral(" 超出记录的数据"));
+    if (start > 0 && m_data[start - 1] != FieldTerminator)
+        throw MarcError(
+            MarcError::BadDirectory, said + QStringLiteral(" 与数据不符：起始位置不在字段开头"));
+    // How long the field that starts there really is, up to its terminator.
+    qsizetype stop = start;
+    while (
+        stop < m_data.size() && m_data[stop] != FieldTerminator && m_data[stop] != RecordTerminator)
+        ++stop;
+    const qsizetype real = stop - start + (stop < m_data.size() && m_data[stop] == FieldTerminator);
+    if (real > MaxFieldLength)
+        throw MarcError(
+            MarcError::FieldTooLong, QStringLiteral("%1 字段有 %2 字节").arg(tag).arg(real));
+    throw MarcError(MarcError::BadDirectory,
+        said + QStringLiteral(" 与数据不符：该字段实有 %1 字节").arg(real));
+}
+
 void Iso2709View::checkNotUtf8() const
 {
     // GBK text is almost never valid UTF-8 as a whole once it holds a few Chinese
     // characters, and UTF-8 text read as GBK gives other, valid characters: a record
     // whose data is valid UTF-8 with a three-byte sequence (as every Chinese character
     // takes) was written in UTF-8.
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < m_data.size() && first < 0; ++i)
-        if (uchar(m_data[i]) >= 0xE0)
-            first = i;
-    if (first < 0 || !m_data.isValidUtf8())
+    if (!isWideUtf8(m_data))
         return;
+    qsizetype first = 0;
+    while (uchar(m_data[first]) < 0xE0)
+        ++first;
     // The detail shows the value as it reads in UTF-8.
     qsizetype from = first;
     while (from > 0 && m_data[from - 1] != SubfieldDelimiter && m_data[from - 1] != FieldTerminator)

@@ -49,6 +49,9 @@ public:
     static QString subfieldText(QByteArrayView field, char code);
 
 private:
+    // Throws MarcError (BadDirectory, or FieldTooLong for a field the four length digits
+    // cannot describe) when the entry is not exactly one field of the data.
+    void checkEntry(QByteArrayView entry) const;
     void checkNotUtf8() const;
 
     QByteArrayView m_bytes;
@@ -66,10 +69,13 @@ MarcRecord readIso2709(QByteArrayView bytes);
 
 // Reads the records of an exchange file in chunks. A record starts at a leader (its
 // digits in place and its directory ending where its base address says) and ends where
-// its directory's last field ends, at its record terminator when one follows. So files
-// written without line ends or without terminators read as well as ours with one record
-// a line, a wrong record length in a leader costs nothing, and a directory that claims
-// more than the record holds is cut at the next terminator, line end or leader. Bytes
+// its leader's length says, when its record terminator stands there and nowhere before;
+// so a directory that lies about a field (or cannot tell its length, over 9,999 bytes)
+// leaves the record whole, for the view to refuse. Otherwise it ends where its
+// directory's last field ends, at its record terminator when one follows: files written
+// without line ends or without terminators read as well as ours with one record a line,
+// a wrong record length in a leader costs nothing, and a directory that claims more than
+// the record holds is cut at the next terminator, line end or leader. Bytes
 // that start no record, up to the next leader, are passed back as one damaged piece.
 // Line ends and blanks between records are passed over. A record is valid until the
 // next call.
@@ -94,6 +100,9 @@ private:
     // Where the record that starts `at` bytes past the current position ends (counted
     // from the same place, without a record terminator), or -1 when no leader stands there.
     qsizetype recordEnd(qsizetype at);
+    // Where the record at the current position ends by its leader's length (after its
+    // record terminator), or -1 when the leader's length does not end at one.
+    qsizetype byLeaderLength(qsizetype base);
     // How much of the record at the current position, whose directory says it ends at
     // `end`, really belongs to it.
     qsizetype recordStop(qsizetype base, qsizetype end);

@@ -23,6 +23,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace lectora::maintenance {
 
@@ -639,14 +641,28 @@ QList<TableDef> DataExchange::exchangedTables() const
     return tables;
 }
 
-QByteArray DataExchange::encoded(const QString &text)
+QStringEncoder &DataExchange::gbkEncoder()
+{
+    // An error stays with a converter after a reset, and a converter is never moved: its
+    // engine keeps where its state is, and would count the next errors elsewhere.
+    if (!m_encoder || m_encoder->hasError())
+        m_encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+    m_encoder->resetState();
+    return *m_encoder;
+}
+
+QByteArray DataExchange::encoded(const QString &text, bool *outsideGbk)
 {
     if (isAscii(text))
         return text.toLatin1();
-    m_encoder.resetState();
-    const QByteArray bytes = m_encoder.encode(text);
+    QStringEncoder &gbk = gbkEncoder();
+    const QByteArray bytes = gbk.encode(text);
+    if (!gbk.hasError())
+        return bytes;
     // A character outside GBK: the platform's conversion writes it in GB18030.
-    return m_encoder.hasError() ? toGbk(text) : bytes;
+    if (outsideGbk)
+        *outsideGbk = true;
+    return toGbk(text);
 }
 
 bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
@@ -660,10 +676,10 @@ bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
     if (m_utf8.hasError())
         return false;
     const qsizetype at = line.size();
-    line.resize(at + m_encoder.requiredSpace(text.size()));
-    m_encoder.resetState();
-    const qsizetype written = m_encoder.appendToBuffer(line.data() + at, text) - (line.data() + at);
-    if (m_encoder.hasError() || written > width) {
+    QStringEncoder &gbk = gbkEncoder();
+    line.resize(at + gbk.requiredSpace(text.size()));
+    const qsizetype written = gbk.appendToBuffer(line.data() + at, text) - (line.data() + at);
+    if (gbk.hasError() || written > width) {
         line.resize(at);
         return false;
     }
@@ -676,7 +692,11 @@ std::optional<QString> DataExchange::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    return m_gbk.decode(bytes);
+    if (!m_utf8Text)
+        return m_gbk.decode(bytes);
+    if (!bytes.isValidUtf8())
+        return std::nullopt;
+    return QString::fromUtf8(bytes);
 }
 
 void DataExchange::appendSlot(
@@ -689,7 +709,11 @@ void DataExchange::appendSlot(
         line.append(slot.width - value.size(), ' ');
         return;
     }
-    QByteArray piece = encoded(value);
+    bool outside = false;
+    QByteArray piece = encoded(value, &outside);
+    if (outside)
+        m_outsideGbk << QStringLiteral("字段%1“%2”含有GBK编码以外的字符%3")
+                            .arg(slot.field, value, charactersOutsideGbk(value));
     if (piece.size() > slot.width) {
         // A value wider than its slot would shift every following slot.
         this->line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
@@ -735,6 +759,10 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         columns << quotedName(slot.field);
         kinds << slotKindOf(slot.type);
     }
+    // Records written with characters GBK cannot hold, as the log names them.
+    QStringList outside;
+    qint64 records = 0;
+    m_outsideGbk.clear();
     try {
         file.write(toGbk(exchangeHeader(layout)) + "\r\n");
         if (!columns.isEmpty()) {
@@ -762,6 +790,15 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
                     appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
                 }
                 chunk.append("\r\n", 2);
+                ++records;
+                if (!m_outsideGbk.isEmpty()) {
+                    // The header is line 1.
+                    outside << QStringLiteral("%1的第%2行：%3")
+                                   .arg(path)
+                                   .arg(records + 1)
+                                   .arg(m_outsideGbk.join(QStringLiteral("；")));
+                    m_outsideGbk.clear();
+                }
                 if (chunk.size() >= kChunk) {
                     file.write(chunk);
                     chunk.resize(0);
@@ -778,6 +815,16 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         fail();
         return;
     }
+    // As many as a reader of the log reads; the count tells the rest.
+    constexpr qsizetype kNamed = 100;
+    for (qsizetype i = 0; i < outside.size() && i < kNamed; ++i)
+        line(exchangeLogLine(table.caption,
+            outside.at(i) + QStringLiteral("，已按GB18030编码写出，只读GBK编码的系统读不出")));
+    if (outside.size() > kNamed)
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("%1中共%2行含有GBK编码以外的字符，已按GB18030编码写出")
+                .arg(path)
+                .arg(outside.size())));
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }
 
@@ -915,6 +962,128 @@ private:
 
 } // namespace
 
+// Where each stored row came from: its line or record in the file, by its rowid, in the
+// order the rows were stored (rowids only grow as rows are appended).
+class RowSources
+{
+public:
+    void add(qint64 rowid, qint64 number) { m_rows.push_back({ rowid, number }); }
+    // 0 when the row is none of those added.
+    qint64 numberOf(qint64 rowid) const
+    {
+        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(),
+            std::pair<qint64, qint64>(rowid, std::numeric_limits<qint64>::min()));
+        return at != m_rows.cend() && at->first == rowid ? at->second : 0;
+    }
+
+private:
+    std::vector<std::pair<qint64, qint64>> m_rows;
+};
+
+namespace {
+
+// The columns of each unique index of `table` (those made from the dictionary, not the
+// engine's own).
+QList<QStringList> uniqueKeys(QSqlDatabase db, const QString &table)
+{
+    const QStringList names = stringColumn(db,
+        QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 "
+                       "AND origin = 'c' ORDER BY name"),
+        { table });
+    QList<QStringList> keys;
+    for (const QString &name : names)
+        keys << stringColumn(
+            db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), { name });
+    return keys;
+}
+
+// "关键字段ZJNO的值“0001”" (several fields and values joined with "、").
+QString keyText(const QStringList &columns, const QVariantList &values)
+{
+    QStringList shown;
+    for (const QVariant &value : values)
+        shown << shownValue(value);
+    return QStringLiteral("关键字段%1的值%2")
+        .arg(columns.join(QStringLiteral("、")), shown.join(QStringLiteral("、")));
+}
+
+} // namespace
+
+qint64 DataExchange::cancelDuplicateKeys(const TableDef &table, const QString &path,
+    const QList<QStringList> &keys, const RowSources &sources)
+{
+    qint64 cancelled = 0;
+    for (const QStringList &key : keys) {
+        QStringList columns;
+        QStringList present;
+        for (const QString &column : key) {
+            columns << quotedName(column);
+            present << quotedName(column) + QStringLiteral(" IS NOT NULL");
+        }
+        const QString list = columns.join(QStringLiteral(", "));
+        // Every row but the first of each key; a key with a null part is no duplicate.
+        QSqlQuery later = execSql(m_db,
+            QStringLiteral("SELECT r, first, %1 FROM (SELECT rowid AS r, %1, MIN(rowid) OVER "
+                           "(PARTITION BY %1) AS first FROM %2 WHERE %3) WHERE r <> first "
+                           "ORDER BY r")
+                .arg(list, quotedName(table.table), present.join(QStringLiteral(" AND "))));
+        QList<qint64> rows;
+        while (later.next()) {
+            QVariantList values;
+            for (const QString &column : key)
+                values << later.value(column);
+            const qint64 row = later.value(QStringLiteral("r")).toLongLong();
+            rows << row;
+            line(exchangeLogLine(table.caption,
+                QStringLiteral("Error：%1的第%2行：%3与第%4行重复，这条记录未存入")
+                    .arg(path)
+                    .arg(sources.numberOf(row))
+                    .arg(keyText(key, values))
+                    .arg(sources.numberOf(later.value(QStringLiteral("first")).toLongLong()))));
+        }
+        later = QSqlQuery();
+        for (const qint64 row : std::as_const(rows))
+            execSql(m_db,
+                QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(table.table)),
+                { row });
+        cancelled += rows.size();
+    }
+    return cancelled;
+}
+
+QString DataExchange::dbaseDuplicateKey(const TableDef &table, const QString &path,
+    const QStringList &fields, const QSqlQuery &refused, int record, const RowSources &sources)
+{
+    for (const QStringList &key : uniqueKeys(m_db, table.table)) {
+        QStringList conditions;
+        QVariantList values;
+        for (const QString &column : key) {
+            const auto found
+                = std::find_if(fields.cbegin(), fields.cend(), [&](const QString &field) {
+                      return field.compare(column, Qt::CaseInsensitive) == 0;
+                  });
+            const qsizetype at = found == fields.cend() ? -1 : found - fields.cbegin();
+            if (at < 0 || refused.boundValue(int(at)).isNull())
+                break;
+            conditions << quotedName(column) + QStringLiteral(" = ?");
+            values << refused.boundValue(int(at));
+        }
+        if (conditions.size() != key.size())
+            continue;
+        const QVariant first = scalar(m_db,
+            QStringLiteral("SELECT rowid FROM %1 WHERE %2 LIMIT 1")
+                .arg(quotedName(table.table), conditions.join(QStringLiteral(" AND "))),
+            values);
+        if (first.isValid())
+            return QStringLiteral("Error: %1的第%2条记录：%3与第%4条记录重复，数据表未改动")
+                .arg(path)
+                .arg(record)
+                .arg(keyText(key, values))
+                .arg(sources.numberOf(first.toLongLong()));
+    }
+    return {};
+}
+
 void DataExchange::importText(const QString &folder)
 {
     forEachFile(folder, QStringLiteral(".txt"), QStringLiteral("Start"),
@@ -922,6 +1091,26 @@ void DataExchange::importText(const QString &folder)
 }
 
 namespace {
+
+// Why bytes of a UTF-8 file are refused: "“…”中有不是UTF-8编码的字节", the characters
+// that read and each byte that does not as "\xFF".
+QString notUtf8Reason(QByteArrayView bytes)
+{
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size() && shown.size() < 40;) {
+        const uchar lead = uchar(bytes[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
+            shown += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+            continue;
+        }
+        shown += QStringLiteral("\\x")
+            + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return QStringLiteral("“%1”中有不是UTF-8编码的字节").arg(shown.left(40));
+}
 
 QByteArray chomped(QByteArray bytes)
 {
@@ -942,6 +1131,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     }
     // The whole file is checked before the table is touched. Nothing of it is kept: the
     // rows are read again as they are written, so a file of any size fits in memory.
+    m_utf8Text = false;
     qint64 firstRow = 0;
     if (!checkTextFile(table, layout, file, path, &firstRow))
         return;
@@ -973,11 +1163,24 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
     // Every line after the header is a record: record n is line n + 1.
     int number = 1;
     ValueFailures failures(layout.size());
+    // The file is GBK, as this program writes it, unless its first line of other than
+    // ASCII is UTF-8 with Chinese in it: such a file, read as GBK, would give other
+    // characters. Its slots are cut by their bytes as well.
+    bool decided = false;
     while (!file.atEnd()) {
         const QByteArray bytes = chomped(file.readLine());
         ++number;
         if (bytes.isEmpty())
             continue;
+        if (!decided && !isAscii(bytes)) {
+            decided = true;
+            m_utf8Text = isWideUtf8(bytes);
+            if (m_utf8Text)
+                line(exchangeLogLine(
+                    table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
+        }
+        // A line of a GBK file that another program wrote in UTF-8.
+        const bool utf8Line = !m_utf8Text && isWideUtf8(bytes);
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")
@@ -993,8 +1196,13 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
         for (int i = 0; i < layout.size(); ++i) {
             const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
             at += layout.at(i).width;
-            if (!decoded(slot))
-                failures.add(i, number - 1, notGbkReason(slot.toByteArray()));
+            if (utf8Line && isWideUtf8(slot))
+                failures.add(i, number - 1,
+                    QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
+                        .arg(QString::fromUtf8(slot)));
+            else if (!decoded(slot))
+                failures.add(i, number - 1,
+                    m_utf8Text ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
         }
         failures.endRecord();
     }
@@ -1023,10 +1231,12 @@ void DataExchange::writeTextRows(
     for (const ExchangeSlot &slot : layout)
         fields << slot.field;
     Transaction transaction(m_db);
+    const QList<QStringList> keys = uniqueKeys(m_db, table.table);
     IndexesAfterRows indexes(m_db, table.table);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
+    RowSources sources;
     // The header is line 1.
     qint64 number = 1;
     qint64 stored = 0;
@@ -1062,6 +1272,8 @@ void DataExchange::writeTextRows(
                             .arg(query.lastError().databaseText());
         if (failures.isEmpty()) {
             ++stored;
+            if (!keys.isEmpty())
+                sources.add(query.lastInsertId().toLongLong(), number);
             continue;
         }
         ++refusedRows;
@@ -1070,7 +1282,21 @@ void DataExchange::writeTextRows(
                 .arg(number)
                 .arg(failures.join(QStringLiteral("；")))));
     }
-    indexes.remake();
+    // The keys are checked as the indexes are made again, in one sort each, rather than
+    // row by row: a key the file holds twice keeps its first line, and the later ones are
+    // cancelled as any record the table refuses.
+    try {
+        indexes.remake();
+    } catch (const DbError &error) {
+        if (!isRefusedRow(error.sqliteCode()))
+            throw;
+        const qint64 cancelled = cancelDuplicateKeys(table, path, keys, sources);
+        if (cancelled == 0)
+            throw;
+        stored -= cancelled;
+        refusedRows += cancelled;
+        indexes.remake();
+    }
     transaction.commit();
     if (refusedRows > 0)
         line(exchangeLogLine(table.caption,
@@ -1248,12 +1474,16 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
 
     Transaction transaction(m_db);
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
+    int deleted = 0;
     if (!fields.isEmpty()) {
         QSqlQuery query(m_db);
         query.prepare(insertStatement(table.table, fields));
+        RowSources sources;
         for (int row = 0; row < source.recordCount(); ++row) {
-            if (source.isDeleted(row))
+            if (source.isDeleted(row)) {
+                ++deleted;
                 continue;
+            }
             for (int i = 0; i < sourceColumns.size(); ++i) {
                 const int c = sourceColumns.at(i);
                 QString why;
@@ -1267,12 +1497,29 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
                 }
                 query.bindValue(i, stored.value);
             }
-            if (!query.exec())
-                throw DbError(query.lastError());
+            if (!query.exec()) {
+                // A key the file holds twice ends this table's import, told in words.
+                const DbError error(query.lastError());
+                if (isRefusedRow(error.sqliteCode())) {
+                    const QString twice
+                        = dbaseDuplicateKey(table, path, fields, query, row + 1, sources);
+                    if (!twice.isEmpty()) {
+                        line(exchangeLogLine(table.caption, twice));
+                        return;
+                    }
+                }
+                throw error;
+            }
+            sources.add(query.lastInsertId().toLongLong(), row + 1);
         }
+    } else {
+        for (int row = 0; row < source.recordCount(); ++row)
+            deleted += source.isDeleted(row);
     }
     transaction.commit();
-    line(exchangeLogLine(table.caption, QStringLiteral("ok")));
+    line(exchangeLogLine(table.caption,
+        deleted == 0 ? QStringLiteral("ok")
+                     : QStringLiteral("ok，文件中%1条标有删除标记的记录未转换").arg(deleted)));
 }
 
 } // namespace lectora::maintenance

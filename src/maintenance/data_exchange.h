@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QFile;
 
@@ -20,6 +21,7 @@ namespace lectora::maintenance {
 
 struct DbfField;
 class DbfTable;
+class RowSources;
 
 // One fixed-width slot of a table's exchange text file.
 struct ExchangeSlot
@@ -166,12 +168,24 @@ private:
     // out or filled fields emptied and the operator keeps the table.
     bool mayReplaceFromDbase(const TableDef &table, const QString &path,
         const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets);
+    // Deletes the later rows of each of `keys` (the columns of a unique index) that the
+    // stored rows hold twice, each logged with the file, its line, the key and the line
+    // that holds it first; gives how many.
+    qint64 cancelDuplicateKeys(const TableDef &table, const QString &path,
+        const QList<QStringList> &keys, const RowSources &sources);
+    // The log text of the row `refused` (binding `fields`, record `record` of the dBASE
+    // file `path`) when a row stored before it holds its key; empty otherwise.
+    QString dbaseDuplicateKey(const TableDef &table, const QString &path, const QStringList &fields,
+        const QSqlQuery &refused, int record, const RowSources &sources);
     // Stores one row; false when the table refuses it. Throws DbError when the database
     // fails.
     bool storeRow(QSqlQuery &query);
     // GBK text with converters kept open: opening one per value would cost more than
     // the rest of a row's work.
-    QByteArray encoded(const QString &text);
+    // The GBK encoder, reset, made anew after an error.
+    QStringEncoder &gbkEncoder();
+    // `outsideGbk`, when given, turns true when some character is written in GB18030.
+    QByteArray encoded(const QString &text, bool *outsideGbk = nullptr);
     // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
     // character and it fits; false, with nothing appended, otherwise.
     bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
@@ -188,8 +202,12 @@ private:
     std::function<void(const QString &)> m_line;
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;
-    QStringEncoder m_encoder { "GBK", QStringConverter::Flag::Stateless };
+    std::optional<QStringEncoder> m_encoder; // through gbkEncoder()
     ExactGbkDecoder m_gbk;
+    // The text file being imported is UTF-8, not GBK.
+    bool m_utf8Text = false;
+    // The values of the row being written that hold characters GBK cannot hold.
+    QStringList m_outsideGbk;
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 

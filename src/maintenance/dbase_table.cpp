@@ -264,7 +264,7 @@ bool DbfTable::readFieldDescriptors(const QString &path)
         const uchar *d = m_data + at;
         DbfField field;
         const char *name = reinterpret_cast<const char *>(d);
-        field.name = QString::fromLatin1(name, int(qstrnlen(name, 11))).trimmed();
+        field.name = columnName(QByteArray(name, int(qstrnlen(name, 11))));
         field.type = char(QChar::fromLatin1(char(d[11])).toUpper().toLatin1());
         field.length = d[16];
         field.decimals = d[17];
@@ -315,6 +315,17 @@ bool DbfTable::readFieldDescriptors(const QString &path)
         }
     }
     return true;
+}
+
+// A column's name in the file's code page, as the system that wrote it shows it (姓名, not
+// the Latin-1 letters of its bytes); bytes the page does not read are shown as hex.
+QString DbfTable::columnName(const QByteArray &bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes).trimmed();
+    if (const std::optional<QString> name = m_text->decode(bytes))
+        return name->trimmed();
+    return shownBytes(bytes);
 }
 
 // The memo file beside the table; without one (or with a damaged one) memos read empty.

@@ -88,6 +88,7 @@ private:
     bool readHeader(const QString &path);
     bool readCodePage(const QString &path);
     bool readFieldDescriptors(const QString &path);
+    QString columnName(const QByteArray &bytes);
     void openMemoFile(const QString &path);
     const uchar *recordData(int row) const;
     QVariant memo(const QByteArray &pointer, bool binaryPointer, bool text, QString *failure) const;

@@ -151,6 +151,31 @@ bool isAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) < 0x80; });
 }
 
+bool isWideUtf8(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) >= 0xE0; })
+        && bytes.isValidUtf8();
+}
+
+QString charactersOutsideGbk(const QString &text)
+{
+    QString outside;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype span = charSpan(text, i);
+        const QStringView ch = QStringView(text).mid(i, span);
+        i += span;
+        if (ch.front().unicode() < 0x80 || outside.contains(ch))
+            continue;
+        // A converter of its own for each: an error stays with a converter after a reset,
+        // and one moved into another's place no longer reports its errors.
+        QStringEncoder gbk("GBK", QStringConverter::Flag::Stateless);
+        const QByteArray encoded = gbk.encode(ch);
+        if (gbk.hasError() || encoded.isEmpty())
+            outside += ch;
+    }
+    return outside;
+}
+
 int gbkLength(const QString &text)
 {
     return int(toGbk(text).size());

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStringDecoder>
@@ -31,6 +32,11 @@ struct IniText
     // The lines (0-based, as read) that are neither UTF-8 nor GBK text: writing the file
     // would rewrite them as something they never said, and a value on one is not read.
     QList<qsizetype> unreadable;
+    // The file was read as GBK: lines written anew are GBK too.
+    bool gbk = false;
+    // The bytes each line was read from: a line the program does not change is written
+    // back as it stood, whatever its encoding.
+    QHash<QString, QByteArray> bytesOf;
 };
 
 // UTF-8 holds every character GBK does in three bytes or more: text with such a character
@@ -136,7 +142,10 @@ IniText load(const QString &fileName)
         if (!decoded) {
             text.unreadable << i;
             decoded = fromGbk(line); // for finding the other lines' sections only
+        } else if (!text.bytesOf.contains(*decoded)) {
+            text.bytesOf.insert(*decoded, line);
         }
+        text.gbk = text.gbk || (!utf8File && !isAscii(line));
         text.lines << *decoded;
     }
     return text;
@@ -150,16 +159,23 @@ bool save(const QString &fileName, const IniText &text)
         warnUnreadable(fileName, text.unreadable.first() + 1, QStringLiteral("文件未改写。"));
         return false;
     }
-    QString content;
-    for (const QString &line : text.lines)
-        content += line + text.eol;
+    // A file keeps the encoding it was read in: GBK as older installations write it, or
+    // UTF-8; a line left as it was keeps its very bytes.
+    QByteArray bytes;
+    for (const QString &line : text.lines) {
+        const auto kept = text.bytesOf.constFind(line);
+        if (kept != text.bytesOf.cend())
+            bytes += *kept;
+        else
+            bytes += text.gbk ? toGbk(line) : line.toUtf8();
+        bytes += text.eol.toLatin1();
+    }
     // Text whose every character UTF-8 writes in two bytes (é, ü) would read as GBK: the
     // mark says the file is UTF-8. Chinese text says so by itself.
-    const bool twoWays = !hasWideCharacter(content)
-        && std::any_of(
-            content.cbegin(), content.cend(), [](QChar ch) { return ch.unicode() >= 0x80; });
+    const bool twoWays
+        = !text.gbk && !isAscii(bytes) && !hasWideCharacter(QString::fromUtf8(bytes));
     const bool bom = text.bom || twoWays;
-    return replaceFileContents(fileName, (bom ? kUtf8Bom : QByteArray()) + content.toUtf8());
+    return replaceFileContents(fileName, (bom ? kUtf8Bom : QByteArray()) + bytes);
 }
 
 bool sectionHeader(const QString &line, QString *name)

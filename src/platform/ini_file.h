@@ -7,8 +7,9 @@ namespace lectora {
 
 // A Windows-style profile file: case-blind sections and keys, every write reaches the
 // disk at once, a missing file, section or key reads as the caller's default.
-// Written as UTF-8 (with the UTF-8 mark when no character of it would tell, as é and ü
-// alone do not). Read as the file says it is written: UTF-8 when it carries the mark or a
+// A file read as GBK is written back as GBK, any other as UTF-8 (with the UTF-8 mark when
+// no character of it would tell, as é and ü alone do not); a line the write leaves as it
+// was keeps its bytes. Read as the file says it is written: UTF-8 when it carries the mark or a
 // character UTF-8 writes in three bytes or more, where a line that is not UTF-8 is read as
 // GBK (a line edited in a GBK editor); otherwise GBK (settings brought over from older
 // installations), a line that is not GBK read as UTF-8, and a line GBK and UTF-8 read

@@ -39,9 +39,12 @@ IndexesAfterRows::IndexesAfterRows(QSqlDatabase db, const QString &table)
 
 void IndexesAfterRows::remake()
 {
-    for (const QString &sql : std::as_const(m_statements))
-        execSql(m_db, sql);
-    m_statements.clear();
+    // One at a time: an index the rows refuse (a key twice) stays to be made, so the
+    // caller may mend the rows and call again.
+    while (!m_statements.isEmpty()) {
+        execSql(m_db, m_statements.constFirst());
+        m_statements.removeFirst();
+    }
 }
 
 TableColumns::TableColumns(QSqlDatabase db, const QString &table, const QString &schema)

@@ -14,7 +14,8 @@ QString quotedName(const QString &name);
 
 // The indexes of a table put aside while its rows are replaced: dropped when the guard is
 // made and made again, as they were, by remake(). Inside the caller's transaction, so a
-// rollback brings them back too. Throws DbError.
+// rollback brings them back too. Throws DbError; after a unique index the rows refuse,
+// remake() may be called again to make it and those after it.
 class IndexesAfterRows
 {
 public:

@@ -72,8 +72,8 @@ private slots:
     void largeSeriesAsksFirst();
     void importFileChecks_data();
     void importFileChecks();
-    void importTrimsAndReportsOverLongLines();
-    void importStoresNoUnreadableLine();
+    void importTakesLinesExactlyOrNamesThem_data();
+    void importTakesLinesExactlyOrNamesThem();
     void importDialogEnterWalksToConfirm();
     void engineFailuresAreToldWithTheWindowsWords();
     void deleteBatchAndCode();
@@ -330,33 +330,6 @@ void TestBarcodePool::importFileChecks()
     QTEST(checkImportFile(path), "error");
 }
 
-// A GBK list (from an older installation) with damaged lines: the lines GBK reads are
-// stored exactly, the others are named and stored in no form at all.
-void TestBarcodePool::importStoresNoUnreadableLine()
-{
-    QTemporaryDir dir;
-    const QString path = codeFile(dir,
-        "TSG0001\r\n"
-        "\xcd\xbc\xca\xe9"
-        "0002\r\n" // 图书0002
-        "AB\x81\x20"
-        "CD\r\n" // a lead byte with no second byte
-        "\xff\r\n"
-        "TSG0005");
-    QVERIFY(!path.isEmpty());
-
-    const ImportOutcome outcome
-        = importCodes(db(), path, QStringLiteral("0006"), m_tree->state().WorkDate);
-    QVERIFY(outcome.ok);
-    QCOMPARE(outcome.added, 3);
-    QCOMPARE(outcome.unreadableLines, (QList<int> { 3, 4 }));
-    QCOMPARE(poolCodes(db()), (QStringList { "TSG0001", "TSG0005", "图书0002" }));
-    const QString notice = unreadableLinesNotice(path, outcome.unreadableLines);
-    QVERIFY2(
-        notice.contains(path) && notice.contains(QStringLiteral("第 3、4 行")), qPrintable(notice));
-    QVERIFY(unreadableLinesNotice(path, {}).isEmpty());
-}
-
 // By keys alone: Enter goes from the batch to the file and on to "确认", never into the
 // file picker beside it.
 void TestBarcodePool::importDialogEnterWalksToConfirm()
@@ -376,33 +349,108 @@ void TestBarcodePool::importDialogEnterWalksToConfirm()
     QCOMPARE(dialog.Editwj->text(), QStringLiteral("c:\\txm.txt"));
 }
 
-void TestBarcodePool::importTrimsAndReportsOverLongLines()
+void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("codes"); // stored, in the pool's order
+    QTest::addColumn<QList<int>>("unreadable");
+    QTest::addColumn<QList<int>>("blanked");
+    QTest::addColumn<QList<int>>("overLong");
+    QTest::addColumn<bool>("refused"); // the whole file, nothing stored
+
+    const auto utf16 = [](QStringConverter::Encoding encoding, const QString &text) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const QString list = QStringLiteral("G0001\r\nG0002\r\n条码3\r\n");
+    const QStringList listed { "G0001", "G0002", "条码3" };
+
+    // A GBK list (from an older installation) with damaged lines: the lines GBK reads
+    // are stored exactly, the others are named and stored in no form at all.
+    QTest::newRow("GBK with damaged lines")
+        << QByteArray("TSG0001\r\n"
+                      "\xcd\xbc\xca\xe9"
+                      "0002\r\n" // 图书0002
+                      "AB\x81\x20"
+                      "CD\r\n" // a lead byte alone
+                      "\xff\r\n"
+                      "TSG0005")
+        << QStringList { "TSG0001", "TSG0005", "图书0002" } << QList<int> { 3, 4 } << QList<int> {}
+        << QList<int> {} << false;
+    // A code is the line as it stands or nothing: blanks around it are named, not cut.
+    QTest::newRow("blanks around, over-long, empty and blank lines")
+        << QByteArray("A0001\r\n"
+                      " 123 \r\n"
+                      "\r\n"
+                      "   \r\n"
+                      "123456789012345678901\r\n" // 21 characters
+                      "\t12345678901234567890\t\r\n"
+                      "A 02\r\n" // a blank inside is part of the code
+                      "B0002")
+        << QStringList { "A 02", "A0001", "B0002" } << QList<int> {} << QList<int> { 2, 6 }
+        << QList<int> { 5 } << false;
+    QTest::newRow("CR line ends") << QByteArray("G0001\rG0002\rG0003\r")
+                                  << QStringList { "G0001", "G0002", "G0003" } << QList<int> {}
+                                  << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("LF, CR LF and CR mixed")
+        << QByteArray("A1\nA2\r\nA3\rA4\n\rA6") << QStringList { "A1", "A2", "A3", "A4", "A6" }
+        << QList<int> {} << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBF") + QStringLiteral("图书1\n图书2").toUtf8()
+        << QStringList { "图书1", "图书2" } << QList<int> {} << QList<int> {} << QList<int> {}
+        << false;
+    QTest::newRow("UTF-16 little-endian with its mark")
+        << utf16(QStringConverter::Utf16LE, list) << listed << QList<int> {} << QList<int> {}
+        << QList<int> {} << false;
+    QTest::newRow("UTF-16 big-endian with its mark, CR line ends")
+        << utf16(QStringConverter::Utf16BE, QStringLiteral("G0001\rG0002\r条码3")) << listed
+        << QList<int> {} << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("UTF-16 with a byte cut off")
+        << utf16(QStringConverter::Utf16LE, list).chopped(1) << QStringList {} << QList<int> {}
+        << QList<int> {} << QList<int> {} << true;
+    QTest::newRow("UTF-16 without its mark")
+        << utf16(QStringConverter::Utf16LE, list).sliced(2) << QStringList {} << QList<int> {}
+        << QList<int> {} << QList<int> {} << true;
+}
+
+void TestBarcodePool::importTakesLinesExactlyOrNamesThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, codes);
+    QFETCH(QList<int>, unreadable);
+    QFETCH(QList<int>, blanked);
+    QFETCH(QList<int>, overLong);
+    QFETCH(bool, refused);
     QTemporaryDir dir;
-    const QString path = codeFile(dir,
-        "A0001\r\n"
-        " 123 \r\n"
-        "\r\n"
-        "   \r\n"
-        "123456789012345678901\r\n" // 21 characters
-        "\t12345678901234567890\t\r\n" // 20 once trimmed
-        "B0002");
+    const QString path = codeFile(dir, bytes);
     QVERIFY(!path.isEmpty());
 
     const ImportOutcome outcome
         = importCodes(db(), path, QStringLiteral("0005"), m_tree->state().WorkDate);
     QVERIFY(outcome.ok);
-    QCOMPARE(outcome.added, 4);
-    QCOMPARE(outcome.overLongLines, QList<int> { 5 });
-    QCOMPARE(outcome.lastCode, QStringLiteral("B0002"));
-    QCOMPARE(poolCodes(db()), (QStringList { "123", "12345678901234567890", "A0001", "B0002" }));
+    QCOMPARE(poolCodes(db()), codes);
+    QCOMPARE(outcome.added, codes.size());
+    QCOMPARE(outcome.unreadableLines, unreadable);
+    QCOMPARE(outcome.blankedLines, blanked);
+    QCOMPARE(outcome.overLongLines, overLong);
+    QCOMPARE(!outcome.refusedFile.isEmpty(), refused);
     QCOMPARE(scalar(db(),
                  QStringLiteral("SELECT COUNT(*) FROM TSGTMGL WHERE PH = '0005' AND "
                                 "BMRQ = '2026-03-02' AND SJH IS NOT NULL"))
                  .toInt(),
-        4);
-    QVERIFY(overLongLinesNotice(outcome.overLongLines).contains(QLatin1String("5")));
-    QVERIFY(overLongLinesNotice({}).isEmpty());
+        codes.size());
+    // Every notice names the file and what it left out; none when nothing was.
+    for (const QString &notice :
+        { outcome.refusedFile, unreadableLinesNotice(path, outcome.unreadableLines),
+            blankedLinesNotice(path, outcome.blankedLines) })
+        QVERIFY2(notice.isEmpty() || notice.contains(path), qPrintable(notice));
+    QCOMPARE(blankedLinesNotice(path, outcome.blankedLines).contains(QStringLiteral("第 2、6 行")),
+        blanked == QList<int>({ 2, 6 }));
+    QCOMPARE(
+        unreadableLinesNotice(path, outcome.unreadableLines).contains(QStringLiteral("第 3、4 行")),
+        unreadable == QList<int>({ 3, 4 }));
+    QCOMPARE(overLongLinesNotice(outcome.overLongLines).contains(QLatin1String("5")),
+        !overLong.isEmpty());
 }
 
 // A series the engine refuses adds nothing; an import it refuses keeps the rows posted

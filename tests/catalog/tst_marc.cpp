@@ -107,6 +107,43 @@ QByteArray gbk(const char *utf8)
     return toGbk(QString::fromUtf8(utf8));
 }
 
+// 001 "L1", 200 $a 题名 $f 某某著 (17 bytes from data position 3) and 210 $a 北京, with the
+// 200 entry's length changed by `delta`: its stated end no longer at its terminator.
+QByteArray lyingDirectory(int delta)
+{
+    QByteArray bytes = foreignRecord({ { "001", "L1" },
+        { "200",
+            "1 \x1F"
+            "a" + gbk("题名")
+                + "\x1F"
+                  "f"
+                + gbk("某某著") },
+        { "210",
+            "  \x1F"
+            "a" + gbk("北京") } });
+    bytes.replace(24 + 12 + 3, 4, QByteArray::number(17 + delta).rightJustified(4, '0'));
+    return bytes;
+}
+
+// One record of 20,881 bytes whose 606 field (20,805 bytes) is over what four length
+// digits hold: its directory entry says 0000, as some writers put it; the leader's
+// length is right.
+QByteArray overLongField()
+{
+    QByteArray bytes = foreignRecord({ { "001", "L2" },
+        { "200",
+            "1 \x1F"
+            "a" + gbk("长字段") },
+        { "606", "0" } });
+    bytes.chop(3); // the placeholder, its field terminator and the record terminator
+    bytes += "1 \x1F"
+             "a"
+        + gbk("主题").repeated(5200) + "\x1E\x1D";
+    bytes.replace(24 + 24 + 3, 4, "0000");
+    bytes.replace(0, 5, QByteArray::number(bytes.size()).rightJustified(5, '0'));
+    return bytes;
+}
+
 // Bytes that are no exchange file, the same in every run.
 QByteArray randomBytes(int size, unsigned seed)
 {
@@ -300,6 +337,27 @@ void TestMarc::malformedRecords_data()
     QByteArray base = good;
     base.replace(12, 5, QByteArray::number(good.mid(12, 5).toInt() + 12).rightJustified(5, '0'));
     QTest::newRow("base address beside the directory") << base << int(MarcError::BadLeader) << "";
+    QTest::newRow("field end past its terminator")
+        << lyingDirectory(3) << int(MarcError::BadDirectory)
+        << QStringLiteral(
+               "目录中 200 字段的长度 0020、起始位置 00003 与数据不符：该字段实有 17 字节");
+    QTest::newRow("field end short of its terminator")
+        << lyingDirectory(-5) << int(MarcError::BadDirectory)
+        << QStringLiteral(
+               "目录中 200 字段的长度 0012、起始位置 00003 与数据不符：该字段实有 17 字节");
+    QTest::newRow("field swallowing its neighbour")
+        << lyingDirectory(9) << int(MarcError::BadDirectory)
+        << QStringLiteral(
+               "目录中 200 字段的长度 0026、起始位置 00003 与数据不符：该字段实有 17 字节");
+    QByteArray midField = good;
+    midField.replace(24 + 12 + 3, 9, "000300004"); // 200 said to start inside itself
+    QTest::newRow("field start inside a field")
+        << midField << int(MarcError::BadDirectory)
+        << QStringLiteral(
+               "目录中 200 字段的长度 0003、起始位置 00004 与数据不符：起始位置不在字段开头");
+    QTest::newRow("field over 9999 bytes, length 0000")
+        << overLongField() << int(MarcError::FieldTooLong)
+        << QStringLiteral("606 字段有 20805 字节");
     QTest::newRow("no fields") << foreignRecord({}) << int(MarcError::NoDataField) << "";
     QTest::newRow("control fields only") << foreignRecord({ { "001", "x" }, { "005", "20261214" } })
                                          << int(MarcError::NoDataField) << "";
@@ -681,10 +739,43 @@ void TestMarc::importTakesExactlyOrCounts_data()
     longField.replace(24 + 3, 4, "0999");
     QTest::newRow("no terminators, second directory claims too much")
         << r[0].chopped(1) + longField + r[2].chopped(1) << QStringList { "A", "C" }
-        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）不是完整的CMARC记录，已跳过")
+        << QStringList { QStringLiteral(
+               "第 2 条记录（第 %1 字节起）不是完整的CMARC记录：目录中 200 "
+               "字段的长度 0999、起始位置 00000 与数据不符：该字段实有 "
+               "6 字节，已跳过")
                              .arg(second) }
         << QStringLiteral(
                "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+
+    // A record whose leader's length ends at its terminator is read whole by it: a
+    // directory that lies about a field refuses that record, named with why, and the
+    // records after it are read as they stand.
+    const QString skippedOne = QStringLiteral(
+        "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+    const int afterFirst = int(r[0].size()) + 2;
+    QTest::newRow("directory length 3 bytes over")
+        << r[0] + "\r\n" + lyingDirectory(3) + "\r\n" + r[2] << QStringList { "A", "C" }
+        << QStringList { QStringLiteral(
+               "第 2 条记录（第 %1 字节起）不是完整的CMARC记录：目录中 200 "
+               "字段的长度 0020、起始位置 00003 与数据不符：该字段实有 "
+               "17 字节，已跳过")
+                             .arg(afterFirst) }
+        << skippedOne;
+    QTest::newRow("directory length 5 bytes short")
+        << r[0] + "\r\n" + lyingDirectory(-5) + "\r\n" + r[2] << QStringList { "A", "C" }
+        << QStringList { QStringLiteral(
+               "第 2 条记录（第 %1 字节起）不是完整的CMARC记录：目录中 200 "
+               "字段的长度 0012、起始位置 00003 与数据不符：该字段实有 "
+               "17 字节，已跳过")
+                             .arg(afterFirst) }
+        << skippedOne;
+    QTest::newRow("field over 9999 bytes")
+        << r[0] + "\r\n" + overLongField() + "\r\n" + r[2] << QStringList { "A", "C" }
+        << QStringList { QStringLiteral(
+               "第 2 条记录（第 %1 字节起）606 字段有 20805 字节，超出CMARC"
+               "格式的长度（字段9999字节，记录99999字节），已跳过")
+                             .arg(afterFirst) }
+        << skippedOne;
 
     const QString refusedOne = QStringLiteral("数据转换完毕!  \n共导入 1 条记录。\n"
                                               "有 1 条记录的内容不能照原样存入（不是GBK编码的文字、"

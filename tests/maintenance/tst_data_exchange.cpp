@@ -109,6 +109,28 @@ void makeReaders(QSqlDatabase db)
             { card, QStringLiteral("原有读者") + card });
 }
 
+// A reader table's exchange file as another program writes it: the header, then a line
+// for each row of {ZJNO, READNAME, BMNAME}, each value in the encoding `encoding[row]`
+// names ('G' GBK, 'U' UTF-8) and padded with blanks to its slot's width in bytes.
+QByteArray readerTextFile(
+    QSqlDatabase db, const QList<QStringList> &readers, const QByteArray &encoding)
+{
+    const QList<ExchangeSlot> layout
+        = maintenance::exchangeSlots(*Dictionary::fromDatabase(db).table("TSG_READER"));
+    QByteArray file = toGbk(maintenance::exchangeHeader(layout)) + "\r\n";
+    for (qsizetype r = 0; r < readers.size(); ++r) {
+        for (const ExchangeSlot &slot : layout) {
+            const qsizetype column
+                = QStringList { "ZJNO", "READNAME", "BMNAME" }.indexOf(slot.field);
+            const QString value = column < 0 ? QString() : readers.at(r).value(column);
+            const QByteArray bytes = encoding.at(r) == 'U' ? value.toUtf8() : toGbk(value);
+            file += bytes + QByteArray(slot.width - bytes.size(), ' ');
+        }
+        file += "\r\n";
+    }
+    return file;
+}
+
 // Overwrites the bytes of `path` at `offsets` with those of `bytes`, one each.
 void patchBytes(const QString &path, const QList<int> &offsets, const QByteArray &bytes)
 {
@@ -355,8 +377,14 @@ private slots:
             expected += oracle.exchangeLine(layout, values, table.caption) + "\r\n";
         }
         QCOMPARE(readFile(folder.filePath("x.txt")), expected);
-        // The cut values logged as the line-by-line path logs them, then the table done.
-        QCOMPARE(exchange.log(), oracle.log() << QStringLiteral("交换测试--------Ok"));
+        // The cut values logged as the line-by-line path logs them, the record written with
+        // a character outside GBK (the last of eight in the file), then the table done.
+        QCOMPARE(exchange.log(),
+            oracle.log() << QStringLiteral(
+                "交换测试--------%1的第9行：字段NAME“𠀀字”含有GBK编码以外的字符𠀀，"
+                "已按GB18030编码写出，只读GBK编码的系统读不出")
+                                .arg(folder.filePath("x.txt"))
+                         << QStringLiteral("交换测试--------Ok"));
     }
 
     // A table the engine cannot read to its end is an error, not a short file reported
@@ -609,6 +637,110 @@ private slots:
         QCOMPARE(stored.join('|'), names);
     }
 
+    // Reader files of other programs: a card twice cancels the later record alone, named
+    // with the file, its line and the card; a UTF-8 file arrives as written; a file of
+    // both encodings is refused, never stored as other characters.
+    void readerTextFilesArriveExactlyOrAreNamed_data()
+    {
+        QTest::addColumn<QList<QStringList>>("readers"); // ZJNO, READNAME, BMNAME
+        QTest::addColumn<QByteArray>("encoding"); // of each line: 'G' GBK, 'U' UTF-8
+        QTest::addColumn<QStringList>("log"); // after "读者--------"; "%1" the file
+        QTest::addColumn<QString>("stored"); // ZJNO/READNAME/BMNAME; empty: the table kept
+        const QList<QStringList> twice { { "0001", "张三", "计算机系" }, { "0002", "李四", "" },
+            { "0001", "王五", "中文系" }, { "0003", "赵六", "" } };
+        QTest::newRow("a card twice") << twice << QByteArray("GGGG")
+                                      << QStringList { "Start",
+                                             "Error：%1的第4行：关键字段ZJNO的值“0001”与第2行重复，"
+                                             "这条记录未存入",
+                                             "Error：%1中共1条记录未能存入，已存入3条", "Ok" }
+                                      << "0001/张三/计算机系|0002/李四/|0003/赵六/";
+        QTest::newRow("a card twice, UTF-8")
+            << twice << QByteArray("UUUU")
+            << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入",
+                   "Error：%1的第4行：关键字段ZJNO的值“0001”与第2行重复，这条记录未存入",
+                   "Error：%1中共1条记录未能存入，已存入3条", "Ok" }
+            << "0001/张三/计算机系|0002/李四/|0003/赵六/";
+        QTest::newRow("UTF-8") << QList<QStringList> { { "0001", "张三", "计算机系" },
+            { "0002", "Ann", "" } }
+                               << QByteArray("UU")
+                               << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" }
+                               << "0001/张三/计算机系|0002/Ann/";
+        QTest::newRow("a UTF-8 line in a GBK file")
+            << QList<QStringList> { { "0001", "张三", "" }, { "0002", "李四", "" } }
+            << QByteArray("GU")
+            << QStringList { "Start",
+                   "Error: %1的字段READNAME，第2条记录：“李四”是UTF-8编码，文件的其他行是GBK"
+                   "编码；共1条记录不能转换",
+                   "Error: 共1条记录有不能转换的值，数据表未改动" }
+            << "";
+        QTest::newRow("a GBK line in a UTF-8 file")
+            << QList<QStringList> { { "0001", "张三", "" }, { "0002", "李四", "" } }
+            << QByteArray("UG")
+            << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入",
+                   "Error: %1的字段READNAME，第2条记录：“\\xC0\\xEE\\xCB\\xC4”中有不是UTF-8编码的"
+                   "字节；共1条记录不能转换",
+                   "Error: 共1条记录有不能转换的值，数据表未改动" }
+            << "";
+    }
+    void readerTextFilesArriveExactlyOrAreNamed()
+    {
+        QFETCH(QList<QStringList>, readers);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QStringList, log);
+        QFETCH(QString, stored);
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        QTemporaryDir folder;
+        const QString path = folder.filePath("TSG_READER.txt");
+        writeFile(path, readerTextFile(tree.db(), readers, encoding));
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+
+        DataExchange exchange(tree.db());
+        exchange.importText(folder.path());
+        QStringList expected;
+        for (const QString &line : log)
+            expected << QStringLiteral("读者--------") + QString(line).replace("%1", path);
+        QCOMPARE(exchange.log(), expected);
+        if (stored.isEmpty()) {
+            QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
+            return;
+        }
+        QCOMPARE(scalar(tree.db(),
+                     "SELECT group_concat(ZJNO || '/' || READNAME || '/' || IFNULL(BMNAME, ''), "
+                     "'|') FROM (SELECT * FROM TSG_READER ORDER BY ZJNO)")
+                     .toString(),
+            stored);
+    }
+
+    // Characters GBK cannot hold are written in GB18030, as the CNMARC export writes them;
+    // the log names each record so, for a reader that knows only GBK cannot read them.
+    void exportNamesCharactersOutsideGbk()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        execSql(tree.db(),
+            "UPDATE TSG_READER SET READNAME = '王𠀀😀𠀀', BMNAME = '中文系' WHERE ZJNO = 'A2'");
+        QTemporaryDir folder;
+        DataExchange exchange(tree.db());
+        exchange.exportText(folder.path());
+        const QString path = folder.filePath("TSG_READER.txt");
+        QCOMPARE(exchange.log().filter(QStringLiteral("读者--------")),
+            (QStringList { "读者--------Start",
+                QStringLiteral(
+                    "读者--------%1的第3行：字段READNAME“王𠀀😀𠀀”含有GBK编码以外的字符𠀀😀，"
+                    "已按GB18030编码写出，只读GBK编码的系统读不出")
+                    .arg(path),
+                "读者--------Ok" }));
+        // The file reads back exactly.
+        execSql(tree.db(), "DELETE FROM TSG_READER");
+        DataExchange back(tree.db());
+        back.importText(folder.path());
+        QCOMPARE(scalar(tree.db(), "SELECT READNAME FROM TSG_READER WHERE ZJNO = 'A2'").toString(),
+            QStringLiteral("王𠀀😀𠀀"));
+    }
+
     void importsDbaseByNameOrElseByPosition()
     {
         if (!havePythonDbf())
@@ -809,6 +941,30 @@ o.close()
                    1)
             << ""
             << "0x78" << QString();
+        QTest::newRow("a card twice")
+            << readers << "('%08d' % (1 if i == 3 else i), '读者%d' % i, 'T')" << 5 << QList<int>()
+            << QByteArray()
+            << QStringList { start,
+                   "读者--------Error: %1的第4条记录：关键字段ZJNO的值“00000001”与第2条记录重复，"
+                   "数据表未改动" }
+            << "" << gbk << QString();
+        // Record 2 and 4 flagged deleted (the flag is each record's first byte).
+        QTest::newRow("records flagged deleted")
+            << readers << "('%08d' % i, '读者%d' % i, 'T')" << 4
+            << QList<int> { 129 + 47, 129 + 3 * 47 } << QByteArray("**")
+            << QStringList { start, "读者--------ok，文件中2条标有删除标记的记录未转换" } << "11"
+            << gbk << "00000000/读者0/-|00000002/读者2/-";
+        // A column's name is read in the file's code page, as its system shows it.
+        QTest::newRow("a column named in GBK")
+            << readers << chinese << 4
+            << QList<int> { nameByte(1, 0), nameByte(1, 1), nameByte(1, 2), nameByte(1, 3),
+                   nameByte(1, 4) }
+            << toGbk(QStringLiteral("姓名")) + '\0'
+            << QStringList { start,
+                   "读者--------"
+                   "未转换：列姓名在表中没有对应的字段，不会转换；字段READNAME中有数据，"
+                   "文件中没有对应的列，转换后将被清空，数据表未改动" }
+            << "" << gbk << QString();
         // A numeric column into a text field keeps its digits as written.
         QTest::newRow("card numbers declared N(10,0)")
             << "ZJNO C(10); READNAME C(20); ICTF C(1)"
@@ -859,9 +1015,10 @@ o.close()
                      "(SELECT ICTF FROM TSG_READER ORDER BY ZJNO)")
                      .toString(),
             flags);
+        // Records flagged deleted ("*" patched in) are left out.
         QCOMPARE(
             scalar(tree.db(), "SELECT count(*) FROM TSG_READER WHERE ZJNO LIKE '000000%'").toInt(),
-            count);
+            count - bytes.count('*'));
         if (!stored.isEmpty())
             QCOMPARE(scalar(tree.db(),
                          "SELECT group_concat(ZJNO || '/' || READNAME || '/' || IFNULL(YXNO, '-'), "

@@ -130,20 +130,35 @@ void TestIniFile::writeIsSeenByAnotherObject()
     QCOMPARE(readBytes(m_file), QByteArray("[tsgcs]\nTXMLEN=12\n\n[TSG_CSCS]\nSAMPBZ=1\n"));
 }
 
+// A settings file brought over from an older installation is GBK text and stays so:
+// saving a section writes its lines in GBK, and every other line keeps its bytes.
 void TestIniFile::gbkFileIsRead()
 {
     QStringEncoder gbk("GBK");
-    const QByteArray bytes
-        = gbk.encode(QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=中山图书馆\r\n"));
+    // 农业医学院 alone would read as UTF-8 too; the comment tells the file is GBK.
+    const QByteArray bytes = gbk.encode(
+        QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=农业医学院\r\n\r\n[formtsgtmgl]\r\n"
+                       "TXMBZ=2\r\n"));
     writeBytes(m_file, bytes);
     IniFile ini(m_file);
-    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("中山图书馆"));
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("农业医学院"));
 
-    // A write stores the whole file as UTF-8, keeping its lines and line ends.
     QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")));
-    QCOMPARE(QString::fromUtf8(readBytes(m_file)),
-        QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=中山图书馆\r\nLXDH=电话\r\n"));
-    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("中山图书馆"));
+    QVERIFY(ini.writeInteger("formtsgtmgl", "TXMBZ", 3));
+    QVERIFY(ini.writeString("formtsgtmgl", "TXMDYBM", QStringLiteral("1")));
+    QVERIFY(ini.writeString("TSG_CSCS", "TOOLBAR", QStringLiteral("1")));
+    QCOMPARE(readBytes(m_file),
+        QByteArray(gbk.encode(
+            QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=农业医学院\r\nLXDH=电话\r\n\r\n"
+                           "[formtsgtmgl]\r\nTXMBZ=3\r\nTXMDYBM=1\r\n\r\n[TSG_CSCS]\r\n"
+                           "TOOLBAR=1\r\n"))));
+    QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("农业医学院"));
+    QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("电话"));
+
+    // A character GBK does not hold is written in GB18030 and read back as it was.
+    QVERIFY(ini.writeString("tsgcs", "TXDZ", QStringLiteral("𠀀村")));
+    QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("𠀀村"));
+    QVERIFY(!readBytes(m_file).contains(QStringLiteral("村").toUtf8()));
 }
 
 void TestIniFile::eachLineIsReadInItsOwnEncoding()
@@ -160,10 +175,10 @@ void TestIniFile::eachLineIsReadInItsOwnEncoding()
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("北京市海淀区"));
     QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("电话６２"));
 
+    // The write changes no line it does not touch, the GBK one included.
     QVERIFY(ini.writeString("tsgcs", "YZBM", QStringLiteral("100080")));
-    QCOMPARE(QString::fromUtf8(readBytes(m_file)),
-        QStringLiteral("[tsgcs]\r\nTSGMC=示范图书馆\r\nTXDZ=北京市海淀区\r\nLXDH=电话６２\r\n"
-                       "YZBM=100080\r\n"));
+    QCOMPARE(readBytes(m_file), bytes + "YZBM=100080\r\n");
+    QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("北京市海淀区"));
 }
 
 // A line both GBK and UTF-8 can read is read as the file says it is written: UTF-8 when
@@ -218,7 +233,8 @@ void TestIniFile::fileSaysHowItsLinesRead()
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), name);
     QCOMPARE(ini.readString("TSGCS", "tsgmc"), name);
 
-    // Written back as UTF-8; a file of only two-byte characters gets the mark.
+    // Written back in the encoding it was read in; a UTF-8 file of only two-byte characters
+    // gets the mark.
     QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("Jürgen")));
     QCOMPARE(readBytes(m_file).startsWith("\xEF\xBB\xBF"), mark);
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), name);
