@@ -791,6 +791,20 @@ private slots:
         QCOMPARE(texts.last(), QStringLiteral("备份失败！"));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
 
+        // A folder typed into the dialog that does not exist is named as such, not
+        // measured; the operator chooses again.
+        window.setFreeSpaceProbe(diskFreeProbe());
+        chooseAll(window, { "代码表" });
+        ui.fileAnswer(target.filePath("无此文件夹/TRBACK1.TSB"));
+        ui.answer(QMessageBox::Yes);
+        ui.fileAnswer(target.filePath("TRBACK1.TSB"));
+        window.SpeedButtonbf->click();
+        QCOMPARE(ui.texts().mid(texts.size()),
+            QStringList { QStringLiteral("目标文件夹\"%1\"不存在!\r重新选择目标盘吗？")
+                              .arg(target.filePath("无此文件夹")) });
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
+            QStringList({ "TRBACK1.TSB", "disk1" }));
+
         // In information mode nothing is backed up.
         writeFile(target.filePath("x"), "");
         ui.fileAnswer(QString());
