@@ -78,10 +78,11 @@ BackupManifest readVolumeManifest(const QString &folder, int volume);
 // returns the stream's length. Throws BackupError.
 qint64 compressFiles(const QStringList &sources, const QString &target);
 
-// Writes `data` to `fileName` (replacing it) and flushes it to the disk.
+// Writes `data` to `fileName` (replacing it) and flushes it to the disk; the file gets its
+// name only once it is whole.
 void writeFileSynced(const QString &fileName, const QByteArray &data);
 // Writes bytes [offset, offset + count) of `source` to `target` (replacing it) and
-// flushes it to the disk.
+// flushes it to the disk; the file gets its name only once it is whole.
 void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const QString &target);
 
 // Bytes that may be written to `folder`, measured as the program measures a disk.
