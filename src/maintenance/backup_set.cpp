@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -141,9 +143,14 @@ void checkManifestConsistent(const BackupManifest &manifest)
     if (manifest.FILECOUNT != manifest.files.size())
         throw BackupError { QStringLiteral("FILECOUNT does not match the FILE entries") };
     qint64 total = 0;
+    QSet<QString> names;
     for (const BackupFileEntry &f : manifest.files) {
         if (!plainName.match(f.name).hasMatch())
             throw BackupError { QStringLiteral("not a table file name: %1").arg(f.name) };
+        // Both copies would be written to the one file, and the second would win unseen.
+        if (names.contains(f.name.toUpper()))
+            throw BackupError { QStringLiteral("%1 is named twice").arg(f.name) };
+        names.insert(f.name.toUpper());
         if (f.length < 0)
             throw BackupError { QStringLiteral("no length for %1").arg(f.name) };
         total += f.length;
@@ -201,12 +208,14 @@ QString sliceFileName(int volume)
 
 QString findFileCaseBlind(const QString &folder, const QString &name)
 {
+    // Only a regular file: opening a pipe or a device would wait for a writer for ever,
+    // and neither is part of a set.
     const QDir dir(folder);
-    if (dir.exists(name))
+    if (QFileInfo(dir.filePath(name)).isFile())
         return dir.filePath(name);
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.isFile() && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return entry.filePath();
     return {};
 }
 

@@ -57,8 +57,8 @@ bool CheckBackupTime(const BackupManifest &manifest);
 // A later volume: BACKUPTIME not empty, FILECOUNT, TOTALSIZE and COMPSIZE as the first.
 bool CheckSameBackupSet(const BackupManifest &first, const BackupManifest &other);
 // Everything a restore relies on before it expands a byte: the sizes within the format,
-// FILECOUNT entries of plain table-file names ("NAME.DB") whose lengths add up to
-// TOTALSIZE. Throws BackupError.
+// FILECOUNT entries of plain table-file names ("NAME.DB"), no table named twice, whose
+// lengths add up to TOTALSIZE. Throws BackupError.
 void checkManifestConsistent(const BackupManifest &manifest);
 
 // zlib (RFC 1950) at level 1, and its expansion; expansion throws BackupError on a
@@ -68,7 +68,8 @@ QByteArray expandBytes(const QByteArray &stream, qint64 limit = 1 << 20);
 
 QString manifestFileName(int volume); // "disk" + n
 QString sliceFileName(int volume); // "TRBACK" + n + ".TSB"
-// The file of `folder` named `name` in any case; empty when there is none.
+// The regular file of `folder` named `name` in any case; empty when there is none (a pipe,
+// a device or a folder of that name is none).
 QString findFileCaseBlind(const QString &folder, const QString &name);
 
 // Reads and expands the manifest of volume `volume` in `folder`; throws BackupError.

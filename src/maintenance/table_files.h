@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace lectora {
+struct TableDef;
+}
+
 namespace lectora::maintenance {
 
 // A library table offered for backup.
@@ -38,9 +42,15 @@ struct TableFile
 QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupTable> &tables,
     const QString &dir, const std::function<void(const QString &)> &progress = {});
 
-// True when `path` is a sound SQLite file holding the one table `table` and nothing else
-// that could run or change anything (no index, view, trigger or computed column).
-bool isSoundTableFile(const QString &path, const QString &table);
+// The columns a file of `table` must hold to be taken back: the row key Mey and the
+// columns of the table's indexes, by which the library finds its rows. A file of an older
+// set may lack another column, which comes back empty.
+QStringList columnsARestoreNeeds(const TableDef &table);
+
+// True when `path` is a sound SQLite file holding the one table `table`, with every one of
+// `columns`, and nothing else that could run or change anything (no index, view, trigger
+// or computed column).
+bool isSoundTableFile(const QString &path, const QString &table, const QStringList &columns);
 
 // Writes a copy of the library database `db` as it stands to `safetyCopy` (replacing the
 // previous one only once the new copy is complete). Throws DbError.
