@@ -72,7 +72,7 @@ TFormtsgtsbm::TFormtsgtsbm(
 
     buildPopupMenu();
     // Copies left by a new title a crash broke off go before the rows are read.
-    removeAndTellCopiesOfUnsavedTitles(parent, m_db, CopiesOf::Title);
+    removeAndTellCopiesOfUnsavedTitles(this, m_db, CopiesOf::Title);
     start();
     resize(980, 640);
 }

@@ -63,7 +63,7 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
 
     // Staged copies left by a new record a crash broke off go before the rows are read:
     // they would hold their accession numbers for ever.
-    removeAndTellCopiesOfUnsavedTitles(parent, m_db, CopiesOf::StagedRecord);
+    removeAndTellCopiesOfUnsavedTitles(this, m_db, CopiesOf::StagedRecord);
     start();
     resize(980, 640);
 }

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QSet>
+#include <QTimer>
 
 namespace lectora {
 
@@ -131,17 +132,20 @@ UnsavedCopiesRemoval removeCopiesOfUnsavedTitles(QSqlDatabase db, CopiesOf kind)
     return removal;
 }
 
-void removeAndTellCopiesOfUnsavedTitles(QWidget *parent, QSqlDatabase db, CopiesOf kind)
+void removeAndTellCopiesOfUnsavedTitles(QWidget *window, QSqlDatabase db, CopiesOf kind)
 {
     // A failure here (a read-only library) is told and the window opens all the same.
-    runAction(parent, [&] {
+    runAction(window, [&] {
         const UnsavedCopiesRemoval removal = removeCopiesOfUnsavedTitles(db, kind);
-        if (!removal.logLine.isEmpty())
-            showMessage(parent,
-                removal.logLine
-                    + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
-                                     "它们的登记号现在可以重新使用。"),
-                MessageIcon::Information);
+        if (removal.logLine.isEmpty())
+            return;
+        // Told once the window is up: the box the main window shows while it builds the
+        // window stays on top and would cover the message's button.
+        const QString text = removal.logLine
+            + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
+                             "它们的登记号现在可以重新使用。");
+        QTimer::singleShot(
+            0, window, [window, text] { showMessage(window, text, MessageIcon::Information); });
     });
 }
 

@@ -56,8 +56,9 @@ struct UnsavedCopiesRemoval
 // returned.
 UnsavedCopiesRemoval removeCopiesOfUnsavedTitles(QSqlDatabase db, CopiesOf kind = CopiesOf::Title);
 
-// What a cataloguing window does as it opens: removes the copies of its kind's records
-// never saved and tells the operator which (information icon) before the rows are read.
-void removeAndTellCopiesOfUnsavedTitles(QWidget *parent, QSqlDatabase db, CopiesOf kind);
+// What a cataloguing window does as it opens, before its rows are read: removes the
+// copies of its kind's records never saved, and tells the operator which (information
+// icon) once the window is up.
+void removeAndTellCopiesOfUnsavedTitles(QWidget *window, QSqlDatabase db, CopiesOf kind);
 
 } // namespace lectora
