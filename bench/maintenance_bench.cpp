@@ -264,9 +264,11 @@ int main(int argc, char *argv[])
         report(QStringLiteral("gunzip_same_files"), gunzipSeconds, total);
         for (int i = 0; i < files.size(); ++i)
             files[i].path = restored.at(i);
+        const Dictionary restoredDictionary = Dictionary::fromDatabase(db);
         seconds = timed([&] {
             for (const TableFile &f : files)
-                isSoundTableFile(f.path, f.table);
+                isSoundTableFile(
+                    f.path, f.table, columnsARestoreNeeds(*restoredDictionary.table(f.table)));
         });
         report(QStringLiteral("restore_check_files"), seconds, total);
         // The floor starts from the library as the restore finds it.

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QSqlError>
 
+#include <optional>
+
 namespace lectora {
 
 namespace {
@@ -136,9 +138,9 @@ struct CopyTables
     QString copies; // the record's copy rows
     QString records; // the table whose FBS counts them
     QString others; // the other kind's copy rows, or empty when that table is missing
-    // Copies written before their title's record is noted, so that a crash before the
-    // record is stored leaves nothing the counter could lend (catalogued titles only).
-    bool noteUnsaved = false;
+    // Copies written before their record are noted, so that a crash before the record is
+    // stored leaves nothing the counter could lend nor a number held for ever.
+    CopiesOf kind = CopiesOf::Title;
 };
 
 CopyTables catalogueTables(QSqlDatabase db)
@@ -146,12 +148,15 @@ CopyTables catalogueTables(QSqlDatabase db)
     return { .copies = QStringLiteral("TSG_TXM"),
         .records = QStringLiteral("TSG_TSGC"),
         .others = hasStagedCopies(db) ? QStringLiteral("TSG_YBTXM") : QString(),
-        .noteUnsaved = true };
+        .kind = CopiesOf::Title };
 }
 
 CopyTables stagedTables()
 {
-    return { QStringLiteral("TSG_YBTXM"), QStringLiteral("TSG_SMYB"), QStringLiteral("TSG_TXM") };
+    return { .copies = QStringLiteral("TSG_YBTXM"),
+        .records = QStringLiteral("TSG_SMYB"),
+        .others = QStringLiteral("TSG_TXM"),
+        .kind = CopiesOf::StagedRecord };
 }
 
 QList<CopyEntry> readCopyList(QSqlDatabase db, const QString &sql, const QString &key)
@@ -167,31 +172,71 @@ QList<CopyEntry> readCopyList(QSqlDatabase db, const QString &sql, const QString
 
 namespace {
 
-// True when a number of the list is held by another record: the check list says who holds
-// it, and a copy row of either kind left behind without a check-list row still holds it.
-bool heldElsewhere(QSqlDatabase db, const CopyTables &tables, const QString &titleKey,
-    const QList<CopyEntry> &copies)
+// A number of the list held by another record: the number and the holder's key.
+struct NumberHolder
+{
+    QString number;
+    QString key;
+};
+
+// The first number of the list held by another record: the check list says who holds it,
+// and a copy row of either kind left behind without a check-list row still holds it.
+std::optional<NumberHolder> heldElsewhere(QSqlDatabase db, const CopyTables &tables,
+    const QString &titleKey, const QList<CopyEntry> &copies)
 {
     QList<QSqlQuery> holders;
     QStringList holderStatements { QStringLiteral(
-        "SELECT 1 FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1") };
+        "SELECT SJHRK FROM TSG_TXMCK WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1") };
     for (const QString &table : { tables.copies, tables.others })
         if (!table.isEmpty())
             holderStatements << QStringLiteral(
-                "SELECT 1 FROM %1 WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1")
+                "SELECT SJHRK FROM %1 WHERE TXMBH = ? AND IFNULL(SJHRK, '') <> ? LIMIT 1")
                                     .arg(table);
     for (const QString &sql : std::as_const(holderStatements))
         holders << prepared(db, sql);
+    std::optional<NumberHolder> found;
     for (const CopyEntry &copy : copies) {
         for (QSqlQuery &holder : holders) {
             run(holder, { copy.number, titleKey });
-            if (holder.next())
-                return true;
+            if (holder.next()) {
+                found = NumberHolder { copy.number,
+                    holder.value(QStringLiteral("SJHRK")).toString() };
+                break;
+            }
         }
+        if (found)
+            break;
     }
     for (QSqlQuery &holder : holders)
         holder.finish();
-    return false;
+    return found;
+}
+
+// The duplicate's message with the record that holds the number, so the operator knows
+// where to look: a catalogue title, a staged record, or a record never saved, whose copies
+// go the next time its window opens.
+QString heldNumberMessage(QSqlDatabase db, const NumberHolder &holder)
+{
+    QString by;
+    const std::pair<QString, QString> records[] = {
+        { QStringLiteral("TSG_TSGC"), QStringLiteral("图书编目") },
+        { QStringLiteral("TSG_SMYB"), QStringLiteral("回溯建库") },
+    };
+    for (const auto &[table, window] : records) {
+        if (!by.isEmpty() || !tableExists(db, table))
+            continue;
+        const QVariant title = scalar(db,
+            QStringLiteral("SELECT IFNULL(TITLE, '') FROM %1 WHERE SJHRK = ?").arg(table),
+            { holder.key });
+        if (title.isValid())
+            by = QStringLiteral("%1中的书目《%2》（%3）").arg(window, title.toString(), holder.key);
+    }
+    if (by.isEmpty())
+        return kDuplicate
+            + QStringLiteral("\n登记号%1已由一条未保存的新书目（%2）的复本占用，"
+                             "重新打开图书编目或回溯建库窗口即可清除。")
+                  .arg(holder.number, holder.key);
+    return kDuplicate + QStringLiteral("\n登记号%1已由%2使用。").arg(holder.number, by);
 }
 
 // The record's copies as stored: their numbers, those the list drops, and the first
@@ -290,9 +335,9 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
 
     Transaction transaction(db);
 
-    if (heldElsewhere(db, tables, titleKey, copies)) {
+    if (const std::optional<NumberHolder> holder = heldElsewhere(db, tables, titleKey, copies)) {
         outcome.status = SaveCopiesOutcome::Status::Duplicate;
-        outcome.message = kDuplicate;
+        outcome.message = heldNumberMessage(db, *holder);
         return outcome;
     }
 
@@ -303,11 +348,10 @@ SaveCopiesOutcome saveCopyList(QSqlDatabase db, const CopyTables &tables, const 
             = QStringLiteral("登记号%1的图书已经借出，不能删除！").arg(current.lentDropped);
         return outcome;
     }
-    if (tables.noteUnsaved
-        && !scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(tables.records),
+    if (!scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(tables.records),
             { titleKey })
-                .isValid())
-        noteUnsavedTitle(db, titleKey);
+             .isValid())
+        noteUnsavedTitle(db, titleKey, tables.kind);
     writeCopyList(db, tables, titleKey, copies, current);
     transaction.commit();
     outcome.status = SaveCopiesOutcome::Status::Saved;

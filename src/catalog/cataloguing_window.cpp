@@ -71,9 +71,8 @@ TFormtsgtsbm::TFormtsgtsbm(
     PageControl1->addTab(ScrollBoxMarc, QStringLiteral("机读格式"));
 
     buildPopupMenu();
-    // Copies left by a new title a crash broke off go before the rows are read; a failure
-    // here (a read-only library) is told and the window opens all the same.
-    runAction(parent, [this] { removeCopiesOfUnsavedTitles(m_db); });
+    // Copies left by a new title a crash broke off go before the rows are read.
+    removeAndTellCopiesOfUnsavedTitles(this, m_db, CopiesOf::Title);
     start();
     resize(980, 640);
 }

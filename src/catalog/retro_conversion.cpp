@@ -1,5 +1,7 @@
 #include "catalog/retro_conversion.h"
 
+#include "catalog/unsaved_titles.h"
+
 #include "platform/database_error.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
@@ -104,6 +106,7 @@ CatalogueSaveOutcome saveStagedRecord(
     if (stored && request.adding)
         throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
     writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
+    forgetUnsavedTitle(db, key, CopiesOf::StagedRecord);
     transaction.commit();
     // The record is stored whatever happens to the register row.
     if (request.markNewBook) {
@@ -123,6 +126,7 @@ void discardUnsavedStagedCopies(QSqlDatabase db, const QString &key)
     Transaction transaction(db);
     execSql(db, QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ?"), { key });
     execSql(db, QStringLiteral("DELETE FROM TSG_YBTXM WHERE SJHRK = ?"), { key });
+    forgetUnsavedTitle(db, key, CopiesOf::StagedRecord);
     transaction.commit();
 }
 

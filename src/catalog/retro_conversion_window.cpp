@@ -3,6 +3,7 @@
 #include "catalog/catalogue_edit_panel.h"
 #include "catalog/catalogue_search_dialogs.h"
 #include "catalog/retro_conversion.h"
+#include "catalog/unsaved_titles.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
@@ -60,6 +61,9 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
 
     onAction(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
 
+    // Staged copies left by a new record a crash broke off go before the rows are read:
+    // they would hold their accession numbers for ever.
+    removeAndTellCopiesOfUnsavedTitles(this, m_db, CopiesOf::StagedRecord);
     start();
     resize(980, 640);
 }

@@ -1,19 +1,37 @@
 #include "catalog/unsaved_titles.h"
 
+#include "platform/interaction.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "platform/transaction.h"
+#include "shell/guarded_action.h"
 
 #include <QDebug>
 #include <QSet>
+#include <QTimer>
 
 namespace lectora {
 
 namespace {
 
-// The notes live in the library itself, so that they are written and forgotten in the
-// transactions of the copies and the title they speak of.
-const QString kNotes = QStringLiteral("TSG_UNSAVEDTITLE");
+// Where each kind keeps its notes, its records and its copies. The notes live in the
+// library itself, so that they are written and forgotten in the transactions of the
+// copies and the record they speak of.
+struct KindTables
+{
+    QString notes;
+    QString records;
+    QString copies;
+};
+
+KindTables tablesOf(CopiesOf kind)
+{
+    if (kind == CopiesOf::StagedRecord)
+        return { QStringLiteral("TSG_UNSAVEDSTAGED"), QStringLiteral("TSG_SMYB"),
+            QStringLiteral("TSG_YBTXM") };
+    return { QStringLiteral("TSG_UNSAVEDTITLE"), QStringLiteral("TSG_TSGC"),
+        QStringLiteral("TSG_TXM") };
+}
 
 QSet<QString> &titlesBeingAdded()
 {
@@ -23,19 +41,21 @@ QSet<QString> &titlesBeingAdded()
 
 } // namespace
 
-void noteUnsavedTitle(QSqlDatabase db, const QString &titleKey)
+void noteUnsavedTitle(QSqlDatabase db, const QString &titleKey, CopiesOf kind)
 {
+    const QString notes = tablesOf(kind).notes;
     execSql(db,
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (SJHRK TEXT PRIMARY KEY NOT NULL)")
-            .arg(kNotes));
-    execSql(db, QStringLiteral("INSERT OR IGNORE INTO %1 (SJHRK) VALUES (?)").arg(kNotes),
-        { titleKey });
+            .arg(notes));
+    execSql(
+        db, QStringLiteral("INSERT OR IGNORE INTO %1 (SJHRK) VALUES (?)").arg(notes), { titleKey });
 }
 
-void forgetUnsavedTitle(QSqlDatabase db, const QString &titleKey)
+void forgetUnsavedTitle(QSqlDatabase db, const QString &titleKey, CopiesOf kind)
 {
-    if (tableExists(db, kNotes))
-        execSql(db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ?").arg(kNotes), { titleKey });
+    const QString notes = tablesOf(kind).notes;
+    if (tableExists(db, notes))
+        execSql(db, QStringLiteral("DELETE FROM %1 WHERE SJHRK = ?").arg(notes), { titleKey });
 }
 
 TitleBeingAdded::TitleBeingAdded(QString titleKey)
@@ -49,13 +69,14 @@ TitleBeingAdded::~TitleBeingAdded()
     titlesBeingAdded().remove(m_key);
 }
 
-UnsavedCopiesRemoval removeCopiesOfUnsavedTitles(QSqlDatabase db)
+UnsavedCopiesRemoval removeCopiesOfUnsavedTitles(QSqlDatabase db, CopiesOf kind)
 {
+    const KindTables tables = tablesOf(kind);
     UnsavedCopiesRemoval removal;
-    if (!tableExists(db, kNotes))
+    if (!tableExists(db, tables.notes))
         return removal;
     const QStringList noted
-        = stringColumn(db, QStringLiteral("SELECT SJHRK FROM %1 ORDER BY SJHRK").arg(kNotes));
+        = stringColumn(db, QStringLiteral("SELECT SJHRK FROM %1 ORDER BY SJHRK").arg(tables.notes));
     if (noted.isEmpty())
         return removal;
 
@@ -63,28 +84,34 @@ UnsavedCopiesRemoval removeCopiesOfUnsavedTitles(QSqlDatabase db)
     for (const QString &key : noted) {
         if (titlesBeingAdded().contains(key))
             continue;
-        if (scalar(db, QStringLiteral("SELECT 1 FROM TSG_TSGC WHERE SJHRK = ?"), { key })
+        if (scalar(
+                db, QStringLiteral("SELECT 1 FROM %1 WHERE SJHRK = ?").arg(tables.records), { key })
                 .isValid()) {
-            // Stored after all: its copies are the title's.
-            forgetUnsavedTitle(db, key);
+            // Stored after all: its copies are the record's.
+            forgetUnsavedTitle(db, key, kind);
             continue;
         }
         const QStringList lent = stringColumn(db,
-            QStringLiteral("SELECT TXMBH FROM TSG_TXM WHERE SJHRK = ? AND IFNULL(JCYES, 0) <> 0 "
-                           "ORDER BY XH, Mey"),
+            QStringLiteral("SELECT TXMBH FROM %1 WHERE SJHRK = ? AND IFNULL(JCYES, 0) <> 0 "
+                           "ORDER BY XH, Mey")
+                .arg(tables.copies),
             { key });
         const QStringList copies = stringColumn(db,
-            QStringLiteral("SELECT TXMBH FROM TSG_TXM WHERE SJHRK = ? AND IFNULL(JCYES, 0) = 0 "
-                           "ORDER BY XH, Mey"),
+            QStringLiteral("SELECT TXMBH FROM %1 WHERE SJHRK = ? AND IFNULL(JCYES, 0) = 0 "
+                           "ORDER BY XH, Mey")
+                .arg(tables.copies),
             { key });
         execSql(db,
             QStringLiteral("DELETE FROM TSG_TXMCK WHERE SJHRK = ? AND TXMBH NOT IN (SELECT TXMBH "
-                           "FROM TSG_TXM WHERE SJHRK = ? AND IFNULL(JCYES, 0) <> 0)"),
+                           "FROM %1 WHERE SJHRK = ? AND IFNULL(JCYES, 0) <> 0)")
+                .arg(tables.copies),
             { key, key });
-        execSql(db, QStringLiteral("DELETE FROM TSG_TXM WHERE SJHRK = ? AND IFNULL(JCYES, 0) = 0"),
+        execSql(db,
+            QStringLiteral("DELETE FROM %1 WHERE SJHRK = ? AND IFNULL(JCYES, 0) = 0")
+                .arg(tables.copies),
             { key });
         if (lent.isEmpty())
-            forgetUnsavedTitle(db, key);
+            forgetUnsavedTitle(db, key, kind);
         if (!copies.isEmpty() || !lent.isEmpty())
             removal.titles << key;
         removal.copies << copies;
@@ -103,6 +130,23 @@ UnsavedCopiesRemoval removeCopiesOfUnsavedTitles(QSqlDatabase db)
                                .arg(removal.lentKept.join(QLatin1Char(',')));
     qInfo().noquote() << QStringLiteral("lectora:") << removal.logLine;
     return removal;
+}
+
+void removeAndTellCopiesOfUnsavedTitles(QWidget *window, QSqlDatabase db, CopiesOf kind)
+{
+    // A failure here (a read-only library) is told and the window opens all the same.
+    runAction(window, [&] {
+        const UnsavedCopiesRemoval removal = removeCopiesOfUnsavedTitles(db, kind);
+        if (removal.logLine.isEmpty())
+            return;
+        // Told once the window is up: the box the main window shows while it builds the
+        // window stays on top and would cover the message's button.
+        const QString text = removal.logLine
+            + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
+                             "它们的登记号现在可以重新使用。");
+        QTimer::singleShot(
+            0, window, [window, text] { showMessage(window, text, MessageIcon::Information); });
+    });
 }
 
 } // namespace lectora

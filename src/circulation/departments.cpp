@@ -79,7 +79,11 @@ DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QStrin
             out.focusField = QStringLiteral("BMMC");
         }
         if (d.LXBH.trimmed().isEmpty()) {
-            out.messages << QStringLiteral("默认读者类型为空，请核实,按ESC取消！");
+            // On the first day there is none to choose: the operator learns where to begin.
+            out.messages << QStringLiteral("默认读者类型为空，请核实,按ESC取消！")
+                    + (scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_LTCS")).toInt() == 0
+                            ? kNoReaderTypesYet
+                            : QString());
             if (out.focusField.isEmpty())
                 out.focusField = QStringLiteral("LXBH");
         }

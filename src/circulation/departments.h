@@ -8,6 +8,10 @@
 
 namespace lectora {
 
+// After the missing default type while no reader type exists yet: the window to open first.
+inline const QString kNoReaderTypesYet
+    = QStringLiteral("\n还没有任何读者类型：请先在“流通参数设置”中登记读者类型。");
+
 // One row of TSG_DZBM.
 struct Department
 {

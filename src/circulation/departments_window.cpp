@@ -1,5 +1,7 @@
 #include "circulation/departments_window.h"
 
+#include "shell/fresh_list.h"
+
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
 #include "shell/guarded_action.h"
@@ -27,7 +29,16 @@ Tformtsgdzbm::Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *pare
     Panel3 = form->parentWidget();
     DBEdit1 = new QLineEdit(Panel3);
     DBEdit2 = new QLineEdit(Panel3);
-    DBLookupComboBox1 = new QComboBox(Panel3);
+    // Read again each time it opens: a type added in 流通参数设置 meanwhile is offered.
+    DBLookupComboBox1 = new FreshList(
+        [this](QComboBox &list) {
+            QSqlQuery types
+                = execSql(m_db, QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
+            while (types.next())
+                list.addItem(types.value(QStringLiteral("LXMC")).toString(),
+                    types.value(QStringLiteral("LXBH")).toString());
+        },
+        Panel3);
     DBEdit3 = new QLineEdit(Panel3);
     form->addRow(QStringLiteral("部门编号"), DBEdit1);
     form->addRow(QStringLiteral("部门名称"), DBEdit2);
@@ -60,12 +71,7 @@ Tformtsgdzbm::Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *pare
 
 void Tformtsgdzbm::fillTypes()
 {
-    DBLookupComboBox1->clear();
-    QSqlQuery types
-        = execSql(m_db, QStringLiteral("SELECT LXBH, LXMC FROM TSG_LTCS ORDER BY LXBH"));
-    while (types.next())
-        DBLookupComboBox1->addItem(types.value(QStringLiteral("LXMC")).toString(),
-            types.value(QStringLiteral("LXBH")).toString());
+    DBLookupComboBox1->refill();
 }
 
 void Tformtsgdzbm::leaveCode()

@@ -3,6 +3,7 @@
 #include "circulation/departments.h"
 #include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
+#include "shell/fresh_list.h"
 
 #include <QSqlDatabase>
 
@@ -28,7 +29,7 @@ public:
     QWidget *Panel3 = nullptr;
     QLineEdit *DBEdit1 = nullptr; // BMDH
     QLineEdit *DBEdit2 = nullptr; // BMMC
-    QComboBox *DBLookupComboBox1 = nullptr; // LXBH, showing LXMC
+    FreshList *DBLookupComboBox1 = nullptr; // LXBH, showing LXMC
     QLineEdit *DBEdit3 = nullptr; // BZ
 
 private:

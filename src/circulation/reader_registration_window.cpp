@@ -13,6 +13,7 @@
 #include "shell/code_field.h"
 #include "shell/date_mask.h"
 #include "shell/enter_moves_focus.h"
+#include "shell/fresh_list.h"
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
@@ -85,13 +86,28 @@ void TFormtsgdzdj::buildControls()
     auto *editLayout = new QHBoxLayout(frame.editPage);
     Panel1 = new QWidget(frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    DBLookupComboBox1 = new QComboBox(Panel1);
+    // Both lists are read again each time they open: a department or reader type added
+    // in its own window meanwhile is offered at once. Neither offers a blank entry.
+    DBLookupComboBox1 = new FreshList(
+        [this](QComboBox &list) {
+            for (const Department &d : readDepartments(m_db))
+                list.addItem(d.BMMC);
+        },
+        Panel1);
     DBEdit2 = new QLineEdit(Panel1);
     DBEdit3 = new QLineEdit(Panel1);
     DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
     DBEdit4 = new QLineEdit(Panel1);
     useDateMask(DBEdit4);
-    DBComboBox1 = new QComboBox(Panel1);
+    // The type names with their numbers, in one order, so a name finds its number.
+    DBComboBox1 = new FreshList(
+        [this](QComboBox &list) {
+            QSqlQuery q = execSql(m_db, QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
+            while (q.next())
+                list.addItem(q.value(QStringLiteral("LXMC")).toString(),
+                    q.value(QStringLiteral("LXBH")).toString());
+        },
+        Panel1);
     DBEdit1 = new QLineEdit(Panel1);
     DBCheckBox1 = new QCheckBox(QStringLiteral("使用IC卡"), Panel1);
     DBEdit5 = new QLineEdit(Panel1);
@@ -210,17 +226,8 @@ void TFormtsgdzdj::showRows()
 
 void TFormtsgdzdj::fillLists()
 {
-    DBLookupComboBox1->clear();
-    DBLookupComboBox1->addItem(QString());
-    for (const Department &d : readDepartments(m_db))
-        DBLookupComboBox1->addItem(d.BMMC);
-    // The type names with their numbers, in one order, so a name finds its number.
-    DBComboBox1->clear();
-    DBComboBox1->addItem(QString());
-    QSqlQuery q = execSql(m_db, QStringLiteral("SELECT LXMC, LXBH FROM TSG_LTCS"));
-    while (q.next())
-        DBComboBox1->addItem(
-            q.value(QStringLiteral("LXMC")).toString(), q.value(QStringLiteral("LXBH")).toString());
+    DBLookupComboBox1->refill();
+    DBComboBox1->refill();
 }
 
 QString TFormtsgdzdj::currentCard() const
@@ -270,10 +277,12 @@ void TFormtsgdzdj::departmentChosen(int)
     if (!isEditing())
         return;
     const TypeChoice type = departmentDefaultType(m_db, DBLookupComboBox1->currentText());
-    DBComboBox1->setCurrentIndex(
-        type.LXMC.isEmpty() ? 0 : qMax(0, DBComboBox1->findText(type.LXMC)));
+    DBComboBox1->setCurrentIndex(DBComboBox1->findText(type.LXMC));
     typeChosen(DBComboBox1->currentIndex());
-    showMessage(this, type.LXBH + type.LXMC, MessageIcon::None, QApplication::applicationName());
+    // A department without a default type has nothing to tell: no box without a text.
+    if (!type.LXMC.isEmpty() || !type.LXBH.isEmpty())
+        showMessage(
+            this, type.LXBH + type.LXMC, MessageIcon::None, QApplication::applicationName());
 }
 
 void TFormtsgdzdj::typeChosen(int)

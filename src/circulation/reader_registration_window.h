@@ -3,6 +3,7 @@
 #include "circulation/readers.h"
 #include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
+#include "shell/fresh_list.h"
 
 #include <QSqlDatabase>
 
@@ -40,11 +41,11 @@ public:
 
     EditWindowFrame frame;
     QWidget *Panel1 = nullptr;
-    QComboBox *DBLookupComboBox1 = nullptr; // BMNAME
+    FreshList *DBLookupComboBox1 = nullptr; // BMNAME
     QLineEdit *DBEdit2 = nullptr; // READNAME
     QLineEdit *DBEdit3 = nullptr; // ZJNO
     QLineEdit *DBEdit4 = nullptr; // SENDDATE
-    QComboBox *DBComboBox1 = nullptr; // READLX, with the type number LXBH as item data
+    FreshList *DBComboBox1 = nullptr; // READLX, with the type number LXBH as item data
     QLineEdit *DBEdit1 = nullptr; // YXNO
     QCheckBox *DBCheckBox1 = nullptr; // ICTF
     QLabel *Image1 = nullptr;

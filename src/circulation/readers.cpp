@@ -124,6 +124,9 @@ ReaderSaveOutcome saveReader(
         // field shows it, so "empty" would tell the operator something he can see is wrong.
         if (r.BMNAME.isEmpty()) {
             out.message = QStringLiteral("读者部门为空！");
+            // On the first day there is none to choose: the operator learns where to begin.
+            if (count(db, QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM"), {}) == 0)
+                out.message += kNoDepartmentsYet;
             out.focusField = QStringLiteral("BMNAME");
             return out;
         }

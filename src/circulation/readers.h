@@ -57,6 +57,10 @@ TypeChoice readerTypeChoice(QSqlDatabase db, const QString &typeName);
 // Saving an existing reader with the IC-card tick cleared while he has a card number
 // asks whether to keep that number.
 bool asksToKeepIcCard(const Reader &reader, bool existing);
+// After "读者部门为空！" while no department exists yet: the windows to open first.
+inline const QString kNoDepartmentsYet
+    = QStringLiteral("\n还没有任何读者部门：请先在“流通参数设置”中登记读者类型，"
+                     "再在“读者部门登记”中登记部门。");
 inline const QString kKeepIcCardQuestion = QStringLiteral("  是否保留原由的IC卡号？  ");
 
 struct ReaderSaveOutcome

@@ -4,6 +4,8 @@
 #include "platform/money_dates.h"
 #include "shell/app_state.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
 
@@ -62,6 +64,10 @@ QString BackupPlan::setCompressedSize(qint64 bytes)
 
 QString BackupPlan::targetRefusal(const QString &folder, qint64 freeBytes, bool network) const
 {
+    // A folder typed into the dialog that is not there has no disk to measure: it is
+    // named, not given a free space of its own.
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("目标文件夹\"%1\"不存在!").arg(QDir::toNativeSeparators(folder));
     const qint64 usable = usableBytes(freeBytes);
     if (network || usable >= m_manifest.COMPSIZE || usable >= kSmallestVolume)
         return {};

@@ -40,7 +40,8 @@ public:
     QString setCompressedSize(qint64 bytes);
     // A target folder with `freeBytes` free: refused when what it can take is less than
     // the compressed set and less than one megabyte (a smaller disk could not hold even a
-    // volume). A network folder takes the set whole and is not measured.
+    // volume). A network folder takes the set whole and is not measured. A folder that
+    // does not exist is refused as such.
     QString targetRefusal(const QString &folder, qint64 freeBytes, bool network) const;
 
 private:

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -141,9 +143,14 @@ void checkManifestConsistent(const BackupManifest &manifest)
     if (manifest.FILECOUNT != manifest.files.size())
         throw BackupError { QStringLiteral("FILECOUNT does not match the FILE entries") };
     qint64 total = 0;
+    QSet<QString> names;
     for (const BackupFileEntry &f : manifest.files) {
         if (!plainName.match(f.name).hasMatch())
             throw BackupError { QStringLiteral("not a table file name: %1").arg(f.name) };
+        // Both copies would be written to the one file, and the second would win unseen.
+        if (names.contains(f.name.toUpper()))
+            throw BackupError { QStringLiteral("%1 is named twice").arg(f.name) };
+        names.insert(f.name.toUpper());
         if (f.length < 0)
             throw BackupError { QStringLiteral("no length for %1").arg(f.name) };
         total += f.length;
@@ -201,12 +208,14 @@ QString sliceFileName(int volume)
 
 QString findFileCaseBlind(const QString &folder, const QString &name)
 {
+    // Only a regular file: opening a pipe or a device would wait for a writer for ever,
+    // and neither is part of a set.
     const QDir dir(folder);
-    if (dir.exists(name))
+    if (QFileInfo(dir.filePath(name)).isFile())
         return dir.filePath(name);
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.isFile() && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return entry.filePath();
     return {};
 }
 
@@ -270,20 +279,39 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
     return out.size();
 }
 
+namespace {
+// A file of a volume is written under another name and renamed once whole and on the
+// disk: a backup broken off while it writes leaves no file a restore could take for
+// one of the set's.
+QString partialName(const QString &target)
+{
+    return target + QStringLiteral(".part");
+}
+
+void renameWhole(const QString &partial, const QString &target)
+{
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData())
+        != 0)
+        throw BackupError { QStringLiteral("%1: %2").arg(
+            target, QString::fromLocal8Bit(std::strerror(errno))) };
+}
+} // namespace
+
 void writeFileSynced(const QString &fileName, const QByteArray &data)
 {
-    QFile file(fileName);
+    const QString partial = partialName(fileName);
+    QFile file(partial);
     if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(data) != data.size())
-        throw BackupError { QStringLiteral("%1: %2").arg(fileName, file.errorString()) };
+        throw BackupError { QStringLiteral("%1: %2").arg(partial, file.errorString()) };
     syncFile(file);
+    file.close();
+    renameWhole(partial, fileName);
 }
 
 void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const QString &target)
 {
-    // Written under another name and renamed once whole: a backup broken off while it
-    // writes leaves no TRBACK file a restore could be pointed at.
-    const QString partial = target + QStringLiteral(".part");
+    const QString partial = partialName(target);
     QFile in(source);
     QFile out(partial);
     if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
@@ -301,21 +329,17 @@ void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const 
     }
     syncFile(out);
     out.close();
-    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData())
-        != 0)
-        throw BackupError { QStringLiteral("%1: %2").arg(
-            target, QString::fromLocal8Bit(std::strerror(errno))) };
+    renameWhole(partial, target);
 }
 
 namespace {
 // A volume's files from an earlier backup into this folder, or left by one broken off
-// (its manifest alone, a slice not yet renamed), go before the new ones are written: a
-// new manifest never stands beside an old slice, and a folder never holds a manifest a
-// restore could take for a whole set.
+// (a slice alone, a file not yet renamed), go before the new ones are written: a new
+// slice never stands beside an old manifest.
 void clearVolume(const QString &folder, int volume)
 {
     for (const QString &name : { manifestFileName(volume), sliceFileName(volume),
-             sliceFileName(volume) + QStringLiteral(".part") }) {
+             partialName(manifestFileName(volume)), partialName(sliceFileName(volume)) }) {
         const QString found = findFileCaseBlind(folder, name);
         if (!found.isEmpty() && !QFile::remove(found))
             throw BackupError { QStringLiteral("%1: cannot be removed").arg(found) };
@@ -385,33 +409,36 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
         if (writing.status)
             writing.status(text);
     };
-    if (network || compSize < usableBytes(writing.freeBytes(folder))) {
-        status(QStringLiteral("正在备份...请稍侯..."));
-        VolumeInWriting writingVolume(folder, 1);
-        writeFileSynced(inFolder(folder, manifestFileName(1)), compressedManifest);
-        writeSliceSynced(streamFile, 0, compSize, inFolder(folder, sliceFileName(1)));
+    // The manifest of a volume is written after its slice: a folder holds a manifest only
+    // beside a whole slice, wherever a backup is broken off.
+    auto writeVolume = [&](int volume, qint64 offset, qint64 count) {
+        VolumeInWriting writingVolume(folder, volume);
+        writeSliceSynced(streamFile, offset, count, inFolder(folder, sliceFileName(volume)));
+        writeFileSynced(inFolder(folder, manifestFileName(volume)), compressedManifest);
         syncFolder(folder);
         writingVolume.whole();
+    };
+    if (network || compSize < usableBytes(writing.freeBytes(folder))) {
+        status(QStringLiteral("正在备份...请稍侯..."));
+        writeVolume(1, 0, compSize);
         return 1;
     }
     qint64 offset = 0;
     int volume = 1;
     for (;;) {
         status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
-        VolumeInWriting writingVolume(folder, volume);
-        writeFileSynced(inFolder(folder, manifestFileName(volume)), compressedManifest);
-        // Measured after the manifest is on the disk; whole blocks only, as the file
-        // system hands them out.
-        qint64 room = usableBytes(writing.freeBytes(folder));
-        const qint64 block = QStorageInfo(folder).blockSize();
-        if (block > 0 && room > block)
+        clearVolume(folder, volume);
+        // Whole blocks only, as the file system hands them out, and the manifest's blocks
+        // kept back for it.
+        const qint64 block = std::max<qint64>(QStorageInfo(folder).blockSize(), 1);
+        const qint64 manifestRoom = (compressedManifest.size() + block - 1) / block * block;
+        qint64 room = usableBytes(writing.freeBytes(folder)) - manifestRoom;
+        if (room > block)
             room -= room % block;
         const qint64 count = std::min(compSize - offset, room);
         if (count <= 0)
             throw BackupError { QStringLiteral("no room on the disk") };
-        writeSliceSynced(streamFile, offset, count, inFolder(folder, sliceFileName(volume)));
-        syncFolder(folder);
-        writingVolume.whole();
+        writeVolume(volume, offset, count);
         offset += count;
         const qint64 remaining = compSize - offset;
         if (remaining <= 0)

@@ -57,8 +57,8 @@ bool CheckBackupTime(const BackupManifest &manifest);
 // A later volume: BACKUPTIME not empty, FILECOUNT, TOTALSIZE and COMPSIZE as the first.
 bool CheckSameBackupSet(const BackupManifest &first, const BackupManifest &other);
 // Everything a restore relies on before it expands a byte: the sizes within the format,
-// FILECOUNT entries of plain table-file names ("NAME.DB") whose lengths add up to
-// TOTALSIZE. Throws BackupError.
+// FILECOUNT entries of plain table-file names ("NAME.DB"), no table named twice, whose
+// lengths add up to TOTALSIZE. Throws BackupError.
 void checkManifestConsistent(const BackupManifest &manifest);
 
 // zlib (RFC 1950) at level 1, and its expansion; expansion throws BackupError on a
@@ -68,7 +68,8 @@ QByteArray expandBytes(const QByteArray &stream, qint64 limit = 1 << 20);
 
 QString manifestFileName(int volume); // "disk" + n
 QString sliceFileName(int volume); // "TRBACK" + n + ".TSB"
-// The file of `folder` named `name` in any case; empty when there is none.
+// The regular file of `folder` named `name` in any case; empty when there is none (a pipe,
+// a device or a folder of that name is none).
 QString findFileCaseBlind(const QString &folder, const QString &name);
 
 // Reads and expands the manifest of volume `volume` in `folder`; throws BackupError.
@@ -78,10 +79,11 @@ BackupManifest readVolumeManifest(const QString &folder, int volume);
 // returns the stream's length. Throws BackupError.
 qint64 compressFiles(const QStringList &sources, const QString &target);
 
-// Writes `data` to `fileName` (replacing it) and flushes it to the disk.
+// Writes `data` to `fileName` (replacing it) and flushes it to the disk; the file gets its
+// name only once it is whole.
 void writeFileSynced(const QString &fileName, const QByteArray &data);
 // Writes bytes [offset, offset + count) of `source` to `target` (replacing it) and
-// flushes it to the disk.
+// flushes it to the disk; the file gets its name only once it is whole.
 void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const QString &target);
 
 // Bytes that may be written to `folder`, measured as the program measures a disk.

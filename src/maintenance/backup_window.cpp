@@ -4,6 +4,7 @@
 #include "maintenance/data_reorganisation_window.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
+#include "platform/dictionary.h"
 #include "platform/interaction.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
@@ -513,8 +514,9 @@ void Tformtsgxtbf::SpeedButtonazClick()
     auto work = std::make_unique<WorkFolder>(m_state.TempDir);
     const QString workDir = work->path();
     bool ok = false;
+    QString refusal;
     try {
-        ok = !workDir.isEmpty() && runRestore(wait.get(), workDir);
+        ok = !workDir.isEmpty() && runRestore(wait.get(), workDir, refusal);
     } catch (const BackupError &) {
         ok = false;
     } catch (const DbError &) {
@@ -539,12 +541,15 @@ void Tformtsgxtbf::SpeedButtonazClick()
             reorganisation->show();
         }
     } else {
-        showMessage(this, QStringLiteral("恢复数据失败！"), MessageIcon::Error);
+        showMessage(this,
+            QStringLiteral("恢复数据失败！")
+                + (refusal.isEmpty() ? QString() : QLatin1Char('\n') + refusal),
+            MessageIcon::Error);
     }
     endInformationMode();
 }
 
-bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
+bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir, QString &refusal)
 {
     BackupManifest manifest;
     for (;;) {
@@ -558,6 +563,13 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
             return false;
     }
     m_set = manifest;
+    // The files are expanded whole into the work folder: a set declaring more than it can
+    // hold is refused before a byte is written, not when the disk is full.
+    if (const qint64 free = m_freeBytes(workDir); free >= 0 && free < manifest.TOTALSIZE) {
+        refusal = kMsgRestoreNoRoom.arg(QDir::toNativeSeparators(m_state.TempDir),
+            byteCount(manifest.TOTALSIZE), byteCount(free));
+        return false;
+    }
 
     VolumeReading reading;
     reading.status = [wait](const QString &text) { setWaitText(wait, text); };
@@ -570,8 +582,10 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
     const QStringList paths = readVolumes(m_setFolder, manifest, workDir, reading);
     setWaitText(wait, QStringLiteral("正在展开数据文件.请稍侯..."));
 
-    // Only the library's own tables come back, each from a sound file of that one table.
+    // Only the library's own tables come back, each from a sound file of that one table
+    // with the columns the library finds its rows by.
     const QList<BackupTable> tables = backupTables(m_db);
+    const Dictionary dictionary = Dictionary::fromDatabase(m_db);
     QList<TableFile> files;
     for (int i = 0; i < manifest.files.size(); ++i) {
         const QString name = manifest.files.at(i).name;
@@ -580,8 +594,12 @@ bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir)
         for (const BackupTable &t : tables)
             if (t.table.compare(table, Qt::CaseInsensitive) == 0)
                 known = t.table;
-        if (known.isEmpty() || !isSoundTableFile(paths.at(i), known))
+        const TableDef *def = dictionary.table(known);
+        if (known.isEmpty() || !def
+            || !isSoundTableFile(paths.at(i), known, columnsARestoreNeeds(*def))) {
+            refusal = kMsgNotTableFile.arg(name, manifest.files.at(i).description);
             return false;
+        }
         files << TableFile { known, manifest.files.at(i).description, paths.at(i),
             manifest.files.at(i).length };
     }

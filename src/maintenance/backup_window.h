@@ -46,7 +46,8 @@ public:
     QStatusBar *StatusBar1 = nullptr;
     QList<QLabel *> StatusPanels;
 
-    // The free space of a target folder; tests stand in a small disk.
+    // The free space of a folder the window writes to (the target of a backup, the work
+    // folder of a restore); tests stand in a small disk.
     void setFreeSpaceProbe(maintenance::FreeSpaceProbe probe) { m_freeBytes = std::move(probe); }
 
     void toggleChosen(int row);
@@ -90,7 +91,7 @@ private:
     bool writeBackupVolumes(TFormPuwait *wait, const QString &folder,
         const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
         bool network);
-    bool runRestore(TFormPuwait *wait, const QString &workDir);
+    bool runRestore(TFormPuwait *wait, const QString &workDir, QString &refusal);
 
     const AppState &m_state;
     QSqlDatabase m_db;
@@ -111,6 +112,17 @@ QString shortenedPath(const QString &path);
 inline const QString kMsgTempFolderFull
     = QStringLiteral("临时文件夹\"%1\"的空间不足，无法收集要备份的数据：约需 %2 字节，"
                      "只有 %3 字节可用。请在该文件夹所在的磁盘上腾出空间后重新备份。");
+
+// A restore refused before the library is touched, after "恢复数据失败！": the work
+// folder has no room for the set's files (the folder, the bytes the set declares, the
+// bytes free).
+inline const QString kMsgRestoreNoRoom
+    = QStringLiteral("临时文件夹\"%1\"的空间不足，无法展开备份数据：需要 %2 字节，"
+                     "只有 %3 字节可用。请在该文件夹所在的磁盘上腾出空间后重新恢复。");
+// A file of the set is not its table's (another table, not the table's columns, damaged):
+// the file name and its description.
+inline const QString kMsgNotTableFile = QStringLiteral(
+    "备份中的文件\"%1\"（%2）不是该数据表完好的数据，备份已损坏，图书馆数据未作改动。");
 
 // The restore's one question before it replaces tables: the library file, then the
 // tables ("读者档案库（TSG_READER）、...").

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -194,7 +195,20 @@ qint64 tableFileLength(QSqlDatabase db, const QString &table)
     return pages + pageSize * (counted ? 2 : 1);
 }
 
-bool isSoundTableFile(const QString &path, const QString &table)
+QStringList columnsARestoreNeeds(const TableDef &table)
+{
+    QStringList columns { QStringLiteral("Mey") };
+    for (QString list : table.indexes) {
+        if (list.startsWith(QLatin1Char('!')))
+            list.remove(0, 1);
+        for (const QString &name : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!columns.contains(name.trimmed(), Qt::CaseInsensitive))
+                columns << name.trimmed();
+    }
+    return columns;
+}
+
+bool isSoundTableFile(const QString &path, const QString &table, const QStringList &columns)
 {
     OwnConnection check(QStringLiteral("lectora-restore-check-"));
     try {
@@ -220,10 +234,18 @@ bool isSoundTableFile(const QString &path, const QString &table)
         objects = QSqlQuery();
         if (scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
             return false;
-        QSqlQuery columns
-            = execSql(db, QStringLiteral("SELECT hidden FROM pragma_table_xinfo(?)"), { table });
-        while (columns.next())
-            if (columns.value(QStringLiteral("hidden")).toInt() != 0)
+        QSet<QString> held;
+        QSqlQuery fileColumns = execSql(
+            db, QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), { table });
+        while (fileColumns.next()) {
+            if (fileColumns.value(QStringLiteral("hidden")).toInt() != 0)
+                return false;
+            held.insert(fileColumns.value(QStringLiteral("name")).toString().toUpper());
+        }
+        fileColumns = QSqlQuery();
+        // A file of that name without the table's columns would bring back no row.
+        for (const QString &column : columns)
+            if (!held.contains(column.toUpper()))
                 return false;
         // A table without row ids cannot be read back in its order.
         execSql(db, QStringLiteral("SELECT rowid FROM %1 LIMIT 1").arg(quotedName(table)));

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace lectora {
+struct TableDef;
+}
+
 namespace lectora::maintenance {
 
 // A library table offered for backup.
@@ -45,9 +49,15 @@ QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupT
 // such table.
 qint64 tableFileLength(QSqlDatabase db, const QString &table);
 
-// True when `path` is a sound SQLite file holding the one table `table` and nothing else
-// that could run or change anything (no index, view, trigger or computed column).
-bool isSoundTableFile(const QString &path, const QString &table);
+// The columns a file of `table` must hold to be taken back: the row key Mey and the
+// columns of the table's indexes, by which the library finds its rows. A file of an older
+// set may lack another column, which comes back empty.
+QStringList columnsARestoreNeeds(const TableDef &table);
+
+// True when `path` is a sound SQLite file holding the one table `table`, with every one of
+// `columns`, and nothing else that could run or change anything (no index, view, trigger
+// or computed column).
+bool isSoundTableFile(const QString &path, const QString &table, const QStringList &columns);
 
 // Writes a copy of the library database `db` as it stands to `safetyCopy` (replacing the
 // previous one only once the new copy is complete). Throws DbError.

@@ -28,8 +28,21 @@ void copyDatabasePages(QSqlDatabase db, const QString &targetFile)
         if (rc == SQLITE_DONE)
             rc = finished;
     }
-    const QString failure = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(target));
+    QString failure = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(target));
     sqlite3_close(target);
+    if (rc == SQLITE_OK) {
+        // The pages carry the library's write-ahead mode, with which every later opening
+        // of the copy leaves its log and index files beside it. The copy is one file that
+        // stands alone: opened once more, it is put in the plain rollback mode.
+        target = nullptr;
+        rc = sqlite3_open_v2(
+            QFile::encodeName(targetFile).constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            failure = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close(target);
+    }
     if (rc == SQLITE_OK) {
         // The engine syncs what it commits; the copy is checked on the disk all the same,
         // since the library is replaced only once it stands there.

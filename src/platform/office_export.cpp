@@ -14,10 +14,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTimer>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace lectora {
 
@@ -309,21 +312,32 @@ bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &c
     return true;
 }
 
-bool openDocument(const QString &fileName, const std::function<void()> &notOpened)
+bool openDocument(const QString &fileName, const std::function<void()> &notOpened,
+    const std::function<void()> &settled)
 {
-    if (documentOpener()) {
-        if (documentOpener()(fileName))
-            return true;
+    auto settle = std::make_shared<std::function<void()>>(settled);
+    const auto settleOnce = [settle] {
+        if (*settle) {
+            const auto run = std::exchange(*settle, {});
+            run();
+        }
+    };
+    const auto failed = [&] {
         notOpened();
+        settleOnce();
         return false;
+    };
+    if (documentOpener()) {
+        if (!documentOpener()(fileName))
+            return failed();
+        settleOnce();
+        return true;
     }
     // The launcher is run so that its failure is seen: QDesktopServices only tells that it
     // started, and its complaints go to a terminal the operator never sees.
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (launcher.isEmpty()) {
-        notOpened();
-        return false;
-    }
+    if (launcher.isEmpty())
+        return failed();
     // Without a parent: a program still running when lectora ends (the browser the
     // launcher waits for) is left running, not killed with the object.
     auto *process = new QProcess;
@@ -334,18 +348,19 @@ bool openDocument(const QString &fileName, const std::function<void()> &notOpene
     // Some launchers wait for the program they start and end with its exit status: an
     // error long after the start is that program's, not a document left unopened.
     QObject::connect(process, &QProcess::finished, process,
-        [process, running, notOpened](int exitCode, QProcess::ExitStatus status) {
+        [process, running, notOpened, settleOnce](int exitCode, QProcess::ExitStatus status) {
             process->deleteLater();
             if ((status != QProcess::NormalExit || exitCode != 0)
                 && running.elapsed() < kLauncherVerdictMs)
                 notOpened();
+            settleOnce();
         });
     process->start(launcher, { fileName });
     if (!process->waitForStarted()) {
         delete process;
-        notOpened();
-        return false;
+        return failed();
     }
+    QTimer::singleShot(kLauncherVerdictMs, process, settleOnce);
     return true;
 }
 

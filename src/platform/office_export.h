@@ -62,11 +62,14 @@ bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &c
 // launcher run in the background. `notOpened` runs once when the document is not opened:
 // at once when there is no launcher or it cannot start (openDocument then returns false),
 // or later, from the event loop, when the launcher gives up on the document (it ends with
-// an error within kLauncherVerdictMs of its start). Tests replace the opener so no
-// outside program starts; an opener answering false counts as no launcher.
+// an error within kLauncherVerdictMs of its start). `settled`, when given, runs once when
+// the outcome is known: after `notOpened`, or when the launcher ended well, or when its
+// time for a verdict is up. Tests replace the opener so no outside program starts; an
+// opener answering false counts as no launcher.
 inline constexpr int kLauncherVerdictMs = 10000;
 using DocumentOpener = std::function<bool(const QString &fileName)>;
-bool openDocument(const QString &fileName, const std::function<void()> &notOpened);
+bool openDocument(const QString &fileName, const std::function<void()> &notOpened,
+    const std::function<void()> &settled = {});
 void setDocumentOpener(DocumentOpener opener); // empty restores the desktop's
 
 } // namespace lectora

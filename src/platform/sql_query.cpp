@@ -94,7 +94,12 @@ void fetchAllRows(QSqlQueryModel &model)
     }
     if (model.lastError().isValid())
         throw DbError(model.lastError());
-    const QSqlError stepError = model.query().lastError();
+    // A cleared model holds a query of no connection at all, whose only error is that it
+    // has no driver: an empty list, not a failure.
+    const QSqlQuery query = model.query();
+    if (!query.isActive() && query.lastQuery().isEmpty())
+        return;
+    const QSqlError stepError = query.lastError();
     if (stepError.isValid())
         throw DbError(stepError);
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSqlField>
 #include <QSqlQueryModel>
@@ -72,6 +73,24 @@ QString exportFile(const QString &tempDir, const QString &suffix)
     return QDir(tempDir).filePath(kExportPrefix + NewRecordKey() + suffix);
 }
 
+// An export no program opened is kept for the operator under a name of its own, which
+// the start's clean-up of the exports leaves alone; the message after the window's own
+// words says where it is.
+QString keptExportNote(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString kept = info.dir().filePath(QStringLiteral("导出数据-")
+        + Clock::current().nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('-')
+        + info.completeBaseName().mid(kExportPrefix.size()) + QLatin1Char('.') + info.suffix());
+    if (!QFile::rename(file, kept)) {
+        QFile::remove(file);
+        return {};
+    }
+    return QStringLiteral("\n数据已保存在文件“%1”中，可用能打开该文件的程序打开，"
+                          "或复制到其他计算机上打开。")
+        .arg(QDir::toNativeSeparators(kept));
+}
+
 } // namespace
 
 bool ExportGridToExcel(const QTableView *grid, const QString &tempDir, const ExportKinds &kinds)
@@ -89,8 +108,8 @@ bool ExportGridToExcel(const QTableView *grid, const QString &tempDir, const Exp
         return false;
     }
     return openDocument(file, [file] {
-        QFile::remove(file);
-        showMessage(nullptr, QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"),
+        showMessage(nullptr,
+            QStringLiteral("系统提示：无法链结Excel，请确认是否安装！") + keptExportNote(file),
             MessageIcon::Information, QStringLiteral("信息"));
     });
 }
@@ -107,7 +126,10 @@ bool ExportGridToWord(const QTableView *grid, const QString &tempDir, const Expo
         failed();
         return false;
     }
-    return openDocument(file, failed);
+    return openDocument(file, [file] {
+        showMessage(nullptr, QStringLiteral("  数据传输失败！  ") + keptExportNote(file),
+            MessageIcon::Information);
+    });
 }
 
 void removeGridExports(const QString &tempDir)

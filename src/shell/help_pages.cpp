@@ -16,6 +16,9 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <memory>
+#include <utility>
+
 namespace lectora {
 
 QString helpContentsFile(const AppState &state)
@@ -40,10 +43,27 @@ QPointer<HelpViewer> &currentViewer()
 }
 
 // The browser first, as the desktop's user expects; the program's own window when none
-// takes the page.
+// takes the page. A launcher that finds no program says so only after a while: the busy
+// cursor shows from the key until the page is up (or the launcher has had its time), and
+// goes when the browser takes the operator away from the program.
 void showHelpPage(const QString &page)
 {
-    openDocument(page, [page] { showHelpInProgram(page); });
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    auto busy = std::make_shared<bool>(true);
+    const QPointer<QObject> left = new QObject(qApp);
+    const auto settled = [busy, left] {
+        if (left)
+            left->deleteLater();
+        if (std::exchange(*busy, false))
+            QApplication::restoreOverrideCursor();
+    };
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, left,
+        [settled](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                settled();
+        });
+    openDocument(
+        page, [page] { showHelpInProgram(page); }, settled);
 }
 
 } // namespace

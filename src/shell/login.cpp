@@ -4,6 +4,7 @@
 #include "grid_export.h"
 #include "library_connections.h"
 #include "passwords.h"
+#include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -37,6 +38,7 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
         }
 
         state.LoginOk = true;
+        QString failure;
         try {
             const IniFile ini(state.settingsFile());
             state.SampleDataMode
@@ -47,6 +49,10 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
             // A re-login frees the lock of the last data directory before taking the new one.
             data.lock().release();
             data.reopenDatabases(state);
+            // The start told it of the real library already; the sample one is opened here.
+            if (state.SampleDataMode && isReadOnlyDatabase(data.tsg()))
+                result.notices << LoginNotice { readOnlyDatabaseMessage(tsgFile(state.DataDir)),
+                    MessageIcon::Error };
 
             QString lockError;
             switch (data.lock().acquire(state.DataDir, &lockError)) {
@@ -67,17 +73,25 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
                 result.notices << LoginNotice { kMsgTableTrouble, MessageIcon::Information };
                 break;
             }
-        } catch (const DbError &) {
+        } catch (const DbError &error) {
             state.LoginOk = false;
+            failure = error.text();
             data.closeDatabases();
+        }
+        if (state.LoginOk) {
+            bool ok = false;
+            result.operators = LoadOperators(data.tsg(), &ok, &failure);
+            state.LoginOk = ok;
+        }
+        if (!state.LoginOk && !failure.isEmpty()) {
+            // The operator learns what is missing or failing, and where, before the end.
+            result.notices << LoginNotice { kMsgMissingFiles + QLatin1Char('\n') + failure,
+                MessageIcon::Error };
+            result.endProgram = true;
+            return result;
         }
     }
 
-    if (state.LoginOk) {
-        bool ok = false;
-        result.operators = LoadOperators(data.tsg(), &ok);
-        state.LoginOk = ok;
-    }
     if (!state.LoginOk) {
         result.notices << LoginNotice { kMsgMissingFiles, MessageIcon::Error };
         result.endProgram = true;
@@ -85,7 +99,7 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
     return result;
 }
 
-QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok)
+QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok, QString *failure)
 {
     QList<OperatorEntry> operators;
     *ok = false;
@@ -100,7 +114,9 @@ QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok)
         while (query.next())
             operators << OperatorEntry { query.value(QStringLiteral("username")).toString(),
                 query.value(QStringLiteral("menucode")).toString() };
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        if (failure)
+            *failure = error.text();
         return {};
     }
     *ok = !operators.isEmpty();

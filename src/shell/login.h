@@ -45,12 +45,15 @@ struct LoginPreparation
 };
 
 // Runs every preparation step of a (re-)login: directories, working date, activity log,
-// sample-data switch, both databases and the single-user lock, then the operators.
+// sample-data switch, both databases and the single-user lock, then the operators. A
+// failure is told with its reason after "系统错误!缺相应支持文件!", and a sample library
+// that cannot be written is told as the start tells it of the real one.
 LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &programDir);
 
 // The account rows that can log in, ordered by code. `ok` is false when the operator
-// table is missing or holds no account.
-QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok);
+// table is missing or holds no account; `failure`, when given, receives the engine's
+// reason when the table could not be read.
+QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok, QString *failure = nullptr);
 
 struct LoginCheck
 {

@@ -194,7 +194,7 @@ void TFormtsgquery::wireCommands(const QueryDialogLook &look)
         if (page == 1)
             search();
     });
-    onAction(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    onAction(Button1, &QPushButton::clicked, this, &TFormtsgquery::confirm);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (look.doubleClickAccepts)
         onAction(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
@@ -313,8 +313,16 @@ BuiltStatement TFormtsgquery::buildStatement(const QStringList &allowedFields)
         m_db, m_request.fromTable, m_conditions.conditions(), m_request.orderClause, allowed);
 }
 
+void TFormtsgquery::confirm()
+{
+    if (!m_searched && !search())
+        return;
+    accept();
+}
+
 bool TFormtsgquery::search()
 {
+    m_searched = true;
     std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
         QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_pubDir));
     m_target->clear();

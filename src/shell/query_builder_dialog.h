@@ -74,6 +74,10 @@ public:
     void removeCondition();
     // Runs the search into the caller's model (the move to the result page).
     bool search();
+    // "确定": closes with the caller's model as it is; before any search (a dialog whose
+    // 确定 is enabled from the start) it searches first, so the list holds what the
+    // conditions select, every row when there is none. A failed search keeps it open.
+    void confirm();
 
     void done(int result) override;
 
@@ -122,6 +126,7 @@ private:
     QString m_pubDir;
     QueryConditionList m_conditions;
     std::optional<BuiltStatement> m_statement;
+    bool m_searched = false;
     bool m_picked = false;
 };
 

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace lectora {
@@ -93,25 +94,35 @@ int RunLectora(
             return 0;
     }
 
-    // The picture is shown while the login is prepared and goes once it is answered,
-    // before the main window is built.
-    const bool loggedIn = [&] {
-        TForminitsg splash;
-        splash.showAndPaint();
-        return RunLogin(state, data, programDir);
-    }();
-    if (!loggedIn)
-        return 0;
-
     // Every subsystem maps its menu keys to its windows; a key nobody registered opens
     // nothing.
     WindowRegistry registry;
     registerWindows(registry);
-
-    TFormtsgmain mainWindow(state, data, registry);
-    mainWindow.showMaximized();
-    if (state.ShowDesk)
-        mainWindow.openDesk();
+    std::unique_ptr<TFormtsgmain> mainWindow;
+    // A failure while the login runs or the main window is built (a full or failing disk
+    // at the first write of the run) is told as the running program tells it, before the
+    // program ends: it never just vanishes.
+    try {
+        // The picture is shown while the login is prepared and goes once it is answered,
+        // before the main window is built.
+        const bool loggedIn = [&] {
+            TForminitsg splash;
+            splash.showAndPaint();
+            return RunLogin(state, data, programDir);
+        }();
+        if (!loggedIn)
+            return 0;
+        mainWindow = std::make_unique<TFormtsgmain>(state, data, registry);
+        mainWindow->showMaximized();
+        if (state.ShowDesk)
+            mainWindow->openDesk();
+    } catch (const DbError &error) {
+        reportUncaughtFailure(error.text());
+        return 1;
+    } catch (const std::exception &error) {
+        reportUncaughtFailure(QString::fromUtf8(error.what()));
+        return 1;
+    }
     return QApplication::exec();
 }
 

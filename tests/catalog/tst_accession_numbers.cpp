@@ -162,10 +162,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("otherHolder"); // a check-list row of another record
-        QTest::newRow("twice in the list") << QStringList { "001", "002", "001" } << "";
-        QTest::newRow("held by another title") << QStringList { "003", "011" } << "";
-        QTest::newRow("held by a staged record") << QStringList { "020" } << "YB1:020";
-        QTest::newRow("a copy row without check-list row") << QStringList { "030" } << "copy:030";
+        QTest::addColumn<QString>("heldBy"); // the holder the message names after the number
+        QTest::newRow("twice in the list") << QStringList { "001", "002", "001" } << ""
+                                           << "";
+        QTest::newRow("held by another title") << QStringList { "003", "011" } << ""
+                                               << "011:RKA";
+        QTest::newRow("held by a staged record") << QStringList { "020" } << "YB1:020"
+                                                 << "020:YB1";
+        QTest::newRow("a copy row without check-list row") << QStringList { "030" } << "copy:030"
+                                                           << "030:RKGONE";
     }
     void numbersAreUniqueAcrossTitles()
     {
@@ -186,7 +191,21 @@ private slots:
 
         const SaveCopiesOutcome outcome = saveCopies(db(), "RKB", entries(numbers));
         QCOMPARE(outcome.status, SaveCopiesOutcome::Status::Duplicate);
-        QCOMPARE(outcome.message, QStringLiteral("登记号重复，请重新输入！"));
+        QFETCH(QString, heldBy);
+        if (heldBy.isEmpty()) {
+            QCOMPARE(outcome.message, QStringLiteral("登记号重复，请重新输入！"));
+        } else {
+            // The number and who holds it, so the operator knows where to look.
+            const QStringList said = outcome.message.split(u'\n');
+            QCOMPARE(said.size(), 2);
+            QCOMPARE(said.first(), QStringLiteral("登记号重复，请重新输入！"));
+            QVERIFY2(said.last().startsWith(
+                         QStringLiteral("登记号%1已由")
+                             .arg(entries({ heldBy.section(u':', 0, 0) }).first().number)),
+                qPrintable(said.last()));
+            QVERIFY2(said.last().contains(QStringLiteral("（%1）").arg(heldBy.section(u':', 1))),
+                qPrintable(said.last()));
+        }
         QCOMPARE(checkList(db()), before);
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXM WHERE SJHRK = 'RKB'").toInt(), 0);
     }

@@ -850,37 +850,27 @@ void TestCataloguingWindow::killBetweenTheTwoConfirms()
         "INSERT INTO TSG_TXM (SJHRK, XH, TXMBH, JCYES) VALUES ('RKOLD', 1, "
         "'000000000000900', 0)");
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildTree), m_tree->root());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(
-        QCoreApplication::applicationFilePath(), { QStringLiteral("childAddsATitleUntilKilled") });
-    QVERIFY(child.waitForStarted());
-    QByteArray said;
-    while (!said.contains("copies written ") || !said.endsWith('\n')) {
-        QVERIFY2(child.waitForReadyRead(60000), said.constData());
-        said += child.readAllStandardOutput();
-    }
-    const QString key = QString::fromUtf8(said.mid(said.indexOf("copies written ") + 15).trimmed());
+    // Killed between the copies' confirm and the record's.
+    const QString key = killChildOnceItsCopiesAreWritten(
+        kChildTree, m_tree->root(), QStringLiteral("childAddsATitleUntilKilled"));
     QVERIFY(key.startsWith(QStringLiteral("RK")));
     const QStringList written = copiesOf(db, "TSG_TXM", key);
     QCOMPARE(written.size(), 5);
     QCOMPARE(copiesOf(db, "TSG_TXMCK", key), written);
     QCOMPARE(value(db, "SELECT COUNT(*) FROM TSG_TSGC WHERE SJHRK = ?", { key }).toInt(), 0);
 
-    // Killed between the copies' confirm and the record's.
-    QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-
-    // The next opening of the window removes exactly those copies, with one log line.
-    QTest::ignoreMessage(QtInfoMsg,
-        qPrintable(QStringLiteral("lectora: 删除了从未保存的新书目 %1 留下的复本 %2")
-                       .arg(key, written.join(QLatin1Char(',')))));
+    // The next opening of the window removes exactly those copies, with one log line, and
+    // tells the operator which.
+    const QString removed = QStringLiteral("删除了从未保存的新书目 %1 留下的复本 %2")
+                                .arg(key, written.join(QLatin1Char(',')));
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("lectora: ") + removed));
     TFormtsgtsbm *w = openWindow();
-    QVERIFY(m_ui->prompts().isEmpty());
+    QCOMPARE(m_ui->texts(),
+        QStringList { removed
+            + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
+                             "它们的登记号现在可以重新使用。") });
+    QCOMPARE(m_ui->prompts().constFirst().icon, MessageIcon::Information);
+    m_ui->clear();
     QVERIFY(copiesOf(db, "TSG_TXM", key).isEmpty());
     QVERIFY(copiesOf(db, "TSG_TXMCK", key).isEmpty());
     QCOMPARE(copiesOf(db, "TSG_TXM", "RK00000001"), QStringList { "000000000000001" });

@@ -217,8 +217,10 @@ private slots:
     void duplicatesStayOpen_data()
     {
         QTest::addColumn<QStringList>("typed");
-        QTest::newRow("twice in the list") << QStringList { "7", "7" };
-        QTest::newRow("held by another title") << QStringList { "8", "3" };
+        QTest::addColumn<QString>("said");
+        QTest::newRow("twice in the list") << QStringList { "7", "7" } << kDuplicate;
+        QTest::newRow("held by another title") << QStringList { "8",
+            "3" } << kDuplicate + "\n登记号000000000000003已由图书编目中的书目《%1》（RKA）使用。";
     }
     void duplicatesStayOpen()
     {
@@ -232,7 +234,10 @@ private slots:
         dialog->BitBtn3Click();
         QCOMPARE(dialog->ListBox1->count(), 2);
         dialog->BitBtn1Click();
-        QCOMPARE(interaction.texts(), QStringList { kDuplicate });
+        QFETCH(QString, said);
+        QCOMPARE(interaction.texts(),
+            QStringList { QString(said).replace(
+                "%1", scalar(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKA'").toString()) });
         QVERIFY(!dialog->result().saved);
         QCOMPARE(storedCopies(db(), "RKB"), QStringList());
         QCOMPARE(checkNumbers(db(), "RKA").size(), 3);

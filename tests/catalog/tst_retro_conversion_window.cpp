@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <cstdio>
+
 using namespace lectora;
 using namespace lectora::test;
 
@@ -57,6 +59,8 @@ private slots:
     void cataloguerFilter();
     void duplicateCancelAndDelete();
     void stagedAndCataloguedCopiesShareTheNumbers();
+    void childAddsARecordUntilKilled();
+    void killBeforeTheRecordsConfirm();
 
 private:
     TFormtsgsmyb *openWindow();
@@ -307,6 +311,82 @@ void TestRetroConversionWindow::stagedAndCataloguedCopiesShareTheNumbers()
     QCOMPARE(rows(db(), "SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = 'RKS' ORDER BY TXMBH"),
         QStringList(
             { "000000000000002", "000000000000003", "000000000000004", "000000000000005" }));
+}
+
+namespace {
+const char kChildTree[] = "LECTORA_RETRO_CHILD_TREE";
+} // namespace
+
+// Run by killBeforeTheRecordsConfirm as a process of its own: adds a staged record,
+// enters three copies through the copies dialog (written at once), says so, and waits
+// for its end before the record's own confirm.
+void TestRetroConversionWindow::childAddsARecordUntilKilled()
+{
+    const QString root = qEnvironmentVariable(kChildTree);
+    if (root.isEmpty())
+        QSKIP("runs only as the process killBeforeTheRecordsConfirm kills");
+    AppState &state = m_tree->state();
+    TDtsgData::deriveDirectories(state, root + QStringLiteral("BIN/"));
+    state.WorkDate = QDate(2026, 12, 14);
+    m_tree->data().openDatabases(state);
+    TFormtsgsmyb *w = openWindow();
+    w->SpeedButtonaddClick();
+    QVERIFY(w->isEditing());
+    w->Panel3->setText("FLH", QStringLiteral("I242.4"));
+    w->Panel3->setText("TITLE", QStringLiteral("红楼梦"));
+    scriptCopies(*m_ui, QStringLiteral("990001-990003"));
+    w->ButtonTXMClick();
+    std::printf("copies written %s\n", qPrintable(w->Panel3->record().value("SJHRK").toString()));
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);
+}
+
+// Killed between the copies' confirm and the record's: the staged copies and their numbers
+// stay, a number they hold is refused naming the record never saved, and the next opening
+// of the window removes them and says which, so the numbers can be given again.
+void TestRetroConversionWindow::killBeforeTheRecordsConfirm()
+{
+    const QString key = killChildOnceItsCopiesAreWritten(
+        kChildTree, m_tree->root(), QStringLiteral("childAddsARecordUntilKilled"));
+    QVERIFY(key.startsWith(QStringLiteral("RK")));
+
+    const QStringList numbers { "000000000990001", "000000000990002", "000000000990003" };
+    const QString staged = QStringLiteral("SELECT TXMBH FROM TSG_YBTXM WHERE SJHRK = '%1' ORDER BY "
+                                          "TXMBH")
+                               .arg(key);
+    QCOMPARE(rows(db(), staged), numbers);
+    QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = ?", { key }).toInt(), 3);
+    QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
+    execSql(db(),
+        "INSERT INTO TSG_SMYB (SJHRK, TITLE, BMRQ, DGRQ) VALUES ('RKN', '围城', '2026-12-01', "
+        "'2026-12-01')");
+    const SaveCopiesOutcome held
+        = saveStagedCopies(db(), "RKN", { { numbers.first(), "基本书库", false } });
+    QCOMPARE(held.status, SaveCopiesOutcome::Status::Duplicate);
+    QCOMPARE(held.message,
+        QStringLiteral("登记号重复，请重新输入！\n登记号000000000990001已由一条未保存的新书目（%1）"
+                       "的复本占用，重新打开图书编目或回溯建库窗口即可清除。")
+            .arg(key));
+
+    const QString removed = QStringLiteral("删除了从未保存的新书目 %1 留下的复本 %2")
+                                .arg(key, numbers.join(QLatin1Char(',')));
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("lectora: ") + removed));
+    openWindow();
+    QCOMPARE(m_ui->texts(),
+        QStringList { removed
+            + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
+                             "它们的登记号现在可以重新使用。") });
+    QCOMPARE(rows(db(), staged), QStringList());
+    QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = ?", { key }).toInt(), 0);
+    QCOMPARE(saveStagedCopies(db(), "RKN", { { numbers.first(), "基本书库", false } }).status,
+        SaveCopiesOutcome::Status::Saved);
+
+    // Nothing is left to tell at the next opening.
+    m_ui->clear();
+    m_window.reset();
+    openWindow();
+    QCOMPARE(m_ui->texts(), QStringList());
 }
 
 QTEST_MAIN(TestRetroConversionWindow)

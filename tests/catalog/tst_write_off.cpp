@@ -303,6 +303,48 @@ private slots:
         QCOMPARE(list.rowCount(), 0);
     }
 
+    // 确定 is enabled from the start: pressed before any search it lists what the
+    // conditions select (every copy without one); 取消 leaves the list empty. Neither says
+    // anything.
+    void conditionQueryConfirmedAtOnce_data()
+    {
+        QTest::addColumn<QString>("title"); // a condition on the title, or none
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("no condition, 确定") << QString() << true << 5;
+        QTest::newRow("a condition, 确定") << "编译原理" << true << 2;
+        QTest::newRow("no condition, 取消") << QString() << false << 0;
+    }
+    void conditionQueryConfirmedAtOnce()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, confirmed);
+        QFETCH(int, listed);
+        addHoldings();
+        test::ScriptedInteraction ui;
+        TFormtsgtszx window(m_tree->state(), db());
+        window.show();
+        ui.onDialog([&](QDialog &dialog) -> int {
+            auto &query = static_cast<TFormtsg_sjzx &>(dialog);
+            if (!title.isEmpty()) {
+                const int field = query.dbcomboboxzd->findText("正题名");
+                query.dbcomboboxzd->setCurrentIndex(field);
+                emit query.dbcomboboxzd->activated(field);
+                query.dbcomboboxgx->setCurrentIndex(int(QueryRelation::Equal));
+                query.editstr->setText(title);
+                query.addCondition();
+            }
+            if (!query.Button1->isEnabled())
+                return QDialog::Rejected;
+            (confirmed ? query.Button1 : query.Button2)->click();
+            return dialog.result();
+        });
+        window.SpeedButtoncx->click();
+        QCOMPARE(ui.texts(), QStringList());
+        QCOMPARE(window.list()->rowCount(), listed);
+        QCOMPARE(window.SpeedButtonzx->isEnabled(), listed > 0);
+    }
+
     // A use count at the limit renumbers the counts into a sequence without gaps.
     void useCountsCompacted()
     {

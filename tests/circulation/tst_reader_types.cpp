@@ -283,13 +283,21 @@ void TestReaderTypes::departmentCodes()
 
 void TestReaderTypes::departmentSaveChecks()
 {
-    const auto out = saveDepartment(db(), Department { QStringLiteral("1"), {}, {}, {} });
+    // On the first day no reader type exists: the message says which window comes first.
+    auto out = saveDepartment(db(), Department { QStringLiteral("1"), {}, {}, {} });
     QVERIFY(!out.ok);
     QCOMPARE(out.messages,
         QStringList({ QStringLiteral("部门名称为空，请核实,按ESC取消！"),
-            QStringLiteral("默认读者类型为空，请核实,按ESC取消！") }));
+            QStringLiteral("默认读者类型为空，请核实,按ESC取消！\n还没有任何读者类型：请先在"
+                           "“流通参数设置”中登记读者类型。") }));
     QCOMPARE(out.focusField, QStringLiteral("BMMC"));
     QCOMPARE(countRows(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM")), 0);
+
+    addType(db(), QStringLiteral("01"), QStringLiteral("学生"));
+    out = saveDepartment(db(), Department { QStringLiteral("1"), {}, {}, {} });
+    QCOMPARE(out.messages,
+        QStringList({ QStringLiteral("部门名称为空，请核实,按ESC取消！"),
+            QStringLiteral("默认读者类型为空，请核实,按ESC取消！") }));
 }
 
 void TestReaderTypes::departmentRenameAndDelete()

@@ -124,6 +124,8 @@ private slots:
     void photoRemovalKeepsTheEditOpen();
     void registrationPhotoFollowsTheRow();
     void recommendationsKeysAndLayout();
+    void codeListsFollowOtherWindows();
+    void firstDaySaysWhereToBegin();
     void engineFailureOnSaveIsTold_data();
     void engineFailureOnSaveIsTold();
     void engineFailureOnDeleteIsTold_data();
@@ -502,6 +504,82 @@ void TestReaderWindows::recommendationsKeysAndLayout()
 }
 
 QTEST_MAIN(TestReaderWindows)
+// A reader type or department added in its own window while another window is open is
+// offered there the next time its list opens; the entry shown stays, and no list offers a
+// blank entry.
+void TestReaderWindows::codeListsFollowOtherWindows()
+{
+    TFormtsgdzdj registration(m_tree->state(), db());
+    Tformtsgdzbm departments(m_tree->state(), db());
+    showActive(registration);
+    const auto entries = [](QComboBox *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    QCOMPARE(entries(registration.DBLookupComboBox1), QStringList { "物理系" });
+    QCOMPARE(entries(registration.DBComboBox1), QStringList({ "学生", "教师" }));
+    QCOMPARE(entries(departments.DBLookupComboBox1), QStringList({ "学生", "教师" }));
+
+    addType(db(), QStringLiteral("03"), QStringLiteral("研究生"));
+    addDepartment(db(), QStringLiteral("0002"), QStringLiteral("化学系"), QStringLiteral("03"));
+    QTest::keyClick(&registration, Qt::Key_Insert);
+    QVERIFY(registration.isEditing());
+    registration.DBLookupComboBox1->setCurrentIndex(0);
+    for (QComboBox *list : std::initializer_list<QComboBox *> { registration.DBLookupComboBox1,
+             registration.DBComboBox1, departments.DBLookupComboBox1 }) {
+        list->showPopup();
+        list->hidePopup();
+    }
+    QCOMPARE(entries(registration.DBLookupComboBox1), QStringList({ "化学系", "物理系" }));
+    QCOMPARE(registration.DBLookupComboBox1->currentText(), QStringLiteral("物理系"));
+    QCOMPARE(entries(registration.DBComboBox1), QStringList({ "学生", "教师", "研究生" }));
+    QCOMPARE(entries(departments.DBLookupComboBox1), QStringList({ "学生", "教师", "研究生" }));
+    const int added = registration.DBLookupComboBox1->findText(QStringLiteral("化学系"));
+    registration.DBLookupComboBox1->setCurrentIndex(added);
+    emit registration.DBLookupComboBox1->activated(added);
+    QCOMPARE(registration.DBComboBox1->currentText(), QStringLiteral("研究生"));
+    QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("03研究生") });
+    QTest::keyClick(registration.DBEdit2, Qt::Key_Escape);
+}
+
+// The first day of a new library: no reader type, no department. Each refusal keeps its
+// words and says which window to open first.
+void TestReaderWindows::firstDaySaysWhereToBegin()
+{
+    execSql(db(), "DELETE FROM TSG_DZBM");
+    execSql(db(), "DELETE FROM TSG_LTCS");
+    {
+        TFormtsgdzdj registration(m_tree->state(), db());
+        showActive(registration);
+        QCOMPARE(registration.DBLookupComboBox1->count(), 0);
+        QCOMPARE(registration.DBComboBox1->count(), 0);
+        QTest::keyClick(&registration, Qt::Key_Insert);
+        registration.DBEdit2->setText(QStringLiteral("张三"));
+        registration.DBEdit3->setText(QStringLiteral("1"));
+        registration.frame.Buttonyes->click();
+        QVERIFY(registration.isEditing());
+        QCOMPARE(m_ui->texts(),
+            QStringList { QStringLiteral("读者部门为空！\n还没有任何读者部门：请先在“流通参数设置”"
+                                         "中登记读者类型，再在“读者部门登记”中登记部门。") });
+        QTest::keyClick(registration.DBEdit2, Qt::Key_Escape);
+    }
+    m_ui->clear();
+    Tformtsgdzbm departments(m_tree->state(), db());
+    showActive(departments);
+    QCOMPARE(departments.DBLookupComboBox1->count(), 0);
+    QTest::keyClick(&departments, Qt::Key_Insert);
+    typeAndLeave(departments.DBEdit1, QStringLiteral("1"));
+    typeAndLeave(departments.DBEdit2, QStringLiteral("物理系"));
+    departments.frame.Buttonyes->click();
+    QVERIFY(departments.isEditing());
+    QCOMPARE(m_ui->texts(),
+        QStringList { QStringLiteral("默认读者类型为空，请核实,按ESC取消！\n还没有任何读者类型："
+                                     "请先在“流通参数设置”中登记读者类型。") });
+    QTest::keyClick(departments.DBEdit2, Qt::Key_Escape);
+}
+
 void TestReaderWindows::engineFailureOnSaveIsTold_data()
 {
     QTest::addColumn<QString>("table");

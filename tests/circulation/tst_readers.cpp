@@ -363,14 +363,15 @@ void TestReaders::registrationWindowSaves()
     QCOMPARE(stored.LXBH, QStringLiteral("02"));
     QCOMPARE(stored.SENDDATE, QDate(2026, 3, 9));
 
-    // A department without a default type leaves the type empty, and the save is refused.
+    // A department without a default type leaves the type empty, with no box without a
+    // text, and the save is refused.
     ui.clear();
     window.frame.SpeedButtonadd->click();
     chooseDepartment(QStringLiteral("后"));
     QCOMPARE(window.DBLookupComboBox1->currentText(), QStringLiteral("后勤处"));
     window.DBEdit3->setText(QStringLiteral("89"));
     window.frame.Buttonyes->click();
-    QCOMPARE(ui.texts(), QStringList({ QString(), QStringLiteral("读者类型为空！") }));
+    QCOMPARE(ui.texts(), QStringList({ QStringLiteral("读者类型为空！") }));
     QVERIFY(window.isEditing());
     window.frame.Buttonno->click();
     QVERIFY(!window.isEditing());

@@ -7,16 +7,20 @@
 #include "circulation_fixture.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
+#include "platform/ini_file.h"
 #include "platform/sql_query.h"
 #include "shell/guarded_action.h"
+#include "shell/login.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -35,6 +39,8 @@ class TestStorageFailures : public QObject
 private slots:
     void fullDisk();
     void readOnlyLibraryFile();
+    void startUpSaysWhy_data();
+    void startUpSaysWhy();
 
 private:
     // A library with one reader type, three readers and a copy to lend.
@@ -194,6 +200,89 @@ void TestStorageFailures::readOnlyLibraryFile()
         QStringLiteral("数据库文件“%1”是只读的（文件或它所在的磁盘不许写入），写不进去。"
                        "请系统管理员解除只读后再做。")
             .arg(library));
+}
+
+void TestStorageFailures::startUpSaysWhy_data()
+{
+    QTest::addColumn<bool>("sample");
+    QTest::addColumn<QString>("medium"); // "full": a full disk; "readonly": an immutable file
+    QTest::newRow("full disk, real library") << false << "full";
+    QTest::newRow("full disk, sample library") << true << "full";
+    QTest::newRow("read-only, real library") << false << "readonly";
+    QTest::newRow("read-only, sample library") << true << "readonly";
+}
+
+// The start and the login, as the program runs them, on a library that cannot be written:
+// the operator is told why, naming the file, before the program ends or the login is
+// shown, for the real library and the sample one alike.
+void TestStorageFailures::startUpSaysWhy()
+{
+    QFETCH(bool, sample);
+    QFETCH(QString, medium);
+    TestTree tree;
+    if (sample) {
+        tree.makeLibraryDatabase(true);
+        IniFile(tree.state().settingsFile())
+            .writeBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), true);
+    }
+    const QString folder
+        = tree.root() + (sample ? QStringLiteral("SAMPDATA") : QStringLiteral("userDB"));
+    const QString library = folder + QStringLiteral("/tsg.sqlite");
+    QVERIFY(QFileInfo::exists(library));
+    std::function<void()> undo;
+    const auto undoFirst = qScopeGuard([&] {
+        if (undo)
+            undo();
+    });
+    if (medium == QLatin1String("full")) {
+        // The library moved onto a small disk mounted over its folder, then filled.
+        const QString kept = tree.root() + QStringLiteral("kept.sqlite");
+        QVERIFY(QFile::rename(library, kept));
+        const QByteArray where = QFile::encodeName(folder);
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=8m") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        undo = [where] { ::umount2(where.constData(), MNT_DETACH); };
+        QVERIFY(QFile::copy(kept, library));
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+    } else {
+        if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
+            || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)
+            QSKIP("chattr +i cannot make the library file immutable here (needs root)");
+        undo = [library] {
+            QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), library });
+        };
+    }
+
+    AppState &state = tree.state();
+    TDtsgData &data = tree.data();
+    data.closeDatabases();
+    QStringList told;
+    const QString created = data.DtsgDataCreate(state, tree.programDir());
+    if (!created.isEmpty())
+        told << created;
+    const LoginPreparation login = PrepareLogin(state, data, tree.programDir());
+    for (const LoginNotice &notice : login.notices) {
+        QCOMPARE(notice.icon, MessageIcon::Error);
+        told << notice.text;
+    }
+    QVERIFY2(!told.isEmpty(), "nothing told");
+    for (const QString &text : std::as_const(told))
+        QVERIFY2(text.contains(library) || text.contains(tsgFile(state.DataDir)), qPrintable(text));
+    if (medium == QLatin1String("readonly")) {
+        // Told once, at the start, and the login goes on: the library can still be read.
+        QCOMPARE(told, QStringList { readOnlyDatabaseMessage(library) });
+        QVERIFY(!login.endProgram);
+        QVERIFY(!login.operators.isEmpty());
+    } else {
+        // The disk is named as full (or the file as not to be opened), and the program ends.
+        QVERIFY(login.endProgram);
+        QVERIFY2(
+            told.last().startsWith(kMsgMissingFiles + QLatin1Char('\n')), qPrintable(told.last()));
+    }
+    data.closeDatabases();
 }
 
 QTEST_MAIN(TestStorageFailures)

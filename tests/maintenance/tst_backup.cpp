@@ -8,6 +8,7 @@
 #include "maintenance_fixture.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
+#include "platform/dictionary.h"
 #include "platform/engine_setting.h"
 #include "platform/gbk.h"
 #include "platform/library_database.h"
@@ -29,6 +30,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -358,8 +360,13 @@ private slots:
         const QStringList paths = readVolumes(shelf.path(), m, expanded.path(), reading);
         QCOMPARE(asked, QList<int>({ 2, 3 }));
         QCOMPARE(readFile(paths.at(0)), back.files.at(0));
-        QVERIFY(isSoundTableFile(paths.at(0), "TSG_READER"));
-        QVERIFY(!isSoundTableFile(paths.at(0), "TSG_DMB"));
+        const Dictionary dictionary = Dictionary::fromDatabase(tree.db());
+        const QStringList readerColumns
+            = columnsARestoreNeeds(*dictionary.table(QStringLiteral("TSG_READER")));
+        QVERIFY(readerColumns.contains("ZJNO"));
+        QVERIFY(isSoundTableFile(paths.at(0), "TSG_READER", readerColumns));
+        QVERIFY(!isSoundTableFile(paths.at(0), "TSG_DMB", readerColumns));
+        QVERIFY(!isSoundTableFile(paths.at(0), "TSG_READER", readerColumns + QStringList { "LB" }));
     }
 
     void damagedStreamsAreRefused_data()
@@ -611,6 +618,9 @@ private slots:
         // The safety copy holds the library as it was before the restore.
         QCOMPARE(dumpTablesOfFile(Tformtsgxtbf::safetyCopyFile(fresh.state().DataDir), existing),
             asItWas);
+        // It stands alone, also once it was read: no log or index file of the engine beside.
+        QCOMPARE(QDir(fresh.state().DataDir).entryList({ "tsg.sqlite.before-restore*" }),
+            QStringList { "tsg.sqlite.before-restore" });
         QVERIFY(window.findChild<Tformtsgbwh *>() != nullptr);
         QCOMPARE(ui.covered, QStringList());
     }
@@ -630,8 +640,28 @@ private slots:
             << "foreign" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
         QTest::newRow("no first volume")
             << "nodisk" << QStringList { "不是系统备份#1号盘!\r重新选择数据盘吗？" };
+        const QString notReaders
+            = QStringLiteral("恢复数据失败！\n备份中的文件\"TSG_READER.DB\"（读者档案库）"
+                             "不是该数据表完好的数据，备份已损坏，图书馆数据未作改动。");
         QTest::newRow("table file not a database")
-            << "notdb" << QStringList { "确实恢复当前选择的备份数据?", "恢复数据失败！" };
+            << "notdb" << QStringList { "确实恢复当前选择的备份数据?", notReaders };
+        // A sound database holding a table of that name, but not the table's columns: it
+        // would empty the library's table.
+        QTest::newRow("table without the table's columns, 3 rows")
+            << "shape3" << QStringList { "确实恢复当前选择的备份数据?", notReaders };
+        QTest::newRow("table without the table's columns, no row")
+            << "shape0" << QStringList { "确实恢复当前选择的备份数据?", notReaders };
+        // A pipe where the slice should be would keep the open waiting for ever.
+        QTest::newRow("slice a named pipe")
+            << "fifo" << QStringList { "不是系统备份#1号盘!\r重新选择数据盘吗？" };
+        QTest::newRow("a table named twice")
+            << "twice" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
+        QTest::newRow("more declared than the work folder holds")
+            << "huge"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "恢复数据失败！\n临时文件夹\"%2\"的空间不足，无法展开备份数据：需要 "
+                   "2,147,483,647 字节，只有 10,485,760 字节可用。请在该文件夹所在的磁盘上腾出空间"
+                   "后重新恢复。" };
         QTest::newRow("missing second volume")
             << "missing2"
             << QStringList { "确实恢复当前选择的备份数据?",
@@ -681,14 +711,32 @@ private slots:
         m.BACKUPTIME = "2026-12-14 10:00:00";
         QByteArray data;
         for (const TableFile &f : files) {
+            if ((damage == "shape3" || damage == "shape0") && f.table == "TSG_READER") {
+                QFile::remove(f.path);
+                QSqlDatabase shape = openDatabaseFile("foreign-shape", f.path, true);
+                execSql(shape, "PRAGMA journal_mode=DELETE");
+                execSql(shape, "CREATE TABLE TSG_READER(x)");
+                if (damage == "shape3")
+                    execSql(shape, "INSERT INTO TSG_READER VALUES (1), (2), (3)");
+                shape = QSqlDatabase();
+                closeDatabase("foreign-shape");
+            }
             QByteArray bytes = readFile(f.path);
             if (damage == "notdb" && f.table == "TSG_READER")
                 bytes.fill('x');
             m.files << BackupFileEntry { f.table + ".DB", f.description, bytes.size() };
             data += bytes;
         }
-        m.FILECOUNT = 2;
-        m.TOTALSIZE = data.size();
+        if (damage == "twice")
+            m.files << m.files.first();
+        m.FILECOUNT = m.files.size();
+        m.TOTALSIZE = 0;
+        for (const BackupFileEntry &f : std::as_const(m.files))
+            m.TOTALSIZE += f.length;
+        if (damage == "huge") {
+            m.files.last().length += kMaxSetBytes - m.TOTALSIZE;
+            m.TOTALSIZE = kMaxSetBytes;
+        }
         QByteArray stream = deflateLevel1(data);
         m.COMPSIZE = stream.size();
         if (damage == "path")
@@ -707,6 +755,9 @@ private slots:
                 writeFile(set.filePath("disk2"), deflateLevel1(other.text()));
                 writeFile(set.filePath("TRBACK2.TSB"), stream.mid(stream.size() / 2));
             }
+        } else if (damage == "fifo") {
+            writeFile(set.filePath("disk1"), manifest);
+            QCOMPARE(::mkfifo(QFile::encodeName(set.filePath("TRBACK1.TSB")).constData(), 0600), 0);
         } else if (damage != "nodisk") {
             writeFile(set.filePath("disk1"), manifest);
             writeFile(set.filePath("TRBACK1.TSB"), stream);
@@ -718,6 +769,8 @@ private slots:
         const auto before = dumpTables(tree.db(), tables);
         WaitBoxWatch ui;
         Tformtsgxtbf window(tree.state(), tree.db());
+        if (damage == "huge")
+            window.setFreeSpaceProbe([](const QString &) { return qint64(10 * 1024 * 1024); });
         ui.fileAnswer(set.filePath("TRBACK1.TSB"));
         if (prompts.first().startsWith(QStringLiteral("确实")))
             ui.answer(QMessageBox::Yes);
@@ -735,7 +788,9 @@ private slots:
         const QStringList texts = ui.texts();
         QStringList expected;
         for (const QString &prompt : prompts)
-            expected << QString(prompt).replace("%1", tree.state().DataDir);
+            expected << QString(prompt)
+                            .replace("%1", tree.state().DataDir)
+                            .replace("%2", tree.state().TempDir);
         QCOMPARE(texts, expected);
         QCOMPARE(ui.covered, QStringList());
         QCOMPARE(dumpTables(tree.db(), tables), before);
@@ -810,6 +865,20 @@ private slots:
                         QStringLiteral("盘空间\"2100\"小于\"1050624\"字节!\r重新选择目标盘吗？")));
         QCOMPARE(texts.last(), QStringLiteral("备份失败！"));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList());
+
+        // A folder typed into the dialog that does not exist is named as such, not
+        // measured; the operator chooses again.
+        window.setFreeSpaceProbe(diskFreeProbe());
+        chooseAll(window, { "代码表" });
+        ui.fileAnswer(target.filePath("无此文件夹/TRBACK1.TSB"));
+        ui.answer(QMessageBox::Yes);
+        ui.fileAnswer(target.filePath("TRBACK1.TSB"));
+        window.SpeedButtonbf->click();
+        QCOMPARE(ui.texts().mid(texts.size()),
+            QStringList { QStringLiteral("目标文件夹\"%1\"不存在!\r重新选择目标盘吗？")
+                              .arg(target.filePath("无此文件夹")) });
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
+            QStringList({ "TRBACK1.TSB", "disk1" }));
 
         // In information mode nothing is backed up.
         writeFile(target.filePath("x"), "");

@@ -8,6 +8,7 @@
 #include "test_tree.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlTableModel>
 #include <QTableView>
@@ -237,14 +238,29 @@ void TestGridColumns::exportsOfAGrid()
     QVERIFY(opened.at(1).endsWith(QLatin1String(".odt")) && QFileInfo(opened.at(1)).size() > 0);
     QVERIFY(ui.prompts().isEmpty());
 
-    // No program for the file: the operator is told, with the export's own titles.
+    // No program for the file: the operator is told, with the export's own titles, and
+    // where the file is kept, so the data still gets out.
     opens = false;
     QVERIFY(!ExportGridToExcel(&grid, tree.state().TempDir));
     QVERIFY(!ExportGridToWord(&grid, tree.state().TempDir));
     QCOMPARE(ui.prompts().size(), 2);
     QCOMPARE(ui.prompts().at(0).title, QStringLiteral("信息"));
-    QCOMPARE(ui.prompts().at(0).text, QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"));
-    QCOMPARE(ui.prompts().at(1).text, QStringLiteral("  数据传输失败！  "));
+    const QRegularExpression keptAt(
+        QStringLiteral("\\n数据已保存在文件“(.+)”中，"
+                       "可用能打开该文件的程序打开，或复制到其他计算机上打开。$"));
+    QStringList kept;
+    for (const auto &[prompt, lead] :
+        { std::pair { 0, "系统提示：无法链结Excel，请确认是否安装！" },
+            std::pair { 1, "  数据传输失败！  " } }) {
+        const QString text = ui.prompts().at(prompt).text;
+        QVERIFY2(text.startsWith(QString::fromUtf8(lead)), qPrintable(text));
+        const QRegularExpressionMatch match = keptAt.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        kept << match.captured(1);
+        QVERIFY(QFileInfo(kept.last()).size() > 0);
+    }
+    QVERIFY(
+        kept.at(0).endsWith(QLatin1String(".xlsx")) && kept.at(1).endsWith(QLatin1String(".odt")));
     // A sheet that cannot be written.
     QVERIFY(!ExportGridToExcel(&grid, tree.root() + QStringLiteral("no-such-dir")));
     QCOMPARE(ui.prompts().at(2).title, QStringLiteral("系统提示"));
@@ -252,7 +268,7 @@ void TestGridColumns::exportsOfAGrid()
         ui.prompts().at(2).text, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"));
     setDocumentOpener({});
 
-    // An export no program took is removed at once; the opened ones at the next start.
+    // The opened exports go at the next start; those kept for the operator stay.
     const QDir temp(tree.state().TempDir);
     const QStringList exports { QStringLiteral("grid*.xlsx"), QStringLiteral("grid*.odt") };
     QCOMPARE(temp.entryList(exports, QDir::Files).size(), 2);
@@ -260,6 +276,8 @@ void TestGridColumns::exportsOfAGrid()
     removeGridExports(tree.state().TempDir);
     QVERIFY(temp.entryList(exports, QDir::Files).isEmpty());
     QCOMPARE(temp.entryList(QDir::Files).filter(QStringLiteral("tsgtmp")), others);
+    for (const QString &file : std::as_const(kept))
+        QVERIFY(QFile::remove(file));
 
     // The desktop's launcher finds no program and says so only by its exit status, after
     // the export handed the file over: the same messages come, and the file goes.
@@ -269,10 +287,13 @@ void TestGridColumns::exportsOfAGrid()
     QVERIFY(ExportGridToWord(&grid, tree.state().TempDir));
     QTRY_COMPARE(ui.texts().size(), 2);
     const QStringList told = ui.texts();
-    QCOMPARE(QSet<QString>(told.cbegin(), told.cend()),
-        QSet<QString>({ QStringLiteral("系统提示：无法链结Excel，请确认是否安装！"),
-            QStringLiteral("  数据传输失败！  ") }));
+    QCOMPARE(
+        told.filter(QStringLiteral("系统提示：无法链结Excel，请确认是否安装！\n数据已保存在文件"))
+            .size(),
+        1);
+    QCOMPARE(told.filter(QStringLiteral("  数据传输失败！  \n数据已保存在文件")).size(), 1);
     QVERIFY(temp.entryList(exports, QDir::Files).isEmpty());
+    QCOMPARE(temp.entryList({ QStringLiteral("导出数据-*") }, QDir::Files).size(), 2);
 }
 
 QTEST_MAIN(TestGridColumns)

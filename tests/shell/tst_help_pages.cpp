@@ -5,6 +5,7 @@
 #include "test_tree.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
@@ -128,7 +129,12 @@ private slots:
         HelpFolder help;
         FakeLauncher fake(launcher);
         ShowHelpContext(help.state, 95001);
+        // Busy from the key until the page is up: the launcher's verdict takes a while.
+        if (!launcher.isEmpty())
+            QVERIFY(QApplication::overrideCursor()
+                && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
         QTRY_VERIFY(shownViewer());
+        QVERIFY(!QApplication::overrideCursor());
         HelpViewer *viewer = shownViewer();
         const auto close = qScopeGuard([viewer] { delete viewer; });
         QCOMPARE(viewer->page(), help.page(95001));
@@ -159,6 +165,7 @@ private slots:
         }
         QTest::qWait(300); // the launcher's end reaches the program
         QVERIFY(!shownViewer());
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(ui.texts(), QStringList());
     }
 

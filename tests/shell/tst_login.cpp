@@ -1,3 +1,4 @@
+#include "platform/database_connection.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/single_user_lock.h"
@@ -236,7 +237,12 @@ private slots:
         const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), programDir);
         QVERIFY(prep.endProgram);
         QCOMPARE(prep.notices.size(), 1);
-        QCOMPARE(prep.notices.first().text, QStringLiteral("系统错误!缺相应支持文件!"));
+        // A file that cannot be opened is named after the message.
+        QCOMPARE(prep.notices.first().text,
+            kind == QLatin1String("nodb")
+                ? QStringLiteral("系统错误!缺相应支持文件!\n找不到数据库文件 %1 或其所在的文件夹。")
+                      .arg(tsgFile(tree.state().DataDir))
+                : QStringLiteral("系统错误!缺相应支持文件!"));
         QCOMPARE(prep.notices.first().icon, MessageIcon::Error);
         QVERIFY(!tree.state().LoginOk);
     }
