@@ -1,9 +1,12 @@
 #include "feature_window.h"
 
 #include "app_state.h"
+#include "browse_edit_controller.h"
 #include "help_pages.h"
 #include "library_connections.h"
 #include "tool_panel.h"
+
+#include <algorithm>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,6 +41,8 @@ FeatureWindow::FeatureWindow(const QString &formName, const QString &caption, QW
     // also passes through no one on its way.
     m_keysKeeper
         = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+              if (now && now != this && isAncestorOf(now))
+                  m_lastControl = now;
               if (!now && old && isAncestorOf(old))
                   QTimer::singleShot(0, this, &FeatureWindow::keepKeys);
           });
@@ -74,6 +79,22 @@ void FeatureWindow::takeKeys()
         }
     }
     setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool FeatureWindow::holdsOpenRecord() const
+{
+    const QList<BrowseEditController *> controllers = findChildren<BrowseEditController *>();
+    return std::any_of(controllers.cbegin(), controllers.cend(),
+        [](const BrowseEditController *c) { return c->isEditing(); });
+}
+
+void FeatureWindow::focusLastControl()
+{
+    QWidget *place = m_lastControl;
+    if (place && place->isEnabled() && place->isVisible() && place->focusPolicy() != Qt::NoFocus)
+        place->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        takeKeys();
 }
 
 bool FeatureWindow::inUse() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QToolButton;
@@ -58,6 +59,13 @@ public:
     // caption and takes the keys unless one of the window's controls has them.
     virtual void activated();
 
+    // A record of the window is being added or edited and not yet saved or cancelled:
+    // the program is not left, nor the operator changed, past it.
+    virtual bool holdsOpenRecord() const;
+    // Puts the keys back in the control of this window that had them last (the field an
+    // operator was typing in before going to another window), else takes them itself.
+    void focusLastControl();
+
 protected:
     // Closing the form inside an MDI child would leave the child's frame behind, empty
     // and still titled, so every accepted close also closes that frame.
@@ -79,6 +87,7 @@ private:
     bool m_logsActivity = true;
     int m_helpContext = 0;
     QMetaObject::Connection m_keysKeeper;
+    QPointer<QWidget> m_lastControl;
 };
 
 } // namespace lectora
