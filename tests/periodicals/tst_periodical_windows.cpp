@@ -394,6 +394,33 @@ private slots:
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+
+    // 订购年 of a check-in takes a year: two digits of one are refused with the typed-value
+    // message, the year stored stays.
+    void checkinYearIsAWholeYear()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_QKDL (DJSJH, CGSJH, TITLE, DGYEAR) "
+                           "VALUES ('DJ1', 'CG1', '读者', 2026)"));
+        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        checkin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(checkin));
+        checkin->frame.SpeedButtonedit->click();
+        QVERIFY(checkin->controller()->isEditing());
+        type(checkin->DBEditDGYEAR, QStringLiteral("13"));
+        checkin->frame.Buttonyes->click();
+        QCOMPARE(script.texts(), QStringList { QStringLiteral("订购年不是有效数字：13") });
+        QVERIFY(checkin->controller()->isEditing());
+        QCOMPARE(checkin->DBEditDGYEAR->text(), QStringLiteral("13"));
+        QCOMPARE(count(db, QStringLiteral("SELECT DGYEAR FROM TSG_QKDL")), 2026);
+        checkin->frame.Buttonno->click();
+        checkin->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 QTEST_MAIN(TestPeriodicalWindows)
