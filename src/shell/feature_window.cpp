@@ -141,6 +141,29 @@ void FeatureWindow::regainFocus()
     takeKeys();
 }
 
+bool FeatureWindow::focusNextPrevChild(bool next)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from || (from != this && !isAncestorOf(from)))
+        from = this;
+    QWidget *w = from;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            break;
+        // As Qt's own walk: a control that passes its focus on to another is skipped for
+        // that other one.
+        if (w != this && isAncestorOf(w) && w->isEnabled() && w->isVisible() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (from == this && !hasFocus())
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 FeatureWindow::HelpAndClose FeatureWindow::addHelpAndCloseCommands()
 {
     ToolPanel *tools = toolPanel();

@@ -71,6 +71,10 @@ protected:
     // and still titled, so every accepted close also closes that frame.
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // Tab and Shift+Tab go round the window's own controls that take the keys now; with
+    // none (an idle counter) the window keeps them. The MDI frame around it takes none of
+    // its keys, so the focus never leaves for it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // This window is the MDI child in use (or a window of its own).
