@@ -257,6 +257,15 @@ private slots:
         QCOMPARE(orders->SpeedButtonCGFS->objectName(), QStringLiteral("SpeedButtonCGFS"));
         QCOMPARE(orders->SpeedButtonCGFS->parentWidget(), orders->DBEditCGFS->parentWidget());
         QCOMPARE(captioned.value(QStringLiteral("采购方式")), orders->DBEditCGFS->parentWidget());
+        // Enter after 通信地址 walks 确定, 取消 and 复制前条记录, then round to the first field.
+        orders->DBEditBJBTXDZ->setFocus();
+        QStringList walked;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, QStringList({ "Buttonyes", "Buttonno", "CheckBoxcopy", "DBEditTITLE" }));
+        QVERIFY(orders->controller()->isEditing());
         orders->frame.Buttonno->click();
         orders->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
