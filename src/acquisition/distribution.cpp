@@ -7,6 +7,7 @@
 #include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
+#include "shell/typed_values.h"
 
 namespace lectora {
 
@@ -88,6 +89,11 @@ EntryCheck checkDistribution(const AcquisitionRecord &row)
         return entryRefused(QStringLiteral("请输入登记号 !"), "ZDH");
     if (isBlank(row.value("GMDW")))
         return entryRefused(QStringLiteral("请选择购发单位 !"), "GMDW");
+    // Copies are handed out, never taken back by a negative count: the amount and the
+    // copies given out would turn negative with it.
+    if (const auto copies = wholeNumber(row.value("FBS")); copies && *copies < 0)
+        return entryRefused(
+            invalidNumberMessage(QStringLiteral("数量"), typedNumber(row.value("FBS"))), "FBS");
     return {};
 }
 

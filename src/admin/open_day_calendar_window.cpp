@@ -3,6 +3,7 @@
 #include "open_day_calendar.h"
 #include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
+#include "shell/typed_values.h"
 
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
@@ -246,6 +247,13 @@ void TFormtsgkgrl::stepYear(int delta)
 
 void TFormtsgkgrl::confirm()
 {
+    // The marks go under the year shown in the grid; a year box that says otherwise
+    // ("a2b", "1e3", two digits of a year) would have them stored where the operator did
+    // not look.
+    if (EditYear->text() != calendarYearKey(m_year)) {
+        refuseTyped(EditYear, invalidNumberMessage(QStringLiteral("年度"), EditYear->text()));
+        return;
+    }
     QList<int> days;
     for (const QTableWidgetItem *item : StringGridCalendar->selectedItems())
         if (const int day = item->data(Qt::UserRole + 1).toInt(); day > 0)

@@ -388,6 +388,10 @@ bool CatalogueEditPanel::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return QWidget::eventFilter(watched, event);
+        // Leaving the cataloguing date goes on to the barcode only forwards: Shift+Tab
+        // goes back to the field before it, or the fields above could not be reached again.
+        if (editor == DBEdit22 && reason == Qt::BacktabFocusReason)
+            return QWidget::eventFilter(watched, event);
         if (editor == DBEdit5) {
             if (m_checkingIsbn)
                 return QWidget::eventFilter(watched, event);

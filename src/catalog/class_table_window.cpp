@@ -431,6 +431,11 @@ void TFormtsgtslm::SpeedButtonPrintClick()
     TFormtsgtscxsz::run(params, m_state, m_db, this);
 }
 
+bool TFormtsgtslm::holdsOpenRecord() const
+{
+    return TableTSG_LMB->isDirty() || FeatureWindow::holdsOpenRecord();
+}
+
 void TFormtsgtslm::closeEvent(QCloseEvent *event)
 {
     // Typing still in a cell goes into its row first, so the question sees it and the

@@ -56,6 +56,8 @@ public:
     // Gives up the row being inserted or edited.
     void cancelEdit();
     bool isEditable() const { return m_editable; }
+    // The grid edits its rows in place: a changed row not yet stored is an open record.
+    bool holdsOpenRecord() const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,5 +1,7 @@
 #include "circulation/fines_window.h"
 
+#include "shell/typed_values.h"
+
 #include "circulation/reader_photos.h"
 #include "circulation/returning.h"
 #include "platform/ini_file.h"
@@ -246,6 +248,16 @@ void TFormtsgdzfk::wireCommands()
 
 BrowseEditController::WriteOutcome TFormtsgdzfk::writeFine()
 {
+    // The days are stored as a whole number in the fine and in the loan alike; more
+    // digits than that holds would be stored as another number.
+    const QString days = DBEditCQTS->text().trimmed();
+    bool fits = true;
+    if (!days.isEmpty())
+        days.toInt(&fits);
+    if (!fits) {
+        refuseTyped(DBEditCQTS, invalidNumberMessage(QStringLiteral("超期时间"), days));
+        return {};
+    }
     readEdits();
     const QString status = m_service.save(m_row);
     PanelMoney->setText(QLocale::system().toCurrencyString(

@@ -14,6 +14,8 @@
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
+#include "shell/enter_moves_focus.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,6 +70,9 @@ void TFormtsgqkzd::buildControls()
     CheckBoxcopy->setObjectName(QStringLiteral("CheckBoxcopy"));
     if (auto *bottom = qobject_cast<QHBoxLayout *>(frame.DBNavigator1->parentWidget()->layout()))
         bottom->insertWidget(0, CheckBoxcopy);
+    // The Enter walk passes 确定 and 取消 to this box, the last control; from here it goes
+    // round to the first field instead of stopping.
+    enterFocuses(CheckBoxcopy, DBEditTITLE, Qt::TabFocusReason);
 }
 
 void TFormtsgqkzd::buildTools()

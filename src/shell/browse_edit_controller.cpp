@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -569,6 +570,15 @@ bool BrowseEditController::checkTypedFields()
         const BrowseRowSource::FieldInfo info = m_source->fieldInfo(field);
         const QString caption = fieldCaption(line, info.caption.isEmpty() ? field : info.caption);
         const QString text = line->text();
+        // A number its field's range leaves unfinished (two digits of a year, a count
+        // below its least): stored, it would be another number than the one meant.
+        if (const auto *range = qobject_cast<const QIntValidator *>(line->validator());
+            range && !text.trimmed().isEmpty()) {
+            QString probe = text;
+            int position = 0;
+            if (range->validate(probe, position) != QValidator::Acceptable)
+                return refuseTyped(line, invalidNumberMessage(caption, text));
+        }
         if (info.type == QLatin1String("D") && !storedDate(text))
             return refuseTyped(line, invalidDateMessage(caption, text));
         if ((isWholeNumberType(info.type) && !storedWholeNumber(text))

@@ -133,6 +133,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Esc while a list, a calendar or a menu is open is that pop-up's: it closes the
+        // pop-up only. The window's own Esc (cancel the edit, reset the counter) would
+        // otherwise take the key first, since a shortcut is matched before the pop-up
+        // sees its keys.
+        if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget()) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+        }
         if (event->type() == QEvent::Show) {
             auto *dialog = qobject_cast<QDialog *>(watched);
             if (dialog && dialog->isWindow() && !dialog->focusWidget()

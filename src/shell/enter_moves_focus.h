@@ -40,6 +40,7 @@ private:
 // application at start-up (and by the tests that drive windows by keys):
 // - Enter on a focused button presses it, as Space does, unless the button is left to its
 //   window with leaveEnterToWindow() (watchButton() does that);
+// - Esc while a pop-up (a list, a calendar, a menu) is open closes only that pop-up;
 // - a dialog opens with its first field focused (a line, a list, a grid), unless it
 //   focused one itself, so typing never goes to a tab bar or nowhere.
 // - Ctrl+End in a grid reaches the last row of its result, also of a query model that

@@ -1,11 +1,14 @@
 #include "feature_window.h"
 
 #include "app_state.h"
+#include "browse_edit_controller.h"
 #include "help_pages.h"
 #include "library_connections.h"
 #include "tool_panel.h"
 
 #include "platform/work_progress.h"
+
+#include <algorithm>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -40,6 +43,8 @@ FeatureWindow::FeatureWindow(const QString &formName, const QString &caption, QW
     // also passes through no one on its way.
     m_keysKeeper
         = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+              if (now && now != this && isAncestorOf(now))
+                  m_lastControl = now;
               if (!now && old && isAncestorOf(old))
                   QTimer::singleShot(0, this, &FeatureWindow::keepKeys);
           });
@@ -79,6 +84,22 @@ void FeatureWindow::takeKeys()
         }
     }
     setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool FeatureWindow::holdsOpenRecord() const
+{
+    const QList<BrowseEditController *> controllers = findChildren<BrowseEditController *>();
+    return std::any_of(controllers.cbegin(), controllers.cend(),
+        [](const BrowseEditController *c) { return c->isEditing(); });
+}
+
+void FeatureWindow::focusLastControl()
+{
+    QWidget *place = m_lastControl;
+    if (place && place->isEnabled() && place->isVisible() && place->focusPolicy() != Qt::NoFocus)
+        place->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        takeKeys();
 }
 
 bool FeatureWindow::inUse() const
@@ -123,6 +144,29 @@ void FeatureWindow::regainFocus()
         return;
     }
     takeKeys();
+}
+
+bool FeatureWindow::focusNextPrevChild(bool next)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from || (from != this && !isAncestorOf(from)))
+        from = this;
+    QWidget *w = from;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            break;
+        // As Qt's own walk: a control that passes its focus on to another is skipped for
+        // that other one.
+        if (w != this && isAncestorOf(w) && w->isEnabled() && w->isVisible() && !w->focusProxy()
+            && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (from == this && !hasFocus())
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 FeatureWindow::HelpAndClose FeatureWindow::addHelpAndCloseCommands()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QToolButton;
@@ -58,11 +59,22 @@ public:
     // caption and takes the keys unless one of the window's controls has them.
     virtual void activated();
 
+    // A record of the window is being added or edited and not yet saved or cancelled:
+    // the program is not left, nor the operator changed, past it.
+    virtual bool holdsOpenRecord() const;
+    // Puts the keys back in the control of this window that had them last (the field an
+    // operator was typing in before going to another window), else takes them itself.
+    void focusLastControl();
+
 protected:
     // Closing the form inside an MDI child would leave the child's frame behind, empty
     // and still titled, so every accepted close also closes that frame.
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    // Tab and Shift+Tab go round the window's own controls that take the keys now; with
+    // none (an idle counter) the window keeps them. The MDI frame around it takes none of
+    // its keys, so the focus never leaves for it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // This window is the MDI child in use (or a window of its own).
@@ -79,6 +91,7 @@ private:
     bool m_logsActivity = true;
     int m_helpContext = 0;
     QMetaObject::Connection m_keysKeeper;
+    QPointer<QWidget> m_lastControl;
 };
 
 } // namespace lectora

@@ -1,5 +1,7 @@
 #include "login_window.h"
 
+#include "enter_moves_focus.h"
+
 #include "app_state.h"
 #include "library_connections.h"
 #include "platform/interaction.h"
@@ -145,18 +147,19 @@ bool TFormtsgdl::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Moved as Tab moves: the control reached shows its focus frame, 确认 too.
             if (watched == ComboBoxyh) {
                 if (Editkl->isEnabled())
-                    Editkl->setFocus();
+                    focusControl(Editkl);
                 return true;
             }
             if (watched == Editkl) {
-                editDate->setFocus();
+                focusControl(editDate);
                 return true;
             }
             if (watched == editDate) {
                 if (BitBtnok->isEnabled())
-                    BitBtnok->setFocus();
+                    focusControl(BitBtnok);
                 return true;
             }
             if (watched == BitBtnok) {

@@ -323,6 +323,9 @@ void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
         return;
     }
     if (key == QLatin1String("SAMPLE")) {
+        // Asked before the switch is written: a refused switch leaves the setting as it was.
+        if (refuseWhileRecordOpen(QStringLiteral("切换示例数据")))
+            return;
         IniFile(m_state.settingsFile())
             .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
         ToolButtonDLClick();
@@ -523,6 +526,8 @@ void TFormtsgmain::openDesk()
 
 void TFormtsgmain::ToolButtonDLClick()
 {
+    if (refuseWhileRecordOpen(QStringLiteral("重新登录")))
+        return;
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
         // A window that keeps an edit open (the operator cancelled its question) keeps
@@ -558,8 +563,35 @@ void TFormtsgmain::ToolButtonDLClick()
     QTimer::singleShot(0, this, &TFormtsgmain::warnWhenNoPrinter);
 }
 
+bool TFormtsgmain::refuseWhileRecordOpen(const QString &leaving)
+{
+    QMdiSubWindow *holder = nullptr;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        const auto *window = qobject_cast<const FeatureWindow *>(sub->widget());
+        if (window && window->holdsOpenRecord())
+            holder = sub; // the one used last is named
+    }
+    if (!holder)
+        return false;
+    showMessage(this,
+        QStringLiteral("“%1”中有一条记录正在编辑，请先确认或取消这条记录，再%2！")
+            .arg(holder->windowTitle(), leaving),
+        MessageIcon::Warning);
+    if (holder->isMinimized())
+        holder->showNormal();
+    m_mdi->setActiveSubWindow(holder);
+    // The keys go back to the field the operator left.
+    qobject_cast<FeatureWindow *>(holder->widget())->focusLastControl();
+    return true;
+}
+
 void TFormtsgmain::closeEvent(QCloseEvent *event)
 {
+    // Leaving would drop the record without a word: the windows are not asked to close.
+    if (refuseWhileRecordOpen(QStringLiteral("退出"))) {
+        event->ignore();
+        return;
+    }
     const QString question = QStringLiteral("是否退出") + m_programTitle + QStringLiteral("？  ");
     if (askYesNo(this, question, MessageIcon::Question, false))
         event->accept();

@@ -91,6 +91,11 @@ private:
     bool isDesk(const QMdiSubWindow *sub) const;
     void keepDeskBehind(QMdiSubWindow *desk);
     void warnWhenNoPrinter();
+    // Before the program is left or the operator changed (`leaving` names which): when a
+    // window holds a record being edited, says so naming that window, brings it to the
+    // front with the keys in its field and answers true; the operator saves or cancels
+    // the record there first.
+    bool refuseWhileRecordOpen(const QString &leaving);
     // The program's name, with the active window's caption in brackets when one is active.
     QString wantedTitle() const;
     void updateTitle();

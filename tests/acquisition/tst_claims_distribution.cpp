@@ -536,6 +536,31 @@ private slots:
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TSFF").toInt(), command == "增加" ? 2 : 1);
     }
 
+    // A negative count is refused with the typed-value message: the row keeps its copies
+    // and its amount, and the field what was typed.
+    void distributionRefusesANegativeCount()
+    {
+        addDistribution("一分馆", "网络", 2, "20", "银行转帐");
+        test::ScriptedInteraction ui;
+        TFormtsgtsff window(state(), db());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.frame.DBGrid1->selectRow(0);
+        window.frame.SpeedButtonedit->click();
+        QLineEdit *copies = window.Panel1->edit("FBS");
+        copies->setFocus();
+        copies->selectAll();
+        QTest::keyClicks(copies, "-5");
+        window.frame.Buttonyes->click();
+        QCOMPARE(ui.texts(), QStringList { "数量不是有效数字：-5" });
+        QVERIFY(window.frame.controller->isEditing());
+        QCOMPARE(copies->text(), QString("-5"));
+        QVERIFY(copies->hasFocus());
+        QCOMPARE(scalar(db(), "SELECT FBS FROM TSG_TSFF").toInt(), 2);
+        QCOMPARE(scalar(db(), "SELECT JINE FROM TSG_TSFF").toDouble(), 20.0);
+    }
+
     // Per title by unit, and per payment method by unit and title with subtotals; rows
     // without a unit count under "(无)", other methods and dates stay out; ten amounts of
     // 0.10 total 1.00.

@@ -126,6 +126,39 @@ private slots:
         window.UpDownYearDown->click();
         QCOMPARE(window.EditYear->text(), QStringLiteral("2027"));
     }
+
+    // A year box that says another year than the month shown ("a2b", "1e3", two digits)
+    // is refused on 确定 with the typed-value message: no marks are stored under a year the
+    // operator did not see.
+    void typedYearThatIsNotShownIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("letters around a digit") << "a2b";
+        QTest::newRow("an exponent") << "1e3";
+        QTest::newRow("two digits of a year") << "13";
+        QTest::newRow("empty") << "";
+    }
+    void typedYearThatIsNotShownIsRefused()
+    {
+        QFETCH(QString, typed);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction ui;
+        TFormtsgkgrl window(db, QDate(2026, 3, 10));
+        window.EditYear->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(window.EditYear, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(window.EditYear, typed);
+        QCOMPARE(window.EditYear->text(), typed);
+        QCOMPARE(window.shownYear(), 2026);
+        selectDays(window, 3, 5);
+        window.BitBtnOk->click();
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("年度不是有效数字：") + typed });
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_KGRL")).toInt(), 0);
+        QCOMPARE(window.EditYear->text(), typed);
+    }
 };
 
 QTEST_MAIN(TestOpenDayCalendar)

@@ -232,6 +232,16 @@ void TestCataloguingWindow::addTitleThroughTheKeys()
     QTest::keyClicks(panel->DBEdit18, QStringLiteral("abc25.5x0."));
     QCOMPARE(panel->text("HDFS"), QStringLiteral("25.50"));
     QCOMPARE(panel->record().value("HDFS").toDouble(), 25.5);
+    // Leaving 编目时间 goes on to the copies button forwards only: Shift+Tab goes back to
+    // the field before it, and on up the fields.
+    focusOn(panel->DBEdit22);
+    QTest::keyClick(panel->DBEdit22, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != static_cast<QWidget *>(w->ButtonTXM));
+    QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(QApplication::focusWidget(), panel->DBEdit22->previousInFocusChain());
+    focusOn(panel->DBEdit22);
+    QTest::keyClick(panel->DBEdit22, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ButtonTXM));
     // Enter leaves the editable binding list like any other field; what it holds stays.
     focusOn(panel->DBComboBox1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

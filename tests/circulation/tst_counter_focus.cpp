@@ -129,6 +129,9 @@ private slots:
     void counterKeepsTheScannersPlace_data();
     void counterKeepsTheScannersPlace();
 
+    void aScanAfterAnyKeysLandsInItsField_data();
+    void aScanAfterAnyKeysLandsInItsField();
+
 private:
     // Runs one operator's step and waits until it has ended and the focus is on `place`.
     bool step(const QString &script, const QWidget *place, int scan);
@@ -243,6 +246,64 @@ void TestCounterFocus::counterKeepsTheScannersPlace()
                 { dateToField(f.workDate) }),
             kScans);
     }
+}
+
+void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("field");
+    const QStringList sequences { QStringLiteral("Tab"), QStringLiteral("shift+Tab"),
+        QStringLiteral("Escape Tab"), QStringLiteral("Escape shift+Tab"),
+        QStringLiteral("Tab Tab Tab Tab Tab"), QStringLiteral("shift+Tab shift+Tab shift+Tab"),
+        QStringLiteral("Escape Escape Tab Escape") };
+    struct Counter
+    {
+        const char *name;
+        const char *key;
+        const char *command;
+        const char *field;
+    };
+    for (const Counter &c : { Counter { "读者借书", "FORMTSGDZJS", "F5", "Editjszh" },
+             Counter { "图书续借", "FORMTSGTSXJ", "F5", "MaskEditjsz" },
+             Counter { "读者还书", "FORMTSGDZHS", "F12", "Editcch" } }) {
+        for (const QString &keys : sequences)
+            QTest::addRow("%s, %s, %s", c.name, qPrintable(keys), c.command)
+                << c.key << keys << c.command << c.field;
+        // Begun, then left by Esc and walked by Tab: the command starts it again.
+        QTest::addRow("%s, %s Escape Tab, %s", c.name, c.command, c.command)
+            << c.key << QStringLiteral("%1 Escape Tab").arg(QLatin1String(c.command)) << c.command
+            << c.field;
+    }
+}
+
+// Whatever keys the operator pressed at an idle counter (Esc, Tab, Shift+Tab), the
+// keyboard stays with the window: its command key starts the work and the scan that
+// follows lands in the field the work calls for.
+void TestCounterFocus::aScanAfterAnyKeysLandsInItsField()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, before);
+    QFETCH(QString, command);
+    QFETCH(QString, field);
+    Counter counter(m_x);
+    QVERIFY(counter.show());
+    QWidget *w = counter.open(window);
+    QVERIFY(w);
+    auto *target = w->findChild<QLineEdit *>(field);
+    QVERIFY(target);
+    // The card typed is no reader's: left in its field, the counter would say so as it goes.
+    const auto typedAway = qScopeGuard([target] { target->clear(); });
+    const QString scan = field == QLatin1String("Editcch") ? barcodeOf(1) : readerOf(1);
+    m_x.startScript(
+        keys(before) + QLatin1Char(';') + keys(command) + QLatin1Char(';') + typed(scan));
+    QVERIFY(QTest::qWaitFor([this] { return m_x.scriptDone(); }, 30000));
+    QTRY_VERIFY2(target->text() == scan,
+        qPrintable(
+            QStringLiteral("typed \"%1\", the focus on %2").arg(target->text(), focusName())));
+    QVERIFY2(target->hasFocus(), qPrintable(focusName()));
+    QCOMPARE(counter.main->mdiArea()->activeSubWindow()->widget(), w);
 }
 
 int main(int argc, char **argv)

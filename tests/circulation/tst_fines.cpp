@@ -307,6 +307,18 @@ void TestFines::counterRegistersFinesByKeys()
     QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("10"));
     QCOMPARE(window.DBEditFKJE->text(), moneyText(100));
     QVERIFY(window.Buttonyes->isEnabled());
+    // Days past what the fine and the loan hold are refused, never stored as another number.
+    window.DBEditCQTS->selectAll();
+    QTest::keyClicks(window.DBEditCQTS, QStringLiteral("99999999999"));
+    ui.clear();
+    QTest::keyClick(&window, Qt::Key_Y, Qt::AltModifier);
+    QTRY_COMPARE(ui.texts(), QStringList { QStringLiteral("超期时间不是有效数字：99999999999") });
+    QVERIFY(window.Panel2->isEnabled());
+    QVERIFY(window.DBEditCQTS->hasFocus());
+    QCOMPARE(window.DBEditCQTS->text(), QStringLiteral("99999999999"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    QVERIFY(!findLoan(f.db, key).HSBJ);
+    window.DBEditCQTS->setText(QStringLiteral("10"));
     confirm();
     const LoanRecord loan = findLoan(f.db, key);
     QVERIFY(loan.HSBJ);

@@ -257,6 +257,15 @@ private slots:
         QCOMPARE(orders->SpeedButtonCGFS->objectName(), QStringLiteral("SpeedButtonCGFS"));
         QCOMPARE(orders->SpeedButtonCGFS->parentWidget(), orders->DBEditCGFS->parentWidget());
         QCOMPARE(captioned.value(QStringLiteral("采购方式")), orders->DBEditCGFS->parentWidget());
+        // Enter after 通信地址 walks 确定, 取消 and 复制前条记录, then round to the first field.
+        orders->DBEditBJBTXDZ->setFocus();
+        QStringList walked;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked, QStringList({ "Buttonyes", "Buttonno", "CheckBoxcopy", "DBEditTITLE" }));
+        QVERIFY(orders->controller()->isEditing());
         orders->frame.Buttonno->click();
         orders->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -392,6 +401,33 @@ private slots:
         if (window->controller()->isEditing())
             window->frame.Buttonno->click();
         window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // 订购年 of a check-in takes a year: two digits of one are refused with the typed-value
+    // message, the year stored stays.
+    void checkinYearIsAWholeYear()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+        execSql(db,
+            QStringLiteral("INSERT INTO TSG_QKDL (DJSJH, CGSJH, TITLE, DGYEAR) "
+                           "VALUES ('DJ1', 'CG1', '读者', 2026)"));
+        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        checkin->show();
+        QVERIFY(QTest::qWaitForWindowExposed(checkin));
+        checkin->frame.SpeedButtonedit->click();
+        QVERIFY(checkin->controller()->isEditing());
+        type(checkin->DBEditDGYEAR, QStringLiteral("13"));
+        checkin->frame.Buttonyes->click();
+        QCOMPARE(script.texts(), QStringList { QStringLiteral("订购年不是有效数字：13") });
+        QVERIFY(checkin->controller()->isEditing());
+        QCOMPARE(checkin->DBEditDGYEAR->text(), QStringLiteral("13"));
+        QCOMPARE(count(db, QStringLiteral("SELECT DGYEAR FROM TSG_QKDL")), 2026);
+        checkin->frame.Buttonno->click();
+        checkin->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDataWidgetMapper>
 #include <QGuiApplication>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -360,7 +361,11 @@ void TestEditWindows::typedValues()
     QCOMPARE(storedValue(db, table, field).toString(),
         date ? QStringLiteral("2026-01-05") : QStringLiteral("10"));
 
-    line->setText(date ? QStringLiteral("2026-02-03") : QStringLiteral("20"));
+    // A number inside the field's own range, where it has one (a year).
+    int number = 20;
+    if (const auto *range = qobject_cast<const QIntValidator *>(line->validator()))
+        number = qBound(range->bottom(), number, range->top());
+    line->setText(date ? QStringLiteral("2026-02-03") : QString::number(number));
     const QString good = line->text();
     if (date && !line->inputMask().isEmpty()) {
         // A letter typed over the whole masked date is refused; the date is saved as it was.

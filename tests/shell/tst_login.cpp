@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyleOption>
 #include <QtTest>
 
 #include <cstdio>
@@ -204,8 +205,15 @@ private slots:
         QCOMPARE(dialog.Editkl->selectedText(), QStringLiteral("bad"));
         type(QStringLiteral("pw"));
         QCOMPARE(dialog.Editkl->text(), QStringLiteral("pw"));
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 2; ++i)
             enter();
+        // 确认 reached by Enter shows its focus frame, as after Tab: the operator sees it.
+        QCOMPARE(QApplication::focusWidget(), dialog.BitBtnok);
+        QStyleOptionButton look;
+        look.initFrom(dialog.BitBtnok);
+        QVERIFY(look.state & QStyle::State_HasFocus);
+        QVERIFY(look.state & QStyle::State_KeyboardFocusChange);
+        enter();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(ui.texts().size(), 1);
     }
