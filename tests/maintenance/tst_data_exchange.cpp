@@ -941,6 +941,25 @@ o.close()
                    1)
             << ""
             << "0x78" << QString();
+        // Two records hold bytes that are no character, a sound one follows: both are
+        // counted and the sound one not, though the reader keeps its converters from one
+        // value to the next.
+        QTest::newRow("Big5 bytes that are no character, in two records")
+            << readers << chinese << 4 << QList<int> { 129 + 47 + 1 + 25, 129 + 2 * 47 + 1 + 25 }
+            << QByteArray("\xFF\xFF")
+            << refused("字段READNAME，第2条记录：“\\xFF砟j文”中有不是代码页950编码的字节；"
+                       "共2条记录不能转换",
+                   2)
+            << ""
+            << "0x78" << QString();
+        QTest::newRow("cp1251 bytes that are no character, in two records")
+            << readers << "('%08d' % i, ['Жанна', 'Борис', 'Олег'][i], 'T')" << 3
+            << QList<int> { 129 + 1 + 25, 129 + 47 + 1 + 25 + 1 } << QByteArray("\x98\x98")
+            << refused("字段READNAME，第1条记录：“\\x98анна”中有不是代码页1251编码的字节；"
+                       "共2条记录不能转换",
+                   2)
+            << ""
+            << "0xC9" << QString();
         QTest::newRow("a card twice")
             << readers << "('%08d' % (1 if i == 3 else i), '读者%d' % i, 'T')" << 5 << QList<int>()
             << QByteArray()

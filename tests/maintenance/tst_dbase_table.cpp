@@ -1,12 +1,15 @@
 #include "damaged_variants.h"
 #include "maintenance/dbase_table.h"
 #include "maintenance_fixture.h"
+#include "reading_after_refusals.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using lectora::maintenance::DbfTable;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 // The tables are written by python3-dbf, an independent implementation of the formats,
 // so the reader is judged against files it did not write itself.
@@ -254,6 +257,57 @@ with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
         }
         QCOMPARE(lines, doubleByte ? 126 * 191 : 256);
         QVERIFY2(refused <= refusedAtMost, qPrintable(QString::number(refused)));
+    }
+
+    // A table's reader keeps its converters for all its values: the values refused before
+    // must neither let a later bad value through as other characters nor refuse a sound
+    // one. The characters expected are those python's codec of the page gives.
+    void codePageReadingAfterARefusal_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QList<QByteArray>>("before"); // each refused
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::optional<QString>>("text");
+        const std::optional<QString> refused;
+        const auto hex = [](const char *digits) { return QByteArray::fromHex(digits); };
+        const auto read = [](const QString &text) { return std::optional(text); };
+        QTest::newRow("936 bad after bad")
+            << 936 << QList { hex("ffff") } << hex("ffff") << refused;
+        QTest::newRow("936 cut after bad") << 936 << QList { hex("ffff") } << hex("b1") << refused;
+        QTest::newRow("936 good after bad")
+            << 936 << QList { hex("ffff"), hex("b1") } << hex("b1b1") << read(QStringLiteral("北"));
+        // Single-byte pages: 0x98 is no character of 1251, nor 0x81 or 0x8D of 1252.
+        QTest::newRow("1251 bad after bad") << 1251 << QList { hex("98") } << hex("98") << refused;
+        QTest::newRow("1251 bad inside a word after bad")
+            << 1251 << QList { hex("98") } << hex("c698") << refused;
+        QTest::newRow("1251 good after bad")
+            << 1251 << QList { hex("98"), hex("c698") } << hex("c6") << read(QStringLiteral("Ж"));
+        QTest::newRow("1252 bad after bad") << 1252 << QList { hex("81") } << hex("8d") << refused;
+        QTest::newRow("1252 good after bad")
+            << 1252 << QList { hex("81"), hex("8d") } << hex("e9") << read(QStringLiteral("é"));
+        QTest::newRow("949 bad after bad")
+            << 949 << QList { hex("ffff") } << hex("8041") << refused;
+        QTest::newRow("949 cut after bad") << 949 << QList { hex("ffff") } << hex("b0") << refused;
+        QTest::newRow("949 good after bad")
+            << 949 << QList { hex("ffff"), hex("b0") } << hex("b0a1") << read(QStringLiteral("가"));
+        QTest::newRow("950 bad after bad")
+            << 950 << QList { hex("ffff") } << hex("ffff") << refused;
+        QTest::newRow("950 cut after bad") << 950 << QList { hex("ffff") } << hex("a4") << refused;
+        QTest::newRow("950 good after bad")
+            << 950 << QList { hex("ffff"), hex("a4") } << hex("a440") << read(QStringLiteral("一"));
+        // A page this program cannot read exactly refuses every value.
+        QTest::newRow("932 good after bad")
+            << 932 << QList { hex("ffff") } << hex("82a0") << refused;
+    }
+    void codePageReadingAfterARefusal()
+    {
+        QFETCH(int, page);
+        QFETCH(QList<QByteArray>, before);
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::optional<QString>, text);
+        lectora::maintenance::CodePageText reader(page);
+        lectora::test::compareReadingAfterRefusals(
+            reader, lectora::maintenance::CodePageText(page), before, bytes, text);
     }
 
     // A mark no program writes, or one of a code page that cannot be read exactly, refuses

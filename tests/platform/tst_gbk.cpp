@@ -1,8 +1,11 @@
 #include "platform/gbk.h"
+#include "reading_after_refusals.h"
 
 #include <QtTest>
 
 using namespace lectora;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, outside GBK
@@ -19,6 +22,8 @@ private slots:
     void cutsKeepWholeCharacters();
     void padding_data();
     void padding();
+    void exactReadingAfterARefusal_data();
+    void exactReadingAfterARefusal();
 };
 
 void TestGbk::bytes_data()
@@ -102,6 +107,47 @@ void TestGbk::padding()
     QCOMPARE(gbkPadRight(text, width), right);
     QCOMPARE(gbkPadLeft(text, width), left);
     QCOMPARE(gbkLength(right), width);
+}
+
+// A file's reader keeps one decoder for all its values: the values refused before must
+// neither let a later bad value through as other characters nor refuse a sound one. The
+// characters expected are those iconv's GB18030 gives for the bytes.
+void TestGbk::exactReadingAfterARefusal_data()
+{
+    QTest::addColumn<QList<QByteArray>>("before"); // each refused
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<std::optional<QString>>("text");
+    const QByteArray noCharacter = QByteArray::fromHex("ffff");
+    const QByteArray badTrail = QByteArray::fromHex("8041");
+    const QByteArray cut = QByteArray::fromHex("b1");
+    const QByteArray badFourByte = QByteArray::fromHex("813081ff");
+    const std::optional<QString> refused;
+    QTest::newRow("bad after bad") << QList { noCharacter } << noCharacter << refused;
+    QTest::newRow("bad trail byte after bad") << QList { noCharacter } << badTrail << refused;
+    QTest::newRow("cut after bad") << QList { noCharacter } << cut << refused;
+    QTest::newRow("bad after cut") << QList { cut } << noCharacter << refused;
+    QTest::newRow("bad four bytes after bad") << QList { badTrail } << badFourByte << refused;
+    QTest::newRow("bad inside sound text after two bad")
+        << QList { noCharacter, cut } << QByteArray::fromHex("b1b1ffffb1b1") << refused;
+    QTest::newRow("good after bad") << QList { noCharacter } << QByteArray::fromHex("b1b1")
+                                    << std::optional(QStringLiteral("北"));
+    QTest::newRow("good after cut")
+        << QList { cut } << QByteArray::fromHex("b1b1") << std::optional(QStringLiteral("北"));
+    QTest::newRow("good after two bad")
+        << QList { badTrail, badFourByte } << QByteArray::fromHex("61b1b162")
+        << std::optional(QStringLiteral("a北b"));
+    QTest::newRow("good four bytes after bad")
+        << QList { noCharacter } << QByteArray::fromHex("81308130")
+        << std::optional(QString(QChar(0x80)));
+}
+
+void TestGbk::exactReadingAfterARefusal()
+{
+    QFETCH(QList<QByteArray>, before);
+    QFETCH(QByteArray, bytes);
+    QFETCH(std::optional<QString>, text);
+    ExactGbkDecoder decoder;
+    lectora::test::compareReadingAfterRefusals(decoder, ExactGbkDecoder(), before, bytes, text);
 }
 
 QTEST_GUILESS_MAIN(TestGbk)
