@@ -402,12 +402,15 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
             << c.field;
         // Begun, then walked by Tab onto its buttons: the scan goes into the field the
         // work waits in, not to a button.
-        // (One Tab at 读者还书 lands in its title field, a field of its own for a search.)
+        // (At 读者还书 one Tab or two Shift+Tab land in its title field, a field of its own
+        // for a search.)
+        const bool returning = QLatin1String(c.key) == QLatin1String("FORMTSGDZHS");
         for (const char *walk : { "Tab Tab", "Tab Tab Tab", "shift+Tab shift+Tab" })
-            QTest::addRow("%s, %s %s, scan", c.name, c.command, walk)
-                << c.key
-                << QStringLiteral("%1 %2").arg(QLatin1String(c.command), QLatin1String(walk))
-                << QString() << c.field;
+            if (!returning || QLatin1String(walk) != QLatin1String("shift+Tab shift+Tab"))
+                QTest::addRow("%s, %s %s, scan", c.name, c.command, walk)
+                    << c.key
+                    << QStringLiteral("%1 %2").arg(QLatin1String(c.command), QLatin1String(walk))
+                    << QString() << c.field;
     }
 }
 
