@@ -9,6 +9,7 @@
 #include "shell/record_navigator.h"
 #include "shell/tool_panel.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -107,6 +108,20 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
             runAction(this, binding.action);
             return;
         }
+    }
+    // A character no control took (the focus on a button or a shown box): a scan, which
+    // goes into the field the counter waits in, or is refused with a beep when it waits
+    // for a command.
+    if (isTypedCharacter(event)) {
+        QLineEdit *field = scanField();
+        if (!field) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+        field->setFocus(Qt::OtherFocusReason);
+        QApplication::sendEvent(field, event);
+        return;
     }
     FeatureWindow::keyPressEvent(event);
 }

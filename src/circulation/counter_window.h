@@ -57,6 +57,10 @@ protected:
     // The copy and reader panels side by side, and the command row below them.
     void layOutSideBySide(QWidget *copyPanel, QWidget *readerPanel, QWidget *commands);
 
+    // The card or barcode field the counter's state calls for a scan in; null while it
+    // waits for a command.
+    virtual QLineEdit *scanField() const { return nullptr; }
+
     // Runs `action` on `key` while `enabledBy` is enabled (null: always).
     void bindKey(int key, const QWidget *enabledBy, std::function<void()> action);
     void keyPressEvent(QKeyEvent *event) override;

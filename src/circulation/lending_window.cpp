@@ -421,6 +421,13 @@ void Tformtsgdzjs::recordLoan()
     barcodeEdit->setFocus();
 }
 
+QLineEdit *Tformtsgdzjs::scanField() const
+{
+    if (copyPanel->isEnabled())
+        return barcodeEdit;
+    return readerPanel->isEnabled() ? cardEdit : nullptr;
+}
+
 void Tformtsgdzjs::reset()
 {
     loansButton->setEnabled(false);

@@ -63,6 +63,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    QLineEdit *scanField() const override;
+
 private:
     void buildReaderPanel();
     void buildCopyPanel();

@@ -249,6 +249,8 @@ void Tformtsgtsxj::moveTo(int row)
     dueDateEdit->setText(dateText(loan.YHDATE));
     renewDateEdit->clear();
     newDueDateEdit->clear();
+    // A loan chosen in the list, the same one again included, may be renewed.
+    confirmButton->setEnabled(true);
 }
 
 void Tformtsgtsxj::renew()
@@ -276,6 +278,13 @@ void Tformtsgtsxj::renew()
         // The row as it now stands, for a second renewal of it.
         if (m_row >= 0 && m_row < m_list.size())
             m_loan = m_list.at(m_row);
+        // The loan is renewed: 确认 waits for a fresh choice of a loan in the list, so a
+        // stray Enter cannot renew it twice, and the card field waits for the next
+        // reader's card (his number shown, replaced by the scan).
+        confirmButton->setEnabled(false);
+        cardEdit->setEnabled(true);
+        cardEdit->setFocus();
+        cardEdit->selectAll();
         showMessage(this, QStringLiteral("续借书成功！"), MessageIcon::Information);
     } else {
         confirmButton->setEnabled(false);
@@ -284,6 +293,13 @@ void Tformtsgtsxj::renew()
     byReaderButton->setEnabled(true);
     byCopyButton->setEnabled(true);
     cancelButton->setEnabled(false);
+}
+
+QLineEdit *Tformtsgtsxj::scanField() const
+{
+    if (m_byReader)
+        return readerPanel->isEnabled() && cardEdit->isEnabled() ? cardEdit : nullptr;
+    return copyPanel->isEnabled() ? barcodeEdit : nullptr;
 }
 
 void Tformtsgtsxj::reset()

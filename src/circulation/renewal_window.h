@@ -59,6 +59,9 @@ public:
     void reset(); // "取消"
     void moveTo(int row);
 
+protected:
+    QLineEdit *scanField() const override;
+
 private:
     void show(const LoanRecord &loan, const ReaderRecord &reader);
     void refuseOverdue(const QString &message);

@@ -347,6 +347,13 @@ void Tformtsgdzhs::returnLoan()
     moveTo(qMin(m_row, int(m_list.size()) - 1));
 }
 
+QLineEdit *Tformtsgdzhs::scanField() const
+{
+    if (m_mode == ReturnMode::ByReader)
+        return readerPanel->isEnabled() && cardEdit->isEnabled() ? cardEdit : nullptr;
+    return copyPanel->isEnabled() ? barcodeEdit : nullptr;
+}
+
 void Tformtsgdzhs::reset()
 {
     commandPanel->setEnabled(false);

@@ -68,6 +68,9 @@ public:
     void reset(); // "取消"
     void moveTo(int row);
 
+protected:
+    QLineEdit *scanField() const override;
+
 private:
     void buildCopyPanel();
     void buildReaderPanel();

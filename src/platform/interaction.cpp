@@ -7,9 +7,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSpacerItem>
+#include <QTimer>
+
+#include <utility>
 
 namespace lectora {
 
@@ -56,7 +60,136 @@ public:
 private:
     QPointer<QWidget> m_control;
 };
+// The keys kept from a telling box, waiting for the action behind it to end.
+struct KeptKeys
+{
+    QPointer<QWidget> window;
+    QString text;
+    bool entered = false;
+};
+KeptKeys g_kept;
+int g_actionsRunning = 0;
+
+// Watches the keys sent to a telling box while it is up.
+class ScanKeeper : public QObject
+{
+public:
+    ScanKeeper(QMessageBox &box, QWidget *window)
+        : m_box(box)
+    {
+        // Keys kept by an earlier box of the same action stay first.
+        if (g_kept.text.isEmpty())
+            g_kept = { window, {}, false };
+        qApp->installEventFilter(this);
+    }
+    ~ScanKeeper() override { qApp->removeEventFilter(this); }
+    ScanKeeper(const ScanKeeper &) = delete;
+    ScanKeeper &operator=(const ScanKeeper &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || (widget != &m_box && !m_box.isAncestorOf(widget)))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool keeping = !g_kept.text.isEmpty();
+        if (event->type() == QEvent::ShortcutOverride) {
+            // A typed character is no shortcut of the box's button while a box is up.
+            if (isTypedCharacter(key)) {
+                key->accept();
+                return true;
+            }
+            return false;
+        }
+        if (isTypedCharacter(key)) {
+            g_kept.text += key->text();
+            return true;
+        }
+        if (!keeping)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            g_kept.entered = true;
+            m_box.done(QMessageBox::Ok);
+            return true;
+        case Qt::Key_Backspace:
+            g_kept.text.chop(1);
+            return true;
+        case Qt::Key_Escape:
+            // The operator throws the half scan away with the box; he hears it go.
+            g_kept.text.clear();
+            QApplication::beep();
+            return false;
+        default:
+            QApplication::beep();
+            return true;
+        }
+    }
+
+private:
+    QMessageBox &m_box;
+};
+
 } // namespace
+
+ActionInProgress::ActionInProgress()
+{
+    ++g_actionsRunning;
+}
+
+ActionInProgress::~ActionInProgress()
+{
+    if (--g_actionsRunning == 0)
+        deliverKeptKeys();
+}
+
+bool isTypedCharacter(const QKeyEvent *event)
+{
+    if (event->text().isEmpty()
+        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    for (const QChar c : event->text()) {
+        if (!c.isPrint())
+            return false;
+    }
+    return true;
+}
+
+bool hasKeptKeys()
+{
+    return !g_kept.text.isEmpty();
+}
+
+void deliverKeptKeys()
+{
+    if (g_kept.text.isEmpty())
+        return;
+    const KeptKeys kept = std::exchange(g_kept, {});
+    if (!kept.window)
+        return;
+    for (const QChar c : kept.text) {
+        // The window may have moved the focus on after a key (a field that is full).
+        QWidget *target = kept.window->window()->focusWidget();
+        if (!target) {
+            QApplication::beep();
+            return;
+        }
+        const QChar upper = c.toUpper();
+        const int code = upper.unicode() < 0x80 ? upper.unicode() : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
+    if (!kept.entered)
+        return;
+    if (QWidget *target = kept.window->window()->focusWidget()) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(target, &enter);
+    }
+}
 
 QWidget *focusScope(QWidget *control)
 {
@@ -94,7 +227,17 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     const FocusReturn focusReturn;
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    if (buttons != QMessageBox::Ok || !parent)
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = [&box, parent] {
+        const ScanKeeper keeper(box, parent);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }();
+    // Shown outside an operator's action (which delivers them when it ends): the keys go
+    // once the box's caller has run on.
+    if (hasKeptKeys() && g_actionsRunning == 0)
+        QTimer::singleShot(0, qApp, [] { deliverKeptKeys(); });
+    return answer;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QDialog;
+class QKeyEvent;
 class QWidget;
 
 namespace lectora {
@@ -63,6 +64,28 @@ public:
 // The window a control belongs to for the keyboard: its dialog or top-level window, or the
 // window inside an MDI frame (whose own window is the main window, with every other child).
 QWidget *focusScope(QWidget *control);
+
+// Keys typed into a message box that only tells something (its one button "OK") are a
+// scan meant for the window behind it: a barcode scanner types on while a box comes up
+// late on a busy machine. They are kept, and the scan's Enter closes the box; once the
+// action that showed the box has ended, deliverKeptKeys() types them, with that Enter,
+// into the control the window then has the focus on (the field its state calls for).
+// A key the box cannot keep (Esc with typed keys, a command key) beeps: nothing typed
+// is applied to the box's button or lost without a sound.
+bool hasKeptKeys();
+// A key that types a character (no command key held): what a scanner sends.
+bool isTypedCharacter(const QKeyEvent *event);
+void deliverKeptKeys();
+// Marks an operator's action while it runs (held by the one runner of actions); the
+// outermost one delivers the kept keys as it ends.
+class ActionInProgress
+{
+public:
+    ActionInProgress();
+    ~ActionInProgress();
+    ActionInProgress(const ActionInProgress &) = delete;
+    ActionInProgress &operator=(const ActionInProgress &) = delete;
+};
 
 // Shorthands for the common cases, titled "Vantry科技" unless a title is given.
 void showMessage(

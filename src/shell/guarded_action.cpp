@@ -14,6 +14,7 @@ void showEngineError(QWidget *parent, const DbError &error)
 
 bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title)
 {
+    const ActionInProgress running;
     // Every error the program throws is a std::exception whose text is the operator's
     // message (UTF-8); an exception that left a slot would end the program.
     try {

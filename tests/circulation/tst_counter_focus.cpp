@@ -11,10 +11,12 @@
 #include "x_session.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace lectora;
@@ -107,6 +109,21 @@ public:
     }
 };
 
+// Twenty copies and the reader 张三; for returns and renewals each copy is on loan to a
+// reader of its own since three days, due in thirty.
+void stockTwentyScans(CirculationFixture &f, const QString &window)
+{
+    const QDate lent = f.workDate.addDays(-3);
+    for (int i = 0; i < kScans; ++i) {
+        f.addCopy(barcodeOf(i), QStringLiteral("TP311"));
+        if (window != QLatin1String("FORMTSGDZJS")) {
+            f.addReader(readerOf(i), QStringLiteral("读者%1").arg(i), QStringLiteral("教师"), lent);
+            f.addLoan(readerOf(i), barcodeOf(i), QStringLiteral("TP311"), lent, lent.addDays(30));
+        }
+    }
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("教师"), lent);
+}
+
 QString focusName()
 {
     const QWidget *focus = QApplication::focusWidget();
@@ -128,6 +145,9 @@ private slots:
     void init();
     void counterKeepsTheScannersPlace_data();
     void counterKeepsTheScannersPlace();
+
+    void scannerPacePostsEachScanOnce_data();
+    void scannerPacePostsEachScanOnce();
 
     void aScanAfterAnyKeysLandsInItsField_data();
     void aScanAfterAnyKeysLandsInItsField();
@@ -187,16 +207,7 @@ void TestCounterFocus::counterKeepsTheScannersPlace()
 
     Counter counter(m_x);
     CirculationFixture &f = counter.f;
-    const QDate lent = f.workDate.addDays(-3);
-    for (int i = 0; i < kScans; ++i) {
-        f.addCopy(barcodeOf(i), QStringLiteral("TP311"));
-        // Returns and renewals: each copy is on loan to a reader of its own.
-        if (window != QLatin1String("FORMTSGDZJS")) {
-            f.addReader(readerOf(i), QStringLiteral("读者%1").arg(i), QStringLiteral("教师"), lent);
-            f.addLoan(readerOf(i), barcodeOf(i), QStringLiteral("TP311"), lent, lent.addDays(30));
-        }
-    }
-    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("教师"), lent);
+    stockTwentyScans(f, window);
     QVERIFY(counter.show());
     QWidget *w = counter.open(window);
     QVERIFY(w);
@@ -235,17 +246,131 @@ void TestCounterFocus::counterKeepsTheScannersPlace()
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")), 0);
     } else {
         // Twenty readers renew their loan: F5, the card, Enter on 确认 and the message
-        // answered by Enter; the focus is back on 确认, and F5 takes the next reader.
-        for (int i = 0; i < kScans; ++i)
+        // answered by Enter; the focus is back in the card field, and F5 takes the next
+        // reader.
+        auto *card = w->findChild<QLineEdit *>(QStringLiteral("MaskEditjsz"));
+        QVERIFY(card);
+        for (int i = 0; i < kScans; ++i) {
             QVERIFY(step(keys("F5") + QLatin1Char(';') + typed(readerOf(i)) + QLatin1Char(';')
                     + keys("Return") + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
                     + answerMessage(),
-                confirm, i + 1));
+                card, i + 1));
+            // The renewed loan waits for a fresh choice before 确认 takes an Enter again.
+            QVERIFY(!confirm->isEnabled());
+        }
         QCOMPARE(
             f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0 AND JSDATE = ?"),
                 { dateToField(f.workDate) }),
             kScans);
     }
+}
+
+void TestCounterFocus::scannerPacePostsEachScanOnce_data()
+{
+    counterKeepsTheScannersPlace_data();
+}
+
+// The twenty scans at a scanner's pace: the code typed in well under 50 ms and its Enter,
+// then the operator's Enters 0.3 s apart (the first for the posting, the second for the
+// message), without looking whether the message is up yet. Each scan posts once: a scan
+// that comes while a message is still up is kept for the field, an Enter that finds no
+// message does not post the same loan again.
+void TestCounterFocus::scannerPacePostsEachScanOnce()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, busy);
+
+    Counter counter(m_x);
+    CirculationFixture &f = counter.f;
+    const bool lending = window == QLatin1String("FORMTSGDZJS");
+    stockTwentyScans(f, window);
+    QVERIFY(counter.show());
+    QWidget *w = counter.open(window);
+    QVERIFY(w);
+    const bool renewal = window == QLatin1String("FORMTSGTSXJ");
+    auto *field = w->findChild<QLineEdit *>(
+        renewal ? QStringLiteral("MaskEditjsz") : QStringLiteral("Editcch"));
+    QVERIFY(field);
+
+    std::unique_ptr<CpuLoad> load;
+    if (busy)
+        load = std::make_unique<CpuLoad>();
+
+    // The command that starts the work (and, lending, the reader's card), as the operator
+    // gives it.
+    if (lending)
+        QVERIFY(
+            step(keys("F5") + QLatin1Char(';') + typed(kCard) + QLatin1Char(';') + keys("Return"),
+                field, 0));
+    else
+        QVERIFY(step(keys(renewal ? "F5" : "F12"), field, 0));
+
+    const auto postedSoFar = [&f, lending, renewal] {
+        if (lending)
+            return f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT"));
+        if (renewal)
+            return f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE JSDATE = ?"),
+                { dateToField(f.workDate) });
+        return f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 1"));
+    };
+    // The operator scans the next code once he sees the counter take keys again: its scan
+    // field, or a message still up (the Enter meant for it came before it did). Driven by
+    // a timer, since a message holds the test's own wait inside its event loop.
+    int started = 0;
+    QTimer driver;
+    driver.setInterval(50);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (!m_x.scriptDone())
+            return;
+        const quint64 active = m_x.activeWindow();
+        const QWidget *box = QApplication::activeModalWidget();
+        const bool ready = box ? active == box->winId()
+                               : QApplication::focusWidget() == field
+                && active == field->window()->winId() && postedSoFar() >= started;
+        if (!ready)
+            return;
+        if (started == kScans) {
+            if (box)
+                m_x.startScript(keys("Return"));
+            else
+                driver.stop();
+            return;
+        }
+        const QString code = renewal ? readerOf(started) : barcodeOf(started);
+        m_x.startScript(QStringLiteral("xdotool type --delay 2 %1; xdotool key Return; sleep 0.3; "
+                                       "xdotool key Return; sleep 0.3; xdotool key Return")
+                            .arg(code));
+        ++started;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    driver.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(!driver.isActive(),
+        qPrintable(QStringLiteral("%1 scans typed, %2 posted, the focus on %3")
+                       .arg(started)
+                       .arg(postedSoFar())
+                       .arg(focusName())),
+        120000);
+
+    int posted = 0;
+    if (lending) {
+        posted = f.count(
+            QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE ZJNO = ? AND HSBJ = 0"), { kCard });
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), kScans);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")), kScans);
+    } else if (renewal) {
+        posted = f.count(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0 AND JSDATE = ? AND HSDATE = ?"),
+            { dateToField(f.workDate), dateToField(f.workDate.addDays(30)) });
+    } else {
+        posted = f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 1"));
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    }
+    qInfo("%s: %d of %d scans posted, %d lost, in %lld ms", qPrintable(window), posted, kScans,
+        kScans - posted, qint64(clock.elapsed()));
+    QCOMPARE(posted, kScans);
 }
 
 void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
@@ -275,6 +400,17 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
         QTest::addRow("%s, %s Escape Tab, %s", c.name, c.command, c.command)
             << c.key << QStringLiteral("%1 Escape Tab").arg(QLatin1String(c.command)) << c.command
             << c.field;
+        // Begun, then walked by Tab onto its buttons: the scan goes into the field the
+        // work waits in, not to a button.
+        // (At 读者还书 one Tab or two Shift+Tab land in its title field, a field of its own
+        // for a search.)
+        const bool returning = QLatin1String(c.key) == QLatin1String("FORMTSGDZHS");
+        for (const char *walk : { "Tab Tab", "Tab Tab Tab", "shift+Tab shift+Tab" })
+            if (!returning || QLatin1String(walk) != QLatin1String("shift+Tab shift+Tab"))
+                QTest::addRow("%s, %s %s, scan", c.name, c.command, walk)
+                    << c.key
+                    << QStringLiteral("%1 %2").arg(QLatin1String(c.command), QLatin1String(walk))
+                    << QString() << c.field;
     }
 }
 
@@ -296,8 +432,8 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField()
     // The card typed is no reader's: left in its field, the counter would say so as it goes.
     const auto typedAway = qScopeGuard([target] { target->clear(); });
     const QString scan = field == QLatin1String("Editcch") ? barcodeOf(1) : readerOf(1);
-    m_x.startScript(
-        keys(before) + QLatin1Char(';') + keys(command) + QLatin1Char(';') + typed(scan));
+    m_x.startScript(keys(before) + QLatin1Char(';')
+        + (command.isEmpty() ? QString() : keys(command) + QLatin1Char(';')) + typed(scan));
     QVERIFY(QTest::qWaitFor([this] { return m_x.scriptDone(); }, 30000));
     QTRY_VERIFY2(target->text() == scan,
         qPrintable(
