@@ -96,6 +96,10 @@ protected:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const bool keeping = !g_kept.text.isEmpty();
+        // No code begins with a blank: a Space before anything was kept is the operator
+        // pressing the box's button, as in every other box.
+        if (!keeping && key->key() == Qt::Key_Space)
+            return false;
         if (event->type() == QEvent::ShortcutOverride) {
             // A typed character is no shortcut of the box's button while a box is up.
             if (isTypedCharacter(key)) {
