@@ -316,8 +316,6 @@ void TestReaders::windowsRegistered()
 
 void TestReaders::queryGoesToThePickedReader()
 {
-    // The query builder reads the program's library and state.
-    appState() = m_tree->state();
     ScriptedInteraction ui;
     for (int i = 1; i <= 3; ++i)
         addReader(db(), QStringLiteral("000000000%1").arg(i), QStringLiteral("读者%1").arg(i),
