@@ -542,7 +542,7 @@ int main(int argc, char *argv[])
                 const RenewalOutcome renewed = renewal.renew(due.loan);
                 add(renewMs, msSince(t));
                 t.restart();
-                const ReturnLoan found = returning.lookupByBarcode(barcode);
+                const LoanToReturn found = returning.lookupByBarcode(barcode);
                 const ReturnOutcome back
                     = returning.returnLoan(found.loan.LTSJH, ReturnMode::ByCopy);
                 add(returnMs, msSince(t));

@@ -274,7 +274,7 @@ void TFormtsgxsdj::query()
         const QueryRequest request { .dictTable = QStringLiteral("TSG_TSDJ"),
             .fromTable = QStringLiteral("TSG_TSDJ"),
             .excludeFields = kExcluded };
-        const QSqlRecord picked = pickQueryRow(this, request, &target);
+        const QSqlRecord picked = pickQueryRow(this, m_state, request, &target);
         if (picked.isEmpty())
             return;
         const QString key = picked.value(QStringLiteral("SJHRK")).toString();

@@ -13,20 +13,20 @@ namespace lectora::acquisition {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGTSZD"), [](QWidget *parent) {
-        return new TFormtsgtszd(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTSZD"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgtszd(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGXSDJ"), [](QWidget *parent) {
-        return new TFormtsgxsdj(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGXSDJ"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgxsdj(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGCGJZ"), [](QWidget *parent) {
-        return new Tformtsgcgjz(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGCGJZ"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgcgjz(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGWDCS"), [](QWidget *parent) {
-        return new TFormtsgwdcs(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGWDCS"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgwdcs(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSFF"), [](QWidget *parent) {
-        return new TFormtsgtsff(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTSFF"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgtsff(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

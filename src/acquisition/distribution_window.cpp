@@ -324,7 +324,7 @@ void TFormtsgtsff::query()
     const QueryRequest request { .dictTable = kDistributionTable,
         .fromTable = kDistributionTable,
         .excludeFields = QStringLiteral("^FFSJH^") };
-    const QSqlRecord picked = pickQueryRow(this, request, &target);
+    const QSqlRecord picked = pickQueryRow(this, m_state, request, &target);
     if (!picked.isEmpty())
         frame.controller->locate(QStringLiteral("FFSJH"), picked.value(QStringLiteral("FFSJH")));
 }

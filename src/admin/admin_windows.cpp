@@ -15,22 +15,23 @@ namespace lectora::admin {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGXTZD"),
-        [](QWidget *parent) { return new Tformtsgxtzd(TDtsgData::instance().tsg(), parent); });
-    registry.add(QStringLiteral("FORMTSGYHGL"), [](QWidget *parent) {
-        return new Tformtsgyhgl(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGXTZD"), [](AppState &, QWidget *parent) {
+        return new Tformtsgxtzd(TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGYHGL"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgyhgl(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGCSH"),
-        [](QWidget *parent) { return new TFormtsgcsh(appState(), parent); });
-    registry.add(QStringLiteral("FORMTSGKGRL"), [](QWidget *parent) {
+        [](AppState &state, QWidget *parent) { return new TFormtsgcsh(state, parent); });
+    registry.add(QStringLiteral("FORMTSGKGRL"), [](AppState &, QWidget *parent) {
         return new TFormtsgkgrl(
             TDtsgData::instance().tsg(), Clock::current().nowLocal().date(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGCBS"), [](QWidget *parent) {
-        return new Tformtsgcbs(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGCBS"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgcbs(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKKS"), [](QWidget *parent) {
-        return new Tformtsgqkks(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGQKKS"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgqkks(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

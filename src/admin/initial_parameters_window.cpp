@@ -332,7 +332,7 @@ void TFormtsgcsh::changeEvent(QEvent *event)
     // A dialog, not a FeatureWindow: it notes its own activation in the run's activity
     // log, which the shell writes for every window.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        LogModuleActivity(windowTitle());
+        LogModuleActivity(m_state, TDtsgData::instance(), windowTitle());
 }
 
 } // namespace lectora

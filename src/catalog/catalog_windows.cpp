@@ -14,20 +14,20 @@ namespace lectora::catalog {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGTMGL"), [](QWidget *parent) {
-        return new Tformtsgtmgl(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTMGL"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgtmgl(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSLM"), [](QWidget *parent) {
-        return new TFormtsgtslm(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTSLM"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgtslm(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSBM"), [](QWidget *parent) {
-        return new TFormtsgtsbm(appState(), TDtsgData::instance().tsg(), Clock::current(), parent);
+    registry.add(QStringLiteral("FORMTSGTSBM"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgtsbm(state, TDtsgData::instance().tsg(), Clock::current(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGSMYB"), [](QWidget *parent) {
-        return new TFormtsgsmyb(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGSMYB"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgsmyb(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSZX"), [](QWidget *parent) {
-        return new TFormtsgtszx(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTSZX"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgtszx(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

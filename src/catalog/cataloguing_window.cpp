@@ -228,7 +228,8 @@ void TFormtsgtsbm::SpeedButtonbmcxClick()
         return;
     const QueryRequest request { QStringLiteral("TSG_TSGC"), QStringLiteral("tsg_TSGC"), {},
         QStringLiteral("^SJHRK^XSZR^") };
-    if (const QSqlRecord picked = pickQueryRow(this, request, Querytsgc); !picked.isEmpty())
+    if (const QSqlRecord picked = pickQueryRow(this, m_state, request, Querytsgc);
+        !picked.isEmpty())
         moveToKey(picked.value(kCataloguingKey).toString());
 }
 

@@ -200,7 +200,7 @@ void Tformtsgdzgs::cancel()
 
 void Tformtsgdzgs::query()
 {
-    m_picked = pickQueryRow(this,
+    m_picked = pickQueryRow(this, m_state,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         m_query);
     if (m_picked.isEmpty()) {

@@ -276,7 +276,7 @@ void Tformtsgtsltcx::search()
         request.fromTable = request.dictTable;
         request.excludeFields = readers ? kReaderQueryExcludes : kTitleQueryExcludes;
         request.orderClause = m_orders[tab].clause;
-        statement = runQueryBuilder(this, request, modelOf(tab));
+        statement = runQueryBuilder(this, m_state, request, modelOf(tab));
         if (statement) {
             // The found rows again, with the columns the grid computes as it shows them.
             const BuiltStatement shown = withComputedColumns(

@@ -21,43 +21,44 @@ namespace lectora::circulation {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGLTCS"), [](QWidget *parent) {
-        return new Tformtsgltcs(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGLTCS"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgltcs(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZBM"), [](QWidget *parent) {
-        return new Tformtsgdzbm(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZBM"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgdzbm(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZDJ"), [](QWidget *parent) {
-        return new TFormtsgdzdj(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZDJ"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdzdj(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZZX"),
-        [](QWidget *parent) { return new Tformtsgdzzx(TDtsgData::instance().tsg(), parent); });
-    registry.add(QStringLiteral("FORMTSGDZYY"), [](QWidget *parent) {
-        return new TFormtsgdzyy(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZZX"), [](AppState &, QWidget *parent) {
+        return new Tformtsgdzzx(TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZJS"), [](QWidget *parent) {
-        return new Tformtsgdzjs(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZYY"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdzyy(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZHS"), [](QWidget *parent) {
-        return new Tformtsgdzhs(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZJS"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgdzjs(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSXJ"), [](QWidget *parent) {
-        return new Tformtsgtsxj(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZHS"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgdzhs(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZGS"), [](QWidget *parent) {
-        return new Tformtsgdzgs(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTSXJ"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgtsxj(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDZFK"), [](QWidget *parent) {
-        return new TFormtsgdzfk(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZGS"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgdzgs(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGJSCH"), [](QWidget *parent) {
-        return new TFormtsgjsch(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDZFK"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdzfk(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGTSLTCX"), [](QWidget *parent) {
-        return new Tformtsgtsltcx(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGJSCH"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgjsch(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGICKGL"), [](QWidget *parent) {
-        return new Tformtsgickgl(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGTSLTCX"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgtsltcx(state, TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGICKGL"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgickgl(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

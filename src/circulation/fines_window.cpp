@@ -518,7 +518,7 @@ void TFormtsgdzfk::cancel()
 void TFormtsgdzfk::query()
 {
     QSqlQueryModel result; // the found rows live for the query alone
-    runQueryBuilder(this,
+    runQueryBuilder(this, m_state,
         QueryRequest { QStringLiteral("TSG_DZFK"), QStringLiteral("TSG_DZFK"), {}, {} }, &result);
     if (result.rowCount() > 0) {
         const QString key = result.record(0).value(QStringLiteral("SJHFK")).toString();

@@ -17,6 +17,11 @@
 
 namespace lectora {
 
+namespace {
+// The refusal of a copy over the reader's total or class limit.
+const QString kClassLimitReached = QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！");
+} // namespace
+
 LendingService::LendingService(QSqlDatabase db, const AppState &state)
     : m_db(db)
     , m_state(state)
@@ -69,20 +74,24 @@ LendingCopy LendingService::checkCopy(
     result.copy = findCopy(m_db, result.barcode);
     if (!result.copy.found) {
         result.message = QStringLiteral("该书不存在！");
+        result.refusal = LendingCopy::Refusal::NotFound;
         return result;
     }
     // A copy whose title was never stored (its cataloguing broken off) has no title,
     // call number or class to lend by.
     if (!result.copy.catalogued) {
         result.message = QStringLiteral("条码%1没有编目记录，不能借出").arg(result.barcode);
+        result.refusal = LendingCopy::Refusal::NotCatalogued;
         return result;
     }
     if (result.copy.JCYES) {
         result.message = QStringLiteral("该书已借出！");
+        result.refusal = LendingCopy::Refusal::Lent;
         return result;
     }
     if (!result.copy.ZXNO.isEmpty()) {
         result.message = QStringLiteral("该书已注销！");
+        result.refusal = LendingCopy::Refusal::WrittenOff;
         return result;
     }
     result.loanClass = loanClassOf(result.copy.FLH);
@@ -95,6 +104,7 @@ LendingCopy LendingService::checkCopy(
     if (inClass >= reader.type.classLimits.value(result.loanClass)
         || reader.openLoanCount >= reader.type.LT_SUM) {
         result.message = kClassLimitReached;
+        result.refusal = LendingCopy::Refusal::OverClassLimit;
         return result;
     }
     result.lendDate = m_state.WorkDate;

@@ -10,10 +10,6 @@
 
 namespace lectora {
 
-// The refusal of a copy over the reader's total or class limit.
-inline const QString kClassLimitReached
-    = QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！");
-
 struct AppState;
 
 // The reader entered at the lending counter.
@@ -28,6 +24,9 @@ struct LendingReader : ReaderByCard
 // The copy named at the counter.
 struct LendingCopy
 {
+    // Why the copy cannot be lent; the counter decides by it, the message is only shown.
+    enum class Refusal { None, NotFound, NotCatalogued, Lent, WrittenOff, OverClassLimit };
+    Refusal refusal = Refusal::None;
     bool ok = false;
     QString message;
     QString barcode;
@@ -49,8 +48,8 @@ struct LendOutcome
     bool ok = false;
     bool blockedByFees = false; // refused before anything was written
     bool limitReached = false; // the reader now holds his total limit
-    QString message; // for the information box (empty after a failed posting)
-    QString status; // for the status bar
+    QString message; // for the information box: the refusal, or the loan recorded
+    QString status; // for the status bar, after a loan recorded
 };
 
 // The status bar's text of a loan that could not be recorded.

@@ -313,12 +313,14 @@ void Tformtsgdzjs::clearCopy()
         box->clear();
 }
 
-void Tformtsgdzjs::refuseCopy(const QString &message, QLineEdit *focus)
+void Tformtsgdzjs::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
 {
-    showMessage(this, message, MessageIcon::Information);
+    // Read before the message: the copy shown is dropped below.
+    const bool overClassLimit = copy.refusal == LendingCopy::Refusal::OverClassLimit;
+    showMessage(this, copy.message, MessageIcon::Information);
     confirmButton->setEnabled(false);
     focus->clear();
-    if (message == kClassLimitReached) {
+    if (overClassLimit) {
         barcodeEdit->clear();
         titleEdit->clear();
     }
@@ -338,7 +340,7 @@ void Tformtsgdzjs::checkBarcode()
     barcodeEdit->setText(m_copy.barcode);
     m_checkedBarcode = m_copy.barcode;
     if (!m_copy.ok) {
-        refuseCopy(m_copy.message, barcodeEdit);
+        refuseCopy(m_copy, barcodeEdit);
         return;
     }
     showCopy(m_copy);
@@ -373,7 +375,7 @@ void Tformtsgdzjs::checkTitle()
     }
     m_copy = m_service.checkCopy(m_reader, picks.at(row).TXMBH);
     if (!m_copy.ok) {
-        refuseCopy(m_copy.message, titleEdit);
+        refuseCopy(m_copy, titleEdit);
         return;
     }
     barcodeEdit->setText(m_copy.barcode);

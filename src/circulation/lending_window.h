@@ -80,7 +80,7 @@ private:
     void endReader();
     void showCopy(const LendingCopy &copy);
     void clearCopy();
-    void refuseCopy(const QString &message, QLineEdit *focus);
+    void refuseCopy(const LendingCopy &copy, QLineEdit *focus);
     void listLoans();
     void listFees();
 

@@ -159,7 +159,7 @@ void Tformtsgdzzx::selectReaders()
 {
     setHasSelection(false);
     QSqlQueryModel result;
-    TFormtsgquery dialog(
+    TFormtsgquery dialog(programState(),
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);

@@ -21,7 +21,8 @@ class Tformtsgdzzx : public FeatureWindow
 {
     Q_OBJECT
 public:
-    // `db`: the library whose readers it cancels; it needs nothing of the run's state.
+    // `db`: the library whose readers it cancels; the query builder it opens reads the
+    // state the window was opened with.
     explicit Tformtsgdzzx(QSqlDatabase db, QWidget *parent = nullptr);
 
     void selectReaders();

@@ -354,7 +354,7 @@ void TFormtsgdzdj::queryReaders()
     if (isEditing())
         return;
     QSqlQueryModel result;
-    TFormtsgquery dialog(
+    TFormtsgquery dialog(m_state,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);

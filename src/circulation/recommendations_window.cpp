@@ -112,7 +112,7 @@ void TFormtsgdzyy::closeEvent(QCloseEvent *event)
 void TFormtsgdzyy::queryRecommendations()
 {
     QSqlQueryModel result;
-    TFormtsgquery dialog(
+    TFormtsgquery dialog(m_state,
         QueryRequest { QStringLiteral("TSG_DZYY"), QStringLiteral("TSG_DZYY"), {}, {} }, &result,
         this);
     Interaction::current().exec(dialog);

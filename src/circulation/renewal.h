@@ -48,7 +48,8 @@ public:
 
     // Moves the dates of the loan as it was found (a renewal keeps its length, so one
     // renewed in between gives the same dates); one row, one statement. A loan returned
-    // since it was found is not renewed and the outcome finds no loan.
+    // since it was found (also at another desk) is not renewed: the outcome finds no loan
+    // and its refusal is kLoanReturnedElsewhere, as the return counter's.
     RenewalOutcome renew(const LoanRecord &loan) const;
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "platform/library_database.h"
 #include "platform/money_dates.h"
+#include "platform/operator_error.h"
 #include "platform/sql_query.h"
 #include "platform/sql_statement.h"
 #include "platform/transaction.h"
@@ -31,7 +32,7 @@ qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
     if (!rate) {
         // Told in the operator's words, naming the file and the value it could not read.
         const QString file = state.settingsFile();
-        throw DbError(EngineError::General,
+        throw OperatorError(
             invalidNumberMessage(QStringLiteral("设置文件“%1”中的 [tsgcs] %2").arg(file, keyName),
                 IniFile(file).readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"))));
     }
@@ -74,9 +75,9 @@ Charge ReturningService::chargeOf(const LoanRecord &loan) const
     return charge;
 }
 
-ReturnLoan ReturningService::lookupLoan(const LoanRecord &loan) const
+LoanToReturn ReturningService::lookupLoan(const LoanRecord &loan) const
 {
-    ReturnLoan result;
+    LoanToReturn result;
     if (!loan.found || loan.HSBJ) {
         result.message = QStringLiteral("该书不存在！");
         return result;
@@ -93,14 +94,14 @@ ReturnLoan ReturningService::lookupLoan(const LoanRecord &loan) const
     return result;
 }
 
-ReturnLoan ReturningService::lookupByBarcode(const QString &typedBarcode) const
+LoanToReturn ReturningService::lookupByBarcode(const QString &typedBarcode) const
 {
     const QString trimmed = typedBarcode.trimmed();
     if (trimmed.isEmpty())
         return {};
     const LoanRecord loan = findOpenLoanOfCopy(m_db, PadNumber(trimmed, m_state.BarcodeLength));
     if (!loan.found) {
-        ReturnLoan result;
+        LoanToReturn result;
         result.message = QStringLiteral("该书籍不存在！");
         return result;
     }
@@ -183,8 +184,9 @@ FeeEntry askAboutFee(const AppState &state, const Charge &charge, QWidget *paren
 }
 
 // Closes the loan, frees the copy when it is known and writes the fee row, in one
-// transaction.
-void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
+// transaction. False when the loan was closed at another counter since it was read:
+// nothing is written then.
+bool postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
     const Charge &charge, bool copyKnown, const FeeEntry &fee)
 {
     Transaction transaction(db);
@@ -197,7 +199,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
         { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
             fenToField(charge.amount), loan.LTSJH });
     if (closed.numRowsAffected() != 1)
-        throw DbError(EngineError::General, kLoanReturnedElsewhere);
+        return false;
     if (copyKnown)
         runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
@@ -215,6 +217,7 @@ void postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
                 charge.days, fenToField(charge.amount), fee.reason, fee.payed });
     }
     transaction.commit();
+    return true;
 }
 
 } // namespace
@@ -229,14 +232,17 @@ ReturnOutcome ReturningService::returnLoan(
     const QString &loanKey, ReturnMode mode, QWidget *parent) const
 {
     ReturnOutcome outcome;
-    const LoanRecord loan = findLoan(m_db, loanKey);
-    if (!loan.found || loan.HSBJ) {
-        // Returned at another counter since it was shown: said, rather than the confirm
-        // doing nothing.
+    // Returned at another counter since it was shown, or while the operator answered
+    // here: a refusal the counter tells in its own message, as the renewal counter does,
+    // rather than the confirm doing nothing.
+    const auto returnedElsewhere = [&] {
         showMessage(parent, kLoanReturnedElsewhere, MessageIcon::Information);
         outcome.status = returnFailedStatus(mode);
         return outcome;
-    }
+    };
+    const LoanRecord loan = findLoan(m_db, loanKey);
+    if (!loan.found || loan.HSBJ)
+        return returnedElsewhere();
     const bool byCopy = mode == ReturnMode::ByCopy;
     // A working date set back (or a loan dated ahead) would close the loan before it
     // began, and its days and fee would be counted backwards.
@@ -258,9 +264,11 @@ ReturnOutcome ReturningService::returnLoan(
     const FeeEntry fee = askAboutFee(m_state, charge, parent);
 
     // A failure of the engine is told after the counter's own words.
-    withLeadOnFailure(byCopy ? QStringLiteral("还该书失败，请重试...")
-                             : QStringLiteral(" 还该书失败，请重试... "),
-        [&] { postReturn(m_db, m_state, loan, charge, copies == 1, fee); });
+    const bool posted = withLeadOnFailure(byCopy ? QStringLiteral("还该书失败，请重试...")
+                                                 : QStringLiteral(" 还该书失败，请重试... "),
+        [&] { return postReturn(m_db, m_state, loan, charge, copies == 1, fee); });
+    if (!posted)
+        return returnedElsewhere();
     const QString done = byCopy ? QStringLiteral("还该书完毕，请继续...")
                                 : QStringLiteral(" 还该书完毕，请继续... ");
     showMessage(parent, done, MessageIcon::Information);

@@ -19,8 +19,8 @@ struct AppState;
 // a value that is no decimal number (empty included) gives nothing, and the window
 // that needs it does not open.
 std::optional<qint64> readFineRate(const AppState &state);
-// The same, or a DbError naming the file, the key as `keyName` and the value when it is no
-// number, which keeps the window from opening.
+// The same, or an OperatorError naming the file, the key as `keyName` and the value when it
+// is no number, which keeps the window from opening.
 qint64 fineRateOrThrow(const AppState &state, const QString &keyName);
 
 // What a loan costs when it is returned on the working date.
@@ -32,7 +32,7 @@ struct Charge
 };
 
 // A loan found at the return counter, with its reader and title.
-struct ReturnLoan
+struct LoanToReturn
 {
     bool ok = false;
     QString message; // refusal of the lookup
@@ -68,9 +68,9 @@ public:
     // counted as the setting asks, in whole fen.
     Charge chargeOf(const LoanRecord &loan) const;
 
-    ReturnLoan lookupByBarcode(const QString &typedBarcode) const;
+    LoanToReturn lookupByBarcode(const QString &typedBarcode) const;
     // The open loan of a loan row picked from a list (by title or the reader's list).
-    ReturnLoan lookupLoan(const LoanRecord &loan) const;
+    LoanToReturn lookupLoan(const LoanRecord &loan) const;
     QList<LoanRecord> loansByTitle(const QString &text) const;
 
     using ReaderLoans = lectora::ReaderLoans;
@@ -78,8 +78,11 @@ public:
 
     // Closes the loan: messages and the booking question go to the operator first, then
     // the loan, the copy's lent flag and the fee row are written in one transaction, and
-    // the result is announced. Returns the status text. A failure of the engine throws,
-    // told after the counter's own words; nothing of the return is written.
+    // the result is announced. A loan already returned (here or at another counter, also
+    // while the operator answered) is refused with kLoanReturnedElsewhere and nothing is
+    // written. The outcome says whether the loan was closed and gives the status bar's
+    // text. A failure of the engine throws, told after the counter's own words; nothing of
+    // the return is written.
     ReturnOutcome returnLoan(
         const QString &loanKey, ReturnMode mode, QWidget *parent = nullptr) const;
 

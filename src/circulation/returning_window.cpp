@@ -194,7 +194,7 @@ void Tformtsgdzhs::clearLoan()
     m_loan = {};
 }
 
-void Tformtsgdzhs::show(const ReturnLoan &loan)
+void Tformtsgdzhs::show(const LoanToReturn &loan)
 {
     m_loan = loan;
     statusWork->setText(QStringLiteral("正在计算费用，请稍候......"));
@@ -227,7 +227,7 @@ void Tformtsgdzhs::checkBarcode()
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByCopy)
         return;
     m_checked = typed;
-    const ReturnLoan loan = m_service.lookupByBarcode(typed);
+    const LoanToReturn loan = m_service.lookupByBarcode(typed);
     if (!loan.ok) {
         refuseTyped(barcodeEdit, m_checked, loan.message);
         return;
@@ -249,7 +249,7 @@ void Tformtsgdzhs::checkTitle()
         titleEdit->setFocus();
         return;
     }
-    const ReturnLoan loan = m_service.lookupLoan(findOpenLoanOfCopy(m_db, loans.at(row).TXMBH));
+    const LoanToReturn loan = m_service.lookupLoan(findOpenLoanOfCopy(m_db, loans.at(row).TXMBH));
     if (!loan.ok) {
         showMessage(this, loan.message, MessageIcon::Information);
         titleEdit->setFocus();

@@ -76,13 +76,13 @@ private:
     void buildReaderPanel();
     void buildStatusBar();
     void wireScans();
-    void show(const ReturnLoan &loan);
+    void show(const LoanToReturn &loan);
     void clearLoan();
 
     ReturningService m_service;
     std::unique_ptr<CardReader> m_cardReader;
     ReturnMode m_mode = ReturnMode::ByCopy;
-    ReturnLoan m_loan;
+    LoanToReturn m_loan;
     QList<LoanRecord> m_list;
     int m_row = -1;
     QString m_card;

@@ -14,24 +14,26 @@ namespace lectora::maintenance {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGBWH"),
-        [](QWidget *parent) { return new Tformtsgbwh(TDtsgData::instance().tsg(), parent); });
-    registry.add(QStringLiteral("FORMTSGXTBF"), [](QWidget *parent) {
-        return new Tformtsgxtbf(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGBWH"), [](AppState &, QWidget *parent) {
+        return new Tformtsgbwh(TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGLSJQL"), [](QWidget *parent) {
-        return new Tformtsglsjql(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGXTBF"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgxtbf(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGXTYCWH"), [](QWidget *parent) {
-        return new Tformtsgxtycwh(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGLSJQL"), [](AppState &state, QWidget *parent) {
+        return new Tformtsglsjql(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDATAIO"),
-        [](QWidget *parent) { return new TFormTsgDataIO(TDtsgData::instance().tsg(), parent); });
-    registry.add(QStringLiteral("FORMTSGSJZH"), [](QWidget *parent) {
-        return new TformtsgSJZH(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGXTYCWH"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgxtycwh(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGSJZH30231"), [](QWidget *parent) {
-        return new TformtsgSJZH30231(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDATAIO"), [](AppState &, QWidget *parent) {
+        return new TFormTsgDataIO(TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGSJZH"), [](AppState &state, QWidget *parent) {
+        return new TformtsgSJZH(state, TDtsgData::instance().tsg(), parent);
+    });
+    registry.add(QStringLiteral("FORMTSGSJZH30231"), [](AppState &state, QWidget *parent) {
+        return new TformtsgSJZH30231(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

@@ -225,7 +225,7 @@ void TFormtsgqkztc::addArticle()
 void TFormtsgqkztc::queryArticles()
 {
     QSqlQueryModel result;
-    const QSqlRecord picked = pickQueryRow(this,
+    const QSqlRecord picked = pickQueryRow(this, m_state,
         QueryRequest { .dictTable = kArticleIndex,
             .fromTable = QStringLiteral("tsg_qkztc"),
             .excludeFields = QStringLiteral("^BJB^DGYEAR^PAGENO^RKSJH^SJH^") },

@@ -233,7 +233,7 @@ void TFormtsgztccx::combinedSearch()
     request.dictTable = kArticleIndex;
     request.fromTable = kArticleIndex;
     request.excludeFields = QStringLiteral("RKSJH^SJH^");
-    if (!runQueryBuilder(this, request, m_result))
+    if (!runQueryBuilder(this, m_state, request, m_result))
         return;
     showResult(2);
 }

@@ -218,9 +218,10 @@ void TFormtsgqkdj::deleteTitle()
 void TFormtsgqkdj::queryTitles()
 {
     QSqlQueryModel result;
-    TFormtsgquery dialog(QueryRequest { kArrivals, kArrivals, {},
-                             QStringLiteral("^BJB^CGSJH^CKN^DGDJ^DGYEAR^DGZJ^DJSJH^FBS^QKLX^TKN^"
-                                            "YDRQ^ZKBJ^ZPYZ^") },
+    TFormtsgquery dialog(m_state,
+        QueryRequest { kArrivals, kArrivals, {},
+            QStringLiteral("^BJB^CGSJH^CKN^DGDJ^DGYEAR^DGZJ^DJSJH^FBS^QKLX^TKN^"
+                           "YDRQ^ZKBJ^ZPYZ^") },
         &result, this);
     Interaction::current().exec(dialog);
     const QString key = dialog.pickedRecord().value(QStringLiteral("CGSJH")).toString();

@@ -382,9 +382,10 @@ void TFormtsgqkbm::queryTitles()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
     QSqlQueryModel result;
-    TFormtsgquery dialog(QueryRequest { texts.table, texts.queryFromTable, {},
-                             QStringLiteral("^BBBC^BJB^BMRQ^CGSJH^CKN^DGYEAR^FLH^FZ^HDCS^KB^QKLX^"
-                                            "QKTXM^RKSJH^TKN^WXZS^XGSJ^ZRZDW^") },
+    TFormtsgquery dialog(m_state,
+        QueryRequest { texts.table, texts.queryFromTable, {},
+            QStringLiteral("^BBBC^BJB^BMRQ^CGSJH^CKN^DGYEAR^FLH^FZ^HDCS^KB^QKLX^"
+                           "QKTXM^RKSJH^TKN^WXZS^XGSJ^ZRZDW^") },
         &result, this);
     Interaction::current().exec(dialog);
     const QSqlRecord picked = dialog.pickedRecord();

@@ -248,7 +248,7 @@ void TFormtsgqkcx::combinedSearch()
     request.orderClause = m_order.clause;
     request.excludeFields
         = QStringLiteral("^BBBC^BJB^CGSJH^CKN^FZ^HDCS^KB^RKSJH^TKN^WXZS^XGSJ^ZRZDW^");
-    if (!runQueryBuilder(this, request, m_result))
+    if (!runQueryBuilder(this, m_state, request, m_result))
         return;
     fetchAllRows(*m_result);
     m_open = true;

@@ -16,31 +16,31 @@ namespace lectora::periodicals {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGQKZD"), [](QWidget *parent) {
-        return new TFormtsgqkzd(TDtsgData::instance().tsg(), appState(), parent);
+    registry.add(QStringLiteral("FORMTSGQKZD"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgqkzd(TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKDJ"), [](QWidget *parent) {
-        return new TFormtsgqkdj(TDtsgData::instance().tsg(), appState(), parent);
+    registry.add(QStringLiteral("FORMTSGQKDJ"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgqkdj(TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKYB"), [](QWidget *parent) {
+    registry.add(QStringLiteral("FORMTSGQKYB"), [](AppState &state, QWidget *parent) {
         return new TFormtsgqkbm(
-            CatalogueKind::PreCatalogue, TDtsgData::instance().tsg(), appState(), parent);
+            CatalogueKind::PreCatalogue, TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKBM"), [](QWidget *parent) {
+    registry.add(QStringLiteral("FORMTSGQKBM"), [](AppState &state, QWidget *parent) {
         return new TFormtsgqkbm(
-            CatalogueKind::Catalogue, TDtsgData::instance().tsg(), appState(), parent);
+            CatalogueKind::Catalogue, TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKZX"), [](QWidget *parent) {
-        return new TFormtsgqkzx(TDtsgData::instance().tsg(), appState(), parent);
+    registry.add(QStringLiteral("FORMTSGQKZX"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgqkzx(TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKZTC"), [](QWidget *parent) {
-        return new TFormtsgqkztc(TDtsgData::instance().tsg(), appState(), parent);
+    registry.add(QStringLiteral("FORMTSGQKZTC"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgqkztc(TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGQKCX"), [](QWidget *parent) {
-        return new TFormtsgqkcx(TDtsgData::instance().tsg(), appState(), parent);
+    registry.add(QStringLiteral("FORMTSGQKCX"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgqkcx(TDtsgData::instance().tsg(), state, parent);
     });
-    registry.add(QStringLiteral("FORMTSGZTCCX"), [](QWidget *parent) {
-        return new TFormtsgztccx(TDtsgData::instance().tsg(), appState(), parent);
+    registry.add(QStringLiteral("FORMTSGZTCCX"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgztccx(TDtsgData::instance().tsg(), state, parent);
     });
 }
 

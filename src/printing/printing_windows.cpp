@@ -15,32 +15,32 @@ namespace lectora::printing {
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGDYTSK"), [](QWidget *parent) {
-        return new TFormtsgdytsk(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDYTSK"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdytsk(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGBQDY"), [](QWidget *parent) {
-        return new TFormtsgbqdy(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGBQDY"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgbqdy(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDYTSML"), [](QWidget *parent) {
-        return new Tformtsgdytsml(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDYTSML"), [](AppState &state, QWidget *parent) {
+        return new Tformtsgdytsml(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDLHDY"), [](QWidget *parent) {
-        return new TFormtsgdlhdy(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDLHDY"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdlhdy(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDYQKKP"), [](QWidget *parent) {
-        return new TFormtsgdyqkkp(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDYQKKP"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdyqkkp(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDYQKML"), [](QWidget *parent) {
-        return new TFormtsgdyqkml(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDYQKML"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdyqkml(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGDYJF"), [](QWidget *parent) {
-        return new TFormtsgdyjf(appState(), TDtsgData::instance().tsg(), parent);
+    registry.add(QStringLiteral("FORMTSGDYJF"), [](AppState &state, QWidget *parent) {
+        return new TFormtsgdyjf(state, TDtsgData::instance().tsg(), parent);
     });
     for (const PeriodicalList list : { PeriodicalList::Current, PeriodicalList::Bound,
              PeriodicalList::General, PeriodicalList::Missing, PeriodicalList::Arrived }) {
         const PeriodicalListSetup setup = periodicalListSetup(list);
-        registry.add(setup.formName.toUpper(), [setup](QWidget *parent) {
-            return new PeriodicalListWindow(setup, appState(), TDtsgData::instance().tsg(), parent);
+        registry.add(setup.formName.toUpper(), [setup](AppState &state, QWidget *parent) {
+            return new PeriodicalListWindow(setup, state, TDtsgData::instance().tsg(), parent);
         });
     }
 }

@@ -208,7 +208,8 @@ void SelectionWindow::combinedSearch()
     request.excludeFields = m_setup.queryExcludeFields;
     request.orderClause = m_setup.builderUsesSavedOrder ? m_order.clause : QString();
     const QList<GridColumn> columns = gridColumns(DBGrid1);
-    const std::optional<BuiltStatement> statement = runQueryBuilder(this, request, m_selection);
+    const std::optional<BuiltStatement> statement
+        = runQueryBuilder(this, m_state, request, m_selection);
     if (!statement) {
         showEmptySelection();
         applyGridColumns(DBGrid1, columns);

@@ -60,15 +60,20 @@ FeatureWindow::~FeatureWindow()
     QTimer::singleShot(0, qApp, [] { releaseFreedMemory(); });
 }
 
+const AppState &FeatureWindow::programState() const
+{
+    return m_programState ? *m_programState : appState();
+}
+
 void FeatureWindow::showHelp() const
 {
-    ShowHelpContext(appState(), m_helpContext);
+    ShowHelpContext(programState(), m_helpContext);
 }
 
 void FeatureWindow::activated()
 {
     if (m_logsActivity)
-        LogModuleActivity(windowTitle());
+        LogModuleActivity(programState(), TDtsgData::instance(), windowTitle());
     const QWidget *focus = QApplication::focusWidget();
     if (!focus || !isAncestorOf(focus))
         takeKeys();

@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace lectora {
 
+struct AppState;
 class ToolPanel;
 
 // Base of every feature window: an MDI child whose object name is its form name (so its
@@ -36,6 +37,12 @@ public:
 
     void setLogsActivity(bool logs) { m_logsActivity = logs; }
     bool logsActivity() const { return m_logsActivity; }
+
+    // The state the window's help and activity log read: the one it was opened with
+    // through the window registry (the main window's); the program's for a window made
+    // outside it.
+    void setProgramState(const AppState &state) { m_programState = &state; }
+    const AppState &programState() const;
 
     void setHelpContext(int context) { m_helpContext = context; }
     int helpContext() const { return m_helpContext; }
@@ -90,6 +97,7 @@ private:
     QVBoxLayout *m_body = nullptr;
     bool m_logsActivity = true;
     int m_helpContext = 0;
+    const AppState *m_programState = nullptr;
     QMetaObject::Connection m_keysKeeper;
     QPointer<QWidget> m_lastControl;
 };

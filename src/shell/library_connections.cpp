@@ -224,9 +224,4 @@ void LogModuleActivity(const AppState &state, TDtsgData &data, const QString &ca
     transaction.commit();
 }
 
-void LogModuleActivity(const QString &caption)
-{
-    LogModuleActivity(appState(), TDtsgData::instance(), caption);
-}
-
 } // namespace lectora

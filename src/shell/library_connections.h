@@ -73,6 +73,5 @@ private:
 
 // Records that the logged-in operator activated the window with this caption.
 void LogModuleActivity(const AppState &state, TDtsgData &data, const QString &caption);
-void LogModuleActivity(const QString &caption);
 
 } // namespace lectora

@@ -355,7 +355,7 @@ void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
         if (!m_registry.contains(key))
             return;
         try {
-            std::unique_ptr<QWidget> dialog(m_registry.create(key, this));
+            std::unique_ptr<QWidget> dialog(m_registry.create(key, m_state, this));
             if (auto *modal = qobject_cast<QDialog *>(dialog.get()))
                 Interaction::current().exec(*modal);
         } catch (...) {
@@ -379,7 +379,7 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
         wait = ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir);
         if (key == QLatin1String("FORMTSGBWH"))
             closeChildrenExceptDesk();
-        window = m_registry.create(key, this);
+        window = m_registry.create(key, m_state, this);
     } catch (const std::exception &error) {
         // The cause (a table that cannot be read, with its file) goes under the notice, so
         // the operator knows what to repair.

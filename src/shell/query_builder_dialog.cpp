@@ -44,12 +44,14 @@ const QString kRelationError = QStringLiteral("选择关系错误！");
 
 } // namespace
 
-TFormtsgquery::TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
+TFormtsgquery::TFormtsgquery(
+    const AppState &state, const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
     : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgquery"),
                         .cancelCaption = QStringLiteral("取消(&N)"),
-                        .pubDir = appState().PubDir },
+                        .pubDir = state.PubDir },
         request, target, TDtsgData::instance().tsg(), parent)
 {
+    m_cardNoLength = state.CardNoLength;
     // The offered fields, most used first.
     offerFields(loadQueryFields(m_db, request.dictTable, request.excludeFields));
     onAction(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
@@ -242,7 +244,7 @@ void TFormtsgquery::padCardNumber()
     if (index < 0
         || m_fields.at(index).field.compare(QLatin1String("ZJNO"), Qt::CaseInsensitive) != 0)
         return;
-    editstr->setText(PadNumber(editstr->text().trimmed(), appState().CardNoLength));
+    editstr->setText(PadNumber(editstr->text().trimmed(), m_cardNoLength));
 }
 
 TFormtsgquery::TypedValue TFormtsgquery::typedValue() const
@@ -395,17 +397,18 @@ QSqlRecord TFormtsgquery::pickedRecord() const
     return m_target->record(row);
 }
 
-QSqlRecord pickQueryRow(QWidget *parent, const QueryRequest &request, QSqlQueryModel *target)
+QSqlRecord pickQueryRow(
+    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target)
 {
-    TFormtsgquery dialog(request, target, parent);
+    TFormtsgquery dialog(state, request, target, parent);
     Interaction::current().exec(dialog);
     return dialog.pickedRecord();
 }
 
 std::optional<BuiltStatement> runQueryBuilder(
-    QWidget *parent, const QueryRequest &request, QSqlQueryModel *target)
+    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target)
 {
-    TFormtsgquery dialog(request, target, parent);
+    TFormtsgquery dialog(state, request, target, parent);
     Interaction::current().exec(dialog);
     if (!dialog.isOpen())
         target->clear();

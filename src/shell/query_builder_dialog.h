@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace lectora {
 
+struct AppState;
+
 class EnterMovesFocus;
 
 // The small ways in which the variants of the condition dialog look different.
@@ -42,7 +44,9 @@ class TFormtsgquery : public QDialog
 public:
     // `target` is the caller's model: filled and open after a good search, cleared when
     // the operator cancels.
-    TFormtsgquery(const QueryRequest &request, QSqlQueryModel *target, QWidget *parent = nullptr);
+    // `state`: the run's, for the wait box's animation and the card number length.
+    TFormtsgquery(const AppState &state, const QueryRequest &request, QSqlQueryModel *target,
+        QWidget *parent = nullptr);
 
     QTabWidget *PageControl1 = nullptr;
     QComboBox *dbcomboboxzd = nullptr; // fields
@@ -124,6 +128,7 @@ private:
     void showConditionLines(int current);
 
     QString m_pubDir;
+    int m_cardNoLength = 0; // typed card numbers are padded to it
     QueryConditionList m_conditions;
     std::optional<BuiltStatement> m_statement;
     bool m_searched = false;
@@ -134,9 +139,10 @@ private:
 // caller's model holds, or nothing when the operator cancelled or never searched (the
 // model is then cleared).
 std::optional<BuiltStatement> runQueryBuilder(
-    QWidget *parent, const QueryRequest &request, QSqlQueryModel *target);
+    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target);
 // The same for a window that goes to the row the operator picked: that row's record, or
 // an empty record when the operator cancelled or nothing was found.
-QSqlRecord pickQueryRow(QWidget *parent, const QueryRequest &request, QSqlQueryModel *target);
+QSqlRecord pickQueryRow(
+    QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target);
 
 } // namespace lectora

@@ -1,5 +1,7 @@
 #include "window_registry.h"
 
+#include "feature_window.h"
+
 namespace lectora {
 
 void WindowRegistry::add(const QString &key, Factory factory)
@@ -12,10 +14,15 @@ bool WindowRegistry::contains(const QString &key) const
     return m_factories.contains(key.toUpper());
 }
 
-QWidget *WindowRegistry::create(const QString &key, QWidget *parent) const
+QWidget *WindowRegistry::create(const QString &key, AppState &state, QWidget *parent) const
 {
     const auto it = m_factories.constFind(key.toUpper());
-    return it == m_factories.constEnd() ? nullptr : (*it)(parent);
+    if (it == m_factories.constEnd())
+        return nullptr;
+    QWidget *window = (*it)(state, parent);
+    if (auto *feature = qobject_cast<FeatureWindow *>(window))
+        feature->setProgramState(state);
+    return window;
 }
 
 } // namespace lectora

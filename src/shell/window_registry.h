@@ -10,19 +10,21 @@ class QWidget;
 
 namespace lectora {
 
+struct AppState;
+
 // Maps menu keys to the factories of their feature windows. Each subsystem registers its
 // windows with its own registerWindows(WindowRegistry&); a key with no factory opens
-// nothing.
+// nothing. A window is built with the state of whoever opens it (the main window's).
 class WindowRegistry
 {
 public:
-    using Factory = std::function<QWidget *(QWidget *parent)>;
+    using Factory = std::function<QWidget *(AppState &state, QWidget *parent)>;
 
     void add(const QString &key, Factory factory);
     bool contains(const QString &key) const;
-    // Creates the window of `key` (nullptr when none is registered). Exceptions of the
-    // window's creation pass through to the caller.
-    QWidget *create(const QString &key, QWidget *parent) const;
+    // Creates the window of `key` over `state` (nullptr when none is registered).
+    // Exceptions of the window's creation pass through to the caller.
+    QWidget *create(const QString &key, AppState &state, QWidget *parent) const;
     QStringList keys() const { return m_factories.keys(); }
 
 private:

@@ -278,7 +278,8 @@ void TFormtsgtscx::combinedQuery()
     if (!shown.isEmpty())
         m_columns = shown;
     DBGrid1->setEnabled(false);
-    const std::optional<BuiltStatement> statement = runQueryBuilder(this, request, m_model);
+    const std::optional<BuiltStatement> statement
+        = runQueryBuilder(this, m_state, request, m_model);
     DBGrid1->setEnabled(true);
     if (!statement) {
         showEmptyList();

@@ -21,8 +21,8 @@ void addStatistic(WindowRegistry &registry, const std::function<StatFrameConfig(
     const std::function<QList<StatExtraCommand>()> &commands = {})
 {
     const QString key = config().formName.toUpper();
-    registry.add(key, [config, commands](QWidget *parent) {
-        return new StatisticsWindow(config(), appState(), TDtsgData::instance().tsg(), parent,
+    registry.add(key, [config, commands](AppState &state, QWidget *parent) {
+        return new StatisticsWindow(config(), state, TDtsgData::instance().tsg(), parent,
             commands ? commands() : QList<StatExtraCommand> {});
     });
 }
@@ -31,10 +31,10 @@ void addStatistic(WindowRegistry &registry, const std::function<StatFrameConfig(
 
 void registerWindows(WindowRegistry &registry)
 {
-    registry.add(QStringLiteral("FORMTSGTSCX"), [](QWidget *parent) {
+    registry.add(QStringLiteral("FORMTSGTSCX"), [](AppState &state, QWidget *parent) {
         // The last confirmed search is kept for the whole run of the program.
         static HoldingsSearchMemory memory;
-        return new TFormtsgtscx(appState(), TDtsgData::instance().tsg(), memory, parent);
+        return new TFormtsgtscx(state, TDtsgData::instance().tsg(), memory, parent);
     });
     for (OrderStatKind kind :
         { OrderStatKind::Ordered, OrderStatKind::Outstanding, OrderStatKind::Arrived })
@@ -43,13 +43,13 @@ void registerWindows(WindowRegistry &registry)
     addStatistic(registry, circulationStatisticsConfig, circulationStatisticsCommands);
     addStatistic(registry, writeOffStatisticsConfig);
     addStatistic(registry, readerLoanStatisticsConfig);
-    registry.add(QStringLiteral("FORMTSGTSTJ"), [](QWidget *parent) {
+    registry.add(QStringLiteral("FORMTSGTSTJ"), [](AppState &state, QWidget *parent) {
         // The subdivision is read once when the window opens; the settings dialog
         // changes it for this window's later runs.
         auto secclass = std::make_shared<QString>(
-            IniFile(appState().settingsFile())
+            IniFile(state.settingsFile())
                 .readString(QStringLiteral("tsgcs"), QStringLiteral("secclass")));
-        return new StatisticsWindow(holdingsClassStatisticsConfig(secclass), appState(),
+        return new StatisticsWindow(holdingsClassStatisticsConfig(secclass), state,
             TDtsgData::instance().tsg(), parent, holdingsClassStatisticsCommands(secclass));
     });
 }

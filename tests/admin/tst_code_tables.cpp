@@ -122,7 +122,8 @@ void TestCodeTables::windowShowsCategory()
 {
     WindowRegistry registry;
     admin::registerWindows(registry);
-    std::unique_ptr<QWidget> created(registry.create(QStringLiteral("FORMTSGXTZD"), nullptr));
+    std::unique_ptr<QWidget> created(
+        registry.create(QStringLiteral("FORMTSGXTZD"), m_tree->state(), nullptr));
     auto *window = qobject_cast<Tformtsgxtzd *>(created.get());
     QVERIFY(window);
     QCOMPARE(window->key(), QStringLiteral("FORMTSGXTZD"));

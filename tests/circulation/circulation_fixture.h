@@ -4,6 +4,7 @@
 // copies, loans and calendar months, written straight into a fresh start database.
 
 #include "circulation/circulation_records.h"
+#include "platform/database_connection.h"
 #include "platform/sql_query.h"
 #include "test_tree.h"
 
@@ -22,6 +23,41 @@ inline void breakWrites(
                        "'broken'); END")
             .arg(table, event));
 }
+
+// A counter window shown and worked as the operator starts: the key of its mode, then
+// `typed` and Enter in `field`. False when the window never became active.
+template <typename Window>
+bool typedAtTheCounter(Window &window, Qt::Key mode, QWidget *field, const QString &typed)
+{
+    window.QWidget::show();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    QTest::keyClick(&window, mode);
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    return true;
+}
+
+// Another counter at work on the same library file, over a connection of its own.
+class OtherDesk
+{
+public:
+    explicit OtherDesk(QSqlDatabase library)
+        : db(openDatabaseFile(kName, library.databaseName(), false))
+    { }
+    ~OtherDesk()
+    {
+        db = QSqlDatabase();
+        closeDatabase(kName);
+    }
+    OtherDesk(const OtherDesk &) = delete;
+    OtherDesk &operator=(const OtherDesk &) = delete;
+
+    QSqlDatabase db;
+
+private:
+    static inline const QString kName = QStringLiteral("otherDesk");
+};
 
 class CirculationFixture
 {

@@ -70,7 +70,6 @@ public:
     {
         // Whatever is on loan today is due well after the working date.
         f.addType(QStringLiteral("教师"), 5, kScans + 5, { { QStringLiteral("T"), { 50, 30 } } });
-        appState() = f.state();
         registerAllWindows(registry);
     }
 

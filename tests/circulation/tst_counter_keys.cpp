@@ -58,7 +58,6 @@ struct Desk
         // The help pages open through the desktop; the test takes the page it is given.
         f.state().HelpFile = f.tree.root() + QStringLiteral("help/index.html");
         QFile::copy(QStringLiteral(":/data/help/index.html"), f.state().HelpFile);
-        appState() = f.state();
         // The keys as the program has them from its start.
         installKeyboardRules();
         registerAllWindows(registry);
@@ -271,7 +270,7 @@ void addWindowRows(const std::function<bool(QWidget *)> &wanted)
     QStringList keys = desk.registry.keys();
     keys.sort();
     for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
+        std::unique_ptr<QWidget> w(desk.registry.create(key, desk.f.state(), nullptr));
         if (w && wanted(w.get()))
             QTest::newRow(qPrintable(key)) << key;
     }
@@ -495,7 +494,7 @@ void TestCounterKeys::tabReachesEveryControl_data()
     QStringList keys = desk.registry.keys();
     keys.sort();
     for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> w(desk.registry.create(key, nullptr));
+        std::unique_ptr<QWidget> w(desk.registry.create(key, desk.f.state(), nullptr));
         if (!w || qobject_cast<QDialog *>(w.get()))
             continue;
         QTest::newRow(qPrintable(key + QStringLiteral(" Tab"))) << key << int(Qt::Key_Tab);

@@ -96,7 +96,7 @@ void TestCounterLookups::barcodeFoundCaseBlind()
         { kCard });
 
     ReturningService returning(f.db, f.state(), 0);
-    const ReturnLoan back = returning.lookupByBarcode(typed);
+    const LoanToReturn back = returning.lookupByBarcode(typed);
     QCOMPARE(back.ok, !loanOf.isEmpty());
     QCOMPARE(back.loan.TXMBH, loanOf);
     RenewalService renewal(f.db, f.state());

@@ -45,6 +45,8 @@ private slots:
     void tabAfterARefusedCardChecksTheNext();
     void engineFailureOfTheTabCheckIsTold();
     void cardOverTheLimitLeavesTheCounterIdle();
+    void refusedCopyClearsItsFields_data();
+    void refusedCopyClearsItsFields();
 };
 
 void TestLending::loanClass_data()
@@ -463,11 +465,7 @@ void TestLending::untitledCopyAndFailedLoanAtTheCounter()
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = 'RK000000000000778'"));
     f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
     Tformtsgdzjs window(f.state(), f.db);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_F5);
-    QTest::keyClicks(window.cardEdit, QStringLiteral("123"));
-    QTest::keyClick(window.cardEdit, Qt::Key_Return);
+    QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("123")));
     QTest::keyClicks(window.barcodeEdit, QStringLiteral("778"));
     QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
     QCOMPARE(
@@ -576,6 +574,52 @@ void TestLending::cardOverTheLimitLeavesTheCounterIdle()
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("读者借书已超过允许借书册数，不能借书!") });
     QVERIFY(!window.readerPanel->isEnabled());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 1);
+}
+
+// A copy refused after another was shown: the field it was named in is cleared for the
+// next scan; over its class limit the title of the copy shown before goes with it.
+void TestLending::refusedCopyClearsItsFields_data()
+{
+    QTest::addColumn<bool>("lent");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("titleLeft");
+    QTest::newRow("over its class limit")
+        << false << QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！") << QString();
+    QTest::newRow("already lent") << true << QStringLiteral("该书已借出！")
+                                  << QStringLiteral("数据库原理");
+}
+
+void TestLending::refusedCopyClearsItsFields()
+{
+    QFETCH(bool, lent);
+    QFETCH(QString, message);
+    QFETCH(QString, titleLeft);
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.addType(QStringLiteral("学生"), 2, 5, { { "K", { 1, 30 } } });
+    f.addReader(
+        QStringLiteral("0000000123"), QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000001"), QStringLiteral("K1"));
+    f.addLoan(QStringLiteral("0000000123"), QStringLiteral("000000000000001"), QStringLiteral("K1"),
+        f.workDate, f.workDate.addDays(20));
+    f.addCopy(QStringLiteral("000000000000002"), QStringLiteral("TP3"));
+    f.addCopy(QStringLiteral("000000000000003"),
+        lent ? QStringLiteral("TP3") : QStringLiteral("K2"), QStringLiteral("明史"), lent);
+    Tformtsgdzjs window(f.state(), f.db);
+    QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("123")));
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("2"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(window.titleEdit->text(), QStringLiteral("数据库原理"));
+
+    window.barcodeEdit->setFocus();
+    window.barcodeEdit->clear();
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("3"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { message });
+    QVERIFY(window.barcodeEdit->text().isEmpty());
+    QCOMPARE(window.titleEdit->text(), titleLeft);
+    QVERIFY(!window.confirmButton->isEnabled());
+    QVERIFY(window.barcodeEdit->hasFocus());
 }
 
 QTEST_MAIN(TestLending)

@@ -294,7 +294,6 @@ void TestReaders::cancelAllKeepsReadersWithBooksOut()
 
 void TestReaders::windowsRegistered()
 {
-    appState() = m_tree->state();
     WindowRegistry registry;
     circulation::registerWindows(registry);
     const struct
@@ -305,7 +304,8 @@ void TestReaders::windowsRegistered()
         { "FORMTSGDZBM", "读者部门登记", 95003 }, { "FORMTSGDZDJ", "读者登记", 94001 },
         { "FORMTSGDZZX", "读者注销", 94003 }, { "FORMTSGDZYY", "读者推荐书目", 94007 } };
     for (const auto &w : windows) {
-        std::unique_ptr<QWidget> window(registry.create(QLatin1String(w.key), nullptr));
+        std::unique_ptr<QWidget> window(
+            registry.create(QLatin1String(w.key), m_tree->state(), nullptr));
         auto *feature = qobject_cast<FeatureWindow *>(window.get());
         QVERIFY2(feature, w.key);
         QCOMPARE(feature->key(), QLatin1String(w.key));
@@ -316,8 +316,6 @@ void TestReaders::windowsRegistered()
 
 void TestReaders::queryGoesToThePickedReader()
 {
-    // The query builder reads the program's library and state.
-    appState() = m_tree->state();
     ScriptedInteraction ui;
     for (int i = 1; i <= 3; ++i)
         addReader(db(), QStringLiteral("000000000%1").arg(i), QStringLiteral("读者%1").arg(i),

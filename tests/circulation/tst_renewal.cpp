@@ -1,5 +1,6 @@
 #include "circulation/renewal.h"
 #include "circulation/renewal_window.h"
+#include "circulation/returning.h"
 #include "circulation_fixture.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
@@ -36,6 +37,7 @@ private slots:
     void loanChangedSinceLookup();
     void readerWithoutLoans();
     void counterRenewsByReader();
+    void returnedAtAnotherDeskBeforeTheConfirm();
 };
 
 void TestRenewal::renewable_data()
@@ -167,16 +169,40 @@ void TestRenewal::counterRenewsByReader()
     ui.clear();
     f.state().WorkDate = QDate(2024, 4, 21);
     Tformtsgtsxj later(f.state(), f.db);
-    later.QWidget::show();
-    QVERIFY(QTest::qWaitForWindowActive(&later));
-    QTest::keyClick(&later, Qt::Key_F5);
-    QTest::keyClicks(later.cardEdit, QStringLiteral("1"));
-    QTest::keyClick(later.cardEdit, Qt::Key_Return);
+    // Refused as his card is typed, or as 确认 is pressed.
+    QVERIFY(typedAtTheCounter(later, Qt::Key_F5, later.cardEdit, QStringLiteral("1")));
     if (later.confirmButton->isEnabled())
         QTest::keyClick(later.confirmButton, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("该读者借书已超期，不能续借！") });
     QCOMPARE(findLoan(f.db, key).HSDATE, QDate(2024, 4, 14));
     QCOMPARE(findLoan(f.db, key).JSDATE, QDate(2024, 3, 15));
+}
+
+// The loan on the screen returned at another desk, over its own connection to the
+// library, before the operator here confirms: nothing is renewed and the counter tells
+// why in its own message, as the return counter does.
+void TestRenewal::returnedAtAnotherDeskBeforeTheConfirm()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    Tformtsgtsxj window(f.state(), f.db);
+    QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("1")));
+    QVERIFY(window.confirmButton->hasFocus());
+
+    {
+        OtherDesk desk(f.db);
+        QVERIFY(ReturningService(desk.db, f.state(), 0).returnLoan(key, ReturnMode::ByCopy).done);
+    }
+    ui.clear();
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("这笔借阅已在别处还回。") });
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Information);
+    QVERIFY(window.renewDateEdit->text().isEmpty());
+    const LoanRecord loan = findLoan(f.db, key);
+    QVERIFY(loan.HSBJ);
+    QCOMPARE(loan.JSDATE, QDate(2024, 3, 1));
+    QCOMPARE(loan.HSDATE, f.workDate);
 }
 
 QTEST_MAIN(TestRenewal)

@@ -4,6 +4,7 @@
 #include "circulation_fixture.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
+#include "platform/operator_error.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/record_navigator.h"
@@ -18,6 +19,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -47,6 +51,22 @@ public:
 
 private:
     QSqlDatabase m_db;
+};
+
+// Runs `meanwhile` once, as the operator reads the booking question: another desk at
+// work while this one waits for him.
+class MeanwhileAsked : public ScriptedInteraction
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        if (meanwhile && text == QStringLiteral("有借阅费用发生，是否转入费用登记表？"))
+            std::exchange(meanwhile, {})();
+        return ScriptedInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
+    std::function<void()> meanwhile;
 };
 
 const QString kCard = QStringLiteral("0000000123");
@@ -82,6 +102,15 @@ QString addStudentLoan(CirculationFixture &f, const QDate &lent, const QDate &du
     return f.addLoan(kCard, kBarcode, QStringLiteral("K81"), lent, due);
 }
 
+// 张三 fined 0.1 a day, holding kBarcode ten days past its due date; the loan's key.
+QString addOverdueLoan(CirculationFixture &f)
+{
+    addFinedStudent(f);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    return f.addLoan(
+        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
+}
+
 } // namespace
 
 class TestReturning : public QObject
@@ -96,6 +125,7 @@ private slots:
     void counterTellsAFailedReturn();
     void copyMissingFromHoldings();
     void returnedElsewhereIsTold();
+    void returnedAtAnotherDeskWhileAsked();
     void readerLookup();
     void fineRateSetting_data();
     void fineRateSetting();
@@ -185,7 +215,7 @@ void TestReturning::returnCharges()
     ReturningService service(f.db, f.state(), 15);
     QString loanKey;
     if (byCopy) {
-        const ReturnLoan found = service.lookupByBarcode(QStringLiteral("777"));
+        const LoanToReturn found = service.lookupByBarcode(QStringLiteral("777"));
         QVERIFY(found.ok);
         QCOMPARE(found.charge.days, days);
         QCOMPARE(found.openLoanCount, 1);
@@ -300,18 +330,10 @@ void TestReturning::counterTellsAFailedReturn()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    addFinedStudent(f);
-    f.addCopy(kBarcode, QStringLiteral("K81"));
-    const QString key = f.addLoan(
-        kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
+    const QString key = addOverdueLoan(f);
     f.breakWrites(QStringLiteral("TSG_TSLT"), QStringLiteral("UPDATE"));
     Tformtsgdzhs window(f.state(), f.db);
-    window.QWidget::show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-
-    QTest::keyClick(&window, Qt::Key_F12);
-    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
-    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(typedAtTheCounter(window, Qt::Key_F12, window.barcodeEdit, QStringLiteral("777")));
     QVERIFY(window.confirmButton->hasFocus());
     ui.answer(QMessageBox::Yes);
     QTest::keyClick(window.confirmButton, Qt::Key_Return);
@@ -368,6 +390,42 @@ void TestReturning::returnedElsewhereIsTold()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
 }
 
+// The same loan returned at another desk, over its own connection to the library, while
+// the operator here reads the booking question: his answer closes nothing, the counter
+// tells why in its own message, and the loan and fee stay as the other desk wrote them.
+void TestReturning::returnedAtAnotherDeskWhileAsked()
+{
+    CirculationFixture f;
+    MeanwhileAsked ui;
+    const QString key = addOverdueLoan(f);
+    OtherDesk desk(f.db);
+    AppState otherState = f.state();
+    otherState.WorkDate = f.workDate.addDays(-1);
+    ui.meanwhile = [&] {
+        QVERIFY(ReturningService(desk.db, otherState, 10).returnLoan(key, ReturnMode::ByCopy).done);
+    };
+    Tformtsgdzhs window(f.state(), f.db);
+    QVERIFY(typedAtTheCounter(window, Qt::Key_F12, window.barcodeEdit, QStringLiteral("777")));
+    QVERIFY(window.confirmButton->hasFocus());
+
+    ui.answer(QMessageBox::Yes); // the other desk books its fee
+    ui.answer(QMessageBox::Ok); // and tells its return
+    ui.answer(QMessageBox::Yes); // this one would book it again
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QVERIFY(!ui.meanwhile);
+    QCOMPARE(ui.texts().last(), QStringLiteral("这笔借阅已在别处还回。"));
+    QCOMPARE(ui.prompts().last().icon, MessageIcon::Information);
+    QCOMPARE(ui.texts().count(QStringLiteral("还该书完毕，请继续...")), 1); // the other desk's
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("还该书失败，请继续..."));
+    const LoanRecord loan = findLoan(f.db, key);
+    QVERIFY(loan.HSBJ);
+    QCOMPARE(loan.HSDATE, otherState.WorkDate);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 1);
+    QCOMPARE(f.value(QStringLiteral("SELECT FKRQ FROM TSG_DZFK")).toString(),
+        QStringLiteral("2024-03-14"));
+    QVERIFY(!f.copyLent(kBarcode));
+}
+
 void TestReturning::readerLookup()
 {
     CirculationFixture f;
@@ -414,7 +472,7 @@ void TestReturning::fineRateSetting()
     try {
         fineRateOrThrow(f.state(), QStringLiteral("cqfk"));
         QFAIL("an unreadable fee per day must stop the window");
-    } catch (const DbError &error) {
+    } catch (const OperatorError &error) {
         QCOMPARE(error.text(),
             QStringLiteral("设置文件“%1”中的 [tsgcs] cqfk不是有效数字：%2")
                 .arg(f.state().settingsFile(), line.section(QLatin1Char('='), 1)));

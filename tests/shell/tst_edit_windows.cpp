@@ -241,7 +241,6 @@ void TestEditWindows::initTestCase()
 {
     m_tree = std::make_unique<TestTree>();
     m_tree->openAsSuperUser();
-    appState() = m_tree->state();
     registerAllWindows(m_registry);
 }
 
@@ -255,7 +254,7 @@ void TestEditWindows::typedValues_data()
     keys.sort();
     int rows = 0;
     for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
         if (!window)
             continue;
         for (const auto &[field, binding] : boundFields(window.get())) {
@@ -289,7 +288,7 @@ void TestEditWindows::typedValues()
     execSql(db,
         QStringLiteral("INSERT INTO TSG_LTCS (LXBH, LXMC) SELECT '01', '教师' WHERE NOT EXISTS "
                        "(SELECT 1 FROM TSG_LTCS)"));
-    std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+    std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
     Binding binding;
     for (const auto &[name, b] : boundFields(window.get()))
         if (name == field)
@@ -441,7 +440,7 @@ void TestEditWindows::codeFields_data()
     QStringList found;
     ScriptedInteraction ui;
     for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
         if (!window)
             continue;
         const QList<QLineEdit *> edits = window->findChildren<QLineEdit *>();
@@ -468,7 +467,7 @@ void TestEditWindows::codeFields()
     QFETCH(QString, key);
     QFETCH(int, field);
     ScriptedInteraction ui;
-    std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+    std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
     window->show();
     QLineEdit *edit = window->findChildren<QLineEdit *>().value(field);
     QVERIFY(edit);
@@ -514,7 +513,7 @@ void TestEditWindows::maskedDateFields_data()
     keys.sort();
     int rows = 0;
     for (const QString &key : std::as_const(keys)) {
-        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
         if (!window)
             continue;
         const QList<QLineEdit *> fields = dateFieldsOf(window.get());
@@ -535,7 +534,7 @@ void TestEditWindows::maskedDateFields()
     QFETCH(QString, key);
     QFETCH(int, index);
     ScriptedInteraction ui;
-    std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+    std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
     QLineEdit *line = dateFieldsOf(window.get()).value(index);
     QVERIFY(line);
     // As while an edit is open: the field and the panels around it take keys.

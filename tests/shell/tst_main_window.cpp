@@ -148,7 +148,7 @@ struct Fixture
         tree.state().WorkDate = QDate(2001, 3, 5);
         for (const QString &form : { QStringLiteral("Formtsgtsbm"), QStringLiteral("Formtsgdzjs"),
                  QStringLiteral("Formtsgbwh") })
-            registry.add(form.toUpper(), [this, form](QWidget *parent) {
+            registry.add(form.toUpper(), [this, form](AppState &, QWidget *parent) {
                 return new CountedWindow(form, parent, &made[form.toUpper()]);
             });
     }
@@ -345,7 +345,7 @@ private slots:
     void failingCreationSaysSo()
     {
         Fixture f;
-        f.registry.add(kTsbm, [](QWidget *) -> QWidget * {
+        f.registry.add(kTsbm, [](AppState &, QWidget *) -> QWidget * {
             throw DbError(EngineError::NotFound, QStringLiteral("no such table: TSG_TSGC"));
         });
         auto w = f.makeWindow();
@@ -416,7 +416,7 @@ private slots:
     {
         Fixture f;
         bool refuseClose = true;
-        f.registry.add(QStringLiteral("FORMTSGDZDJ"), [&](QWidget *parent) {
+        f.registry.add(QStringLiteral("FORMTSGDZDJ"), [&](AppState &, QWidget *parent) {
             return new QueryWindow(parent, f.tree.data().tsg(), &refuseClose);
         });
         auto w = f.makeWindow();

@@ -174,7 +174,6 @@ private slots:
         ScriptedInteraction ui;
         TestTree tree;
         tree.openAsSuperUser();
-        appState() = tree.state();
         WindowRegistry registry;
         registerAllWindows(registry);
         TFormtsgmain main(tree.state(), tree.data(), registry);

@@ -105,7 +105,6 @@ private slots:
             QSKIP(qPrintable(session->why()));
         m_tree = std::make_unique<TestTree>();
         m_tree->openAsSuperUser();
-        appState() = m_tree->state();
         // One of each thing a list offers, so that every list opens with an item in it.
         QSqlDatabase db = m_tree->db();
         execSql(db, QStringLiteral("INSERT INTO TSG_DZBM (BMDH, BMMC) VALUES ('01', '办公室')"));
@@ -126,7 +125,7 @@ private slots:
         for (const QString &key : std::as_const(keys)) {
             ScriptedInteraction ui;
             answerEverything(ui);
-            std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+            std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
             if (!window)
                 continue;
             window->show();
@@ -151,7 +150,7 @@ private slots:
         QFETCH(int, index);
         ScriptedInteraction ui;
         answerEverything(ui);
-        std::unique_ptr<QWidget> window(m_registry.create(key, nullptr));
+        std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitFor(

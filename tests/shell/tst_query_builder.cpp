@@ -349,7 +349,7 @@ void TestQueryBuilder::conditionList()
 void TestQueryBuilder::dialogSearchAndCancel()
 {
     QSqlDatabase db = m_tree->db();
-    appState().CardNoLength = 6;
+    m_tree->state().CardNoLength = 6;
     QSqlQueryModel target;
     const QueryRequest request { kTable, QStringLiteral("tsg_qtest"),
         QStringLiteral("ORDER BY TXMBH"), QStringLiteral("^JG^") };
@@ -388,7 +388,7 @@ void TestQueryBuilder::dialogSearchAndCancel()
         }();
         return q.result();
     });
-    const auto statement = runQueryBuilder(nullptr, request, &target);
+    const auto statement = runQueryBuilder(nullptr, m_tree->state(), request, &target);
     QVERIFY(statement);
     QCOMPARE(target.rowCount(), 2);
     QCOMPARE(target.record(0).value("TXMBH").toString(), QStringLiteral("0001"));
@@ -422,7 +422,7 @@ void TestQueryBuilder::dialogSearchAndCancel()
         }();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, request, &target));
+    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), request, &target));
     QCOMPARE(target.rowCount(), 0);
     QCOMPARE(scalar(db,
                  QStringLiteral("SELECT Ffrequence FROM fsysdata WHERE Ftable = ? AND "
@@ -479,7 +479,7 @@ void TestQueryBuilder::dialogWalkedByKeys()
         }();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, request, &target));
+    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), request, &target));
     QCOMPARE(m_ui->texts(), QStringList {});
 }
 
@@ -502,7 +502,7 @@ void TestQueryBuilder::dialogRefusesPatternOnDates()
         q.reject();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, { kTable, kTable, {}, {} }, &target));
+    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), { kTable, kTable, {}, {} }, &target));
 }
 
 // The dictionary is data (the text import writes it): a field name that is no column
@@ -530,7 +530,7 @@ void TestQueryBuilder::poisonedDictionaryNameIsRefused()
         q.reject();
         return q.result();
     });
-    QVERIFY(!runQueryBuilder(nullptr, { kTable, kTable, {}, {} }, &target));
+    QVERIFY(!runQueryBuilder(nullptr, m_tree->state(), { kTable, kTable, {}, {} }, &target));
 }
 
 void TestQueryBuilder::sortOrderText()
@@ -675,7 +675,7 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
         q.Button1->click();
         return q.result();
     });
-    const QSqlRecord record = pickQueryRow(nullptr,
+    const QSqlRecord record = pickQueryRow(nullptr, m_tree->state(),
         { kTable, QStringLiteral("tsg_qtest"), QStringLiteral("ORDER BY TXMBH"), {} }, &target);
     QCOMPARE(target.rowCount(), 5);
     QCOMPARE(record.value(QStringLiteral("TXMBH")).toString(), barcode);
@@ -687,8 +687,9 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
         q.Button2->click();
         return q.result();
     });
-    QVERIFY(
-        pickQueryRow(nullptr, { kTable, QStringLiteral("tsg_qtest"), {}, {} }, &target).isEmpty());
+    QVERIFY(pickQueryRow(
+        nullptr, m_tree->state(), { kTable, QStringLiteral("tsg_qtest"), {}, {} }, &target)
+                .isEmpty());
 }
 
 void TestQueryBuilder::writeOffWindowsTakeThePickedRow_data()
