@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "maintenance/backup_plan.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/backup_window.h"
@@ -59,19 +60,6 @@ QByteArray inflateAll(const QByteArray &stream, bool *clean)
     *clean = rc == Z_STREAM_END && z.avail_in == 0;
     inflateEnd(&z);
     return out;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QByteArray deflateLevel1(const QByteArray &bytes)
