@@ -5,7 +5,9 @@
 
 #include "platform/ini_file.h"
 #include "platform/money_dates.h"
+#include "platform/operator_error.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace lectora {
@@ -94,32 +96,33 @@ InitialParameters readInitialParameters(const QString &settingsFile)
     return p;
 }
 
-bool saveInitialParameters(AppState &state, const InitialParameters &p)
+void saveInitialParameters(AppState &state, const InitialParameters &p)
 {
-    IniFile ini(state.settingsFile());
-    // Every key is tried; one that could not be written (a full disk) makes it a failure.
-    bool ok = true;
-    ok &= ini.writeString(kParameterSection, QStringLiteral("TSGMC"), p.libraryName);
-    ok &= ini.writeString(kParameterSection, QStringLiteral("TXDZ"), p.address);
-    ok &= ini.writeString(kParameterSection, QStringLiteral("LXDH"), p.phone);
-    ok &= ini.writeString(kParameterSection, QStringLiteral("YZBM"), p.postCode);
-    ok &= ini.writeString(kParameterSection, QStringLiteral("CQFK"), p.feePerDay);
-    ok &= ini.writeString(kParameterSection, QStringLiteral("TSPJH"), p.shelfNoMode);
-    ok &= ini.writeString(
-        kParameterSection, QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode));
-    ok &= ini.writeString(kParameterSection, QStringLiteral("JYFY"), p.feeChargeMode);
-    ok &= ini.writeString(
-        kParameterSection, QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode));
-    ok &= ini.writeString(kParameterSection, QStringLiteral("JSFS"),
-        p.openDayCount ? QStringLiteral("1") : QStringLiteral("0"));
-    ok &= ini.writeInteger(kParameterSection, QStringLiteral("ICKLX"), p.cardType);
-    ok &= ini.writeInteger(kParameterSection, QStringLiteral("dkqcj"), p.readerMaker);
-    ok &= ini.writeInteger(kParameterSection, QStringLiteral("dkqjk"), p.readerPort);
-    ok &= ini.writeInteger(kParameterSection, QStringLiteral("TXMLEN"), p.barcodeLength);
-    ok &= ini.writeInteger(kParameterSection, QStringLiteral("JSZLEN"), p.cardNoLength);
-    ok &= ini.writeInteger(kParameterSection, QStringLiteral("JFTX"), p.feePayTime);
+    const QString file = state.settingsFile();
+    // One replacement of the file: a failure part way (a full disk) leaves the file as
+    // it was, never some keys new and the others old.
+    const bool written = IniFile(file).writeStrings(kParameterSection,
+        {
+            { QStringLiteral("TSGMC"), p.libraryName },
+            { QStringLiteral("TXDZ"), p.address },
+            { QStringLiteral("LXDH"), p.phone },
+            { QStringLiteral("YZBM"), p.postCode },
+            { QStringLiteral("CQFK"), p.feePerDay },
+            { QStringLiteral("TSPJH"), p.shelfNoMode },
+            { QStringLiteral("TSPJHSM"), shelfNoModeCaption(p.shelfNoMode) },
+            { QStringLiteral("JYFY"), p.feeChargeMode },
+            { QStringLiteral("JYFYSM"), feeChargeModeCaption(p.feeChargeMode) },
+            { QStringLiteral("JSFS"), p.openDayCount ? QStringLiteral("1") : QStringLiteral("0") },
+            { QStringLiteral("ICKLX"), QString::number(p.cardType) },
+            { QStringLiteral("dkqcj"), QString::number(p.readerMaker) },
+            { QStringLiteral("dkqjk"), QString::number(p.readerPort) },
+            { QStringLiteral("TXMLEN"), QString::number(p.barcodeLength) },
+            { QStringLiteral("JSZLEN"), QString::number(p.cardNoLength) },
+            { QStringLiteral("JFTX"), QString::number(p.feePayTime) },
+        });
+    if (!written)
+        throw OperatorError(kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(file)));
     LoadSettings(state);
-    return ok;
 }
 
 bool isFeeTextAcceptable(const QString &text)

@@ -39,9 +39,10 @@ QString feeChargeModeCaption(const QString &mode);
 // Reads [tsgcs] of the settings file; values outside their choices fall back to the
 // defaults.
 InitialParameters readInitialParameters(const QString &settingsFile);
-// Writes every key of [tsgcs] and reloads the program-wide parameters from the file.
-// False when the file could not be written (the file keeps what it had).
-bool saveInitialParameters(AppState &state, const InitialParameters &parameters);
+// Writes every key of [tsgcs] in one replacement of the settings file and reloads the
+// program-wide parameters from it. Throws OperatorError naming the file when it could not
+// be written; the file then keeps what it had, every key of it.
+void saveInitialParameters(AppState &state, const InitialParameters &parameters);
 inline const QString kMsgSettingsNotSaved = QStringLiteral(
     "参数没有保存：设置文件 %1 写不进去（磁盘可能已满，或本账户不能写它），原有的设置不变。");
 

@@ -12,7 +12,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -303,12 +302,7 @@ bool TFormtsgcsh::save()
         MaskEdittsgmc->setFocus();
         return false;
     }
-    if (!saveInitialParameters(m_state, parameters())) {
-        showMessage(this,
-            kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(m_state.settingsFile())),
-            MessageIcon::Error);
-        return false;
-    }
+    saveInitialParameters(m_state, parameters());
     m_saved = true;
     accept();
     return true;
@@ -319,7 +313,9 @@ void TFormtsgcsh::reject()
     if (m_changed && !m_saved) {
         if (askYesNo(this, QStringLiteral("   参数已经修改，保存这些设置吗？   "),
                 MessageIcon::Question, true)) {
-            save();
+            // Esc and the close box reach here outside any guarded action: a file that
+            // cannot be written is told and the dialog stays open with what was typed.
+            runAction(this, [this] { save(); });
             return;
         }
     }

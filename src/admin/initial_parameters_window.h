@@ -53,6 +53,7 @@ public:
     bool changed() const { return m_changed; }
     InitialParameters parameters() const;
     // Writes the parameters; false (and nothing written) when the library name is empty.
+    // Throws OperatorError when the settings file cannot be written.
     bool save();
     void reject() override;
 

@@ -321,9 +321,12 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+namespace {
+
+// Sets `key` of `section` in the lines read, adding the section or the key where there is
+// none; nothing reaches the disk until the text is saved.
+void setValue(IniText &text, const QString &section, const QString &key, const QString &value)
 {
-    IniText text = load(m_fileName);
     const QString sectionName = oneLine(section).trimmed();
     const QString keyName = oneLine(key).trimmed();
     const QString v = oneLine(value);
@@ -348,6 +351,22 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         text.lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
         text.lines.append(keyName + QLatin1Char('=') + v);
     }
+}
+
+} // namespace
+
+bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    IniText text = load(m_fileName);
+    setValue(text, section, key, value);
+    return save(m_fileName, text);
+}
+
+bool IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    IniText text = load(m_fileName);
+    for (const auto &[key, value] : values)
+        setValue(text, section, key, value);
     return save(m_fileName, text);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace lectora {
 
@@ -37,6 +40,9 @@ public:
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
+    // Writes every (key, value) of `values` into `section` in one replacement of the file,
+    // in their order: the file holds all of them or, when false, none.
+    bool writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;

@@ -1,18 +1,37 @@
 #include "admin/initial_parameters.h"
 #include "admin/initial_parameters_window.h"
+#include "file_bytes.h"
+#include "platform/gbk.h"
 #include "platform/ini_file.h"
+#include "shell/app_state.h"
 #include "test_tree.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace lectora;
 using namespace lectora::test;
+
+namespace {
+
+// Settings as an older installation leaves them: GBK with CR LF, a window's section before
+// the general parameters, lower-case keys and a comment among them, a section after.
+const QByteArray kOldSettings = toGbk(QStringLiteral("[FORMTSGMAIN]\r\nSHOWDESK=1\r\n\r\n"
+                                                     "[tsgcs]\r\n; 本馆参数\r\ntsgmc=旧馆\r\n"
+                                                     "cqfk=0.10\r\n\r\n[other]\r\nx=1\r\n"));
+
+} // namespace
 
 class TestInitialParameters : public QObject
 {
@@ -152,6 +171,121 @@ private slots:
         QVERIFY(!QFile::exists(tree.state().settingsFile())
             || !IniFile(tree.state().settingsFile())
                     .valueExists(QStringLiteral("tsgcs"), QStringLiteral("JSZLEN")));
+    }
+
+    // Every key goes into the one file in its order, those the file had keep their name and
+    // place, and the file stays GBK with its own line ends, comment and other sections.
+    void saveWritesEveryKey()
+    {
+        TestTree tree(false);
+        AppState &state = tree.state();
+        writeFile(state.settingsFile(), kOldSettings);
+        InitialParameters p;
+        p.libraryName = QStringLiteral("城东图书馆");
+        p.address = QStringLiteral("东大街1号");
+        p.phone = QStringLiteral("010-1234");
+        p.postCode = QStringLiteral("100010");
+        p.readerMaker = 3;
+        p.readerPort = 2;
+        p.cardType = 5;
+        p.shelfNoMode = QStringLiteral("3");
+        p.barcodeLength = 12;
+        p.feePerDay = QStringLiteral("0.20");
+        p.openDayCount = true;
+        p.feeChargeMode = QStringLiteral("2");
+        p.feePayTime = 1;
+        p.cardNoLength = 12;
+        saveInitialParameters(state, p);
+        QCOMPARE(readFile(state.settingsFile()),
+            toGbk(QStringLiteral("[FORMTSGMAIN]\r\nSHOWDESK=1\r\n\r\n[tsgcs]\r\n; 本馆参数\r\n"
+                                 "tsgmc=城东图书馆\r\ncqfk=0.20\r\nTXDZ=东大街1号\r\n"
+                                 "LXDH=010-1234\r\nYZBM=100010\r\nTSPJH=3\r\n"
+                                 "TSPJHSM=按流水号\r\nJYFY=2\r\nJYFYSM=借书记费\r\nJSFS=1\r\n"
+                                 "ICKLX=5\r\ndkqcj=3\r\ndkqjk=2\r\nTXMLEN=12\r\nJSZLEN=12\r\n"
+                                 "JFTX=1\r\n\r\n[other]\r\nx=1\r\n")));
+        QCOMPARE(int(state.CardNoLength), 12);
+    }
+
+    // A settings file that cannot be written keeps every byte it had: the operator is told
+    // which file, on 确定 as on closing with Yes, and the dialog stays open with what was
+    // typed.
+    void failedSaveKeepsTheFileAndIsTold_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a folder in the file's place") << "folder";
+        QTest::newRow("read-only file system") << "read-only";
+        // Room for the file as it is and no more: a file written key by key would fill the
+        // disk half way through the keys.
+        QTest::newRow("disk full half way") << "full";
+    }
+    void failedSaveKeepsTheFileAndIsTold()
+    {
+        QFETCH(QString, failure);
+        TestTree tree(false);
+        AppState &state = tree.state();
+        QString disk;
+        if (failure != QLatin1String("folder")) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a small file system needs root");
+            disk = state.PubDir + QStringLiteral("disk");
+            QVERIFY(QDir().mkpath(disk));
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                         { "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk }),
+                0);
+            state.PubDir = disk + QLatin1Char('/');
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (!disk.isEmpty())
+                QProcess::execute(QStringLiteral("umount"), { disk });
+        });
+        const QString file = state.settingsFile();
+        // Near a page of the disk in size, so that the keys added take it over one.
+        QByteArray old = kOldSettings + "[notes]\r\n; ";
+        old += QByteArray(4000 - old.size() - 2, 'x') + "\r\n";
+        if (failure == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(file));
+        else
+            writeFile(file, old);
+        const int cardNoLength = state.CardNoLength;
+        TFormtsgcsh dialog(state);
+        if (failure == QLatin1String("read-only")) {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), { "-o", "remount,ro", disk }), 0);
+        } else if (failure == QLatin1String("full")) {
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) { }
+            // One page free: the file's size once more, not the size it grows to.
+            QVERIFY(filler.resize(filler.size() / 4096 * 4096 - 4096));
+        }
+        const QStringList before
+            = QDir(state.PubDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        ScriptedInteraction ui;
+        dialog.show();
+        dialog.MaskEdittsgmc->setText(QStringLiteral("城东图书馆"));
+        dialog.MaskEditjsz->setValue(12);
+        dialog.Button1->click();
+        ui.answer(QMessageBox::Yes);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+
+        const QString told = kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(file));
+        QCOMPARE(ui.texts(),
+            (QStringList { told, QStringLiteral("   参数已经修改，保存这些设置吗？   "), told }));
+        QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
+        QCOMPARE(ui.prompts().at(2).icon, MessageIcon::Error);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(dialog.MaskEditjsz->value(), 12);
+        QCOMPARE(int(state.CardNoLength), cardNoLength);
+        if (failure == QLatin1String("folder"))
+            QVERIFY(QFileInfo(file).isDir());
+        else
+            QCOMPARE(readFile(file), old);
+        // Nothing half written is left beside it.
+        QCOMPARE(
+            QDir(state.PubDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            before);
     }
 
     void closingAsksOnlyAfterAChange_data()

@@ -1,5 +1,6 @@
 #include "catalog/accession_numbers.h"
 #include "catalog/cataloguing.h"
+#include "catalog/unsaved_titles.h"
 
 #include "admin/publishers.h"
 #include "platform/database_connection.h"
@@ -502,6 +503,43 @@ private slots:
                 .toInt(),
             0);
     }
+    // The copies of a title never saved go when the cleanup runs, except one a reader holds:
+    // it stays with its number and its loan, and its title stays noted, so that the copy
+    // goes once it is back.
+    void cleanupKeepsALentCopyOfATitleNeverSaved()
+    {
+        QCOMPARE(saveCopies(db(), "RKNEVER",
+                     { { "001", "基本书库", false }, { "002", "基本书库", false },
+                         { "003", "基本书库", false } })
+                     .status,
+            SaveCopiesOutcome::Status::Saved);
+        execSql(db(),
+            "INSERT INTO TSG_TSLT (LTSJH, ZJNO, TXMBH, JSDATE, HSDATE, HSBJ) VALUES ('LT1', "
+            "'0000000123', '002', '2026-12-01', '2026-12-31', 0)");
+        execSql(db(), "UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = '002'");
+
+        QTest::ignoreMessage(QtInfoMsg,
+            "lectora: 删除了从未保存的新书目 RKNEVER 留下的复本 001,003；已借出的 002 留待归还");
+        UnsavedCopiesRemoval removal = removeCopiesOfUnsavedTitles(db());
+        QCOMPARE(removal.copies, (QStringList { "001", "003" }));
+        QCOMPARE(removal.lentKept, QStringList { "002" });
+        QCOMPARE(readCopies(db(), "RKNEVER"), (QList<CopyEntry> { { "002", "基本书库", true } }));
+        QCOMPARE(stringColumn(db(), "SELECT TXMBH FROM TSG_TXMCK WHERE SJHRK = 'RKNEVER'"),
+            QStringList { "002" });
+        QCOMPARE(
+            stringColumn(db(), "SELECT TXMBH FROM TSG_TSLT WHERE HSBJ = 0"), QStringList { "002" });
+
+        // Returned, it goes at the next cleanup, and the title's note with it.
+        execSql(db(), "UPDATE TSG_TSLT SET HSBJ = 1");
+        execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
+        QTest::ignoreMessage(QtInfoMsg, "lectora: 删除了从未保存的新书目 RKNEVER 留下的复本 002");
+        removal = removeCopiesOfUnsavedTitles(db());
+        QCOMPARE(removal.copies, QStringList { "002" });
+        QVERIFY(readCopies(db(), "RKNEVER").isEmpty());
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_TXMCK WHERE SJHRK = 'RKNEVER'").toInt(), 0);
+        QCOMPARE(stringColumn(db(), "SELECT SJHRK FROM TSG_UNSAVEDTITLE"), QStringList());
+    }
+
     void sampleLibraryKeepsTheRules()
     {
         generateSampleLibrary(db(), SampleLibrarySize { 150, 7 });

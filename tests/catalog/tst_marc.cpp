@@ -5,6 +5,7 @@
 #include "platform/gbk.h"
 #include "platform/sql_query.h"
 
+#include "file_bytes.h"
 #include "test_tree.h"
 
 #include <QFile>
@@ -67,19 +68,6 @@ QByteArray withoutLineEnds(const QByteArray &file)
     for (const QByteArray &line : file.split('\n'))
         out += line.endsWith('\r') ? line.chopped(1) : line;
     return out;
-}
-
-void writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A record made by hand, byte by byte, as another system would write it.

@@ -1,6 +1,7 @@
 #include "circulation/fines.h"
 #include "circulation/fines_window.h"
 #include "circulation/lending.h"
+#include "circulation/returning.h"
 #include "circulation_fixture.h"
 #include "platform/database_connection.h"
 #include "platform/ini_file.h"
@@ -50,19 +51,23 @@ private slots:
 
 void TestFines::computeFine_data()
 {
+    QTest::addColumn<QString>("rate"); // [tsgcs] cqfk
     QTest::addColumn<int>("dueOffset");
     QTest::addColumn<QString>("dayMode");
     QTest::addColumn<bool>("overdue");
     QTest::addColumn<int>("days");
     QTest::addColumn<qint64>("fen");
-    QTest::newRow("ten days late") << -10 << "0" << true << 10 << qint64(100);
-    QTest::newRow("due today") << 0 << "0" << false << 0 << qint64(0);
+    QTest::newRow("ten days late") << "0.10" << -10 << "0" << true << 10 << qint64(100);
+    QTest::newRow("due today") << "0.10" << 0 << "0" << false << 0 << qint64(0);
     // 2024-03-05 .. 2024-03-15 holds 9 weekdays.
-    QTest::newRow("open days only") << -10 << "1" << true << 9 << qint64(90);
+    QTest::newRow("open days only") << "0.10" << -10 << "1" << true << 9 << qint64(90);
+    // A fine of 0.125 is kept to the fen as 0.13: half a fen goes up.
+    QTest::newRow("half a fen") << "0.125" << -1 << "0" << true << 1 << qint64(13);
 }
 
 void TestFines::computeFine()
 {
+    QFETCH(QString, rate);
     QFETCH(int, dueOffset);
     QFETCH(QString, dayMode);
     QFETCH(bool, overdue);
@@ -73,9 +78,12 @@ void TestFines::computeFine()
     f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
     f.addCopy(kBarcode, QStringLiteral("K81"));
-    f.addLoan(
+    const QString loanKey = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(dueOffset));
-    FinesService service(f.db, f.state(), 10);
+    // The fee per day as the window reads it when it opens.
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), rate);
+    FinesService service(f.db, f.state(), fineRateOrThrow(f.state(), QStringLiteral("CQFK")));
     FineRow row = service.newRow();
     QCOMPARE(row.FKRQ, f.workDate);
     const auto reader = service.fillReader(row, QStringLiteral("123"));
@@ -97,6 +105,13 @@ void TestFines::computeFine()
     QCOMPARE(row.CQTS, days);
     QCOMPARE(row.FKJE, fen);
     QCOMPARE(row.FKYY, QStringLiteral("借阅超期"));
+    // Stored as computed, in the fee row and in the loan it closes.
+    QCOMPARE(service.save(row), QStringLiteral("登记成功，请继续。"));
+    QCOMPARE(service.loadRow(row.SJHFK).FKJE, fen);
+    QCOMPARE(f.value(QStringLiteral("SELECT FKJE FROM TSG_DZFK WHERE SJHFK = ?"), { row.SJHFK })
+                 .toDouble(),
+        fen / 100.0);
+    QCOMPARE(findLoan(f.db, loanKey).FKJE, fen);
 }
 
 void TestFines::fineClosesTheLoanAndFreesTheCopy()

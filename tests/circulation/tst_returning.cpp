@@ -155,6 +155,11 @@ void TestReturning::returnCharges_data()
                                             << "0" << 0 << true << 0 << 0 << 0 << "0"
                                             << ""
                                             << "";
+    // In open-day mode the due day counts once the loan is past it, never on the day itself.
+    QTest::newRow("due today, open days, not overdue") << "1"
+                                                       << "1" << 0 << true << 0 << 0 << 0 << "0"
+                                                       << ""
+                                                       << "";
     QTest::newRow("overdue, calendar days, booked")
         << "1"
         << "0" << 0 << true << -10 << yes << 10 << "1.50"

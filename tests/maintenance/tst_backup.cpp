@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "maintenance/backup_plan.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/backup_window.h"
@@ -61,19 +62,6 @@ QByteArray inflateAll(const QByteArray &stream, bool *clean)
     return out;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray deflateLevel1(const QByteArray &bytes)
 {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -128,6 +116,33 @@ ReadBack readSet(const QString &folder)
         offset += length;
     }
     return back;
+}
+
+// Swaps the row ids of the first two rows of the first table leaf page holding two rows:
+// the file still opens and every row still reads, but its page contradicts the table's
+// order, as a page damaged on the disk does. False when no such page was found.
+bool swapRowIdsOnAPage(QByteArray &file)
+{
+    const auto byte = [&file](qsizetype at) { return quint8(file.at(at)); };
+    const auto twoBytes = [&](qsizetype at) { return (byte(at) << 8) | byte(at + 1); };
+    const qsizetype pageSize = twoBytes(16) == 1 ? 65536 : twoBytes(16);
+    for (qsizetype page = pageSize; page + pageSize <= file.size(); page += pageSize) {
+        if (byte(page) != 0x0D || twoBytes(page + 3) < 2)
+            continue;
+        qsizetype rowIds[2];
+        for (int cell = 0; cell < 2; ++cell) {
+            qsizetype at = page + twoBytes(page + 8 + 2 * cell);
+            while (byte(at) & 0x80) // the payload's length
+                ++at;
+            rowIds[cell] = at + 1;
+        }
+        // One-byte row ids, as the first rows of a small table have.
+        if ((byte(rowIds[0]) | byte(rowIds[1])) & 0x80)
+            return false;
+        std::swap(file[rowIds[0]], file[rowIds[1]]);
+        return true;
+    }
+    return false;
 }
 
 // Opens bytes of a table file as an SQLite database of its own.
@@ -651,6 +666,10 @@ private slots:
             << "shape3" << QStringList { "确实恢复当前选择的备份数据?", notReaders };
         QTest::newRow("table without the table's columns, no row")
             << "shape0" << QStringList { "确实恢复当前选择的备份数据?", notReaders };
+        // A page damaged on the disk before the backup: the file opens and reads row by row,
+        // only the engine's check of the whole file finds it.
+        QTest::newRow("table file with a damaged page")
+            << "page" << QStringList { "确实恢复当前选择的备份数据?", notReaders };
         // A pipe where the slice should be would keep the open waiting for ever.
         QTest::newRow("slice a named pipe")
             << "fifo" << QStringList { "不是系统备份#1号盘!\r重新选择数据盘吗？" };
@@ -724,6 +743,8 @@ private slots:
             QByteArray bytes = readFile(f.path);
             if (damage == "notdb" && f.table == "TSG_READER")
                 bytes.fill('x');
+            if (damage == "page" && f.table == "TSG_READER")
+                QVERIFY(swapRowIdsOnAPage(bytes));
             m.files << BackupFileEntry { f.table + ".DB", f.description, bytes.size() };
             data += bytes;
         }

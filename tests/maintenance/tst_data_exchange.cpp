@@ -1,4 +1,5 @@
 #include "damaged_variants.h"
+#include "file_bytes.h"
 #include "maintenance/data_exchange.h"
 #include "maintenance/data_exchange_window.h"
 #include "maintenance_fixture.h"
@@ -67,19 +68,6 @@ void makeTestRows(QSqlDatabase db)
     execSql(db, insert,
         { "Blank", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
             QVariant(), QVariant() });
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 // The test table written to `folder`; the lines of its file, each still ending in "\r".

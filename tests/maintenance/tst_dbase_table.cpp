@@ -4,6 +4,7 @@
 #include "reading_after_refusals.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -335,6 +336,105 @@ with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
         QFETCH(bool, readable);
         QCOMPARE(lectora::maintenance::dbaseCodePageOfMark(mark), page);
         QCOMPARE(lectora::maintenance::CodePageText(page).isReadable(), readable);
+    }
+
+    // Every language-driver mark against the list the dBASE and FoxPro documentation gives
+    // (written here from that list, not from the reader's own table); a mark not on the
+    // list is one no program writes. 0x57 names the ANSI page of whatever machine wrote
+    // the file, which the file itself does not tell.
+    void everyDocumentedMarkNamesItsCodePage()
+    {
+        struct Documented
+        {
+            int mark;
+            int page;
+            const char *name;
+        };
+        static const Documented documented[] = {
+            { 0x01, 437, "U.S. MS-DOS" },
+            { 0x02, 850, "International MS-DOS" },
+            { 0x03, 1252, "Windows ANSI" },
+            { 0x04, 10000, "Standard Macintosh" },
+            { 0x08, 865, "Danish OEM" },
+            { 0x09, 437, "Dutch OEM" },
+            { 0x0A, 850, "Dutch OEM, secondary" },
+            { 0x0B, 437, "Finnish OEM" },
+            { 0x0D, 437, "French OEM" },
+            { 0x0E, 850, "French OEM, secondary" },
+            { 0x0F, 437, "German OEM" },
+            { 0x10, 850, "German OEM, secondary" },
+            { 0x11, 437, "Italian OEM" },
+            { 0x12, 850, "Italian OEM, secondary" },
+            { 0x13, 932, "Japanese Shift-JIS" },
+            { 0x14, 850, "Spanish OEM, secondary" },
+            { 0x15, 437, "Swedish OEM" },
+            { 0x16, 850, "Swedish OEM, secondary" },
+            { 0x17, 865, "Norwegian OEM" },
+            { 0x18, 437, "Spanish OEM" },
+            { 0x19, 437, "English OEM, Britain" },
+            { 0x1A, 850, "English OEM, Britain, secondary" },
+            { 0x1B, 437, "English OEM, U.S." },
+            { 0x1C, 863, "French OEM, Canada" },
+            { 0x1D, 850, "French OEM, secondary 2" },
+            { 0x1F, 852, "Czech OEM" },
+            { 0x22, 852, "Hungarian OEM" },
+            { 0x23, 852, "Polish OEM" },
+            { 0x24, 860, "Portuguese OEM" },
+            { 0x25, 850, "Portuguese OEM, secondary" },
+            { 0x26, 866, "Russian OEM" },
+            { 0x37, 850, "English OEM, U.S., secondary" },
+            { 0x40, 852, "Romanian OEM" },
+            { 0x4D, 936, "Chinese GBK, PRC" },
+            { 0x4E, 949, "Korean, ANSI/OEM" },
+            { 0x4F, 950, "Chinese Big5, Taiwan" },
+            { 0x50, 874, "Thai, ANSI/OEM" },
+            { 0x57, 0, "ANSI of the writing machine" },
+            { 0x58, 1252, "Western European ANSI" },
+            { 0x59, 1252, "Spanish ANSI" },
+            { 0x64, 852, "Eastern European MS-DOS" },
+            { 0x65, 866, "Russian MS-DOS" },
+            { 0x66, 865, "Nordic MS-DOS" },
+            { 0x67, 861, "Icelandic MS-DOS" },
+            { 0x68, 895, "Kamenicky, Czech MS-DOS" },
+            { 0x69, 620, "Mazovia, Polish MS-DOS" },
+            { 0x6A, 737, "Greek MS-DOS, 437G" },
+            { 0x6B, 857, "Turkish MS-DOS" },
+            { 0x6C, 863, "French-Canadian MS-DOS" },
+            { 0x78, 950, "Taiwan Big 5" },
+            { 0x79, 949, "Hangul, Wansung" },
+            { 0x7A, 936, "PRC GBK" },
+            { 0x7B, 932, "Japanese Shift-JIS, Windows" },
+            { 0x7C, 874, "Thai Windows/MS-DOS" },
+            { 0x7D, 1255, "Hebrew Windows" },
+            { 0x7E, 1256, "Arabic Windows" },
+            { 0x86, 737, "Greek OEM" },
+            { 0x87, 852, "Slovenian OEM" },
+            { 0x88, 857, "Turkish OEM" },
+            { 0x96, 10007, "Russian Macintosh" },
+            { 0x97, 10029, "Eastern European Macintosh" },
+            { 0x98, 10006, "Greek Macintosh" },
+            { 0xC8, 1250, "Eastern European Windows" },
+            { 0xC9, 1251, "Russian Windows" },
+            { 0xCA, 1254, "Turkish Windows" },
+            { 0xCB, 1253, "Greek Windows" },
+            { 0xCC, 1257, "Baltic Windows" },
+        };
+        QSet<int> listed;
+        for (const Documented &d : documented) {
+            listed.insert(d.mark);
+            QVERIFY2(lectora::maintenance::dbaseCodePageOfMark(d.mark) == d.page,
+                qPrintable(QStringLiteral("mark 0x%1 (%2): code page %3, not %4")
+                               .arg(d.mark, 2, 16, QLatin1Char('0'))
+                               .arg(QLatin1String(d.name))
+                               .arg(lectora::maintenance::dbaseCodePageOfMark(d.mark))
+                               .arg(d.page)));
+        }
+        QCOMPARE(lectora::maintenance::dbaseCodePageOfMark(0x00), 936); // no mark: GBK
+        for (int mark = 1; mark < 256; ++mark)
+            if (!listed.contains(mark))
+                QVERIFY2(lectora::maintenance::dbaseCodePageOfMark(mark) == 0,
+                    qPrintable(QStringLiteral("mark 0x%1 is on no list")
+                                   .arg(mark, 2, 16, QLatin1Char('0'))));
     }
 
     void refusesWhatIsNoTable()

@@ -1,3 +1,4 @@
+#include "file_bytes.h"
 #include "platform/ini_file.h"
 #include "platform/table_password.h"
 
@@ -13,23 +14,7 @@
 #include <unistd.h>
 
 using namespace lectora;
-
-namespace {
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using namespace lectora::test;
 
 class TestIniFile : public QObject
 {
@@ -112,7 +97,7 @@ void TestIniFile::values()
     QFETCH(QString, text);
     QFETCH(int, integer);
     QFETCH(bool, boolean);
-    writeBytes(m_file, "[S]\r\n" + line + "\r\n");
+    writeFile(m_file, "[S]\r\n" + line + "\r\n");
     const IniFile ini(m_file);
     QCOMPARE(ini.readString("s", "k", "<none>"), text);
     QCOMPARE(ini.readInteger("s", "k", 15), integer);
@@ -127,7 +112,7 @@ void TestIniFile::writeIsSeenByAnotherObject()
     QCOMPARE(b.readInteger("TSGCS", "txmlen", 15), 12);
     QVERIFY(IniFile(m_file).writeBool("TSG_CSCS", "SAMPBZ", true));
     QCOMPARE(a.readBool("tsg_cscs", "sampbz", false), true);
-    QCOMPARE(readBytes(m_file), QByteArray("[tsgcs]\nTXMLEN=12\n\n[TSG_CSCS]\nSAMPBZ=1\n"));
+    QCOMPARE(readFile(m_file), QByteArray("[tsgcs]\nTXMLEN=12\n\n[TSG_CSCS]\nSAMPBZ=1\n"));
 }
 
 // A settings file brought over from an older installation is GBK text and stays so:
@@ -139,7 +124,7 @@ void TestIniFile::gbkFileIsRead()
     const QByteArray bytes = gbk.encode(
         QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=农业医学院\r\n\r\n[formtsgtmgl]\r\n"
                        "TXMBZ=2\r\n"));
-    writeBytes(m_file, bytes);
+    writeFile(m_file, bytes);
     IniFile ini(m_file);
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("农业医学院"));
 
@@ -147,7 +132,7 @@ void TestIniFile::gbkFileIsRead()
     QVERIFY(ini.writeInteger("formtsgtmgl", "TXMBZ", 3));
     QVERIFY(ini.writeString("formtsgtmgl", "TXMDYBM", QStringLiteral("1")));
     QVERIFY(ini.writeString("TSG_CSCS", "TOOLBAR", QStringLiteral("1")));
-    QCOMPARE(readBytes(m_file),
+    QCOMPARE(readFile(m_file),
         QByteArray(gbk.encode(
             QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=农业医学院\r\nLXDH=电话\r\n\r\n"
                            "[formtsgtmgl]\r\nTXMBZ=3\r\nTXMDYBM=1\r\n\r\n[TSG_CSCS]\r\n"
@@ -158,7 +143,7 @@ void TestIniFile::gbkFileIsRead()
     // A character GBK does not hold is written in GB18030 and read back as it was.
     QVERIFY(ini.writeString("tsgcs", "TXDZ", QStringLiteral("𠀀村")));
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("𠀀村"));
-    QVERIFY(!readBytes(m_file).contains(QStringLiteral("村").toUtf8()));
+    QVERIFY(!readFile(m_file).contains(QStringLiteral("村").toUtf8()));
 }
 
 void TestIniFile::eachLineIsReadInItsOwnEncoding()
@@ -169,7 +154,7 @@ void TestIniFile::eachLineIsReadInItsOwnEncoding()
     const QByteArray bytes = QStringLiteral("[tsgcs]\r\nTSGMC=示范图书馆\r\n").toUtf8()
         + gbk.encode(QStringLiteral("TXDZ=北京市海淀区\r\n"))
         + QStringLiteral("LXDH=电话６２\r\n").toUtf8();
-    writeBytes(m_file, bytes);
+    writeFile(m_file, bytes);
     IniFile ini(m_file);
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("示范图书馆"));
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("北京市海淀区"));
@@ -177,7 +162,7 @@ void TestIniFile::eachLineIsReadInItsOwnEncoding()
 
     // The write changes no line it does not touch, the GBK one included.
     QVERIFY(ini.writeString("tsgcs", "YZBM", QStringLiteral("100080")));
-    QCOMPARE(readBytes(m_file), bytes + "YZBM=100080\r\n");
+    QCOMPARE(readFile(m_file), bytes + "YZBM=100080\r\n");
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("北京市海淀区"));
 }
 
@@ -224,7 +209,7 @@ void TestIniFile::fileSaysHowItsLinesRead()
     QFETCH(QString, name);
     QFETCH(QString, warning);
     QFETCH(bool, mark);
-    writeBytes(m_file, bytes);
+    writeFile(m_file, bytes);
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(m_file)));
     // Told once, however often the file is read.
@@ -236,7 +221,7 @@ void TestIniFile::fileSaysHowItsLinesRead()
     // Written back in the encoding it was read in; a UTF-8 file of only two-byte characters
     // gets the mark.
     QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("Jürgen")));
-    QCOMPARE(readBytes(m_file).startsWith("\xEF\xBB\xBF"), mark);
+    QCOMPARE(readFile(m_file).startsWith("\xEF\xBB\xBF"), mark);
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), name);
     QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("Jürgen"));
 }
@@ -256,7 +241,7 @@ void TestIniFile::lineOfNeitherEncodingIsNeverRewritten()
     QFETCH(QByteArray, badValue);
     const QByteArray bytes
         = "[tsgcs]\nTSGMC=" + badValue + "\nTXDZ=" + QStringLiteral("海淀区").toUtf8() + "\n";
-    writeBytes(m_file, bytes);
+    writeFile(m_file, bytes);
     IniFile ini(m_file);
     QTest::ignoreMessage(QtWarningMsg,
         qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，其值未读。")
@@ -268,12 +253,12 @@ void TestIniFile::lineOfNeitherEncodingIsNeverRewritten()
         qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，文件未改写。")
                        .arg(m_file)));
     QVERIFY(!ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")));
-    QCOMPARE(readBytes(m_file), bytes);
+    QCOMPARE(readFile(m_file), bytes);
 }
 
 void TestIniFile::writeKeepsCommentsAndOrder()
 {
-    writeBytes(m_file,
+    writeFile(m_file,
         "; settings\n"
         "[A]\n"
         "x = 1\n"
@@ -287,7 +272,7 @@ void TestIniFile::writeKeepsCommentsAndOrder()
     QVERIFY(ini.writeString("a", "w", "line1\nline2")); // a line break cannot split the line
     QVERIFY(ini.writeString("C", "v", "4"));
     QVERIFY(ini.deleteKey("b", "Z"));
-    QCOMPARE(readBytes(m_file),
+    QCOMPARE(readFile(m_file),
         QByteArray("; settings\n"
                    "[A]\n"
                    "x=10\n"
@@ -302,7 +287,7 @@ void TestIniFile::writeKeepsCommentsAndOrder()
     QCOMPARE(ini.sections(), (QStringList { "A", "B", "C" }));
     QVERIFY(ini.eraseSection("a"));
     QCOMPARE(ini.sections(), (QStringList { "B", "C" }));
-    QCOMPARE(readBytes(m_file).left(11), QByteArray("; settings\n"));
+    QCOMPARE(readFile(m_file).left(11), QByteArray("; settings\n"));
 }
 
 void TestIniFile::failedWriteIsReported()
@@ -328,8 +313,8 @@ void TestIniFile::fullDiskKeepsTheOldFile()
     IniFile ini(fileName);
     QVERIFY(ini.writeString("tsgcs", "TSGMC", QString::fromUtf8("示范图书馆")));
     QVERIFY(writeTablePassword(disk + QLatin1Char('/'), QStringLiteral("secret")));
-    const QByteArray settings = readBytes(fileName);
-    const QByteArray password = readBytes(disk + QStringLiteral("/tablepass"));
+    const QByteArray settings = readFile(fileName);
+    const QByteArray password = readFile(disk + QStringLiteral("/tablepass"));
 
     QFile filler(disk + QStringLiteral("/filler"));
     QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -338,9 +323,9 @@ void TestIniFile::fullDiskKeepsTheOldFile()
     filler.close();
 
     QVERIFY(!ini.writeString("tsgcs", "TXMLEN", QStringLiteral("15")));
-    QCOMPARE(readBytes(fileName), settings);
+    QCOMPARE(readFile(fileName), settings);
     QVERIFY(!writeTablePassword(disk + QLatin1Char('/'), QStringLiteral("other")));
-    QCOMPARE(readBytes(disk + QStringLiteral("/tablepass")), password);
+    QCOMPARE(readFile(disk + QStringLiteral("/tablepass")), password);
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary left
 }
 
