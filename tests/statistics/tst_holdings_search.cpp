@@ -64,6 +64,18 @@ QStringList titlesOf(QSqlDatabase db, const HoldingsConditions &c)
     return keys;
 }
 
+// Searches the window for titles holding `text`, through its search dialog.
+void searchTitlesWith(test::ScriptedInteraction &ui, TFormtsgtscx &window, const QString &text)
+{
+    ui.onDialog([text](QDialog &d) {
+        auto &dialog = static_cast<TFormtscx1 &>(d);
+        dialog.Editsm->setText(text);
+        dialog.RadioFuzzy->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    window.SpeedButtonSearch->click();
+}
+
 } // namespace
 
 class TestHoldingsSearch : public QObject
@@ -180,13 +192,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
             (QStringList { "当前无记录，请先选择记录", "当前无打印记录，请先选择打印记录" }));
         ui.clear();
 
-        ui.onDialog([](QDialog &d) {
-            auto &dialog = static_cast<TFormtscx1 &>(d);
-            dialog.Editsm->setText(QStringLiteral("数"));
-            dialog.RadioFuzzy->setChecked(true);
-            return int(QDialog::Accepted);
-        });
-        window.SpeedButtonSearch->click();
+        searchTitlesWith(ui, window, QStringLiteral("数"));
         QVERIFY(window.isOpen());
         QCOMPARE(window.browseModel()->rowCount(), 2);
         QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("共有记录2条"));
@@ -258,13 +264,7 @@ void TestHoldingsSearch::figuresThatCannotBeReadAreToldNotGuessed()
 
     HoldingsSearchMemory memory;
     TFormtsgtscx window(tree.state(), tree.db(), memory);
-    ui.onDialog([](QDialog &d) {
-        auto &dialog = static_cast<TFormtscx1 &>(d);
-        dialog.Editsm->setText(QStringLiteral("数"));
-        dialog.RadioFuzzy->setChecked(true);
-        return int(QDialog::Accepted);
-    });
-    window.SpeedButtonSearch->click();
+    searchTitlesWith(ui, window, QStringLiteral("数"));
     QVERIFY(window.isOpen());
     QVERIFY(window.browseModel()->rowCount() > 0);
     QCOMPARE(ui.prompts().size(), 1);
