@@ -567,7 +567,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << error.text() << '\n';
         return 1;
     } catch (const BackupError &error) {
-        QTextStream(stderr) << error.text << '\n';
+        QTextStream(stderr) << error.text() << '\n';
         return 1;
     }
     return 0;

@@ -156,7 +156,7 @@ void TFormtsgtsff::wireCommands()
         onAction(Panel1->edit(QLatin1String(field)), &QLineEdit::textEdited, this,
             &TFormtsgtsff::updateAmount);
     for (const char *field : { "TITLE", "ZDH", "FBS" })
-        connect(Panel1->edit(QLatin1String(field)), &QLineEdit::textChanged, this,
+        onAction(Panel1->edit(QLatin1String(field)), &QLineEdit::textChanged, this,
             &TFormtsgtsff::updateDistributed);
     onAction(c, &BrowseEditController::stateChanged, this, [this] { updateButtons(); });
 }
@@ -253,12 +253,10 @@ void TFormtsgtsff::updateDistributed()
     // While a row is edited its own copies are the ones about to be handed out.
     const BrowseEditController *c = frame.controller;
     const QString editedKey = c->isEditing() ? c->value("FFSJH").toString() : QString();
-    try {
-        const DistributedCopies copies = distributedCopies(m_db, title, number, editedKey);
-        LabelDistributed->setText(distributedCopiesText(copies));
-    } catch (const DbError &) {
-        LabelDistributed->clear();
-    }
+    // Copies that cannot be counted are told; no earlier count stays beside this row.
+    LabelDistributed->clear();
+    LabelDistributed->setText(
+        distributedCopiesText(distributedCopies(m_db, title, number, editedKey)));
 }
 
 BrowseEditController::WriteOutcome TFormtsgtsff::write()

@@ -1,6 +1,7 @@
 #include "operators.h"
 
 #include "platform/database_error.h"
+#include "platform/operator_error.h"
 #include "platform/sql_query.h"
 #include "platform/transaction.h"
 #include "shell/app_state.h"
@@ -131,7 +132,7 @@ void addOperator(QSqlDatabase db, const QString &code, const QString &name, bool
 {
     const QString hash = EncodePassword(QString());
     if (hash.isEmpty())
-        throw DbError(EngineError::General, QStringLiteral("password hashing failed"));
+        throw OperatorError(QStringLiteral("口令不能加密，用户%1没有增加。").arg(code.trimmed()));
     // The account and its rights go in together, so a failure never leaves an operator
     // without menus.
     Transaction transaction(db);
@@ -168,7 +169,7 @@ bool setOperatorPassword(QSqlDatabase db, const QString &code, const QString &pa
         return false;
     const QString hash = EncodePassword(password);
     if (hash.isEmpty())
-        throw DbError(EngineError::General, QStringLiteral("password hashing failed"));
+        throw OperatorError(QStringLiteral("口令不能加密，用户%1的口令没有改动。").arg(code));
     execSql(db, QStringLiteral("UPDATE tsgyh SET BM = ? WHERE Mey = ?"), { hash, mey });
     return true;
 }

@@ -394,11 +394,8 @@ void Tformtsgtmgl::btnewClick()
 void Tformtsgtmgl::SpeedButtondrClick()
 {
     Tformtsgtmglin dialog(this);
-    try {
-        dialog.Editph->setText(nextBatchNumber(m_db));
-    } catch (const DbError &) {
-        dialog.Editph->setText(QStringLiteral("0001"));
-    }
+    // A batch number that cannot be read is not guessed: "0001" may be taken already.
+    dialog.Editph->setText(nextBatchNumber(m_db));
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
         return;
     ImportOutcome outcome;

@@ -345,7 +345,11 @@ void CatalogueEditPanel::lookupPublisher(const QString &prefix)
     const Publisher entered { dialog.Edit3->text(), dialog.Edit1->text(), dialog.Edit2->text() };
     try {
         addPublisher(m_db, entered);
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // A prefix taken already is the window's own refusal; any other failure is told
+        // with its reason, never as a taken key.
+        if (error.engineCode() != EngineError::KeyViolation)
+            throw;
         showMessage(this, m_texts.publisherNotStored, MessageIcon::Information);
         return;
     }

@@ -9,6 +9,7 @@
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
@@ -66,13 +67,13 @@ const QStringList &importColumns()
 }
 
 // Text widths of the catalogue's fields in GBK bytes: the library's own dictionary when
-// it has the table, else the shipped one.
+// it has the table, else the shipped one. A dictionary there that cannot be read ends the
+// import: the shipped widths may be wider than the library's.
 QHash<QString, int> catalogWidths(QSqlDatabase db)
 {
     Dictionary dictionary;
-    try {
+    if (tableExists(db, QStringLiteral("fsysinde")) && tableExists(db, QStringLiteral("fsysdata")))
         dictionary = Dictionary::fromDatabase(db);
-    } catch (const DbError &) { }
     const TableDef *table = dictionary.table(kCatalogTable);
     const Dictionary shipped = table ? Dictionary() : Dictionary::shipped();
     if (!table)
@@ -168,11 +169,6 @@ void writeAll(QFile &file, const QByteArray &bytes)
 }
 
 } // namespace
-
-MarcFileError::MarcFileError(const QString &text)
-    : std::runtime_error(text.toStdString())
-    , m_text(text)
-{ }
 
 QString marcExportFileName(const QString &chosen)
 {

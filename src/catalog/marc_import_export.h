@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/operator_error.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 namespace lectora {
 
@@ -33,15 +34,14 @@ struct MarcExportResult
 // whole; empty when there is neither.
 QString marcRefusedMessage(const MarcExportResult &result);
 
-// A file that cannot be opened or written; the text is the system's message.
-class MarcFileError : public std::runtime_error
+// A file that cannot be opened or written; the text is the system's message. Its own type
+// because the exchange commands tell it apart from a failure of the library.
+class MarcFileError : public OperatorError
 {
 public:
-    explicit MarcFileError(const QString &text);
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit MarcFileError(const QString &text)
+        : OperatorError(text)
+    { }
 };
 
 // Appends the catalogue records to `fileName` (created when missing), one ISO 2709

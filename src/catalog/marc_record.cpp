@@ -62,7 +62,7 @@ QChar MarcRecord::bibliographicLevel() const
 }
 
 MarcError::MarcError(Kind kind, const QString &detail)
-    : std::runtime_error(QStringLiteral("ISO 2709 记录有误：%1").arg(detail).toStdString())
+    : OperatorError(QStringLiteral("ISO 2709 记录有误：%1").arg(detail))
     , m_kind(kind)
     , m_detail(detail)
 { }

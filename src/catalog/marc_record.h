@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/operator_error.h"
+
 #include <QList>
 #include <QString>
-
-#include <stdexcept>
 
 namespace lectora {
 
@@ -54,7 +54,7 @@ public:
 };
 
 // An ISO 2709 record that cannot be written or read.
-class MarcError : public std::runtime_error
+class MarcError : public OperatorError
 {
 public:
     enum Kind {

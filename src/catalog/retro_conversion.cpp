@@ -107,14 +107,12 @@ CatalogueSaveOutcome saveStagedRecord(
         throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
     writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
     forgetUnsavedTitle(db, key, CopiesOf::StagedRecord);
+    // The register row is marked with the record, as cataloguing does: a mark that cannot
+    // be written fails the save, told, rather than leaving the row offered again.
+    if (request.markNewBook)
+        execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
     transaction.commit();
-    // The record is stored whatever happens to the register row.
-    if (request.markNewBook) {
-        try {
-            execSql(db, QStringLiteral("UPDATE TSG_TSDJ SET BMYN = 1 WHERE SJHRK = ?"), { key });
-            outcome.newBookMarked = true;
-        } catch (const DbError &) { }
-    }
+    outcome.newBookMarked = request.markNewBook;
     return outcome;
 }
 

@@ -35,8 +35,7 @@ QString stagedCallNumber(
 
 // Checks the record as cataloguing does, forms its call number and stores it in
 // TSG_SMYB; the cataloguer is set on every insert. No shelf number is registered. A
-// new-book row is marked catalogued after the store; when that fails the record stays
-// stored and `newBookMarked` is false, so the caller keeps its flag.
+// new-book row is marked catalogued in the same transaction as the store.
 CatalogueSaveOutcome saveStagedRecord(
     QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request);
 

@@ -39,7 +39,7 @@ BuiltStatement copyQueryStatement(
     const QString marker = QStringLiteral(" WHERE ");
     const qsizetype at = built.sql.indexOf(marker);
     if (at < 0)
-        throw QueryBuildError { QStringLiteral("no conditions") };
+        throw QueryBuildError { QStringLiteral("没有查询条件") };
     built.sql
         = head + QStringLiteral(" AND (") + built.sql.mid(at + marker.size()) + QLatin1Char(')');
     return built;
@@ -124,20 +124,19 @@ void TFormtsg_sjzx::reloadFields()
 {
     QList<QueryField> fields;
     QList<bool> hasRow;
-    try {
-        compactQueryUseCounts(m_db, m_request.dictTable);
-        fields = loadQueryFields(m_db, m_request.dictTable, m_request.excludeFields);
-        for (const QueryField &f : std::as_const(fields))
-            hasRow << scalar(m_db,
-                QStringLiteral("SELECT 1 FROM fsysdata WHERE Fsystem = 'TSG' AND Ftable = ? "
-                               "AND Ffield = ?"),
-                { m_request.dictTable, f.field })
-                          .isValid();
-    } catch (const DbError &) {
-        // Runs on every activation, so it tells nothing (a message box would activate
-        // the dialog again): the list stays as it was and a search still works.
+    // Runs on every activation, so a failure is only logged (a message box would activate
+    // the dialog again): the list stays as it was and a search still works.
+    if (!runLoggingFailure(QStringLiteral("注销条件的字段表没有重读"), [&] {
+            compactQueryUseCounts(m_db, m_request.dictTable);
+            fields = loadQueryFields(m_db, m_request.dictTable, m_request.excludeFields);
+            for (const QueryField &f : std::as_const(fields))
+                hasRow << scalar(m_db,
+                    QStringLiteral("SELECT 1 FROM fsysdata WHERE Fsystem = 'TSG' AND Ftable = ? "
+                                   "AND Ffield = ?"),
+                    { m_request.dictTable, f.field })
+                              .isValid();
+        }))
         return;
-    }
     m_hasRow = hasRow;
     offerFields(fields);
 }
@@ -156,11 +155,9 @@ void TFormtsg_sjzx::pickField(int index)
         nottime->setCurrentIndex(int(valuePageOf(type)));
         editstr->setMaxLength(field.length > 0 ? field.length : 32767);
     }
-    try {
-        countCopyQueryPick(m_db, m_request.dictTable, field.field);
-    } catch (const DbError &) {
-        // A use count only orders the list; the pick itself stands.
-    }
+    // A use count only orders the list; the pick itself stands.
+    runLoggingFailure(
+        kUseCountsNotKept, [&] { countCopyQueryPick(m_db, m_request.dictTable, field.field); });
 }
 
 TFormtsgquery::TypedValue TFormtsg_sjzx::typedValue() const

@@ -96,6 +96,9 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     buildTools();
     m_readers = new ComputedGridModel(db, this);
     m_titles = new ComputedGridModel(db, this);
+    for (ComputedGridModel *model : { m_readers, m_titles })
+        connect(model, &ComputedGridModel::lookupsUnreadable, this,
+            [this](const QString &message) { showMessage(this, message, MessageIcon::Error); });
     m_lent = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

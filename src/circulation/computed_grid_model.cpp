@@ -3,6 +3,9 @@
 #include "circulation/circulation_records.h"
 #include "platform/database_error.h"
 #include "shell/card_validity.h"
+#include "shell/paged_table_model.h"
+
+#include <QDebug>
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -29,6 +32,8 @@ void ComputedGridModel::invalidate()
     m_values.clear();
     m_cardYears.clear();
     m_cardYearsRead = false;
+    m_unreadableBlocks.clear();
+    m_failureTold = false;
 }
 
 QVariant ComputedGridModel::data(const QModelIndex &index, int role) const
@@ -44,12 +49,26 @@ QVariant ComputedGridModel::data(const QModelIndex &index, int role) const
                               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
+    const int block = index.row() / kBlockRows * kBlockRows;
+    if (m_unreadableBlocks.contains(block))
+        return PagedTableModel::kUnreadableCell;
     if (!m_values.contains(index.row())) {
         try {
             fillBlock(index.row());
-        } catch (const DbError &) {
-            // A lookup that fails leaves the cell empty; the grid stays usable.
-            return {};
+        } catch (const DbError &error) {
+            // Painting cannot report: the block is marked unreadable until the values are
+            // read again, and the reason is logged and told once, after the painting.
+            m_unreadableBlocks.insert(block);
+            if (!m_failureTold) {
+                m_failureTold = true;
+                const QString text = error.text();
+                qWarning().noquote() << QStringLiteral("lectora: 统计列读不出：") << text;
+                auto *self = const_cast<ComputedGridModel *>(this);
+                QMetaObject::invokeMethod(
+                    self, [self, text] { emit self->lookupsUnreadable(text); },
+                    Qt::QueuedConnection);
+            }
+            return PagedTableModel::kUnreadableCell;
         }
     }
     return m_values.value(index.row()).value(field);

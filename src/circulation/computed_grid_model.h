@@ -3,6 +3,7 @@
 #include "shell/computed_columns.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
@@ -10,7 +11,9 @@ namespace lectora {
 
 // A read-only query model whose result carries empty placeholder columns named "JSZS",
 // "SHRQ" or "GCSY"; their cells are looked up when first shown, a block of rows at a
-// time in one query, and kept until the next query or invalidate().
+// time in one query, and kept until the next query or invalidate(). A lookup that fails
+// marks its block's cells unreadable (never an empty cell or a count of nought), logs the
+// reason and tells it once, after the painting, through lookupsUnreadable().
 class ComputedGridModel : public QSqlQueryModel
 {
     Q_OBJECT
@@ -26,6 +29,11 @@ public:
 
     static constexpr int kBlockRows = 64;
 
+signals:
+    // The lookups could not be read: `message` is the engine's reason. Sent once until the
+    // values are forgotten.
+    void lookupsUnreadable(const QString &message);
+
 private:
     void fillBlock(int row) const;
 
@@ -33,6 +41,8 @@ private:
     mutable QHash<int, QHash<QString, QString>> m_values; // row -> column -> text
     mutable QHash<QString, int> m_cardYears;
     mutable bool m_cardYearsRead = false;
+    mutable QSet<int> m_unreadableBlocks; // first row of each block whose lookup failed
+    mutable bool m_failureTold = false;
     mutable int m_lookups = 0;
 };
 

@@ -76,14 +76,19 @@ int IcCardPreparation::run(int start, QWidget *parent)
                 MessageIcon::Information);
             break;
         }
+        // The number is recorded before the card is written: a number that cannot be
+        // recorded is never put on a card, so no later run can give it out again.
+        withLeadOnFailure(QStringLiteral("卡号%1不能记为已用，没有写卡：").arg(cardNumber), [&] {
+            execSql(m_db, QStringLiteral("insert into CARDNO (CARDNO) values (?)"), { cardNumber });
+        });
         if (!prepareOne(cardNumber, parent)) {
+            withLeadOnFailure(
+                QStringLiteral("卡号%1没有写入卡中，但仍记为已用：").arg(cardNumber), [&] {
+                    execSql(m_db, QStringLiteral("delete from CARDNO where CARDNO = ?"),
+                        { cardNumber });
+                });
             showMessage(parent, QStringLiteral("初始化失败！"), MessageIcon::Information);
             break;
-        }
-        try {
-            execSql(m_db, QStringLiteral("insert into CARDNO (CARDNO) values (?)"), { cardNumber });
-        } catch (const DbError &) {
-            // The card is prepared either way; its number stays free in the table.
         }
         ++number;
     }

@@ -33,7 +33,8 @@ public:
     // Why no card may be prepared with the codes as set; empty when they allow it.
     QString setupRefusal() const;
     // Prepares card after card from number `start` until one fails (the operator is told
-    // why); returns the number the next run would start at.
+    // why); returns the number the next run would start at. A number that cannot be
+    // recorded as used ends the run with the engine's failure, before its card is written.
     int run(int start, QWidget *parent = nullptr);
     // One card; false (after a message) when it could not be prepared.
     bool prepareOne(const QString &cardNumber, QWidget *parent = nullptr);

@@ -28,12 +28,11 @@ TFormtsgjcsjquery::TFormtsgjcsjquery(const LentCopiesRequest &request, QSqlQuery
     // the counts written back at the end are the renumbered ones.
     QList<QueryField> fields = loadQueryFields(db, request.dictTable, request.excludeFields);
     if (highestUseCount(fields) >= 32767) {
-        try {
+        // The counts only order the field list; the search works without them.
+        runLoggingFailure(kUseCountsNotKept, [&] {
             if (renumberUseCounts(db, request.dictTable))
                 fields = loadQueryFields(db, request.dictTable, request.excludeFields);
-        } catch (const DbError &) {
-            // The counts only order the field list; the search works without them.
-        }
+        });
     }
     offerFields(fields);
 
@@ -82,11 +81,9 @@ void TFormtsgjcsjquery::showResultColumns()
 
 void TFormtsgjcsjquery::storeUseCounts()
 {
-    try {
-        saveQueryUseCounts(m_db, m_request.dictTable, m_fields);
-    } catch (const DbError &) {
-        // The counts only order the field list; the search is never lost for them.
-    }
+    // The counts only order the field list; the search is never lost for them.
+    runLoggingFailure(
+        kUseCountsNotKept, [this] { saveQueryUseCounts(m_db, m_request.dictTable, m_fields); });
 }
 
 std::optional<BuiltStatement> runLentCopiesQuery(QWidget *parent, const LentCopiesRequest &request,

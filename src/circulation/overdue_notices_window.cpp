@@ -240,12 +240,18 @@ void TFormtsgjsch::search()
         StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(m_list->rowCount()));
         wait.reset();
         DBGrid1->setUpdatesEnabled(true);
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // The list is put back empty with no count; the failure is told once, the window's
+        // words first and the engine's reason under them. The empty list's headings need
+        // the engine too: a second failure there is only logged.
         wait.reset();
         DBGrid1->setUpdatesEnabled(true);
-        showEmptyList();
-        applyGridColumns(DBGrid1, m_columns);
-        showMessage(this, QStringLiteral("  警告：系统查询出错。"), MessageIcon::Information);
+        StatusBar1[2]->clear();
+        runLoggingFailure(QStringLiteral("逾期通知的空列表没有显示"), [this] {
+            showEmptyList();
+            applyGridColumns(DBGrid1, m_columns);
+        });
+        throw error.withLead(QStringLiteral("  警告：系统查询出错。"));
     }
 }
 

@@ -139,24 +139,24 @@ void checkManifestConsistent(const BackupManifest &manifest)
     static const QRegularExpression plainName(
         QStringLiteral("^[A-Za-z0-9_]+\\.DB$"), QRegularExpression::CaseInsensitiveOption);
     if (manifest.FILECOUNT < 0 || manifest.TOTALSIZE < 0 || manifest.COMPSIZE <= 0)
-        throw BackupError { QStringLiteral("sizes missing or beyond the format") };
+        throw BackupError { QStringLiteral("备份清单中的大小缺失或超出格式的范围") };
     if (manifest.FILECOUNT != manifest.files.size())
-        throw BackupError { QStringLiteral("FILECOUNT does not match the FILE entries") };
+        throw BackupError { QStringLiteral("备份清单的文件数 FILECOUNT 与所列的文件不符") };
     qint64 total = 0;
     QSet<QString> names;
     for (const BackupFileEntry &f : manifest.files) {
         if (!plainName.match(f.name).hasMatch())
-            throw BackupError { QStringLiteral("not a table file name: %1").arg(f.name) };
+            throw BackupError { QStringLiteral("备份清单中的\"%1\"不是数据表文件名").arg(f.name) };
         // Both copies would be written to the one file, and the second would win unseen.
         if (names.contains(f.name.toUpper()))
-            throw BackupError { QStringLiteral("%1 is named twice").arg(f.name) };
+            throw BackupError { QStringLiteral("备份清单中的\"%1\"列了两次").arg(f.name) };
         names.insert(f.name.toUpper());
         if (f.length < 0)
-            throw BackupError { QStringLiteral("no length for %1").arg(f.name) };
+            throw BackupError { QStringLiteral("备份清单中没有\"%1\"的长度").arg(f.name) };
         total += f.length;
     }
     if (total != manifest.TOTALSIZE)
-        throw BackupError { QStringLiteral("the file lengths do not add up to TOTALSIZE") };
+        throw BackupError { QStringLiteral("备份清单中各文件的长度之和与 TOTALSIZE 不符") };
 }
 
 QByteArray compressBytes(const QByteArray &bytes)
@@ -166,7 +166,7 @@ QByteArray compressBytes(const QByteArray &bytes)
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
             reinterpret_cast<const Bytef *>(bytes.constData()), static_cast<uLong>(bytes.size()), 1)
         != Z_OK)
-        throw BackupError { QStringLiteral("compression failed") };
+        throw BackupError { QStringLiteral("数据压缩失败") };
     out.resize(static_cast<qsizetype>(size));
     return out;
 }
@@ -175,7 +175,7 @@ QByteArray expandBytes(const QByteArray &stream, qint64 limit)
 {
     z_stream z {};
     if (inflateInit(&z) != Z_OK)
-        throw BackupError { QStringLiteral("zlib") };
+        throw BackupError { QStringLiteral("压缩程序不能启动") };
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
     z.avail_in = static_cast<uInt>(stream.size());
     QByteArray out;
@@ -192,7 +192,7 @@ QByteArray expandBytes(const QByteArray &stream, qint64 limit)
     const bool clean = rc == Z_STREAM_END && z.avail_in == 0;
     inflateEnd(&z);
     if (!clean)
-        throw BackupError { QStringLiteral("damaged compressed data") };
+        throw BackupError { QStringLiteral("压缩数据已损坏") };
     return out;
 }
 
@@ -223,10 +223,10 @@ BackupManifest readVolumeManifest(const QString &folder, int volume)
 {
     QFile file(findFileCaseBlind(folder, manifestFileName(volume)));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw BackupError { QStringLiteral("no manifest") };
+        throw BackupError { QStringLiteral("%1 中没有第%2号盘的备份清单").arg(folder).arg(volume) };
     // A manifest is a few lines per file; anything far larger is not one.
     if (file.size() > (1 << 20))
-        throw BackupError { QStringLiteral("manifest too large") };
+        throw BackupError { QStringLiteral("%1 太大，不是备份清单").arg(file.fileName()) };
     return BackupManifest::parse(expandBytes(file.readAll()));
 }
 
@@ -237,7 +237,7 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
         throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
     z_stream z {};
     if (deflateInit(&z, 1) != Z_OK)
-        throw BackupError { QStringLiteral("zlib") };
+        throw BackupError { QStringLiteral("压缩程序不能启动") };
     QByteArray in(kBlock, Qt::Uninitialized);
     QByteArray buffer(kBlock, Qt::Uninitialized);
     auto pump = [&](int flush) {
@@ -342,7 +342,7 @@ void clearVolume(const QString &folder, int volume)
              partialName(manifestFileName(volume)), partialName(sliceFileName(volume)) }) {
         const QString found = findFileCaseBlind(folder, name);
         if (!found.isEmpty() && !QFile::remove(found))
-            throw BackupError { QStringLiteral("%1: cannot be removed").arg(found) };
+            throw BackupError { QStringLiteral("%1: 不能删除").arg(found) };
     }
     syncFolder(folder);
 }
@@ -437,7 +437,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
             room -= room % block;
         const qint64 count = std::min(compSize - offset, room);
         if (count <= 0)
-            throw BackupError { QStringLiteral("no room on the disk") };
+            throw BackupError { QStringLiteral("目标盘上没有空间") };
         writeVolume(volume, offset, count);
         offset += count;
         const qint64 remaining = compSize - offset;
@@ -447,7 +447,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
         qint64 usable = usableBytes(writing.freeBytes(folder));
         while (usable < remaining && usable < 1048576) {
             if (!writing.askNextDisk())
-                throw BackupError { QStringLiteral("the backup was given up at a disk change") };
+                throw BackupError { QStringLiteral("换盘时放弃了备份") };
             usable = usableBytes(writing.freeBytes(folder));
         }
         ++volume;
@@ -459,7 +459,7 @@ struct SetExpander::Private
     Private()
     {
         if (inflateInit(&z) != Z_OK)
-            throw BackupError { QStringLiteral("zlib") };
+            throw BackupError { QStringLiteral("压缩程序不能启动") };
     }
     ~Private() { inflateEnd(&z); }
 
@@ -499,7 +499,7 @@ void SetExpander::write(const char *data, qint64 size)
 {
     while (size > 0) {
         if (d->left == 0)
-            throw BackupError { QStringLiteral("the data is longer than TOTALSIZE") };
+            throw BackupError { QStringLiteral("备份数据比清单中的 TOTALSIZE 长") };
         const qint64 part = std::min(size, d->left);
         if (d->out.write(data, part) != part)
             throw BackupError { QStringLiteral("%1: %2").arg(
@@ -515,9 +515,9 @@ void SetExpander::write(const char *data, qint64 size)
 void SetExpander::feed(const char *data, qint64 size)
 {
     if (m_consumed + size > m_manifest.COMPSIZE)
-        throw BackupError { QStringLiteral("the volumes hold more than COMPSIZE") };
+        throw BackupError { QStringLiteral("各盘的数据比清单中的 COMPSIZE 多") };
     if (m_ended && size > 0)
-        throw BackupError { QStringLiteral("data after the end of the stream") };
+        throw BackupError { QStringLiteral("压缩数据结束之后还有数据") };
     m_consumed += size;
     QByteArray buffer(kBlock, Qt::Uninitialized);
     d->z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
@@ -527,13 +527,13 @@ void SetExpander::feed(const char *data, qint64 size)
         d->z.avail_out = static_cast<uInt>(buffer.size());
         const int rc = inflate(&d->z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            throw BackupError { QStringLiteral("damaged compressed data") };
+            throw BackupError { QStringLiteral("压缩数据已损坏") };
         write(buffer.constData(), buffer.size() - d->z.avail_out);
         if (rc == Z_STREAM_END)
             m_ended = true;
     }
     if (m_ended && d->z.avail_in > 0)
-        throw BackupError { QStringLiteral("data after the end of the stream") };
+        throw BackupError { QStringLiteral("压缩数据结束之后还有数据") };
 }
 
 void SetExpander::finish()
@@ -555,10 +555,10 @@ void SetExpander::finish()
         }
     }
     if (d->out.isOpen() && !d->out.flush())
-        throw BackupError { d->out.errorString() };
+        throw BackupError { QStringLiteral("%1: %2").arg(d->out.fileName(), d->out.errorString()) };
     d->out.close();
     if (!m_ended || m_consumed != m_manifest.COMPSIZE || m_produced != m_manifest.TOTALSIZE)
-        throw BackupError { QStringLiteral("the stream does not end where the manifest says") };
+        throw BackupError { QStringLiteral("压缩数据没有在备份清单所说之处结束") };
 }
 
 QStringList readVolumes(const QString &folder, const BackupManifest &manifest,
@@ -572,19 +572,20 @@ QStringList readVolumes(const QString &folder, const BackupManifest &manifest,
             reading.status(QStringLiteral("正在装入#%1号盘数据.,请稍侯...").arg(volume));
         QFile slice(findFileCaseBlind(volumeFolder, sliceFileName(volume)));
         if (slice.fileName().isEmpty() || !slice.open(QIODevice::ReadOnly))
-            throw BackupError { QStringLiteral("volume %1 cannot be read").arg(volume) };
+            throw BackupError { QStringLiteral("第%1号盘的数据不能读").arg(volume) };
         qint64 got;
         while ((got = slice.read(buffer.data(), buffer.size())) > 0)
             expander.feed(buffer.constData(), got);
         if (got < 0)
-            throw BackupError { slice.errorString() };
+            throw BackupError { QStringLiteral("%1: %2").arg(
+                slice.fileName(), slice.errorString()) };
         if (expander.consumed() >= manifest.COMPSIZE)
             break;
         if (reading.status)
             reading.status(QStringLiteral("换#%1号盘...").arg(volume + 1));
         volumeFolder = reading.nextVolume ? reading.nextVolume(volume + 1) : QString();
         if (volumeFolder.isEmpty())
-            throw BackupError { QStringLiteral("the restore was given up at a disk change") };
+            throw BackupError { QStringLiteral("换盘时放弃了恢复") };
     }
     expander.finish();
     return expander.files();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/operator_error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace lectora::maintenance {
 
@@ -15,14 +16,12 @@ namespace lectora::maintenance {
 // text) and "TRBACK" + n + ".TSB", the n-th slice of one zlib stream (level 1) of the
 // backed-up files concatenated in manifest order.
 
-// A fault of a set or of writing one; `text` says what, for the log of a failure.
-struct BackupError : std::runtime_error
+// A fault of a set or of writing one: the operator's failure, in Chinese, naming the file
+// or the value. Its own type because the backup window tells a damaged set apart from a
+// failure of the library.
+struct BackupError : OperatorError
 {
-    explicit BackupError(const QString &what)
-        : std::runtime_error(QStringLiteral("备份数据有误：%1").arg(what).toStdString())
-        , text(what)
-    { }
-    QString text;
+    using OperatorError::OperatorError;
 };
 
 // Sizes are signed 32-bit numbers in the manifest: a set holds at most this many bytes

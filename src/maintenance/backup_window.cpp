@@ -44,6 +44,18 @@ namespace {
 constexpr int kBackupHelpContext = 95009;
 const QString kFilter = QStringLiteral("系统备份文件 (TRBACK1.TSB)");
 const QColor kChosenColour(128, 255, 255);
+const QString kBackupFailed = QStringLiteral("备份失败！");
+const QString kRestoreFailed = QStringLiteral("恢复数据失败！");
+
+// The task's work folder; one that could not be made is told with the folder it was
+// to be made in.
+QString workFolderPath(const WorkFolder &work, const QString &tempDir)
+{
+    if (work.path().isEmpty())
+        throw OperatorError(QStringLiteral("不能在临时文件夹\"%1\"中建立工作文件夹。")
+                                .arg(QDir::toNativeSeparators(tempDir)));
+    return work.path();
+}
 
 QLineEdit *infoBox(QWidget *parent, const QString &name)
 {
@@ -243,17 +255,21 @@ void Tformtsgxtbf::SpeedButtonbfClick()
             MessageIcon::Error);
         return;
     }
+    // One box for a failure: a failure that is thrown is told with "备份失败！" first and
+    // its reason under it; a backup the operator gave up gets the words alone.
     bool ok = false;
-    runAction(this, [&] {
-        // Both go before any message, also when a failure ends the backup: the work
-        // folder first, then the wait box.
-        std::unique_ptr<TFormPuwait> wait
-            = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-        const WorkFolder work(m_state.TempDir);
-        ok = !work.path().isEmpty() && runBackup(wait, work.path());
+    const bool ran = runAction(this, [&] {
+        withLeadOnFailure(kBackupFailed, [&] {
+            // Both go before any message, also when a failure ends the backup: the work
+            // folder first, then the wait box.
+            std::unique_ptr<TFormPuwait> wait
+                = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
+            const WorkFolder work(m_state.TempDir);
+            ok = runBackup(wait, workFolderPath(work, m_state.TempDir));
+        });
     });
-    if (!ok)
-        showMessage(this, QStringLiteral("备份失败！"), MessageIcon::Error);
+    if (ran && !ok)
+        showMessage(this, kBackupFailed, MessageIcon::Error);
     for (ListRow &r : m_backupList)
         r.XZBJ = false;
     showListTotal();
@@ -262,7 +278,8 @@ void Tformtsgxtbf::SpeedButtonbfClick()
     clearInformation();
 }
 
-// True on success, or when it ended with its own message; false for "备份失败！".
+// True on success, or when it ended with its own message; false for "备份失败！" when the
+// operator gave up. A failure throws.
 bool Tformtsgxtbf::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir)
 {
     // The box goes before a refusal is shown: it stays on top and would cover it.
@@ -350,14 +367,9 @@ QString Tformtsgxtbf::compressTables(
         !refusal.isEmpty())
         return refusal;
     setWaitText(wait, QStringLiteral("正在压缩数据...."));
-    try {
-        if (const QString refusal
-            = plan.setCompressedSize(compressFiles(plan.sourceFiles(), stream));
-            !refusal.isEmpty())
-            return refusal;
-    } catch (const BackupError &error) {
-        return error.text;
-    }
+    if (const QString refusal = plan.setCompressedSize(compressFiles(plan.sourceFiles(), stream));
+        !refusal.isEmpty())
+        return refusal;
     for (const QString &path : plan.sourceFiles())
         QFile::remove(path);
     return {};
@@ -402,11 +414,7 @@ bool Tformtsgxtbf::writeBackupVolumes(TFormPuwait *wait, const QString &folder,
         wait->show();
         return next;
     };
-    try {
-        writeVolumes(folder, compressedManifest, stream, compressedSize, network, writing);
-    } catch (const BackupError &) {
-        return false;
-    }
+    writeVolumes(folder, compressedManifest, stream, compressedSize, network, writing);
     return true;
 }
 
@@ -507,23 +515,22 @@ void Tformtsgxtbf::SpeedButtonazClick()
         endInformationMode();
         return;
     }
-    // The work folder goes first, then the box (in the reverse order of their making),
-    // and both before the result: the box stays on top and would cover its 确定.
-    std::unique_ptr<TFormPuwait> wait
-        = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
-    auto work = std::make_unique<WorkFolder>(m_state.TempDir);
-    const QString workDir = work->path();
+    // One box for a failure: "恢复数据失败！" first, then why (a damaged set, a full disk
+    // under the safety copy, the engine's refusal); a refusal the restore found itself
+    // comes under the same words.
     bool ok = false;
     QString refusal;
-    try {
-        ok = !workDir.isEmpty() && runRestore(wait.get(), workDir, refusal);
-    } catch (const BackupError &) {
-        ok = false;
-    } catch (const DbError &) {
-        ok = false;
-    }
-    work.reset();
-    wait.reset();
+    const bool ran = runAction(this, [&] {
+        withLeadOnFailure(kRestoreFailed, [&] {
+            // The work folder goes first, then the box (in the reverse order of their
+            // making), and both before the result: the box stays on top and would cover
+            // its 确定.
+            std::unique_ptr<TFormPuwait> wait
+                = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
+            const WorkFolder work(m_state.TempDir);
+            ok = runRestore(wait.get(), workFolderPath(work, m_state.TempDir), refusal);
+        });
+    });
     if (ok) {
         showMessage(this,
             QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!"),
@@ -540,10 +547,9 @@ void Tformtsgxtbf::SpeedButtonazClick()
             reorganisation->setParent(this, Qt::Window);
             reorganisation->show();
         }
-    } else {
+    } else if (ran) {
         showMessage(this,
-            QStringLiteral("恢复数据失败！")
-                + (refusal.isEmpty() ? QString() : QLatin1Char('\n') + refusal),
+            kRestoreFailed + (refusal.isEmpty() ? QString() : QLatin1Char('\n') + refusal),
             MessageIcon::Error);
     }
     endInformationMode();

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeView>
@@ -260,13 +261,12 @@ void TformtsgSJZH30231::SpeedButtoncnvtClick()
     settings.tick = [&wait] { wait.tick(); };
     settings.cancelled = [&wait] { return wait.cancelled(); };
     maintenance::Version3Conversion conversion(m_db, settings);
+    // A failure of the library is told by the guard, after the wait box is gone.
     bool finished = false;
-    try {
+    {
+        const auto hideAnimation = qScopeGuard([this] { Animate1->hide(); });
         finished = conversion.run(source);
-    } catch (const DbError &error) {
-        wait.asking([&] { showEngineError(this, error); });
     }
-    Animate1->hide();
     if (!finished)
         return; // the log says what happened; the library is as it was
     // A table left out is told before the window goes, so a run that converted nothing
@@ -424,14 +424,16 @@ void TformtsgSJZH::SpeedButton2Click()
                     MessageIcon::Information);
             });
     });
+    // A failure of the library is told by the guard, after the wait box is gone; the
+    // unpacked old files go either way.
     bool converted = false;
-    try {
+    {
+        const auto cleanUp = qScopeGuard([&] {
+            QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
+            ProgressBar1->setValue(0);
+        });
         converted = conversion.run(tables);
-    } catch (const DbError &error) {
-        wait.asking([&] { showEngineError(this, error); });
     }
-    QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
-    ProgressBar1->setValue(0);
     if (!converted)
         return;
     if (conversion.refusedRows() > 0)

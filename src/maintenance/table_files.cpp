@@ -8,6 +8,7 @@
 #include "platform/engine_setting.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
+#include "platform/operator_error.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "platform/transaction.h"
@@ -85,7 +86,7 @@ QString columnPart(QSqlDatabase db, const QString &schema, const QString &table)
                             .toString();
     const int open = sql.indexOf(QLatin1Char('('));
     if (open < 0)
-        throw DbError(EngineError::NotFound, QStringLiteral("no such table: %1").arg(table));
+        throw OperatorError(QStringLiteral("数据库中没有表 %1。").arg(table));
     return sql.mid(open);
 }
 
@@ -131,7 +132,7 @@ QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupT
     const QString snapshot = QDir(dir).filePath(QStringLiteral("snapshot.sqlite"));
     QFile::remove(snapshot);
     if (!createLibraryFile(snapshot))
-        throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(snapshot));
+        throw OperatorError(QStringLiteral("不能建立文件 %1。").arg(snapshot));
     QList<TableFile> files;
     {
         OwnConnection read(QStringLiteral("lectora-backup-read-"));
@@ -264,12 +265,13 @@ void keepSafetyCopy(QSqlDatabase db, const QString &safetyCopy)
         QFile::remove(fresh + QLatin1String(suffix));
     // Made empty with the library's mode first: the copy holds all of the library.
     if (!createLibraryFile(fresh))
-        throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(fresh));
+        throw OperatorError(QStringLiteral("不能建立安全副本 %1。").arg(fresh));
     // Page by page: no table or index of the library is built again for the copy.
     copyDatabasePages(db, fresh);
     QFile::remove(safetyCopy);
     if (!QFile::rename(fresh, safetyCopy))
-        throw DbError(EngineError::General, QStringLiteral("cannot keep %1").arg(safetyCopy));
+        throw OperatorError(
+            QStringLiteral("安全副本 %1 不能保存，新的副本留在 %2。").arg(safetyCopy, fresh));
 }
 
 namespace {
@@ -283,8 +285,8 @@ QList<TableDef> restoredTableDefs(QSqlDatabase db, const QList<TableFile> &files
     for (const TableFile &file : files) {
         const TableDef *def = dictionary.table(file.table);
         if (!def || def->fields.isEmpty() || isSystemTable(file.table))
-            throw DbError(EngineError::NotFound,
-                QStringLiteral("not a library table of the dictionary: %1").arg(file.table));
+            throw OperatorError(
+                QStringLiteral("%1 不是数据字典中的图书馆数据表，不能恢复。").arg(file.table));
         TableDef named = *def;
         named.table = def->table;
         defs << named;

@@ -350,17 +350,15 @@ void TFormtsgqkbm::transferToCatalogue()
             return;
         confirmed = true;
     }
-    try {
-        const CatalogueTransfer out = m_service.transferToCatalogue(key, confirmed);
-        if (!out.check.ok()) {
-            showMessage(this, out.check.message, MessageIcon::Information);
-            return;
-        }
-        if (out.ok)
-            showMessage(this, kTransferredToCatalogue, MessageIcon::Information);
-    } catch (const DbError &) {
-        showMessage(this, kTransferToCatalogueFailed, MessageIcon::Question);
+    // A failed transfer writes nothing: it is told with the window's words and why.
+    const CatalogueTransfer out = withLeadOnFailure(
+        kTransferToCatalogueFailed, [&] { return m_service.transferToCatalogue(key, confirmed); });
+    if (!out.check.ok()) {
+        showMessage(this, out.check.message, MessageIcon::Information);
+        return;
     }
+    if (out.ok)
+        showMessage(this, kTransferredToCatalogue, MessageIcon::Information);
     c->reselect(QStringLiteral("RKSJH"), key);
     showVolumes();
 }

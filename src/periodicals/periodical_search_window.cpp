@@ -277,13 +277,11 @@ void TFormtsgqkcx::currentChanged()
     const QSqlRecord record
         = m_open && current.isValid() ? m_result->record(current.row()) : QSqlRecord();
     showRecordInBoxes(record, m_boxes);
-    try {
-        m_holdings->setQuery(execScrollableSql(m_db, periodicalHoldingsStatement(),
-            { record.value(QStringLiteral("RKSJH")).toString() }));
-        DBGrid2->resizeColumnsToContents();
-    } catch (const DbError &error) {
-        m_holdings->clear();
-    }
+    // Holdings that cannot be read are told; the last record's never stand in for them.
+    m_holdings->clear();
+    m_holdings->setQuery(execScrollableSql(
+        m_db, periodicalHoldingsStatement(), { record.value(QStringLiteral("RKSJH")).toString() }));
+    DBGrid2->resizeColumnsToContents();
 }
 
 } // namespace lectora::periodicals

@@ -32,7 +32,7 @@ BuiltStatement volumeListStatement(QSqlDatabase db, VolumeTab tab,
         const QString marker = QStringLiteral(" WHERE ");
         const qsizetype at = built.sql.indexOf(marker);
         if (at < 0)
-            throw QueryBuildError { QStringLiteral("no conditions") };
+            throw QueryBuildError { QStringLiteral("没有查询条件") };
         QString where = built.sql.mid(at + marker.size());
         sql += QStringLiteral(" AND (") + where + QLatin1Char(')');
         values = built.values;

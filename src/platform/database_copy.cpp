@@ -54,9 +54,12 @@ void copyDatabasePages(QSqlDatabase db, const QString &targetFile)
     }
     if (rc != SQLITE_OK) {
         QFile::remove(targetFile);
-        throw DbError::fromEngine(rc,
-            QStringLiteral("cannot copy the database to %1: %2")
-                .arg(targetFile, failure.isEmpty() ? QStringLiteral("sync failed") : failure));
+        // A full or failing disk is told in Chinese naming the copy; any other failure
+        // with the engine's words after the copy's name.
+        DbError error = DbError::fromEngine(rc,
+            QStringLiteral("不能把数据库复制到 %1：%2")
+                .arg(targetFile, failure.isEmpty() ? QStringLiteral("写盘失败") : failure));
+        throw error.inFile(targetFile);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/operator_error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -62,14 +64,17 @@ bool isStorageFailure(int sqliteCode);
 // The Chinese reason for such a failure on `fileName`; empty for any other code.
 QString storageFailureText(int sqliteCode, const QString &fileName);
 
-// Runs `work`; an engine failure in it is thrown again told after `lead`, the window's own
-// words for the action that failed ("写数据失败！" and then why). A service writes its
-// posting inside it and keeps no text of the failure itself.
+// Runs `work`; a failure in it (the engine's, or one the operator must read) is thrown
+// again told after `lead`, the window's own words for the action that failed ("写数据失败！"
+// and then why). A service writes its posting inside it and keeps no text of the failure
+// itself; a window that has words of its own for a failed command runs it inside it too.
 template <typename Work> decltype(auto) withLeadOnFailure(const QString &lead, Work &&work)
 {
     try {
         return std::invoke(std::forward<Work>(work));
     } catch (const DbError &error) {
+        throw error.withLead(lead);
+    } catch (const OperatorError &error) {
         throw error.withLead(lead);
     }
 }

@@ -7,6 +7,7 @@
 #include "table_schema.h"
 #include "transaction.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,9 +118,11 @@ void ensureLookupIndexes(QSqlDatabase db)
                       index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
         try {
             execSql(db, sql);
-        } catch (const DbError &) {
+        } catch (const DbError &error) {
             // A library another program holds, or a read-only one, works on without
-            // them (the lookups scan); the next open adds them.
+            // them (the lookups scan); the next open adds them. The log says which.
+            qWarning().noquote() << QStringLiteral("lectora: 查找索引 %1 没有建立：%2")
+                                        .arg(QString::fromLatin1(index.name), error.text());
         }
     }
 }

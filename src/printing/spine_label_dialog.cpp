@@ -57,11 +57,10 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     LabelPerRow = newPrintWarningLabel(QStringLiteral("LabelPerRow"), this);
     // A class number wider than its label runs into the next one and loses both ends.
     LabelTextWarning = newPrintWarningLabel(QStringLiteral("LabelTextWarning"), this);
-    try {
-        m_widest = widestSpineLabelTexts(db, selection);
-    } catch (const DbError &) {
-        // The labels cannot be read now; preview and print say why when asked.
-    }
+    // Labels that cannot be read now leave no warning; preview and print say why when
+    // asked.
+    runLoggingFailure(QStringLiteral("书标文字的宽度没有读出"),
+        [&] { m_widest = widestSpineLabelTexts(db, selection); });
 
     ButtonPreview = new QPushButton(QStringLiteral("预览"), this);
     ButtonPrint = new QPushButton(QStringLiteral("打印"), this);

@@ -7,12 +7,14 @@
 #include "platform/ini_file.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
+#include "platform/operator_error.h"
 #include "platform/paths.h"
 #include "platform/sql_query.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
 #include "shell/passwords.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -125,7 +127,8 @@ bool makeLibrary(const QString &dir, const QString &tablePassword, const QString
     // The finished file takes its place in one step, so a broken install leaves no
     // half-made library behind.
     if (!QFile::rename(partial, file))
-        throw DbError(EngineError::General, QStringLiteral("cannot create %1").arg(file));
+        throw OperatorError(
+            QStringLiteral("不能建立数据库文件 %1，做好的文件留在 %2。").arg(file, partial));
     return true;
 }
 // The first existing library of the tree that the table password would not open (its
@@ -141,8 +144,11 @@ QString libraryRefusingPassword(const QString &rootPath, const QString &tablePas
         try {
             matches
                 = tablePasswordMatches(openDatabaseFile(connection, file, false), tablePassword);
-        } catch (const DbError &) {
+        } catch (const DbError &error) {
             // A damaged library is kept as it is; repairing it is not the installer's job.
+            // The log says which file could not be checked.
+            qWarning().noquote()
+                << QStringLiteral("lectorasetup: %1 不能检查：%2").arg(file, error.text());
         }
         closeDatabase(connection);
         if (!matches)
@@ -422,6 +428,8 @@ QString TreeInstallation::makeLibraries(InstallResult &result)
         if (!madeSample)
             result.notes << QStringLiteral("kept the existing sample library in SAMPDATA");
     } catch (const DbError &error) {
+        return error.text();
+    } catch (const OperatorError &error) {
         return error.text();
     }
     return {};

@@ -248,13 +248,18 @@ void BrowseEditController::readAndGoTo(const QString &field, const QVariant &key
 {
     m_current = -1;
     m_read = true;
+    int row = -1;
     try {
         m_source->read();
+        if (!key.isNull())
+            row = m_source->find(field, key, m_grid);
     } catch (const DbError &) {
-        goToAfterReading(-1); // the grid is empty: the fields and commands follow it
+        // The grid is empty, or read without the row looked for: the fields and commands
+        // follow it, and the failure is told.
+        goToAfterReading(-1);
         throw;
     }
-    goToAfterReading(key.isNull() ? -1 : m_source->find(field, key, m_grid));
+    goToAfterReading(row);
 }
 
 void BrowseEditController::goToAfterReading(int row)
@@ -336,10 +341,12 @@ void BrowseEditController::bindCodeList(QComboBox *list, const QString &field)
 void BrowseEditController::bindField(QWidget *editor, const QString &field)
 {
     // Rows read by a query bind no field: the window shows and edits them itself.
+    // Every window binds the fields of its own table: a name it lacks is a slip in the
+    // window's code, caught in a debug build; a release build leaves that control unbound.
     const int column = mapper() ? modelFields(mapper()->model()).indexOf(field) : -1;
+    Q_ASSERT_X(column >= 0, "BrowseEditController::bindField", qUtf8Printable(field));
     if (column < 0)
-        throw DbError(
-            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, table()));
+        return;
     mapper()->addMapping(editor, column);
     if (auto *line = qobject_cast<QLineEdit *>(editor); line && fieldLength(field) > 0)
         line->setValidator(new GbkLengthValidator(fieldLength(field), line));
@@ -506,7 +513,16 @@ bool BrowseEditController::post()
         return false;
     if (!checkTypedFields())
         return false;
-    if (m_state == State::Edit && !m_source->editedRowExists(m_editRow)) {
+    bool stillThere = true;
+    try {
+        stillThere = m_state != State::Edit || m_source->editedRowExists(m_editRow);
+    } catch (const DbError &error) {
+        // A row that cannot be looked for is told as a failed save; the edit stays open.
+        reportFailure(error);
+        emit statusText(m_hooks.messages.failed);
+        return false;
+    }
+    if (!stillThere) {
         // Deleted in another window since this one read it: saving would write nothing.
         showMessage(m_window, kMsgEditedRowGone, MessageIcon::Warning);
         select();

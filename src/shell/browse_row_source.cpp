@@ -46,14 +46,10 @@ bool BrowseRowSource::tableHasRow(const QString &keyExpression, const QVariant &
 {
     if (m_table.isEmpty() || key.isNull())
         return true;
-    try {
-        return scalar(m_db,
-            QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedName(m_table), keyExpression),
-            { key })
-            .isValid();
-    } catch (const DbError &) {
-        return true;
-    }
+    return scalar(m_db,
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quotedName(m_table), keyExpression),
+        { key })
+        .isValid();
 }
 
 } // namespace lectora

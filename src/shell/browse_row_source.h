@@ -110,8 +110,8 @@ public:
     QVariant rowValue(int row, const QString &field) const;
 
 protected:
-    // Whether a row of the table has `keyExpression` = `key` (true when that cannot be
-    // told: the save itself then meets the engine's error and reports it).
+    // Whether a row of the table has `keyExpression` = `key`; throws DbError when it
+    // cannot be told (the controller reports it as a failed save).
     bool tableHasRow(const QString &keyExpression, const QVariant &key) const;
 
 private:

@@ -3,14 +3,11 @@
 #include "platform/database_error.h"
 #include "platform/interaction.h"
 
+#include <QDebug>
+
 #include <exception>
 
 namespace lectora {
-
-void showEngineError(QWidget *parent, const DbError &error)
-{
-    showMessage(parent, error.text(), MessageIcon::Error);
-}
 
 bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title)
 {
@@ -27,6 +24,18 @@ bool runGuarded(QWidget *parent, const std::function<void()> &action, const QStr
             parent, QStringLiteral("操作未能完成：程序内部错误。"), MessageIcon::Error, title);
     }
     return false;
+}
+
+bool runLoggingFailure(const QString &what, const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError &error) {
+        qWarning().noquote() << QStringLiteral("lectora:") << what + QStringLiteral("：")
+                             << error.text();
+        return false;
+    }
 }
 
 QWidget *actionWindow(const QObject *object)

@@ -20,13 +20,15 @@ namespace lectora {
 // event handler, through runAction()); any failure the program throws (a busy or damaged
 // database, a refused write, a report that cannot be run, a damaged backup or exchange
 // file, a condition that cannot be built) is shown once with its own message and ends the
-// action there. The window stays usable and the program runs
-// on. Slots hold no try/catch of their own for these failures; a slot catches only to turn
-// a failure into a message of its own. What a window puts back after a failed action (an
-// empty list, a status text) it does when runAction() answers false.
-
-// Shows an engine failure to the operator: the engine's message, error icon.
-void showEngineError(QWidget *parent, const DbError &error);
+// action there. The window stays usable and the program runs on.
+//
+// One rule for a window's own words: slots hold no try/catch of their own for these
+// failures. A window that has words of its own for a failed command ("备份失败！") runs the
+// command inside withLeadOnFailure() (or throws the failure on with DbError::withLead or
+// OperatorError::withLead): its words come first and the reason under them, in the one
+// box the guard shows. A window catches a failure only to put something of its own back
+// (three beeps, an emptied list, a status text) and throws it on; what it puts back after
+// a failed action it may also do when runAction() answers false.
 
 // The window an action of `object` (a widget, a shortcut, a controller) belongs to.
 QWidget *actionWindow(const QObject *object);
@@ -34,6 +36,11 @@ QWidget *actionWindow(const QObject *object);
 // Runs `action`, telling a failure under `title` before it returns; the action's own
 // locals (a wait box) are gone by then. Used through runAction().
 bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title);
+
+// Runs `work`, a step whose failure costs the operator nothing he relies on (the use
+// counts that only order a field list): an engine failure in it is written to the
+// program's log with `what` and the caller goes on. False when it failed.
+bool runLoggingFailure(const QString &what, const std::function<void()> &work);
 
 // Runs one action; true when it ran through, false when a failure ended it.
 template <typename Action>

@@ -32,17 +32,14 @@ int findLocateRow(
         const QString text = field.metaType().id() == QMetaType::QString
             ? name
             : QStringLiteral("CAST(%1 AS TEXT)").arg(name);
-        try {
-            // Without letters, case is moot and the field's index can serve the search.
-            if (match == LocateMatch::Exact && value.toUpper() == value.toLower())
-                return paged->findFirst(text + QStringLiteral(" = ?"), { value });
-            if (match == LocateMatch::Exact)
-                return paged->findFirst(text + QStringLiteral(" = ? COLLATE NOCASE"), { value });
-            return paged->findFirst(
-                QStringLiteral("substr(%1, 1, length(?)) = ?").arg(text), { value, value });
-        } catch (const DbError &) {
-            return -1;
-        }
+        // Without letters, case is moot and the field's index can serve the search. A
+        // search that fails is told, never answered "not found".
+        if (match == LocateMatch::Exact && value.toUpper() == value.toLower())
+            return paged->findFirst(text + QStringLiteral(" = ?"), { value });
+        if (match == LocateMatch::Exact)
+            return paged->findFirst(text + QStringLiteral(" = ? COLLATE NOCASE"), { value });
+        return paged->findFirst(
+            QStringLiteral("substr(%1, 1, length(?)) = ?").arg(text), { value, value });
     }
     for (int row = 0; row < model.rowCount(); ++row) {
         const QString text = model.data(model.index(row, column), Qt::EditRole).toString();

@@ -209,12 +209,11 @@ void TFormtsgmain::BuildMenus()
     menuBar()->clear();
     PopupMenutsg->clear();
 
+    // Without a readable rights table the operator is told why and gets the help and exit
+    // items only.
     QList<MenuNode> tree;
-    try {
-        tree = buildMenuTree(loadRightsRows(m_data.tsg(), m_state.OperatorCode));
-    } catch (const DbError &) {
-        // Without a readable rights table the operator gets the help and exit items only.
-    }
+    runAction(
+        this, [&] { tree = buildMenuTree(loadRightsRows(m_data.tsg(), m_state.OperatorCode)); });
     addMenuItems(nullptr, nullptr, tree);
 
     MenuNode help;
@@ -343,24 +342,18 @@ void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
 
     // Every other key opens a feature window: the operator must hold its right, whichever
     // way the key arrived.
-    QSet<QString> granted;
-    try {
-        granted = grantedMenuKeys(m_data.tsg(), m_state.OperatorCode);
-    } catch (const DbError &) { }
-    if (!granted.contains(key))
+    // Rights that cannot be read end the command with the reason, never in silence.
+    if (!grantedMenuKeys(m_data.tsg(), m_state.OperatorCode).contains(key))
         return;
 
     if (key == QLatin1String("FORMTSGCSH")) {
         // The initial parameters are a modal dialog, freed when it closes.
         if (!m_registry.contains(key))
             return;
-        try {
-            std::unique_ptr<QWidget> dialog(m_registry.create(key, m_state, this));
-            if (auto *modal = qobject_cast<QDialog *>(dialog.get()))
-                Interaction::current().exec(*modal);
-        } catch (...) {
-            showMessage(this, kMsgStartFailed, MessageIcon::Error);
-        }
+        std::unique_ptr<QWidget> dialog(withLeadOnFailure(
+            kMsgStartFailed, [&] { return m_registry.create(key, m_state, this); }));
+        if (auto *modal = qobject_cast<QDialog *>(dialog.get()))
+            Interaction::current().exec(*modal);
         return;
     }
 
@@ -373,27 +366,15 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
 {
     if (!m_registry.contains(key))
         return;
+    // The cause (a table that cannot be read, with its file) goes under the notice, so the
+    // operator knows what to repair; the wait box is gone before it shows.
     std::unique_ptr<TFormPuwait> wait;
-    QWidget *window = nullptr;
-    try {
+    QWidget *const window = withLeadOnFailure(kMsgStartFailed, [&] {
         wait = ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir);
         if (key == QLatin1String("FORMTSGBWH"))
             closeChildrenExceptDesk();
-        window = m_registry.create(key, m_state, this);
-    } catch (const std::exception &error) {
-        // The cause (a table that cannot be read, with its file) goes under the notice, so
-        // the operator knows what to repair.
-        delete window;
-        wait.reset();
-        showMessage(this, kMsgStartFailed + QLatin1Char('\n') + QString::fromUtf8(error.what()),
-            MessageIcon::Error);
-        return;
-    } catch (...) {
-        delete window;
-        wait.reset();
-        showMessage(this, kMsgStartFailed, MessageIcon::Error);
-        return;
-    }
+        return m_registry.create(key, m_state, this);
+    });
     wait.reset();
     if (!window)
         return;
@@ -511,10 +492,9 @@ void TFormtsgmain::openDesk()
     const QScopedValueRollback asked(m_deskAsked, true);
     if (BringChildToFront(kDeskKey))
         return;
+    // Rights that cannot be read are told; the desk then offers no command.
     QSet<QString> granted;
-    try {
-        granted = grantedMenuKeys(m_data.tsg(), m_state.OperatorCode);
-    } catch (const DbError &) { }
+    runAction(this, [&] { granted = grantedMenuKeys(m_data.tsg(), m_state.OperatorCode); });
     auto *desk = new TFormTsgDesk(this, m_state, granted);
     QMdiSubWindow *sub = m_mdi->addSubWindow(desk);
     sub->installEventFilter(this);

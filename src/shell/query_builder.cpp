@@ -46,7 +46,7 @@ QVariant numberValue(const QString &typed)
     const double real = text.toDouble(&ok);
     if (ok)
         return real;
-    throw QueryBuildError { QStringLiteral("not a number: %1").arg(typed) };
+    throw QueryBuildError { QStringLiteral("“%1”不是数字").arg(typed) };
 }
 
 } // namespace
@@ -121,7 +121,7 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
         table = table.mid(7);
     }
     if (table.isEmpty() || !tableExists(db, table, schema))
-        throw QueryBuildError { QStringLiteral("no table %1").arg(fromTable) };
+        throw QueryBuildError { QStringLiteral("没有数据表 %1").arg(fromTable) };
 
     // A field must be one offered and a column of the table: the dictionary's rows are
     // data (an import writes them), and only the engine knows what the table holds.
@@ -138,7 +138,7 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
     for (int i = 0; i < conditions.size(); ++i) {
         const QueryCondition &c = conditions.at(i);
         if (!accepted.contains(c.field.field, Qt::CaseInsensitive))
-            throw QueryBuildError { QStringLiteral("no field %1").arg(c.field.field) };
+            throw QueryBuildError { QStringLiteral("不能按字段 %1 查询").arg(c.field.field) };
         if (i == 0)
             statement.sql += QStringLiteral(" WHERE");
         else
@@ -161,7 +161,7 @@ BuiltStatement buildQueryStatement(QSqlDatabase db, const QString &fromTable,
         case ValuePage::Time: {
             const auto date = typedDate(c.typed);
             if (!date)
-                throw QueryBuildError { QStringLiteral("not a date: %1").arg(c.typed) };
+                throw QueryBuildError { QStringLiteral("“%1”不是日期").arg(c.typed) };
             value = dateText(*date);
             break;
         }
@@ -231,7 +231,7 @@ void QueryConditionList::add(Connective connective, const QueryField &field, Que
     ValuePage page, const QString &typed)
 {
     if (page == ValuePage::Time && !typedDate(typed))
-        throw QueryBuildError { QStringLiteral("not a date: %1").arg(typed) };
+        throw QueryBuildError { QStringLiteral("“%1”不是日期").arg(typed) };
     QueryCondition c { m_conditions.isEmpty() ? Connective::None : connective, field, relation,
         page, typed };
     m_conditions << c;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/operator_error.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <QVariantList>
 
 #include <optional>
-#include <stdexcept>
 
 namespace lectora {
 
@@ -74,11 +75,11 @@ struct BuiltStatement
     QVariantList values;
 };
 
-// Why a statement could not be built; the dialog shows "选择关系错误！".
-struct QueryBuildError : std::runtime_error
+// Why a statement could not be built; the dialog tells it apart and shows "选择关系错误！".
+struct QueryBuildError : OperatorError
 {
     explicit QueryBuildError(const QString &why)
-        : std::runtime_error(QStringLiteral("查询条件有误：%1").arg(why).toStdString())
+        : OperatorError(QStringLiteral("查询条件有误：%1").arg(why))
         , reason(why)
     { }
     QString reason;
@@ -101,6 +102,8 @@ QList<QueryField> loadQueryFields(
 void countQueryFieldPick(QueryField &field);
 // Writes the use counts of the offered fields back to fsysdata, in one transaction.
 void saveQueryUseCounts(QSqlDatabase db, const QString &dictTable, const QList<QueryField> &fields);
+// The program log's words for use counts that could not be kept.
+inline const QString kUseCountsNotKept = QStringLiteral("查询字段的使用次数没有记下");
 
 // The condition list of the dialog: adding and removing keep the connectives right.
 class QueryConditionList

@@ -280,8 +280,11 @@ void TFormtsgquery::addCondition()
     try {
         m_conditions.add(connective, m_fields.at(field), static_cast<QueryRelation>(relation),
             value.page, value.text);
-    } catch (const QueryBuildError &) {
-        showMessage(this, kRelationError, MessageIcon::Information);
+    } catch (const QueryBuildError &error) {
+        // A condition the typed value cannot make is refused, the value named under the
+        // dialog's words.
+        showMessage(
+            this, kRelationError + QLatin1Char('\n') + error.reason, MessageIcon::Information);
         return;
     }
     conditionAdded(field);
@@ -337,15 +340,15 @@ bool TFormtsgquery::search()
         m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
         fetchAllRows(*m_target);
         m_statement = statement;
-    } catch (const QueryBuildError &) {
+    } catch (const QueryBuildError &error) {
         wait.reset();
-        showMessage(this, kRelationError, MessageIcon::Information);
+        showMessage(
+            this, kRelationError + QLatin1Char('\n') + error.reason, MessageIcon::Information);
         return false;
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // The dialog's own words, and under them why the engine refused the search.
         m_target->clear();
-        wait.reset();
-        showMessage(this, kRelationError, MessageIcon::Information);
-        return false;
+        throw error.withLead(kRelationError);
     }
     showResultColumns();
     return true;
@@ -369,11 +372,9 @@ void TFormtsgquery::storeUseCounts()
 {
     if (!m_picked)
         return;
-    try {
-        saveQueryUseCounts(m_db, m_request.dictTable, m_fields);
-    } catch (const DbError &) {
-        // The use counts only order the field list; a search is never lost for them.
-    }
+    // The use counts only order the field list; a search is never lost for them.
+    runLoggingFailure(
+        kUseCountsNotKept, [this] { saveQueryUseCounts(m_db, m_request.dictTable, m_fields); });
     m_picked = false;
 }
 

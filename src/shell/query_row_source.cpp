@@ -97,11 +97,8 @@ QSqlRecord PagedQueryRowSource::record(int row) const
 
 int PagedQueryRowSource::find(const QString &field, const QVariant &value, const QTableView *) const
 {
-    try {
-        return m_pagedRows->findRow(field, value);
-    } catch (const DbError &) {
-        return -1; // the grid stays where the reader left it
-    }
+    // A search that fails is told, never taken for a row not there.
+    return m_pagedRows->findRow(field, value);
 }
 
 } // namespace lectora

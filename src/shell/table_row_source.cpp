@@ -109,14 +109,11 @@ void TableRowSource::read()
 
 int TableRowSource::find(const QString &field, const QVariant &value, const QTableView *) const
 {
-    // Found through the index: the row's place is counted, no row is walked.
-    try {
-        if (field == kRowIdField)
-            return m_paged->rowOfRowId(value);
-        return m_paged->findRow(field, value);
-    } catch (const DbError &) {
-        return -1;
-    }
+    // Found through the index: the row's place is counted, no row is walked. A search that
+    // fails is told, never taken for a row not there.
+    if (field == kRowIdField)
+        return m_paged->rowOfRowId(value);
+    return m_paged->findRow(field, value);
 }
 
 void TableRowSource::show(int row)
@@ -175,7 +172,8 @@ void TableRowSource::submitInTransaction()
         // with the driver's words added; a failure without text is still the engine's.
         const DbError failure(m_model->lastError());
         if (failure.text().trimmed().isEmpty())
-            throw DbError(failure.engineCode(), QStringLiteral("?"));
+            throw DbError(failure.engineCode(),
+                QStringLiteral("写入表 %1 失败，数据库没有给出原因。").arg(table()));
         throw failure;
     }
     transaction.commit();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "platform/operator_error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace lectora {
 
@@ -14,14 +14,15 @@ QString ReplaceAll(const QString &s, const QString &oldText, const QString &newT
 int CountChar(const QString &s, QChar ch);
 QString StripLeadingZeros(const QString &s);
 
-// Raised by the digit-string routines on a character that is not a decimal digit.
-struct ConversionError : std::runtime_error
+// Raised by the digit-string routines on a character that is not a decimal digit; its
+// callers tell it apart to refuse the number they were given.
+struct ConversionError : OperatorError
 {
     explicit ConversionError(const QString &digits)
-        : std::runtime_error(QStringLiteral("不是数字：%1").arg(digits).toStdString())
-        , text(digits)
+        : OperatorError(QStringLiteral("不是数字：%1").arg(digits))
+        , digits(digits)
     { }
-    QString text;
+    QString digits;
 };
 
 // S plus one, same width, carry out of the first digit dropped ("999" gives "000").

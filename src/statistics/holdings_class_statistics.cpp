@@ -148,11 +148,9 @@ QList<ClassGroup> groupHoldings(QSqlDatabase db, const QStringList &subdivided)
             index.insert(code, at);
             ClassGroup g { code, {}, {}, {}, {} };
             if (code != QLatin1String("KT") && subdivided.contains(code)) {
-                try {
-                    g.subs = subclasses(db, code, 0);
-                } catch (const DbError &) {
-                    // A subclass list that cannot be read leaves the class whole.
-                }
+                // A subclass list that cannot be read ends the count: a class shown whole
+                // where its breakdown was asked for would pass for a result.
+                g.subs = subclasses(db, code, 0);
                 g.subTotals.resize(g.subs.size());
                 g.used.fill(false, g.subs.size());
             }

@@ -242,14 +242,14 @@ void TFormtsgtscx::open(const BuiltStatement &statement, int row)
 void TFormtsgtscx::afterSearch()
 {
     // Counted apart, so a large find is not read whole to tell its size.
-    int count = m_model->rowCount();
-    if (m_model->canFetchMore() && m_statement) {
-        try {
-            count = holdingsRowCount(m_db, *m_statement);
-        } catch (const DbError &) { }
-    }
-    StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(count));
+    // A count that cannot be read is told, and no figure of the rows read so far stands
+    // in for it.
+    StatusBar1[2]->clear();
     currentChanged();
+    int count = m_model->rowCount();
+    if (m_model->canFetchMore() && m_statement)
+        count = holdingsRowCount(m_db, *m_statement);
+    StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(count));
 }
 
 void TFormtsgtscx::search()
@@ -302,15 +302,12 @@ void TFormtsgtscx::currentChanged()
     const CatalogRow row = catalogRowFrom(record);
     for (const auto &[field, box] : m_boxes)
         box->setText(catalogText(row, field));
-    try {
-        // Live: copies lent in other windows meanwhile are not on the shelf.
-        const int shelf
-            = ComputedColumns(m_db).copiesOnShelf(record.value(QStringLiteral("SJHRK")));
-        EditShelf->setText(QStringLiteral("%1").arg(shelf, 5));
-    } catch (const DbError &) {
-        EditShelf->clear();
-    }
     ShowMarcRecord(row, m_marcTags, m_marcSubfields, ScrollBoxMarc, Clock::current().nowLocal());
+    // Live: copies lent in other windows meanwhile are not on the shelf. A count that
+    // cannot be read is told and leaves the box empty, never the last record's figure.
+    EditShelf->clear();
+    const int shelf = ComputedColumns(m_db).copiesOnShelf(record.value(QStringLiteral("SJHRK")));
+    EditShelf->setText(QStringLiteral("%1").arg(shelf, 5));
 }
 
 void TFormtsgtscx::activated()
@@ -318,7 +315,7 @@ void TFormtsgtscx::activated()
     FeatureWindow::activated();
     // The shelf counts of the list follow lendings made in other windows.
     if (m_open && m_statement)
-        open(*m_statement, qMax(0, DBGrid1->currentIndex().row()));
+        runAction(this, [this] { open(*m_statement, qMax(0, DBGrid1->currentIndex().row())); });
 }
 
 void TFormtsgtscx::showCopies()

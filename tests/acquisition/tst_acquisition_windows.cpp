@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(prompts.size(), 2);
         for (const test::ScriptedInteraction::Prompt &prompt : prompts) {
             QCOMPARE(prompt.title, "Vantry科技");
-            QCOMPARE(prompt.text, "Field 'BZ' not found");
+            QCOMPARE(prompt.text, QStringLiteral("报表的数据字段 BZ 不在查出的数据中。"));
             QCOMPARE(prompt.icon, MessageIcon::Error);
         }
         QVERIFY(window.isVisible());

@@ -76,6 +76,7 @@ private slots:
     void importTakesLinesExactlyOrNamesThem();
     void importDialogEnterWalksToConfirm();
     void engineFailuresAreToldWithTheWindowsWords();
+    void unreadableBatchNumberIsToldNotGuessed();
     void deleteBatchAndCode();
     void makingWindowWiring();
     void barcodeProblemFollowsTheSymbology();
@@ -481,6 +482,22 @@ void TestBarcodePool::engineFailuresAreToldWithTheWindowsWords()
         QCOMPARE(error.text(), QStringLiteral("导入文件格式错！\ndisk full"));
     }
     QCOMPARE(poolCodes(db()), (QStringList { "A0001", "A0002" }));
+}
+
+// A batch number that cannot be read is told; the import dialog does not open with a
+// guessed "0001" that may be taken already.
+void TestBarcodePool::unreadableBatchNumberIsToldNotGuessed()
+{
+    ScriptedInteraction interaction;
+    addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00001"));
+    Tformtsgtmgl window(m_tree->state(), db());
+    execSql(db(), QStringLiteral("ALTER TABLE TSGTMGL RENAME COLUMN PH TO PH_GONE"));
+    window.SpeedButtondr->click(); // a dialog opened would fail the test as unexpected
+    QCOMPARE(interaction.prompts().size(), 1);
+    QVERIFY2(interaction.texts().constFirst().contains(QStringLiteral("PH")),
+        qPrintable(interaction.texts().constFirst()));
+    QCOMPARE(interaction.prompts().constFirst().icon, MessageIcon::Error);
+    QCOMPARE(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM TSGTMGL")).toInt(), 1);
 }
 
 void TestBarcodePool::deleteBatchAndCode()

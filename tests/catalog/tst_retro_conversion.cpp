@@ -122,6 +122,15 @@ private slots:
         CatalogueRecord record = stagedRecordFromNewBook(state(), row.record());
         QCOMPARE(record.value("XSZR").toBool(), false);
         record.insert("FBS", 1);
+        // A mark the register cannot take fails the save whole, told: the record is not
+        // left staged with its register row still offered.
+        execSql(db(),
+            "CREATE TRIGGER refuse BEFORE UPDATE ON TSG_TSDJ "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        QVERIFY_THROWS_EXCEPTION(DbError, saveStagedRecord(db(), state(), { record, {}, true }));
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM TSG_SMYB WHERE SJHRK = 'RKNEW'").toInt(), 0);
+        QCOMPARE(scalar(db(), "SELECT BMYN FROM TSG_TSDJ WHERE SJHRK = 'RKNEW'").toInt(), 0);
+        execSql(db(), "DROP TRIGGER refuse");
         const CatalogueSaveOutcome saved = saveStagedRecord(db(), state(), { record, {}, true });
         QVERIFY(saved.newBookMarked);
         QCOMPARE(scalar(db(), "SELECT BMYN FROM TSG_TSDJ WHERE SJHRK = 'RKNEW'").toInt(), 1);

@@ -9,11 +9,13 @@
 #include "platform/ini_file.h"
 #include "platform/report/document.h"
 #include "shell/list_print_dialog.h"
+#include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabBar>
@@ -77,6 +79,7 @@ class TestCirculationQueries : public QObject
 private slots:
     void computedCellsOfTheGrids();
     void computedCellsAskOncePerBlock();
+    void unreadableComputedCellsAreMarkedAndToldOnce();
     void readerLoansAndTitleCopies();
     void readersTabThroughTheWindow();
     void titlesAndLentCopiesTabs();
@@ -138,6 +141,34 @@ void TestCirculationQueries::computedCellsAskOncePerBlock()
         QCOMPARE(cell(&readers, r, "SHRQ"), QString("2027-01-01"));
     // 150 rows: three blocks of loan counts and one read of the reader types.
     QCOMPARE(readers.lookups(), 4);
+}
+
+// Loans that cannot be counted show as unreadable, never as a count of nought; the reason
+// is logged and told once, after the painting.
+void TestCirculationQueries::unreadableComputedCellsAreMarkedAndToldOnce()
+{
+    CirculationFixture f;
+    makeLibrary(f);
+    ComputedGridModel readers(f.db);
+    QSignalSpy told(&readers, &ComputedGridModel::lookupsUnreadable);
+    readers.setQuery(execScrollableSql(f.db,
+        withComputedColumns(
+            { "SELECT * FROM TSG_READER ORDER BY ZJNO", {} }, kReaderComputedColumns)
+            .sql));
+    execSql(f.db, "ALTER TABLE TSG_TSLT RENAME TO TSG_TSLT_GONE");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("统计列读不出.*TSG_TSLT"));
+    QCOMPARE(cell(&readers, 0, "JSZS"), PagedTableModel::kUnreadableCell);
+    QCOMPARE(cell(&readers, 1, "JSZS"), PagedTableModel::kUnreadableCell);
+    QCOMPARE(cell(&readers, 1, "SHRQ"), PagedTableModel::kUnreadableCell);
+    QTRY_COMPARE(told.size(), 1);
+    QVERIFY(told.constFirst().constFirst().toString().contains("TSG_TSLT"));
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 1);
+
+    // Read again once the table is back, the counts are the library's.
+    execSql(f.db, "ALTER TABLE TSG_TSLT_GONE RENAME TO TSG_TSLT");
+    readers.invalidate();
+    QCOMPARE(cell(&readers, 0, "JSZS"), QString("2"));
 }
 
 void TestCirculationQueries::readerLoansAndTitleCopies()

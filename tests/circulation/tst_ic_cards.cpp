@@ -14,6 +14,7 @@
 #include "platform/icreader/card_reader_calls.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
+#include "shell/guarded_action.h"
 #include "test_paths.h"
 
 #include <QLineEdit>
@@ -115,6 +116,7 @@ private slots:
     void acceptedIssueCodes();
     void cardsOfOtherLibrariesAndFailedReads();
     void preparationRefusals();
+    void numberThatCannotBeRecordedIsNeverWritten();
     void waitForCardPrompt();
     void cardNumberHeldByAnotherReader();
     void returnAndRenewByCard();
@@ -421,6 +423,27 @@ void TestIcCards::preparationRefusals()
     QCOMPARE(f.prepare(ReaderTypes::Mwic, 4, { QStringLiteral("000000"), kIssue, kKey }),
         (QStringList { QStringLiteral("检查密码失败！"), kRunFailed }));
     QVERIFY(IcFixture::inspect().contains(QStringLiteral("2 attempt(s) left")));
+}
+
+// A card number the library cannot record as used is told, and no card carries it: a
+// later run could otherwise give the same number to a second card.
+void TestIcCards::numberThatCannotBeRecordedIsNeverWritten()
+{
+    IcFixture f(ReaderTypes::Mwic);
+    IcFixture::insertBlankCard();
+    execSql(f.db,
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CARDNO "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    ScriptedInteraction ui;
+    const int handle = OpenReader(kPort, kReaderBaud, ReaderTypes::Mwic);
+    IcCardPreparation preparation(f.db, handle, ReaderTypes::Mwic, { kFactory, kIssue, kKey },
+        [] { return CardWait::Cancelled; });
+    QVERIFY(!runAction(nullptr, [&] { preparation.run(1); }));
+    CloseReader(kPort, handle, ReaderTypes::Mwic);
+    QCOMPARE(ui.texts(),
+        QStringList { QStringLiteral("卡号000001不能记为已用，没有写卡：\ndisk full") });
+    QVERIFY(f.cardNumbers().isEmpty());
+    QVERIFY(IcFixture::inspect().contains(QStringLiteral("issue code:    FFFFFFFF")));
 }
 
 // Without a card the run waits in the three-second prompt; Esc cancels it.

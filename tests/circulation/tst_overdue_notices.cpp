@@ -240,6 +240,23 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     QVERIFY(fits);
 
     window.grab().save(QDir::tempPath() + "/lectora_overdue_notices.png");
+
+    // A search the engine refuses is one box, the window's words first and then why; the
+    // list is empty, no count of an earlier search stays.
+    ui.clear();
+    execSql(f.db, "ALTER TABLE TSG_TSLT RENAME TO TSG_TSLT_GONE");
+    ui.onDialog([](QDialog &d) {
+        static_cast<TFormtsgjsch1 &>(d).BitBtnok->click();
+        return d.result();
+    });
+    window.SpeedButtonSearch->click();
+    QCOMPARE(ui.prompts().size(), 1);
+    QVERIFY2(ui.texts().constFirst().startsWith(QStringLiteral("  警告：系统查询出错。\n"))
+            && ui.texts().constFirst().contains("TSG_TSLT"),
+        qPrintable(ui.texts().constFirst()));
+    execSql(f.db, "ALTER TABLE TSG_TSLT_GONE RENAME TO TSG_TSLT");
+    QCOMPARE(window.QueryWReturn()->rowCount(), 0);
+    QCOMPARE(window.StatusBar1[2]->text(), QString());
 }
 
 void TestOverdueNotices::orderSurvivesTheWindow()

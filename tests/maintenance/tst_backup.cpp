@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -260,13 +262,16 @@ private slots:
         QTest::addColumn<QString>("fault"); // the text the refusal logs; none when sound
         QTest::newRow("sound") << "TSG_TXM.DB" << qint64(100) << qint64(1) << QString();
         QTest::newRow("a path") << "../TSG_TXM.DB" << qint64(100) << qint64(1)
-                                << "not a table file name: ../TSG_TXM.DB";
-        QTest::newRow("an absolute path") << "/etc/TSG_TXM.DB" << qint64(100) << qint64(1)
-                                          << "not a table file name: /etc/TSG_TXM.DB";
-        QTest::newRow("lengths not adding up") << "TSG_TXM.DB" << qint64(99) << qint64(1)
-                                               << "the file lengths do not add up to TOTALSIZE";
-        QTest::newRow("count wrong") << "TSG_TXM.DB" << qint64(100) << qint64(2)
-                                     << "FILECOUNT does not match the FILE entries";
+                                << QStringLiteral("备份清单中的\"../TSG_TXM.DB\"不是数据表文件名");
+        QTest::newRow("an absolute path")
+            << "/etc/TSG_TXM.DB" << qint64(100) << qint64(1)
+            << QStringLiteral("备份清单中的\"/etc/TSG_TXM.DB\"不是数据表文件名");
+        QTest::newRow("lengths not adding up")
+            << "TSG_TXM.DB" << qint64(99) << qint64(1)
+            << QStringLiteral("备份清单中各文件的长度之和与 TOTALSIZE 不符");
+        QTest::newRow("count wrong")
+            << "TSG_TXM.DB" << qint64(100) << qint64(2)
+            << QStringLiteral("备份清单的文件数 FILECOUNT 与所列的文件不符");
     }
 
     void unsoundManifestsAreRefused()
@@ -285,7 +290,7 @@ private slots:
         try {
             checkManifestConsistent(back);
         } catch (const BackupError &error) {
-            refusal = error.text;
+            refusal = error.text();
         }
         QCOMPARE(refusal, fault);
     }
@@ -388,15 +393,15 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("fault"); // the text the refusal logs
-        QTest::newRow("truncated slice") << "truncate"
-                                         << "the stream does not end where the manifest says";
-        QTest::newRow("bytes after the stream") << "append"
-                                                << "the volumes hold more than COMPSIZE";
+        QTest::newRow("truncated slice")
+            << "truncate" << QStringLiteral("压缩数据没有在备份清单所说之处结束");
+        QTest::newRow("bytes after the stream")
+            << "append" << QStringLiteral("各盘的数据比清单中的 COMPSIZE 多");
         // The flipped byte still inflates, to more than the manifest's lengths.
-        QTest::newRow("flipped byte") << "flip"
-                                      << "the data is longer than TOTALSIZE";
-        QTest::newRow("length one longer") << "longer"
-                                           << "the stream does not end where the manifest says";
+        QTest::newRow("flipped byte")
+            << "flip" << QStringLiteral("备份数据比清单中的 TOTALSIZE 长");
+        QTest::newRow("length one longer")
+            << "longer" << QStringLiteral("压缩数据没有在备份清单所说之处结束");
     }
 
     void damagedStreamsAreRefused()
@@ -432,7 +437,7 @@ private slots:
         try {
             readVolumes(dir.path(), m, dir.filePath("out"), VolumeReading {});
         } catch (const BackupError &error) {
-            refusal = error.text;
+            refusal = error.text();
         }
         QCOMPARE(refusal, fault);
     }
@@ -648,7 +653,8 @@ private slots:
             << "truncate"
             << QStringList { "确实恢复当前选择的备份数据?",
                    "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
-                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "恢复数据失败！\n换盘时放弃了恢复" };
         QTest::newRow("name with ../")
             << "path" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
         QTest::newRow("foreign manifest")
@@ -685,12 +691,14 @@ private slots:
             << "missing2"
             << QStringList { "确实恢复当前选择的备份数据?",
                    "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
-                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+                   "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "恢复数据失败！\n换盘时放弃了恢复" };
         QTest::newRow("second volume of another set")
             << "other2"
             << QStringList { "确实恢复当前选择的备份数据?",
                    "插入#2号盘,请换盘！\r按<确认>继续,<放弃>中止安装!!",
-                   "原文件错误请换盘！\r按<确认>继续,<放弃>中止安装!!", "恢复数据失败！" };
+                   "原文件错误请换盘！\r按<确认>继续,<放弃>中止安装!!",
+                   "恢复数据失败！\n换盘时放弃了恢复" };
         // No to the one question keeps every table the library has.
         QTest::newRow("tables kept")
             << "keep"
@@ -703,7 +711,18 @@ private slots:
             << QStringList { "确实恢复当前选择的备份数据?",
                    "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
                    "读者部门库（TSG_DZBM）、读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
-                   "恢复数据失败！" };
+                   "恢复数据失败！\nUNIQUE constraint failed: TSG_READER.READNAME" };
+        // The disk fills while the safety copy of the library is written: told in the one
+        // box, the copy's file named, and nothing of the library replaced. (A limit on the
+        // size of the process's files stands in for the full disk; the engine reports the
+        // refused write as a failing disk.)
+        QTest::newRow("full disk under the safety copy")
+            << "fullsafety"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
+                   "读者部门库（TSG_DZBM）、读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
+                   "恢复数据失败！\n读写数据库文件“%1tsg.sqlite.before-restore.new”时磁盘出错。"
+                   "请检查磁盘后再做。" };
     }
 
     void refusedSetsLeaveTheLibraryUntouched()
@@ -801,11 +820,28 @@ private slots:
             ui.answer(QMessageBox::Ok);
             ui.answer(QMessageBox::Cancel);
         }
-        if (damage == "dupkey")
+        if (damage == "dupkey" || damage == "fullsafety")
             ui.answer(QMessageBox::Yes);
         if (damage == "keep")
             ui.answer(QMessageBox::No);
-        window.SpeedButtonaz->click();
+        if (damage == "fullsafety") {
+            // No file of this process may grow past half the library: the set's own files
+            // are far smaller, the page copy of the library is not.
+            checkpointIntoFile(tree.db());
+            const rlim_t limit = rlim_t(QFileInfo(tsgFile(tree.state().DataDir)).size() / 2 + 100);
+            rlimit old {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = limit;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            window.SpeedButtonaz->click();
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+            std::signal(SIGXFSZ, oldSignal);
+            QVERIFY(!QFileInfo::exists(Tformtsgxtbf::safetyCopyFile(tree.state().DataDir)));
+        } else {
+            window.SpeedButtonaz->click();
+        }
         const QStringList texts = ui.texts();
         QStringList expected;
         for (const QString &prompt : prompts)
@@ -818,6 +854,35 @@ private slots:
         QCOMPARE(libraryTables(tree.db()), tables);
         QVERIFY(!window.informationMode());
         QCOMPARE(QDir(tree.state().TempDir).entryList({ "S*" }, QDir::Dirs), QStringList());
+    }
+
+    // A file the backup or the restore cannot make is the operator's failure, told in
+    // Chinese naming the file; the last good safety copy is never the one given up.
+    void filesThatCannotBeMadeAreNamed()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("snapshot.sqlite/held"));
+        const QString snapshot = QDir(work.path()).filePath("snapshot.sqlite");
+        try {
+            writeTableFiles(
+                tsgFile(tree.state().DataDir), { { "TSG_DZBM", "读者部门库" } }, work.path());
+            QFAIL("a snapshot that cannot be made must throw");
+        } catch (const OperatorError &error) {
+            QCOMPARE(error.text(), QStringLiteral("不能建立文件 %1。").arg(snapshot));
+        }
+
+        const QString copy = Tformtsgxtbf::safetyCopyFile(tree.state().DataDir);
+        writeFile(copy, "the last good copy");
+        QVERIFY(QDir().mkpath(copy + ".new/held"));
+        try {
+            keepSafetyCopy(tree.db(), copy);
+            QFAIL("a safety copy that cannot be made must throw");
+        } catch (const OperatorError &error) {
+            QCOMPARE(error.text(), QStringLiteral("不能建立安全副本 %1.new。").arg(copy));
+        }
+        QCOMPARE(readFile(copy), QByteArray("the last good copy"));
     }
 
     // A temporary folder on a nearly full disk: one message names the folder and the room
@@ -900,6 +965,20 @@ private slots:
                               .arg(target.filePath("无此文件夹")) });
         QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
             QStringList({ "TRBACK1.TSB", "disk1" }));
+
+        // A volume that cannot be written is one box: the window's words, then why.
+        QTemporaryDir blocked;
+        QVERIFY(QDir(blocked.path()).mkdir("TRBACK1.TSB")); // a folder where the volume goes
+        chooseAll(window, { "代码表" });
+        ui.fileAnswer(blocked.filePath("TRBACK1.TSB"));
+        const qsizetype toldBefore = ui.texts().size();
+        window.SpeedButtonbf->click();
+        const QStringList told = ui.texts().mid(toldBefore);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("备份失败！\n"))
+                && told.first().contains(blocked.filePath("TRBACK1.TSB")),
+            qPrintable(told.first()));
+        QCOMPARE(ui.prompts().last().icon, MessageIcon::Error);
 
         // In information mode nothing is backed up.
         writeFile(target.filePath("x"), "");

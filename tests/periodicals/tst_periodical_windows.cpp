@@ -190,6 +190,16 @@ private slots:
         QVERIFY(!pre->controller()->isEditing());
         QCOMPARE(scalar(db, QStringLiteral("SELECT SKH FROM TSG_QKYB")).toString(),
             QStringLiteral("Z228/7"));
+        // A transfer the library refuses is one box: the window's words, then why.
+        execSql(db,
+            QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON TSG_QKYB "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        const qsizetype toldBefore = script.prompts().size();
+        pre->SpeedButtonzk->click();
+        QCOMPARE(script.prompts().size(), toldBefore + 1);
+        QCOMPARE(script.prompts().last().text, QStringLiteral("  期刊转库失败!  \ndisk full"));
+        QCOMPARE(script.prompts().last().icon, MessageIcon::Error);
+        execSql(db, QStringLiteral("DROP TRIGGER refuse"));
         pre->SpeedButtonzk->click();
         QCOMPARE(script.prompts().last().text, QStringLiteral("  期刊转库成功!  "));
         QCOMPARE(script.prompts().last().icon, MessageIcon::Information);

@@ -828,10 +828,10 @@ void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("engine") << 0 << "database is locked";
     QTest::newRow("report") << 1 << "报表字段 ZZ 不存在";
-    QTest::newRow("backup") << 2 << "备份数据有误：FILECOUNT does not match the FILE entries";
+    QTest::newRow("backup") << 2 << "备份清单的文件数 FILECOUNT 与所列的文件不符";
     QTest::newRow("ISO 2709 record") << 3 << "ISO 2709 记录有误：200";
     QTest::newRow("ISO 2709 file") << 4 << "不能读取文件 a.iso";
-    QTest::newRow("query condition") << 5 << "查询条件有误：not a number: 2x";
+    QTest::newRow("query condition") << 5 << "查询条件有误：“2x”不是数字";
     QTest::newRow("digit string") << 6 << "不是数字：12a";
     QTest::newRow("anything else") << 7 << "操作未能完成：程序内部错误。";
 }
@@ -852,13 +852,13 @@ void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath()
             throw report::ReportError(QStringLiteral("报表字段 ZZ 不存在"));
         case 2:
             throw maintenance::BackupError { QStringLiteral(
-                "FILECOUNT does not match the FILE entries") };
+                "备份清单的文件数 FILECOUNT 与所列的文件不符") };
         case 3:
             throw MarcError(MarcError::RecordTooLong, QStringLiteral("200"));
         case 4:
             throw MarcFileError(QStringLiteral("不能读取文件 a.iso"));
         case 5:
-            throw QueryBuildError { QStringLiteral("not a number: 2x") };
+            throw QueryBuildError { QStringLiteral("“2x”不是数字") };
         case 6:
             throw ConversionError { QStringLiteral("12a") };
         default:

@@ -383,6 +383,22 @@ private slots:
         QCOMPARE(f.made.value(kDzjs), 1);
     }
 
+    // Rights that cannot be read end a command with the reason: it neither opens the
+    // window nor passes over the click in silence.
+    void unreadableRightsAreTold()
+    {
+        Fixture f;
+        auto w = f.makeWindow();
+        execSql(f.tree.db(), QStringLiteral("ALTER TABLE tsgyh RENAME TO tsgyh_gone"));
+        findItem(w->menuBar(), kTsbm)->trigger();
+        QCOMPARE(f.ui.prompts().size(), 1);
+        QVERIFY2(f.ui.texts().constFirst().contains(QStringLiteral("tsgyh")),
+            qPrintable(f.ui.texts().constFirst()));
+        QCOMPARE(f.ui.prompts().constFirst().icon, MessageIcon::Error);
+        QCOMPARE(f.made.value(kTsbm), 0);
+        QVERIFY(w->mdiArea()->subWindowList().isEmpty());
+    }
+
     void reloginRebuildsMenusForTheNewOperator()
     {
         Fixture f;

@@ -411,7 +411,9 @@ void TestQueryBuilder::dialogSearchAndCancel()
             q.editint->setText(QStringLiteral("abc"));
             q.Buttonzj->click();
             q.PageControl1->setCurrentIndex(1);
-            QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("选择关系错误！") });
+            // The dialog's words, and under them the value it could not take.
+            QCOMPARE(
+                m_ui->texts(), QStringList { QStringLiteral("选择关系错误！\n“abc”不是数字") });
             QVERIFY(!q.isOpen());
             q.ListBoxzz->setCurrentRow(0);
             q.Buttonsc->click();
@@ -524,7 +526,8 @@ void TestQueryBuilder::poisonedDictionaryNameIsRefused()
             q.editstr->setText(QStringLiteral("zzz"));
             q.Buttonzj->click();
             q.PageControl1->setCurrentIndex(1);
-            QCOMPARE(m_ui->texts(), QStringList { QStringLiteral("选择关系错误！") });
+            QCOMPARE(m_ui->texts(),
+                QStringList { QStringLiteral("选择关系错误！\n不能按字段 1=1)OR(TITLE 查询") });
             QCOMPARE(target.rowCount(), 0);
         }();
         q.reject();

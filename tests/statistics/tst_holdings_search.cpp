@@ -4,6 +4,7 @@
 #include "statistics/holdings_search_window.h"
 #include "test_tree.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -63,6 +64,18 @@ QStringList titlesOf(QSqlDatabase db, const HoldingsConditions &c)
     return keys;
 }
 
+// Searches the window for titles holding `text`, through its search dialog.
+void searchTitlesWith(test::ScriptedInteraction &ui, TFormtsgtscx &window, const QString &text)
+{
+    ui.onDialog([text](QDialog &d) {
+        auto &dialog = static_cast<TFormtscx1 &>(d);
+        dialog.Editsm->setText(text);
+        dialog.RadioFuzzy->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    window.SpeedButtonSearch->click();
+}
+
 } // namespace
 
 class TestHoldingsSearch : public QObject
@@ -74,6 +87,7 @@ private slots:
     void barcodePadding();
     void copyListBindsItsKey();
     void windowSearchesAndShows();
+    void figuresThatCannotBeReadAreToldNotGuessed();
 };
 
 void TestHoldingsSearch::conditions_data()
@@ -178,13 +192,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
             (QStringList { "当前无记录，请先选择记录", "当前无打印记录，请先选择打印记录" }));
         ui.clear();
 
-        ui.onDialog([](QDialog &d) {
-            auto &dialog = static_cast<TFormtscx1 &>(d);
-            dialog.Editsm->setText(QStringLiteral("数"));
-            dialog.RadioFuzzy->setChecked(true);
-            return int(QDialog::Accepted);
-        });
-        window.SpeedButtonSearch->click();
+        searchTitlesWith(ui, window, QStringLiteral("数"));
         QVERIFY(window.isOpen());
         QCOMPARE(window.browseModel()->rowCount(), 2);
         QCOMPARE(window.StatusBar1[2]->text(), QStringLiteral("共有记录2条"));
@@ -217,6 +225,59 @@ void TestHoldingsSearch::windowSearchesAndShows()
     ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
     again.SpeedButtonSearch->click();
     QCOMPARE(again.browseModel()->rowCount(), 2);
+}
+
+// A find larger than the first rows read is counted apart: a count the engine cannot finish
+// (a damaged page past those rows) is told and no figure of the rows read so far stands
+// for it. A shelf count that cannot be read leaves its box empty, told.
+void TestHoldingsSearch::figuresThatCannotBeReadAreToldNotGuessed()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fill(tree.db());
+    for (int i = 0; i < 1500; ++i)
+        addTitle(tree.db(), QStringLiteral("RKX%1").arg(i, 5, 10, QChar('0')),
+            QStringLiteral("数学习题集第%1册").arg(i), QStringLiteral("编者"), "O13/1");
+    // The last leaf of the table and of each of its indexes: the count reaches one of
+    // them whichever it scans, the first rows read do not.
+    test::checkpointIntoFile(tree.db());
+    const int pageSize = scalar(tree.db(), "PRAGMA page_size").toInt();
+    QList<qint64> lastLeaves;
+    for (const QString &btree : stringColumn(tree.db(),
+             "SELECT name FROM sqlite_master WHERE tbl_name = 'TSG_TSGC' AND rootpage > 0"))
+        lastLeaves << scalar(tree.db(),
+            "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+            "ORDER BY path DESC LIMIT 1",
+            { btree })
+                          .toLongLong();
+    QFile file(tree.db().databaseName());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    for (const qint64 last : std::as_const(lastLeaves)) {
+        QVERIFY(last > 1);
+        QVERIFY(file.seek((last - 1) * pageSize));
+        QCOMPARE(file.write(QByteArray(pageSize, '\xA5')), qint64(pageSize));
+    }
+    file.close();
+    // The pages read to find the leaves are read again from the file.
+    execSql(tree.db(), "PRAGMA shrink_memory");
+
+    HoldingsSearchMemory memory;
+    TFormtsgtscx window(tree.state(), tree.db(), memory);
+    searchTitlesWith(ui, window, QStringLiteral("数"));
+    QVERIFY(window.isOpen());
+    QVERIFY(window.browseModel()->rowCount() > 0);
+    QCOMPARE(ui.prompts().size(), 1);
+    QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
+    QCOMPARE(window.StatusBar1[2]->text(), QString());
+    QCOMPARE(window.EditShelf->text(), QStringLiteral("    2"));
+
+    ui.clear();
+    execSql(tree.db(), "ALTER TABLE TSG_TXM RENAME TO TSG_TXM_GONE");
+    window.DBGrid1->setCurrentIndex(window.browseModel()->index(1, 0));
+    QCOMPARE(ui.prompts().size(), 1);
+    QVERIFY2(ui.texts().constFirst().contains("TSG_TXM"), qPrintable(ui.texts().constFirst()));
+    QCOMPARE(window.EditShelf->text(), QString());
 }
 
 QTEST_MAIN(TestHoldingsSearch)

@@ -389,6 +389,15 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
     emit window.DBGridList->doubleClicked(window.listModel()->index(0, 0));
     QVERIFY(copies >= 1);
     QVERIFY(lent == QStringLiteral(" 已借") || lent == QStringLiteral("未借出"));
+
+    // A subclass list that cannot be read is told, and no result stands with the class
+    // shown whole where its breakdown was asked for.
+    ui.clear();
+    execSql(tree.db(), "ALTER TABLE TSG_LMB RENAME COLUMN PLMH TO PLMH_GONE");
+    window.SpeedButtonTj->click();
+    QCOMPARE(ui.prompts().size(), 1);
+    QVERIFY2(ui.texts().constFirst().contains("PLMH"), qPrintable(ui.texts().constFirst()));
+    QCOMPARE(window.resultModel()->rowCount(), 0);
 }
 
 void TestStatisticsRuns::windowsOpenRunAndPrint()

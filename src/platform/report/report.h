@@ -4,6 +4,7 @@
 // placed in report units (1/96 inch); layout() runs it over rows and gives a Document of
 // positioned items, which render() paints on a printer, a PDF or a preview image.
 
+#include "platform/operator_error.h"
 #include "platform/report/document.h"
 #include "platform/report/number_format.h"
 #include "platform/report/paper_sizes.h"
@@ -25,19 +26,9 @@
 
 namespace lectora::report {
 
-// A report that cannot be run, such as a data field naming a column the rows lack.
-class ReportError : public std::runtime_error
-{
-public:
-    explicit ReportError(const QString &text)
-        : std::runtime_error(text.toStdString())
-        , m_text(text)
-    { }
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-};
+// A report that cannot be run, such as a data field naming a column the rows lack: the
+// operator's failure like any other, no caller tells it apart.
+using ReportError = OperatorError;
 
 // Where a band is being printed: the row it belongs to and the page.
 struct RowContext

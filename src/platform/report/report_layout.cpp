@@ -165,7 +165,7 @@ private:
     {
         const auto it = m_columns.constFind(field.toLower());
         if (it == m_columns.constEnd())
-            throw ReportError(QStringLiteral("Field '%1' not found").arg(field));
+            throw ReportError(QStringLiteral("报表的数据字段 %1 不在查出的数据中。").arg(field));
         return it.value();
     }
 
