@@ -24,8 +24,6 @@ class IniFile
 public:
     explicit IniFile(const QString &fileName);
 
-    QString fileName() const { return m_fileName; }
-
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
     // Decimal text; "0x" prefix read as hexadecimal; anything else gives `def`.
     int readInteger(const QString &section, const QString &key, int def) const;

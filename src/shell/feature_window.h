@@ -35,7 +35,6 @@ public:
     QVBoxLayout *body() const { return m_body; }
 
     void setLogsActivity(bool logs) { m_logsActivity = logs; }
-    bool logsActivity() const { return m_logsActivity; }
 
     void setHelpContext(int context) { m_helpContext = context; }
     int helpContext() const { return m_helpContext; }
