@@ -38,10 +38,7 @@ public:
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
-    QStringList sections() const;
-    QStringList keys(const QString &section) const;
     bool eraseSection(const QString &section);
-    bool deleteKey(const QString &section, const QString &key);
 
 private:
     QString m_fileName;
