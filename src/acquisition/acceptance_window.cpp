@@ -153,9 +153,13 @@ void TFormtsgxsdj::wireCommands()
 
     onAction(c, &BrowseEditController::stateChanged, this, [this] { updatePrint(); });
     onAction(c, &BrowseEditController::stateChanged, this, [this](auto s) {
-        if (s == BrowseEditController::State::Edit
-            && frame.controller->value("DGRQ").toString().isEmpty()) {
-            frame.controller->setValue("DGRQ", m_state.WorkDate.toString(Qt::ISODate));
+        if (s != BrowseEditController::State::Edit)
+            return;
+        const QVariant arrival = frame.controller->value("DGRQ");
+        const QVariant accepted
+            = orderForAcceptance(m_state, AcquisitionRecord { { "DGRQ", arrival } }).value("DGRQ");
+        if (accepted != arrival) {
+            frame.controller->setValue("DGRQ", accepted);
             frame.controller->mapper()->revert();
         }
     });

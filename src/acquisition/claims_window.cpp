@@ -262,11 +262,6 @@ QSqlRecord TFormtsgwdcs::currentOrder() const
     return row < 0 || row >= m_list->rowCount() ? QSqlRecord() : m_list->record(row);
 }
 
-SortOrder TFormtsgwdcs::sortOrder() const
-{
-    return claimsSortOrder();
-}
-
 void TFormtsgwdcs::showCurrent()
 {
     const QSqlRecord order = currentOrder();

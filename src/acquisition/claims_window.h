@@ -76,9 +76,6 @@ public:
     QSqlQueryModel *claims() const { return m_list; }
     // The order the operator stands on (an empty record when none).
     QSqlRecord currentOrder() const;
-    QStringList selectFields() const { return m_selectFields; }
-    QDate cutoff() const { return m_cutoff; } // of the list the window opens with
-    SortOrder sortOrder() const;
 
     QToolButton *SpeedButtoncx = nullptr;
     QToolButton *SpeedButtonpx = nullptr;

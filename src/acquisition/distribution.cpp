@@ -124,11 +124,6 @@ QString distributionDeleteQuestion(const QString &title)
     return QStringLiteral("确认删除图书《") + title + QStringLiteral("》的记录吗?");
 }
 
-void deleteDistribution(QSqlDatabase db, const QString &ffsjh)
-{
-    execSql(db, QStringLiteral("DELETE FROM TSG_TSFF WHERE FFSJH = ?"), { ffsjh });
-}
-
 DistributedCopies distributedCopies(
     QSqlDatabase db, const QString &title, const QString &registerNumber, const QString &exceptKey)
 {

@@ -40,7 +40,6 @@ EntryCheck checkDistribution(const AcquisitionRecord &row);
 // edited row keeps its own). Throws DbError.
 void saveDistribution(QSqlDatabase db, const AcquisitionRecord &row);
 QString distributionDeleteQuestion(const QString &title);
-void deleteDistribution(QSqlDatabase db, const QString &ffsjh);
 
 // How many copies of a title under a summary register number arrived (the register
 // rows) and were handed out already (other distribution rows than `exceptKey`).

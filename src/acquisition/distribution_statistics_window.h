@@ -70,10 +70,6 @@ public:
     void print(); // "打印"
     void pickTitle(); // "..."
 
-    QSqlQueryModel *titleResult() const { return m_titleResult; }
-    QSqlQueryModel *paymentResult() const { return m_paymentResult; }
-    QStringList resultTables() const { return m_tables; }
-
     QToolButton *SpeedButtontj = nullptr;
     QToolButton *SpeedButtonPrint = nullptr;
     QToolButton *SpeedButtonHelp = nullptr;

@@ -140,11 +140,6 @@ void Tformtsgcgjz::showRows()
 
 Tformtsgcgjz::~Tformtsgcgjz() = default;
 
-VoucherKind Tformtsgcgjz::kind() const
-{
-    return m_kind;
-}
-
 bool Tformtsgcgjz::showKind(VoucherKind kind)
 {
     // The tab follows the kind shown: a change is refused while a voucher is edited.

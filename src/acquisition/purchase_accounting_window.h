@@ -22,7 +22,6 @@ public:
     Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~Tformtsgcgjz() override;
 
-    VoucherKind kind() const;
     // Shows the vouchers of `kind`; refused while a voucher is being edited.
     bool showKind(VoucherKind kind);
     void browse();

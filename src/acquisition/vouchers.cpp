@@ -85,9 +85,4 @@ QString voucherDeleteQuestion(const QString &voucherNumber)
     return QStringLiteral("确认删除\"票据号为") + voucherNumber + QStringLiteral("记录\"吗?");
 }
 
-void deleteVoucher(QSqlDatabase db, const QString &sjh)
-{
-    execSql(db, QStringLiteral("DELETE FROM TSG_TSJF WHERE SJH = ?"), { sjh });
-}
-
 } // namespace lectora

@@ -29,6 +29,5 @@ EntryCheck checkVoucher(VoucherKind kind, const AcquisitionRecord &voucher);
 void saveVoucher(QSqlDatabase db, VoucherKind kind, const AcquisitionRecord &voucher);
 
 QString voucherDeleteQuestion(const QString &voucherNumber);
-void deleteVoucher(QSqlDatabase db, const QString &sjh);
 
 } // namespace lectora

@@ -29,7 +29,6 @@ public:
     QLineEdit *Edit3 = nullptr; // name
     QPushButton *BitBtn1 = nullptr; // 确定
     QPushButton *BitBtn2 = nullptr; // 关闭
-    int mode() const { return m_mode; }
 
     void accept() override;
 

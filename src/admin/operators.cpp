@@ -23,24 +23,6 @@ bool rightsRowExists(QSqlDatabase db, const QString &code, const QString &level,
 }
 } // namespace
 
-QList<OperatorAccount> loadOperatorAccounts(QSqlDatabase db, const QString &onlyCode)
-{
-    QString sql = QStringLiteral("SELECT USERNAME, MENUCODE, USEBJ FROM tsgyh WHERE BJ = '1'");
-    QVariantList values;
-    if (!onlyCode.isEmpty()) {
-        sql += QStringLiteral(" AND UPPER(USERNAME) = UPPER(?)");
-        values << onlyCode;
-    }
-    sql += QStringLiteral(" ORDER BY USERNAME");
-    QSqlQuery q = execSql(db, sql, values);
-    QList<OperatorAccount> accounts;
-    while (q.next())
-        accounts << OperatorAccount { q.value(QStringLiteral("USERNAME")).toString(),
-            q.value(QStringLiteral("MENUCODE")).toString(),
-            q.value(QStringLiteral("USEBJ")).toInt() != 0 };
-    return accounts;
-}
-
 QList<RightsRow> childRights(
     QSqlDatabase db, const QString &operatorCode, int depth, const QString &parentBm)
 {

@@ -14,18 +14,6 @@ struct AppState;
 // Nobody logs in as him and his code cannot be given to an operator.
 inline const QString kTemplateOperatorCode = QStringLiteral("TREL");
 
-// An account row of tsgyh (BJ "1"): the name is kept in MENUCODE, the super-user flag
-// in USEBJ.
-struct OperatorAccount
-{
-    QString code;
-    QString name;
-    bool superUser = false;
-};
-
-// The account rows ordered by code; `onlyCode` non-empty keeps just that operator.
-QList<OperatorAccount> loadOperatorAccounts(QSqlDatabase db, const QString &onlyCode = {});
-
 // The rights rows of `operatorCode` at MENULEVEL `depth` whose BM begins with
 // `parentBm`, in BM order. Top-level rows named "CZLINE" are left out.
 QList<RightsRow> childRights(

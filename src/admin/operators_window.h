@@ -37,7 +37,6 @@ public:
     QLabel *StatusPanel3 = nullptr;
 
     QString selectedCode() const { return m_code; }
-    QString selectedName() const { return m_name; }
 
     // Shows the selected operator in the status bar and rebuilds his rights tree.
     void ShowOperatorRights();

@@ -118,12 +118,6 @@ void TPrintBarcode::setBarCodeType(TBarCodeType type)
     refresh();
 }
 
-void TPrintBarcode::setClearZone(bool on)
-{
-    m_clearZone = on;
-    refresh();
-}
-
 void TPrintBarcode::setAutoSizing(bool on)
 {
     m_autoSizing = on;
@@ -141,18 +135,6 @@ void TPrintBarcode::setMagnification(double value)
     refresh();
 }
 
-void TPrintBarcode::setBarColor(const QColor &color)
-{
-    m_barColor = color;
-    refresh();
-}
-
-void TPrintBarcode::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
 double TPrintBarcode::heightInInches() const
 {
     return roundTo3(double(height()) / std::max(1, logicalDpiY()));
@@ -163,24 +145,9 @@ void TPrintBarcode::setHeightInInches(double inches)
     resize(width(), int(std::lround(inches * logicalDpiY())));
 }
 
-double TPrintBarcode::widthInInches() const
-{
-    return roundTo3(double(width()) / screenDpi());
-}
-
 void TPrintBarcode::setWidthInInches(double inches)
 {
     resize(int(std::lround(inches * screenDpi())), height());
-}
-
-double TPrintBarcode::topInInches() const
-{
-    return roundTo3(double(y()) / std::max(1, logicalDpiY()));
-}
-
-void TPrintBarcode::setTopInInches(double inches)
-{
-    move(x(), int(std::lround(inches * logicalDpiY())));
 }
 
 double TPrintBarcode::leftInInches() const

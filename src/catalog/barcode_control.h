@@ -28,36 +28,24 @@ public:
     TBarCodeType barCodeType() const { return m_barCodeType; }
     // The POSTNET types also turn AutoSizing on.
     void setBarCodeType(TBarCodeType type);
-    bool clearZone() const { return m_clearZone; }
-    void setClearZone(bool on);
     double heightInInches() const;
     void setHeightInInches(double inches);
-    double widthInInches() const;
     void setWidthInInches(double inches);
-    double topInInches() const;
-    void setTopInInches(double inches);
     double leftInInches() const;
     void setLeftInInches(double inches);
-    bool autoPosition() const { return m_autoPosition; }
     void setAutoPosition(bool on) { m_autoPosition = on; }
     bool autoSizing() const { return m_autoSizing; }
     void setAutoSizing(bool on);
     double magnification() const { return m_magnification; }
     // Kept only for Code 128, EAN-128 and the EAN types, within their limits.
     void setMagnification(double value);
-    QColor barColor() const { return m_barColor; }
-    void setBarColor(const QColor &color);
-    QColor color() const { return m_color; }
-    void setColor(const QColor &color);
 
     QString text() const { return m_text; }
     void setText(const QString &text);
     // A field's text: padded with leading zeros for EAN-13, ITF-14 and EAN-8.
     void setFieldText(const QString &text);
 
-    QString dataField() const { return m_dataField; }
     void setDataField(const QString &field);
-    QDataWidgetMapper *dataSource() const { return m_dataSource; }
     // Follows the current row of `mapper`; the field must exist in its model.
     void setDataSource(QDataWidgetMapper *mapper);
 

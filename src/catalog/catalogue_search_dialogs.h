@@ -43,7 +43,6 @@ public:
     CatalogueSearchDialog(Kind kind, QSqlDatabase db, QSqlQueryModel *target,
         const QList<GridColumn> &columns, QWidget *parent = nullptr);
 
-    Kind kind() const { return m_kind; }
     CatalogueSearch typed() const;
     CatalogueSearchResult result() const;
 

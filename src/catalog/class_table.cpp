@@ -39,12 +39,6 @@ QString classNodeText(const QString &code, const QString &name)
     return code + QLatin1Char(' ') + name;
 }
 
-QString classCodeOfText(const QString &text)
-{
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    return blank < 0 ? text : text.left(blank);
-}
-
 int maxClassLevel(QSqlDatabase db)
 {
     return scalar(db, QStringLiteral("SELECT MAX(LMNL) FROM TSG_LMB")).toInt();

@@ -24,10 +24,8 @@ struct ClassRow
 
 inline const QString kClassTreeRoot = QStringLiteral("图书馆分类法");
 
-// "code name", the text of a tree node; the code of a node is its text up to the first
-// blank.
+// "code name", the text of a tree node.
 QString classNodeText(const QString &code, const QString &name);
-QString classCodeOfText(const QString &text);
 
 int maxClassLevel(QSqlDatabase db);
 // Classes without a parent, by code.

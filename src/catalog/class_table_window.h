@@ -42,7 +42,6 @@ public:
 
     // Selects a node as a click on it does.
     void selectNode(QStandardItem *node);
-    QStandardItem *selectedNode() const { return m_selected; }
 
     void SpeedButtoneditClick();
     void SpeedButtondeletClick();

@@ -56,11 +56,6 @@ const MarcField *MarcRecord::field(const QString &tag) const
     return nullptr;
 }
 
-QChar MarcRecord::bibliographicLevel() const
-{
-    return leader.size() > 7 ? leader.at(7) : QChar();
-}
-
 MarcError::MarcError(Kind kind, const QString &detail)
     : OperatorError(QStringLiteral("ISO 2709 记录有误：%1").arg(detail))
     , m_kind(kind)

@@ -49,8 +49,6 @@ public:
     // The last field with the tag (several fields of one tag: the last one counts), or
     // nullptr.
     const MarcField *field(const QString &tag) const;
-    // Bibliographic level, position 7 of the leader.
-    QChar bibliographicLevel() const;
 };
 
 // An ISO 2709 record that cannot be written or read.

@@ -71,7 +71,6 @@ public:
     QSqlQueryModel *Querytsgc = nullptr;
 
     bool isEditing() const;
-    BrowseEditController *controller() const { return m_controller; }
     // The key of the current record ("" with an empty table).
     QString currentKey() const;
     // Moves to the record with `key`; false when there is none.

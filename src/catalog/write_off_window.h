@@ -89,8 +89,6 @@ public:
     void cancel(); // "取消"
     void tabChanged(int index);
 
-    BrowseEditController *controller() const { return m_controller; }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -43,7 +43,6 @@ public:
     ComputedGridModel *Querydzk() const { return m_readers; }
     ComputedGridModel *Querytsgc() const { return m_titles; }
     QSqlQueryModel *Querytslt() const { return m_lent; }
-    SortOrder sortOrder(Tab tab) const { return m_orders[tab == Titles ? 1 : 0]; }
     bool isListOpen(Tab tab) const { return m_open[tab]; }
 
     void search(); // "查询", F3

@@ -43,12 +43,6 @@ Department readDepartment(QSqlDatabase db, const QString &code)
     return list.isEmpty() ? Department {} : list.first();
 }
 
-Department readDepartmentByName(QSqlDatabase db, const QString &name)
-{
-    const auto list = selectDepartments(db, QStringLiteral("WHERE BMMC = ?"), { name });
-    return list.isEmpty() ? Department {} : list.first();
-}
-
 QString checkDepartmentCode(QSqlDatabase db, const QString &code, const QString &originalCode)
 {
     if (code.trimmed().isEmpty())

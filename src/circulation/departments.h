@@ -26,7 +26,6 @@ QString padDepartmentCode(const QString &typed);
 
 QList<Department> readDepartments(QSqlDatabase db); // in name order
 Department readDepartment(QSqlDatabase db, const QString &code); // empty BMDH when none
-Department readDepartmentByName(QSqlDatabase db, const QString &name);
 
 // The check on leaving the code field: an empty message when the code may be used.
 // `originalCode` is the code of the row being edited (empty for a new row).

@@ -108,8 +108,6 @@ public:
 
     void deleteRow(const QString &sjhfk) const;
 
-    OpenDayCalendar &calendar() { return m_calendar; }
-
 private:
     QSqlDatabase m_db;
     const AppState &m_state;

@@ -84,8 +84,6 @@ public:
     void leaveName();
     void leaveTitle();
 
-    BrowseEditController *controller() const { return m_controller; }
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -73,7 +73,6 @@ public:
 
     bool isOpen() const { return m_handle != -1; }
     int handle() const { return m_handle; }
-    int port() const { return m_port; }
     int type() const { return m_type; }
     QString areaCodes() const;
     // ReadCardChecked with this reader.

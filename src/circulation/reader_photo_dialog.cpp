@@ -34,19 +34,6 @@ void Tmybox::setPen(const QPen &pen)
     StyleChanged();
 }
 
-void Tmybox::setTransparent(bool transparent)
-{
-    m_transparent = transparent;
-    setAttribute(Qt::WA_NoSystemBackground, transparent);
-    update();
-}
-
-void Tmybox::setLine(TLineType line)
-{
-    m_line = line;
-    update();
-}
-
 void Tmybox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

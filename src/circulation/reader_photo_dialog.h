@@ -28,10 +28,6 @@ public:
 
     QPen Pen() const { return m_pen; }
     void setPen(const QPen &pen);
-    bool Transparent() const { return m_transparent; }
-    void setTransparent(bool transparent);
-    TLineType Line() const { return m_line; }
-    void setLine(TLineType line);
     void StyleChanged() { update(); }
 
 protected:
@@ -57,7 +53,6 @@ public:
     void setFrameSize(const QSize &size);
     void moveBy(int dx, int dy); // Ctrl + arrow
     const CropView &view() const { return m_view; }
-    QImage preview() const { return m_preview; }
     // The encoded photo after "确认"; empty when nothing was confirmed.
     QByteArray photo() const { return m_photo; }
     void confirm(); // "确认"

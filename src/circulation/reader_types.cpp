@@ -95,20 +95,9 @@ QString padReaderTypeNumber(const QString &typed)
     return t.size() == 1 ? QStringLiteral("0") + t : t;
 }
 
-QList<ReaderTypeParams> readReaderTypes(QSqlDatabase db)
-{
-    return selectTypes(db, {}, {});
-}
-
 ReaderTypeParams readReaderType(QSqlDatabase db, const QString &number)
 {
     const auto types = selectTypes(db, QStringLiteral("WHERE LXBH = ?"), { number });
-    return types.isEmpty() ? ReaderTypeParams {} : types.first();
-}
-
-ReaderTypeParams readReaderTypeByName(QSqlDatabase db, const QString &name)
-{
-    const auto types = selectTypes(db, QStringLiteral("WHERE LXMC = ?"), { name });
     return types.isEmpty() ? ReaderTypeParams {} : types.first();
 }
 

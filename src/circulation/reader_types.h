@@ -41,10 +41,8 @@ struct ReaderTypeParams
 // A type number of one character is stored with a leading "0" (7 becomes 07).
 QString padReaderTypeNumber(const QString &typed);
 
-QList<ReaderTypeParams> readReaderTypes(QSqlDatabase db); // in LXMC order
 // The row of a type number; an empty LXBH when there is none.
 ReaderTypeParams readReaderType(QSqlDatabase db, const QString &number);
-ReaderTypeParams readReaderTypeByName(QSqlDatabase db, const QString &name);
 
 // Typing class A once during an addition: its count and days go to every other class.
 void copyClassAToAll(ReaderTypeParams &type);

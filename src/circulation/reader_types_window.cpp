@@ -189,9 +189,13 @@ void Tformtsgltcs::leaveClassADays()
     // Class A typed once during an addition goes to every class.
     if (frame.controller->state() != BrowseEditController::State::Insert)
         return;
+    ReaderTypeParams typed;
+    typed.counts[QStringLiteral("A")] = counts[QStringLiteral("A")]->text();
+    typed.days[QStringLiteral("A")] = days[QStringLiteral("A")]->text();
+    copyClassAToAll(typed);
     for (const QString &loanClass : readerTypeClasses()) {
-        counts[loanClass]->setText(counts[QStringLiteral("A")]->text());
-        days[loanClass]->setText(days[QStringLiteral("A")]->text());
+        counts[loanClass]->setText(typed.counts.value(loanClass).toString());
+        days[loanClass]->setText(typed.days.value(loanClass).toString());
     }
 }
 

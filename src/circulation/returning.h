@@ -86,8 +86,6 @@ public:
     ReturnOutcome returnLoan(
         const QString &loanKey, ReturnMode mode, QWidget *parent = nullptr) const;
 
-    OpenDayCalendar &calendar() { return m_calendar; }
-
 private:
     QSqlDatabase m_db;
     const AppState &m_state;

@@ -25,7 +25,6 @@ class CodePageText
 public:
     explicit CodePageText(int codePage);
 
-    int codePage() const { return m_codePage; }
     // False for a code page this program cannot read exactly.
     bool isReadable() const { return m_readable; }
 

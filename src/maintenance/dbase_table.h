@@ -61,8 +61,6 @@ public:
     // memo, 0x30-0x32 Visual FoxPro, 0xF5 FoxPro with memo ...).
     int version() const { return m_version; }
     bool isVisualFoxPro() const;
-    // The code page of its text (936 for GBK).
-    int codePage() const { return m_text ? m_text->codePage() : 0; }
 
     // The data columns; the VFP system column _NullFlags is left out.
     const QList<DbfField> &fields() const { return m_fields; }

@@ -45,7 +45,6 @@ public:
     // "打印".
     void SpeedButtonPrintClick();
 
-    const maintenance::IntegrityList &currentList() const { return m_list; }
     QSqlQueryModel *model(int index) const { return m_models.value(index); }
 
 private:

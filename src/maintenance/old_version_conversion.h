@@ -67,7 +67,6 @@ public:
     // False when the operator cancelled.
     bool run(const QString &sourceFolder);
 
-    int convertedRows() const { return m_converted; }
     int refusedRows() const { return m_refused; }
     // "<caption>：<why>" for every table refused whole.
     QStringList refusedTables() const { return m_refusedTables; }
@@ -116,7 +115,6 @@ public:
     // the operator cancelled.
     bool run(const QString &dbfFolder);
 
-    int convertedRows() const { return m_converted; }
     int refusedRows() const { return m_refused; }
 
 private:

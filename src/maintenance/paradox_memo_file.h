@@ -27,7 +27,6 @@ public:
     // False when the file cannot be opened.
     bool open(const QString &path);
     void close() { m_file.close(); }
-    bool isOpen() const { return m_file.isOpen(); }
 
     // The blob the 10-byte `pointer` points to. `whole` is false (and `problem` says why)
     // when the file holds less of it than the pointer promises.

@@ -87,11 +87,6 @@ TitleSearchCondition TFormztccx1::condition()
     return kept();
 }
 
-void TFormztccx1::resetCondition()
-{
-    kept() = {};
-}
-
 ArticleSearchTexts TFormztccx1::texts() const
 {
     return { EditWZZTC->text(), EditWZPM->text(), EditTITLE->text(), EditSKH->text(),

@@ -34,7 +34,6 @@ public:
 
     // The condition of the last confirmed search (empty at start).
     static TitleSearchCondition condition();
-    static void resetCondition();
 
     ArticleSearchTexts texts() const;
     void confirm();

@@ -38,9 +38,6 @@ public:
     TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
     ~TFormtsgqkcx() override;
 
-    QSqlQueryModel *result() const { return m_result; }
-    QSqlQueryModel *holdings() const { return m_holdings; }
-
     void search(); // 查询
     void combinedSearch(); // 组合查询
     void setOrder(); // 排序

@@ -58,7 +58,6 @@ public:
     void writeOffBatch();
     void restoreCurrent();
     void restoreBatch();
-    bool isWritingOff() const { return m_writing; }
 
     QToolButton *SpeedButtoncx = nullptr;
     QToolButton *SpeedButtonzx = nullptr;

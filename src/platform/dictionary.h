@@ -48,7 +48,6 @@ public:
 
     const TableDef *table(const QString &name) const; // case-blind
     QList<TableDef> tables() const { return m_tables; }
-    bool isEmpty() const { return m_tables.isEmpty(); }
 
 private:
     QList<TableDef> m_tables;

@@ -211,10 +211,4 @@ QString gbkPadRight(const QString &text, int width)
     return cut + blanks(width - gbkLength(cut));
 }
 
-QString gbkPadLeft(const QString &text, int width)
-{
-    const QString cut = gbkLeft(text, width);
-    return blanks(width - gbkLength(cut)) + cut;
-}
-
 } // namespace lectora

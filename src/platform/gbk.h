@@ -65,7 +65,5 @@ QString gbkMid(const QString &text, int from, int count);
 QString blanks(int n);
 // `text` padded with blanks on the right to `width` GBK bytes (cut when longer).
 QString gbkPadRight(const QString &text, int width);
-// `text` padded with blanks on the left to `width` GBK bytes (cut when longer).
-QString gbkPadLeft(const QString &text, int width);
 
 } // namespace lectora

@@ -393,38 +393,6 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
     return lookup(m_fileName, section, key, nullptr);
 }
 
-QStringList IniFile::sections() const
-{
-    const IniText text = load(m_fileName);
-    QStringList result;
-    QString name;
-    for (const QString &line : text.lines) {
-        if (!sectionHeader(line, &name))
-            continue;
-        const bool known = std::any_of(
-            result.cbegin(), result.cend(), [&](const QString &s) { return sameName(s, name); });
-        if (!known)
-            result.append(name);
-    }
-    return result;
-}
-
-QStringList IniFile::keys(const QString &section) const
-{
-    const IniText text = load(m_fileName);
-    QStringList result;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    if (!findSection(text, section, &begin, &end))
-        return result;
-    QString key;
-    for (qsizetype i = begin + 1; i < end; ++i) {
-        if (keyLine(text.lines.at(i), &key, nullptr))
-            result.append(key);
-    }
-    return result;
-}
-
 bool IniFile::eraseSection(const QString &section)
 {
     IniText text = load(m_fileName);
@@ -436,20 +404,6 @@ bool IniFile::eraseSection(const QString &section)
         changed = true;
     }
     return !changed || save(m_fileName, text);
-}
-
-bool IniFile::deleteKey(const QString &section, const QString &key)
-{
-    IniText text = load(m_fileName);
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    if (!findSection(text, section, &begin, &end))
-        return true;
-    const qsizetype at = findKey(text, begin, end, key);
-    if (at < 0)
-        return true;
-    text.lines.removeAt(at);
-    return save(m_fileName, text);
 }
 
 } // namespace lectora

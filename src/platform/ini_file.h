@@ -27,8 +27,6 @@ class IniFile
 public:
     explicit IniFile(const QString &fileName);
 
-    QString fileName() const { return m_fileName; }
-
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
     // Decimal text; "0x" prefix read as hexadecimal; anything else gives `def`.
     int readInteger(const QString &section, const QString &key, int def) const;
@@ -46,10 +44,7 @@ public:
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
-    QStringList sections() const;
-    QStringList keys(const QString &section) const;
     bool eraseSection(const QString &section);
-    bool deleteKey(const QString &section, const QString &key);
 
 private:
     QString m_fileName;

@@ -97,22 +97,6 @@ QString wholeNumberText(const QVariant &value)
 
 } // namespace
 
-ExportKind exportKindOfType(const QString &typeCode)
-{
-    const QString t = typeCode.trimmed().toUpper();
-    if (t == QLatin1String("N") || t == QLatin1String("$"))
-        return ExportKind::Decimal;
-    if (t == QLatin1String("I") || t == QLatin1String("S") || t == QLatin1String("+"))
-        return ExportKind::Integer;
-    if (t == QLatin1String("D"))
-        return ExportKind::Date;
-    if (t == QLatin1String("L"))
-        return ExportKind::Boolean;
-    if (t == QLatin1String("G") || t == QLatin1String("B"))
-        return ExportKind::Picture;
-    return ExportKind::Text;
-}
-
 ExportKind exportKindOfMetaType(int metaTypeId)
 {
     switch (metaTypeId) {

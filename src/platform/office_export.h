@@ -20,8 +20,6 @@ enum class ExportKind {
     Picture, // left empty
 };
 
-// The kind of a dictionary type code (A C N I S D T L $ M B G +).
-ExportKind exportKindOfType(const QString &typeCode);
 // The kind of a value column a query returned, judged from its type.
 ExportKind exportKindOfMetaType(int metaTypeId);
 

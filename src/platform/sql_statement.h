@@ -128,7 +128,6 @@ public:
     bool isNull(int column) const { return m_statement->isNull(column); }
     QString text(int column) const { return m_statement->text(column); }
     qint64 integer(int column) const { return m_statement->integer(column); }
-    double real(int column) const { return m_statement->real(column); }
     QVariant value(int column) const { return m_statement->value(column); }
     // By the field's name (any case); the row's names are indexed once per statement.
     // -1 when the row has no such field.

@@ -73,14 +73,6 @@ QString TableColumns::quoted(const QString &field) const
     return quotedName(name);
 }
 
-void dropTable(QSqlDatabase db, const QString &table)
-{
-    if (!tableExists(db, table))
-        return;
-    // The name was found in the schema, so quoting it is all it needs.
-    execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(table)));
-}
-
 qint64 tableSize(QSqlDatabase db, const QString &table)
 {
     // dbstat reads only the pages of the b-tree named exactly as stored; any other

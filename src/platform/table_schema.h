@@ -45,7 +45,7 @@ private:
     QString m_table;
     QStringList m_names;
 };
-void dropTable(QSqlDatabase db, const QString &table);
+
 // Bytes the table's own pages (its rows and their overflow, not its indexes) take in the
 // database file; 0 when there is no such table. Reads only those pages.
 qint64 tableSize(QSqlDatabase db, const QString &table);

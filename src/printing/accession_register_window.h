@@ -38,8 +38,6 @@ public:
     QLabel *StatusBar1[4] = {};
 
     QSqlQueryModel *Query1() const { return m_list; }
-    bool isListOpen() const { return m_open; }
-    SortOrder sortOrder() const { return m_order; }
 
     void search(); // 查询
     void setOrder(); // 排序

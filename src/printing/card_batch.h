@@ -34,7 +34,6 @@ public:
     QString name() const { return m_name; }
     // "TSGTMP.<name>", for statements on the library connection.
     QString qualifiedName() const;
-    QStringList columns() const { return m_columns; }
     QSqlDatabase db() const { return m_db; }
 
     void clear();

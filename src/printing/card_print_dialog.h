@@ -82,9 +82,7 @@ public:
     using BatchOutput = std::function<bool(const report::Document &, bool preview)>;
     void setBatchOutput(BatchOutput output) { m_output = std::move(output); }
 
-    const CardBatchTable &workTable() const { return *m_table; }
     CardPageChoice pageChoice() const;
-    int recordCount() const { return m_recordCount; }
     // The copies printed of each batch: "份数", at least 1.
     int copies() const;
 

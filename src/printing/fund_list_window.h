@@ -39,7 +39,6 @@ public:
     RecordNavigator *DBNavigator1 = nullptr;
     QLabel *StatusBar1[4] = {};
 
-    QSqlQueryModel *Query1() const { return m_list; }
     bool isListOpen() const { return m_open; }
 
     void makeList(); // with the dates and kind shown

@@ -35,7 +35,6 @@ public:
     QTableView *DBGrid1 = nullptr;
     QLabel *StatusBar1[4] = {};
 
-    const PeriodicalListSetup &setup() const { return m_setup; }
     QSqlQueryModel *Query1() const { return m_list; }
     bool isListOpen() const { return m_open; }
 

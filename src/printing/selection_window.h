@@ -76,7 +76,6 @@ public:
     QSqlQueryModel *Queryty1() const { return m_selection; }
     bool isSelectionOpen() const { return m_open; }
     BuiltStatement selection() const { return m_statement; }
-    SortOrder sortOrder() const { return m_order; }
 
     void search(); // "查询", F4
     void combinedSearch(); // "组合查询", F3

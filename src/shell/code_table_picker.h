@@ -29,13 +29,11 @@ public:
     CodeTablePicker(Returns returns, const QString &caption, const QString &category,
         QWidget *parent = nullptr);
 
-    Returns returns() const { return m_returns; }
     QString category() const { return m_category; }
     // The chosen text, or nothing when the operator chose nothing.
     std::optional<QString> choice() const { return m_hint; }
     // The same as the hint text of the old protocol: the text or "CANCEL".
     QString hint() const { return m_hint.value_or(kCancel); }
-    QString currentChoice() const { return m_current; }
 
     QTableView *DBGrid1 = nullptr;
     QLabel *Label1 = nullptr;

@@ -2,19 +2,6 @@
 
 namespace lectora {
 
-const QStringList &fixedMenuKeys()
-{
-    static const QStringList keys { QStringLiteral("HELP"), QStringLiteral("FORMTOOLBAR"),
-        QStringLiteral("FORMTSGDESK"), QStringLiteral("SAMPLE"), QStringLiteral("ABOUT"),
-        QStringLiteral("EXIT") };
-    return keys;
-}
-
-bool isFixedMenuKey(const QString &key)
-{
-    return fixedMenuKeys().contains(key.toUpper());
-}
-
 const QList<FeatureKey> &featureKeys()
 {
     static const QList<FeatureKey> keys {

@@ -14,11 +14,6 @@ struct FeatureKey
     QString caption;
 };
 
-// The keys handled by the main window itself, whatever the operator's rights: the items
-// of the help menu and "EXIT".
-const QStringList &fixedMenuKeys();
-bool isFixedMenuKey(const QString &key);
-
 // Every key that opens a window, in the order the dispatcher tests them ("FORMTSGCSH"
 // first). These are the keys an operator's rights rows grant.
 const QList<FeatureKey> &featureKeys();

@@ -36,7 +36,6 @@ public:
     QVBoxLayout *body() const { return m_body; }
 
     void setLogsActivity(bool logs) { m_logsActivity = logs; }
-    bool logsActivity() const { return m_logsActivity; }
 
     // The state the window's help and activity log read: the one it was opened with
     // through the window registry (the main window's); the program's for a window made

@@ -10,7 +10,6 @@ class GbkLengthValidator : public QValidator
     Q_OBJECT
 public:
     GbkLengthValidator(int maxBytes, QObject *parent = nullptr);
-    int maxBytes() const { return m_maxBytes; }
     State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
 

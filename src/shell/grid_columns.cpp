@@ -153,23 +153,6 @@ QList<GridColumn> layoutGridColumns(const QString &spec, const QList<GridColumn>
     return columns;
 }
 
-QList<GridColumn> captionGridColumns(
-    const QString &spec, QList<GridColumn> columns, const GridDictionary &dict)
-{
-    if (columns.isEmpty())
-        return columns;
-    for (const QString &entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString field = entry.trimmed().toUpper();
-        for (GridColumn &column : columns) {
-            if (column.field.toUpper() == field) {
-                column.title = dict.captionOf(entry.trimmed());
-                break;
-            }
-        }
-    }
-    return columns;
-}
-
 QList<GridColumn> gridColumns(const QTableView *grid)
 {
     QList<GridColumn> columns;
@@ -221,19 +204,6 @@ void SetupGridColumns(const QString &spec, QTableView *grid, const GridDictionar
     const bool sized = grid->isVisible() || grid->testAttribute(Qt::WA_Resized);
     const int width = sized ? grid->width() : std::max(grid->width(), kUnshownGridWidth);
     applyGridColumns(grid, layoutGridColumns(spec, gridColumns(grid), dict, width));
-}
-
-void SetGridCaptions(const QString &spec, QTableView *grid, const GridDictionary &dict)
-{
-    const QList<GridColumn> before = gridColumns(grid);
-    const QList<GridColumn> after = captionGridColumns(spec, before, dict);
-    QAbstractItemModel *model = fieldModelOf(grid);
-    if (!model)
-        return;
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    const QSqlRecord record = modelFields(model);
-    for (const GridColumn &column : after)
-        model->setHeaderData(record.indexOf(column.field), Qt::Horizontal, column.title);
 }
 
 void applyCaptionedColumnLayout(const QString &spec, QTableView *grid)

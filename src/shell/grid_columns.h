@@ -70,10 +70,6 @@ struct GridColumn
 // quarter of the grid.
 QList<GridColumn> layoutGridColumns(const QString &spec, const QList<GridColumn> &designColumns,
     const GridDictionary &dict, int gridWidth);
-// The titles SetGridCaptions sets: `spec` is "F1;F2;"; each entry titles the first
-// column of its field; entries naming no column are skipped.
-QList<GridColumn> captionGridColumns(
-    const QString &spec, QList<GridColumn> columns, const GridDictionary &dict);
 
 // The shown columns of a grid over a QSqlQueryModel (or QSqlTableModel), in screen order.
 QList<GridColumn> gridColumns(const QTableView *grid);
@@ -82,7 +78,6 @@ QList<GridColumn> gridColumns(const QTableView *grid);
 void applyGridColumns(QTableView *grid, const QList<GridColumn> &columns);
 
 void SetupGridColumns(const QString &spec, QTableView *grid, const GridDictionary &dict);
-void SetGridCaptions(const QString &spec, QTableView *grid, const GridDictionary &dict);
 
 // Applies a captioned layout read back by the window itself; an empty one keeps the
 // design columns.

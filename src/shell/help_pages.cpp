@@ -21,11 +21,6 @@
 
 namespace lectora {
 
-QString helpContentsFile(const AppState &state)
-{
-    return state.HelpFile;
-}
-
 QString helpContextFile(const AppState &state, int context)
 {
     if (state.HelpFile.isEmpty())

@@ -20,13 +20,6 @@ bool LibraryTableModel::setData(const QModelIndex &index, const QVariant &value,
     return QSqlTableModel::setData(index, value, role);
 }
 
-void LibraryTableModel::setSort(int column, Qt::SortOrder order)
-{
-    m_sortColumn = column;
-    m_sortOrder = order;
-    QSqlTableModel::setSort(column, order);
-}
-
 void LibraryTableModel::restrictToRow(const QVariant &rowId)
 {
     m_restricted = true;

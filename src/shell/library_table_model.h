@@ -13,30 +13,21 @@ class LibraryTableModel : public QSqlTableModel
 public:
     LibraryTableModel(QSqlDatabase db, QObject *parent = nullptr);
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    void setSort(int column, Qt::SortOrder order) override;
 
     // Fields the model reads as NULL: large values (a photo) that a window reads for its
     // current row only, so the rows do not carry them. The columns stay where they are.
     void setFieldsNotRead(const QStringList &fields) { m_notRead = fields; }
     QStringList fieldsNotRead() const { return m_notRead; }
-    // The column set by setSort() (-1 for none) and its order.
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     // Restricts the selected rows to the one with this rowid (a null rowid: to none),
-    // leaving the filter as it is, for editing one row of a large table; clearRow()
-    // lifts the restriction.
+    // leaving the filter as it is, for editing one row of a large table.
     void restrictToRow(const QVariant &rowId);
-    void clearRow() { m_restricted = false; }
-    bool isRestricted() const { return m_restricted; }
 
 protected:
     QString selectStatement() const override;
 
 private:
     QStringList m_notRead;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_restricted = false;
     qint64 m_rowId = 0;
     bool m_noRow = false;

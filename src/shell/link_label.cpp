@@ -65,58 +65,9 @@ void TASLink::setCaption(const QString &caption)
     update();
 }
 
-void TASLink::setAlignment(Qt::Alignment alignment)
-{
-    m_alignment = alignment;
-    update();
-}
-
 void TASLink::setAutoSize(bool on)
 {
     m_autoSize = on;
-    adjustSize();
-}
-
-void TASLink::setLayout(TTextLayout layout)
-{
-    m_layout = layout;
-    update();
-}
-
-void TASLink::setShadowColor(const QColor &color)
-{
-    m_shadowColor = color;
-    update();
-}
-
-void TASLink::setShadowSize(int size)
-{
-    m_shadowSize = qBound(0, size, 255);
-    adjustSize();
-    update();
-}
-
-void TASLink::setShadowPos(TShadowPosition pos)
-{
-    m_shadowPos = pos;
-    update();
-}
-
-void TASLink::setShowAccelChar(bool on)
-{
-    m_showAccelChar = on;
-    setCaption(m_caption);
-}
-
-void TASLink::setTransparent(bool on)
-{
-    m_transparent = on;
-    update();
-}
-
-void TASLink::setWordWrap(bool on)
-{
-    m_wordWrap = on;
     adjustSize();
 }
 

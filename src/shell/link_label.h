@@ -18,38 +18,13 @@ public:
 
     explicit TASLink(QWidget *parent = nullptr);
 
-    QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
-    Qt::Alignment alignment() const { return m_alignment; }
-    void setAlignment(Qt::Alignment alignment);
-    bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
-    TTextLayout layout() const { return m_layout; }
-    void setLayout(TTextLayout layout);
-    QColor shadowColor() const { return m_shadowColor; }
-    void setShadowColor(const QColor &color);
-    int shadowSize() const { return m_shadowSize; }
-    void setShadowSize(int size);
-    TShadowPosition shadowPos() const { return m_shadowPos; }
-    void setShadowPos(TShadowPosition pos);
-    bool showAccelChar() const { return m_showAccelChar; }
-    void setShowAccelChar(bool on);
-    bool transparent() const { return m_transparent; }
-    void setTransparent(bool on);
-    bool wordWrap() const { return m_wordWrap; }
-    void setWordWrap(bool on);
-    QColor fontColor() const { return m_fontColor; }
     void setFontColor(const QColor &color);
-    QColor linkColor() const { return m_linkColor; }
     void setLinkColor(const QColor &color) { m_linkColor = color; }
-    bool urlEnabled() const { return m_urlEnabled; }
     void setURLEnabled(bool on) { m_urlEnabled = on; }
-    bool urlTypeAdd() const { return m_urlTypeAdd; }
     void setURLTypeAdd(bool on) { m_urlTypeAdd = on; }
-    TURLType urlType() const { return m_urlType; }
     void setURLType(TURLType type) { m_urlType = type; }
-    QWidget *focusControl() const { return m_focusControl; }
-    void setFocusControl(QWidget *control) { m_focusControl = control; }
 
     // What a click opens: the caption, with the scheme of the URL type in front when
     // URLTypeAdd is on; empty when the caption is empty or links are off.

@@ -77,7 +77,6 @@ public:
     ListFamilyPrintDialog(const ListPrintMember &member, const AppState &state, QSqlDatabase db,
         QWidget *parent = nullptr);
 
-    const ListPrintMember &member() const { return m_member; }
     ListFilter filter() const;
     void setFilter(const ListFilter &filter);
 

@@ -66,15 +66,4 @@ QString ScramblePassword(const QString &stored)
     return result;
 }
 
-QString EncodeLegacyPassword(const QString &password, const QString &salt)
-{
-    const QString padded = PadPassword(password);
-    const QString salt6 = salt.leftJustified(6, QLatin1Char('0'), true);
-    QString scrambled;
-    for (int k = 0; k < 6; ++k)
-        scrambled += QChar(static_cast<ushort>(
-            (padded.at(k).unicode() ^ salt6.at(k).unicode() ^ kMasks[k]) & 0xff));
-    return scrambled + salt6;
-}
-
 } // namespace lectora

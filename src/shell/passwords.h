@@ -15,8 +15,6 @@ bool PasswordMatches(const QString &stored, const QString &typed);
 
 // The scrambled form: ScramblePassword(stored) gives back the padded password.
 QString ScramblePassword(const QString &stored);
-// Writes the scrambled form with a given 6-digit salt (conversion and tests).
-QString EncodeLegacyPassword(const QString &password, const QString &salt);
 
 // The typed password as it is compared: padded with blanks and cut to 6 characters.
 QString PadPassword(const QString &typed);

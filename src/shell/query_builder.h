@@ -114,7 +114,6 @@ public:
         const QString &typed);
     // Removes condition `index`; the new first condition loses its connective.
     void remove(int index);
-    void clear() { m_conditions.clear(); }
     const QList<QueryCondition> &conditions() const { return m_conditions; }
     QStringList lines() const;
     int size() const { return int(m_conditions.size()); }

@@ -28,47 +28,9 @@ QString plusOne(QString s, bool keepCarry)
 
 } // namespace
 
-QString LeftStr(const QString &s, int n)
-{
-    return n <= 0 ? QString() : s.left(n);
-}
-
 QString RightStr(const QString &s, int n)
 {
     return n <= 0 ? QString() : s.right(n);
-}
-
-QString Blanks(int n)
-{
-    return n <= 0 ? QString() : QString(n, QLatin1Char(' '));
-}
-
-QString RepeatStr(const QString &s, int n)
-{
-    return n <= 0 ? QString() : s.repeated(n);
-}
-
-QString ReplaceAll(const QString &s, const QString &oldText, const QString &newText)
-{
-    if (oldText.isEmpty())
-        return s;
-    QString result;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = s.indexOf(oldText, from);
-        if (at < 0)
-            break;
-        result += QStringView(s).mid(from, at - from);
-        result += newText;
-        from = at + oldText.size();
-    }
-    result += QStringView(s).mid(from);
-    return result;
-}
-
-int CountChar(const QString &s, QChar ch)
-{
-    return int(s.count(ch));
 }
 
 QString StripLeadingZeros(const QString &s)

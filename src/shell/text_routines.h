@@ -6,12 +6,7 @@
 
 namespace lectora {
 
-QString LeftStr(const QString &s, int n);
 QString RightStr(const QString &s, int n);
-QString Blanks(int n);
-QString RepeatStr(const QString &s, int n);
-QString ReplaceAll(const QString &s, const QString &oldText, const QString &newText);
-int CountChar(const QString &s, QChar ch);
 QString StripLeadingZeros(const QString &s);
 
 // Raised by the digit-string routines on a character that is not a decimal digit; its

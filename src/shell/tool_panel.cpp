@@ -293,14 +293,6 @@ void ToolPanel::ScrollToolPanel(int first)
         m_buttons.at(i)->move(r.lefts.at(i), kTop);
 }
 
-void ToolPanel::ClearToolCaptions(bool clear)
-{
-    if (!clear)
-        return;
-    for (QToolButton *button : std::as_const(m_buttons))
-        button->setText(QString());
-}
-
 // The first button shown for the current tag: the first visible one from it on (0 when
 // none).
 int ToolPanel::firstShown() const

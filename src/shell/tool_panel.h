@@ -57,8 +57,6 @@ public:
     void LayoutToolPanel(bool small = false);
     // Shows the buttons that fit from button `first` on and sets the arrows.
     void ScrollToolPanel(int first);
-    // Icon-only tool bar when `clear` is true.
-    void ClearToolCaptions(bool clear);
 
     void scrollLeft();
     void scrollRight();

@@ -28,7 +28,6 @@ public:
     void setMovie(QMovie *movie);
 
     WaitAnimationKind kind() const { return m_kind; }
-    int frame() const { return m_frame; }
 
     static constexpr int kFrames = 8;
 

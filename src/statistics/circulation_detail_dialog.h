@@ -25,7 +25,6 @@ public:
         const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
     ~TFormtsglttjdetail() override;
 
-    QString DetailTableName() const { return m_table->name(); }
     QSqlQueryModel *resultModel() const { return m_model; }
 
     QTableView *DBGrid1 = nullptr;

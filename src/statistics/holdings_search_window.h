@@ -59,7 +59,6 @@ public:
 
     QSqlQueryModel *browseModel() const { return m_model; }
     bool isOpen() const { return m_open; }
-    SortOrder sortOrder() const { return m_order; }
     // The record form's box of a field.
     QLineEdit *recordBox(const QString &field) const;
 

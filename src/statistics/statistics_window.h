@@ -51,12 +51,10 @@ public:
         QWidget *parent = nullptr, const QList<StatExtraCommand> &extraCommands = {});
     ~StatisticsWindow() override;
 
-    const StatFrameConfig &config() const { return m_config; }
     const AppState &state() const { return m_state; }
     QSqlDatabase database() const { return m_db; }
     QString resultTableName() const { return m_table->name(); }
     bool hasRun() const { return m_hasRun; }
-    const QList<StatResultRow> &resultRows() const { return m_rows; }
     std::optional<StatPeriod> period() const;
     // The period of the last run or the last click on the class tree.
     std::optional<StatPeriod> lastPeriod() const { return m_lastPeriod; }

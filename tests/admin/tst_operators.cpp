@@ -31,6 +31,14 @@ void addAccount(QSqlDatabase db, const QString &code, const QString &name, bool 
         setOperatorPassword(db, code, password);
 }
 
+// The account rows (BJ "1") of an operator: 1 while he exists.
+int accountsOf(QSqlDatabase db, const QString &code)
+{
+    return scalar(
+        db, QStringLiteral("SELECT COUNT(*) FROM tsgyh WHERE BJ = '1' AND USERNAME = ?"), { code })
+        .toInt();
+}
+
 // The rights rows of an operator as "LEVEL/BM/granted" lines, in tree order.
 QStringList rightsOf(QSqlDatabase db, const QString &code)
 {
@@ -326,11 +334,11 @@ private slots:
         ui.answer(QMessageBox::No);
         window.btdele->click();
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("确认删除当前用户\"S2 王五\"吗?") });
-        QCOMPARE(loadOperatorAccounts(db, QStringLiteral("S2")).size(), 1);
+        QCOMPARE(accountsOf(db, QStringLiteral("S2")), 1);
         ui.clear();
         ui.answer(QMessageBox::Yes);
         window.btdele->click();
-        QCOMPARE(loadOperatorAccounts(db, QStringLiteral("S2")).size(), 0);
+        QCOMPARE(accountsOf(db, QStringLiteral("S2")), 0);
         QCOMPARE(rightsOf(db, QStringLiteral("S2")), QStringList());
         QCOMPARE(window.DBGridyh->model()->rowCount(), 2);
         QVERIFY(!window.selectedCode().isEmpty());

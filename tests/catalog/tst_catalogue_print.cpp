@@ -255,7 +255,7 @@ private slots:
         }
         QCOMPARE(ini.readString(kSection, "PAGENUMBER"), QStringLiteral("25"));
         QCOMPARE(ini.readString(kSection, "FIELDNAME"), QStringLiteral("TITLE;150^JINE;90^"));
-        QVERIFY(!ini.keys(kSection).contains("RPTTITLE", Qt::CaseInsensitive));
+        QVERIFY(!ini.valueExists(kSection, "RPTTITLE"));
     }
 };
 

@@ -121,7 +121,7 @@ void TestClassTable::treeReadsBranchesOnDemand()
     QVERIFY(tree.select(t, false));
     QCOMPARE(t->rowCount(), 16);
     QCOMPARE(ClassTree::levelOf(t->child(0)), 2);
-    QCOMPARE(classCodeOfText(t->child(0)->text()), QStringLiteral("TB"));
+    QCOMPARE(ClassTree::codeOf(t->child(0)), QStringLiteral("TB"));
 
     // A class stored meanwhile shows when the branch is selected collapsed, not expanded.
     addClass(db(), QStringLiteral("TZ"), QStringLiteral("新类"), 2, QStringLiteral("T"));

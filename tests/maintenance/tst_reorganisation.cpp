@@ -85,7 +85,7 @@ private slots:
     {
         TestTree tree;
         tree.openAsSuperUser();
-        dropTable(tree.db(), "TSG_DZYY");
+        execSql(tree.db(), "DROP TABLE TSG_DZYY");
         DataReorganisation reorganisation(tree.db());
         QVERIFY(reorganisation.run());
         QVERIFY(tableExists(tree.db(), "TSG_DZYY"));

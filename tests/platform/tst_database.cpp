@@ -339,7 +339,7 @@ private slots:
                      .toInt(),
             2);
         QVERIFY(tableSize(db, QStringLiteral("TSG_X")) > 0);
-        dropTable(db, QStringLiteral("TSG_X"));
+        execSql(db, QStringLiteral("DROP TABLE TSG_X"));
         QVERIFY(!tableExists(db, QStringLiteral("TSG_X")));
     }
 

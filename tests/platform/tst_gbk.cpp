@@ -87,15 +87,10 @@ void TestGbk::padding_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("right");
-    QTest::addColumn<QString>("left");
-    QTest::newRow("short") << "中文" << 5 << "中文 "
-                           << " 中文";
-    QTest::newRow("exact") << "中文" << 4 << "中文"
-                           << "中文";
-    QTest::newRow("cut in a char, then padded") << "中文" << 3 << "中 "
-                                                << " 中";
-    QTest::newRow("ascii") << "ab" << 4 << "ab  "
-                           << "  ab";
+    QTest::newRow("short") << "中文" << 5 << "中文 ";
+    QTest::newRow("exact") << "中文" << 4 << "中文";
+    QTest::newRow("cut in a char, then padded") << "中文" << 3 << "中 ";
+    QTest::newRow("ascii") << "ab" << 4 << "ab  ";
 }
 
 void TestGbk::padding()
@@ -103,9 +98,7 @@ void TestGbk::padding()
     QFETCH(QString, text);
     QFETCH(int, width);
     QFETCH(QString, right);
-    QFETCH(QString, left);
     QCOMPARE(gbkPadRight(text, width), right);
-    QCOMPARE(gbkPadLeft(text, width), left);
     QCOMPARE(gbkLength(right), width);
 }
 

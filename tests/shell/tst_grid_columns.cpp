@@ -41,7 +41,6 @@ private slots:
     void captionedLayoutRoundTrip();
     void layoutColumns_data();
     void layoutColumns();
-    void captions();
     void onARealGrid();
     void exportsOfAGrid();
     void barcodesShowTheirLastDigits();
@@ -117,17 +116,6 @@ void TestGridColumns::layoutColumns()
     QCOMPARE(layoutGridColumns(spec, design, catalogueDictionary(), gridWidth), expected);
 }
 
-void TestGridColumns::captions()
-{
-    const QList<GridColumn> columns { { "TITLE", "a", 80 }, { "ZZ", "b", 80 },
-        { "title", "c", 80 } };
-    // Each entry titles only the first column of its field; unknown entries are skipped.
-    QCOMPARE(captionGridColumns(QStringLiteral("NOPE;title;ZZ;"), columns, catalogueDictionary()),
-        (QList<GridColumn> {
-            { "TITLE", "正题名", 80 }, { "ZZ", "责任者", 80 }, { "title", "c", 80 } }));
-    QVERIFY(captionGridColumns(QStringLiteral("TITLE;"), {}, catalogueDictionary()).isEmpty());
-}
-
 void TestGridColumns::onARealGrid()
 {
     test::TestTree tree;
@@ -145,9 +133,6 @@ void TestGridColumns::onARealGrid()
         gridColumns(&grid), (QList<GridColumn> { { "MC", "名称", 75 }, { "DM", "代码", 80 } }));
     QCOMPARE(currentColumnLayout(&grid), QStringLiteral("MC;75^DM;80^"));
     QVERIFY(grid.horizontalHeader()->isSectionHidden(model.fieldIndex(QStringLiteral("LB"))));
-
-    SetGridCaptions(QStringLiteral("DM;"), &grid, GridDictionary {});
-    QCOMPARE(gridColumns(&grid).at(1).title, QStringLiteral("DM"));
 
     applyCaptionedColumnLayout(QStringLiteral("类~LB;90^"), &grid);
     QCOMPARE(gridColumns(&grid), (QList<GridColumn> { { "LB", "类", 90 } }));

@@ -117,8 +117,12 @@ private slots:
         QString bm;
         if (stored.startsWith(QLatin1String("hash:")))
             bm = EncodePassword(stored.mid(5));
-        else if (stored.startsWith(QLatin1String("legacy:")))
-            bm = EncodeLegacyPassword(stored.mid(7), QStringLiteral("382913"));
+        else if (stored.startsWith(QLatin1String("legacy:"))) {
+            // The scrambling is its own inverse: scrambling the padded password with the
+            // salt behind it gives the six characters an older installation stored.
+            const QString salt = QStringLiteral("382913");
+            bm = ScramblePassword(PadPassword(stored.mid(7)) + salt) + salt;
+        }
         addOperator(tree.db(), QStringLiteral("A1"), QStringLiteral("张三"), bm);
 
         AppState &state = tree.state();

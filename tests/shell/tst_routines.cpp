@@ -3,8 +3,6 @@
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,13 +25,6 @@ private:
     mutable qint64 m_tick = 1000;
 };
 
-void touch(const QString &fileName, const QByteArray &content = "x")
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 } // namespace
 
 class TestRoutines : public QObject
@@ -44,14 +35,10 @@ private slots:
     void recordKeyAtTimesOfDay();
     void recordKeysDiffer();
     void textHelpers();
-    void replaceAll_data();
-    void replaceAll();
     void incNumberString_data();
     void incNumberString();
     void compareNumberStrings_data();
     void compareNumberStrings();
-    void fileSize();
-    void deleteFilesByMask();
     void diskFree();
     void padNumber_data();
     void padNumber();
@@ -102,59 +89,12 @@ void TestRoutines::recordKeysDiffer()
 
 void TestRoutines::textHelpers()
 {
-    QCOMPARE(LeftStr("abc", 0), QString());
-    QCOMPARE(LeftStr("abc", -2), QString());
-    QCOMPARE(LeftStr("abc", 2), QString("ab"));
-    QCOMPARE(LeftStr("abc", 5), QString("abc"));
     QCOMPARE(RightStr("abc", 5), QString("abc"));
     QCOMPARE(RightStr("abc", 2), QString("bc"));
     QCOMPARE(RightStr("abc", -1), QString());
-    QCOMPARE(Blanks(3), QString("   "));
-    QCOMPARE(Blanks(-1), QString());
-    QCOMPARE(RepeatStr("ab", 3), QString("ababab"));
-    QCOMPARE(RepeatStr("ab", 0), QString());
-    QCOMPARE(CountChar("", 'a'), 0);
-    QCOMPARE(CountChar("banana", 'a'), 3);
     QCOMPARE(StripLeadingZeros("000"), QString());
     QCOMPARE(StripLeadingZeros(" 0120 "), QString("120"));
     QCOMPARE(StripLeadingZeros("0a0"), QString("a0"));
-}
-
-void TestRoutines::replaceAll_data()
-{
-    QTest::addColumn<QString>("s");
-    QTest::addColumn<QString>("oldText");
-    QTest::addColumn<QString>("newText");
-    QTest::addColumn<QString>("result");
-    QTest::newRow("inserted text not rescanned") << "aaa"
-                                                 << "a"
-                                                 << "aa"
-                                                 << "aaaaaa";
-    QTest::newRow("empty old") << "abc"
-                               << ""
-                               << "x"
-                               << "abc";
-    QTest::newRow("remove") << "a.b.c"
-                            << "."
-                            << ""
-                            << "abc";
-    QTest::newRow("left to right") << "aaaa"
-                                   << "aa"
-                                   << "b"
-                                   << "bb";
-    QTest::newRow("case counts") << "Abab"
-                                 << "ab"
-                                 << "x"
-                                 << "Abx";
-}
-
-void TestRoutines::replaceAll()
-{
-    QFETCH(QString, s);
-    QFETCH(QString, oldText);
-    QFETCH(QString, newText);
-    QFETCH(QString, result);
-    QCOMPARE(ReplaceAll(s, oldText, newText), result);
 }
 
 void TestRoutines::incNumberString_data()
@@ -225,35 +165,6 @@ void TestRoutines::compareNumberStrings()
         QVERIFY_THROWS_EXCEPTION(ConversionError, CompareNumberStrings(a, b));
     else
         QCOMPARE(CompareNumberStrings(a, b), result);
-}
-
-void TestRoutines::fileSize()
-{
-    QTemporaryDir tmp;
-    const QString file = tmp.filePath(QStringLiteral("five.bin"));
-    touch(file, "12345");
-    QCOMPARE(FileSizeOf(file), qint64(5));
-    QCOMPARE(FileSizeOf(tmp.filePath(QStringLiteral("missing"))), qint64(0));
-    QCOMPARE(FileSizeOf(tmp.path()), qint64(0));
-}
-
-void TestRoutines::deleteFilesByMask()
-{
-    QTemporaryDir tmp;
-    const QDir dir(tmp.path());
-    for (const char *name : { "a.tmp", "B.TMP", ".hidden.tmp", "keep.txt", "noext" })
-        touch(dir.filePath(QString::fromLatin1(name)));
-    QVERIFY(dir.mkdir(QStringLiteral("sub.tmp")));
-
-    QCOMPARE(DeleteFilesByMask(dir.filePath(QStringLiteral("*.tmp"))), 4);
-    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-        (QStringList { "keep.txt", "noext", "sub.tmp" }));
-
-    // "*.*" takes names without an extension too.
-    QCOMPARE(DeleteFilesByMask(dir.filePath(QStringLiteral("*.*"))), 3);
-    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList { "sub.tmp" });
-    QCOMPARE(DeleteFilesByMask(dir.filePath(QStringLiteral("*.none"))), 0);
 }
 
 void TestRoutines::diskFree()

@@ -27,7 +27,6 @@ private slots:
     void scrollingNarrowPanel();
     void hiddenLastButtonEndsTheBar();
     void widePanelShowsAllFromFirst();
-    void clearCaptions();
     void commandsRunTheirActionGuarded();
 };
 
@@ -184,17 +183,6 @@ void TestToolPanel::widePanelShowsAllFromFirst()
     QVERIFY(panel.rightArrow()->isHidden());
     QCOMPARE(shownLefts(panel), (QList<int> { 3, 37, 71, 105, 139, 173 }));
     QCOMPARE(panel.buttons().first()->size(), QSize(35, 30));
-}
-
-void TestToolPanel::clearCaptions()
-{
-    ToolPanel panel;
-    QToolButton *b = panel.addButton(QStringLiteral("增加"));
-    QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    panel.ClearToolCaptions(false);
-    QCOMPARE(b->text(), QStringLiteral("增加"));
-    panel.ClearToolCaptions(true);
-    QVERIFY(b->text().isEmpty());
 }
 
 // A command button runs its action on a click; a failure in it is told once, under the

@@ -89,7 +89,6 @@ public:
                 [&](const QRectF &b) { return b.intersects(box); });
     }
     void add(const QRectF &box) { m_boxes << box; }
-    QRectF frame() const { return m_frame; }
 
 private:
     QRectF m_frame;

@@ -54,9 +54,7 @@ public:
     // The chart fills the page when printed, instead of keeping its proportions.
     void setStretchedOnPrint(bool stretched) { m_stretched = stretched; }
 
-    QMenu *popupMenu() const { return m_menu; }
     QAction *printLandscapeAction() const { return m_landscape; }
-    QAction *printPortraitAction() const { return m_portrait; }
     QAction *saveAsAction() const { return m_saveAs; }
     QAction *copyAction() const { return m_copy; }
     QList<QAction *> scaleActions() const { return m_scales; }

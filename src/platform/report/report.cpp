@@ -117,14 +117,6 @@ QVariant RowContext::value(const QString &field) const
     return column < 0 ? QVariant() : source->value(row, column);
 }
 
-Frame Frame::all(qreal width)
-{
-    Frame f;
-    f.left = f.top = f.right = f.bottom = true;
-    f.width = width;
-    return f;
-}
-
 Element Element::label(const QRectF &rect, const QString &text, Qt::Alignment alignment)
 {
     Element e;
@@ -211,16 +203,6 @@ Element Element::rectangle(const QRectF &rect, qreal penWidth, const QColor &fil
     e.rect = rect;
     e.penWidth = penWidth;
     e.fill = fill;
-    return e;
-}
-
-Element Element::picture(const QRectF &rect, const QImage &image, ImageFit fit)
-{
-    Element e;
-    e.kind = ElementKind::Image;
-    e.rect = rect;
-    e.image = image;
-    e.fit = fit;
     return e;
 }
 

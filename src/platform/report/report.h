@@ -80,7 +80,6 @@ struct Frame
     QColor color = Qt::black;
 
     bool any() const { return left || top || right || bottom; }
-    static Frame all(qreal width = 1);
 };
 
 // One thing on a band. Build it with the factories below and adjust members as needed.
@@ -138,8 +137,6 @@ struct Element
     // A vertical rule `width` thick whose left edge is at `left`.
     static Element vrule(qreal left, qreal top, qreal length, qreal width = 1);
     static Element rectangle(const QRectF &rect, qreal penWidth = 1, const QColor &fill = {});
-    static Element picture(
-        const QRectF &rect, const QImage &image, ImageFit fit = ImageFit::Stretch);
     // An image read from a field holding the bytes of an image file (JPEG, PNG, BMP).
     static Element pictureField(
         const QRectF &rect, const QString &field, ImageFit fit = ImageFit::Stretch);
