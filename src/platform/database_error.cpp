@@ -21,7 +21,6 @@ constexpr int kSqliteNotADb = 26;
 
 DbError::DbError(int engineCode, QString text)
     : m_engineCode(engineCode)
-    , m_engineText(text)
 {
     setText(text);
 }

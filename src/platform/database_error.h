@@ -39,8 +39,6 @@ public:
     // read-only, an I/O error, a file that cannot be opened) the reason in Chinese naming
     // the file, else the engine's own text.
     QString text() const { return m_text; }
-    // The engine's own text, as it reported the failure.
-    QString engineText() const { return m_engineText; }
     const char *what() const noexcept override { return m_what.constData(); }
 
     // The file the failure happened on, named in the operator's text of a storage failure.
@@ -53,7 +51,6 @@ private:
 
     int m_engineCode;
     int m_sqliteCode = 0;
-    QString m_engineText;
     QString m_text;
     QByteArray m_what;
 };
