@@ -41,7 +41,7 @@ const QString kExcluded
 
 } // namespace
 
-TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *parent)
+AcceptanceWindow::AcceptanceWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgxsdj"), QStringLiteral("新书验收"), parent)
     , frame(this, db, state, QStringLiteral("TSG_TSZD"),
           EditWindowFrame::Options { .query = true,
@@ -61,18 +61,18 @@ TFormtsgxsdj::TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void TFormtsgxsdj::buildControls()
+void AcceptanceWindow::buildControls()
 {
     BrowseEditController *c = frame.controller;
 
     // No order is deleted here; the register keeps what was accepted.
     frame.SpeedButtondelet->hide();
     SpeedButtonll = toolPanel()->addCommand(QStringLiteral("浏览"), QStringLiteral("SpeedButtonll"),
-        this, &TFormtsgxsdj::browse, style()->standardIcon(QStyle::SP_FileDialogListView));
+        this, &AcceptanceWindow::browse, style()->standardIcon(QStyle::SP_FileDialogListView));
     // The registration list prints the register, so 打印 follows the tab, not the rows.
     SpeedButtonPrint
         = toolPanel()->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this,
-            &TFormtsgxsdj::printList, style()->standardIcon(QStyle::SP_FileDialogContentsView));
+            &AcceptanceWindow::printList, style()->standardIcon(QStyle::SP_FileDialogContentsView));
     toolPanel()->moveButton(SpeedButtonll, toolPanel()->buttons().indexOf(frame.SpeedButtoncx));
     toolPanel()->moveButton(
         SpeedButtonPrint, toolPanel()->buttons().indexOf(frame.SpeedButtoncx) + 1);
@@ -128,7 +128,7 @@ void TFormtsgxsdj::buildControls()
     refreshRegister();
 }
 
-PostMessages TFormtsgxsdj::postMessages()
+PostMessages AcceptanceWindow::postMessages()
 {
     PostMessages messages = PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
@@ -136,17 +136,17 @@ PostMessages TFormtsgxsdj::postMessages()
     return messages;
 }
 
-void TFormtsgxsdj::fillNewArrival()
+void AcceptanceWindow::fillNewArrival()
 {
     const AcquisitionRecord arrival = newArrival(m_state);
     for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
         frame.controller->setValue(it.key(), it.value());
 }
 
-void TFormtsgxsdj::wireCommands()
+void AcceptanceWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
-    onAction(frame.PageControl1, &QTabWidget::currentChanged, this, &TFormtsgxsdj::showTab);
+    onAction(frame.PageControl1, &QTabWidget::currentChanged, this, &AcceptanceWindow::showTab);
     // The status text of a failed transfer stands until the order list moves.
     onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
         [this] { frame.StatusBar1->clearMessage(); });
@@ -170,7 +170,7 @@ void TFormtsgxsdj::wireCommands()
     frame.onQuery([this] { query(); });
 }
 
-void TFormtsgxsdj::showRows()
+void AcceptanceWindow::showRows()
 {
     BrowseEditController *c = frame.controller;
     c->setFilter(QStringLiteral("IFNULL(ZKYF, 0) = 0"));
@@ -181,9 +181,9 @@ void TFormtsgxsdj::showRows()
     resize(900, 560);
 }
 
-TFormtsgxsdj::~TFormtsgxsdj() = default;
+AcceptanceWindow::~AcceptanceWindow() = default;
 
-void TFormtsgxsdj::showTab()
+void AcceptanceWindow::showTab()
 {
     const bool orders = !onRegisterTab();
     frame.Buttonyes->setVisible(orders);
@@ -195,17 +195,17 @@ void TFormtsgxsdj::showTab()
     updatePrint();
 }
 
-bool TFormtsgxsdj::onRegisterTab() const
+bool AcceptanceWindow::onRegisterTab() const
 {
     return frame.PageControl1->currentWidget() == TabSheet2;
 }
 
-void TFormtsgxsdj::updatePrint()
+void AcceptanceWindow::updatePrint()
 {
     SpeedButtonPrint->setEnabled(onRegisterTab() && !frame.controller->isEditing());
 }
 
-void TFormtsgxsdj::refreshRegister()
+void AcceptanceWindow::refreshRegister()
 {
     const int row = DBGrid2->currentIndex().row();
     Tabletsdj->setQuery(
@@ -222,7 +222,7 @@ void TFormtsgxsdj::refreshRegister()
         DBGrid2->selectRow(qBound(0, row, Tabletsdj->rowCount() - 1));
 }
 
-BrowseEditController::WriteOutcome TFormtsgxsdj::write()
+BrowseEditController::WriteOutcome AcceptanceWindow::write()
 {
     frame.PageControl1->setCurrentWidget(frame.editPage);
     const BrowseEditController *c = frame.controller;
@@ -254,7 +254,7 @@ BrowseEditController::WriteOutcome TFormtsgxsdj::write()
     return { true, order.value("SJH"), QStringLiteral("写数据成功。") };
 }
 
-void TFormtsgxsdj::browse()
+void AcceptanceWindow::browse()
 {
     const bool registerRows = onRegisterTab();
     QSqlQueryModel *rows = registerRows ? Tabletsdj : nullptr;
@@ -271,7 +271,7 @@ void TFormtsgxsdj::browse()
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgxsdj::query()
+void AcceptanceWindow::query()
 {
     QSqlQueryModel target;
     if (onRegisterTab()) {
@@ -290,14 +290,14 @@ void TFormtsgxsdj::query()
     const QueryRequest request { .dictTable = QStringLiteral("TSG_TSZD"),
         .fromTable = QStringLiteral("TSG_TSZD"),
         .excludeFields = kExcluded };
-    TFormtsgXSDJquery1 dialog(request, &target, m_db, m_state.PubDir, this);
+    PendingOrdersQueryDialog dialog(request, &target, m_db, m_state.PubDir, this);
     Interaction::current().exec(dialog);
     const QSqlRecord picked = dialog.pickedRecord();
     if (!picked.isEmpty())
         frame.controller->locate(QStringLiteral("SJH"), picked.value(QStringLiteral("SJH")));
 }
 
-void TFormtsgxsdj::printList()
+void AcceptanceWindow::printList()
 {
     if (!SpeedButtonPrint->isEnabled())
         return;
@@ -306,7 +306,7 @@ void TFormtsgxsdj::printList()
     const QString lastNumber = row >= 0 && row < Tabletsdj->rowCount()
         ? Tabletsdj->record(row).value(QStringLiteral("ZDH")).toString()
         : QString();
-    TFormtsgxsdjsz dialog(m_state, m_db, lastNumber, this);
+    AcceptanceListPrintDialog dialog(m_state, m_db, lastNumber, this);
     Interaction::current().exec(dialog);
 }
 

@@ -17,12 +17,12 @@ class RecordNavigator;
 
 // "新书验收": completes delivered orders (or arrivals without an order) and transfers
 // them into the new-book register, from which cataloguing takes them.
-class TFormtsgxsdj : public FeatureWindow
+class AcceptanceWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgxsdj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgxsdj() override;
+    AcceptanceWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~AcceptanceWindow() override;
 
     void browse();
     void query();

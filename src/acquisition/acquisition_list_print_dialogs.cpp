@@ -253,7 +253,7 @@ AcquisitionListMember fundsListMember(VoucherKind kind)
     return m;
 }
 
-TFormtsgxsdjsz::TFormtsgxsdjsz(
+AcceptanceListPrintDialog::AcceptanceListPrintDialog(
     const AppState &state, QSqlDatabase db, const QString &currentRegisterNumber, QWidget *parent)
     : AcquisitionListPrintDialog(registrationListMember(), state, db, parent)
 {

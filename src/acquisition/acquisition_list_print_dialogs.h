@@ -50,41 +50,41 @@ BuiltStatement fillRegistrationList(QSqlDatabase db, const ListFilter &filter);
 void dropRegistrationList(QSqlDatabase db);
 
 // The order list dialog of the ordering window.
-class TFormtsgtszdsz : public AcquisitionListPrintDialog
+class OrderListPrintDialog : public AcquisitionListPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtszdsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+    OrderListPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
         : AcquisitionListPrintDialog(orderListMember(), state, db, parent)
     { }
 };
 
 // The registration list dialog of the acceptance window; `currentRegisterNumber` presets
 // the upper summary register number.
-class TFormtsgxsdjsz : public AcquisitionListPrintDialog
+class AcceptanceListPrintDialog : public AcquisitionListPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgxsdjsz(const AppState &state, QSqlDatabase db, const QString &currentRegisterNumber,
-        QWidget *parent = nullptr);
+    AcceptanceListPrintDialog(const AppState &state, QSqlDatabase db,
+        const QString &currentRegisterNumber, QWidget *parent = nullptr);
 };
 
 // The distribution list dialog of the distribution window.
-class TFormtsgtsffdysz : public AcquisitionListPrintDialog
+class DistributionListPrintDialog : public AcquisitionListPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsffdysz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+    DistributionListPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
         : AcquisitionListPrintDialog(distributionListMember(), state, db, parent)
     { }
 };
 
 // "经费打印设置": the funds list of the purchase accounting window's books or periodicals.
-class TFormtsgjfdysz : public AcquisitionListPrintDialog
+class FundListPrintDialog : public AcquisitionListPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgjfdysz(
+    FundListPrintDialog(
         const AppState &state, QSqlDatabase db, VoucherKind kind, QWidget *parent = nullptr)
         : AcquisitionListPrintDialog(fundsListMember(kind), state, db, parent)
     { }

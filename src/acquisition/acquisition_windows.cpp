@@ -14,19 +14,19 @@ namespace lectora::acquisition {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGTSZD"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgtszd(state, TDtsgData::instance().tsg(), parent);
+        return new BookOrderingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGXSDJ"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgxsdj(state, TDtsgData::instance().tsg(), parent);
+        return new AcceptanceWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGCGJZ"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgcgjz(state, TDtsgData::instance().tsg(), parent);
+        return new PurchaseAccountingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGWDCS"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgwdcs(state, TDtsgData::instance().tsg(), parent);
+        return new ClaimsWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSFF"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgtsff(state, TDtsgData::instance().tsg(), parent);
+        return new DistributionWindow(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

@@ -57,7 +57,7 @@ const QStringList kDuplicateColumns { "ZPYZ", "YSJS", "WXLX", "TITLE", "KB", "IS
 
 } // namespace
 
-TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *parent)
+BookOrderingWindow::BookOrderingWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtszd"), QStringLiteral("图书征订"), parent)
     , frame(this, db, state, QStringLiteral("TSG_TSZD"),
           EditWindowFrame::Options { .print = true, .confirmText = QStringLiteral("确认(&Y)") },
@@ -76,7 +76,7 @@ TFormtsgtszd::TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void TFormtsgtszd::buildControls()
+void BookOrderingWindow::buildControls()
 {
     BrowseEditController *c = frame.controller;
 
@@ -151,14 +151,14 @@ void TFormtsgtszd::buildControls()
     frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
 }
 
-bool TFormtsgtszd::confirmEdit()
+bool BookOrderingWindow::confirmEdit()
 {
     // An accepted order is changed only when the operator says so.
     const QString question = orderEditQuestion(m_db, frame.controller->value("SJH").toString());
     return question.isEmpty() || askYesNo(this, question, MessageIcon::Question);
 }
 
-void TFormtsgtszd::wireCommands()
+void BookOrderingWindow::wireCommands()
 {
     // Enter in 征订人 goes to 确认.
     onAction(Panel1->edit("ZDRY"), &QLineEdit::returnPressed, frame.Buttonyes,
@@ -172,10 +172,10 @@ void TFormtsgtszd::wireCommands()
     Panel1->wireCodePicker(QStringLiteral("ZPYZ"), QStringLiteral("作品语种"),
         QStringLiteral("ZPYZ"), true, [] { return QStringLiteral("ZPYZ"); });
     addCommandKey(this, Qt::Key_F2, SpeedButtoncc);
-    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtszd::printList);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &BookOrderingWindow::printList);
 }
 
-void TFormtsgtszd::showRows()
+void BookOrderingWindow::showRows()
 {
     BrowseEditController *c = frame.controller;
     c->setSort(QStringLiteral("YDRQ"));
@@ -197,16 +197,16 @@ void TFormtsgtszd::showRows()
     resize(900, 560);
 }
 
-TFormtsgtszd::~TFormtsgtszd() = default;
+BookOrderingWindow::~BookOrderingWindow() = default;
 
-void TFormtsgtszd::closeEvent(QCloseEvent *event)
+void BookOrderingWindow::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
         .writeString(kBookOrderingSection, kLayoutKey, currentColumnLayout(frame.DBGrid1));
     FeatureWindow::closeEvent(event);
 }
 
-void TFormtsgtszd::newRowDefaults()
+void BookOrderingWindow::newRowDefaults()
 {
     BrowseEditController *c = frame.controller;
     AcquisitionRecord order;
@@ -226,7 +226,7 @@ void TFormtsgtszd::newRowDefaults()
         c->setValue(it.key(), it.value());
 }
 
-BrowseEditController::WriteOutcome TFormtsgtszd::write()
+BrowseEditController::WriteOutcome BookOrderingWindow::write()
 {
     const BrowseEditController *c = frame.controller;
     AcquisitionRecord order;
@@ -242,7 +242,7 @@ BrowseEditController::WriteOutcome TFormtsgtszd::write()
     return { true, order.value("SJH"), {} };
 }
 
-void TFormtsgtszd::remove()
+void BookOrderingWindow::remove()
 {
     BrowseEditController *c = frame.controller;
     if (c->currentRow() < 0)
@@ -254,13 +254,13 @@ void TFormtsgtszd::remove()
     c->reselect(QStringLiteral("SJH"), QVariant());
 }
 
-void TFormtsgtszd::checkDuplicates()
+void BookOrderingWindow::checkDuplicates()
 {
     QList<GridColumn> columns;
     for (const GridColumn &c : gridColumns(frame.DBGrid1))
         if (kDuplicateColumns.contains(c.field, Qt::CaseInsensitive))
             columns << c;
-    TFormtszdfindone dialog(m_db, columns, this);
+    OrderDuplicateCheckDialog dialog(m_db, columns, this);
     Interaction::current().exec(dialog);
     if (!dialog.resultOpen())
         return;
@@ -271,9 +271,9 @@ void TFormtsgtszd::checkDuplicates()
     Panel1->focusField("TITLE");
 }
 
-void TFormtsgtszd::printList()
+void BookOrderingWindow::printList()
 {
-    TFormtsgtszdsz dialog(m_state, m_db, this);
+    OrderListPrintDialog dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 

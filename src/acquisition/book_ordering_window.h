@@ -20,12 +20,12 @@ class OrderFieldsPanel;
 
 // "图书征订": the book orders, with the duplicate check before ordering, the pickers of
 // the publisher, the document type and the language, and the order list.
-class TFormtsgtszd : public FeatureWindow
+class BookOrderingWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgtszd(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgtszd() override;
+    BookOrderingWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~BookOrderingWindow() override;
 
     // "查重": the duplicate check; a result the operator keeps starts a new order.
     void checkDuplicates();

@@ -42,8 +42,8 @@ QSpinBox *pageSpin(QWidget *parent, const QString &name)
 
 } // namespace
 
-TFormtsgwdcssz::TFormtsgwdcssz(
-    const TFormtsgwdcs &claims, const AppState &state, QSqlDatabase db, QWidget *parent)
+ClaimLetterDialog::ClaimLetterDialog(
+    const ClaimsWindow &claims, const AppState &state, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_claims(claims)
     , m_state(state)
@@ -92,12 +92,12 @@ TFormtsgwdcssz::TFormtsgwdcssz(
     layout->addLayout(buttons);
 
     showSavedSettings();
-    onAction(Button1, &QPushButton::clicked, this, &TFormtsgwdcssz::preview);
-    onAction(Button2, &QPushButton::clicked, this, &TFormtsgwdcssz::print);
-    onAction(Button3, &QPushButton::clicked, this, &TFormtsgwdcssz::closeAndSave);
+    onAction(Button1, &QPushButton::clicked, this, &ClaimLetterDialog::preview);
+    onAction(Button2, &QPushButton::clicked, this, &ClaimLetterDialog::print);
+    onAction(Button3, &QPushButton::clicked, this, &ClaimLetterDialog::closeAndSave);
 }
 
-QGroupBox *TFormtsgwdcssz::buildPageBox()
+QGroupBox *ClaimLetterDialog::buildPageBox()
 {
     auto *pageBox = new QGroupBox(this);
     auto *pageGrid = new QGridLayout(pageBox);
@@ -111,7 +111,7 @@ QGroupBox *TFormtsgwdcssz::buildPageBox()
 }
 
 // The paper, with its size typed when it is a size of the operator's own.
-QGroupBox *TFormtsgwdcssz::buildPaperBox()
+QGroupBox *ClaimLetterDialog::buildPaperBox()
 {
     auto *paper = new QGroupBox(QStringLiteral("纸张"), this);
     auto *paperGrid = new QGridLayout(paper);
@@ -137,7 +137,7 @@ QGroupBox *TFormtsgwdcssz::buildPaperBox()
     return paper;
 }
 
-void TFormtsgwdcssz::showSavedSettings()
+void ClaimLetterDialog::showSavedSettings()
 {
     const PrintPageSettings settings
         = PrintPageSettings::read(IniFile(m_state.settingsFile()), kClaimLetterSection, QString());
@@ -158,12 +158,12 @@ void TFormtsgwdcssz::showSavedSettings()
     onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, paperRule);
 }
 
-TFormtsgwdcssz::~TFormtsgwdcssz()
+ClaimLetterDialog::~ClaimLetterDialog()
 {
     dropTables();
 }
 
-ClaimLetterRequest TFormtsgwdcssz::letterRequest() const
+ClaimLetterRequest ClaimLetterDialog::letterRequest() const
 {
     const InitialParameters parameters = readInitialParameters(m_state.settingsFile());
     ClaimLetterRequest request;
@@ -182,14 +182,14 @@ ClaimLetterRequest TFormtsgwdcssz::letterRequest() const
     return request;
 }
 
-report::Document TFormtsgwdcssz::buildDocument()
+report::Document ClaimLetterDialog::buildDocument()
 {
     QSqlQueryModel *claims = m_claims.claims();
     if (!claims || claims->rowCount() == 0)
         return {};
     if (RadioAll->isChecked()) {
         const report::QueryModelRows rows(*claims);
-        return TFormwdcsprint::letters(letterRequest(), rows);
+        return ClaimLetterForm::letters(letterRequest(), rows);
     }
     // A paper that cannot hold the letter is refused before a claim table is made.
     const QSqlRecord order = m_claims.currentOrder();
@@ -200,17 +200,17 @@ report::Document TFormtsgwdcssz::buildDocument()
         values << order.value(i);
     }
     const report::TableRows current(columns, { values });
-    if (const QString refusal = TFormwdcsprint::paperRefusal(letterRequest(), current);
+    if (const QString refusal = ClaimLetterForm::paperRefusal(letterRequest(), current);
         !refusal.isEmpty())
         throw report::ReportError(refusal);
     const QString table = makeClaimListTable(m_db, { m_claims.currentOrder() });
     m_tables << table;
     QSqlQuery q = execSql(m_db, QStringLiteral("SELECT * FROM TSGTMP.") + table);
     const report::TableRows rows = report::TableRows::fromQuery(q);
-    return TFormwdcsprint::letters(letterRequest(), rows);
+    return ClaimLetterForm::letters(letterRequest(), rows);
 }
 
-void TFormtsgwdcssz::preview()
+void ClaimLetterDialog::preview()
 {
     if (m_claims.claims()->rowCount() == 0)
         return;
@@ -219,7 +219,7 @@ void TFormtsgwdcssz::preview()
     runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
-void TFormtsgwdcssz::print()
+void ClaimLetterDialog::print()
 {
     if (m_claims.claims()->rowCount() == 0)
         return;
@@ -228,7 +228,7 @@ void TFormtsgwdcssz::print()
         printReport(this, document);
 }
 
-void TFormtsgwdcssz::closeAndSave()
+void ClaimLetterDialog::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
     ini.writeString(kClaimLetterSection, QStringLiteral("PAGENUMBER"), MaskEdiths->text());
@@ -238,19 +238,19 @@ void TFormtsgwdcssz::closeAndSave()
     accept();
 }
 
-void TFormtsgwdcssz::reject()
+void ClaimLetterDialog::reject()
 {
     // Esc presses "关闭".
     closeAndSave();
 }
 
-void TFormtsgwdcssz::done(int result)
+void ClaimLetterDialog::done(int result)
 {
     dropTables();
     QDialog::done(result);
 }
 
-void TFormtsgwdcssz::dropTables()
+void ClaimLetterDialog::dropTables()
 {
     dropWorkTables(m_db, m_tables);
     m_tables.clear();

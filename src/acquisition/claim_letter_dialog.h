@@ -17,17 +17,17 @@ class QSpinBox;
 namespace lectora {
 
 struct AppState;
-class TFormtsgwdcs;
+class ClaimsWindow;
 
 // "未到催书打印设置": prints the claim letter of the claims window's current order or of
 // every order it lists, with the page settings of its own settings section.
-class TFormtsgwdcssz : public QDialog
+class ClaimLetterDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgwdcssz(const TFormtsgwdcs &claims, const AppState &state, QSqlDatabase db,
+    ClaimLetterDialog(const ClaimsWindow &claims, const AppState &state, QSqlDatabase db,
         QWidget *parent = nullptr);
-    ~TFormtsgwdcssz() override;
+    ~ClaimLetterDialog() override;
 
     ClaimLetterRequest letterRequest() const;
     // The letters as chosen; empty when the claims window lists nothing.
@@ -62,7 +62,7 @@ private:
     void showSavedSettings();
     void dropTables();
 
-    const TFormtsgwdcs &m_claims;
+    const ClaimsWindow &m_claims;
     const AppState &m_state;
     QSqlDatabase m_db;
     QStringList m_tables;

@@ -306,7 +306,7 @@ void addSignature(Band &letter, qreal width, const ClaimLetterRequest &request)
 
 } // namespace
 
-Report TFormwdcsprint::report(const ClaimLetterRequest &request)
+Report ClaimLetterForm::report(const ClaimLetterRequest &request)
 {
     Report r;
     r.printIfEmpty = false;
@@ -328,7 +328,7 @@ Report TFormwdcsprint::report(const ClaimLetterRequest &request)
     return r;
 }
 
-QString TFormwdcsprint::paperRefusal(
+QString ClaimLetterForm::paperRefusal(
     const ClaimLetterRequest &request, const report::RowSource &rows)
 {
     const Report letters = report(request);
@@ -368,7 +368,7 @@ QString TFormwdcsprint::paperRefusal(
     return {};
 }
 
-report::Document TFormwdcsprint::letters(
+report::Document ClaimLetterForm::letters(
     const ClaimLetterRequest &request, const report::RowSource &rows)
 {
     if (const QString refusal = paperRefusal(request, rows); !refusal.isEmpty())

@@ -67,7 +67,7 @@ struct ClaimLetterRequest
 
 // The letter form "未到催书单": one letter per row of FXDW, TITLE, DYZRZ, YDJG, FBS, DGH
 // and YDRQ, each in its frame and signed with the library's name and telephone.
-struct TFormwdcsprint
+struct ClaimLetterForm
 {
     // The letter is as wide as the paper's printable width, at most its own width.
     static report::Report report(const ClaimLetterRequest &request);

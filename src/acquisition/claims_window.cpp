@@ -70,7 +70,7 @@ const PageField kPageFields[]
 
 // --- Query -------------------------------------------------------------------------
 
-TFormtsgwdcsquery::TFormtsgwdcsquery(const QueryRequest &request, QSqlQueryModel *target,
+ClaimsQueryDialog::ClaimsQueryDialog(const QueryRequest &request, QSqlQueryModel *target,
     QSqlDatabase db, const QStringList &selectFields, const QDate &cutoff, const QString &pubDir,
     QWidget *parent)
     : TFormtsgquery(
@@ -82,7 +82,7 @@ TFormtsgwdcsquery::TFormtsgwdcsquery(const QueryRequest &request, QSqlQueryModel
     offerFields(loadQueryFields(db, request.dictTable, request.excludeFields));
 }
 
-BuiltStatement TFormtsgwdcsquery::buildStatement(const QStringList &allowedFields)
+BuiltStatement ClaimsQueryDialog::buildStatement(const QStringList &allowedFields)
 {
     return claimListStatement(m_db, m_selectFields, m_cutoff, conditions().conditions(),
         allowedFields, m_request.orderClause);
@@ -90,7 +90,7 @@ BuiltStatement TFormtsgwdcsquery::buildStatement(const QStringList &allowedField
 
 // --- Print choice ------------------------------------------------------------------
 
-TFormtsgwdcsdyxz::TFormtsgwdcsdyxz(QWidget *parent)
+ClaimsPrintChoiceDialog::ClaimsPrintChoiceDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgwdcsdyxz"));
@@ -117,7 +117,7 @@ TFormtsgwdcsdyxz::TFormtsgwdcsdyxz(QWidget *parent)
 
 // --- Window --------------------------------------------------------------------------
 
-TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *parent)
+ClaimsWindow::ClaimsWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(kClaimsSection, QStringLiteral("未到催书"), parent)
     , m_state(state)
     , m_db(db)
@@ -152,15 +152,15 @@ TFormtsgwdcs::TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *pare
     updatePrint();
 }
 
-void TFormtsgwdcs::buildTools()
+void ClaimsWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     SpeedButtoncx = tools->addCommand(
-        QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this, &TFormtsgwdcs::query);
+        QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this, &ClaimsWindow::query);
     SpeedButtonpx = tools->addCommand(
-        QStringLiteral("排序"), QStringLiteral("SpeedButtonpx"), this, &TFormtsgwdcs::setOrder);
+        QStringLiteral("排序"), QStringLiteral("SpeedButtonpx"), this, &ClaimsWindow::setOrder);
     SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgwdcs::print);
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &ClaimsWindow::print);
     SpeedButtonHelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -170,7 +170,7 @@ void TFormtsgwdcs::buildTools()
 }
 
 // The current claim's fields and the list of claims, the list shown first.
-void TFormtsgwdcs::buildPages()
+void ClaimsWindow::buildPages()
 {
     m_list = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
@@ -213,7 +213,7 @@ void TFormtsgwdcs::buildPages()
     StatusBar1[2]->setText(claimsSortOrder().text);
 }
 
-QStringList TFormtsgwdcs::layOutColumns()
+QStringList ClaimsWindow::layOutColumns()
 {
     // The saved layout names the columns; the amount column is always there.
     QList<GridColumn> design;
@@ -237,9 +237,9 @@ QStringList TFormtsgwdcs::layOutColumns()
     return gridFields;
 }
 
-TFormtsgwdcs::~TFormtsgwdcs() = default;
+ClaimsWindow::~ClaimsWindow() = default;
 
-void TFormtsgwdcs::applyColumns()
+void ClaimsWindow::applyColumns()
 {
     // The columns keep their place however the list was read again.
     QList<GridColumn> shown;
@@ -249,20 +249,20 @@ void TFormtsgwdcs::applyColumns()
     applyGridColumns(DBGrid1, shown);
 }
 
-void TFormtsgwdcs::updatePrint()
+void ClaimsWindow::updatePrint()
 {
     // The list the window opens with is read, not printed: printing waits for a query.
     SpeedButtonPrint->setEnabled(m_queried && m_list->query().isActive() && m_list->rowCount() > 0);
     StatusBar1[1]->setText(QStringLiteral("共有记录%1条").arg(m_list->rowCount()));
 }
 
-QSqlRecord TFormtsgwdcs::currentOrder() const
+QSqlRecord ClaimsWindow::currentOrder() const
 {
     const int row = DBGrid1->currentIndex().row();
     return row < 0 || row >= m_list->rowCount() ? QSqlRecord() : m_list->record(row);
 }
 
-void TFormtsgwdcs::showCurrent()
+void ClaimsWindow::showCurrent()
 {
     const QSqlRecord order = currentOrder();
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
@@ -276,44 +276,44 @@ void TFormtsgwdcs::showCurrent()
     }
 }
 
-void TFormtsgwdcs::query()
+void ClaimsWindow::query()
 {
     const QueryRequest request { .dictTable = kClaimsTable,
         .fromTable = kClaimsTable,
         .orderClause = claimsSortOrder().clause,
         .excludeFields = QStringLiteral("^DGRQ^FLH^SDSL^SJH^ZDRY^ZKYF^") };
     // A query finds the orders of a shorter period than the opening list.
-    TFormtsgwdcsquery dialog(request, m_list, m_db, m_selectFields,
+    ClaimsQueryDialog dialog(request, m_list, m_db, m_selectFields,
         claimQueryCutoff(m_state.WorkDate, claimQueryDays(m_state)), m_state.PubDir, this);
     Interaction::current().exec(dialog);
     m_queried = true;
     updatePrint();
 }
 
-void TFormtsgwdcs::setOrder()
+void ClaimsWindow::setOrder()
 {
     chooseSortOrder(this, kClaimsTable, DBGrid1, claimsSortOrder(), StatusBar1[2]);
 }
 
-void TFormtsgwdcs::print()
+void ClaimsWindow::print()
 {
     if (!SpeedButtonPrint->isEnabled())
         return;
-    TFormtsgwdcsdyxz choice(this);
+    ClaimsPrintChoiceDialog choice(this);
     Interaction::current().exec(choice);
-    if (choice.choice() == TFormtsgwdcsdyxz::Letters)
+    if (choice.choice() == ClaimsPrintChoiceDialog::Letters)
         printLetters();
-    else if (choice.choice() == TFormtsgwdcsdyxz::List)
+    else if (choice.choice() == ClaimsPrintChoiceDialog::List)
         printList();
 }
 
-void TFormtsgwdcs::printLetters()
+void ClaimsWindow::printLetters()
 {
-    TFormtsgwdcssz dialog(*this, m_state, m_db, this);
+    ClaimLetterDialog dialog(*this, m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgwdcs::printList()
+void ClaimsWindow::printList()
 {
     GridPrintParams params;
     params.GridPrintKey = QStringLiteral("TSGWDCSWDSQD");
@@ -324,7 +324,7 @@ void TFormtsgwdcs::printList()
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgwdcs::keyPressEvent(QKeyEvent *event)
+void ClaimsWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
         SpeedButtoncx->click(); // told like the button's own failures
@@ -333,7 +333,7 @@ void TFormtsgwdcs::keyPressEvent(QKeyEvent *event)
     FeatureWindow::keyPressEvent(event);
 }
 
-void TFormtsgwdcs::closeEvent(QCloseEvent *event)
+void ClaimsWindow::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
         .writeString(kClaimsSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));

@@ -24,11 +24,11 @@ struct AppState;
 class RecordNavigator;
 
 // "数据查询" of the claims: the operator's conditions narrow the late orders.
-class TFormtsgwdcsquery : public TFormtsgquery
+class ClaimsQueryDialog : public TFormtsgquery
 {
     Q_OBJECT
 public:
-    TFormtsgwdcsquery(const QueryRequest &request, QSqlQueryModel *target, QSqlDatabase db,
+    ClaimsQueryDialog(const QueryRequest &request, QSqlQueryModel *target, QSqlDatabase db,
         const QStringList &selectFields, const QDate &cutoff, const QString &pubDir,
         QWidget *parent = nullptr);
 
@@ -41,12 +41,12 @@ private:
 };
 
 // "请选择...": what the claims window prints.
-class TFormtsgwdcsdyxz : public QDialog
+class ClaimsPrintChoiceDialog : public QDialog
 {
     Q_OBJECT
 public:
     enum Choice { None, Letters, List };
-    explicit TFormtsgwdcsdyxz(QWidget *parent = nullptr);
+    explicit ClaimsPrintChoiceDialog(QWidget *parent = nullptr);
 
     Choice choice() const { return m_choice; }
 
@@ -59,12 +59,12 @@ private:
 };
 
 // "未到催书": the orders not delivered in time, to be claimed from their issuing units.
-class TFormtsgwdcs : public FeatureWindow
+class ClaimsWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgwdcs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgwdcs() override;
+    ClaimsWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~ClaimsWindow() override;
 
     void query(); // "查询", F3
     void setOrder(); // "排序"

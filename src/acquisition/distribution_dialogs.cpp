@@ -37,7 +37,7 @@ QPushButton *button(const QString &caption, QWidget *parent)
 
 // --- New-book selection ---------------------------------------------------------------
 
-TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
+DistributionBookPickerDialog::DistributionBookPickerDialog(QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
 {
@@ -79,9 +79,9 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
     layout->addWidget(DBGrid1, 1);
     resize(720, 440);
 
-    onAction(Buttonxz, &QPushButton::clicked, this, &TFormtsffxzxs1::search);
-    onAction(Buttonok, &QPushButton::clicked, this, &TFormtsffxzxs1::keep);
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsffxzxs1::keep);
+    onAction(Buttonxz, &QPushButton::clicked, this, &DistributionBookPickerDialog::search);
+    onAction(Buttonok, &QPushButton::clicked, this, &DistributionBookPickerDialog::keep);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &DistributionBookPickerDialog::keep);
     onAction(Buttoncancel, &QPushButton::clicked, this, [this] {
         m_open = false;
         m_rows->clear();
@@ -94,7 +94,7 @@ TFormtsffxzxs1::TFormtsffxzxs1(QSqlDatabase db, QWidget *parent)
     });
 }
 
-bool TFormtsffxzxs1::search()
+bool DistributionBookPickerDialog::search()
 {
     m_open = false;
     const BuiltStatement s
@@ -115,13 +115,13 @@ bool TFormtsffxzxs1::search()
     return m_open;
 }
 
-void TFormtsffxzxs1::keep()
+void DistributionBookPickerDialog::keep()
 {
     if (m_open)
         accept();
 }
 
-QSqlRecord TFormtsffxzxs1::currentRow() const
+QSqlRecord DistributionBookPickerDialog::currentRow() const
 {
     const int row = DBGrid1->currentIndex().row();
     return row < 0 || row >= m_rows->rowCount() ? QSqlRecord() : m_rows->record(row);
@@ -129,7 +129,7 @@ QSqlRecord TFormtsffxzxs1::currentRow() const
 
 // --- Unit picker ------------------------------------------------------------------------
 
-TFormtsgtsffdw::TFormtsgtsffdw(QSqlDatabase db, QWidget *parent)
+IssuingUnitPickerDialog::IssuingUnitPickerDialog(QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgtsffdw"));
@@ -166,10 +166,10 @@ TFormtsgtsffdw::TFormtsgtsffdw(QSqlDatabase db, QWidget *parent)
     };
     onAction(DBGrid1, &QTableView::doubleClicked, this, chooseAndClose);
     onAction(Buttonok, &QPushButton::clicked, this, chooseAndClose);
-    onAction(Buttoncancel, &QPushButton::clicked, this, &TFormtsgtsffdw::reject);
+    onAction(Buttoncancel, &QPushButton::clicked, this, &IssuingUnitPickerDialog::reject);
 }
 
-void TFormtsgtsffdw::chooseRow(int row)
+void IssuingUnitPickerDialog::chooseRow(int row)
 {
     if (row < 0 || row >= m_units->rowCount())
         return;
@@ -178,7 +178,7 @@ void TFormtsgtsffdw::chooseRow(int row)
         r.value(QStringLiteral("DZ")).toString(), r.value(QStringLiteral("LXR")).toString() };
 }
 
-void TFormtsgtsffdw::keyPressEvent(QKeyEvent *event)
+void IssuingUnitPickerDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         chooseRow(DBGrid1->currentIndex().row());
@@ -188,7 +188,7 @@ void TFormtsgtsffdw::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TFormtsgtsffdw::reject()
+void IssuingUnitPickerDialog::reject()
 {
     m_chosen.reset();
     QDialog::reject();
@@ -196,7 +196,7 @@ void TFormtsgtsffdw::reject()
 
 // --- Sort -------------------------------------------------------------------------------
 
-TFormtsgtsffpx::TFormtsgtsffpx(QWidget *parent)
+DistributionSortDialog::DistributionSortDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgtsffpx"));
@@ -234,18 +234,20 @@ TFormtsgtsffpx::TFormtsgtsffpx(QWidget *parent)
     layout->addLayout(buttons);
     resize(520, 300);
 
-    onAction(BitBtnAdd, &QPushButton::clicked, this, &TFormtsgtsffpx::addSelected);
-    onAction(ListBoxSource, &QListWidget::itemDoubleClicked, this, &TFormtsgtsffpx::addSelected);
-    onAction(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtsffpx::removeSelected);
-    onAction(ListBoxOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtsffpx::removeSelected);
-    onAction(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtsffpx::confirm);
+    onAction(BitBtnAdd, &QPushButton::clicked, this, &DistributionSortDialog::addSelected);
+    onAction(
+        ListBoxSource, &QListWidget::itemDoubleClicked, this, &DistributionSortDialog::addSelected);
+    onAction(BitBtnDel, &QPushButton::clicked, this, &DistributionSortDialog::removeSelected);
+    onAction(ListBoxOrder, &QListWidget::itemDoubleClicked, this,
+        &DistributionSortDialog::removeSelected);
+    onAction(BitBtnOK, &QPushButton::clicked, this, &DistributionSortDialog::confirm);
     onAction(BitBtnCancel, &QPushButton::clicked, this, [this] {
         m_chosen = QString(); // back to the key order
         reject();
     });
 }
 
-void TFormtsgtsffpx::addSelected()
+void DistributionSortDialog::addSelected()
 {
     const int row = ListBoxSource->currentRow();
     if (row < 0) {
@@ -261,7 +263,7 @@ void TFormtsgtsffpx::addSelected()
         ListBoxSource->setCurrentRow(row + 1);
 }
 
-void TFormtsgtsffpx::removeSelected()
+void DistributionSortDialog::removeSelected()
 {
     const int row = ListBoxOrder->currentRow();
     if (row < 0)
@@ -271,7 +273,7 @@ void TFormtsgtsffpx::removeSelected()
         ListBoxOrder->setCurrentRow(qMax(0, row - 1));
 }
 
-void TFormtsgtsffpx::confirm()
+void DistributionSortDialog::confirm()
 {
     if (ListBoxOrder->count() > 1)
         showMessage(this, QStringLiteral("您只能为图书选折一个输出列"), MessageIcon::Information,

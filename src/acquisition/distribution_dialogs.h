@@ -16,11 +16,11 @@ class QTableView;
 namespace lectora {
 
 // "选择新书": finds register rows by title, summary number or place.
-class TFormtsffxzxs1 : public QDialog
+class DistributionBookPickerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsffxzxs1(QSqlDatabase db, QWidget *parent = nullptr);
+    DistributionBookPickerDialog(QSqlDatabase db, QWidget *parent = nullptr);
 
     bool search(); // "选择"
     bool resultOpen() const { return m_open; }
@@ -53,11 +53,11 @@ struct ChosenUnit
 };
 
 // "请选择单位名称": the issuing units with address and contact.
-class TFormtsgtsffdw : public QDialog
+class IssuingUnitPickerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsffdw(QSqlDatabase db, QWidget *parent = nullptr);
+    IssuingUnitPickerDialog(QSqlDatabase db, QWidget *parent = nullptr);
 
     // The unit chosen, or nothing ("CANCEL").
     std::optional<ChosenUnit> chosen() const { return m_chosen; }
@@ -77,11 +77,11 @@ private:
 };
 
 // "发放排序": one of 购发单位, 总括登记号 and 正题名 orders the list.
-class TFormtsgtsffpx : public QDialog
+class DistributionSortDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgtsffpx(QWidget *parent = nullptr);
+    explicit DistributionSortDialog(QWidget *parent = nullptr);
 
     void addSelected(); // 增加
     void removeSelected(); // 移去

@@ -60,7 +60,8 @@ GridPrintParams gridParams(const DistStatPrintParams &params)
 
 // --- Title picker -------------------------------------------------------------------
 
-TFormtsfftjxzts::TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *parent)
+DistributedTitlePickerDialog::DistributedTitlePickerDialog(
+    QSqlDatabase db, int barcodeLength, QWidget *parent)
     : QDialog(parent)
     , m_barcodeLength(barcodeLength)
 {
@@ -103,10 +104,10 @@ TFormtsfftjxzts::TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *pa
     onAction(ok, &QPushButton::clicked, this, choose);
     onAction(DBGrid1, &QTableView::doubleClicked, this, choose);
     onAction(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(locateButton, &QPushButton::clicked, this, &TFormtsfftjxzts::locate);
+    onAction(locateButton, &QPushButton::clicked, this, &DistributedTitlePickerDialog::locate);
 }
 
-void TFormtsfftjxzts::locate()
+void DistributedTitlePickerDialog::locate()
 {
     LocateRequest request;
     request.LocateField = QStringLiteral("TITLE");
@@ -123,7 +124,7 @@ void TFormtsfftjxzts::locate()
 
 // --- Print -----------------------------------------------------------------------------
 
-TFormtsgtsfftjdy::TFormtsgtsfftjdy(
+DistributionStatisticsPrintDialog::DistributionStatisticsPrintDialog(
     const DistStatPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
     : TFormtsgltcxsz(gridParams(params), state, db, parent)
 {
@@ -133,7 +134,8 @@ TFormtsgtsfftjdy::TFormtsgtsfftjdy(
 
 // --- Window ---------------------------------------------------------------------------
 
-TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *parent)
+DistributionStatisticsDialog::DistributionStatisticsDialog(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_db(db)
@@ -195,23 +197,25 @@ TFormtsgtsfftj::TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *
     layout->addWidget(PageControl1, 1);
     resize(720, 480);
 
-    onAction(SpeedButtontj, &QToolButton::clicked, this, &TFormtsgtsfftj::run);
-    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsfftj::print);
+    onAction(SpeedButtontj, &QToolButton::clicked, this, &DistributionStatisticsDialog::run);
+    onAction(SpeedButtonPrint, &QToolButton::clicked, this, &DistributionStatisticsDialog::print);
     onAction(SpeedButtonHelp, &QToolButton::clicked, this,
         [this] { ShowHelpContext(m_state, kDistributionStatisticsHelpContext); });
     onAction(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
-    onAction(SpeedButtonTitle, &QToolButton::clicked, this, &TFormtsgtsfftj::pickTitle);
+    onAction(
+        SpeedButtonTitle, &QToolButton::clicked, this, &DistributionStatisticsDialog::pickTitle);
     onAction(DateTimePicker1, &QDateEdit::editingFinished, DateTimePicker2,
         [this] { DateTimePicker2->setFocus(); });
-    onAction(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgtsfftj::tabChanged);
+    onAction(
+        PageControl1, &QTabWidget::currentChanged, this, &DistributionStatisticsDialog::tabChanged);
 }
 
-TFormtsgtsfftj::~TFormtsgtsfftj()
+DistributionStatisticsDialog::~DistributionStatisticsDialog()
 {
     dropTables();
 }
 
-void TFormtsgtsfftj::done(int result)
+void DistributionStatisticsDialog::done(int result)
 {
     m_titleResult->clear();
     m_paymentResult->clear();
@@ -219,28 +223,28 @@ void TFormtsgtsfftj::done(int result)
     QDialog::done(result);
 }
 
-void TFormtsgtsfftj::dropTables()
+void DistributionStatisticsDialog::dropTables()
 {
     dropWorkTables(m_db, m_tables);
     m_tables.clear();
 }
 
-void TFormtsgtsfftj::tabChanged(int index)
+void DistributionStatisticsDialog::tabChanged(int index)
 {
     Edittitle->setVisible(index == 0);
     SpeedButtonTitle->setVisible(index == 0);
     PageControl1->setTabText(1, QStringLiteral("转帐明细"));
 }
 
-void TFormtsgtsfftj::pickTitle()
+void DistributionStatisticsDialog::pickTitle()
 {
-    TFormtsfftjxzts picker(m_db, m_state.BarcodeLength, this);
+    DistributedTitlePickerDialog picker(m_db, m_state.BarcodeLength, this);
     Interaction::current().exec(picker);
     if (picker.chosenTitle() != QLatin1String("CANCEL"))
         Edittitle->setText(picker.chosenTitle());
 }
 
-void TFormtsgtsfftj::run()
+void DistributionStatisticsDialog::run()
 {
     const bool byTitle = PageControl1->currentIndex() == 0;
     std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDFILE"),
@@ -276,7 +280,7 @@ void TFormtsgtsfftj::run()
     wait.reset();
 }
 
-void TFormtsgtsfftj::print()
+void DistributionStatisticsDialog::print()
 {
     const bool byTitle = PageControl1->currentIndex() == 0;
     QSqlQueryModel *result = byTitle ? m_titleResult : m_paymentResult;
@@ -292,7 +296,7 @@ void TFormtsgtsfftj::print()
     params.DistStatPrintGrid = byTitle ? DBGrid1 : DBGrid2;
     params.DistStatPrintTitle = byTitle ? Edittitle->text() + QStringLiteral("订阅明细表")
                                         : ComboBoxfkfs->currentText() + QStringLiteral("明细表");
-    TFormtsgtsfftjdy dialog(params, m_state, m_db, this);
+    DistributionStatisticsPrintDialog dialog(params, m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 

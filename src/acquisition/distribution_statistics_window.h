@@ -19,11 +19,11 @@ namespace lectora {
 struct AppState;
 
 // "请选择图书": the titles handed out so far.
-class TFormtsfftjxzts : public QDialog
+class DistributedTitlePickerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsfftjxzts(QSqlDatabase db, int barcodeLength, QWidget *parent = nullptr);
+    DistributedTitlePickerDialog(QSqlDatabase db, int barcodeLength, QWidget *parent = nullptr);
 
     // The title chosen, or "CANCEL".
     QString chosenTitle() const { return m_chosen; }
@@ -49,22 +49,22 @@ struct DistStatPrintParams
 
 // "打印设置" of a distribution statistic: the result as shown, with the grid's columns,
 // on the list report form without sums (the result carries its own totals).
-class TFormtsgtsfftjdy : public TFormtsgltcxsz
+class DistributionStatisticsPrintDialog : public TFormtsgltcxsz
 {
     Q_OBJECT
 public:
-    TFormtsgtsfftjdy(const DistStatPrintParams &params, const AppState &state, QSqlDatabase db,
-        QWidget *parent = nullptr);
+    DistributionStatisticsPrintDialog(const DistStatPrintParams &params, const AppState &state,
+        QSqlDatabase db, QWidget *parent = nullptr);
 };
 
 // "图书发放统计": the copies and amounts handed out, per title by unit and per payment
 // method by unit and title.
-class TFormtsgtsfftj : public QDialog
+class DistributionStatisticsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsfftj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgtsfftj() override;
+    DistributionStatisticsDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~DistributionStatisticsDialog() override;
 
     void run(); // "统计" on the shown tab
     void print(); // "打印"

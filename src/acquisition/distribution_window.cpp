@@ -45,7 +45,7 @@ const QStringList kDistributionDefaultColumns { "TITLE", "ZDH", "FKFS", "ZPBH", 
 
 } // namespace
 
-TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *parent)
+DistributionWindow::DistributionWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(kDistributionSection, QStringLiteral("图书发放记帐"), parent)
     , frame(this, db, state, kDistributionTable,
           EditWindowFrame::Options { .query = true, .print = true, .queryAndPrintNeedRows = true },
@@ -63,17 +63,18 @@ TFormtsgtsff::TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void TFormtsgtsff::buildControls()
+void DistributionWindow::buildControls()
 {
     BrowseEditController *c = frame.controller;
 
     SpeedButtonxzxs = toolPanel()->addCommand(QStringLiteral("选择新书"),
-        QStringLiteral("SpeedButtonxzxs"), this, &TFormtsgtsff::selectNewBook,
+        QStringLiteral("SpeedButtonxzxs"), this, &DistributionWindow::selectNewBook,
         style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    SpeedButtontj = toolPanel()->addCommand(QStringLiteral("统计"), QStringLiteral("SpeedButtontj"),
-        this, &TFormtsgtsff::statistics, style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    SpeedButtontj
+        = toolPanel()->addCommand(QStringLiteral("统计"), QStringLiteral("SpeedButtontj"), this,
+            &DistributionWindow::statistics, style()->standardIcon(QStyle::SP_FileDialogInfoView));
     SpeedButtonpx = toolPanel()->addCommand(QStringLiteral("排序"), QStringLiteral("SpeedButtonpx"),
-        this, &TFormtsgtsff::sort, style()->standardIcon(QStyle::SP_ArrowDown));
+        this, &DistributionWindow::sort, style()->standardIcon(QStyle::SP_ArrowDown));
     // 选择新书 leads the row; 统计 and 排序 stand before 打印.
     toolPanel()->moveButton(SpeedButtonxzxs, 0);
     toolPanel()->moveButton(SpeedButtontj, 5);
@@ -135,7 +136,7 @@ void TFormtsgtsff::buildControls()
     frame.DBNavigator1->parentWidget()->layout()->addWidget(CheckBoxCopy);
 }
 
-void TFormtsgtsff::wireCommands()
+void DistributionWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     addButtonMenu(this, QStringLiteral("PopupMenu1"),
@@ -149,19 +150,19 @@ void TFormtsgtsff::wireCommands()
     frame.onRemoveAsking(
         [this] { return distributionDeleteQuestion(frame.controller->value("TITLE").toString()); });
     frame.onQuery([this] { query(); });
-    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgtsff::printList);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &DistributionWindow::printList);
     onAction(Panel1->pickerButton(QStringLiteral("GMDW")), &QToolButton::clicked, this,
-        &TFormtsgtsff::pickUnit);
+        &DistributionWindow::pickUnit);
     for (const char *field : { "FBS", "YDJG" })
         onAction(Panel1->edit(QLatin1String(field)), &QLineEdit::textEdited, this,
-            &TFormtsgtsff::updateAmount);
+            &DistributionWindow::updateAmount);
     for (const char *field : { "TITLE", "ZDH", "FBS" })
         onAction(Panel1->edit(QLatin1String(field)), &QLineEdit::textChanged, this,
-            &TFormtsgtsff::updateDistributed);
+            &DistributionWindow::updateDistributed);
     onAction(c, &BrowseEditController::stateChanged, this, [this] { updateButtons(); });
 }
 
-void TFormtsgtsff::showRows()
+void DistributionWindow::showRows()
 {
     BrowseEditController *c = frame.controller;
     c->setSort(QStringLiteral("FFSJH"));
@@ -183,9 +184,9 @@ void TFormtsgtsff::showRows()
     resize(880, 540);
 }
 
-TFormtsgtsff::~TFormtsgtsff() = default;
+DistributionWindow::~DistributionWindow() = default;
 
-void TFormtsgtsff::closeEvent(QCloseEvent *event)
+void DistributionWindow::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
         .writeString(
@@ -193,7 +194,7 @@ void TFormtsgtsff::closeEvent(QCloseEvent *event)
     FeatureWindow::closeEvent(event);
 }
 
-bool TFormtsgtsff::eventFilter(QObject *watched, QEvent *event)
+bool DistributionWindow::eventFilter(QObject *watched, QEvent *event)
 {
     QLineEdit *date = Panel1 ? Panel1->edit(QStringLiteral("JZRQ")) : nullptr;
     if (watched != date || !frame.controller->isEditing())
@@ -207,14 +208,14 @@ bool TFormtsgtsff::eventFilter(QObject *watched, QEvent *event)
     return FeatureWindow::eventFilter(watched, event);
 }
 
-void TFormtsgtsff::updateButtons()
+void DistributionWindow::updateButtons()
 {
     if (!frame.controller->hasRows())
         CheckBoxCopy->setChecked(false);
     updateDistributed();
 }
 
-void TFormtsgtsff::newRowDefaults()
+void DistributionWindow::newRowDefaults()
 {
     BrowseEditController *c = frame.controller;
     AcquisitionRecord row;
@@ -235,14 +236,14 @@ void TFormtsgtsff::newRowDefaults()
         c->setValue(it.key(), it.value());
 }
 
-void TFormtsgtsff::updateAmount()
+void DistributionWindow::updateAmount()
 {
     const auto amount = distributionAmountFen(
         Panel1->edit(QStringLiteral("FBS"))->text(), Panel1->edit(QStringLiteral("YDJG"))->text());
     Panel1->edit(QStringLiteral("JINE"))->setText(amount ? moneyText(*amount) : QString());
 }
 
-void TFormtsgtsff::updateDistributed()
+void DistributionWindow::updateDistributed()
 {
     const QString title = Panel1->edit(QStringLiteral("TITLE"))->text();
     const QString number = Panel1->edit(QStringLiteral("ZDH"))->text();
@@ -259,7 +260,7 @@ void TFormtsgtsff::updateDistributed()
         distributedCopiesText(distributedCopies(m_db, title, number, editedKey)));
 }
 
-BrowseEditController::WriteOutcome TFormtsgtsff::write()
+BrowseEditController::WriteOutcome DistributionWindow::write()
 {
     const BrowseEditController *c = frame.controller;
     AcquisitionRecord row;
@@ -284,11 +285,11 @@ BrowseEditController::WriteOutcome TFormtsgtsff::write()
     return { true, row.value("FFSJH"), {} };
 }
 
-void TFormtsgtsff::selectNewBook()
+void DistributionWindow::selectNewBook()
 {
     if (frame.controller->isEditing())
         return;
-    TFormtsffxzxs1 dialog(m_db, this);
+    DistributionBookPickerDialog dialog(m_db, this);
     Interaction::current().exec(dialog);
     if (!dialog.resultOpen() || dialog.result() != QDialog::Accepted)
         return;
@@ -301,11 +302,11 @@ void TFormtsgtsff::selectNewBook()
     Panel1->focusField(QStringLiteral("TITLE"));
 }
 
-void TFormtsgtsff::pickUnit()
+void DistributionWindow::pickUnit()
 {
     if (!frame.controller->isEditing())
         return;
-    TFormtsgtsffdw picker(m_db, this);
+    IssuingUnitPickerDialog picker(m_db, this);
     picker.setWindowTitle(QStringLiteral("购发单位"));
     Interaction::current().exec(picker);
     if (const auto unit = picker.chosen()) {
@@ -316,7 +317,7 @@ void TFormtsgtsff::pickUnit()
     Panel1->focusField(QStringLiteral("ZDH"));
 }
 
-void TFormtsgtsff::query()
+void DistributionWindow::query()
 {
     QSqlQueryModel target;
     const QueryRequest request { .dictTable = kDistributionTable,
@@ -327,21 +328,21 @@ void TFormtsgtsff::query()
         frame.controller->locate(QStringLiteral("FFSJH"), picked.value(QStringLiteral("FFSJH")));
 }
 
-void TFormtsgtsff::statistics()
+void DistributionWindow::statistics()
 {
-    TFormtsgtsfftj dialog(m_state, m_db, this);
+    DistributionStatisticsDialog dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgtsff::sort()
+void DistributionWindow::sort()
 {
-    TFormtsgtsffpx dialog(this);
+    DistributionSortDialog dialog(this);
     Interaction::current().exec(dialog);
     if (const auto column = dialog.chosen())
         orderBy(*column);
 }
 
-void TFormtsgtsff::orderBy(const QString &column)
+void DistributionWindow::orderBy(const QString &column)
 {
     // Only the order of the read changes; the table's indexes stay as they are. The rows
     // are read again at once.
@@ -350,13 +351,13 @@ void TFormtsgtsff::orderBy(const QString &column)
         column.isEmpty() ? QString() : QStringLiteral("     当前图书的排序列  ") + column);
 }
 
-void TFormtsgtsff::printList()
+void DistributionWindow::printList()
 {
     if (!frame.controller->hasRows()) {
         showMessage(this, kMsgNoPrintRows, MessageIcon::Error, QStringLiteral("提示框"));
         return;
     }
-    TFormtsgtsffdysz dialog(m_state, m_db, this);
+    DistributionListPrintDialog dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 

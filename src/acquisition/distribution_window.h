@@ -18,12 +18,12 @@ struct AppState;
 class OrderFieldsPanel;
 
 // "图书发放记帐": copies of new books handed out to receiving units, with what they pay.
-class TFormtsgtsff : public FeatureWindow
+class DistributionWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgtsff(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgtsff() override;
+    DistributionWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~DistributionWindow() override;
 
     void selectNewBook(); // "选择新书"
     void pickUnit(); // "..." of 购发单位

@@ -37,7 +37,7 @@ bool isEnter(const QKeyEvent *event)
 
 // --- Publisher picker -------------------------------------------------------------
 
-TFormtsgcbs_chose::TFormtsgcbs_chose(QSqlDatabase db, QWidget *parent)
+PublisherPickerDialog::PublisherPickerDialog(QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgcbs_chose"));
@@ -66,12 +66,12 @@ TFormtsgcbs_chose::TFormtsgcbs_chose(QSqlDatabase db, QWidget *parent)
     buttons->addWidget(Buttoncancel);
     layout->addLayout(buttons);
     resize(360, 420);
-    onAction(Buttonok, &QPushButton::clicked, this, &TFormtsgcbs_chose::choose);
+    onAction(Buttonok, &QPushButton::clicked, this, &PublisherPickerDialog::choose);
     onAction(Buttoncancel, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgcbs_chose::choose);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &PublisherPickerDialog::choose);
 }
 
-void TFormtsgcbs_chose::choose()
+void PublisherPickerDialog::choose()
 {
     if (!DBGrid1->currentIndex().isValid())
         return;
@@ -79,19 +79,19 @@ void TFormtsgcbs_chose::choose()
     accept();
 }
 
-QString TFormtsgcbs_chose::chosenName() const
+QString PublisherPickerDialog::chosenName() const
 {
     const int row = DBGrid1->currentIndex().row();
     return row < 0 ? QString() : m_publishers->record(row).value(QStringLiteral("CBS")).toString();
 }
 
-QString TFormtsgcbs_chose::chosenPlace() const
+QString PublisherPickerDialog::chosenPlace() const
 {
     const int row = DBGrid1->currentIndex().row();
     return row < 0 ? QString() : m_publishers->record(row).value(QStringLiteral("CBD")).toString();
 }
 
-void TFormtsgcbs_chose::keyPressEvent(QKeyEvent *event)
+void PublisherPickerDialog::keyPressEvent(QKeyEvent *event)
 {
     if (isEnter(event) && DBGrid1->hasFocus()) {
         choose();
@@ -102,7 +102,7 @@ void TFormtsgcbs_chose::keyPressEvent(QKeyEvent *event)
 
 std::optional<std::pair<QString, QString>> pickPublisher(QWidget *parent, QSqlDatabase db)
 {
-    TFormtsgcbs_chose picker(db, parent);
+    PublisherPickerDialog picker(db, parent);
     Interaction::current().exec(picker);
     if (!picker.PublisherChosen)
         return std::nullopt;
@@ -111,7 +111,7 @@ std::optional<std::pair<QString, QString>> pickPublisher(QWidget *parent, QSqlDa
 
 // --- Duplicate check --------------------------------------------------------------
 
-TFormtszdfindone::TFormtszdfindone(
+OrderDuplicateCheckDialog::OrderDuplicateCheckDialog(
     QSqlDatabase db, const QList<GridColumn> &columns, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
@@ -189,7 +189,7 @@ TFormtszdfindone::TFormtszdfindone(
     onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormtszdfindone::reject()
+void OrderDuplicateCheckDialog::reject()
 {
     // Esc and the close box are "取消": the search is closed and no order is started.
     m_open = false;
@@ -197,12 +197,12 @@ void TFormtszdfindone::reject()
     QDialog::reject();
 }
 
-DuplicateSearch TFormtszdfindone::search() const
+DuplicateSearch OrderDuplicateCheckDialog::search() const
 {
     return { Edittitle->text(), Editauthor->text(), Editisbn->text(), Editseries->text() };
 }
 
-DuplicateSource TFormtszdfindone::runCheck()
+DuplicateSource OrderDuplicateCheckDialog::runCheck()
 {
     std::unique_ptr<TFormPuwait> wait(
         ShowWaitBox(QString(), QStringLiteral("正在查找数据，请稍候..."), QString()));
@@ -228,7 +228,7 @@ DuplicateSource TFormtszdfindone::runCheck()
     return source;
 }
 
-QSqlRecord TFormtszdfindone::currentFound() const
+QSqlRecord OrderDuplicateCheckDialog::currentFound() const
 {
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
     return row < m_result->rowCount() ? m_result->record(row) : QSqlRecord();
@@ -313,8 +313,8 @@ BuiltStatement unacceptedOrdersStatement(QSqlDatabase db, const QString &table,
     return statement;
 }
 
-TFormtsgXSDJquery1::TFormtsgXSDJquery1(const QueryRequest &request, QSqlQueryModel *target,
-    QSqlDatabase db, const QString &pubDir, QWidget *parent)
+PendingOrdersQueryDialog::PendingOrdersQueryDialog(const QueryRequest &request,
+    QSqlQueryModel *target, QSqlDatabase db, const QString &pubDir, QWidget *parent)
     : TFormtsgquery(
         QueryDialogLook { .objectName = QStringLiteral("FormtsgXSDJquery1"), .pubDir = pubDir },
         request, target, db, parent)
@@ -322,7 +322,7 @@ TFormtsgXSDJquery1::TFormtsgXSDJquery1(const QueryRequest &request, QSqlQueryMod
     offerFields(loadQueryFields(db, request.dictTable, request.excludeFields));
 }
 
-BuiltStatement TFormtsgXSDJquery1::buildStatement(const QStringList &allowedFields)
+BuiltStatement PendingOrdersQueryDialog::buildStatement(const QStringList &allowedFields)
 {
     return unacceptedOrdersStatement(
         m_db, m_request.fromTable, conditions().conditions(), allowedFields);

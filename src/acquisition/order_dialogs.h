@@ -25,11 +25,11 @@ struct Publisher;
 
 // "出版单位": the publishers by name; a choice is made with "确定", a double click or
 // Enter.
-class TFormtsgcbs_chose : public QDialog
+class PublisherPickerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgcbs_chose(QSqlDatabase db, QWidget *parent = nullptr);
+    PublisherPickerDialog(QSqlDatabase db, QWidget *parent = nullptr);
 
     bool PublisherChosen = false;
     // The publisher of the current row (name and place).
@@ -53,12 +53,13 @@ std::optional<std::pair<QString, QString>> pickPublisher(QWidget *parent, QSqlDa
 
 // "查重": finds titles like the one about to be ordered among the orders and, when none
 // is there, among the holdings.
-class TFormtszdfindone : public QDialog
+class OrderDuplicateCheckDialog : public QDialog
 {
     Q_OBJECT
 public:
     // `columns` are the result grid's columns (the ordering grid's bibliographic ones).
-    TFormtszdfindone(QSqlDatabase db, const QList<GridColumn> &columns, QWidget *parent = nullptr);
+    OrderDuplicateCheckDialog(
+        QSqlDatabase db, const QList<GridColumn> &columns, QWidget *parent = nullptr);
 
     DuplicateSearch search() const;
     // Runs the check ("查重(&C)"); returns the source that found rows, or the holdings.
@@ -117,11 +118,11 @@ private:
 QList<GridColumn> registerBrowseColumns();
 
 // "数据查询" of the orders not yet accepted.
-class TFormtsgXSDJquery1 : public TFormtsgquery
+class PendingOrdersQueryDialog : public TFormtsgquery
 {
     Q_OBJECT
 public:
-    TFormtsgXSDJquery1(const QueryRequest &request, QSqlQueryModel *target, QSqlDatabase db,
+    PendingOrdersQueryDialog(const QueryRequest &request, QSqlQueryModel *target, QSqlDatabase db,
         const QString &pubDir, QWidget *parent = nullptr);
 
 protected:

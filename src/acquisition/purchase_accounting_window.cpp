@@ -38,7 +38,8 @@ QList<GridColumn> voucherBrowseColumns(VoucherKind kind)
     return columns;
 }
 
-Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *parent)
+PurchaseAccountingWindow::PurchaseAccountingWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("formtsgcgjz"), QStringLiteral("书刊采购记帐"), parent)
     , frame(this, db, state, QStringLiteral("TSG_TSJF"),
           EditWindowFrame::Options { .print = true,
@@ -58,11 +59,12 @@ Tformtsgcgjz::Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void Tformtsgcgjz::buildControls()
+void PurchaseAccountingWindow::buildControls()
 {
     BrowseEditController *c = frame.controller;
     SpeedButtonll = toolPanel()->addCommand(QStringLiteral("浏览"), QStringLiteral("SpeedButtonll"),
-        this, &Tformtsgcgjz::browse, style()->standardIcon(QStyle::SP_FileDialogListView));
+        this, &PurchaseAccountingWindow::browse,
+        style()->standardIcon(QStyle::SP_FileDialogListView));
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtonll, true);
 
@@ -101,7 +103,7 @@ void Tformtsgcgjz::buildControls()
     frame.PageControl1->tabBar()->hide();
 }
 
-PostMessages Tformtsgcgjz::postMessages()
+PostMessages PurchaseAccountingWindow::postMessages()
 {
     PostMessages messages = PostMessages::standard(
         QStringLiteral("  记录号重复，请重新输入！  "), QStringLiteral("  必填字段不能为空！  "));
@@ -109,14 +111,14 @@ PostMessages Tformtsgcgjz::postMessages()
     return messages;
 }
 
-void Tformtsgcgjz::fillNewVoucher()
+void PurchaseAccountingWindow::fillNewVoucher()
 {
     const AcquisitionRecord voucher = newVoucher(m_state, m_kind);
     for (auto it = voucher.cbegin(); it != voucher.cend(); ++it)
         frame.controller->setValue(it.key(), it.value());
 }
 
-void Tformtsgcgjz::wireCommands()
+void PurchaseAccountingWindow::wireCommands()
 {
     onAction(PageControl2, &QTabBar::currentChanged, this, [this](int index) {
         showKind(index == 1 ? VoucherKind::Periodicals : VoucherKind::Books);
@@ -128,19 +130,20 @@ void Tformtsgcgjz::wireCommands()
         QStringLiteral("FKFS"), QStringLiteral("付款方式"), QStringLiteral("FKFS"), false, [this] {
             return m_kind == VoucherKind::Books ? QStringLiteral("PJRQ") : QStringLiteral("ZKDJNO");
         });
-    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &Tformtsgcgjz::printFunds);
+    onAction(
+        frame.SpeedButtonPrint, &QToolButton::clicked, this, &PurchaseAccountingWindow::printFunds);
 }
 
-void Tformtsgcgjz::showRows()
+void PurchaseAccountingWindow::showRows()
 {
     frame.controller->setSort(QStringLiteral("ZKDJNO"));
     showKind(VoucherKind::Books);
     resize(760, 420);
 }
 
-Tformtsgcgjz::~Tformtsgcgjz() = default;
+PurchaseAccountingWindow::~PurchaseAccountingWindow() = default;
 
-bool Tformtsgcgjz::showKind(VoucherKind kind)
+bool PurchaseAccountingWindow::showKind(VoucherKind kind)
 {
     // The tab follows the kind shown: a change is refused while a voucher is edited.
     const bool refused = frame.controller->isEditing();
@@ -159,7 +162,7 @@ bool Tformtsgcgjz::showKind(VoucherKind kind)
     return true;
 }
 
-BrowseEditController::WriteOutcome Tformtsgcgjz::write()
+BrowseEditController::WriteOutcome PurchaseAccountingWindow::write()
 {
     const BrowseEditController *c = frame.controller;
     AcquisitionRecord voucher;
@@ -175,13 +178,13 @@ BrowseEditController::WriteOutcome Tformtsgcgjz::write()
     return { true, voucher.value("SJH"), QStringLiteral("写数据成功。") };
 }
 
-void Tformtsgcgjz::printFunds()
+void PurchaseAccountingWindow::printFunds()
 {
-    TFormtsgjfdysz dialog(m_state, m_db, m_kind, this);
+    FundListPrintDialog dialog(m_state, m_db, m_kind, this);
     Interaction::current().exec(dialog);
 }
 
-void Tformtsgcgjz::browse()
+void PurchaseAccountingWindow::browse()
 {
     QSqlQueryModel rows;
     rows.setQuery(execScrollableSql(m_db,

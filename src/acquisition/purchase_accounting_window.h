@@ -15,12 +15,12 @@ struct AppState;
 class OrderFieldsPanel;
 
 // "书刊采购记帐": the purchase vouchers of books and of periodicals, one kind per tab.
-class Tformtsgcgjz : public FeatureWindow
+class PurchaseAccountingWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgcgjz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgcgjz() override;
+    PurchaseAccountingWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~PurchaseAccountingWindow() override;
 
     // Shows the vouchers of `kind`; refused while a voucher is being edited.
     bool showKind(VoucherKind kind);

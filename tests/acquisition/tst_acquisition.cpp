@@ -323,7 +323,7 @@ private slots:
         late.insert("YDRQ", "2026-12-20");
         saveOrder(db(), late);
 
-        TFormtsgtszdsz dialog(state(), db());
+        OrderListPrintDialog dialog(state(), db());
         QVERIFY(!dialog.Editzdh1);
         QCOMPARE(dialog.offered().last().field, "SUMHJJE");
         for (const OfferedColumn &c : dialog.offered())
@@ -376,7 +376,7 @@ private slots:
         acceptNew("字", "B7", "2026-12-14", 4, "2");
         acceptNew("早", "9", "2026-11-01", 5, "3");
 
-        TFormtsgxsdjsz dialog(state(), db(), QStringLiteral("77"));
+        AcceptanceListPrintDialog dialog(state(), db(), QStringLiteral("77"));
         QCOMPARE(dialog.Editzdh2->text(), "77");
         dialog.setFilter({ QDate(2026, 12, 1), QDate(2026, 12, 31), from, to });
         dialog.setPrintColumns({ { "TITLE", "正题名", 150 }, { "SDSL", "实到册数", 60 },
@@ -397,7 +397,7 @@ private slots:
     {
         acceptNew("计算机网络", "12", "2026-12-14", 3, "39.8");
         acceptNew("数据结构", "13", "2026-12-14", 2, "25");
-        TFormtsgxsdjsz dialog(state(), db(), QString());
+        AcceptanceListPrintDialog dialog(state(), db(), QString());
         dialog.setPrintColumns({ { "TITLE", "正题名", 150 }, { "ZDH", "总括登记号", 80 },
             { "SDSL", "实到册数", 60 }, { "YDCJ", "金额", 80 } });
         const report::Document document = dialog.buildDocument();
@@ -424,7 +424,7 @@ private slots:
         ini.writeString("TSGtszd", "PAGELEFT", "0");
         ini.writeString("TSGtszd", "FIELDNAME", "TITLE;150^GONE;40^SUMHJJE;90^");
         {
-            TFormtsgtszdsz dialog(state(), db());
+            OrderListPrintDialog dialog(state(), db());
             QCOMPARE(dialog.settingsFromControls().rowsPerPage, "30");
             QCOMPARE(dialog.settingsFromControls().leftMargin, "10");
             QCOMPARE(dialog.printColumns().size(), 2);

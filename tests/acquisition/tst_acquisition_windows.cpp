@@ -70,7 +70,7 @@ private slots:
     void orderAcceptCatalogue()
     {
         {
-            TFormtsgtszd ordering(m_tree->state(), db());
+            BookOrderingWindow ordering(m_tree->state(), db());
             ordering.show();
             ordering.frame.SpeedButtonadd->click();
             type(ordering.Panel1, "TITLE", "计算机网络");
@@ -91,7 +91,7 @@ private slots:
                 1);
         }
         m_ui->clear();
-        TFormtsgxsdj acceptance(m_tree->state(), db());
+        AcceptanceWindow acceptance(m_tree->state(), db());
         acceptance.show();
         acceptance.frame.SpeedButtonedit->click();
         QVERIFY(acceptance.frame.controller->isEditing());
@@ -135,7 +135,7 @@ private slots:
     // order; captions name their fields; ISBN takes capitals and 13 characters at most.
     void orderFieldsRunDownTwoColumns()
     {
-        TFormtsgtszd ordering(m_tree->state(), db());
+        BookOrderingWindow ordering(m_tree->state(), db());
         ordering.show();
         QGridLayout *grid = ordering.Panel1->grid();
         auto editorAt = [grid](int row, int column) {
@@ -192,7 +192,7 @@ private slots:
         execSql(db(),
             "INSERT INTO TSG_TSZD (SJH, TITLE, ZDH, FBS, ZKYF) "
             "VALUES ('S1', '计算机网络', '0099', 3, 0)");
-        TFormtsgxsdj window(m_tree->state(), db());
+        AcceptanceWindow window(m_tree->state(), db());
         window.show();
         QCOMPARE(window.frame.PageControl1->currentWidget(), window.TabSheet2);
         window.DBGrid2->selectRow(0);
@@ -202,7 +202,7 @@ private slots:
         if (registerTab) {
             QString last;
             m_ui->onDialog([&](QDialog &dialog) {
-                last = static_cast<TFormtsgxsdjsz &>(dialog).Editzdh2->text();
+                last = static_cast<AcceptanceListPrintDialog &>(dialog).Editzdh2->text();
                 return int(QDialog::Rejected);
             });
             window.SpeedButtonPrint->click();
@@ -239,11 +239,11 @@ private slots:
         execSql(db(),
             "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, ZKYF) "
             "VALUES ('S1', '计算机网络', '谢希仁', 3, 0)");
-        TFormtsgtszd window(m_tree->state(), db());
+        BookOrderingWindow window(m_tree->state(), db());
         window.show();
         int found = 0;
         m_ui->onDialog([&](QDialog &d) {
-            auto &dialog = static_cast<TFormtszdfindone &>(d);
+            auto &dialog = static_cast<OrderDuplicateCheckDialog &>(d);
             dialog.show();
             dialog.Edittitle->setText("计算机");
             dialog.ButtonCheck->click();
@@ -276,7 +276,7 @@ private slots:
         execSql(db(),
             "CREATE TRIGGER refuse BEFORE DELETE ON TSG_TSZD BEGIN SELECT "
             "RAISE(ABORT, 'disk full'); END");
-        TFormtsgtszd window(m_tree->state(), db());
+        BookOrderingWindow window(m_tree->state(), db());
         window.show();
         m_ui->answer(QMessageBox::Yes);
         QTest::mouseClick(window.frame.SpeedButtondelet, Qt::LeftButton);
@@ -308,11 +308,11 @@ private slots:
             "INSERT INTO fsysdata (KEY, Fsystem, Ftable, Ffield, Ftype, Flength, Fdec, Fcname) "
             "VALUES ((SELECT MAX(KEY) + 1 FROM fsysdata), 'TSG', 'TSG_TSZD', 'BZ', 'A', 40, 0, "
             "'备注')");
-        TFormtsgtszd window(m_tree->state(), db());
+        BookOrderingWindow window(m_tree->state(), db());
         window.show();
         bool stayedOpen = false;
         m_ui->onDialog([&](QDialog &d) {
-            auto &dialog = static_cast<TFormtsgtszdsz &>(d);
+            auto &dialog = static_cast<OrderListPrintDialog &>(d);
             dialog.show();
             dialog.DateTimePicker1->setDate(QDate(2026, 1, 1));
             dialog.DateTimePicker2->setDate(QDate(2026, 12, 31));
@@ -344,7 +344,7 @@ private slots:
         execSql(db(),
             "INSERT INTO TSG_TSZD (SJH, TITLE, DYZRZ, FBS, ZKYF) "
             "VALUES ('S1', '计算机网络', '谢希仁', 3, 1)");
-        TFormtsgtszd window(m_tree->state(), db());
+        BookOrderingWindow window(m_tree->state(), db());
         window.show();
         QList<BrowseEditController::State> states;
         connect(window.frame.controller, &BrowseEditController::stateChanged, this,
@@ -364,7 +364,7 @@ private slots:
 
     void vouchersStayOnTheirTab()
     {
-        Tformtsgcgjz window(m_tree->state(), db());
+        PurchaseAccountingWindow window(m_tree->state(), db());
         window.show();
         QVERIFY(!window.SpeedButtonll->isEnabled());
         window.showKind(VoucherKind::Periodicals);

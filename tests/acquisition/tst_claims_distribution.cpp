@@ -188,11 +188,11 @@ private slots:
             return out;
         };
         test::ScriptedInteraction ui;
-        TFormtsgwdcs window(state(), db());
+        ClaimsWindow window(state(), db());
         QCOMPARE(titles(window.claims()), opening);
         QVERIFY(!window.SpeedButtonPrint->isEnabled());
         ui.onDialog([](QDialog &dialog) {
-            auto &query = static_cast<TFormtsgwdcsquery &>(dialog);
+            auto &query = static_cast<ClaimsQueryDialog &>(dialog);
             query.PageControl1->setCurrentIndex(1);
             query.Button1->click();
             return query.result();
@@ -250,7 +250,7 @@ private slots:
     void claimLetters()
     {
         {
-            TFormtsgwdcs empty(state(), db());
+            ClaimsWindow empty(state(), db());
             QVERIFY(!empty.SpeedButtonPrint->isEnabled());
         }
         addOrder("计算机网络", "2002-05-20");
@@ -258,10 +258,10 @@ private slots:
         IniFile ini(state().settingsFile());
         ini.writeString("tsgcs", "tsgmc", "示范图书馆");
         ini.writeString("tsgcs", "lxdh", "010-12345678");
-        TFormtsgwdcs window(state(), db());
+        ClaimsWindow window(state(), db());
         QCOMPARE(window.claims()->rowCount(), 2);
         {
-            TFormtsgwdcssz dialog(window, state(), db());
+            ClaimLetterDialog dialog(window, state(), db());
             dialog.RadioAll->setChecked(true);
             dialog.MaskEdiths->setValue(1);
             const report::Document document = dialog.buildDocument();
@@ -322,8 +322,8 @@ private slots:
         IniFile ini(state().settingsFile());
         ini.writeString("tsgcs", "tsgmc", "示范图书馆");
         ini.writeString("tsgcs", "lxdh", "010-12345678");
-        TFormtsgwdcs window(state(), db());
-        TFormtsgwdcssz dialog(window, state(), db());
+        ClaimsWindow window(state(), db());
+        ClaimLetterDialog dialog(window, state(), db());
         dialog.ComboBoxzz->setCurrentIndex(paper);
         dialog.MaskEditkd->setText(QString::number(customMm.width()));
         dialog.MaskEditgd->setText(QString::number(customMm.height()));
@@ -421,8 +421,8 @@ private slots:
         const QString author = QStringLiteral("南京市地方志编纂委员会办公室编著南京市档案馆整理");
         addOrder(title, "2002-05-20");
         execSql(db(), "UPDATE TSG_TSZD SET DYZRZ = ?", { author });
-        TFormtsgwdcs window(state(), db());
-        TFormtsgwdcssz dialog(window, state(), db());
+        ClaimsWindow window(state(), db());
+        ClaimLetterDialog dialog(window, state(), db());
         QCOMPARE(dialog.ComboBoxzz->count(), 28);
         QCOMPARE(dialog.ComboBoxzz->itemText(27), QStringLiteral("Custom 用户自定义尺寸"));
         dialog.ComboBoxzz->setCurrentIndex(11); // A5
@@ -508,7 +508,7 @@ private slots:
         state().WorkDate = QDate(2026, 12, 15);
         addDistribution("一分馆", "网络", 2, "20", "银行转帐", "2026-12-01");
         test::ScriptedInteraction ui;
-        TFormtsgtsff window(state(), db());
+        DistributionWindow window(state(), db());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -542,7 +542,7 @@ private slots:
     {
         addDistribution("一分馆", "网络", 2, "20", "银行转帐");
         test::ScriptedInteraction ui;
-        TFormtsgtsff window(state(), db());
+        DistributionWindow window(state(), db());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -600,7 +600,7 @@ private slots:
         result.setQuery(execScrollableSql(db(), "SELECT A1, N1, N2 FROM TSGTMP." + table));
         QTableView grid;
         grid.setModel(&result);
-        TFormtsgtsfftjdy dialog(
+        DistributionStatisticsPrintDialog dialog(
             { "Formtsgtsfftj01", table, &result, &grid, "网络订阅明细表" }, state(), db());
         dialog.setPrintColumns(
             { { "A1", "购发单位", 160 }, { "N1", "份数", 60 }, { "N2", "金额", 80 } });
@@ -635,7 +635,7 @@ private slots:
                 + table));
         QTableView grid;
         grid.setModel(&result);
-        TFormtsgtsfftjdy dialog(
+        DistributionStatisticsPrintDialog dialog(
             { byTitle ? "Formtsgtsfftj01" : "Formtsgtsfftj02", table, &result, &grid, "明细表" },
             state(), db());
         dialog.ButtonAll->click();
@@ -675,7 +675,7 @@ private slots:
         QCOMPARE(fundsTotalText(none, "CGJE"), QString("￥0.00"));
         QCOMPARE(fundsTotalText(none, "QKCS"), QString("0"));
 
-        TFormtsgjfdysz dialog(state(), db(), VoucherKind::Books);
+        FundListPrintDialog dialog(state(), db(), VoucherKind::Books);
         dialog.setFilter(range);
         dialog.setPrintColumns({ { "FPNO", "票据号", 100 }, { "CGJE", "金额", 100 } });
         const QStringList texts = documentTexts(dialog.buildDocument());

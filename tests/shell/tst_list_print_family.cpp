@@ -125,16 +125,16 @@ void TestListPrintFamily::noColumnFitsNoPage_data()
         return std::make_unique<TFormtsgtszxsz>(state, db);
     });
     QTest::newRow("订单清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgtszdsz>(state, db);
+        return std::make_unique<OrderListPrintDialog>(state, db);
     });
     QTest::newRow("验收登记清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgxsdjsz>(state, db, QString());
+        return std::make_unique<AcceptanceListPrintDialog>(state, db, QString());
     });
     QTest::newRow("图书发放清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgtsffdysz>(state, db);
+        return std::make_unique<DistributionListPrintDialog>(state, db);
     });
     QTest::newRow("经费清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgjfdysz>(state, db, VoucherKind::Books);
+        return std::make_unique<FundListPrintDialog>(state, db, VoucherKind::Books);
     });
     QTest::newRow("期刊征订清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
         return std::make_unique<TFormtsgqkzdsz>(state, db);
