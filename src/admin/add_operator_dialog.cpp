@@ -16,7 +16,7 @@
 
 namespace lectora {
 
-TFormtsgyhgl2::TFormtsgyhgl2(QSqlDatabase db, QWidget *parent)
+AddOperatorDialog::AddOperatorDialog(QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
 {
@@ -60,11 +60,11 @@ TFormtsgyhgl2::TFormtsgyhgl2(QSqlDatabase db, QWidget *parent)
     enter->watch(MaskEditdh);
     enter->watch(Editmc);
     enter->watch(ComboBoxyhlb);
-    onAction(BitBtnok, &QPushButton::clicked, this, &TFormtsgyhgl2::confirm);
+    onAction(BitBtnok, &QPushButton::clicked, this, &AddOperatorDialog::confirm);
     MaskEditdh->setFocus();
 }
 
-bool TFormtsgyhgl2::checkdh()
+bool AddOperatorDialog::checkdh()
 {
     const QString problem = checkNewOperator(m_db, MaskEditdh->text(), Editmc->text());
     if (problem.isEmpty())
@@ -74,14 +74,14 @@ bool TFormtsgyhgl2::checkdh()
     return false;
 }
 
-void TFormtsgyhgl2::adduser()
+void AddOperatorDialog::adduser()
 {
     const QString code = MaskEditdh->text().trimmed();
     addOperator(m_db, code, Editmc->text().trimmed(), ComboBoxyhlb->currentIndex() == 1);
     m_added = code;
 }
 
-void TFormtsgyhgl2::confirm()
+void AddOperatorDialog::confirm()
 {
     if (!checkdh())
         return;
@@ -90,7 +90,7 @@ void TFormtsgyhgl2::confirm()
     accept();
 }
 
-void TFormtsgyhgl2::reject()
+void AddOperatorDialog::reject()
 {
     if (m_pending
         && !askYesNo(this, QStringLiteral("放弃新增用户吗?"), MessageIcon::Warning, true,

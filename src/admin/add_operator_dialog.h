@@ -10,11 +10,11 @@ class QPushButton;
 namespace lectora {
 
 // "新增用户": adds an operator holding a copy of the template operator's rights.
-class TFormtsgyhgl2 : public QDialog
+class AddOperatorDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgyhgl2(QSqlDatabase db, QWidget *parent = nullptr);
+    explicit AddOperatorDialog(QSqlDatabase db, QWidget *parent = nullptr);
 
     QLineEdit *MaskEditdh = nullptr; // code, upper case, at most 4 characters
     QLineEdit *Editmc = nullptr; // name, at most 8 characters

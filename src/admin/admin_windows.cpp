@@ -16,22 +16,23 @@ namespace lectora::admin {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGXTZD"), [](AppState &, QWidget *parent) {
-        return new Tformtsgxtzd(TDtsgData::instance().tsg(), parent);
+        return new DictionaryWindow(TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGYHGL"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgyhgl(state, TDtsgData::instance().tsg(), parent);
+        return new OperatorsWindow(state, TDtsgData::instance().tsg(), parent);
     });
-    registry.add(QStringLiteral("FORMTSGCSH"),
-        [](AppState &state, QWidget *parent) { return new TFormtsgcsh(state, parent); });
+    registry.add(QStringLiteral("FORMTSGCSH"), [](AppState &state, QWidget *parent) {
+        return new InitialParametersDialog(state, parent);
+    });
     registry.add(QStringLiteral("FORMTSGKGRL"), [](AppState &, QWidget *parent) {
-        return new TFormtsgkgrl(
+        return new OpenDayCalendarWindow(
             TDtsgData::instance().tsg(), Clock::current().nowLocal().date(), parent);
     });
     registry.add(QStringLiteral("FORMTSGCBS"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgcbs(state, TDtsgData::instance().tsg(), parent);
+        return new PublishersWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGQKKS"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgqkks(state, TDtsgData::instance().tsg(), parent);
+        return new IssuingUnitsWindow(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

@@ -33,8 +33,8 @@ QLineEdit *passwordEdit(QWidget *parent, const QString &name, const QString &sta
 }
 } // namespace
 
-Tformtsgyhgl3::Tformtsgyhgl3(const AppState &state, QSqlDatabase db, const QString &code,
-    const QString &name, QWidget *parent)
+ChangePasswordDialog::ChangePasswordDialog(const AppState &state, QSqlDatabase db,
+    const QString &code, const QString &name, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_db(db)
@@ -73,18 +73,18 @@ Tformtsgyhgl3::Tformtsgyhgl3(const AppState &state, QSqlDatabase db, const QStri
 
     for (QLineEdit *edit : { Edit1, Edit2, Edit3 })
         edit->installEventFilter(this);
-    onAction(Edit1, &QLineEdit::editingFinished, this, &Tformtsgyhgl3::checkOldField);
-    onAction(Btok, &QPushButton::clicked, this, &Tformtsgyhgl3::confirm);
+    onAction(Edit1, &QLineEdit::editingFinished, this, &ChangePasswordDialog::checkOldField);
+    onAction(Btok, &QPushButton::clicked, this, &ChangePasswordDialog::confirm);
     onAction(btcancel, &QPushButton::clicked, this, &QDialog::reject);
     checkOldField();
 }
 
-bool Tformtsgyhgl3::CheckOldPassword(const QString &typed) const
+bool ChangePasswordDialog::CheckOldPassword(const QString &typed) const
 {
     return checkOperatorPassword(m_db, m_code, PadPassword(typed));
 }
 
-void Tformtsgyhgl3::setNewFieldsEnabled(bool enabled)
+void ChangePasswordDialog::setNewFieldsEnabled(bool enabled)
 {
     for (QLineEdit *edit : { Edit2, Edit3 }) {
         edit->setEnabled(enabled);
@@ -94,7 +94,7 @@ void Tformtsgyhgl3::setNewFieldsEnabled(bool enabled)
     }
 }
 
-void Tformtsgyhgl3::checkOldField()
+void ChangePasswordDialog::checkOldField()
 {
     if (m_state.IsSuperUser) {
         Edit1->setEnabled(false);
@@ -104,7 +104,7 @@ void Tformtsgyhgl3::checkOldField()
     setNewFieldsEnabled(CheckOldPassword(Edit1->text()));
 }
 
-void Tformtsgyhgl3::confirm()
+void ChangePasswordDialog::confirm()
 {
     if (!m_state.IsSuperUser && !CheckOldPassword(Edit1->text())) {
         showMessage(
@@ -121,7 +121,7 @@ void Tformtsgyhgl3::confirm()
     showMessage(this, QStringLiteral("新口令校验错!修改无效!"), MessageIcon::Error, kErrorTitle);
 }
 
-bool Tformtsgyhgl3::eventFilter(QObject *watched, QEvent *event)
+bool ChangePasswordDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -145,7 +145,7 @@ bool Tformtsgyhgl3::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void Tformtsgyhgl3::showEvent(QShowEvent *event)
+void ChangePasswordDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The box starts with its text selected, so what is typed replaces it.

@@ -13,12 +13,12 @@ struct AppState;
 
 // "用户口令": sets an operator's password. A super user sets it without the old one;
 // anybody else must first type the operator's current password.
-class Tformtsgyhgl3 : public QDialog
+class ChangePasswordDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Tformtsgyhgl3(const AppState &state, QSqlDatabase db, const QString &code, const QString &name,
-        QWidget *parent = nullptr);
+    ChangePasswordDialog(const AppState &state, QSqlDatabase db, const QString &code,
+        const QString &name, QWidget *parent = nullptr);
 
     QLabel *Labelyhmc = nullptr;
     QLineEdit *Edit1 = nullptr; // old password

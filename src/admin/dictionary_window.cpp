@@ -29,7 +29,7 @@ namespace {
 constexpr int kDictionaryHelpContext = 95004;
 }
 
-TFormtsgxtzd1::TFormtsgxtzd1(
+DictionaryEntryDialog::DictionaryEntryDialog(
     int mode, std::function<bool(const QString &)> codeTaken, QWidget *parent)
     : QDialog(parent)
     , m_mode(mode)
@@ -65,13 +65,13 @@ TFormtsgxtzd1::TFormtsgxtzd1(
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgxtzd1::accept);
-    onAction(BitBtn2, &QPushButton::clicked, this, &TFormtsgxtzd1::reject);
+    onAction(BitBtn1, &QPushButton::clicked, this, &DictionaryEntryDialog::accept);
+    onAction(BitBtn2, &QPushButton::clicked, this, &DictionaryEntryDialog::reject);
     Edit1->setEnabled(mode == 0);
     (mode == 0 ? Edit1 : Edit3)->setFocus();
 }
 
-void TFormtsgxtzd1::accept()
+void DictionaryEntryDialog::accept()
 {
     if (m_mode == 0 && m_codeTaken && m_codeTaken(Edit1->text())) {
         showMessage(this, QStringLiteral("代码重复！"), MessageIcon::Error);
@@ -81,7 +81,7 @@ void TFormtsgxtzd1::accept()
     QDialog::accept();
 }
 
-const QList<Tformtsgxtzd::Category> &Tformtsgxtzd::categories()
+const QList<DictionaryWindow::Category> &DictionaryWindow::categories()
 {
     static const QList<Category> list {
         { QStringLiteral("馆藏地"), QStringLiteral("CFD") },
@@ -94,17 +94,17 @@ const QList<Tformtsgxtzd::Category> &Tformtsgxtzd::categories()
     return list;
 }
 
-Tformtsgxtzd::Tformtsgxtzd(QSqlDatabase db, QWidget *parent)
+DictionaryWindow::DictionaryWindow(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgxtzd"), QStringLiteral("系统字典维护"), parent)
 {
     setHelpContext(kDictionaryHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonadd = tools->addCommand(QStringLiteral("增加"), QStringLiteral("SpeedButtonadd"),
-        this, &Tformtsgxtzd::addEntry, QIcon::fromTheme(QStringLiteral("list-add")));
+        this, &DictionaryWindow::addEntry, QIcon::fromTheme(QStringLiteral("list-add")));
     SpeedButtonedit = tools->addCommand(QStringLiteral("修改"), QStringLiteral("SpeedButtonedit"),
-        this, &Tformtsgxtzd::modifyEntry, QIcon::fromTheme(QStringLiteral("document-edit")));
+        this, &DictionaryWindow::modifyEntry, QIcon::fromTheme(QStringLiteral("document-edit")));
     SpeedButtondel = tools->addCommand(QStringLiteral("删除"), QStringLiteral("SpeedButtondel"),
-        this, &Tformtsgxtzd::deleteEntry, QIcon::fromTheme(QStringLiteral("list-remove")));
+        this, &DictionaryWindow::deleteEntry, QIcon::fromTheme(QStringLiteral("list-remove")));
     // The same two commands as every window's, under this window's own names.
     SpeedButtonhelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonhelp"), this, [this] { showHelp(); },
@@ -141,7 +141,7 @@ Tformtsgxtzd::Tformtsgxtzd(QSqlDatabase db, QWidget *parent)
     connect(m_controller, &BrowseEditController::statusText, StatusBar,
         [this](const QString &text) { StatusBar->showMessage(text); });
 
-    onAction(ComboBoxzd, &QComboBox::currentIndexChanged, this, &Tformtsgxtzd::chooseCategory);
+    onAction(ComboBoxzd, &QComboBox::currentIndexChanged, this, &DictionaryWindow::chooseCategory);
     onAction(DBGridzd, &QTableView::doubleClicked, this, [this] {
         if (SpeedButtonedit->isEnabled())
             modifyEntry();
@@ -152,12 +152,12 @@ Tformtsgxtzd::Tformtsgxtzd(QSqlDatabase db, QWidget *parent)
     resize(520, 420);
 }
 
-QString Tformtsgxtzd::categoryCode() const
+QString DictionaryWindow::categoryCode() const
 {
     return ComboBoxzd->currentData().toString();
 }
 
-void Tformtsgxtzd::chooseCategory(int index)
+void DictionaryWindow::chooseCategory(int index)
 {
     if (index < 0)
         return;
@@ -170,7 +170,7 @@ void Tformtsgxtzd::chooseCategory(int index)
     DBGridzd->setUpdatesEnabled(true);
 }
 
-bool Tformtsgxtzd::codeTaken(const QString &code) const
+bool DictionaryWindow::codeTaken(const QString &code) const
 {
     QSqlQuery rows = execSql(m_controller->database(),
         QStringLiteral("SELECT DM FROM TSG_DMB WHERE LB = ?"), { categoryCode() });
@@ -180,9 +180,9 @@ bool Tformtsgxtzd::codeTaken(const QString &code) const
     return false;
 }
 
-bool Tformtsgxtzd::runEntryDialog(int mode)
+bool DictionaryWindow::runEntryDialog(int mode)
 {
-    TFormtsgxtzd1 dialog(
+    DictionaryEntryDialog dialog(
         mode, [this](const QString &code) { return codeTaken(code); }, this);
     m_controller->clearBindings();
     m_controller->bindField(dialog.Edit1, QStringLiteral("DM"));
@@ -204,18 +204,18 @@ bool Tformtsgxtzd::runEntryDialog(int mode)
     return saved;
 }
 
-void Tformtsgxtzd::addEntry()
+void DictionaryWindow::addEntry()
 {
     runEntryDialog(0);
 }
 
-void Tformtsgxtzd::modifyEntry()
+void DictionaryWindow::modifyEntry()
 {
     if (m_controller->hasRows())
         runEntryDialog(1);
 }
 
-void Tformtsgxtzd::deleteEntry()
+void DictionaryWindow::deleteEntry()
 {
     if (!m_controller->hasRows())
         return;

@@ -17,12 +17,12 @@ namespace lectora {
 class BrowseEditController;
 
 // The entry dialog of the system dictionaries: a code and a name. Tag 0 adds, 1 modifies.
-class TFormtsgxtzd1 : public QDialog
+class DictionaryEntryDialog : public QDialog
 {
     Q_OBJECT
 public:
     // `codeTaken` tells whether a code is already used in the category (add mode only).
-    TFormtsgxtzd1(
+    DictionaryEntryDialog(
         int mode, std::function<bool(const QString &)> codeTaken, QWidget *parent = nullptr);
 
     QLineEdit *Edit1 = nullptr; // code
@@ -38,11 +38,11 @@ private:
 };
 
 // "系统字典维护": the code table TSG_DMB, one category at a time.
-class Tformtsgxtzd : public FeatureWindow
+class DictionaryWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgxtzd(QSqlDatabase db, QWidget *parent = nullptr);
+    explicit DictionaryWindow(QSqlDatabase db, QWidget *parent = nullptr);
 
     struct Category
     {

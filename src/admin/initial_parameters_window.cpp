@@ -54,7 +54,7 @@ template <typename T> T *named(T *widget, const char *name)
 }
 } // namespace
 
-TFormtsgcsh::TFormtsgcsh(AppState &state, QWidget *parent)
+InitialParametersDialog::InitialParametersDialog(AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
 {
@@ -68,7 +68,7 @@ TFormtsgcsh::TFormtsgcsh(AppState &state, QWidget *parent)
     m_saved = false;
 }
 
-void TFormtsgcsh::build()
+void InitialParametersDialog::build()
 {
     buildTools();
     QGroupBox *library = buildLibraryBox();
@@ -92,7 +92,7 @@ void TFormtsgcsh::build()
     wire();
 }
 
-void TFormtsgcsh::buildTools()
+void InitialParametersDialog::buildTools()
 {
     m_tools = new ToolPanel(this);
     m_tools->setObjectName(QStringLiteral("PanelToolBar"));
@@ -102,10 +102,10 @@ void TFormtsgcsh::buildTools()
         style()->standardIcon(QStyle::SP_DialogHelpButton));
     SpeedButtonClose
         = m_tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this,
-            &TFormtsgcsh::reject, style()->standardIcon(QStyle::SP_DialogCloseButton));
+            &InitialParametersDialog::reject, style()->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
-QGroupBox *TFormtsgcsh::buildLibraryBox()
+QGroupBox *InitialParametersDialog::buildLibraryBox()
 {
     MaskEdittsgmc = named(new QLineEdit(this), "MaskEdittsgmc");
     MaskEdittxdz = named(new QLineEdit(this), "MaskEdittxdz");
@@ -121,7 +121,7 @@ QGroupBox *TFormtsgcsh::buildLibraryBox()
     return library;
 }
 
-QGroupBox *TFormtsgcsh::buildDevicesBox()
+QGroupBox *InitialParametersDialog::buildDevicesBox()
 {
     ComboBoxdkqcj = named(new QComboBox(this), "ComboBoxdkqcj");
     ComboBoxdkqcj->addItems(readerMakers());
@@ -137,7 +137,7 @@ QGroupBox *TFormtsgcsh::buildDevicesBox()
     return devices;
 }
 
-QGroupBox *TFormtsgcsh::buildBooksBox()
+QGroupBox *InitialParametersDialog::buildBooksBox()
 {
     RadioButtonFLH = named(new QRadioButton(QStringLiteral("按分类号"), this), "RadioButtonFLH");
     RadioButtondyzrz = named(new QRadioButton(QStringLiteral("按著者"), this), "RadioButtondyzrz");
@@ -160,7 +160,7 @@ QGroupBox *TFormtsgcsh::buildBooksBox()
     return books;
 }
 
-QGroupBox *TFormtsgcsh::buildCirculationBox()
+QGroupBox *InitialParametersDialog::buildCirculationBox()
 {
     MaskEditfk = named(new QLineEdit(this), "MaskEditfk");
     MaskEditfk->setValidator(new FeeValidator(5, MaskEditfk));
@@ -205,7 +205,7 @@ QGroupBox *TFormtsgcsh::buildCirculationBox()
     return circulation;
 }
 
-QHBoxLayout *TFormtsgcsh::buildButtons()
+QHBoxLayout *InitialParametersDialog::buildButtons()
 {
     Button1 = named(new QPushButton(QStringLiteral("确定"), this), "Button1");
     Button1->setToolTip(QStringLiteral("确认设置"));
@@ -221,7 +221,7 @@ QHBoxLayout *TFormtsgcsh::buildButtons()
 }
 
 // Enter moves on between the fields; a fee is written in its usual form once it is left.
-void TFormtsgcsh::wire()
+void InitialParametersDialog::wire()
 {
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w :
@@ -231,12 +231,12 @@ void TFormtsgcsh::wire()
 
     onAction(MaskEditfk, &QLineEdit::editingFinished, this,
         [this] { MaskEditfk->setText(normalizeFeeText(MaskEditfk->text())); });
-    onAction(Button1, &QPushButton::clicked, this, &TFormtsgcsh::save);
-    onAction(BitBtnCancel, &QPushButton::clicked, this, &TFormtsgcsh::reject);
+    onAction(Button1, &QPushButton::clicked, this, &InitialParametersDialog::save);
+    onAction(BitBtnCancel, &QPushButton::clicked, this, &InitialParametersDialog::reject);
     bindHelpKey(this);
 }
 
-void TFormtsgcsh::load(const InitialParameters &p)
+void InitialParametersDialog::load(const InitialParameters &p)
 {
     MaskEdittsgmc->setText(p.libraryName);
     MaskEdittxdz->setText(p.address);
@@ -257,7 +257,7 @@ void TFormtsgcsh::load(const InitialParameters &p)
     MaskEditjsz->setValue(p.cardNoLength);
 }
 
-void TFormtsgcsh::watchChanges()
+void InitialParametersDialog::watchChanges()
 {
     auto mark = [this] { m_changed = true; };
     for (QLineEdit *e : { MaskEdittsgmc, MaskEdittxdz, MaskEditlxdh, MaskEdityzbm, MaskEditfk })
@@ -273,7 +273,7 @@ void TFormtsgcsh::watchChanges()
     onAction(CheckBoxlog, &QCheckBox::toggled, this, mark);
 }
 
-InitialParameters TFormtsgcsh::parameters() const
+InitialParameters InitialParametersDialog::parameters() const
 {
     InitialParameters p;
     p.libraryName = MaskEdittsgmc->text();
@@ -295,7 +295,7 @@ InitialParameters TFormtsgcsh::parameters() const
     return p;
 }
 
-bool TFormtsgcsh::save()
+bool InitialParametersDialog::save()
 {
     if (MaskEdittsgmc->text().isEmpty()) {
         showMessage(this, QStringLiteral("图书馆名称不能为空！"), MessageIcon::Information);
@@ -308,7 +308,7 @@ bool TFormtsgcsh::save()
     return true;
 }
 
-void TFormtsgcsh::reject()
+void InitialParametersDialog::reject()
 {
     if (m_changed && !m_saved) {
         if (askYesNo(this, QStringLiteral("   参数已经修改，保存这些设置吗？   "),
@@ -322,7 +322,7 @@ void TFormtsgcsh::reject()
     QDialog::reject();
 }
 
-void TFormtsgcsh::changeEvent(QEvent *event)
+void InitialParametersDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     // A dialog, not a FeatureWindow: it notes its own activation in the run's activity

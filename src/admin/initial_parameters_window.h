@@ -21,11 +21,11 @@ class ToolPanel;
 
 // "初始化参数": the general parameters of the settings file. Saving writes them all and
 // reloads the program-wide values, so every window uses them at once.
-class TFormtsgcsh : public QDialog
+class InitialParametersDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgcsh(AppState &state, QWidget *parent = nullptr);
+    explicit InitialParametersDialog(AppState &state, QWidget *parent = nullptr);
 
     QLineEdit *MaskEdittsgmc = nullptr;
     QLineEdit *MaskEdittxdz = nullptr;

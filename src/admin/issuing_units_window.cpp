@@ -12,7 +12,7 @@
 
 namespace lectora {
 
-Tformtsgqkks::Tformtsgqkks(const AppState &state, QSqlDatabase db, QWidget *parent)
+IssuingUnitsWindow::IssuingUnitsWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkks"), QStringLiteral("发行单位"), parent)
     , frame(this, db, state, QStringLiteral("TSG_FXDW"),
           EditWindowFrame::Options { .print = true,
@@ -58,7 +58,7 @@ Tformtsgqkks::Tformtsgqkks(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(560, 400);
 }
 
-bool Tformtsgqkks::checkBeforePost()
+bool IssuingUnitsWindow::checkBeforePost()
 {
     bool ok = true;
     const bool adding = controller()->state() == BrowseEditController::State::Insert;

@@ -6,11 +6,11 @@
 namespace lectora {
 
 // "发行单位": booksellers, suppliers and the units books are distributed to.
-class Tformtsgqkks : public FeatureWindow
+class IssuingUnitsWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgqkks(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    IssuingUnitsWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
 

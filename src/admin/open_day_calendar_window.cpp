@@ -74,7 +74,7 @@ public:
 };
 } // namespace
 
-TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
+OpenDayCalendarWindow::OpenDayCalendarWindow(QSqlDatabase db, const QDate &today, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgkgrl"), QStringLiteral("图书馆开放日志"), parent)
     , m_db(db)
     , m_today(today)
@@ -92,7 +92,7 @@ TFormtsgkgrl::TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent)
 }
 
 // The system date, the year with its up and down arrows, and the month.
-void TFormtsgkgrl::buildYearMonthBar()
+void OpenDayCalendarWindow::buildYearMonthBar()
 {
     Panelsysdate = new QLabel(dateText(m_today), this);
     Panelsysdate->setObjectName(QStringLiteral("Panelsysdate"));
@@ -139,7 +139,7 @@ void TFormtsgkgrl::buildYearMonthBar()
 }
 
 // A fixed seven-by-six grid of days, Sunday first, sized to fit without scroll bars.
-void TFormtsgkgrl::buildCalendarGrid()
+void OpenDayCalendarWindow::buildCalendarGrid()
 {
     StringGridCalendar = new QTableWidget(6, 7, this);
     tabLeavesGrid(StringGridCalendar);
@@ -164,7 +164,7 @@ void TFormtsgkgrl::buildCalendarGrid()
     body()->addWidget(StringGridCalendar, 0, Qt::AlignHCenter);
 }
 
-void TFormtsgkgrl::buildButtons()
+void OpenDayCalendarWindow::buildButtons()
 {
     BitBtnOk = new QPushButton(QStringLiteral("确认"), this);
     BitBtnOk->setObjectName(QStringLiteral("BitBtnOk"));
@@ -177,20 +177,20 @@ void TFormtsgkgrl::buildButtons()
     body()->addLayout(buttons);
 }
 
-void TFormtsgkgrl::wireCommands()
+void OpenDayCalendarWindow::wireCommands()
 {
     onAction(ComboBoxMonth, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_updating && index >= 0)
             showMonth(m_year, index + 1);
     });
-    onAction(EditYear, &QLineEdit::textEdited, this, &TFormtsgkgrl::yearEdited);
+    onAction(EditYear, &QLineEdit::textEdited, this, &OpenDayCalendarWindow::yearEdited);
     onAction(UpDownYearUp, &QToolButton::clicked, this, [this] { stepYear(1); });
     onAction(UpDownYearDown, &QToolButton::clicked, this, [this] { stepYear(-1); });
-    onAction(BitBtnOk, &QPushButton::clicked, this, &TFormtsgkgrl::confirm);
+    onAction(BitBtnOk, &QPushButton::clicked, this, &OpenDayCalendarWindow::confirm);
     onAction(BitBtnClose, &QPushButton::clicked, this, &FeatureWindow::closeWindow);
 }
 
-void TFormtsgkgrl::showMonth(int year, int month)
+void OpenDayCalendarWindow::showMonth(int year, int month)
 {
     m_year = year;
     m_month = month;
@@ -202,7 +202,7 @@ void TFormtsgkgrl::showMonth(int year, int month)
     fillGrid(calendarMonthCells(m_db, year, month));
 }
 
-QPair<int, int> TFormtsgkgrl::cellOfDay(int day) const
+QPair<int, int> OpenDayCalendarWindow::cellOfDay(int day) const
 {
     const QDate first(m_year, m_month, 1);
     const int offset = first.dayOfWeek() % 7; // Sunday first
@@ -210,7 +210,7 @@ QPair<int, int> TFormtsgkgrl::cellOfDay(int day) const
     return { 1 + index / 7, index % 7 };
 }
 
-void TFormtsgkgrl::fillGrid(const QStringList &cells)
+void OpenDayCalendarWindow::fillGrid(const QStringList &cells)
 {
     StringGridCalendar->clearContents();
     const bool currentMonth = m_year == m_today.year() && m_month == m_today.month();
@@ -229,7 +229,7 @@ void TFormtsgkgrl::fillGrid(const QStringList &cells)
     }
 }
 
-void TFormtsgkgrl::yearEdited(const QString &text)
+void OpenDayCalendarWindow::yearEdited(const QString &text)
 {
     if (text.size() != 4)
         return;
@@ -240,12 +240,12 @@ void TFormtsgkgrl::yearEdited(const QString &text)
     showMonth(year, m_month);
 }
 
-void TFormtsgkgrl::stepYear(int delta)
+void OpenDayCalendarWindow::stepYear(int delta)
 {
     showMonth(qBound(kMinYear, m_year + delta, kMaxYear), m_month);
 }
 
-void TFormtsgkgrl::confirm()
+void OpenDayCalendarWindow::confirm()
 {
     // The marks go under the year shown in the grid; a year box that says otherwise
     // ("a2b", "1e3", two digits of a year) would have them stored where the operator did

@@ -15,11 +15,11 @@ class QToolButton;
 namespace lectora {
 
 // "图书馆开放日志": one month as a week grid; "确认" opens or closes the selected days.
-class TFormtsgkgrl : public FeatureWindow
+class OpenDayCalendarWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgkgrl(QSqlDatabase db, const QDate &today, QWidget *parent = nullptr);
+    OpenDayCalendarWindow(QSqlDatabase db, const QDate &today, QWidget *parent = nullptr);
 
     QLabel *Panelsysdate = nullptr;
     QLineEdit *EditYear = nullptr;

@@ -94,7 +94,7 @@ bool hasPlaceholder(const QTreeWidgetItem *node)
 }
 } // namespace
 
-Tformtsgyhgl::Tformtsgyhgl(const AppState &state, QSqlDatabase db, QWidget *parent)
+OperatorsWindow::OperatorsWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgyhgl"), QStringLiteral("用户管理"), parent)
     , m_state(state)
     , m_db(db)
@@ -113,7 +113,7 @@ Tformtsgyhgl::Tformtsgyhgl(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(720, 480);
 }
 
-void Tformtsgyhgl::build()
+void OperatorsWindow::build()
 {
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const QString &hint, const QString &name,
@@ -124,11 +124,11 @@ void Tformtsgyhgl::build()
         return b;
     };
     btnew = add(QStringLiteral("增加"), QStringLiteral("增加一个新用户"), QStringLiteral("btnew"),
-        QStyle::SP_FileIcon, &Tformtsgyhgl::addOperatorCommand);
+        QStyle::SP_FileIcon, &OperatorsWindow::addOperatorCommand);
     btdele = add(QStringLiteral("删除"), QStringLiteral("删除一个用户"), QStringLiteral("btdele"),
-        QStyle::SP_TrashIcon, &Tformtsgyhgl::deleteOperatorCommand);
+        QStyle::SP_TrashIcon, &OperatorsWindow::deleteOperatorCommand);
     btkl = add(QStringLiteral("口令"), QStringLiteral("设置用户口令"), QStringLiteral("btkl"),
-        QStyle::SP_DialogResetButton, &Tformtsgyhgl::passwordCommand);
+        QStyle::SP_DialogResetButton, &OperatorsWindow::passwordCommand);
     btyhsq = add(QStringLiteral("授权"), QStringLiteral("授予用户模块使用权"),
         QStringLiteral("btyhsq"), QStyle::SP_DialogApplyButton,
         [this] { grantCommand(QStringLiteral("1")); });
@@ -178,12 +178,12 @@ void Tformtsgyhgl::build()
     layout()->addWidget(status);
 
     // A node opens by its mark, Enter or Space: its children are read from the library.
-    onAction(TreeViewyh, &QTreeWidget::itemExpanded, this, &Tformtsgyhgl::expandNode);
+    onAction(TreeViewyh, &QTreeWidget::itemExpanded, this, &OperatorsWindow::expandNode);
     onAction(TreeViewyh, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem *current) { SyncRightButtons(current); });
 }
 
-void Tformtsgyhgl::reloadAccounts(const QString &selectCode)
+void OperatorsWindow::reloadAccounts(const QString &selectCode)
 {
     QString sql = QStringLiteral("SELECT USERNAME, MENUCODE, CASE WHEN USEBJ THEN '超级用户' "
                                  "ELSE '操作员' END FROM tsgyh WHERE BJ = '1'");
@@ -215,12 +215,12 @@ void Tformtsgyhgl::reloadAccounts(const QString &selectCode)
     // through followGrid() rather than through a half-built model.
     if (!m_followingGrid) {
         onAction(DBGridyh->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &Tformtsgyhgl::followGrid);
+            &OperatorsWindow::followGrid);
         m_followingGrid = true;
     }
 }
 
-void Tformtsgyhgl::followGrid()
+void OperatorsWindow::followGrid()
 {
     const QModelIndex current = DBGridyh->currentIndex();
     QString code, name;
@@ -235,13 +235,13 @@ void Tformtsgyhgl::followGrid()
     ShowOperatorRights();
 }
 
-void Tformtsgyhgl::selectOperator(const QString &code)
+void OperatorsWindow::selectOperator(const QString &code)
 {
     reloadAccounts(code);
     followGrid();
 }
 
-bool Tformtsgyhgl::selectedIsSuperUser() const
+bool OperatorsWindow::selectedIsSuperUser() const
 {
     const QModelIndex current = DBGridyh->currentIndex();
     if (!current.isValid())
@@ -249,7 +249,7 @@ bool Tformtsgyhgl::selectedIsSuperUser() const
     return m_accounts->index(current.row(), 2).data().toString() == QStringLiteral("超级用户");
 }
 
-void Tformtsgyhgl::addRightsNode(QTreeWidgetItem *parent, const RightsRow &row)
+void OperatorsWindow::addRightsNode(QTreeWidgetItem *parent, const RightsRow &row)
 {
     auto *node = new QTreeWidgetItem(parent, { row.caption });
     node->setData(0, kBmRole, row.bm.left(20));
@@ -261,7 +261,7 @@ void Tformtsgyhgl::addRightsNode(QTreeWidgetItem *parent, const RightsRow &row)
     }
 }
 
-void Tformtsgyhgl::ShowOperatorRights()
+void OperatorsWindow::ShowOperatorRights()
 {
     m_rebuilding = true;
     StatusPanel3->setText(QStringLiteral("当前用户:") + m_code + QLatin1Char(' ') + m_name);
@@ -286,7 +286,7 @@ void Tformtsgyhgl::ShowOperatorRights()
     SyncRightButtons(TreeViewyh->currentItem());
 }
 
-void Tformtsgyhgl::expandNode(QTreeWidgetItem *node)
+void OperatorsWindow::expandNode(QTreeWidgetItem *node)
 {
     if (!hasPlaceholder(node))
         return;
@@ -297,7 +297,7 @@ void Tformtsgyhgl::expandNode(QTreeWidgetItem *node)
     node->setExpanded(true);
 }
 
-QTreeWidgetItem *Tformtsgyhgl::findNode(const QString &bm) const
+QTreeWidgetItem *OperatorsWindow::findNode(const QString &bm) const
 {
     QTreeWidgetItemIterator it(TreeViewyh);
     for (; *it; ++it)
@@ -307,7 +307,7 @@ QTreeWidgetItem *Tformtsgyhgl::findNode(const QString &bm) const
     return nullptr;
 }
 
-bool Tformtsgyhgl::CanToggleRight(const QString &wanted) const
+bool OperatorsWindow::CanToggleRight(const QString &wanted) const
 {
     const QTreeWidgetItem *node = TreeViewyh->currentItem();
     if (!node || node->data(0, kKindRole).toInt() != RightsNode)
@@ -322,7 +322,7 @@ bool Tformtsgyhgl::CanToggleRight(const QString &wanted) const
     return isGranted(node) ? wanted == QLatin1String("0") : wanted == QLatin1String("1");
 }
 
-bool Tformtsgyhgl::ToggleRight()
+bool OperatorsWindow::ToggleRight()
 {
     QTreeWidgetItem *node = TreeViewyh->currentItem();
     if (!node)
@@ -342,7 +342,7 @@ bool Tformtsgyhgl::ToggleRight()
     return true;
 }
 
-void Tformtsgyhgl::MarkSubtreeImages(QTreeWidgetItem *node)
+void OperatorsWindow::MarkSubtreeImages(QTreeWidgetItem *node)
 {
     if (!node || node->data(0, kKindRole).toInt() == PlaceholderNode)
         return;
@@ -354,21 +354,21 @@ void Tformtsgyhgl::MarkSubtreeImages(QTreeWidgetItem *node)
     }
 }
 
-void Tformtsgyhgl::SyncRightButtons(QTreeWidgetItem *node)
+void OperatorsWindow::SyncRightButtons(QTreeWidgetItem *node)
 {
     if (m_rebuilding)
         return;
     (isGranted(node) ? btyhsq : btyhunsq)->setChecked(true);
 }
 
-void Tformtsgyhgl::grantCommand(const QString &wanted)
+void OperatorsWindow::grantCommand(const QString &wanted)
 {
     if (CanToggleRight(wanted) && ToggleRight())
         TreeViewyh->viewport()->update();
     SyncRightButtons(TreeViewyh->currentItem());
 }
 
-void Tformtsgyhgl::toggleAndSync()
+void OperatorsWindow::toggleAndSync()
 {
     QTreeWidgetItem *node = TreeViewyh->currentItem();
     const QString wanted = isGranted(node) ? QStringLiteral("0") : QStringLiteral("1");
@@ -379,7 +379,7 @@ void Tformtsgyhgl::toggleAndSync()
     }
 }
 
-bool Tformtsgyhgl::eventFilter(QObject *watched, QEvent *event)
+bool OperatorsWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == TreeViewyh->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -417,16 +417,16 @@ bool Tformtsgyhgl::eventFilter(QObject *watched, QEvent *event)
     return FeatureWindow::eventFilter(watched, event);
 }
 
-void Tformtsgyhgl::addOperatorCommand()
+void OperatorsWindow::addOperatorCommand()
 {
-    TFormtsgyhgl2 dialog(m_db, this);
+    AddOperatorDialog dialog(m_db, this);
     Interaction::current().exec(dialog);
     // The new operator becomes the selected one.
     if (!dialog.addedCode().isEmpty())
         selectOperator(dialog.addedCode());
 }
 
-void Tformtsgyhgl::deleteOperatorCommand()
+void OperatorsWindow::deleteOperatorCommand()
 {
     if (m_code.isEmpty())
         return;
@@ -445,7 +445,7 @@ void Tformtsgyhgl::deleteOperatorCommand()
     selectOperator(next);
 }
 
-void Tformtsgyhgl::passwordCommand()
+void OperatorsWindow::passwordCommand()
 {
     if (m_code.isEmpty())
         return;
@@ -453,7 +453,7 @@ void Tformtsgyhgl::passwordCommand()
         showMessage(this, QStringLiteral("不是超级用户,不允许该其他用户口令!"), MessageIcon::Error);
         return;
     }
-    Tformtsgyhgl3 dialog(m_state, m_db, m_code, m_name, this);
+    ChangePasswordDialog dialog(m_state, m_db, m_code, m_name, this);
     Interaction::current().exec(dialog);
 }
 

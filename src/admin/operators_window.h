@@ -19,11 +19,11 @@ struct AppState;
 // "用户管理": the operators and the menu rights of the selected one. Super users add
 // and delete operators, set passwords and grant or revoke the rights of ordinary
 // operators; an ordinary operator sees only himself.
-class Tformtsgyhgl : public FeatureWindow
+class OperatorsWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgyhgl(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    OperatorsWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *btnew = nullptr;
     QToolButton *btdele = nullptr;

@@ -16,7 +16,7 @@ namespace {
 const QString kPublishersSection = QStringLiteral("TSGCBS");
 } // namespace
 
-Tformtsgcbs::Tformtsgcbs(const AppState &state, QSqlDatabase db, QWidget *parent)
+PublishersWindow::PublishersWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgcbs"), QStringLiteral("出版社"), parent)
     , frame(this, db, state, QStringLiteral("TSG_D_CBS"),
           EditWindowFrame::Options { .print = true, .confirmEnterMovesOn = true },
@@ -52,7 +52,7 @@ Tformtsgcbs::Tformtsgcbs(const AppState &state, QSqlDatabase db, QWidget *parent
     resize(560, 400);
 }
 
-bool Tformtsgcbs::checkBeforePost()
+bool PublishersWindow::checkBeforePost()
 {
     bool ok = true;
     const qint64 self = controller()->state() == BrowseEditController::State::Edit

@@ -6,11 +6,11 @@
 namespace lectora {
 
 // "出版社": the publishers with their ISBN prefixes, looked up by cataloguing.
-class Tformtsgcbs : public FeatureWindow
+class PublishersWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgcbs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    PublishersWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
 

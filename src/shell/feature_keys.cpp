@@ -5,16 +5,16 @@ namespace lectora {
 const QList<FeatureKey> &featureKeys()
 {
     static const QList<FeatureKey> keys {
-        { "FORMTSGCSH", "TFormtsgcsh", "初始化参数", "Formtsgcsh" },
-        { "FORMTSGYHGL", "Tformtsgyhgl", "用户管理", "Formtsgyhgl" },
+        { "FORMTSGCSH", "InitialParametersDialog", "初始化参数", "Formtsgcsh" },
+        { "FORMTSGYHGL", "OperatorsWindow", "用户管理", "Formtsgyhgl" },
         { "FORMTSGLTCS", "Tformtsgltcs", "流通参数设置", "Formtsgltcs" },
         { "FORMTSGDZBM", "Tformtsgdzbm", "读者部门登记", "Formtsgdzbm" },
         { "FORMTSGDZDJ", "TFormtsgdzdj", "读者登记", "Formtsgdzdj" },
-        { "FORMTSGXTZD", "Tformtsgxtzd", "系统字典维护", "Formtsgxtzd" },
-        { "FORMTSGCBS", "Tformtsgcbs", "出版社", "Formtsgcbs" },
-        { "FORMTSGQKKS", "Tformtsgqkks", "发行单位", "Formtsgqkks" },
+        { "FORMTSGXTZD", "DictionaryWindow", "系统字典维护", "Formtsgxtzd" },
+        { "FORMTSGCBS", "PublishersWindow", "出版社", "Formtsgcbs" },
+        { "FORMTSGQKKS", "IssuingUnitsWindow", "发行单位", "Formtsgqkks" },
         { "FORMTSGTMGL", "Tformtsgtmgl", "制作条码", "formtsgtmgl" },
-        { "FORMTSGKGRL", "TFormtsgkgrl", "图书馆开放日志", "Formtsgkgrl" },
+        { "FORMTSGKGRL", "OpenDayCalendarWindow", "图书馆开放日志", "Formtsgkgrl" },
         { "FORMTSGLSJQL", "Tformtsglsjql", "数据清理", "Formtsglsjql" },
         { "FORMTSGTSZD", "BookOrderingWindow", "图书征订", "Formtsgtszd" },
         { "FORMTSGXSDJ", "AcceptanceWindow", "新书验收", "Formtsgxsdj" },

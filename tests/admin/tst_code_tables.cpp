@@ -106,7 +106,7 @@ void TestCodeTables::cleanup()
 
 void TestCodeTables::startRowsCoverEveryCategory()
 {
-    for (const Tformtsgxtzd::Category &c : Tformtsgxtzd::categories())
+    for (const DictionaryWindow::Category &c : DictionaryWindow::categories())
         QVERIFY2(scalar(m_tree->db(), QStringLiteral("SELECT COUNT(*) FROM TSG_DMB WHERE LB = ?"),
                      { c.code })
                      .toInt()
@@ -124,7 +124,7 @@ void TestCodeTables::windowShowsCategory()
     admin::registerWindows(registry);
     std::unique_ptr<QWidget> created(
         registry.create(QStringLiteral("FORMTSGXTZD"), m_tree->state(), nullptr));
-    auto *window = qobject_cast<Tformtsgxtzd *>(created.get());
+    auto *window = qobject_cast<DictionaryWindow *>(created.get());
     QVERIFY(window);
     QCOMPARE(window->key(), QStringLiteral("FORMTSGXTZD"));
     QCOMPARE(window->windowTitle(), QStringLiteral("系统字典维护"));
@@ -152,11 +152,11 @@ void TestCodeTables::windowShowsCategory()
 
 void TestCodeTables::addRefusesCodeOfAnyCase()
 {
-    Tformtsgxtzd window(m_tree->db());
+    DictionaryWindow window(m_tree->db());
     window.ComboBoxzd->setCurrentIndex(4); // 出版物语种
     const int before = window.controller()->rowCount();
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &entry = static_cast<TFormtsgxtzd1 &>(dialog);
+        auto &entry = static_cast<DictionaryEntryDialog &>(dialog);
         [&] {
             QCOMPARE(entry.windowTitle(), QStringLiteral("增加"));
             QVERIFY(entry.Edit1->isEnabled());
@@ -184,10 +184,10 @@ void TestCodeTables::addRefusesCodeOfAnyCase()
 
 void TestCodeTables::emptyCodeOncePerCategory()
 {
-    Tformtsgxtzd window(m_tree->db());
+    DictionaryWindow window(m_tree->db());
     for (int attempt = 0; attempt < 2; ++attempt)
         m_ui->onDialog([&](QDialog &dialog) {
-            auto &entry = static_cast<TFormtsgxtzd1 &>(dialog);
+            auto &entry = static_cast<DictionaryEntryDialog &>(dialog);
             entry.Edit3->setText(QStringLiteral("未定"));
             entry.BitBtn1->click();
             if (entry.result() == QDialog::Accepted)
@@ -208,12 +208,12 @@ void TestCodeTables::emptyCodeOncePerCategory()
 
 void TestCodeTables::renameChangesOnlyTheName()
 {
-    Tformtsgxtzd window(m_tree->db());
+    DictionaryWindow window(m_tree->db());
     window.ComboBoxzd->setCurrentIndex(1); // 尺寸
     window.DBGridzd->selectRow(2);
     const QString code = window.controller()->value(QStringLiteral("DM")).toString();
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &entry = static_cast<TFormtsgxtzd1 &>(dialog);
+        auto &entry = static_cast<DictionaryEntryDialog &>(dialog);
         [&] {
             QCOMPARE(entry.windowTitle(), QStringLiteral("修改"));
             QCOMPARE(entry.Edit1->text(), code);
@@ -234,7 +234,7 @@ void TestCodeTables::renameChangesOnlyTheName()
 
 void TestCodeTables::deleteAsksAndEmptyCategoryAsksNothing()
 {
-    Tformtsgxtzd window(m_tree->db());
+    DictionaryWindow window(m_tree->db());
     const int before = window.controller()->rowCount();
     m_ui->answer(QMessageBox::No);
     window.SpeedButtondel->click();

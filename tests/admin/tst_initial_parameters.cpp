@@ -43,7 +43,7 @@ private slots:
         TestTree tree(false);
         QFile::remove(tree.state().settingsFile());
         ScriptedInteraction ui;
-        TFormtsgcsh dialog(tree.state());
+        InitialParametersDialog dialog(tree.state());
         QCOMPARE(dialog.ComboBoxdkqcj->count(), 4);
         QCOMPARE(dialog.ComboBoxdkqcj->currentText(), QStringLiteral("北京迪科"));
         QCOMPARE(dialog.ComboBoxdkqjk->currentText(), QStringLiteral("COM1"));
@@ -98,7 +98,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         TestTree tree(false);
-        TFormtsgcsh dialog(tree.state());
+        InitialParametersDialog dialog(tree.state());
         dialog.MaskEditfk->clear();
         QTest::keyClicks(dialog.MaskEditfk, typed);
         QCOMPARE(dialog.MaskEditfk->text() == typed, accepted);
@@ -110,7 +110,7 @@ private slots:
         AppState &state = tree.state();
         ScriptedInteraction ui;
         {
-            TFormtsgcsh dialog(state);
+            InitialParametersDialog dialog(state);
             dialog.MaskEdittsgmc->setText(QStringLiteral("城东图书馆"));
             dialog.MaskEdityzbm->setText(QStringLiteral("100010"));
             dialog.ComboBoxdkqcj->setCurrentIndex(3);
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(ini.readString(QStringLiteral("tsgcs"), QStringLiteral("CQFK")),
             QStringLiteral("0.10"));
 
-        TFormtsgcsh again(state);
+        InitialParametersDialog again(state);
         QCOMPARE(again.MaskEdittsgmc->text(), QStringLiteral("城东图书馆"));
         QCOMPARE(again.MaskEdityzbm->text(), QStringLiteral("100010"));
         QCOMPARE(again.ComboBoxdkqcj->currentText(), QStringLiteral("华南金卡"));
@@ -162,7 +162,7 @@ private slots:
     {
         TestTree tree(false);
         ScriptedInteraction ui;
-        TFormtsgcsh dialog(tree.state());
+        InitialParametersDialog dialog(tree.state());
         dialog.MaskEditjsz->setValue(8);
         QVERIFY(!dialog.save());
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("图书馆名称不能为空！") });
@@ -247,7 +247,7 @@ private slots:
         else
             writeFile(file, old);
         const int cardNoLength = state.CardNoLength;
-        TFormtsgcsh dialog(state);
+        InitialParametersDialog dialog(state);
         if (failure == QLatin1String("read-only")) {
             QCOMPARE(QProcess::execute(QStringLiteral("mount"), { "-o", "remount,ro", disk }), 0);
         } else if (failure == QLatin1String("full")) {
@@ -303,7 +303,7 @@ private slots:
         QFETCH(bool, asks);
         TestTree tree(false);
         ScriptedInteraction ui;
-        TFormtsgcsh dialog(tree.state());
+        InitialParametersDialog dialog(tree.state());
         if (change == QLatin1String("radio"))
             dialog.RadioButtondyzrz->setChecked(true);
         else if (change == QLatin1String("check"))

@@ -17,7 +17,7 @@ using namespace lectora::test;
 
 namespace {
 // Selects the cells of days `from` to `to` of the shown month (one week row).
-void selectDays(TFormtsgkgrl &window, int from, int to)
+void selectDays(OpenDayCalendarWindow &window, int from, int to)
 {
     window.StringGridCalendar->clearSelection();
     const auto [r1, c1] = window.cellOfDay(from);
@@ -52,7 +52,7 @@ private slots:
         tree.openAsSuperUser();
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        TFormtsgkgrl window(db, QDate(2026, 3, 10));
+        OpenDayCalendarWindow window(db, QDate(2026, 3, 10));
         QCOMPARE(window.EditYear->text(), QStringLiteral("2026"));
         QCOMPARE(window.ComboBoxMonth->currentIndex(), 2);
         QCOMPARE(window.StringGridCalendar->item(0, 0)->text(), QStringLiteral(" 1")); // a Sunday
@@ -84,7 +84,7 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         ScriptedInteraction ui;
-        TFormtsgkgrl window(tree.db(), QDate(2026, 3, 10));
+        OpenDayCalendarWindow window(tree.db(), QDate(2026, 3, 10));
         window.ComboBoxMonth->setCurrentIndex(0);
         QCOMPARE(window.shownMonth(), 1);
         selectDays(window, 6, 6);
@@ -104,7 +104,7 @@ private slots:
         tree.openAsSuperUser();
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        TFormtsgkgrl window(db, QDate(2026, 2, 1));
+        OpenDayCalendarWindow window(db, QDate(2026, 2, 1));
         window.EditYear->selectAll();
         QTest::keyClicks(window.EditYear, QStringLiteral("2028"));
         QCOMPARE(window.shownYear(), 2028);
@@ -145,7 +145,7 @@ private slots:
         tree.openAsSuperUser();
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        TFormtsgkgrl window(db, QDate(2026, 3, 10));
+        OpenDayCalendarWindow window(db, QDate(2026, 3, 10));
         window.EditYear->selectAll();
         if (typed.isEmpty())
             QTest::keyClick(window.EditYear, Qt::Key_Backspace);

@@ -81,7 +81,7 @@ struct WithOrdinaryOperator
     TestTree tree;
 };
 
-void selectOperatorRow(Tformtsgyhgl &window, const QString &code)
+void selectOperatorRow(OperatorsWindow &window, const QString &code)
 {
     QAbstractItemModel *model = window.DBGridyh->model();
     for (int r = 0; r < model->rowCount(); ++r)
@@ -91,7 +91,7 @@ void selectOperatorRow(Tformtsgyhgl &window, const QString &code)
 
 // Shows the window on the rights of `code` and right-clicks the node `bm`; null when the
 // window could not be shown.
-QTreeWidgetItem *rightClickNode(Tformtsgyhgl &window, const QString &code, const QString &bm)
+QTreeWidgetItem *rightClickNode(OperatorsWindow &window, const QString &code, const QString &bm)
 {
     selectOperatorRow(window, code);
     window.resize(760, 520);
@@ -104,7 +104,7 @@ QTreeWidgetItem *rightClickNode(Tformtsgyhgl &window, const QString &code, const
     return node;
 }
 
-void selectNode(Tformtsgyhgl &window, const QString &bm)
+void selectNode(OperatorsWindow &window, const QString &bm)
 {
     // Load the path down to the node first.
     for (int length = 1; length < bm.size(); ++length)
@@ -131,9 +131,9 @@ private slots:
         setGrant(db, kTemplateOperatorCode, QStringLiteral("421"), true);
 
         ScriptedInteraction ui;
-        Tformtsgyhgl window(tree.state(), db);
+        OperatorsWindow window(tree.state(), db);
         ui.onDialog([](QDialog &d) {
-            auto &dialog = static_cast<TFormtsgyhgl2 &>(d);
+            auto &dialog = static_cast<AddOperatorDialog &>(d);
             dialog.MaskEditdh->setText(QStringLiteral("A1"));
             dialog.Editmc->setText(QStringLiteral("张三"));
             dialog.ComboBoxyhlb->setCurrentIndex(0);
@@ -193,7 +193,7 @@ private slots:
         TestTree &tree = f.tree;
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        Tformtsgyhgl window(tree.state(), db);
+        OperatorsWindow window(tree.state(), db);
         selectOperatorRow(window, QStringLiteral("A1"));
         QCOMPARE(window.selectedCode(), QStringLiteral("A1"));
         QVERIFY(window.btyhsq->isEnabled());
@@ -240,7 +240,7 @@ private slots:
         TestTree &tree = f.tree;
         QSqlDatabase db = tree.db();
         ScriptedInteraction ui;
-        Tformtsgyhgl window(tree.state(), db);
+        OperatorsWindow window(tree.state(), db);
         // A right click toggles the node under the mouse and leaves the selection there.
         QTreeWidgetItem *node = rightClickNode(window, QStringLiteral("A1"), QStringLiteral("2"));
         QVERIFY(node);
@@ -271,7 +271,7 @@ private slots:
             QStringLiteral("CREATE TRIGGER refuse_rights BEFORE UPDATE ON tsgyh BEGIN "
                            "SELECT RAISE(ABORT, 'rights refused'); END"));
         ScriptedInteraction ui;
-        Tformtsgyhgl window(tree.state(), db);
+        OperatorsWindow window(tree.state(), db);
         QTreeWidgetItem *node = rightClickNode(window, QStringLiteral("A1"), QStringLiteral("2"));
         QVERIFY(node);
         QCOMPARE(ui.texts().size(), 1);
@@ -310,7 +310,7 @@ private slots:
         addAccount(db, QStringLiteral("S2"), QStringLiteral("王五"), true);
         addAccount(db, QStringLiteral("A1"), QStringLiteral("张三"), false);
         ScriptedInteraction ui;
-        Tformtsgyhgl window(tree.state(), db);
+        OperatorsWindow window(tree.state(), db);
         QCOMPARE(window.DBGridyh->model()->rowCount(), 3);
         QCOMPARE(window.selectedCode(), QStringLiteral("SYS"));
 
@@ -361,7 +361,7 @@ private slots:
         state.OperatorName = QStringLiteral("张三");
         state.IsSuperUser = false;
         ScriptedInteraction ui;
-        Tformtsgyhgl window(state, db);
+        OperatorsWindow window(state, db);
         QCOMPARE(window.DBGridyh->model()->rowCount(), 1);
         QCOMPARE(window.selectedCode(), QStringLiteral("A1"));
         for (QToolButton *b : { window.btnew, window.btdele, window.btyhsq, window.btyhunsq })
@@ -383,7 +383,7 @@ private slots:
 
         {
             // A wrong old password keeps the new fields shut, and "确认 " ends the dialog.
-            Tformtsgyhgl3 dialog(ordinary, db, QStringLiteral("A1"), QStringLiteral("张三"));
+            ChangePasswordDialog dialog(ordinary, db, QStringLiteral("A1"), QStringLiteral("张三"));
             QVERIFY(!dialog.Edit2->isEnabled());
             dialog.Edit1->setText(QStringLiteral("zz"));
             dialog.checkOldField();
@@ -398,7 +398,7 @@ private slots:
         }
         {
             // The right old password opens them; the new one is stored for that operator.
-            Tformtsgyhgl3 dialog(ordinary, db, QStringLiteral("A1"), QStringLiteral("张三"));
+            ChangePasswordDialog dialog(ordinary, db, QStringLiteral("A1"), QStringLiteral("张三"));
             dialog.Edit1->setText(QStringLiteral("ab"));
             dialog.checkOldField();
             QVERIFY(dialog.Edit2->isEnabled());
@@ -412,7 +412,8 @@ private slots:
         }
         {
             // A super user confirming at once gets the check message; then sets a short one.
-            Tformtsgyhgl3 dialog(tree.state(), db, QStringLiteral("A2"), QStringLiteral("李四"));
+            ChangePasswordDialog dialog(
+                tree.state(), db, QStringLiteral("A2"), QStringLiteral("李四"));
             QVERIFY(!dialog.Edit1->isEnabled());
             QVERIFY(dialog.Edit2->isEnabled());
             dialog.Btok->click();
@@ -457,7 +458,7 @@ private slots:
             state.IsSuperUser = false;
         }
         ScriptedInteraction ui;
-        Tformtsgyhgl3 dialog(state, db, QStringLiteral("A1"), QStringLiteral("张三"));
+        ChangePasswordDialog dialog(state, db, QStringLiteral("A1"), QStringLiteral("张三"));
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         if (!superUser) {
@@ -487,10 +488,10 @@ private slots:
         state.OperatorCode = QStringLiteral("A1");
         state.IsSuperUser = false;
         ScriptedInteraction ui;
-        Tformtsgyhgl window(state, db);
+        OperatorsWindow window(state, db);
         QString label;
         ui.onDialog([&label](QDialog &d) {
-            label = static_cast<Tformtsgyhgl3 &>(d).Labelyhmc->text();
+            label = static_cast<ChangePasswordDialog &>(d).Labelyhmc->text();
             return int(QDialog::Rejected);
         });
         window.btkl->click();

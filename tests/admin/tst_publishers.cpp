@@ -76,7 +76,7 @@ private slots:
         addPublisher(db,
             { QStringLiteral("7-02"), QStringLiteral("人民文学出版社"), QStringLiteral("北京") });
         ScriptedInteraction ui;
-        Tformtsgcbs window(tree.state(), db);
+        PublishersWindow window(tree.state(), db);
         QCOMPARE(window.frame.PageControl1->currentIndex(), 0);
         QVERIFY(!window.Panel3->isEnabled());
 
@@ -133,7 +133,7 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         ScriptedInteraction ui;
-        Tformtsgcbs window(tree.state(), tree.db());
+        PublishersWindow window(tree.state(), tree.db());
         execSql(tree.db(), QStringLiteral("DROP TABLE TSG_D_CBS"));
         window.frame.SpeedButtonPrint->click();
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("no such table: TSG_D_CBS") });
@@ -146,7 +146,7 @@ private slots:
         tree.openAsSuperUser();
         ScriptedInteraction ui;
         {
-            Tformtsgcbs window(tree.state(), tree.db());
+            PublishersWindow window(tree.state(), tree.db());
             window.frame.PageControl1->setCurrentIndex(1);
             QVERIFY(window.frame.Buttonyes->isHidden());
             const int cbs = window.controller()->columnOf(QStringLiteral("CBS"));
@@ -158,7 +158,7 @@ private slots:
         const QString saved = IniFile(tree.state().settingsFile())
                                   .readString(QStringLiteral("TSGCBS"), QStringLiteral("LLNAME"));
         QVERIFY2(saved.startsWith(QStringLiteral("出版社~CBS;230^")), qPrintable(saved));
-        Tformtsgcbs window(tree.state(), tree.db());
+        PublishersWindow window(tree.state(), tree.db());
         window.frame.PageControl1->setCurrentIndex(1);
         QCOMPARE(
             window.frame.DBGrid1->columnWidth(window.controller()->columnOf(QStringLiteral("CBS"))),
@@ -172,7 +172,7 @@ private slots:
         IniFile(tree.state().settingsFile())
             .writeString(QStringLiteral("TSGCBS"), QStringLiteral("LLNAME"),
                 QStringLiteral("出版社~CBS;150^"));
-        Tformtsgcbs window(tree.state(), tree.db());
+        PublishersWindow window(tree.state(), tree.db());
         window.frame.PageControl1->setCurrentIndex(1);
         const BrowseEditController *c = window.controller();
         QCOMPARE(window.frame.DBGrid1->columnWidth(c->columnOf(QStringLiteral("CBS"))), 150);
@@ -190,7 +190,7 @@ private slots:
         tree.openAsSuperUser();
         addUnit(tree.db(), QStringLiteral("001"), QStringLiteral("新华书店"));
         ScriptedInteraction ui;
-        Tformtsgqkks window(tree.state(), tree.db());
+        IssuingUnitsWindow window(tree.state(), tree.db());
         QTabWidget *pages = window.frame.PageControl1;
         QTableView *grid = window.frame.DBGrid1;
         const int mc = window.controller()->columnOf(QStringLiteral("MC"));
@@ -224,7 +224,7 @@ private slots:
         addUnit(db, QStringLiteral("001"), QStringLiteral("新华书店"));
         addUnit(db, QStringLiteral("002"), QStringLiteral("图书进出口公司"));
         ScriptedInteraction ui;
-        Tformtsgqkks window(tree.state(), db);
+        IssuingUnitsWindow window(tree.state(), db);
 
         // A code already used, with an empty name: both messages, then the code has focus.
         window.frame.SpeedButtonadd->click();
