@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
             QElapsedTimer t;
             t.start();
             {
-                TFormtsgtsbm window(state, db, Clock::current());
+                CataloguingWindow window(state, db, Clock::current());
                 window.resize(1000, 700);
                 window.show();
                 settle(window.DBGrid1);
@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
                 cachedRows = qMax(cachedRows, window.Tabletsgc->cachedRows());
             }
             t.restart();
-            TFormtsgsmyb window(state, db);
+            RetroConversionWindow window(state, db);
             window.show();
             settle(window.DBGrid1);
             stagedMs << t.nsecsElapsed() / 1e6;
@@ -245,13 +245,13 @@ int main(int argc, char *argv[])
             for (int cycle = 1; cycle <= 400; ++cycle) {
                 command->trigger();
                 settle();
-                auto *window = mainWindow.findChild<TFormtsgtsbm *>();
+                auto *window = mainWindow.findChild<CataloguingWindow *>();
                 if (!window)
                     throw DbError(EngineError::General, QStringLiteral("图书编目 did not open"));
                 window->SpeedButtonClose->click();
                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 settle();
-                if (mainWindow.findChild<TFormtsgtsbm *>())
+                if (mainWindow.findChild<CataloguingWindow *>())
                     throw DbError(EngineError::General, QStringLiteral("图书编目 did not close"));
                 if (cycle == 1 || cycle % 50 == 0)
                     memory.number(QStringLiteral("kb_after_%1").arg(cycle), residentKb())

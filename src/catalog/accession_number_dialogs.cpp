@@ -59,7 +59,7 @@ QHBoxLayout *centredButtonRow(QPushButton *left, QPushButton *right)
 
 } // namespace
 
-TFormtsgtsbmtxmdlg::TFormtsgtsbmtxmdlg(
+AccessionNumberDialog::AccessionNumberDialog(
     const AppState &state, const QStringList &locations, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
@@ -92,12 +92,12 @@ TFormtsgtsbmtxmdlg::TFormtsgtsbmtxmdlg(
 
     ComboBox1->installEventFilter(this);
     Edit1->installEventFilter(this);
-    onAction(Edit1, &QLineEdit::textEdited, this, &TFormtsgtsbmtxmdlg::edit1Changed);
-    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn1Click);
-    onAction(BitBtn2, &QPushButton::clicked, this, &TFormtsgtsbmtxmdlg::BitBtn2Click);
+    onAction(Edit1, &QLineEdit::textEdited, this, &AccessionNumberDialog::edit1Changed);
+    onAction(BitBtn1, &QPushButton::clicked, this, &AccessionNumberDialog::confirm);
+    onAction(BitBtn2, &QPushButton::clicked, this, &AccessionNumberDialog::cancel);
 }
 
-void TFormtsgtsbmtxmdlg::setEntry(const QString &number, const QString &location)
+void AccessionNumberDialog::setEntry(const QString &number, const QString &location)
 {
     Edit1->setText(number);
     const int index = ComboBox1->findText(location);
@@ -105,35 +105,35 @@ void TFormtsgtsbmtxmdlg::setEntry(const QString &number, const QString &location
         ComboBox1->setCurrentIndex(index);
 }
 
-QString TFormtsgtsbmtxmdlg::numberText() const
+QString AccessionNumberDialog::numberText() const
 {
     return Edit1->text();
 }
 
-QString TFormtsgtsbmtxmdlg::location() const
+QString AccessionNumberDialog::location() const
 {
     return ComboBox1->currentText();
 }
 
-void TFormtsgtsbmtxmdlg::BitBtn1Click()
+void AccessionNumberDialog::confirm()
 {
     m_confirmed = true;
     accept();
 }
 
-void TFormtsgtsbmtxmdlg::BitBtn2Click()
+void AccessionNumberDialog::cancel()
 {
     m_confirmed = false;
     reject();
 }
 
-void TFormtsgtsbmtxmdlg::showEvent(QShowEvent *event)
+void AccessionNumberDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     ComboBox1->setFocus();
 }
 
-bool TFormtsgtsbmtxmdlg::eventFilter(QObject *watched, QEvent *event)
+bool AccessionNumberDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ComboBox1 && isEnter(event)) {
         Edit1->setFocus();
@@ -151,14 +151,15 @@ bool TFormtsgtsbmtxmdlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormtsgtsbmtxmdlg::edit1Changed(const QString &text)
+void AccessionNumberDialog::edit1Changed(const QString &text)
 {
     // A scanner types the whole number: the character that completes it confirms.
     if (text.size() == m_state.BarcodeLength)
-        BitBtn1Click();
+        confirm();
 }
 
-TFormtsgtxmjc::TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *parent)
+AccessionNumberCheckDialog::AccessionNumberCheckDialog(
+    QSqlDatabase db, const AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
     , m_state(state)
@@ -183,23 +184,23 @@ TFormtsgtxmjc::TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *pa
     setMinimumWidth(320);
 
     Edit1->installEventFilter(this);
-    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgtxmjc::BitBtn1Click);
+    onAction(BitBtn1, &QPushButton::clicked, this, &AccessionNumberCheckDialog::check);
     onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormtsgtxmjc::run(QSqlDatabase db, const AppState &state, QWidget *parent)
+void AccessionNumberCheckDialog::run(QSqlDatabase db, const AppState &state, QWidget *parent)
 {
-    TFormtsgtxmjc dialog(db, state, parent);
+    AccessionNumberCheckDialog dialog(db, state, parent);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgtxmjc::showEvent(QShowEvent *event)
+void AccessionNumberCheckDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     Edit1->setFocus();
 }
 
-bool TFormtsgtxmjc::eventFilter(QObject *watched, QEvent *event)
+bool AccessionNumberCheckDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1) {
         if (isEnter(event)) {
@@ -212,12 +213,12 @@ bool TFormtsgtxmjc::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormtsgtxmjc::padEdit1()
+void AccessionNumberCheckDialog::padEdit1()
 {
     Edit1->setText(padAccessionNumber(m_state, Edit1->text()));
 }
 
-void TFormtsgtxmjc::BitBtn1Click()
+void AccessionNumberCheckDialog::check()
 {
     padEdit1();
     const AccessionCheckOutcome outcome = checkAccessionNumber(m_db, m_state, Edit1->text());

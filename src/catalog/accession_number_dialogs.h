@@ -16,11 +16,11 @@ struct AppState;
 // The number dialog: a location and one accession number or a range "first-last". It
 // confirms itself as soon as the typed text reaches BarcodeLength characters, so a
 // scanned number needs no further key.
-class TFormtsgtsbmtxmdlg : public QDialog
+class AccessionNumberDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsbmtxmdlg(
+    AccessionNumberDialog(
         const AppState &state, const QStringList &locations, QWidget *parent = nullptr);
 
     // Preset for a change: the entry's number and its location.
@@ -35,8 +35,8 @@ public:
     QPushButton *BitBtn1 = nullptr; // "确定"
     QPushButton *BitBtn2 = nullptr; // "取消"
 
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void confirm();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,11 +51,11 @@ private:
 
 // The accession-number check: tells which record holds a number, or releases a number
 // that nobody holds.
-class TFormtsgtxmjc : public QDialog
+class AccessionNumberCheckDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtxmjc(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    AccessionNumberCheckDialog(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
 
     // Creates the dialog, runs it modally and frees it.
     static void run(QSqlDatabase db, const AppState &state, QWidget *parent);
@@ -64,7 +64,7 @@ public:
     QPushButton *BitBtn1 = nullptr; // "检测"
     QPushButton *BitBtn2 = nullptr; // "关闭"
 
-    void BitBtn1Click();
+    void check();
 
 protected:
     void showEvent(QShowEvent *event) override;

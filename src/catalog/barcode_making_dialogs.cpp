@@ -35,7 +35,7 @@ QHBoxLayout *rightButtonRow(QPushButton *ok, QPushButton *cancel)
 
 } // namespace
 
-Tformtsgtmgla::Tformtsgtmgla(int codeLength, QWidget *parent)
+NewBarcodeSeriesDialog::NewBarcodeSeriesDialog(int codeLength, QWidget *parent)
     : QDialog(parent)
     , m_codeLength(codeLength)
 {
@@ -74,11 +74,11 @@ Tformtsgtmgla::Tformtsgtmgla(int codeLength, QWidget *parent)
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> { Editph, Editqz, Editb, Edite })
         enter->watch(w);
-    onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgla::BitBtnokClick);
+    onAction(BitBtnok, &QPushButton::clicked, this, &NewBarcodeSeriesDialog::confirm);
     onAction(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tformtsgtmgla::BitBtnokClick()
+void NewBarcodeSeriesDialog::confirm()
 {
     const QString error = checkSeries(
         { Editph->text(), Editqz->text(), Editb->text(), Edite->text() }, m_codeLength);
@@ -90,7 +90,7 @@ void Tformtsgtmgla::BitBtnokClick()
     accept();
 }
 
-Tformtsgtmglin::Tformtsgtmglin(QWidget *parent)
+BarcodeImportDialog::BarcodeImportDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("formtsgtmglin"));
@@ -120,12 +120,12 @@ Tformtsgtmglin::Tformtsgtmglin(QWidget *parent)
     auto *enter = new EnterMovesFocus(this);
     enter->watch(Editph);
     enter->watch(Editwj);
-    onAction(SpeedButton1, &QToolButton::clicked, this, &Tformtsgtmglin::SpeedButton1Click);
-    onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmglin::BitBtnokClick);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &BarcodeImportDialog::chooseFile);
+    onAction(BitBtnok, &QPushButton::clicked, this, &BarcodeImportDialog::confirm);
     onAction(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tformtsgtmglin::SpeedButton1Click()
+void BarcodeImportDialog::chooseFile()
 {
     const QString name = Interaction::current().openFile(
         this, windowTitle(), QDir::homePath(), QStringLiteral("文本文件 (*.TXT *.txt)"));
@@ -133,7 +133,7 @@ void Tformtsgtmglin::SpeedButton1Click()
         Editwj->setText(QDir::toNativeSeparators(name));
 }
 
-void Tformtsgtmglin::BitBtnokClick()
+void BarcodeImportDialog::confirm()
 {
     const QString error = checkImportFile(Editwj->text());
     if (!error.isEmpty()) {

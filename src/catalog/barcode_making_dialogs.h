@@ -10,11 +10,11 @@ namespace lectora {
 
 // "新增条形码": batch, prefix and the number range of a new series. OK checks the range
 // and stays open on a failure.
-class Tformtsgtmgla : public QDialog
+class NewBarcodeSeriesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Tformtsgtmgla(int codeLength, QWidget *parent = nullptr);
+    NewBarcodeSeriesDialog(int codeLength, QWidget *parent = nullptr);
 
     QLineEdit *Editph = nullptr;
     QLineEdit *Editqz = nullptr;
@@ -23,18 +23,18 @@ public:
     QPushButton *BitBtnok = nullptr;
     QPushButton *BitBtncancel = nullptr;
 
-    void BitBtnokClick();
+    void confirm();
 
 private:
     int m_codeLength;
 };
 
 // "导入条形码文件": batch and the text file to read.
-class Tformtsgtmglin : public QDialog
+class BarcodeImportDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tformtsgtmglin(QWidget *parent = nullptr);
+    explicit BarcodeImportDialog(QWidget *parent = nullptr);
 
     QLineEdit *Editph = nullptr;
     QLineEdit *Editwj = nullptr;
@@ -42,8 +42,8 @@ public:
     QPushButton *BitBtnok = nullptr;
     QPushButton *BitBtncancel = nullptr;
 
-    void SpeedButton1Click();
-    void BitBtnokClick();
+    void chooseFile();
+    void confirm();
 };
 
 } // namespace lectora

@@ -82,7 +82,7 @@ QString BarcodePoolModel::orderByClause() const
     return QStringLiteral("ORDER BY PH, TXM, Mey");
 }
 
-Tformtsgtmgl::Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent)
+BarcodeMakingWindow::BarcodeMakingWindow(AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("formtsgtmgl"), QStringLiteral("制作条码"), parent)
     , m_state(state)
     , m_db(db)
@@ -103,7 +103,7 @@ Tformtsgtmgl::Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent)
     setCurrentRow(0);
 }
 
-void Tformtsgtmgl::buildControls()
+void BarcodeMakingWindow::buildControls()
 {
     buildTools();
     buildGrid();
@@ -127,18 +127,18 @@ void Tformtsgtmgl::buildControls()
         [this](const QModelIndex &index) { DataSourcetmgl->setCurrentIndex(index.row()); });
 }
 
-void Tformtsgtmgl::buildTools()
+void BarcodeMakingWindow::buildTools()
 {
     ToolPanel *panel = toolPanel();
     SpeedButtondr = panel->addCommand(QStringLiteral("导入文件"), QStringLiteral("SpeedButtondr"),
-        this, &Tformtsgtmgl::SpeedButtondrClick);
+        this, &BarcodeMakingWindow::importFile);
     SpeedButtondr->setToolTip(QStringLiteral("导入条码编码文本文件"));
     btnew = panel->addCommand(
-        QStringLiteral("增加"), QStringLiteral("btnew"), this, &Tformtsgtmgl::btnewClick);
-    btdele = panel->addCommand(
-        QStringLiteral("删除"), QStringLiteral("btdele"), this, &Tformtsgtmgl::btdeleClick);
+        QStringLiteral("增加"), QStringLiteral("btnew"), this, &BarcodeMakingWindow::addSeries);
+    btdele = panel->addCommand(QStringLiteral("删除"), QStringLiteral("btdele"), this,
+        &BarcodeMakingWindow::openDeleteMenu);
     SpeedButtonPrint = panel->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
-        this, &Tformtsgtmgl::SpeedButtonPrintClick);
+        this, &BarcodeMakingWindow::print);
     SpeedButtonHelp = panel->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = panel->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -150,12 +150,12 @@ void Tformtsgtmgl::buildTools()
     ph->setObjectName(QStringLiteral("Ndeleph"));
     QAction *jl = PopupMenudele->addAction(QStringLiteral("当前选中条码记录"));
     jl->setObjectName(QStringLiteral("Ndelejl"));
-    onAction(ph, &QAction::triggered, this, &Tformtsgtmgl::NdelephClick);
-    onAction(jl, &QAction::triggered, this, &Tformtsgtmgl::NdelejlClick);
+    onAction(ph, &QAction::triggered, this, &BarcodeMakingWindow::deleteCurrentBatch);
+    onAction(jl, &QAction::triggered, this, &BarcodeMakingWindow::deleteSelectedCodes);
 }
 
 // The grid: batch, code and date of each row, and the mapper that follows its current row.
-void Tformtsgtmgl::buildGrid()
+void BarcodeMakingWindow::buildGrid()
 {
     DBGridtm = readOnlyGrid(this, {});
     DBGridtm->setModel(Tabletmgl);
@@ -185,7 +185,7 @@ void Tformtsgtmgl::buildGrid()
 }
 
 // The current code, drawn and as text.
-QGroupBox *Tformtsgtmgl::buildCurrentBarcode()
+QGroupBox *BarcodeMakingWindow::buildCurrentBarcode()
 {
     auto *current = new QGroupBox(QStringLiteral("当前条码"), this);
     auto *white = new QWidget(current);
@@ -216,11 +216,11 @@ QGroupBox *Tformtsgtmgl::buildCurrentBarcode()
     LabelBarcodeProblem->hide();
     currentLayout->addWidget(LabelBarcodeProblem);
     onAction(DataSourcetmgl, &QDataWidgetMapper::currentIndexChanged, this,
-        &Tformtsgtmgl::showBarcodeProblem);
+        &BarcodeMakingWindow::showBarcodeProblem);
     return current;
 }
 
-QGroupBox *Tformtsgtmgl::buildSettingsBox()
+QGroupBox *BarcodeMakingWindow::buildSettingsBox()
 {
     auto *params = new QGroupBox(QStringLiteral("条码参数"), this);
     ComboBoxbz = new QComboBox(params);
@@ -244,8 +244,9 @@ QGroupBox *Tformtsgtmgl::buildSettingsBox()
     form->addRow(QStringLiteral("条码长度:"), MaskEditcd);
     form->addRow(CheckBoxdybm);
     form->addRow(BitBtnok);
-    onAction(BitBtnok, &QPushButton::clicked, this, &Tformtsgtmgl::applySettings);
-    onAction(ComboBoxbz, &QComboBox::currentIndexChanged, this, &Tformtsgtmgl::showChosenSymbology);
+    onAction(BitBtnok, &QPushButton::clicked, this, &BarcodeMakingWindow::applySettings);
+    onAction(ComboBoxbz, &QComboBox::currentIndexChanged, this,
+        &BarcodeMakingWindow::showChosenSymbology);
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> {
              ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
@@ -253,7 +254,7 @@ QGroupBox *Tformtsgtmgl::buildSettingsBox()
     return params;
 }
 
-BarcodeMakingSettings Tformtsgtmgl::settings() const
+BarcodeMakingSettings BarcodeMakingWindow::settings() const
 {
     BarcodeMakingSettings s;
     s.type = ComboBoxbz->currentIndex();
@@ -265,7 +266,7 @@ BarcodeMakingSettings Tformtsgtmgl::settings() const
     return s;
 }
 
-void Tformtsgtmgl::setSettings(const BarcodeMakingSettings &s)
+void BarcodeMakingWindow::setSettings(const BarcodeMakingSettings &s)
 {
     ComboBoxbz->setCurrentIndex(s.type);
     MaskEditgd->setValue(s.heightMm);
@@ -275,7 +276,7 @@ void Tformtsgtmgl::setSettings(const BarcodeMakingSettings &s)
     CheckBoxdybm->setChecked(s.printCode);
 }
 
-void Tformtsgtmgl::takeChosenSymbology()
+void BarcodeMakingWindow::takeChosenSymbology()
 {
     PrintBarcode->setBarCodeType(settings().barCodeType());
     // The field's text is made up for the symbology (EAN and ITF-14 take leading zeros):
@@ -284,13 +285,13 @@ void Tformtsgtmgl::takeChosenSymbology()
         DataSourcetmgl->revert();
 }
 
-void Tformtsgtmgl::showChosenSymbology()
+void BarcodeMakingWindow::showChosenSymbology()
 {
     takeChosenSymbology();
     showBarcodeProblem();
 }
 
-void Tformtsgtmgl::applySettings()
+void BarcodeMakingWindow::applySettings()
 {
     const BarcodeMakingSettings s = settings();
     takeChosenSymbology();
@@ -309,7 +310,7 @@ void Tformtsgtmgl::applySettings()
     showBarcodeProblem();
 }
 
-void Tformtsgtmgl::showBarcodeProblem()
+void BarcodeMakingWindow::showBarcodeProblem()
 {
     // An empty box would leave the operator guessing (Interleaved 2 of 5, the default,
     // cannot draw the letters of the default "TSG" prefix).
@@ -326,12 +327,12 @@ void Tformtsgtmgl::showBarcodeProblem()
     LabelBarcodeProblem->setVisible(!drawable);
 }
 
-int Tformtsgtmgl::currentRow() const
+int BarcodeMakingWindow::currentRow() const
 {
     return DBGridtm->currentIndex().isValid() ? DBGridtm->currentIndex().row() : -1;
 }
 
-void Tformtsgtmgl::setCurrentRow(int row)
+void BarcodeMakingWindow::setCurrentRow(int row)
 {
     if (Tabletmgl->rowCount() == 0) {
         DataSourcetmgl->setCurrentIndex(-1);
@@ -346,7 +347,7 @@ void Tformtsgtmgl::setCurrentRow(int row)
     DataSourcetmgl->setCurrentIndex(row);
 }
 
-QString Tformtsgtmgl::currentValue(const QString &field) const
+QString BarcodeMakingWindow::currentValue(const QString &field) const
 {
     const int row = currentRow();
     if (row < 0)
@@ -354,7 +355,7 @@ QString Tformtsgtmgl::currentValue(const QString &field) const
     return Tabletmgl->record(row).value(field).toString();
 }
 
-void Tformtsgtmgl::refresh(int row, const QString &code)
+void BarcodeMakingWindow::refresh(int row, const QString &code)
 {
     Tabletmgl->select();
     fetchAllRows(*Tabletmgl);
@@ -370,11 +371,11 @@ void Tformtsgtmgl::refresh(int row, const QString &code)
     setCurrentRow(row);
 }
 
-void Tformtsgtmgl::btnewClick()
+void BarcodeMakingWindow::addSeries()
 {
     const int codeLength = MaskEditcd->value();
     const SeriesProposal proposal = proposeSeries(m_db, codeLength);
-    Tformtsgtmgla dialog(codeLength, this);
+    NewBarcodeSeriesDialog dialog(codeLength, this);
     dialog.Editph->setText(proposal.batch);
     dialog.Editqz->setText(proposal.prefix);
     dialog.Editb->setText(proposal.number);
@@ -391,9 +392,9 @@ void Tformtsgtmgl::btnewClick()
         showMessage(this, skippedCodesNotice(outcome.skipped), MessageIcon::Information);
 }
 
-void Tformtsgtmgl::SpeedButtondrClick()
+void BarcodeMakingWindow::importFile()
 {
-    Tformtsgtmglin dialog(this);
+    BarcodeImportDialog dialog(this);
     // A batch number that cannot be read is not guessed: "0001" may be taken already.
     dialog.Editph->setText(nextBatchNumber(m_db));
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
@@ -423,14 +424,14 @@ void Tformtsgtmgl::SpeedButtondrClick()
         showMessage(this, overLongLinesNotice(outcome.overLongLines), MessageIcon::Warning);
 }
 
-void Tformtsgtmgl::btdeleClick()
+void BarcodeMakingWindow::openDeleteMenu()
 {
     if (Tabletmgl->rowCount() == 0)
         return;
     PopupMenudele->popup(btdele->mapToGlobal(QPoint(0, btdele->height())));
 }
 
-void Tformtsgtmgl::NdelephClick()
+void BarcodeMakingWindow::deleteCurrentBatch()
 {
     if (currentRow() < 0)
         return;
@@ -442,7 +443,7 @@ void Tformtsgtmgl::NdelephClick()
     refresh(row);
 }
 
-void Tformtsgtmgl::NdelejlClick()
+void BarcodeMakingWindow::deleteSelectedCodes()
 {
     if (currentRow() < 0)
         return;
@@ -454,7 +455,7 @@ void Tformtsgtmgl::NdelejlClick()
     refresh(row);
 }
 
-void Tformtsgtmgl::SpeedButtonPrintClick()
+void BarcodeMakingWindow::print()
 {
     BarcodeSheetSource source;
     const BarcodeMakingSettings s = settings();
@@ -466,13 +467,13 @@ void Tformtsgtmgl::SpeedButtonPrintClick()
     source.currentBatch = currentValue(QStringLiteral("PH"));
     source.currentCode = currentValue(QStringLiteral("TXM"));
     const int row = currentRow();
-    TFormtsgtmglr dialog(m_db, m_state.PubDir, source, this);
+    BarcodeSheetDialog dialog(m_db, m_state.PubDir, source, this);
     Interaction::current().exec(dialog);
     dialog.saveLayout();
     refresh(row);
 }
 
-void Tformtsgtmgl::closeEvent(QCloseEvent *event)
+void BarcodeMakingWindow::closeEvent(QCloseEvent *event)
 {
     if (m_opened) {
         IniFile ini(m_state.settingsFile());

@@ -36,11 +36,11 @@ protected:
 
 // "制作条码": the pool of label codes, their series, imports and deletions, the symbology
 // and label geometry, and the sheet print dialog.
-class Tformtsgtmgl : public FeatureWindow
+class BarcodeMakingWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgtmgl(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    BarcodeMakingWindow(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BarcodePoolModel *Tabletmgl = nullptr;
     QDataWidgetMapper *DataSourcetmgl = nullptr;
@@ -78,12 +78,12 @@ public:
     void setCurrentRow(int row);
     QString currentValue(const QString &field) const;
 
-    void SpeedButtondrClick();
-    void btnewClick();
-    void btdeleClick();
-    void NdelephClick();
-    void NdelejlClick();
-    void SpeedButtonPrintClick();
+    void importFile();
+    void addSeries();
+    void openDeleteMenu();
+    void deleteCurrentBatch();
+    void deleteSelectedCodes();
+    void print();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -21,7 +21,7 @@
 
 namespace lectora {
 
-TFormtsgtmglr::TFormtsgtmglr(
+BarcodeSheetDialog::BarcodeSheetDialog(
     QSqlDatabase db, const QString &pubDir, const BarcodeSheetSource &source, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
@@ -82,23 +82,25 @@ TFormtsgtmglr::TFormtsgtmglr(
 
     showSavedLayout();
 
-    onAction(RadioGroupdytj, &QButtonGroup::idClicked, this, &TFormtsgtmglr::conditionChanged);
-    onAction(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::EdittmsclExit);
-    onAction(BitBtnPreview, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPreviewClick);
-    onAction(BitBtnPrint, &QPushButton::clicked, this, &TFormtsgtmglr::BitBtnPrintClick);
+    onAction(RadioGroupdytj, &QButtonGroup::idClicked, this, &BarcodeSheetDialog::conditionChanged);
+    onAction(Edittmscl, &QLineEdit::editingFinished, this, &BarcodeSheetDialog::EdittmsclExit);
+    onAction(BitBtnPreview, &QPushButton::clicked, this, &BarcodeSheetDialog::showPreview);
+    onAction(BitBtnPrint, &QPushButton::clicked, this, &BarcodeSheetDialog::print);
     onAction(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 
     for (QSpinBox *box : { MaskEdittmhgs, MaskEdittmljj, MaskEdithjj, MaskEdittop, MaskEditLeft })
-        connect(box, &QSpinBox::valueChanged, this, &TFormtsgtmglr::updateFitWarning);
-    connect(ComboBoxpage, &QComboBox::currentIndexChanged, this, &TFormtsgtmglr::updateFitWarning);
-    connect(RadioGroupfx, &QButtonGroup::idToggled, this, &TFormtsgtmglr::updateFitWarning);
-    connect(RadioGroupdytj, &QButtonGroup::idToggled, this, &TFormtsgtmglr::updateFitWarning);
-    connect(ComboBoxph, &QComboBox::currentTextChanged, this, &TFormtsgtmglr::updateFitWarning);
-    connect(Edittmscl, &QLineEdit::editingFinished, this, &TFormtsgtmglr::updateFitWarning);
+        connect(box, &QSpinBox::valueChanged, this, &BarcodeSheetDialog::updateFitWarning);
+    connect(
+        ComboBoxpage, &QComboBox::currentIndexChanged, this, &BarcodeSheetDialog::updateFitWarning);
+    connect(RadioGroupfx, &QButtonGroup::idToggled, this, &BarcodeSheetDialog::updateFitWarning);
+    connect(RadioGroupdytj, &QButtonGroup::idToggled, this, &BarcodeSheetDialog::updateFitWarning);
+    connect(
+        ComboBoxph, &QComboBox::currentTextChanged, this, &BarcodeSheetDialog::updateFitWarning);
+    connect(Edittmscl, &QLineEdit::editingFinished, this, &BarcodeSheetDialog::updateFitWarning);
     updateFitWarning();
 }
 
-void TFormtsgtmglr::updateFitWarning()
+void BarcodeSheetDialog::updateFitWarning()
 {
     QStringList notes { sheetFitWarning(request()) };
     // Codes that would print as labels no scanner reads are named before anything prints.
@@ -108,7 +110,7 @@ void TFormtsgtmglr::updateFitWarning()
     showPrintWarning(LabelFitWarning, notes.join(QLatin1Char('\n')));
 }
 
-QGroupBox *TFormtsgtmglr::buildDirectionBox()
+QGroupBox *BarcodeSheetDialog::buildDirectionBox()
 {
     auto *direction = new QGroupBox(QStringLiteral("打印方向"), this);
     auto *directionLayout = new QVBoxLayout(direction);
@@ -123,7 +125,7 @@ QGroupBox *TFormtsgtmglr::buildDirectionBox()
 }
 
 // Which codes: the chosen batch, the current code, or a range typed.
-QGroupBox *TFormtsgtmglr::buildConditionBox()
+QGroupBox *BarcodeSheetDialog::buildConditionBox()
 {
     auto *condition = new QGroupBox(QStringLiteral("打印条件"), this);
     auto *conditionLayout = new QFormLayout(condition);
@@ -143,7 +145,7 @@ QGroupBox *TFormtsgtmglr::buildConditionBox()
     return condition;
 }
 
-void TFormtsgtmglr::showSavedLayout()
+void BarcodeSheetDialog::showSavedLayout()
 {
     // The layout kept from the last time.
     const BarcodeSheetLayout sheet = readSheetLayout(m_pubDir);
@@ -166,14 +168,14 @@ void TFormtsgtmglr::showSavedLayout()
     conditionChanged();
 }
 
-void TFormtsgtmglr::conditionChanged()
+void BarcodeSheetDialog::conditionChanged()
 {
     const int id = RadioGroupdytj->checkedId();
     ComboBoxph->setEnabled(id != int(SheetCondition::Current));
     Edittmscl->setEnabled(id == int(SheetCondition::Range));
 }
 
-BarcodeSheetLayout TFormtsgtmglr::sheetLayout() const
+BarcodeSheetLayout BarcodeSheetDialog::sheetLayout() const
 {
     BarcodeSheetLayout sheet;
     sheet.perRow = MaskEdittmhgs->value();
@@ -186,7 +188,7 @@ BarcodeSheetLayout TFormtsgtmglr::sheetLayout() const
     return sheet;
 }
 
-BarcodeSheetRequest TFormtsgtmglr::request() const
+BarcodeSheetRequest BarcodeSheetDialog::request() const
 {
     BarcodeSheetRequest r;
     r.layout = sheetLayout();
@@ -201,17 +203,17 @@ BarcodeSheetRequest TFormtsgtmglr::request() const
     return r;
 }
 
-void TFormtsgtmglr::saveLayout() const
+void BarcodeSheetDialog::saveLayout() const
 {
     writeSheetLayout(m_pubDir, sheetLayout());
 }
 
-void TFormtsgtmglr::EdittmsclExit()
+void BarcodeSheetDialog::EdittmsclExit()
 {
     Edittmscl->setText(normalizeSheetRange(Edittmscl->text(), m_source.codeLength));
 }
 
-bool TFormtsgtmglr::buildSheet(report::Document *document)
+bool BarcodeSheetDialog::buildSheet(report::Document *document)
 {
     if (RadioGroupdytj->checkedId() == int(SheetCondition::Range))
         EdittmsclExit();
@@ -225,7 +227,7 @@ bool TFormtsgtmglr::buildSheet(report::Document *document)
     return true;
 }
 
-void TFormtsgtmglr::BitBtnPreviewClick()
+void BarcodeSheetDialog::showPreview()
 {
     if (m_preview.raiseIfOpen())
         return;
@@ -234,7 +236,7 @@ void TFormtsgtmglr::BitBtnPreviewClick()
         m_preview.open(this, document);
 }
 
-void TFormtsgtmglr::BitBtnPrintClick()
+void BarcodeSheetDialog::print()
 {
     report::Document document;
     if (buildSheet(&document))

@@ -31,11 +31,11 @@ struct BarcodeSheetSource
 
 // "打印": the sheet layout kept in "tsgprint.cfg", the print condition (a batch, the
 // current code or a range), preview and print.
-class TFormtsgtmglr : public QDialog
+class BarcodeSheetDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtmglr(QSqlDatabase db, const QString &pubDir, const BarcodeSheetSource &source,
+    BarcodeSheetDialog(QSqlDatabase db, const QString &pubDir, const BarcodeSheetSource &source,
         QWidget *parent = nullptr);
 
     QSpinBox *MaskEdittmhgs = nullptr; // labels per row
@@ -60,8 +60,8 @@ public:
     void saveLayout() const;
 
     void EdittmsclExit();
-    void BitBtnPreviewClick();
-    void BitBtnPrintClick();
+    void showPreview();
+    void print();
     PreviewHandle &preview() { return m_preview; }
 
 private:

@@ -15,7 +15,7 @@
 
 namespace lectora {
 
-TFormtsgtszxpl::TFormtsgtszxpl(const WriteoffBatchRequest &request, QWidget *parent)
+BatchWriteOffDialog::BatchWriteOffDialog(const WriteoffBatchRequest &request, QWidget *parent)
     : QDialog(parent)
     , m_request(request)
 {
@@ -60,19 +60,19 @@ TFormtsgtszxpl::TFormtsgtszxpl(const WriteoffBatchRequest &request, QWidget *par
 
     for (QLineEdit *edit : { EditBIN, EditRSN })
         edit->installEventFilter(this);
-    onAction(EditBIN, &QLineEdit::editingFinished, this, &TFormtsgtszxpl::checkFirstNumber);
-    onAction(ButtonOK, &QPushButton::clicked, this, &TFormtsgtszxpl::confirm);
+    onAction(EditBIN, &QLineEdit::editingFinished, this, &BatchWriteOffDialog::checkFirstNumber);
+    onAction(ButtonOK, &QPushButton::clicked, this, &BatchWriteOffDialog::confirm);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-WriteoffBatchResult TFormtsgtszxpl::run(const WriteoffBatchRequest &request, QWidget *parent)
+WriteoffBatchResult BatchWriteOffDialog::run(const WriteoffBatchRequest &request, QWidget *parent)
 {
-    TFormtsgtszxpl dialog(request, parent);
+    BatchWriteOffDialog dialog(request, parent);
     Interaction::current().exec(dialog);
     return dialog.result();
 }
 
-bool TFormtsgtszxpl::eventFilter(QObject *watched, QEvent *event)
+bool BatchWriteOffDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter moves on to the next control.
     if (event->type() == QEvent::KeyPress) {
@@ -85,7 +85,7 @@ bool TFormtsgtszxpl::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormtsgtszxpl::checkFirstNumber()
+void BatchWriteOffDialog::checkFirstNumber()
 {
     const QString first = EditBIN->text().trimmed();
     if (first.isEmpty())
@@ -123,7 +123,7 @@ void TFormtsgtszxpl::checkFirstNumber()
     ButtonOK->setEnabled(true);
 }
 
-void TFormtsgtszxpl::confirm()
+void BatchWriteOffDialog::confirm()
 {
     if (EditBIN->text().trimmed().isEmpty()) {
         showMessage(this, QStringLiteral("  请输入注销批号!    "), MessageIcon::Information);

@@ -37,11 +37,11 @@ struct WriteoffBatchResult
 
 // "图书批量注销": asks for the first write-off number and a reason, checks every number the
 // batch will give against the caller's rows and shows the last one.
-class TFormtsgtszxpl : public QDialog
+class BatchWriteOffDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgtszxpl(const WriteoffBatchRequest &request, QWidget *parent = nullptr);
+    explicit BatchWriteOffDialog(const WriteoffBatchRequest &request, QWidget *parent = nullptr);
 
     // Runs the dialog modally through the program's interaction and returns its result.
     static WriteoffBatchResult run(const WriteoffBatchRequest &request, QWidget *parent);

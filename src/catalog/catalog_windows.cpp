@@ -15,19 +15,19 @@ namespace lectora::catalog {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGTMGL"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgtmgl(state, TDtsgData::instance().tsg(), parent);
+        return new BarcodeMakingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSLM"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgtslm(state, TDtsgData::instance().tsg(), parent);
+        return new ClassTableWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSBM"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgtsbm(state, TDtsgData::instance().tsg(), Clock::current(), parent);
+        return new CataloguingWindow(state, TDtsgData::instance().tsg(), Clock::current(), parent);
     });
     registry.add(QStringLiteral("FORMTSGSMYB"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgsmyb(state, TDtsgData::instance().tsg(), parent);
+        return new RetroConversionWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSZX"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgtszx(state, TDtsgData::instance().tsg(), parent);
+        return new WriteOffWindow(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

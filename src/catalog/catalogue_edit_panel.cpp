@@ -337,7 +337,7 @@ void CatalogueEditPanel::lookupPublisher(const QString &prefix)
         setText(QStringLiteral("CBD"), known->place);
         return;
     }
-    TFormtsgcbsadd dialog(this);
+    PublisherEntryDialog dialog(this);
     dialog.Edit3->setText(prefix);
     Interaction::current().exec(dialog);
     if (!dialog.confirmed())

@@ -45,7 +45,7 @@ ListReportStyle catalogueListStyle()
 
 } // namespace
 
-TFormtsgtsbmsz::TFormtsgtsbmsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+CataloguePrintDialog::CataloguePrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent)
     : PrintSettingsDialog(false, parent)
     , m_state(state)
     , m_db(db)
@@ -89,19 +89,19 @@ TFormtsgtsbmsz::TFormtsgtsbmsz(const AppState &state, QSqlDatabase db, QWidget *
     tickPrintedColumns();
 }
 
-void TFormtsgtsbmsz::run(const AppState &state, QSqlDatabase db, QWidget *parent)
+void CataloguePrintDialog::run(const AppState &state, QSqlDatabase db, QWidget *parent)
 {
-    TFormtsgtsbmsz dialog(state, db, parent);
+    CataloguePrintDialog dialog(state, db, parent);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgtsbmsz::setRange(const QDate &from, const QDate &to)
+void CataloguePrintDialog::setRange(const QDate &from, const QDate &to)
 {
     DateTimePicker1->setDate(from);
     DateTimePicker2->setDate(to);
 }
 
-ListColumnType TFormtsgtsbmsz::typeOf(const QString &field) const
+ListColumnType CataloguePrintDialog::typeOf(const QString &field) const
 {
     if (field.compare(kAmount, Qt::CaseInsensitive) == 0)
         return ListColumnType::Currency;
@@ -112,12 +112,12 @@ ListColumnType TFormtsgtsbmsz::typeOf(const QString &field) const
     return ListColumnType::Text;
 }
 
-int TFormtsgtsbmsz::newColumnWidth(const OfferedColumn &column) const
+int CataloguePrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
     return newPrintColumnWidth(column, 120, gridWidth());
 }
 
-void TFormtsgtsbmsz::tickAll(bool ticked)
+void CataloguePrintDialog::tickAll(bool ticked)
 {
     const QSignalBlocker blocker(CheckListBoxzd);
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
@@ -125,17 +125,17 @@ void TFormtsgtsbmsz::tickAll(bool ticked)
     syncColumnsWithTicks();
 }
 
-void TFormtsgtsbmsz::selectAll()
+void CataloguePrintDialog::selectAll()
 {
     tickAll(true);
 }
 
-void TFormtsgtsbmsz::clearAll()
+void CataloguePrintDialog::clearAll()
 {
     tickAll(false);
 }
 
-QSqlQuery TFormtsgtsbmsz::selectRows() const
+QSqlQuery CataloguePrintDialog::selectRows() const
 {
     // The field names come from the dictionary's rows of the catalogue table; only the
     // table's own columns go into the statement.
@@ -152,7 +152,7 @@ QSqlQuery TFormtsgtsbmsz::selectRows() const
         m_db, sql, { dateText(DateTimePicker1->date()), dateText(DateTimePicker2->date()) });
 }
 
-ListReportRequest TFormtsgtsbmsz::reportRequest() const
+ListReportRequest CataloguePrintDialog::reportRequest() const
 {
     return listReportRequest(settingsFromControls(), printColumns(), QStringLiteral("图书编目清单"),
         [this](const PrintColumn &c) {
@@ -165,7 +165,7 @@ ListReportRequest TFormtsgtsbmsz::reportRequest() const
         });
 }
 
-report::Document TFormtsgtsbmsz::buildDocument() const
+report::Document CataloguePrintDialog::buildDocument() const
 {
     const report::Report r = buildListReport(catalogueListStyle(), reportRequest());
     QSqlQuery query = selectRows();
@@ -173,27 +173,27 @@ report::Document TFormtsgtsbmsz::buildDocument() const
     return report::layout(r, rows);
 }
 
-void TFormtsgtsbmsz::preview()
+void CataloguePrintDialog::preview()
 {
     // Each preview shows the range chosen now, so a new one is built every time.
     runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
-void TFormtsgtsbmsz::print()
+void CataloguePrintDialog::print()
 {
     report::Document document;
     if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
-void TFormtsgtsbmsz::closeAndSave()
+void CataloguePrintDialog::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
     settingsFromControls().write(ini, kCataloguePrintSection, false);
     accept();
 }
 
-void TFormtsgtsbmsz::keyPressEvent(QKeyEvent *event)
+void CataloguePrintDialog::keyPressEvent(QKeyEvent *event)
 {
     // Esc is the "关闭" key here: it keeps the settings.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -203,12 +203,12 @@ void TFormtsgtsbmsz::keyPressEvent(QKeyEvent *event)
     PrintSettingsDialog::keyPressEvent(event);
 }
 
-void TFormtsgtsbmsz::exportRows()
+void CataloguePrintDialog::exportRows()
 {
     exportToExcel();
 }
 
-void TFormtsgtsbmsz::exportToExcel()
+void CataloguePrintDialog::exportToExcel()
 {
     runAction(this, [this] {
         QSqlQueryModel rows;

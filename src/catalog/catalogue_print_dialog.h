@@ -17,11 +17,11 @@ struct AppState;
 // The catalogue list print: the catalogue records catalogued in a date range, with the
 // amount (price times copies) and a sum line, as a TFormtsbmbb report. Columns, widths
 // and page settings are kept in the section "TSGTSBM" and written only by "关闭".
-class TFormtsgtsbmsz : public PrintSettingsDialog
+class CataloguePrintDialog : public PrintSettingsDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsbmsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    CataloguePrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     // Creates the dialog, runs it modally and frees it.
     static void run(const AppState &state, QSqlDatabase db, QWidget *parent);

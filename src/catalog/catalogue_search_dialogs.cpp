@@ -85,10 +85,10 @@ CatalogueSearchDialog::CatalogueSearchDialog(Kind kind, QSqlDatabase db, QSqlQue
     for (QWidget *box : { Edit1, Edit2, Edit3, Edit4 })
         enter->watch(box);
 
-    onAction(Button3, &QPushButton::clicked, this, &CatalogueSearchDialog::Button3Click);
-    onAction(Button4, &QPushButton::clicked, this, &CatalogueSearchDialog::Button4Click);
+    onAction(Button3, &QPushButton::clicked, this, &CatalogueSearchDialog::search);
+    onAction(Button4, &QPushButton::clicked, this, &CatalogueSearchDialog::clearBoxes);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::accept);
-    onAction(Button1, &QPushButton::clicked, this, &CatalogueSearchDialog::Button1Click);
+    onAction(Button1, &QPushButton::clicked, this, &CatalogueSearchDialog::cancel);
     if (!duplicate)
         onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
@@ -98,7 +98,7 @@ CatalogueSearch CatalogueSearchDialog::typed() const
     return { Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text() };
 }
 
-void CatalogueSearchDialog::Button3Click()
+void CatalogueSearchDialog::search()
 {
     m_target->clear();
     m_open = false;
@@ -120,13 +120,13 @@ void CatalogueSearchDialog::Button3Click()
         DBGrid1->selectRow(0);
 }
 
-void CatalogueSearchDialog::Button4Click()
+void CatalogueSearchDialog::clearBoxes()
 {
     for (QLineEdit *box : { Edit1, Edit2, Edit3, Edit4 })
         box->clear();
 }
 
-void CatalogueSearchDialog::Button1Click()
+void CatalogueSearchDialog::cancel()
 {
     m_target->clear();
     m_open = false;
@@ -156,30 +156,30 @@ CatalogueSearchResult CatalogueSearchDialog::result() const
     return result;
 }
 
-TFormtsbmfindone::TFormtsbmfindone(
+CatalogueDuplicateCheckDialog::CatalogueDuplicateCheckDialog(
     QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns, QWidget *parent)
     : CatalogueSearchDialog(Kind::DuplicateCheck, db, target, columns, parent)
 {
     setObjectName(QStringLiteral("Formtsbmfindone"));
 }
 
-TFormtsbmxzxs1::TFormtsbmxzxs1(
+CatalogueNewBookPickerDialog::CatalogueNewBookPickerDialog(
     QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns, QWidget *parent)
     : CatalogueSearchDialog(Kind::NewBook, db, target, columns, parent)
 {
     setObjectName(QStringLiteral("Formtsbmxzxs1"));
 }
 
-TformtsbmfindoneYB::TformtsbmfindoneYB(
+RetroDuplicateCheckDialog::RetroDuplicateCheckDialog(
     QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns, QWidget *parent)
-    : TFormtsbmfindone(db, target, columns, parent)
+    : CatalogueDuplicateCheckDialog(db, target, columns, parent)
 {
     setObjectName(QStringLiteral("formtsbmfindoneYB"));
 }
 
-TformtsbmxzxsYB::TformtsbmxzxsYB(
+RetroNewBookPickerDialog::RetroNewBookPickerDialog(
     QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns, QWidget *parent)
-    : TFormtsbmxzxs1(db, target, columns, parent)
+    : CatalogueNewBookPickerDialog(db, target, columns, parent)
 {
     setObjectName(QStringLiteral("formtsbmxzxsYB"));
 }

@@ -56,9 +56,9 @@ public:
     QPushButton *Button2 = nullptr; // OK
     QPushButton *Button1 = nullptr; // Cancel
 
-    void Button3Click();
-    void Button4Click();
-    void Button1Click();
+    void search();
+    void clearBoxes();
+    void cancel();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -72,39 +72,39 @@ private:
 };
 
 // "查重": titles of the catalogue like the one about to be catalogued.
-class TFormtsbmfindone : public CatalogueSearchDialog
+class CatalogueDuplicateCheckDialog : public CatalogueSearchDialog
 {
     Q_OBJECT
 public:
-    TFormtsbmfindone(QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns,
-        QWidget *parent = nullptr);
+    CatalogueDuplicateCheckDialog(QSqlDatabase db, QSqlQueryModel *target,
+        const QList<GridColumn> &columns, QWidget *parent = nullptr);
 };
 
 // "选择新书": delivered books of the new-book register not yet catalogued.
-class TFormtsbmxzxs1 : public CatalogueSearchDialog
+class CatalogueNewBookPickerDialog : public CatalogueSearchDialog
 {
     Q_OBJECT
 public:
-    TFormtsbmxzxs1(QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns,
-        QWidget *parent = nullptr);
+    CatalogueNewBookPickerDialog(QSqlDatabase db, QSqlQueryModel *target,
+        const QList<GridColumn> &columns, QWidget *parent = nullptr);
 };
 
 // The twins of the retrospective conversion: the same searches, their results in that
 // window's result model.
-class TformtsbmfindoneYB : public TFormtsbmfindone
+class RetroDuplicateCheckDialog : public CatalogueDuplicateCheckDialog
 {
     Q_OBJECT
 public:
-    TformtsbmfindoneYB(QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns,
-        QWidget *parent = nullptr);
+    RetroDuplicateCheckDialog(QSqlDatabase db, QSqlQueryModel *target,
+        const QList<GridColumn> &columns, QWidget *parent = nullptr);
 };
 
-class TformtsbmxzxsYB : public TFormtsbmxzxs1
+class RetroNewBookPickerDialog : public CatalogueNewBookPickerDialog
 {
     Q_OBJECT
 public:
-    TformtsbmxzxsYB(QSqlDatabase db, QSqlQueryModel *target, const QList<GridColumn> &columns,
-        QWidget *parent = nullptr);
+    RetroNewBookPickerDialog(QSqlDatabase db, QSqlQueryModel *target,
+        const QList<GridColumn> &columns, QWidget *parent = nullptr);
 };
 
 } // namespace lectora

@@ -37,7 +37,7 @@ const QString kCataloguingKey = QStringLiteral("SJHRK");
 
 } // namespace
 
-TFormtsgtsbm::TFormtsgtsbm(
+CataloguingWindow::CataloguingWindow(
     const AppState &state, QSqlDatabase db, const Clock &clock, QWidget *parent)
     : TitleRecordWindow(
         QStringLiteral("Formtsgtsbm"), QStringLiteral("图书编目"), state, db, parent)
@@ -45,9 +45,9 @@ TFormtsgtsbm::TFormtsgtsbm(
 {
     setHelpContext(91002);
     addRecordCommands();
-    SpeedButtonbmcx = addToolButton("查询", "SpeedButtonbmcx", [this] { SpeedButtonbmcxClick(); });
+    SpeedButtonbmcx = addToolButton("查询", "SpeedButtonbmcx", [this] { query(); });
     SpeedButtonLocate = addToolButton(
-        "定位", "SpeedButtonLocate", [this] { SpeedButtonLocateClick(); }, "定位查找");
+        "定位", "SpeedButtonLocate", [this] { locate(); }, "定位查找");
     addCheckAndPrintCommands();
     SpeedButtonmarc = addToolButton(
         "CMARC", "SpeedButtonmarc",
@@ -63,8 +63,8 @@ TFormtsgtsbm::TFormtsgtsbm(
     StatusPanel2 = m_statusPanels.at(1);
 
     connect(Panel3, &CatalogueEditPanel::shelfNumberBrowseRequested, this,
-        &TFormtsgtsbm::showShelfNumberBrowse);
-    addCommandKey(Qt::Key_F3, [this] { SpeedButtonbmcxClick(); });
+        &CataloguingWindow::showShelfNumberBrowse);
+    addCommandKey(Qt::Key_F3, [this] { query(); });
 
     ScrollBoxMarc = new QScrollArea;
     ScrollBoxMarc->setObjectName(QStringLiteral("ScrollBoxMarc"));
@@ -77,10 +77,10 @@ TFormtsgtsbm::TFormtsgtsbm(
     resize(980, 640);
 }
 
-void TFormtsgtsbm::buildPopupMenu()
+void CataloguingWindow::buildPopupMenu()
 {
     PopupMenus = new QMenu(this);
-    auto item = [this](const char *caption, void (TFormtsgtsbm::*command)(),
+    auto item = [this](const char *caption, void (CataloguingWindow::*command)(),
                     const QKeySequence &key = {}) {
         QAction *action = PopupMenus->addAction(QString::fromUtf8(caption), this, command);
         if (!key.isEmpty()) {
@@ -90,22 +90,21 @@ void TFormtsgtsbm::buildPopupMenu()
         }
         return action;
     };
-    QAction *xz = item("选择新书", &TFormtsgtsbm::SpeedButtonxzClick);
-    QAction *cc = item("编目查重", &TFormtsgtsbm::SpeedButtonccClick);
+    QAction *xz = item("选择新书", &CataloguingWindow::pickNewBook);
+    QAction *cc = item("编目查重", &CataloguingWindow::checkDuplicates);
     PopupMenus->addSeparator();
-    QAction *add = item("增加", &TFormtsgtsbm::SpeedButtonaddClick, Qt::SHIFT | Qt::Key_Insert);
-    QAction *edit = item("修改", &TFormtsgtsbm::SpeedButtoneditClick, Qt::SHIFT | Qt::Key_F2);
-    QAction *del = item("删除", &TFormtsgtsbm::SpeedButtondeletClick, Qt::SHIFT | Qt::Key_Delete);
+    QAction *add = item("增加", &CataloguingWindow::add, Qt::SHIFT | Qt::Key_Insert);
+    QAction *edit = item("修改", &CataloguingWindow::edit, Qt::SHIFT | Qt::Key_F2);
+    QAction *del = item("删除", &CataloguingWindow::remove, Qt::SHIFT | Qt::Key_Delete);
     PopupMenus->addSeparator();
-    QAction *query = item("查询", &TFormtsgtsbm::SpeedButtonbmcxClick);
-    QAction *locate
-        = item("定位查找", &TFormtsgtsbm::SpeedButtonLocateClick, Qt::SHIFT | Qt::Key_F3);
+    QAction *query = item("查询", &CataloguingWindow::query);
+    QAction *locate = item("定位查找", &CataloguingWindow::locate, Qt::SHIFT | Qt::Key_F3);
     PopupMenus->addSeparator();
-    QAction *print = item("打印", &TFormtsgtsbm::SpeedButtonPrintClick);
+    QAction *print = item("打印", &CataloguingWindow::print);
     QMenu *marc = PopupMenus->addMenu(QStringLiteral("CMARC格式"));
     // The item names are swapped against their captions, as the exchange code knows them.
-    NExport = marc->addAction(kMarcImportCaption, this, &TFormtsgtsbm::NExportClick);
-    NImport = marc->addAction(kMarcExportCaption, this, &TFormtsgtsbm::NImportClick);
+    NExport = marc->addAction(kMarcImportCaption, this, &CataloguingWindow::importMarc);
+    NImport = marc->addAction(kMarcExportCaption, this, &CataloguingWindow::exportMarc);
 
     const QList<std::pair<QAction *, QToolButton *>> pairs { { xz, SpeedButtonxz },
         { cc, SpeedButtoncc }, { add, SpeedButtonadd }, { edit, SpeedButtonedit },
@@ -122,46 +121,48 @@ void TFormtsgtsbm::buildPopupMenu()
         [this](const QPoint &pos) { popupAt(mapToGlobal(pos), false); });
 }
 
-void TFormtsgtsbm::popupAt(const QPoint &globalPos, bool marcOnly)
+void CataloguingWindow::popupAt(const QPoint &globalPos, bool marcOnly)
 {
     PopupMenus->setProperty("marcOnly", marcOnly);
     PopupMenus->popup(globalPos);
 }
 
-PagedTableModel::Source TFormtsgtsbm::recordsSource() const
+PagedTableModel::Source CataloguingWindow::recordsSource() const
 {
     const QString table = QStringLiteral("TSG_TSGC");
     return { table, m_db.record(table), {}, {}, {}, kCataloguingKey, Qt::AscendingOrder };
 }
 
-CatalogueRecord TFormtsgtsbm::addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
+CatalogueRecord CataloguingWindow::addedRecord(
+    const CatalogueRecord &previous, bool copyPrevious) const
 {
     return newTitleRecord(m_state, previous, copyPrevious);
 }
 
-CatalogueRecord TFormtsgtsbm::registerRecord(const QSqlRecord &registerRow) const
+CatalogueRecord CataloguingWindow::registerRecord(const QSqlRecord &registerRow) const
 {
     return recordFromNewBook(m_state, registerRow);
 }
 
-CatalogueSearchResult TFormtsgtsbm::runSearch(bool newBook, const QList<GridColumn> &columns)
+CatalogueSearchResult CataloguingWindow::runSearch(bool newBook, const QList<GridColumn> &columns)
 {
-    return runSearchDialog<TFormtsbmxzxs1, TFormtsbmfindone>(newBook, columns);
+    return runSearchDialog<CatalogueNewBookPickerDialog, CatalogueDuplicateCheckDialog>(
+        newBook, columns);
 }
 
-CatalogueSaveOutcome TFormtsgtsbm::saveRecord(const CatalogueSaveRequest &request)
+CatalogueSaveOutcome CataloguingWindow::saveRecord(const CatalogueSaveRequest &request)
 {
     CatalogueSaveRequest withShelf = request;
     withShelf.before = m_isNew ? std::nullopt : m_before;
     return saveCatalogueRecord(m_db, m_state, withShelf);
 }
 
-void TFormtsgtsbm::discardUnsaved(const QString &key)
+void CataloguingWindow::discardUnsaved(const QString &key)
 {
     discardUnsavedTitleCopies(m_db, key);
 }
 
-bool TFormtsgtsbm::deleteRecord(const QString &key)
+bool CataloguingWindow::deleteRecord(const QString &key)
 {
     const DeleteTitleOutcome outcome = deleteCatalogueRecord(m_db, m_state, key);
     if (outcome.status == DeleteTitleOutcome::Status::Lent)
@@ -169,24 +170,24 @@ bool TFormtsgtsbm::deleteRecord(const QString &key)
     return outcome.status == DeleteTitleOutcome::Status::Deleted;
 }
 
-CopiesDialogResult TFormtsgtsbm::runCopies(
+CopiesDialogResult CataloguingWindow::runCopies(
     const QString &key, RecordEditState state, const QString &contentFile)
 {
-    return TFormtsgtsbmtxm::run(
+    return CopiesDialog::run(
         m_db, m_state, CopyStore::catalogue(m_db), key, state, contentFile, this);
 }
 
-QList<QWidget *> TFormtsgtsbm::contentControls() const
+QList<QWidget *> CataloguingWindow::contentControls() const
 {
     return { SpeedButtondelet, SpeedButtonPrint, SpeedButtonbmcx, ButtonTXM, CheckBox1 };
 }
 
-void TFormtsgtsbm::recordShown(const CatalogueRecord &record)
+void CataloguingWindow::recordShown(const CatalogueRecord &record)
 {
     ShowMarcRecord(record, m_marcTags, m_marcSubfields, ScrollBoxMarc, m_clock.nowLocal());
 }
 
-void TFormtsgtsbm::editStarting(const CatalogueRecord &record, bool isNew)
+void CataloguingWindow::editStarting(const CatalogueRecord &record, bool isNew)
 {
     m_before.reset();
     if (!isNew) {
@@ -200,7 +201,7 @@ void TFormtsgtsbm::editStarting(const CatalogueRecord &record, bool isNew)
     m_rememberedKey.clear();
 }
 
-void TFormtsgtsbm::editFieldEntered(const QString &field)
+void CataloguingWindow::editFieldEntered(const QString &field)
 {
     const QString &mode = m_state.ShelfNoMode;
     if (field == QLatin1String("FLH") && mode == QLatin1String("1"))
@@ -209,7 +210,7 @@ void TFormtsgtsbm::editFieldEntered(const QString &field)
         m_rememberedKey = Panel3->text(field).trimmed();
 }
 
-void TFormtsgtsbm::editFieldLeft(const QString &field)
+void CataloguingWindow::editFieldLeft(const QString &field)
 {
     if (field != QLatin1String("FLH") && field != QLatin1String("DYZRZ"))
         return;
@@ -222,7 +223,7 @@ void TFormtsgtsbm::editFieldLeft(const QString &field)
         Panel3->setText(QStringLiteral("PJH"), given.shelfNumber);
 }
 
-void TFormtsgtsbm::SpeedButtonbmcxClick()
+void CataloguingWindow::query()
 {
     if (isEditing() || !SpeedButtonbmcx->isEnabled())
         return;
@@ -233,7 +234,7 @@ void TFormtsgtsbm::SpeedButtonbmcxClick()
         moveToKey(picked.value(kCataloguingKey).toString());
 }
 
-void TFormtsgtsbm::SpeedButtonLocateClick()
+void CataloguingWindow::locate()
 {
     if (isEditing() || !SpeedButtonLocate->isEnabled())
         return;
@@ -265,16 +266,16 @@ void TFormtsgtsbm::SpeedButtonLocateClick()
         DBGrid1->selectRow(row);
 }
 
-void TFormtsgtsbm::showShelfNumberBrowse()
+void CataloguingWindow::showShelfNumberBrowse()
 {
     if (!isEditing())
         return;
-    TFormtsgtsbmpjh dialog(m_state, m_db, Panel3->text(QStringLiteral("FLH")),
+    GivenNumberBrowseDialog dialog(m_state, m_db, Panel3->text(QStringLiteral("FLH")),
         Panel3->text(QStringLiteral("DYZRZ")), this);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgtsbm::NExportClick()
+void CataloguingWindow::importMarc()
 {
     // The grid does not follow the table while the file is read.
     DBGrid1->setUpdatesEnabled(false);
@@ -283,7 +284,7 @@ void TFormtsgtsbm::NExportClick()
     reload(currentKey());
 }
 
-void TFormtsgtsbm::NImportClick()
+void CataloguingWindow::exportMarc()
 {
     QModelIndexList selected = DBGrid1->selectionModel()->selectedRows();
     QStringList keys;

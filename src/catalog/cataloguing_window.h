@@ -19,11 +19,11 @@ class Clock;
 // "图书编目": the catalogue records of the book titles, one per title, with their copies,
 // class, shelf and call numbers; titles are typed, copied from the previous record, taken
 // from the new-book register, copied from a duplicate or read from a CNMARC file.
-class TFormtsgtsbm : public TitleRecordWindow
+class CataloguingWindow : public TitleRecordWindow
 {
     Q_OBJECT
 public:
-    TFormtsgtsbm(
+    CataloguingWindow(
         const AppState &state, QSqlDatabase db, const Clock &clock, QWidget *parent = nullptr);
 
     // Tool buttons of this window only.
@@ -36,10 +36,10 @@ public:
     QAction *NExport = nullptr; // 将CMARC格式导入数据库
     QAction *NImport = nullptr; // 将现有数据格式导出成CMARC格式
 
-    void SpeedButtonbmcxClick(); // query builder
-    void SpeedButtonLocateClick();
-    void NExportClick(); // CNMARC import
-    void NImportClick(); // CNMARC export
+    void query(); // query builder
+    void locate();
+    void importMarc(); // CNMARC import
+    void exportMarc(); // CNMARC export
     void showShelfNumberBrowse();
 
 protected:

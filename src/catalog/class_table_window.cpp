@@ -41,7 +41,7 @@ const QString kClassTableSection = QStringLiteral("Formtsgtslm");
 
 } // namespace
 
-TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *parent)
+ClassTableWindow::ClassTableWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtslm"), QStringLiteral("图书类目表"), parent)
     , m_state(state)
     , m_db(db)
@@ -94,20 +94,20 @@ TFormtsgtslm::TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *pare
     updateButtons();
 }
 
-void TFormtsgtslm::buildTools()
+void ClassTableWindow::buildTools()
 {
     ToolPanel *panel = toolPanel();
-    SpeedButtonedit = panel->addCommand(QStringLiteral("编辑"), QStringLiteral("SpeedButtonedit"),
-        this, &TFormtsgtslm::SpeedButtoneditClick);
+    SpeedButtonedit = panel->addCommand(
+        QStringLiteral("编辑"), QStringLiteral("SpeedButtonedit"), this, &ClassTableWindow::edit);
     SpeedButtonedit->setToolTip(QStringLiteral("修改"));
     SpeedButtonedit->setCheckable(true);
     SpeedButtondelet = panel->addCommand(QStringLiteral("删除"), QStringLiteral("SpeedButtondelet"),
-        this, &TFormtsgtslm::SpeedButtondeletClick);
+        this, &ClassTableWindow::remove);
     SpeedButtonLocate = panel->addCommand(QStringLiteral("定位"),
-        QStringLiteral("SpeedButtonLocate"), this, &TFormtsgtslm::SpeedButtonLocateClick);
+        QStringLiteral("SpeedButtonLocate"), this, &ClassTableWindow::locate);
     SpeedButtonLocate->setToolTip(QStringLiteral("定位查找"));
-    SpeedButtonPrint = panel->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
-        this, &TFormtsgtslm::SpeedButtonPrintClick);
+    SpeedButtonPrint = panel->addCommand(
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &ClassTableWindow::print);
     SpeedButtonHelp = panel->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = panel->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -117,7 +117,7 @@ void TFormtsgtslm::buildTools()
 
 // The commands again on the right button, with their keys; each item and key works
 // exactly while its button is enabled (at the root 编辑 and 删除 are off, and so is F2).
-void TFormtsgtslm::buildPopupMenu()
+void ClassTableWindow::buildPopupMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->addAction(addCommandKey(this, Qt::Key_F2, SpeedButtonedit, QStringLiteral("修改")));
@@ -131,12 +131,12 @@ void TFormtsgtslm::buildPopupMenu()
         [this](const QPoint &pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 }
 
-void TFormtsgtslm::wireViews()
+void ClassTableWindow::wireViews()
 {
     onAction(TreeViewlmb->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &index) { selectNode(m_tree->model()->itemFromIndex(index)); });
     onAction(DBGridlmb->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgtslm::rowChanged);
+        &ClassTableWindow::rowChanged);
     // Esc in a cell of a new row gives the whole row up, as Esc on the grid does; once the
     // view has closed the editor.
     onAction(DBGridlmb->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
@@ -149,13 +149,13 @@ void TFormtsgtslm::wireViews()
         });
 }
 
-TFormtsgtslm::~TFormtsgtslm()
+ClassTableWindow::~ClassTableWindow()
 {
     // The views let go of the tree's model before it goes.
     TreeViewlmb->setModel(nullptr);
 }
 
-void TFormtsgtslm::selectNode(QStandardItem *node)
+void ClassTableWindow::selectNode(QStandardItem *node)
 {
     if (!node || TableTSG_LMB->isDirty())
         return;
@@ -169,7 +169,7 @@ void TFormtsgtslm::selectNode(QStandardItem *node)
     updateButtons();
 }
 
-void TFormtsgtslm::setFilter()
+void ClassTableWindow::setFilter()
 {
     if (ClassTree::isRoot(m_selected)) {
         TableTSG_LMB->setFilter(QStringLiteral("LMNL = 1"));
@@ -181,7 +181,7 @@ void TFormtsgtslm::setFilter()
     TableTSG_LMB->select();
 }
 
-void TFormtsgtslm::updateButtons()
+void ClassTableWindow::updateButtons()
 {
     const bool editing = TableTSG_LMB->isDirty();
     const bool isClass = m_selected && !ClassTree::isRoot(m_selected);
@@ -193,7 +193,7 @@ void TFormtsgtslm::updateButtons()
     SpeedButtonedit->setChecked(m_editable);
 }
 
-void TFormtsgtslm::SpeedButtoneditClick()
+void ClassTableWindow::edit()
 {
     m_editable = !m_editable;
     DBGridlmb->setEditTriggers(m_editable ? QAbstractItemView::DoubleClicked
@@ -202,7 +202,7 @@ void TFormtsgtslm::SpeedButtoneditClick()
     updateButtons();
 }
 
-void TFormtsgtslm::appendClass()
+void ClassTableWindow::appendClass()
 {
     if (!m_editable || TableTSG_LMB->isDirty())
         return;
@@ -225,7 +225,7 @@ void TFormtsgtslm::appendClass()
     updateButtons();
 }
 
-int TFormtsgtslm::editedRow() const
+int ClassTableWindow::editedRow() const
 {
     // An edited row is dirty in the columns that changed only.
     for (int r = TableTSG_LMB->rowCount() - 1; r >= 0; --r)
@@ -235,7 +235,7 @@ int TFormtsgtslm::editedRow() const
     return -1;
 }
 
-void TFormtsgtslm::cancelEdit()
+void ClassTableWindow::cancelEdit()
 {
     // Row by row, from the last: reverting all at once trips over rows it removes. The
     // grid's current row moves meanwhile, which must not store anything.
@@ -246,7 +246,7 @@ void TFormtsgtslm::cancelEdit()
     updateButtons();
 }
 
-void TFormtsgtslm::commitOpenEditor()
+void ClassTableWindow::commitOpenEditor()
 {
     const QModelIndex current = DBGridlmb->currentIndex();
     QWidget *editor = current.isValid() ? DBGridlmb->indexWidget(current) : nullptr;
@@ -257,7 +257,7 @@ void TFormtsgtslm::commitOpenEditor()
     emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
-bool TFormtsgtslm::closeWhileEditing()
+bool ClassTableWindow::closeWhileEditing()
 {
     const QMessageBox::StandardButton answer = Interaction::current().message(this, kMessageTitle,
         kMsgCloseWhileEditing, MessageIcon::Question,
@@ -273,7 +273,7 @@ bool TFormtsgtslm::closeWhileEditing()
     return false;
 }
 
-bool TFormtsgtslm::storeRow(int row)
+bool ClassTableWindow::storeRow(int row)
 {
     if (!TableTSG_LMB->isDirty())
         return true;
@@ -315,7 +315,7 @@ bool TFormtsgtslm::storeRow(int row)
     return true;
 }
 
-void TFormtsgtslm::rowChanged(const QModelIndex &current, const QModelIndex &previous)
+void ClassTableWindow::rowChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (m_storing)
         return;
@@ -336,7 +336,7 @@ void TFormtsgtslm::rowChanged(const QModelIndex &current, const QModelIndex &pre
     updateButtons();
 }
 
-bool TFormtsgtslm::eventFilter(QObject *watched, QEvent *event)
+bool ClassTableWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGridlmb && event->type() == QEvent::KeyPress && m_editable) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -354,7 +354,7 @@ bool TFormtsgtslm::eventFilter(QObject *watched, QEvent *event)
     return FeatureWindow::eventFilter(watched, event);
 }
 
-void TFormtsgtslm::SpeedButtondeletClick()
+void ClassTableWindow::remove()
 {
     const QModelIndex current = DBGridlmb->currentIndex();
     if (!current.isValid())
@@ -375,7 +375,7 @@ void TFormtsgtslm::SpeedButtondeletClick()
     updateButtons();
 }
 
-void TFormtsgtslm::SpeedButtonLocateClick()
+void ClassTableWindow::locate()
 {
     if (!SpeedButtonLocate->isEnabled())
         return;
@@ -401,7 +401,7 @@ void TFormtsgtslm::SpeedButtonLocateClick()
         DBGridlmb->setCurrentIndex(TableTSG_LMB->index(row, column));
 }
 
-void TFormtsgtslm::SpeedButtonPrintClick()
+void ClassTableWindow::print()
 {
     if (TableTSG_LMB->rowCount() == 0) {
         showMessage(this, kMsgNoPrintRows, MessageIcon::Error);
@@ -431,12 +431,12 @@ void TFormtsgtslm::SpeedButtonPrintClick()
     TFormtsgtscxsz::run(params, m_state, m_db, this);
 }
 
-bool TFormtsgtslm::holdsOpenRecord() const
+bool ClassTableWindow::holdsOpenRecord() const
 {
     return TableTSG_LMB->isDirty() || FeatureWindow::holdsOpenRecord();
 }
 
-void TFormtsgtslm::closeEvent(QCloseEvent *event)
+void ClassTableWindow::closeEvent(QCloseEvent *event)
 {
     // Typing still in a cell goes into its row first, so the question sees it and the
     // editor is not left behind by the closing grid.

@@ -21,12 +21,12 @@ class LibraryTableModel;
 
 // "图书类目表": the classification as a tree read on demand, the subclasses of the chosen
 // class in a grid where they are edited, deletion and printing.
-class TFormtsgtslm : public FeatureWindow
+class ClassTableWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgtslm(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgtslm() override;
+    ClassTableWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~ClassTableWindow() override;
 
     ClassTree *tree() const { return m_tree.get(); }
     QTreeView *TreeViewlmb = nullptr;
@@ -43,11 +43,11 @@ public:
     // Selects a node as a click on it does.
     void selectNode(QStandardItem *node);
 
-    void SpeedButtoneditClick();
-    void SpeedButtondeletClick();
-    void SpeedButtonPrintClick();
+    void edit();
+    void remove();
+    void print();
     // Moves the grid to the first row whose selected column holds the typed value.
-    void SpeedButtonLocateClick();
+    void locate();
     // A new row in the grid under the selected class.
     void appendClass();
     // Stores the row being edited; false while it stays open.

@@ -47,7 +47,7 @@ CopyStore CopyStore::staged(QSqlDatabase db)
     return store;
 }
 
-TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const CopyStore &store,
+CopiesDialog::CopiesDialog(QSqlDatabase db, const AppState &state, const CopyStore &store,
     const QString &recordKey, RecordEditState editState, const QString &contentFile,
     QWidget *parent)
     : QDialog(parent)
@@ -109,16 +109,16 @@ TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const C
     layout->addLayout(bottom);
     resize(360, 320);
 
-    onAction(BitBtn3, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn3Click);
-    onAction(BitBtn4, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn4Click);
-    onAction(BitBtn5, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn5Click);
-    onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgtsbmtxm::SpeedButton1Click);
-    onAction(BitBtn1, &QPushButton::clicked, this, &TFormtsgtsbmtxm::BitBtn1Click);
+    onAction(BitBtn3, &QPushButton::clicked, this, &CopiesDialog::add);
+    onAction(BitBtn4, &QPushButton::clicked, this, &CopiesDialog::modify);
+    onAction(BitBtn5, &QPushButton::clicked, this, &CopiesDialog::remove);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &CopiesDialog::chooseContentFile);
+    onAction(BitBtn1, &QPushButton::clicked, this, &CopiesDialog::confirm);
     onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     if (m_store.lentFlags) {
         // The keyboard moves the current entry too; a lent copy must never be editable.
-        onAction(ListBox1, &QListWidget::currentRowChanged, this, &TFormtsgtsbmtxm::ListBox1Click);
-        onAction(ListBox1, &QListWidget::itemClicked, this, &TFormtsgtsbmtxm::ListBox1Click);
+        onAction(ListBox1, &QListWidget::currentRowChanged, this, &CopiesDialog::selectCopy);
+        onAction(ListBox1, &QListWidget::itemClicked, this, &CopiesDialog::selectCopy);
     }
 
     m_locations = copyLocations(db);
@@ -126,22 +126,22 @@ TFormtsgtsbmtxm::TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const C
     refreshList();
 }
 
-CopiesDialogResult TFormtsgtsbmtxm::run(QSqlDatabase db, const AppState &state,
-    const CopyStore &store, const QString &recordKey, RecordEditState editState,
-    const QString &contentFile, QWidget *parent)
+CopiesDialogResult CopiesDialog::run(QSqlDatabase db, const AppState &state, const CopyStore &store,
+    const QString &recordKey, RecordEditState editState, const QString &contentFile,
+    QWidget *parent)
 {
-    TFormtsgtsbmtxm dialog(db, state, store, recordKey, editState, contentFile, parent);
+    CopiesDialog dialog(db, state, store, recordKey, editState, contentFile, parent);
     Interaction::current().exec(dialog);
     return dialog.result();
 }
 
-void TFormtsgtsbmtxm::showEvent(QShowEvent *event)
+void CopiesDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     BitBtn3->setFocus();
 }
 
-void TFormtsgtsbmtxm::refreshList()
+void CopiesDialog::refreshList()
 {
     const int current = ListBox1->currentRow();
     ListBox1->clear();
@@ -151,13 +151,13 @@ void TFormtsgtsbmtxm::refreshList()
         ListBox1->setCurrentRow(current, QItemSelectionModel::NoUpdate);
 }
 
-void TFormtsgtsbmtxm::appendEntry(const QString &number, const QString &location)
+void CopiesDialog::appendEntry(const QString &number, const QString &location)
 {
     m_entries << CopyEntry { number, location, false };
     ListBox1->addItem(number);
 }
 
-void TFormtsgtsbmtxm::ListBox1Click()
+void CopiesDialog::selectCopy()
 {
     const int row = ListBox1->currentRow();
     if (row < 0 || row >= m_entries.size())
@@ -168,10 +168,10 @@ void TFormtsgtsbmtxm::ListBox1Click()
     Labelinfor->setText(lent ? QStringLiteral("借出") : QStringLiteral("在馆"));
 }
 
-void TFormtsgtsbmtxm::BitBtn3Click()
+void CopiesDialog::add()
 {
     for (;;) {
-        TFormtsgtsbmtxmdlg dialog(m_state, m_locations, this);
+        AccessionNumberDialog dialog(m_state, m_locations, this);
         Interaction::current().exec(dialog);
         if (!dialog.confirmed())
             return;
@@ -200,12 +200,12 @@ void TFormtsgtsbmtxm::BitBtn3Click()
     BitBtn1->setFocus();
 }
 
-void TFormtsgtsbmtxm::BitBtn4Click()
+void CopiesDialog::modify()
 {
     const int row = ListBox1->currentRow();
     if (row < 0 || row >= m_entries.size() || m_entries.at(row).lent)
         return;
-    TFormtsgtsbmtxmdlg dialog(m_state, m_locations, this);
+    AccessionNumberDialog dialog(m_state, m_locations, this);
     dialog.setEntry(m_entries.at(row).number, m_entries.at(row).location);
     Interaction::current().exec(dialog);
     if (!dialog.confirmed())
@@ -219,7 +219,7 @@ void TFormtsgtsbmtxm::BitBtn4Click()
     BitBtn1->setFocus();
 }
 
-void TFormtsgtsbmtxm::BitBtn5Click()
+void CopiesDialog::remove()
 {
     QSet<int> selected;
     for (const QListWidgetItem *item : ListBox1->selectedItems())
@@ -235,7 +235,7 @@ void TFormtsgtsbmtxm::BitBtn5Click()
     refreshList();
 }
 
-void TFormtsgtsbmtxm::SpeedButton1Click()
+void CopiesDialog::chooseContentFile()
 {
     const QString path = Interaction::current().openFile(
         this, QString(), m_state.RootDir + QStringLiteral("HTML/CONTENT/"), kContentFilter);
@@ -248,7 +248,7 @@ void TFormtsgtsbmtxm::SpeedButton1Click()
     DBEditCONTFILE->setText(m_result.contentFile);
 }
 
-void TFormtsgtsbmtxm::BitBtn1Click()
+void CopiesDialog::confirm()
 {
     const SaveCopiesOutcome outcome = m_store.save(m_recordKey, m_entries);
     switch (outcome.status) {
@@ -268,18 +268,19 @@ void TFormtsgtsbmtxm::BitBtn1Click()
     accept();
 }
 
-TFormtsgtsbmtxm1::TFormtsgtsbmtxm1(QSqlDatabase db, const AppState &state, const QString &recordKey,
-    RecordEditState editState, const QString &contentFile, QWidget *parent)
-    : TFormtsgtsbmtxm(db, state, CopyStore::staged(db), recordKey, editState, contentFile, parent)
+StagedCopiesDialog::StagedCopiesDialog(QSqlDatabase db, const AppState &state,
+    const QString &recordKey, RecordEditState editState, const QString &contentFile,
+    QWidget *parent)
+    : CopiesDialog(db, state, CopyStore::staged(db), recordKey, editState, contentFile, parent)
 {
     setObjectName(QStringLiteral("Formtsgtsbmtxm1"));
 }
 
-CopiesDialogResult TFormtsgtsbmtxm1::run(QSqlDatabase db, const AppState &state,
+CopiesDialogResult StagedCopiesDialog::run(QSqlDatabase db, const AppState &state,
     const QString &recordKey, RecordEditState editState, const QString &contentFile,
     QWidget *parent)
 {
-    TFormtsgtsbmtxm1 dialog(db, state, recordKey, editState, contentFile, parent);
+    StagedCopiesDialog dialog(db, state, recordKey, editState, contentFile, parent);
     Interaction::current().exec(dialog);
     return dialog.result();
 }

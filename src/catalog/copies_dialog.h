@@ -57,11 +57,11 @@ struct CopiesDialogResult
 // "图书登记号": a record's copies with their locations; adds numbers one at a time or as
 // a range, changes or deletes copies that are not lent, names a content file, and on
 // "确定" writes the copies at once.
-class TFormtsgtsbmtxm : public QDialog
+class CopiesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsbmtxm(QSqlDatabase db, const AppState &state, const CopyStore &store,
+    CopiesDialog(QSqlDatabase db, const AppState &state, const CopyStore &store,
         const QString &recordKey, RecordEditState editState, const QString &contentFile,
         QWidget *parent = nullptr);
 
@@ -84,12 +84,12 @@ public:
     QPushButton *BitBtn1 = nullptr; // "确定"
     QPushButton *BitBtn2 = nullptr; // "取消"
 
-    void ListBox1Click();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
-    void SpeedButton1Click();
-    void BitBtn1Click();
+    void selectCopy();
+    void add();
+    void modify();
+    void remove();
+    void chooseContentFile();
+    void confirm();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -109,11 +109,11 @@ private:
 
 // "图书登记号" on a staged record of the retrospective conversion: its copies in the
 // staging table, no lent flags.
-class TFormtsgtsbmtxm1 : public TFormtsgtsbmtxm
+class StagedCopiesDialog : public CopiesDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsbmtxm1(QSqlDatabase db, const AppState &state, const QString &recordKey,
+    StagedCopiesDialog(QSqlDatabase db, const AppState &state, const QString &recordKey,
         RecordEditState editState, const QString &contentFile, QWidget *parent = nullptr);
 
     static CopiesDialogResult run(QSqlDatabase db, const AppState &state, const QString &recordKey,

@@ -16,8 +16,8 @@
 
 namespace lectora {
 
-TFormtsgtsbmpjh::TFormtsgtsbmpjh(const AppState &state, QSqlDatabase db, const QString &classNumber,
-    const QString &firstAuthor, QWidget *parent)
+GivenNumberBrowseDialog::GivenNumberBrowseDialog(const AppState &state, QSqlDatabase db,
+    const QString &classNumber, const QString &firstAuthor, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgtsbmpjh"));

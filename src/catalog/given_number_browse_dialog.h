@@ -14,11 +14,11 @@ struct AppState;
 
 // "图书馆种次信息浏览": the titles that already hold shelf numbers under the numbering key
 // of the title being edited, newest number first. Nothing is handed back.
-class TFormtsgtsbmpjh : public QDialog
+class GivenNumberBrowseDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtsbmpjh(const AppState &state, QSqlDatabase db, const QString &classNumber,
+    GivenNumberBrowseDialog(const AppState &state, QSqlDatabase db, const QString &classNumber,
         const QString &firstAuthor, QWidget *parent = nullptr);
 
     QTableView *DBGrid1 = nullptr;

@@ -12,7 +12,7 @@
 
 namespace lectora {
 
-TFormtsgcbsadd::TFormtsgcbsadd(QWidget *parent)
+PublisherEntryDialog::PublisherEntryDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgcbsadd"));
@@ -50,13 +50,13 @@ TFormtsgcbsadd::TFormtsgcbsadd(QWidget *parent)
     });
 }
 
-void TFormtsgcbsadd::showEvent(QShowEvent *event)
+void PublisherEntryDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     QTimer::singleShot(0, Edit1, [this] { Edit1->setFocus(); });
 }
 
-bool TFormtsgcbsadd::eventFilter(QObject *watched, QEvent *event)
+bool PublisherEntryDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

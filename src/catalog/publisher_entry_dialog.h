@@ -10,11 +10,11 @@ namespace lectora {
 
 // Asks for a publisher missing from the publisher table: its name, place and ISBN
 // prefix. The caller stores the row.
-class TFormtsgcbsadd : public QDialog
+class PublisherEntryDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgcbsadd(QWidget *parent = nullptr);
+    explicit PublisherEntryDialog(QWidget *parent = nullptr);
 
     QLineEdit *Edit1 = nullptr; // 出版社
     QLineEdit *Edit2 = nullptr; // 出版地

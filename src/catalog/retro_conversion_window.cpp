@@ -23,17 +23,18 @@
 
 namespace lectora {
 
-TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *parent)
+RetroConversionWindow::RetroConversionWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : TitleRecordWindow(
         QStringLiteral("Formtsgsmyb"), QStringLiteral("回溯建库"), state, db, parent)
 {
     setHelpContext(91001);
     addRecordCommands();
     SpeedButton3 = addToolButton(
-        "过滤", "SpeedButton3", [this] { SpeedButton3Click(); }, "过滤出选择编目人的记录");
-    SpeedButton4 = addToolButton("转库", "SpeedButton4", [this] { SpeedButton4Click(); });
+        "过滤", "SpeedButton3", [this] { filterByCataloguer(); }, "过滤出选择编目人的记录");
+    SpeedButton4 = addToolButton("转库", "SpeedButton4", [this] { transfer(); });
     SpeedButton5 = addToolButton(
-        "统计", "SpeedButton5", [this] { SpeedButton5Click(); }, "帮助");
+        "统计", "SpeedButton5", [this] { countPerCataloguer(); }, "帮助");
     addCheckAndPrintCommands();
     addHelpAndCloseButtons();
     SpeedButton3->setCheckable(true);
@@ -59,7 +60,7 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
     // The operator is preselected, but the window starts with every staged record.
     ComboBox2->setCurrentIndex(ComboBox2->findText(m_state.OperatorName));
 
-    onAction(ComboBox2, &QComboBox::activated, this, &TFormtsgsmyb::ComboBox2Change);
+    onAction(ComboBox2, &QComboBox::activated, this, &RetroConversionWindow::ComboBox2Change);
 
     // Staged copies left by a new record a crash broke off go before the rows are read:
     // they would hold their accession numbers for ever.
@@ -68,7 +69,7 @@ TFormtsgsmyb::TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(980, 640);
 }
 
-PagedTableModel::Source TFormtsgsmyb::recordsSource() const
+PagedTableModel::Source RetroConversionWindow::recordsSource() const
 {
     const SearchStatement condition = !m_filtered && !SpeedButton3->isChecked()
         ? stagedRecordsCondition({}, false)
@@ -78,7 +79,7 @@ PagedTableModel::Source TFormtsgsmyb::recordsSource() const
         QStringLiteral("SJHRK"), Qt::AscendingOrder };
 }
 
-void TFormtsgsmyb::ComboBox2Change(int index)
+void RetroConversionWindow::ComboBox2Change(int index)
 {
     if (isEditing() || index < 0)
         return;
@@ -86,7 +87,7 @@ void TFormtsgsmyb::ComboBox2Change(int index)
     reload();
 }
 
-void TFormtsgsmyb::SpeedButton3Click()
+void RetroConversionWindow::filterByCataloguer()
 {
     if (isEditing())
         return;
@@ -95,7 +96,7 @@ void TFormtsgsmyb::SpeedButton3Click()
     UpdateContentButtons();
 }
 
-void TFormtsgsmyb::SpeedButton4Click()
+void RetroConversionWindow::transfer()
 {
     if (isEditing() || !SpeedButton4->isEnabled())
         return;
@@ -127,58 +128,61 @@ void TFormtsgsmyb::SpeedButton4Click()
     UpdateContentButtons();
 }
 
-void TFormtsgsmyb::SpeedButton5Click()
+void RetroConversionWindow::countPerCataloguer()
 {
     if (isEditing() || !SpeedButton5->isEnabled())
         return;
-    TFormtsgsmybtj dialog(m_db, m_state.WorkDate, this);
+    RetroConversionCountDialog dialog(m_db, m_state.WorkDate, this);
     Interaction::current().exec(dialog);
 }
 
-CatalogueRecord TFormtsgsmyb::addedRecord(const CatalogueRecord &previous, bool copyPrevious) const
+CatalogueRecord RetroConversionWindow::addedRecord(
+    const CatalogueRecord &previous, bool copyPrevious) const
 {
     return newStagedRecord(m_state, previous, copyPrevious);
 }
 
-CatalogueRecord TFormtsgsmyb::registerRecord(const QSqlRecord &registerRow) const
+CatalogueRecord RetroConversionWindow::registerRecord(const QSqlRecord &registerRow) const
 {
     return stagedRecordFromNewBook(m_state, registerRow);
 }
 
-CatalogueSearchResult TFormtsgsmyb::runSearch(bool newBook, const QList<GridColumn> &columns)
+CatalogueSearchResult RetroConversionWindow::runSearch(
+    bool newBook, const QList<GridColumn> &columns)
 {
-    return runSearchDialog<TformtsbmxzxsYB, TformtsbmfindoneYB>(newBook, columns);
+    return runSearchDialog<RetroNewBookPickerDialog, RetroDuplicateCheckDialog>(newBook, columns);
 }
 
-CatalogueSaveOutcome TFormtsgsmyb::saveRecord(const CatalogueSaveRequest &request)
+CatalogueSaveOutcome RetroConversionWindow::saveRecord(const CatalogueSaveRequest &request)
 {
     return saveStagedRecord(m_db, m_state, request);
 }
 
-void TFormtsgsmyb::discardUnsaved(const QString &key)
+void RetroConversionWindow::discardUnsaved(const QString &key)
 {
     discardUnsavedStagedCopies(m_db, key);
 }
 
-bool TFormtsgsmyb::deleteRecord(const QString &key)
+bool RetroConversionWindow::deleteRecord(const QString &key)
 {
     deleteStagedRecord(m_db, key);
     return true;
 }
 
-CopiesDialogResult TFormtsgsmyb::runCopies(
+CopiesDialogResult RetroConversionWindow::runCopies(
     const QString &key, RecordEditState state, const QString &contentFile)
 {
-    return TFormtsgtsbmtxm1::run(m_db, m_state, key, state, contentFile, this);
+    return StagedCopiesDialog::run(m_db, m_state, key, state, contentFile, this);
 }
 
-QList<QWidget *> TFormtsgsmyb::contentControls() const
+QList<QWidget *> RetroConversionWindow::contentControls() const
 {
     return { SpeedButtondelet, SpeedButtonPrint, SpeedButton2, SpeedButton4, SpeedButton5,
         ButtonTXM };
 }
 
-TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *parent)
+RetroConversionCountDialog::RetroConversionCountDialog(
+    QSqlDatabase db, const QDate &workDate, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
 {
@@ -219,11 +223,11 @@ TFormtsgsmybtj::TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *
     layout->addLayout(buttons);
     resize(360, 320);
 
-    onAction(Button1, &QPushButton::clicked, this, &TFormtsgsmybtj::Button1Click);
+    onAction(Button1, &QPushButton::clicked, this, &RetroConversionCountDialog::count);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormtsgsmybtj::Button1Click()
+void RetroConversionCountDialog::count()
 {
     const QList<CataloguerCount> counts
         = countByCataloguer(m_db, DateTimePicker1->date(), DateTimePicker2->date());

@@ -15,11 +15,11 @@ namespace lectora {
 // staging tables first, each finished record then transferred ("转库") with its copies
 // into the catalogue; one cataloguer's work can be shown, his untransferred records
 // alone, and the records counted per cataloguer.
-class TFormtsgsmyb : public TitleRecordWindow
+class RetroConversionWindow : public TitleRecordWindow
 {
     Q_OBJECT
 public:
-    TFormtsgsmyb(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    RetroConversionWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButton3 = nullptr; // 过滤
     QToolButton *SpeedButton4 = nullptr; // 转库
@@ -29,9 +29,9 @@ public:
     // The cataloguer box: a name shows that cataloguer's records.
     void ComboBox2Change(int index);
     // "过滤": down shows the chosen cataloguer's records not yet transferred, up all of his.
-    void SpeedButton3Click();
-    void SpeedButton4Click(); // transfer
-    void SpeedButton5Click(); // count per cataloguer
+    void filterByCataloguer();
+    void transfer(); // transfer
+    void countPerCataloguer(); // count per cataloguer
 
 protected:
     PagedTableModel::Source recordsSource() const override;
@@ -50,11 +50,11 @@ private:
 };
 
 // "统计": staged records per cataloguer catalogued in a period.
-class TFormtsgsmybtj : public QDialog
+class RetroConversionCountDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgsmybtj(QSqlDatabase db, const QDate &workDate, QWidget *parent = nullptr);
+    RetroConversionCountDialog(QSqlDatabase db, const QDate &workDate, QWidget *parent = nullptr);
 
     QDateEdit *DateTimePicker1 = nullptr;
     QDateEdit *DateTimePicker2 = nullptr;
@@ -62,7 +62,7 @@ public:
     QPushButton *Button1 = nullptr; // 统计
     QPushButton *Button2 = nullptr; // 关闭
 
-    void Button1Click();
+    void count();
 
 private:
     QSqlDatabase m_db;

@@ -70,22 +70,18 @@ TitleRecordWindow::TitleRecordWindow(const QString &name, const QString &caption
 
 void TitleRecordWindow::addRecordCommands()
 {
-    SpeedButtonxz
-        = addToolButton("选择新书", "SpeedButtonxz", &TitleRecordWindow::SpeedButtonxzClick);
-    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc", &TitleRecordWindow::SpeedButtonccClick);
-    SpeedButtonadd = addToolButton(
-        "增加", "SpeedButtonadd", &TitleRecordWindow::SpeedButtonaddClick, "增加(ALT+A)");
-    SpeedButtonedit
-        = addToolButton("修改", "SpeedButtonedit", &TitleRecordWindow::SpeedButtoneditClick);
-    SpeedButtondelet
-        = addToolButton("删除", "SpeedButtondelet", &TitleRecordWindow::SpeedButtondeletClick);
+    SpeedButtonxz = addToolButton("选择新书", "SpeedButtonxz", &TitleRecordWindow::pickNewBook);
+    SpeedButtoncc = addToolButton("查重", "SpeedButtoncc", &TitleRecordWindow::checkDuplicates);
+    SpeedButtonadd
+        = addToolButton("增加", "SpeedButtonadd", &TitleRecordWindow::add, "增加(ALT+A)");
+    SpeedButtonedit = addToolButton("修改", "SpeedButtonedit", &TitleRecordWindow::edit);
+    SpeedButtondelet = addToolButton("删除", "SpeedButtondelet", &TitleRecordWindow::remove);
 }
 
 void TitleRecordWindow::addCheckAndPrintCommands()
 {
-    SpeedButton2 = addToolButton("检测", "SpeedButton2", &TitleRecordWindow::SpeedButton2Click);
-    SpeedButtonPrint
-        = addToolButton("打印", "SpeedButtonPrint", &TitleRecordWindow::SpeedButtonPrintClick);
+    SpeedButton2 = addToolButton("检测", "SpeedButton2", &TitleRecordWindow::checkAccessionNumber);
+    SpeedButtonPrint = addToolButton("打印", "SpeedButtonPrint", &TitleRecordWindow::print);
 }
 
 void TitleRecordWindow::addHelpAndCloseButtons()
@@ -226,15 +222,15 @@ void TitleRecordWindow::buildBottom(QWidget *afterCheckBox)
     m_statusPanels = status.panels;
     body()->addWidget(StatusBar1);
 
-    onAction(ButtonTXM, &QPushButton::clicked, this, &TitleRecordWindow::ButtonTXMClick);
-    onAction(Buttonyes, &QPushButton::clicked, this, &TitleRecordWindow::ButtonyesClick);
-    onAction(Buttonno, &QPushButton::clicked, this, &TitleRecordWindow::ButtonnoClick);
+    onAction(ButtonTXM, &QPushButton::clicked, this, &TitleRecordWindow::editCopies);
+    onAction(Buttonyes, &QPushButton::clicked, this, &TitleRecordWindow::save);
+    onAction(Buttonno, &QPushButton::clicked, this, &TitleRecordWindow::cancel);
 
     // While browsing, Insert, Delete, F12 and F2 run the commands of their buttons.
-    addCommandKey(Qt::Key_Insert, [this] { SpeedButtonaddClick(); });
-    addCommandKey(Qt::Key_Delete, [this] { SpeedButtondeletClick(); });
-    addCommandKey(Qt::Key_F12, [this] { SpeedButtoneditClick(); });
-    addCommandKey(Qt::Key_F2, [this] { SpeedButtonccClick(); });
+    addCommandKey(Qt::Key_Insert, [this] { add(); });
+    addCommandKey(Qt::Key_Delete, [this] { remove(); });
+    addCommandKey(Qt::Key_F12, [this] { edit(); });
+    addCommandKey(Qt::Key_F2, [this] { checkDuplicates(); });
 }
 
 void TitleRecordWindow::addCommandKey(const QKeySequence &key, const std::function<void()> &command)
@@ -418,7 +414,7 @@ void TitleRecordWindow::fieldLeft(const QString &field)
     editFieldLeft(field);
 }
 
-void TitleRecordWindow::SpeedButtonaddClick()
+void TitleRecordWindow::add()
 {
     if (isEditing() || !SpeedButtonadd->isEnabled())
         return;
@@ -426,24 +422,24 @@ void TitleRecordWindow::SpeedButtonaddClick()
     startEdit(addedRecord(currentRecord(), copyPrevious), true);
 }
 
-void TitleRecordWindow::SpeedButtoneditClick()
+void TitleRecordWindow::edit()
 {
     if (isEditing() || !SpeedButtonedit->isEnabled() || currentKey().isEmpty())
         return;
     startEdit(currentRecord(), false);
 }
 
-bool TitleRecordWindow::ButtonyesClick()
+bool TitleRecordWindow::save()
 {
     return isEditing() && m_controller->post();
 }
 
-void TitleRecordWindow::ButtonnoClick()
+void TitleRecordWindow::cancel()
 {
     m_controller->cancel();
 }
 
-void TitleRecordWindow::SpeedButtondeletClick()
+void TitleRecordWindow::remove()
 {
     if (isEditing() || !SpeedButtondelet->isEnabled() || currentKey().isEmpty())
         return;
@@ -491,35 +487,35 @@ CatalogueSearchResult TitleRecordWindow::runSearchDialog(CatalogueSearchDialog &
     return dialog.result();
 }
 
-void TitleRecordWindow::SpeedButtonxzClick()
+void TitleRecordWindow::pickNewBook()
 {
     if (isEditing() || !SpeedButtonxz->isEnabled())
         return;
     takeSearchResult(true);
 }
 
-void TitleRecordWindow::SpeedButtonccClick()
+void TitleRecordWindow::checkDuplicates()
 {
     if (isEditing() || !SpeedButtoncc->isEnabled())
         return;
     takeSearchResult(false);
 }
 
-void TitleRecordWindow::SpeedButton2Click()
+void TitleRecordWindow::checkAccessionNumber()
 {
     if (!SpeedButton2->isEnabled())
         return;
-    TFormtsgtxmjc::run(m_db, m_state, this);
+    AccessionNumberCheckDialog::run(m_db, m_state, this);
 }
 
-void TitleRecordWindow::SpeedButtonPrintClick()
+void TitleRecordWindow::print()
 {
     if (isEditing() || !SpeedButtonPrint->isEnabled())
         return;
-    TFormtsgtsbmsz::run(m_state, m_db, this);
+    CataloguePrintDialog::run(m_state, m_db, this);
 }
 
-void TitleRecordWindow::ButtonTXMClick()
+void TitleRecordWindow::editCopies()
 {
     if (!ButtonTXM->isEnabled())
         return;

@@ -77,16 +77,16 @@ public:
     bool moveToKey(const QString &key);
     bool registerMark() const { return m_registerMark; }
 
-    void SpeedButtonxzClick(); // take a title from the new-book register
-    void SpeedButtonccClick(); // duplicate check
-    void SpeedButtonaddClick();
-    void SpeedButtoneditClick();
-    void SpeedButtondeletClick();
-    void SpeedButton2Click(); // accession-number check
-    void SpeedButtonPrintClick();
-    void ButtonTXMClick(); // copies
-    bool ButtonyesClick(); // save; false while the edit stays open
-    void ButtonnoClick(); // cancel
+    void pickNewBook(); // take a title from the new-book register
+    void checkDuplicates(); // duplicate check
+    void add();
+    void edit();
+    void remove();
+    void checkAccessionNumber(); // accession-number check
+    void print();
+    void editCopies(); // copies
+    bool save(); // save; false while the edit stays open
+    void cancel(); // cancel
 
 protected:
     TitleRecordWindow(const QString &name, const QString &caption, const AppState &state,

@@ -92,7 +92,7 @@ QString copyQueryBarcode(const QString &typed)
     return PadNumber(typed.trimmed(), kBarcodeWidth);
 }
 
-TFormtsg_sjzx::TFormtsg_sjzx(
+WriteOffConditionDialog::WriteOffConditionDialog(
     const AppState &state, QSqlDatabase db, const CopyQueryRequest &request, QWidget *parent)
     : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsg_sjzx"),
                         .pubDir = state.PubDir,
@@ -113,14 +113,14 @@ TFormtsg_sjzx::TFormtsg_sjzx(
     reloadFields();
 }
 
-bool TFormtsg_sjzx::event(QEvent *event)
+bool WriteOffConditionDialog::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         reloadFields();
     return TFormtsgquery::event(event);
 }
 
-void TFormtsg_sjzx::reloadFields()
+void WriteOffConditionDialog::reloadFields()
 {
     QList<QueryField> fields;
     QList<bool> hasRow;
@@ -141,7 +141,7 @@ void TFormtsg_sjzx::reloadFields()
     offerFields(fields);
 }
 
-void TFormtsg_sjzx::pickField(int index)
+void WriteOffConditionDialog::pickField(int index)
 {
     if (index < 0 || index >= m_fields.size())
         return;
@@ -160,14 +160,14 @@ void TFormtsg_sjzx::pickField(int index)
         kUseCountsNotKept, [&] { countCopyQueryPick(m_db, m_request.dictTable, field.field); });
 }
 
-TFormtsgquery::TypedValue TFormtsg_sjzx::typedValue() const
+TFormtsgquery::TypedValue WriteOffConditionDialog::typedValue() const
 {
     if (nottime->currentIndex() == kBarcodePage)
         return { ValuePage::Str, copyQueryBarcode(Edit1->text()) }; // a text value
     return TFormtsgquery::typedValue();
 }
 
-BuiltStatement TFormtsg_sjzx::buildStatement(const QStringList &allowedFields)
+BuiltStatement WriteOffConditionDialog::buildStatement(const QStringList &allowedFields)
 {
     return copyQueryStatement(m_db, conditions().conditions(), allowedFields);
 }

@@ -42,11 +42,11 @@ bool compactQueryUseCounts(QSqlDatabase db, const QString &dictTable);
 QString copyQueryBarcode(const QString &typed);
 
 // "数据查询" of the write-off window: conditions on catalogue fields, copies joined.
-class TFormtsg_sjzx : public TFormtsgquery
+class WriteOffConditionDialog : public TFormtsgquery
 {
     Q_OBJECT
 public:
-    TFormtsg_sjzx(const AppState &state, QSqlDatabase db, const CopyQueryRequest &request,
+    WriteOffConditionDialog(const AppState &state, QSqlDatabase db, const CopyQueryRequest &request,
         QWidget *parent = nullptr);
 
     QLineEdit *Edit1 = nullptr; // barcode, the fourth value page

@@ -56,7 +56,7 @@ QString rowText(const QSqlQueryModel *model, int row, const QString &field)
 
 } // namespace
 
-TFormtsgtszxpx::TFormtsgtszxpx(const QStringList &captions, QWidget *parent)
+WriteOffSortDialog::WriteOffSortDialog(const QStringList &captions, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgtszxpx"));
@@ -79,7 +79,7 @@ TFormtsgtszxpx::TFormtsgtszxpx(const QStringList &captions, QWidget *parent)
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFormtsgtszx::TFormtsgtszx(const AppState &state, QSqlDatabase db, QWidget *parent)
+WriteOffWindow::WriteOffWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtszx"), QStringLiteral("图书注销"), parent)
     , m_state(state)
     , m_db(db)
@@ -90,7 +90,7 @@ TFormtsgtszx::TFormtsgtszx(const AppState &state, QSqlDatabase db, QWidget *pare
     showInitialState();
 }
 
-void TFormtsgtszx::buildControls()
+void WriteOffWindow::buildControls()
 {
     buildTools();
 
@@ -126,7 +126,7 @@ void TFormtsgtszx::buildControls()
         enter->watch(e);
 }
 
-void TFormtsgtszx::buildTools()
+void WriteOffWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     auto popUp = [](QToolButton *button, QMenu *menu, int less) {
@@ -140,16 +140,17 @@ void TFormtsgtszx::buildTools()
         b->setToolTip(caption);
         return b;
     };
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgtszx::query);
+    SpeedButtoncx
+        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &WriteOffWindow::query);
     SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx",
         [=, this] { popUp(SpeedButtonzx, PopupMenuzx, 40); });
     SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf",
         [=, this] { popUp(SpeedButtonhf, PopupMenuRv, 70); });
-    SpeedButtonpx
-        = add(QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx", &TFormtsgtszx::sort);
+    SpeedButtonpx = add(
+        QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx", &WriteOffWindow::sort);
     SpeedButtonpx->setToolTip(QStringLiteral("排序检索"));
     SpeedButtonPrint = add(
-        QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgtszx::printList);
+        QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &WriteOffWindow::printList);
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -164,7 +165,7 @@ void TFormtsgtszx::buildTools()
     NRvall = PopupMenuRv->addAction(QStringLiteral("批量图书恢复"));
 }
 
-void TFormtsgtszx::buildEditPage()
+void WriteOffWindow::buildEditPage()
 {
     m_editPage = new QWidget(PageControlqpll);
     QWidget *editPage = m_editPage;
@@ -202,7 +203,7 @@ void TFormtsgtszx::buildEditPage()
     PageControlqpll->addTab(editPage, QStringLiteral("编辑"));
 }
 
-void TFormtsgtszx::wireCommands()
+void WriteOffWindow::wireCommands()
 {
     QueryRowSetup rows {
         .keyField = QStringLiteral("TXMBH"),
@@ -223,18 +224,18 @@ void TFormtsgtszx::wireCommands()
     m_controller->enableWhileBrowsing(TabControlgczx);
     m_controller->setEditKeys(false, true);
 
-    onAction(Nzxcurr, &QAction::triggered, this, &TFormtsgtszx::writeOffCurrent);
-    onAction(Nzxselall, &QAction::triggered, this, &TFormtsgtszx::writeOffBatch);
-    onAction(NRvcurr, &QAction::triggered, this, &TFormtsgtszx::restoreCurrent);
-    onAction(NRvall, &QAction::triggered, this, &TFormtsgtszx::restoreBatch);
-    onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgtszx::save);
-    onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgtszx::cancel);
-    onAction(TabControlgczx, &QTabBar::currentChanged, this, &TFormtsgtszx::tabChanged);
-    onAction(PageControlqpll, &QTabWidget::currentChanged, this, &TFormtsgtszx::pagesChanged);
+    onAction(Nzxcurr, &QAction::triggered, this, &WriteOffWindow::writeOffCurrent);
+    onAction(Nzxselall, &QAction::triggered, this, &WriteOffWindow::writeOffBatch);
+    onAction(NRvcurr, &QAction::triggered, this, &WriteOffWindow::restoreCurrent);
+    onAction(NRvall, &QAction::triggered, this, &WriteOffWindow::restoreBatch);
+    onAction(Buttonyes, &QPushButton::clicked, this, &WriteOffWindow::save);
+    onAction(Buttonno, &QPushButton::clicked, this, &WriteOffWindow::cancel);
+    onAction(TabControlgczx, &QTabBar::currentChanged, this, &WriteOffWindow::tabChanged);
+    onAction(PageControlqpll, &QTabWidget::currentChanged, this, &WriteOffWindow::pagesChanged);
     onAction(DBGrid1, &QTableView::clicked, this, [this] { showCurrent(); });
 }
 
-BrowseEditController::WriteOutcome TFormtsgtszx::writeOff()
+BrowseEditController::WriteOutcome WriteOffWindow::writeOff()
 {
     const QString barcode = DBEdittxmbh->text();
     const std::optional<QVariant> date
@@ -251,7 +252,7 @@ BrowseEditController::WriteOutcome TFormtsgtszx::writeOff()
     return BrowseEditController::WriteOutcome { true, barcode, {} };
 }
 
-void TFormtsgtszx::showInitialState()
+void WriteOffWindow::showInitialState()
 {
     ToolPanel *tools = toolPanel();
     const IniFile ini(m_state.settingsFile());
@@ -262,24 +263,24 @@ void TFormtsgtszx::showInitialState()
     resize(760, 480);
 }
 
-void TFormtsgtszx::showSortCaption(const QString &caption)
+void WriteOffWindow::showSortCaption(const QString &caption)
 {
     StatusBar1->setText(QStringLiteral("排序方式：") + caption);
 }
 
-void TFormtsgtszx::setListStatement(const BuiltStatement &statement)
+void WriteOffWindow::setListStatement(const BuiltStatement &statement)
 {
     m_statement = statement;
     reread();
 }
 
-void TFormtsgtszx::reread()
+void WriteOffWindow::reread()
 {
     m_controller->select();
     updateButtons();
 }
 
-void TFormtsgtszx::readRows()
+void WriteOffWindow::readRows()
 {
     if (!m_statement) {
         m_list->clear();
@@ -299,7 +300,7 @@ void TFormtsgtszx::readRows()
     applyFilter();
 }
 
-void TFormtsgtszx::applyFilter()
+void WriteOffWindow::applyFilter()
 {
     const bool writtenOff = TabControlgczx->currentIndex() == kWrittenOffTab;
     int first = -1;
@@ -315,7 +316,7 @@ void TFormtsgtszx::applyFilter()
     DBNavigator1->refresh();
 }
 
-int TFormtsgtszx::shownRows() const
+int WriteOffWindow::shownRows() const
 {
     int rows = 0;
     for (int r = 0; r < m_list->rowCount(); ++r)
@@ -323,7 +324,7 @@ int TFormtsgtszx::shownRows() const
     return rows;
 }
 
-QStringList TFormtsgtszx::shownBarcodes() const
+QStringList WriteOffWindow::shownBarcodes() const
 {
     QStringList barcodes;
     for (int r = 0; r < m_list->rowCount(); ++r)
@@ -332,7 +333,7 @@ QStringList TFormtsgtszx::shownBarcodes() const
     return barcodes;
 }
 
-QStringList TFormtsgtszx::selectedBarcodes() const
+QStringList WriteOffWindow::selectedBarcodes() const
 {
     QList<int> rows;
     for (const QModelIndex &index : DBGrid1->selectionModel()->selectedRows())
@@ -345,7 +346,7 @@ QStringList TFormtsgtszx::selectedBarcodes() const
     return barcodes;
 }
 
-QString TFormtsgtszx::currentBarcode() const
+QString WriteOffWindow::currentBarcode() const
 {
     const QModelIndex current = DBGrid1->currentIndex();
     if (!current.isValid() || DBGrid1->isRowHidden(current.row()))
@@ -353,7 +354,7 @@ QString TFormtsgtszx::currentBarcode() const
     return rowText(m_list, current.row(), QStringLiteral("TXMBH"));
 }
 
-void TFormtsgtszx::updateButtons()
+void WriteOffWindow::updateButtons()
 {
     const bool stock = TabControlgczx->currentIndex() == kStockTab;
     const bool hasRows = shownRows() > 0;
@@ -362,13 +363,13 @@ void TFormtsgtszx::updateButtons()
     SpeedButtonPrint->setEnabled(!stock && m_statement.has_value());
 }
 
-void TFormtsgtszx::showCurrent()
+void WriteOffWindow::showCurrent()
 {
     if (!m_controller->isEditing())
         showRow(m_controller->currentRow());
 }
 
-void TFormtsgtszx::showRow(int row)
+void WriteOffWindow::showRow(int row)
 {
     const std::pair<QLineEdit *, const char *> edits[]
         = { { DBEditssh, "SSH" }, { DBEditisbn, "ISBN" }, { DBEdittitle, "TITLE" },
@@ -378,7 +379,7 @@ void TFormtsgtszx::showRow(int row)
         edit->setText(row < 0 ? QString() : rowText(m_list, row, QLatin1String(name)));
 }
 
-void TFormtsgtszx::pagesChanged(int page)
+void WriteOffWindow::pagesChanged(int page)
 {
     // The controller holds the edit page while a copy is being written off.
     if (m_controller->isEditing() && page != kEditPage)
@@ -395,7 +396,7 @@ void TFormtsgtszx::pagesChanged(int page)
         showCurrent();
 }
 
-void TFormtsgtszx::tabChanged(int)
+void WriteOffWindow::tabChanged(int)
 {
     m_controller->cancel();
     applyFilter();
@@ -403,12 +404,12 @@ void TFormtsgtszx::tabChanged(int)
     showCurrent();
 }
 
-void TFormtsgtszx::query()
+void WriteOffWindow::query()
 {
     m_list->clear();
     const CopyQueryRequest request { kWriteoffQueryExcludeFields, QStringLiteral("TSG_TSGC"),
         m_list };
-    TFormtsg_sjzx dialog(m_state, m_db, request, this);
+    WriteOffConditionDialog dialog(m_state, m_db, request, this);
     Interaction::current().exec(dialog);
     // The copy the operator picked in the result grid, read before the list is read again.
     const QVariant picked = dialog.pickedRecord().value(QStringLiteral("TXMBH"));
@@ -417,7 +418,7 @@ void TFormtsgtszx::query()
     updateButtons();
 }
 
-QString TFormtsgtszx::currentCopy()
+QString WriteOffWindow::currentCopy()
 {
     PageControlqpll->setCurrentIndex(kEditPage);
     const QString barcode = currentBarcode();
@@ -429,13 +430,13 @@ QString TFormtsgtszx::currentCopy()
     return barcode;
 }
 
-void TFormtsgtszx::tellFailure(const WriteoffOutcome &outcome)
+void WriteOffWindow::tellFailure(const WriteoffOutcome &outcome)
 {
     if (outcome.status != WriteoffOutcome::Status::Done)
         showMessage(this, outcome.message, MessageIcon::Information);
 }
 
-void TFormtsgtszx::writeOffCurrent()
+void WriteOffWindow::writeOffCurrent()
 {
     const QString barcode = currentCopy();
     if (barcode.isEmpty())
@@ -447,20 +448,20 @@ void TFormtsgtszx::writeOffCurrent()
     DBEditzxh->setFocus();
 }
 
-void TFormtsgtszx::save()
+void WriteOffWindow::save()
 {
     PageControlqpll->setCurrentIndex(kEditPage);
     if (m_controller->post())
         updateButtons();
 }
 
-void TFormtsgtszx::cancel()
+void WriteOffWindow::cancel()
 {
     PageControlqpll->setCurrentIndex(kEditPage);
     m_controller->cancel();
 }
 
-void TFormtsgtszx::writeOffBatch()
+void WriteOffWindow::writeOffBatch()
 {
     QStringList barcodes = selectedBarcodes();
     // Fewer than two selected rows mean the whole list: the operator says so first.
@@ -475,7 +476,7 @@ void TFormtsgtszx::writeOffBatch()
     request.numberMaxLength = writeoffNumberMaxLength(db);
     request.usedNumber
         = [db](const QStringList &numbers) { return usedWriteoffNumber(db, numbers); };
-    const WriteoffBatchResult result = TFormtsgtszxpl::run(request, this);
+    const WriteoffBatchResult result = BatchWriteOffDialog::run(request, this);
     if (!result.confirmed)
         return;
     const WriteoffOutcome outcome = writeOffCopies(
@@ -484,7 +485,7 @@ void TFormtsgtszx::writeOffBatch()
     reread();
 }
 
-void TFormtsgtszx::restoreCurrent()
+void WriteOffWindow::restoreCurrent()
 {
     const QString barcode = currentCopy();
     if (barcode.isEmpty())
@@ -496,7 +497,7 @@ void TFormtsgtszx::restoreCurrent()
     reread();
 }
 
-void TFormtsgtszx::restoreBatch()
+void WriteOffWindow::restoreBatch()
 {
     QStringList barcodes = selectedBarcodes();
     if (barcodes.isEmpty()) {
@@ -511,7 +512,7 @@ void TFormtsgtszx::restoreBatch()
     DBGrid1->setUpdatesEnabled(true);
 }
 
-void TFormtsgtszx::sort()
+void WriteOffWindow::sort()
 {
     // The captions of the grid's columns in their order, all but the last.
     QList<GridColumn> columns = gridColumns(DBGrid1);
@@ -524,7 +525,7 @@ void TFormtsgtszx::sort()
     QStringList captions;
     for (const GridColumn &c : std::as_const(columns))
         captions << c.title;
-    TFormtsgtszxpx dialog(captions, this);
+    WriteOffSortDialog dialog(captions, this);
     const bool sorted = Interaction::current().exec(dialog) == QDialog::Accepted;
     const int chosen = dialog.ComboBox1->currentIndex();
     const QString field = chosen >= 0 ? columns.at(chosen).field : QString();
@@ -540,15 +541,15 @@ void TFormtsgtszx::sort()
     ini.writeString(kWriteoffSection, QStringLiteral("PXFSC"), m_sortCaption);
 }
 
-void TFormtsgtszx::printList()
+void WriteOffWindow::printList()
 {
     if (!m_statement)
         return;
-    TFormtsgtszxsz dialog(m_state, m_db, this);
+    WrittenOffPrintDialog dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgtszx::keyPressEvent(QKeyEvent *event)
+void WriteOffWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled()) {
         SpeedButtoncx->click(); // told like the button's own failures

@@ -25,22 +25,22 @@ class RecordNavigator;
 struct AppState;
 
 // "排序": picks the list column the copies are ordered by.
-class TFormtsgtszxpx : public QDialog
+class WriteOffSortDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtszxpx(const QStringList &captions, QWidget *parent = nullptr);
+    WriteOffSortDialog(const QStringList &captions, QWidget *parent = nullptr);
     QComboBox *ComboBox1 = nullptr;
     QPushButton *Button1 = nullptr; // "排序"
     QPushButton *Button2 = nullptr; // "关闭"
 };
 
 // "图书注销": writes off copies of books and restores them, one at a time or in batches.
-class TFormtsgtszx : public FeatureWindow
+class WriteOffWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgtszx(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    WriteOffWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButtoncx = nullptr;
     QToolButton *SpeedButtonzx = nullptr;

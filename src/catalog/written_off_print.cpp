@@ -118,7 +118,8 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
     return r;
 }
 
-TFormtsgtszxsz::TFormtsgtszxsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+WrittenOffPrintDialog::WrittenOffPrintDialog(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : PrintSettingsDialog(false, parent)
     , m_state(state)
     , m_db(db)
@@ -151,18 +152,18 @@ TFormtsgtszxsz::TFormtsgtszxsz(const AppState &state, QSqlDatabase db, QWidget *
     tickPrintedColumns();
 }
 
-void TFormtsgtszxsz::setRange(const QDate &from, const QDate &to)
+void WrittenOffPrintDialog::setRange(const QDate &from, const QDate &to)
 {
     DateTimePicker1->setDate(from);
     DateTimePicker2->setDate(to);
 }
 
-int TFormtsgtszxsz::newColumnWidth(const OfferedColumn &column) const
+int WrittenOffPrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
     return newPrintColumnWidth(column, 8 * column.displayWidth, gridWidth());
 }
 
-void TFormtsgtszxsz::tickAll(bool ticked)
+void WrittenOffPrintDialog::tickAll(bool ticked)
 {
     const QSignalBlocker blocker(CheckListBoxzd);
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
@@ -170,17 +171,17 @@ void TFormtsgtszxsz::tickAll(bool ticked)
     syncColumnsWithTicks();
 }
 
-void TFormtsgtszxsz::selectAll()
+void WrittenOffPrintDialog::selectAll()
 {
     tickAll(true);
 }
 
-void TFormtsgtszxsz::clearAll()
+void WrittenOffPrintDialog::clearAll()
 {
     tickAll(false);
 }
 
-ListReportRequest TFormtsgtszxsz::reportRequest() const
+ListReportRequest WrittenOffPrintDialog::reportRequest() const
 {
     const PrintPageSettings settings = settingsFromControls();
     return listReportRequest(settings, printColumns(), kTitle, [](const PrintColumn &c) {
@@ -192,7 +193,7 @@ ListReportRequest TFormtsgtszxsz::reportRequest() const
     });
 }
 
-report::Document TFormtsgtszxsz::buildDocument() const
+report::Document WrittenOffPrintDialog::buildDocument() const
 {
     const QDate from = DateTimePicker1->date();
     const QDate to = DateTimePicker2->date();
@@ -203,31 +204,31 @@ report::Document TFormtsgtszxsz::buildDocument() const
     return report::layout(r, rows);
 }
 
-void TFormtsgtszxsz::preview()
+void WrittenOffPrintDialog::preview()
 {
     runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
-void TFormtsgtszxsz::print()
+void WrittenOffPrintDialog::print()
 {
     report::Document document;
     if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
-void TFormtsgtszxsz::closeAndSave()
+void WrittenOffPrintDialog::closeAndSave()
 {
     accept();
 }
 
-void TFormtsgtszxsz::done(int result)
+void WrittenOffPrintDialog::done(int result)
 {
     IniFile ini(m_state.settingsFile());
     settingsFromControls().write(ini, kWriteoffSection, false);
     PrintSettingsDialog::done(result);
 }
 
-void TFormtsgtszxsz::exportRows()
+void WrittenOffPrintDialog::exportRows()
 {
     runAction(this, [this] {
         const WrittenOffStatement statement
@@ -238,7 +239,7 @@ void TFormtsgtszxsz::exportRows()
     });
 }
 
-qreal TFormtsgtszxsz::extraTableWidth() const
+qreal WrittenOffPrintDialog::extraTableWidth() const
 {
     return kTableEndGap;
 }

@@ -23,11 +23,11 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
 
 // "打印设置" of the written-off copies: columns, page settings and a date range; prints,
 // previews or exports the copies written off in the range with their total price.
-class TFormtsgtszxsz : public PrintSettingsDialog
+class WrittenOffPrintDialog : public PrintSettingsDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtszxsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    WrittenOffPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     void setRange(const QDate &from, const QDate &to);
     ListReportRequest reportRequest() const;

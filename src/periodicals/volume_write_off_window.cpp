@@ -422,7 +422,7 @@ void TFormtsgqkzx::writeOffBatch()
     QSqlDatabase db = m_db;
     request.usedNumber
         = [db](const QStringList &numbers) { return usedVolumeWriteoffNumber(db, numbers); };
-    const WriteoffBatchResult result = TFormtsgtszxpl::run(request, this);
+    const WriteoffBatchResult result = BatchWriteOffDialog::run(request, this);
     if (!result.confirmed || result.numbers.size() != volumes.size())
         return;
     writeOffVolumes(m_db, volumes, result.numbers, m_state.WorkDate, result.reason);

@@ -19,20 +19,20 @@ namespace lectora::test {
 inline void scriptCopies(ScriptedInteraction &ui, const QString &typed)
 {
     ui.onDialog([](QDialog &dialog) {
-        auto &copies = dynamic_cast<TFormtsgtsbmtxm &>(dialog);
+        auto &copies = dynamic_cast<CopiesDialog &>(dialog);
         copies.BitBtn3->click();
         copies.BitBtn1->click();
         return int(QDialog::Accepted);
     });
     ui.onDialog([typed](QDialog &dialog) {
-        auto &number = dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog);
+        auto &number = dynamic_cast<AccessionNumberDialog &>(dialog);
         number.Edit1->setText(typed);
         number.BitBtn1->click();
         return int(QDialog::Accepted);
     });
     if (!typed.contains(QLatin1Char('-'))) {
         ui.onDialog([](QDialog &dialog) {
-            dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog).BitBtn2->click();
+            dynamic_cast<AccessionNumberDialog &>(dialog).BitBtn2->click();
             return int(QDialog::Rejected);
         });
     }

@@ -336,7 +336,7 @@ void TestBarcodePool::importFileChecks()
 void TestBarcodePool::importDialogEnterWalksToConfirm()
 {
     installKeyboardRules();
-    Tformtsgtmglin dialog;
+    BarcodeImportDialog dialog;
     dialog.show();
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -490,7 +490,7 @@ void TestBarcodePool::unreadableBatchNumberIsToldNotGuessed()
 {
     ScriptedInteraction interaction;
     addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00001"));
-    Tformtsgtmgl window(m_tree->state(), db());
+    BarcodeMakingWindow window(m_tree->state(), db());
     execSql(db(), QStringLiteral("ALTER TABLE TSGTMGL RENAME COLUMN PH TO PH_GONE"));
     window.SpeedButtondr->click(); // a dialog opened would fail the test as unexpected
     QCOMPARE(interaction.prompts().size(), 1);
@@ -522,7 +522,7 @@ void TestBarcodePool::makingWindowWiring()
 {
     ScriptedInteraction interaction;
     addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00002"));
-    Tformtsgtmgl window(m_tree->state(), db());
+    BarcodeMakingWindow window(m_tree->state(), db());
     QAbstractItemModelTester tester(
         window.Tabletmgl, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(window.key(), QStringLiteral("FORMTSGTMGL"));
@@ -530,7 +530,7 @@ void TestBarcodePool::makingWindowWiring()
     QCOMPARE(window.currentValue(QStringLiteral("TXM")), QStringLiteral("TSG00002"));
 
     interaction.onDialog([&](QDialog &dialog) {
-        auto &range = dynamic_cast<Tformtsgtmgla &>(dialog);
+        auto &range = dynamic_cast<NewBarcodeSeriesDialog &>(dialog);
         [&] {
             QCOMPARE(range.Editph->text(), QStringLiteral("0002"));
             QCOMPARE(range.Editqz->text(), QStringLiteral("TSG"));
@@ -578,7 +578,7 @@ void TestBarcodePool::barcodeProblemFollowsTheSymbology()
     ScriptedInteraction interaction;
     addRow(db(), QStringLiteral("0001"), QStringLiteral("TSG00001"));
     addRow(db(), QStringLiteral("0001"), QStringLiteral("123"));
-    Tformtsgtmgl window(m_tree->state(), db());
+    BarcodeMakingWindow window(m_tree->state(), db());
     window.show();
     window.setCurrentRow(1); // the pool runs by batch and code: "123" comes first
     QCOMPARE(window.currentValue(QStringLiteral("TXM")), QStringLiteral("TSG00001"));

@@ -676,7 +676,7 @@ void TestBarcodeSheet::codesThatDoNotScanAreNamed()
     BarcodeSheetSource source;
     source.type = type;
     source.currentBatch = QStringLiteral("0001");
-    TFormtsgtmglr dialog(db(), m_tree->state().PubDir, source);
+    BarcodeSheetDialog dialog(db(), m_tree->state().PubDir, source);
     QCOMPARE(dialog.LabelFitWarning->text().contains(QStringLiteral("“%1”").arg(code)), !scans);
     if (!scans) {
         dialog.BitBtnPrint->click();
@@ -693,7 +693,7 @@ void TestBarcodeSheet::dialogWiring()
     source.currentBatch = QStringLiteral("0002");
     source.currentCode = QStringLiteral("00000009");
     const QString pubDir = m_tree->state().PubDir;
-    TFormtsgtmglr dialog(db(), pubDir, source);
+    BarcodeSheetDialog dialog(db(), pubDir, source);
     QCOMPARE(dialog.MaskEdittmhgs->value(), 5);
     QCOMPARE(dialog.MaskEdittmljj->value(), 5);
     QCOMPARE(dialog.MaskEdithjj->value(), 10);

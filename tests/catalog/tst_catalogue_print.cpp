@@ -79,7 +79,7 @@ private:
     std::unique_ptr<test::TestTree> m_tree;
     QSqlDatabase db() const { return m_tree->db(); }
 
-    void tick(TFormtsgtsbmsz &dialog, const QStringList &captions)
+    void tick(CataloguePrintDialog &dialog, const QStringList &captions)
     {
         for (const QString &caption : captions) {
             const int index = itemIndex(dialog.CheckListBoxzd, caption);
@@ -103,7 +103,7 @@ private slots:
 
     void offeredColumnsAndWidths()
     {
-        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        CataloguePrintDialog dialog(m_tree->state(), db());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("打印设置"));
         QCOMPARE(dialog.DateTimePicker1->date(), QDate(2026, 3, 10));
         QCOMPARE(dialog.DateTimePicker2->date(), QDate(2026, 3, 10));
@@ -129,7 +129,7 @@ private slots:
     // B5 portrait page; ticking them all says in the dialog that they are too wide.
     void usualColumnsFitTheDefaultPaper()
     {
-        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        CataloguePrintDialog dialog(m_tree->state(), db());
         dialog.setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
         tick(dialog, { "正题名", "第一责任者", "出版者", "ISBN", "价格" });
         const report::Document document = dialog.buildDocument();
@@ -166,7 +166,7 @@ private slots:
     {
         QFETCH(QDate, from);
         QFETCH(QDate, to);
-        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        CataloguePrintDialog dialog(m_tree->state(), db());
         tick(dialog, { "正题名", "价格", "复本数", "金额" });
         dialog.setRange(from, to);
         const Document document = dialog.buildDocument();
@@ -187,7 +187,7 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed");
-        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        CataloguePrintDialog dialog(m_tree->state(), db());
         tick(dialog, { "正题名", "复本数", "金额" });
         // Narrow enough for every column to fit on the page.
         dialog.setPrintColumns(
@@ -218,7 +218,7 @@ private slots:
             return true;
         });
         const auto restore = qScopeGuard([] { setDocumentOpener({}); });
-        TFormtsgtsbmsz dialog(m_tree->state(), db());
+        CataloguePrintDialog dialog(m_tree->state(), db());
         tick(dialog, { "正题名", "复本数" });
         dialog.setRange(QDate(2026, 3, 1), QDate(2026, 3, 10));
         dialog.ButtonExport->click();
@@ -240,14 +240,14 @@ private slots:
         IniFile ini(m_tree->state().settingsFile());
         ini.writeString(kSection, "FIELDNAME", "SJHRK;80^TITLE;150^JINE;90^");
         {
-            TFormtsgtsbmsz dialog(m_tree->state(), db());
+            CataloguePrintDialog dialog(m_tree->state(), db());
             QCOMPARE(columnFields(dialog), (QStringList { "TITLE", "JINE" }));
             dialog.MaskEdiths->setValue(25);
             dialog.reject(); // the close box keeps nothing
         }
         QCOMPARE(ini.readString(kSection, "PAGENUMBER"), QString());
         {
-            TFormtsgtsbmsz dialog(m_tree->state(), db());
+            CataloguePrintDialog dialog(m_tree->state(), db());
             dialog.MaskEdiths->setValue(25);
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(&dialog, &escape); // Esc is "关闭"

@@ -156,12 +156,12 @@ private slots:
     void killBetweenTheTwoConfirms();
 
 private:
-    TFormtsgtsbm *openWindow();
+    CataloguingWindow *openWindow();
 
     std::unique_ptr<TestTree> m_tree;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<ScriptedInteraction> m_ui;
-    std::unique_ptr<TFormtsgtsbm> m_window;
+    std::unique_ptr<CataloguingWindow> m_window;
 };
 
 void TestCataloguingWindow::init()
@@ -181,7 +181,7 @@ void TestCataloguingWindow::init()
 void TestCataloguingWindow::cleanup()
 {
     if (m_window && m_window->isEditing())
-        m_window->ButtonnoClick();
+        m_window->cancel();
     m_window.reset();
     m_ui.reset();
     m_tree.reset();
@@ -189,9 +189,9 @@ void TestCataloguingWindow::cleanup()
     m_clock.reset();
 }
 
-TFormtsgtsbm *TestCataloguingWindow::openWindow()
+CataloguingWindow *TestCataloguingWindow::openWindow()
 {
-    m_window = std::make_unique<TFormtsgtsbm>(m_tree->state(), m_tree->db(), *m_clock);
+    m_window = std::make_unique<CataloguingWindow>(m_tree->state(), m_tree->db(), *m_clock);
     m_window->show();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window.get()))
@@ -203,7 +203,7 @@ void TestCataloguingWindow::addTitleThroughTheKeys()
 {
     QSqlDatabase db = m_tree->db();
     addTitle(db, "RK00000001", "围城", { "000000000000001" });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     CatalogueEditPanel *panel = w->Panel3;
     QVERIFY(!panel->isEnabled());
 
@@ -250,7 +250,7 @@ void TestCataloguingWindow::addTitleThroughTheKeys()
     QCOMPARE(panel->text("ZD"), QStringLiteral("平装本"));
 
     // Without copies the save is refused and the focus goes to the copies button.
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(m_ui->texts().last(), QStringLiteral("复本数不能为空,请输入登记号!"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->ButtonTXM));
     QVERIFY(w->isEditing());
@@ -310,7 +310,7 @@ void TestCataloguingWindow::addTitleThroughTheKeys()
     // Shift+Esc in the shelf number lists the titles numbered under the class.
     QString counted;
     m_ui->onDialog([&counted](QDialog &dialog) {
-        auto &browse = dynamic_cast<TFormtsgtsbmpjh &>(dialog);
+        auto &browse = dynamic_cast<GivenNumberBrowseDialog &>(dialog);
         counted = browse.Label1->text();
         grabShot(dialog, "given_numbers");
         return int(QDialog::Rejected);
@@ -351,15 +351,15 @@ void TestCataloguingWindow::isbnLeavesFillThePublisher()
     if (known)
         execSql(db, "INSERT INTO TSG_D_CBS (CBS, CBD, ISBN) VALUES (?, ?, ?)",
             { QStringLiteral("上海文艺出版社"), QStringLiteral("上海"), QStringLiteral("7-5321") });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     CatalogueEditPanel *panel = w->Panel3;
-    w->SpeedButtonaddClick();
+    w->add();
     QVERIFY(w->isEditing());
 
     QString seenPrefix;
     if (entry >= 0) {
         m_ui->onDialog([&seenPrefix, entry](QDialog &dialog) {
-            auto &add = dynamic_cast<TFormtsgcbsadd &>(dialog);
+            auto &add = dynamic_cast<PublisherEntryDialog &>(dialog);
             seenPrefix = add.Edit3->text();
             grabShot(dialog, "publisher_entry");
             add.Edit1->setText(QStringLiteral("人民文学出版社"));
@@ -405,9 +405,9 @@ void TestCataloguingWindow::scannedIsbnsFindTheirOwnPublishers()
              std::tuple { "清华大学出版社", "北京", "7-302" } })
         execSql(db, "INSERT INTO TSG_D_CBS (CBS, CBD, ISBN) VALUES (?, ?, ?)",
             { QString::fromUtf8(name), QString::fromUtf8(place), QString::fromUtf8(prefix) });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     CatalogueEditPanel *panel = w->Panel3;
-    w->SpeedButtonaddClick();
+    w->add();
     QVERIFY(w->isEditing());
     const auto scan = [&](const QString &isbn) {
         panel->setText("CBZ", QString());
@@ -430,13 +430,13 @@ void TestCataloguingWindow::duplicateCheckOnF2()
     QSqlDatabase db = m_tree->db();
     addTitle(db, "RK00000001", "红楼梦", { "000000000000001" });
     addTitle(db, "RK00000002", "100%纯净", { "000000000000002" });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     CatalogueEditPanel *panel = w->Panel3;
 
     // Found: the record is copied as a new title with a key and a price of its own.
     int shown = -1;
     m_ui->onDialog([&shown](QDialog &dialog) {
-        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        auto &check = dynamic_cast<CatalogueDuplicateCheckDialog &>(dialog);
         check.Edit1->setText(QStringLiteral("红楼"));
         check.Button3->click();
         shown = check.DBGrid1->model()->rowCount();
@@ -451,11 +451,11 @@ void TestCataloguingWindow::duplicateCheckOnF2()
     QCOMPARE(panel->text("ZD"), QStringLiteral("平装本"));
     const QString copied = panel->record().value("SJHRK").toString();
     QVERIFY(copied.startsWith(QStringLiteral("RK")) && copied != QLatin1String("RK00000001"));
-    w->ButtonnoClick();
+    w->cancel();
 
     // "%" typed into a box is a literal, not a wildcard.
     m_ui->onDialog([&shown](QDialog &dialog) {
-        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        auto &check = dynamic_cast<CatalogueDuplicateCheckDialog &>(dialog);
         check.Edit1->setText(QStringLiteral("%"));
         check.Button3->click();
         shown = check.DBGrid1->model()->rowCount();
@@ -468,7 +468,7 @@ void TestCataloguingWindow::duplicateCheckOnF2()
 
     // Nothing found: the typed texts start a title with a bare key.
     m_ui->onDialog([](QDialog &dialog) {
-        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        auto &check = dynamic_cast<CatalogueDuplicateCheckDialog &>(dialog);
         check.Edit1->setText(QStringLiteral("纯净"));
         check.Edit2->setText(QStringLiteral("某人"));
         check.Button3->click();
@@ -479,11 +479,11 @@ void TestCataloguingWindow::duplicateCheckOnF2()
     QCOMPARE(panel->text("TITLE"), QStringLiteral("纯净"));
     QCOMPARE(panel->text("DYZRZ"), QStringLiteral("某人"));
     QVERIFY(!panel->record().value("SJHRK").toString().startsWith(QStringLiteral("RK")));
-    w->ButtonnoClick();
+    w->cancel();
 
     // Cancelled, or closed without a search: nothing happens.
     m_ui->onDialog([](QDialog &dialog) {
-        auto &check = dynamic_cast<TFormtsbmfindone &>(dialog);
+        auto &check = dynamic_cast<CatalogueDuplicateCheckDialog &>(dialog);
         check.Button3->click();
         check.Button1->click();
         return int(QDialog::Rejected);
@@ -503,12 +503,12 @@ void TestCataloguingWindow::newBookIsMarkedOnlyWhenStored()
         "VALUES ('RKNEW00001', '平凡的世界', '路遥', '北京十月文艺出版社', 'I247.5', 38.5, "
         "'560页', 0)");
     addTitle(db, "RK00000001", "围城");
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     CatalogueEditPanel *panel = w->Panel3;
 
     auto pick = [this](int *offered) {
         m_ui->onDialog([offered](QDialog &dialog) {
-            auto &pick = dynamic_cast<TFormtsbmxzxs1 &>(dialog);
+            auto &pick = dynamic_cast<CatalogueNewBookPickerDialog &>(dialog);
             pick.Button3->click();
             grabShot(dialog, "new_book_pick");
             *offered = pick.DBGrid1->model()->rowCount();
@@ -528,13 +528,13 @@ void TestCataloguingWindow::newBookIsMarkedOnlyWhenStored()
     QCOMPARE(panel->record().value("SJHRK").toString(), QStringLiteral("RKNEW00001"));
 
     // A refused save marks nothing.
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ").toInt(), 0);
 
     scriptCopies(*m_ui, QStringLiteral("201"));
     w->ButtonTXM->click();
     QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ").toInt(), 0);
-    QVERIFY(w->ButtonyesClick());
+    QVERIFY(w->save());
     QCOMPARE(value(db, "SELECT BMYN FROM TSG_TSDJ").toInt(), 1);
     QVERIFY(!w->registerMark());
     QCOMPARE(value(db, "SELECT XSZR FROM TSG_TSGC WHERE SJHRK = 'RKNEW00001'").toInt(), 1);
@@ -552,12 +552,12 @@ void TestCataloguingWindow::failingSaveLeavesTheDatabase()
         "INSERT INTO TSG_TSDJ (SJHRK, TITLE, FLH, BMYN) VALUES ('RKNEW00002', '白鹿原', "
         "'I247.5', 0)");
     addTitle(db, "RK00000001", "围城", { "000000000000001" });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     m_ui->onDialog([](QDialog &dialog) {
-        dynamic_cast<TFormtsbmxzxs1 &>(dialog).Button3->click();
+        dynamic_cast<CatalogueNewBookPickerDialog &>(dialog).Button3->click();
         return int(QDialog::Accepted);
     });
-    w->SpeedButtonxzClick();
+    w->pickNewBook();
     QVERIFY(w->isEditing());
     // Copies as the copies dialog leaves them for a title not yet stored.
     execSql(db, "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('RKNEW00002', 1, ?)",
@@ -572,7 +572,7 @@ void TestCataloguingWindow::failingSaveLeavesTheDatabase()
     execSql(db,
         "CREATE TRIGGER refuse_mark BEFORE UPDATE ON TSG_TSDJ BEGIN SELECT RAISE(ABORT, "
         "'refused'); END");
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(m_ui->prompts().size(), 1);
     QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
     QVERIFY(w->isEditing());
@@ -582,7 +582,7 @@ void TestCataloguingWindow::failingSaveLeavesTheDatabase()
     execSql(db, "DROP TRIGGER refuse_mark");
     m_ui->clear();
     w->Panel3->setText("PJH", QStringLiteral("甲-1"));
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(m_ui->prompts().size(), 1);
     QCOMPARE(holdings(db), before);
     QCOMPARE(QApplication::focusWidget(), w->Panel3->DBEditPJH);
@@ -590,7 +590,7 @@ void TestCataloguingWindow::failingSaveLeavesTheDatabase()
     // The class-number check runs first, on the text as typed.
     m_ui->clear();
     w->Panel3->setText("FLH", QStringLiteral("L11"));
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(
         m_ui->texts(), QStringList { QStringLiteral("分类号号错误，请重新输入。按ESC键取消！") });
     QCOMPARE(holdings(db), before);
@@ -609,7 +609,7 @@ void TestCataloguingWindow::cancelAndDelete()
     addTitle(db, "RK00000001", "围城", { "000000000000001", "000000000000002" });
     addTitle(db, "RK00000002", "边城", { "000000000000003" }, true);
     execSql(db, "INSERT INTO TSG_ZCHK (FLH, XH, ZCBZ) VALUES ('I247.5', 1, '1')");
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     QVERIFY(w->moveToKey("RK00000001"));
 
     // Editing a stored title and cancelling keeps it as it was.
@@ -657,7 +657,7 @@ void TestCataloguingWindow::editOfATitleDeletedElsewhere()
     QSqlDatabase db = m_tree->db();
     addTitle(db, "RK00000001", "围城", { "000000000000001" });
     addTitle(db, "RK00000002", "边城", { "000000000000002" });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     QVERIFY(w->moveToKey("RK00000001"));
     QTest::keyClick(w->DBGrid1, Qt::Key_F12);
     QVERIFY(w->isEditing());
@@ -665,7 +665,7 @@ void TestCataloguingWindow::editOfATitleDeletedElsewhere()
     // Another window deletes the title while it is edited here: saving would bring it
     // back without its copies, so the save is refused and the list read again.
     execSql(db, "DELETE FROM TSG_TSGC WHERE SJHRK = 'RK00000001'");
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(
         m_ui->texts().last(), QStringLiteral("这条记录已在别处被删除，不能保存修改；列表已刷新。"));
     QVERIFY(!w->isEditing());
@@ -675,7 +675,7 @@ void TestCataloguingWindow::editOfATitleDeletedElsewhere()
 
 void TestCataloguingWindow::buttonsWithAnEmptyCatalogue()
 {
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     const QList<QWidget *> usable { w->SpeedButtonadd, w->SpeedButtonxz, w->SpeedButtoncc,
         w->SpeedButtonLocate, w->SpeedButton2, w->SpeedButtonmarc, w->SpeedButtonHelp,
         w->SpeedButtonClose };
@@ -687,7 +687,7 @@ void TestCataloguingWindow::buttonsWithAnEmptyCatalogue()
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
 
     // Editing locks the commands that would leave the record, and the browse page.
-    w->SpeedButtonaddClick();
+    w->add();
     for (QWidget *control : std::initializer_list<QWidget *> { w->SpeedButtonadd, w->SpeedButtonxz,
              w->SpeedButtoncc, w->SpeedButtonClose, w->SpeedButtonLocate })
         QVERIFY(!control->isEnabled());
@@ -708,7 +708,7 @@ void TestCataloguingWindow::buttonsWithAnEmptyCatalogue()
         w->resize(1000, 620);
         w->grab().save(shot + QStringLiteral("/cataloguing_edit.png"));
     }
-    w->ButtonnoClick();
+    w->cancel();
 
     // The grid layout is kept in [TSGTSBM] LLNAME when the window closes, and read back.
     const int title = w->Tabletsgc->record().indexOf(QStringLiteral("TITLE"));
@@ -729,7 +729,7 @@ void TestCataloguingWindow::highlightFollowsTheCurrentTitle()
     QSqlDatabase db = m_tree->db();
     for (const char *key : { "RK00000001", "RK00000002", "RK00000003", "RK00000004" })
         addTitle(db, QString::fromLatin1(key), QStringLiteral("围城"));
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     w->PageControl1->setCurrentIndex(1);
     focusOn(w->DBGrid1);
     QTableView *grid = w->DBGrid1;
@@ -769,13 +769,13 @@ void TestCataloguingWindow::datesAsTypedAndClosingWhileEditing()
 {
     QSqlDatabase db = m_tree->db();
     addTitle(db, "RK00000001", "围城", { "000000000000001" });
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     QVERIFY(w->moveToKey("RK00000001"));
     QTest::keyClick(w->DBGrid1, Qt::Key_F12);
     QVERIFY(w->isEditing());
     // An impossible date is refused, naming the field; the stored date stays.
     w->Panel3->DBEdit22->setText(QStringLiteral("2026-02-30"));
-    QVERIFY(!w->ButtonyesClick());
+    QVERIFY(!w->save());
     QCOMPARE(m_ui->texts().last(), QStringLiteral("编目时间不是有效日期：2026-02-30"));
     QVERIFY(w->isEditing());
     QCOMPARE(w->Panel3->DBEdit22->text(), QStringLiteral("2026-02-30"));
@@ -837,7 +837,7 @@ void TestCataloguingWindow::childAddsATitleUntilKilled()
     TDtsgData::deriveDirectories(state, root + QStringLiteral("BIN/"));
     state.WorkDate = QDate(2026, 12, 14);
     m_tree->data().openDatabases(state);
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
     QVERIFY(w->isEditing());
     w->Panel3->setText("FLH", QStringLiteral("TP312"));
@@ -874,7 +874,7 @@ void TestCataloguingWindow::killBetweenTheTwoConfirms()
     const QString removed = QStringLiteral("删除了从未保存的新书目 %1 留下的复本 %2")
                                 .arg(key, written.join(QLatin1Char(',')));
     QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("lectora: ") + removed));
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     QCOMPARE(m_ui->texts(),
         QStringList { removed
             + QStringLiteral("。\n这些复本是为一条没有保存下来的新书目录入的，"
@@ -893,15 +893,15 @@ void TestCataloguingWindow::killBetweenTheTwoConfirms()
     QTest::keyClick(w->ButtonTXM, Qt::Key_Space);
     QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
     {
-        TFormtsgtsbm other(m_tree->state(), db, *m_clock);
+        CataloguingWindow other(m_tree->state(), db, *m_clock);
         QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
     }
     // Stored, they are the title's for good: a later opening leaves them.
     w->Panel3->setText("FLH", QStringLiteral("TP312"));
     w->Panel3->setText("TITLE", QStringLiteral("建筑制图"));
-    QVERIFY(w->ButtonyesClick());
+    QVERIFY(w->save());
     {
-        TFormtsgtsbm other(m_tree->state(), db, *m_clock);
+        CataloguingWindow other(m_tree->state(), db, *m_clock);
     }
     QCOMPARE(copiesOf(db, "TSG_TXM", adding).size(), 2);
     QCOMPARE(copiesOf(db, "TSG_TXM", "RKOLD").size(), 1);
@@ -912,7 +912,7 @@ void TestCataloguingWindow::killBetweenTheTwoConfirms()
 void TestCataloguingWindow::cancelWhoseCopiesCannotGoIsTold()
 {
     QSqlDatabase db = m_tree->db();
-    TFormtsgtsbm *w = openWindow();
+    CataloguingWindow *w = openWindow();
     QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
     const QString adding = w->Panel3->record().value("SJHRK").toString();
     scriptCopies(*m_ui, QStringLiteral("3001-3002"));
@@ -933,7 +933,7 @@ void TestCataloguingWindow::cancelWhoseCopiesCannotGoIsTold()
     execSql(db, "DROP TRIGGER refuse");
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("删除了从未保存的新书目")));
     {
-        TFormtsgtsbm other(m_tree->state(), db, *m_clock);
+        CataloguingWindow other(m_tree->state(), db, *m_clock);
     }
     QVERIFY(copiesOf(db, "TSG_TXM", adding).isEmpty());
 }

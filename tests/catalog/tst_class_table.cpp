@@ -231,7 +231,7 @@ void TestClassTable::windowStoresAndDeletes()
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TSG_LMB WHEN NEW.LMBH = 'TBAD' "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     addClass(db(), QStringLiteral("TB1"), QStringLiteral("子类"), 3, QStringLiteral("TB"));
-    TFormtsgtslm window(m_tree->state(), db());
+    ClassTableWindow window(m_tree->state(), db());
     QStandardItem *t = window.tree()->childWithCode(window.tree()->root(), QStringLiteral("T"));
     window.selectNode(window.tree()->root());
     QCOMPARE(window.TableTSG_LMB->rowCount(), 22);
@@ -319,7 +319,7 @@ void TestClassTable::windowStoresAndDeletes()
 }
 
 // Opens the class T in edit mode, shown, with the grid's rows of its subclasses.
-static void openClassT(TFormtsgtslm &window)
+static void openClassT(ClassTableWindow &window)
 {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -365,7 +365,7 @@ void TestClassTable::closeWhileEditingAsks()
     QFETCH(int, stored);
     QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData")));
     ScriptedInteraction interaction;
-    TFormtsgtslm window(m_tree->state(), db());
+    ClassTableWindow window(m_tree->state(), db());
     openClassT(window);
     QTableView *grid = window.DBGridlmb;
     if (newRow) {
@@ -397,7 +397,7 @@ void TestClassTable::closeWhileEditingAsks()
 void TestClassTable::escGivesUpANewRow()
 {
     ScriptedInteraction interaction;
-    TFormtsgtslm window(m_tree->state(), db());
+    ClassTableWindow window(m_tree->state(), db());
     openClassT(window);
     QTableView *grid = window.DBGridlmb;
     const int rows = window.TableTSG_LMB->rowCount();
@@ -422,7 +422,7 @@ void TestClassTable::escGivesUpANewRow()
 void TestClassTable::locateMovesTheGrid()
 {
     ScriptedInteraction interaction;
-    TFormtsgtslm window(m_tree->state(), db());
+    ClassTableWindow window(m_tree->state(), db());
     window.selectNode(window.tree()->root());
     const int name = window.TableTSG_LMB->fieldIndex(QStringLiteral("LMMC"));
     const int code = window.TableTSG_LMB->fieldIndex(QStringLiteral("LMBH"));
@@ -474,7 +474,7 @@ void TestClassTable::f2AtTheRootChangesNothing()
                            "IFNULL(PLMH, '') FROM TSG_LMB ORDER BY Mey"));
     };
     const QStringList before = rows();
-    TFormtsgtslm window(m_tree->state(), db());
+    ClassTableWindow window(m_tree->state(), db());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.selectNode(window.tree()->root());

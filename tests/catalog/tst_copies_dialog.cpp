@@ -34,7 +34,7 @@ void answerNumberDialog(test::ScriptedInteraction &interaction, const QString &l
     const QString &text, bool confirm = true)
 {
     interaction.onDialog([=](QDialog &dialog) {
-        auto &numbers = dynamic_cast<TFormtsgtsbmtxmdlg &>(dialog);
+        auto &numbers = dynamic_cast<AccessionNumberDialog &>(dialog);
         numbers.ComboBox1->setCurrentText(location);
         numbers.Edit1->clear();
         QTest::keyClicks(numbers.Edit1, text);
@@ -99,10 +99,10 @@ private:
         execSql(db(), "UPDATE TSG_TXM SET ZXNO = 'Z1' WHERE TXMBH = '000000000000001'");
     }
 
-    std::unique_ptr<TFormtsgtsbmtxm> open(
+    std::unique_ptr<CopiesDialog> open(
         const QString &key, RecordEditState editState = RecordEditState::Browsing)
     {
-        return std::make_unique<TFormtsgtsbmtxm>(
+        return std::make_unique<CopiesDialog>(
             db(), state(), CopyStore::catalogue(db()), key, editState, QString("OLD.PDF"));
     }
 
@@ -127,7 +127,7 @@ private slots:
         // Single numbers keep the loop going; a range crossing a power of ten ends it.
         answerNumberDialog(interaction, kLending, "101");
         answerNumberDialog(interaction, kStack, "10998-1002");
-        dialog->BitBtn3Click();
+        dialog->add();
         QCOMPARE(listed(dialog->ListBox1),
             (QStringList { "000000000000101", "000000000010998", "000000000010999",
                 "000000000011000", "000000000011001", "000000000011002" }));
@@ -136,20 +136,20 @@ private slots:
 
         // A cancelled dialog, an empty text or a malformed one add nothing.
         answerNumberDialog(interaction, kStack, "77", false);
-        dialog->BitBtn3Click();
+        dialog->add();
         answerNumberDialog(interaction, kStack, "");
-        dialog->BitBtn3Click();
+        dialog->add();
         answerNumberDialog(interaction, kStack, "5-123");
-        dialog->BitBtn3Click();
+        dialog->add();
         QCOMPARE(interaction.prompts().size(), 1); // the malformed text is told, not thrown
         // A range of more than 10,000 copies is only added after the operator agrees.
         answerNumberDialog(interaction, kStack, "100000-120000");
         interaction.answer(QMessageBox::No);
-        dialog->BitBtn3Click();
+        dialog->add();
         QCOMPARE(dialog->ListBox1->count(), 6);
         QCOMPARE(storedCopies(db(), "RKA"), QStringList()); // nothing before "确定"
 
-        dialog->BitBtn1Click();
+        dialog->confirm();
         QCOMPARE(dialog->result().saved, true);
         QCOMPARE(dialog->result().copies, 6);
         QCOMPARE(dialog->result().enterEditState, true);
@@ -173,14 +173,14 @@ private slots:
         QVERIFY(!dialog->BitBtn4->isEnabled());
         QVERIFY(!dialog->BitBtn5->isEnabled());
         QCOMPARE(dialog->Labelinfor->text(), QStringLiteral("借出"));
-        dialog->BitBtn4Click(); // a lent copy is never changed, even without the buttons
+        dialog->modify(); // a lent copy is never changed, even without the buttons
         dialog->ListBox1->setCurrentRow(0);
         QVERIFY(dialog->BitBtn4->isEnabled());
         QCOMPARE(dialog->Labelinfor->text(), QStringLiteral("在馆"));
 
         // The change dialog starts from the entry; a range text changes nothing.
         interaction.onDialog([](QDialog &d) {
-            auto &numbers = dynamic_cast<TFormtsgtsbmtxmdlg &>(d);
+            auto &numbers = dynamic_cast<AccessionNumberDialog &>(d);
             [&] {
                 QCOMPARE(numbers.Edit1->text(), QStringLiteral("000000000000001"));
                 QCOMPARE(numbers.ComboBox1->currentText(), kStack);
@@ -189,21 +189,21 @@ private slots:
             numbers.BitBtn1->click();
             return numbers.result();
         });
-        dialog->BitBtn4Click();
+        dialog->modify();
         answerNumberDialog(interaction, kStack, "1-5");
-        dialog->BitBtn4Click();
+        dialog->modify();
         QCOMPARE(dialog->entries().at(0).location, kReading);
         QCOMPARE(dialog->entries().at(0).number, QStringLiteral("000000000000001"));
 
         // Deleting everything keeps the lent copy.
         dialog->ListBox1->selectAll();
-        dialog->BitBtn5Click();
+        dialog->remove();
         QCOMPARE(listed(dialog->ListBox1), QStringList { "000000000000002" });
         answerNumberDialog(interaction, kReading, "1");
         answerNumberDialog(interaction, kStack, "", false);
-        dialog->BitBtn3Click();
+        dialog->add();
 
-        dialog->BitBtn1Click();
+        dialog->confirm();
         QVERIFY(dialog->result().saved);
         QCOMPARE(dialog->result().enterEditState, false); // the record is being edited
         QCOMPARE(storedCopies(db(), "RKA"),
@@ -231,9 +231,9 @@ private slots:
         for (const QString &text : typed)
             answerNumberDialog(interaction, kStack, text);
         answerNumberDialog(interaction, kStack, "", false);
-        dialog->BitBtn3Click();
+        dialog->add();
         QCOMPARE(dialog->ListBox1->count(), 2);
-        dialog->BitBtn1Click();
+        dialog->confirm();
         QFETCH(QString, said);
         QCOMPARE(interaction.texts(),
             QStringList { QString(said).replace(
@@ -247,7 +247,7 @@ private slots:
     {
         test::ScriptedInteraction interaction;
         auto dialog = open("RKA");
-        dialog->BitBtn1Click();
+        dialog->confirm();
         QVERIFY(interaction.prompts().isEmpty());
         QVERIFY(!dialog->result().saved);
     }
@@ -273,7 +273,7 @@ private slots:
         test::ScriptedInteraction interaction;
         auto dialog = open("RKA", RecordEditState(editState));
         interaction.fileAnswer(chosen);
-        dialog->SpeedButton1Click();
+        dialog->chooseContentFile();
         dialog->BitBtn2->click();
         // The record took the file at once, so a cancel of the dialog keeps it.
         QVERIFY(dialog->result().contentFileChosen);
@@ -290,7 +290,7 @@ private slots:
         CopyStore store = CopyStore::catalogue(db());
         store.lentFlags = false;
         test::ScriptedInteraction interaction;
-        TFormtsgtsbmtxm dialog(db(), state(), store, "RKB", RecordEditState::Editing, QString());
+        CopiesDialog dialog(db(), state(), store, "RKB", RecordEditState::Editing, QString());
         QVERIFY(dialog.Labelinfor->isHidden());
         answerNumberDialog(interaction, kStack, "9");
         answerNumberDialog(interaction, kStack, "", false);
@@ -303,7 +303,7 @@ private slots:
     void numberDialogConfirmsAtFullLength()
     {
         m_tree->state().BarcodeLength = 8;
-        TFormtsgtsbmtxmdlg dialog(state(), { kStack, kLending });
+        AccessionNumberDialog dialog(state(), { kStack, kLending });
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Vantry软件"));
         QTest::keyClicks(dialog.Edit1, "12ab-3");
         QCOMPARE(dialog.numberText(), QStringLiteral("12-3")); // digits and "-" only
@@ -323,7 +323,7 @@ private slots:
         execSql(db(), "INSERT INTO TSG_TXMCK (SJHRK, XH, TXMBH) VALUES ('GONE', 1, ?)",
             { "000000000000044" });
         test::ScriptedInteraction interaction;
-        TFormtsgtxmjc dialog(db(), state());
+        AccessionNumberCheckDialog dialog(db(), state());
         dialog.Edit1->setText("3");
         dialog.BitBtn1->click();
         QCOMPARE(dialog.Edit1->text(), QStringLiteral("000000000000003"));

@@ -63,13 +63,13 @@ private slots:
     void killBeforeTheRecordsConfirm();
 
 private:
-    TFormtsgsmyb *openWindow();
+    RetroConversionWindow *openWindow();
     QSqlDatabase db() const { return m_tree->db(); }
 
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TestTree> m_tree;
     std::unique_ptr<ScriptedInteraction> m_ui;
-    std::unique_ptr<TFormtsgsmyb> m_window;
+    std::unique_ptr<RetroConversionWindow> m_window;
 };
 
 void TestRetroConversionWindow::init()
@@ -87,7 +87,7 @@ void TestRetroConversionWindow::init()
 void TestRetroConversionWindow::cleanup()
 {
     if (m_window && m_window->isEditing())
-        m_window->ButtonnoClick();
+        m_window->cancel();
     m_window.reset();
     m_ui.reset();
     m_tree.reset();
@@ -95,9 +95,9 @@ void TestRetroConversionWindow::cleanup()
     m_clock.reset();
 }
 
-TFormtsgsmyb *TestRetroConversionWindow::openWindow()
+RetroConversionWindow *TestRetroConversionWindow::openWindow()
 {
-    m_window = std::make_unique<TFormtsgsmyb>(m_tree->state(), db());
+    m_window = std::make_unique<RetroConversionWindow>(m_tree->state(), db());
     m_window->show();
     m_window->activateWindow();
     if (!QTest::qWaitForWindowActive(m_window.get()))
@@ -108,7 +108,7 @@ TFormtsgsmyb *TestRetroConversionWindow::openWindow()
 // A record typed in, given a copy, saved, counted and transferred; a second transfer asks.
 void TestRetroConversionWindow::stageCopyAndTransfer()
 {
-    TFormtsgsmyb *w = openWindow();
+    RetroConversionWindow *w = openWindow();
     QCOMPARE(w->windowTitle(), QStringLiteral("回溯建库"));
     QCOMPARE(w->ComboBox2->currentText(), QStringLiteral("系统管理员"));
     for (QWidget *control :
@@ -116,7 +116,7 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
             w->SpeedButton2, w->SpeedButton4, w->SpeedButton5, w->ButtonTXM, w->SpeedButtonedit })
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
 
-    w->SpeedButtonaddClick();
+    w->add();
     QVERIFY(w->isEditing());
     QVERIFY(!w->SpeedButton4->isEnabled() && !w->ComboBox2->isEnabled());
     CatalogueEditPanel *panel = w->Panel3;
@@ -132,9 +132,9 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     m_ui->clear();
     panel->setText("ISBN", QString());
     scriptCopies(*m_ui, QStringLiteral("101"));
-    w->ButtonTXMClick();
+    w->editCopies();
     QCOMPARE(panel->text("FBS"), QStringLiteral("1"));
-    QVERIFY(w->ButtonyesClick());
+    QVERIFY(w->save());
 
     const QString key = w->currentKey();
     QCOMPARE(rows(db(), "SELECT TITLE, SSH, BMR, XSZR, FBS FROM TSG_SMYB"),
@@ -153,17 +153,17 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     // The count of today's records.
     QStringList counted;
     m_ui->onDialog([&counted](QDialog &dialog) {
-        auto &count = dynamic_cast<TFormtsgsmybtj &>(dialog);
+        auto &count = dynamic_cast<RetroConversionCountDialog &>(dialog);
         count.Button1->click();
         for (int row = 0; row < count.DBGrid1->rowCount(); ++row)
             counted << count.DBGrid1->item(row, 0)->text() + "="
                     + count.DBGrid1->item(row, 1)->text();
         return int(QDialog::Rejected);
     });
-    w->SpeedButton5Click();
+    w->countPerCataloguer();
     QCOMPARE(counted, QStringList { "系统管理员=1" });
 
-    w->SpeedButton4Click();
+    w->transfer();
     QCOMPARE(m_ui->texts(), QStringList { "转库成功!" });
     QCOMPARE(rows(db(), "SELECT SJHRK, TITLE, SSH, XSZR, FBS FROM TSG_TSGC"),
         QStringList { key + "|红楼梦|I242.4/|0|1" });
@@ -173,7 +173,7 @@ void TestRetroConversionWindow::stageCopyAndTransfer()
     // Again: the question, and No leaves everything as it is.
     m_ui->clear();
     m_ui->answer(QMessageBox::No);
-    w->SpeedButton4Click();
+    w->transfer();
     QCOMPARE(m_ui->texts(), QStringList { "该书已转库，是否重复转库？" });
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXM").toInt(), 1);
 }
@@ -184,14 +184,14 @@ void TestRetroConversionWindow::transferNeedsBothDates()
         "INSERT INTO TSG_SMYB (SJHRK, TITLE, FLH, BMRQ, DGRQ, BMR) VALUES "
         "('RKA', '甲', 'A1', '2026-12-01', NULL, '张丽'), "
         "('RKB', '乙', 'A1', NULL, '2026-12-01', '张丽')");
-    TFormtsgsmyb *w = openWindow();
+    RetroConversionWindow *w = openWindow();
     for (const auto &[key, text] :
         { std::pair { "RKA", QStringLiteral("  当前记录的到馆日期为空，系统无法转库，请补上！") },
             std::pair {
                 "RKB", QStringLiteral("  当前记录的编目日期为空，系统无法转库，请补上！") } }) {
         m_ui->clear();
         QVERIFY(w->moveToKey(QLatin1String(key)));
-        w->SpeedButton4Click();
+        w->transfer();
         QCOMPARE(m_ui->texts(), QStringList { text });
         QCOMPARE(m_ui->prompts().constFirst().title, QStringLiteral("Vantry软件"));
     }
@@ -206,7 +206,7 @@ void TestRetroConversionWindow::cataloguerFilter()
     execSql(db(),
         "INSERT INTO TSG_SMYB (SJHRK, TITLE, BMR, XSZR) VALUES ('K1', '一', '张丽', 0), "
         "('K2', '二', '张丽', 1), ('K3', '三', '系统管理员', 0), ('K4', '四', '系统管理员', 1)");
-    TFormtsgsmyb *w = openWindow();
+    RetroConversionWindow *w = openWindow();
     const auto shown = [w] {
         QStringList keys;
         for (int row = 0; row < w->Tabletsgc->rowCount(); ++row)
@@ -234,9 +234,9 @@ void TestRetroConversionWindow::duplicateCancelAndDelete()
     execSql(db(),
         "INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ, FLH, BMRQ, FBS) VALUES "
         "('RKC', '红楼梦', '曹雪芹', 'I242.4', '2026-01-05', 0)");
-    TFormtsgsmyb *w = openWindow();
+    RetroConversionWindow *w = openWindow();
     m_ui->onDialog([](QDialog &dialog) {
-        auto &check = dynamic_cast<TformtsbmfindoneYB &>(dialog);
+        auto &check = dynamic_cast<RetroDuplicateCheckDialog &>(dialog);
         check.Edit1->setText(QStringLiteral("红楼"));
         check.Button3->click();
         return int(QDialog::Accepted);
@@ -247,9 +247,9 @@ void TestRetroConversionWindow::duplicateCancelAndDelete()
     const QString key = w->Panel3->record().value("SJHRK").toString();
     QVERIFY(key.startsWith(QStringLiteral("RK")) && key != QLatin1String("RKC"));
     scriptCopies(*m_ui, QStringLiteral("7"));
-    w->ButtonTXMClick();
+    w->editCopies();
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 1);
-    w->ButtonnoClick();
+    w->cancel();
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_YBTXM").toInt(), 0);
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_TXMCK").toInt(), 0);
     QCOMPARE(value(db(), "SELECT COUNT(*) FROM TSG_SMYB").toInt(), 0);
@@ -329,13 +329,13 @@ void TestRetroConversionWindow::childAddsARecordUntilKilled()
     TDtsgData::deriveDirectories(state, root + QStringLiteral("BIN/"));
     state.WorkDate = QDate(2026, 12, 14);
     m_tree->data().openDatabases(state);
-    TFormtsgsmyb *w = openWindow();
-    w->SpeedButtonaddClick();
+    RetroConversionWindow *w = openWindow();
+    w->add();
     QVERIFY(w->isEditing());
     w->Panel3->setText("FLH", QStringLiteral("I242.4"));
     w->Panel3->setText("TITLE", QStringLiteral("红楼梦"));
     scriptCopies(*m_ui, QStringLiteral("990001-990003"));
-    w->ButtonTXMClick();
+    w->editCopies();
     std::printf("copies written %s\n", qPrintable(w->Panel3->record().value("SJHRK").toString()));
     std::fflush(stdout);
     for (;;)

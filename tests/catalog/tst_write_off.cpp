@@ -76,7 +76,7 @@ QString barcode(int n)
 void sortByBarcode(test::ScriptedInteraction &ui)
 {
     ui.onDialog([](QDialog &dialog) {
-        auto &sort = static_cast<TFormtsgtszxpx &>(dialog);
+        auto &sort = static_cast<WriteOffSortDialog &>(dialog);
         sort.ComboBox1->setCurrentIndex(sort.ComboBox1->findText("财产登记号"));
         return int(QDialog::Accepted);
     });
@@ -277,7 +277,7 @@ private slots:
         addCopy(db(), "RK3", barcode(6));
         test::ScriptedInteraction ui;
         QSqlQueryModel list;
-        TFormtsg_sjzx dialog(m_tree->state(), db(),
+        WriteOffConditionDialog dialog(m_tree->state(), db(),
             CopyQueryRequest { kWriteoffQueryExcludeFields, "TSG_TSGC", &list });
         const int offered = dialog.dbcomboboxzd->count();
         const int title = dialog.dbcomboboxzd->findText("正题名");
@@ -322,10 +322,10 @@ private slots:
         QFETCH(int, listed);
         addHoldings();
         test::ScriptedInteraction ui;
-        TFormtsgtszx window(m_tree->state(), db());
+        WriteOffWindow window(m_tree->state(), db());
         window.show();
         ui.onDialog([&](QDialog &dialog) -> int {
-            auto &query = static_cast<TFormtsg_sjzx &>(dialog);
+            auto &query = static_cast<WriteOffConditionDialog &>(dialog);
             if (!title.isEmpty()) {
                 const int field = query.dbcomboboxzd->findText("正题名");
                 query.dbcomboboxzd->setCurrentIndex(field);
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(writtenOffTotalFen(db(), from, to), qint64(537));
         QCOMPARE(writtenOffTotalFen(db(), QDate(2025, 1, 1), QDate(2025, 2, 1)), qint64(0));
 
-        TFormtsgtszxsz dialog(m_tree->state(), db());
+        WrittenOffPrintDialog dialog(m_tree->state(), db());
         dialog.setRange(from, to);
         QCOMPARE(dialog.offered().size(), 8);
         dialog.setPrintColumns({ { "TITLE", "正题名", 120 }, { "TXMBH", "登记号", 130 },
@@ -431,7 +431,7 @@ private slots:
     void writtenOffListFitsTheDefaultPaper()
     {
         addHoldings();
-        TFormtsgtszxsz dialog(m_tree->state(), db());
+        WrittenOffPrintDialog dialog(m_tree->state(), db());
         for (const char *caption : { "索书号", "正题名", "第一责任者", "登记号", "注销日期" }) {
             const auto found = dialog.CheckListBoxzd->findItems(caption, Qt::MatchExactly);
             QVERIFY2(found.size() == 1, qPrintable(caption));
@@ -458,7 +458,7 @@ private slots:
                 return QStringLiteral("0101");
             return std::nullopt;
         };
-        TFormtsgtszxpl dialog(request);
+        BatchWriteOffDialog dialog(request);
         QTest::keyClicks(dialog.EditBIN, "0a09b8");
         QCOMPARE(dialog.EditBIN->text(), "0098");
         dialog.checkFirstNumber();
@@ -499,7 +499,7 @@ private slots:
         addHoldings();
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
         test::ScriptedInteraction ui;
-        TFormtsgtszx window(m_tree->state(), db());
+        WriteOffWindow window(m_tree->state(), db());
         window.show();
         QVERIFY(!window.SpeedButtonzx->isEnabled());
         QVERIFY(!window.SpeedButtonhf->isEnabled());
@@ -514,7 +514,7 @@ private slots:
 
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &dialog) {
-            auto &batch = static_cast<TFormtsgtszxpl &>(dialog);
+            auto &batch = static_cast<BatchWriteOffDialog &>(dialog);
             batch.EditBIN->setText("0001");
             batch.checkFirstNumber();
             batch.EditRSN->setText("破损");
@@ -541,7 +541,7 @@ private slots:
         addHoldings();
         execSql(db(), "UPDATE TSG_TXM SET JCYES = 0");
         test::ScriptedInteraction ui;
-        TFormtsgtszx window(m_tree->state(), db());
+        WriteOffWindow window(m_tree->state(), db());
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         sortByBarcode(ui);
@@ -599,7 +599,7 @@ private slots:
         execSql(db(), "UPDATE TSG_TXM SET ZXNO = '0101' WHERE TXMBH = ?", { barcode(2) });
         test::ScriptedInteraction ui;
         PaintedHeaders painted;
-        TFormtsgtszx window(m_tree->state(), db());
+        WriteOffWindow window(m_tree->state(), db());
         window.DBGrid1->verticalHeader()->setStyle(&painted);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));

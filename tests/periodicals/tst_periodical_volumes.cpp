@@ -45,7 +45,7 @@ void volume(QSqlDatabase db, const QString &key, int HDXH, const QString &number
 
 // Types the first number of a batch and leaves the field with Enter, as at the keyboard:
 // the number is checked there, and "注销" is offered only for a good one.
-void typeFirstNumber(TFormtsgtszxpl &dialog, const QString &number)
+void typeFirstNumber(BatchWriteOffDialog &dialog, const QString &number)
 {
     dialog.show();
     dialog.activateWindow();
@@ -191,7 +191,7 @@ private slots:
         WriteoffBatchRequest request;
         request.rowCount = 3;
         request.usedNumber = [db](const QStringList &n) { return usedVolumeWriteoffNumber(db, n); };
-        TFormtsgtszxpl dialog(request);
+        BatchWriteOffDialog dialog(request);
         typeFirstNumber(dialog, first);
         dialog.ButtonOK->click();
         QVERIFY(dialog.result().confirmed);
@@ -246,7 +246,7 @@ private slots:
         ui.answer(QMessageBox::Yes);
         ui.answer(QMessageBox::Ok);
         ui.onDialog([](QDialog &d) {
-            auto &dialog = static_cast<TFormtsgtszxpl &>(d);
+            auto &dialog = static_cast<BatchWriteOffDialog &>(d);
             typeFirstNumber(dialog, "0098");
             dialog.ButtonOK->click();
             return dialog.result().confirmed ? int(QDialog::Accepted) : int(QDialog::Rejected);
@@ -257,7 +257,7 @@ private slots:
 
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &d) {
-            auto &dialog = static_cast<TFormtsgtszxpl &>(d);
+            auto &dialog = static_cast<BatchWriteOffDialog &>(d);
             typeFirstNumber(dialog, "0100");
             dialog.EditRSN->setText("破损");
             dialog.ButtonOK->click();

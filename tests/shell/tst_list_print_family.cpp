@@ -119,10 +119,10 @@ void TestListPrintFamily::noColumnFitsNoPage_data()
                    RangePrintParams { "Formtsgdzyy", "TSG_TSGC", "BMRQ", "BMRQ" }, state, db);
            });
     QTest::newRow("图书编目清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgtsbmsz>(state, db);
+        return std::make_unique<CataloguePrintDialog>(state, db);
     });
     QTest::newRow("注销清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgtszxsz>(state, db);
+        return std::make_unique<WrittenOffPrintDialog>(state, db);
     });
     QTest::newRow("订单清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
         return std::make_unique<OrderListPrintDialog>(state, db);

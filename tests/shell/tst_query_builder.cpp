@@ -750,7 +750,7 @@ void TestQueryBuilder::writeOffWindowsTakeThePickedRow()
     if (volumes)
         window = std::make_unique<periodicals::TFormtsgqkzx>(db, m_tree->state());
     else
-        window = std::make_unique<TFormtsgtszx>(m_tree->state(), db);
+        window = std::make_unique<WriteOffWindow>(m_tree->state(), db);
     window->show();
     window->findChild<QToolButton *>(QStringLiteral("SpeedButtoncx"))->click();
     QCOMPARE(picked, QStringLiteral("000000000000003"));
