@@ -31,7 +31,7 @@ constexpr int kCardLossHelpContext = 94002;
 
 } // namespace
 
-Tformtsgdzgs::Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *parent)
+CardLossWindow::CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : CounterWindow(
         QStringLiteral("Formtsgdzgs"), QStringLiteral("借书证挂失、恢复"), state, db, parent)
     , m_service(db, state)
@@ -45,7 +45,7 @@ Tformtsgdzgs::Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *pare
         QStringLiteral("恢复"), QStringLiteral("SpeedButtonhf"), this,
         [this] { start(CardAction::Recovery); }, QIcon::fromTheme(QStringLiteral("edit-undo")));
     queryButton = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this,
-        &Tformtsgdzgs::query, QIcon::fromTheme(QStringLiteral("edit-find")));
+        &CardLossWindow::query, QIcon::fromTheme(QStringLiteral("edit-find")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
     readerPanel = new QWidget(this);
@@ -73,10 +73,10 @@ Tformtsgdzgs::Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *pare
     promptTimer->setInterval(1000);
     m_query = new QSqlQueryModel(this);
 
-    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzgs::writeFlag);
-    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzgs::cancel);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzgs::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzgs::checkCard);
+    onAction(confirmButton, &QPushButton::clicked, this, &CardLossWindow::writeFlag);
+    onAction(cancelButton, &QPushButton::clicked, this, &CardLossWindow::cancel);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &CardLossWindow::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &CardLossWindow::checkCard);
     onAction(idDocumentEdit, &QLineEdit::returnPressed, this, [this] {
         if (confirmButton->isEnabled())
             confirmButton->setFocus();
@@ -95,7 +95,7 @@ Tformtsgdzgs::Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *pare
 }
 
 // "挂失标记": shows the card's flag; only the commands change it.
-QCheckBox *Tformtsgdzgs::makeFlagBox(QWidget *parent)
+QCheckBox *CardLossWindow::makeFlagBox(QWidget *parent)
 {
     inUseCheck = new QCheckBox(QStringLiteral("挂失标记"), parent);
     inUseCheck->setObjectName(QStringLiteral("DBCheckBox1"));
@@ -104,7 +104,7 @@ QCheckBox *Tformtsgdzgs::makeFlagBox(QWidget *parent)
     return inUseCheck;
 }
 
-void Tformtsgdzgs::showReader(const ReaderRecord *reader)
+void CardLossWindow::showReader(const ReaderRecord *reader)
 {
     readerNameEdit->setText(reader ? reader->READNAME : QString());
     readerTypeEdit->setText(reader ? reader->READLX : QString());
@@ -116,7 +116,7 @@ void Tformtsgdzgs::showReader(const ReaderRecord *reader)
     showPhoto(photo, reader ? reader->ZP : QByteArray());
 }
 
-void Tformtsgdzgs::start(CardAction action)
+void CardLossWindow::start(CardAction action)
 {
     m_action = action;
     readerPanel->setEnabled(true);
@@ -136,14 +136,14 @@ void Tformtsgdzgs::start(CardAction action)
     cardEdit->setFocus();
 }
 
-void Tformtsgdzgs::toIdle()
+void CardLossWindow::toIdle()
 {
     readerPanel->setEnabled(false);
     lossButton->setEnabled(true);
     recoveryButton->setEnabled(true);
 }
 
-void Tformtsgdzgs::checkCard()
+void CardLossWindow::checkCard()
 {
     const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checked || !readerPanel->isEnabled())
@@ -163,7 +163,7 @@ void Tformtsgdzgs::checkCard()
     confirmButton->setFocus();
 }
 
-void Tformtsgdzgs::writeFlag()
+void CardLossWindow::writeFlag()
 {
     if (!m_check.ok)
         return;
@@ -183,7 +183,7 @@ void Tformtsgdzgs::writeFlag()
     showReader(nullptr);
 }
 
-void Tformtsgdzgs::cancel()
+void CardLossWindow::cancel()
 {
     promptTimer->stop();
     statusBar->clearMessage();
@@ -198,7 +198,7 @@ void Tformtsgdzgs::cancel()
     showReader(nullptr);
 }
 
-void Tformtsgdzgs::query()
+void CardLossWindow::query()
 {
     m_picked = pickQueryRow(this, m_state,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
@@ -214,6 +214,6 @@ void Tformtsgdzgs::query()
     start(lost ? CardAction::Recovery : CardAction::Loss);
 }
 
-Tformtsgdzgs::~Tformtsgdzgs() = default;
+CardLossWindow::~CardLossWindow() = default;
 
 } // namespace lectora

@@ -17,12 +17,12 @@ class QToolButton;
 namespace lectora {
 
 // "借书证挂失、恢复": blocks a lost card and lifts the block.
-class Tformtsgdzgs : public CounterWindow
+class CardLossWindow : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzgs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgdzgs() override;
+    CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~CardLossWindow() override;
 
     QToolButton *lossButton = nullptr;
     QToolButton *recoveryButton = nullptr;

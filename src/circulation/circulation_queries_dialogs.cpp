@@ -65,13 +65,13 @@ void DetailGridDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-TFormltcxdzmx::TFormltcxdzmx(QWidget *parent)
+ReaderLoansDialog::ReaderLoansDialog(QWidget *parent)
     : DetailGridDialog(QStringLiteral("Formltcxdzmx"), QStringLiteral("读者借书情况"), parent)
 {
     onAction(DBGrid1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
-QList<GridColumn> TFormltcxdzmx::designColumns()
+QList<GridColumn> ReaderLoansDialog::designColumns()
 {
     return { { QStringLiteral("SSH"), QStringLiteral("索书号"), kDetailColumnWidth },
         { QStringLiteral("TXMBH"), QStringLiteral("条形码"), kDetailColumnWidth },
@@ -81,7 +81,7 @@ QList<GridColumn> TFormltcxdzmx::designColumns()
         { QStringLiteral("CQBJ"), QStringLiteral("超期标记"), kDetailColumnWidth } };
 }
 
-TFormtsgltcxsmxxmx::TFormtsgltcxsmxxmx(QSqlDatabase db, QWidget *parent)
+TitleCopiesDialog::TitleCopiesDialog(QSqlDatabase db, QWidget *parent)
     : DetailGridDialog(QStringLiteral("Formtsgltcxsmxxmx"), QStringLiteral("书名信息明细"), parent)
     , m_db(db)
 {
@@ -96,7 +96,7 @@ TFormtsgltcxsmxxmx::TFormtsgltcxsmxxmx(QSqlDatabase db, QWidget *parent)
         [this](const QModelIndex &index) { showBorrower(index.row()); });
 }
 
-QList<GridColumn> TFormtsgltcxsmxxmx::designColumns()
+QList<GridColumn> TitleCopiesDialog::designColumns()
 {
     return { { QStringLiteral("TITLE"), QStringLiteral("书名"), kDetailColumnWidth },
         { QStringLiteral("SSH"), QStringLiteral("索书号"), kDetailColumnWidth },
@@ -107,7 +107,7 @@ QList<GridColumn> TFormtsgltcxsmxxmx::designColumns()
         { QStringLiteral("ZXREASON"), QStringLiteral("注销原因"), kDetailColumnWidth } };
 }
 
-void TFormtsgltcxsmxxmx::showBorrower(int row)
+void TitleCopiesDialog::showBorrower(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
@@ -117,7 +117,7 @@ void TFormtsgltcxsmxxmx::showBorrower(int row)
     showBorrowerOf(this, m_db, copy.value(QStringLiteral("TXMBH")).toString());
 }
 
-Tformtsgltcxsmdz::Tformtsgltcxsmdz(const ReaderRecord &reader, QWidget *parent)
+CopyBorrowerDialog::CopyBorrowerDialog(const ReaderRecord &reader, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("formtsgltcxsmdz"));
@@ -160,7 +160,7 @@ void showBorrowerOf(QWidget *parent, QSqlDatabase db, const QString &barcode)
     const ReaderRecord reader = findBorrower(db, barcode);
     if (!reader.found)
         return;
-    Tformtsgltcxsmdz dialog(reader, parent);
+    CopyBorrowerDialog dialog(reader, parent);
     Interaction::current().exec(dialog);
 }
 

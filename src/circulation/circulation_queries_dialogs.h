@@ -35,21 +35,21 @@ protected:
 };
 
 // "读者借书情况": the open loans of one reader with their overdue mark.
-class TFormltcxdzmx : public DetailGridDialog
+class ReaderLoansDialog : public DetailGridDialog
 {
     Q_OBJECT
 public:
-    explicit TFormltcxdzmx(QWidget *parent = nullptr);
+    explicit ReaderLoansDialog(QWidget *parent = nullptr);
     static QList<GridColumn> designColumns();
 };
 
 // "书名信息明细": the copies of one title from the work table; a double click on a lent
 // copy shows its borrower.
-class TFormtsgltcxsmxxmx : public DetailGridDialog
+class TitleCopiesDialog : public DetailGridDialog
 {
     Q_OBJECT
 public:
-    TFormtsgltcxsmxxmx(QSqlDatabase db, QWidget *parent = nullptr);
+    TitleCopiesDialog(QSqlDatabase db, QWidget *parent = nullptr);
     static QList<GridColumn> designColumns();
 
     QPushButton *Buttonclose = nullptr;
@@ -61,11 +61,11 @@ private:
 };
 
 // "借书读者": the reader who holds a copy.
-class Tformtsgltcxsmdz : public QDialog
+class CopyBorrowerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Tformtsgltcxsmdz(const ReaderRecord &reader, QWidget *parent = nullptr);
+    CopyBorrowerDialog(const ReaderRecord &reader, QWidget *parent = nullptr);
 
     QLineEdit *DBEditZJNO = nullptr;
     QLineEdit *DBEditREADNAME = nullptr;

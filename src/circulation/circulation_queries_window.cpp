@@ -87,7 +87,8 @@ QTableView *makeGrid(QWidget *parent, const char *name, QSqlQueryModel *model)
 
 } // namespace
 
-Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *parent)
+CirculationQueriesWindow::CirculationQueriesWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(kCirculationQueriesSection, QStringLiteral("图书流通查询"), parent)
     , m_state(state)
     , m_db(db)
@@ -111,7 +112,7 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     PageControl1->addTab(DBGrid3, QStringLiteral("借出书籍"));
     body()->addWidget(PageControl1, 1);
     for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
-        onAction(grid, &QTableView::doubleClicked, this, &Tformtsgtsltcx::showDetail);
+        onAction(grid, &QTableView::doubleClicked, this, &CirculationQueriesWindow::showDetail);
 
     const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
@@ -119,22 +120,23 @@ Tformtsgtsltcx::Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *
     resize(800, 500);
 
     showSavedLayout();
-    onAction(PageControl1, &QTabWidget::currentChanged, this, &Tformtsgtsltcx::tabChanged);
+    onAction(
+        PageControl1, &QTabWidget::currentChanged, this, &CirculationQueriesWindow::tabChanged);
 }
 
 // The commands, and their function keys.
-void Tformtsgtsltcx::buildTools()
+void CirculationQueriesWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
-    SpeedButtonzx = tools->addCommand(
-        QStringLiteral("查询"), QStringLiteral("SpeedButtonzx"), this, &Tformtsgtsltcx::search);
+    SpeedButtonzx = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButtonzx"), this,
+        &CirculationQueriesWindow::search);
     SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
-        QStringLiteral("SpeedButtonSetOrd"), this, &Tformtsgtsltcx::setOrder);
+        QStringLiteral("SpeedButtonSetOrd"), this, &CirculationQueriesWindow::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonmx = tools->addCommand(
-        QStringLiteral("明细"), QStringLiteral("SpeedButtonmx"), this, &Tformtsgtsltcx::showDetail);
-    SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &Tformtsgtsltcx::print);
+    SpeedButtonmx = tools->addCommand(QStringLiteral("明细"), QStringLiteral("SpeedButtonmx"), this,
+        &CirculationQueriesWindow::showDetail);
+    SpeedButtonPrint = tools->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &CirculationQueriesWindow::print);
     SpeedButtonHelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -146,7 +148,7 @@ void Tformtsgtsltcx::buildTools()
 }
 
 // The orders and the columns saved last time.
-void Tformtsgtsltcx::showSavedLayout()
+void CirculationQueriesWindow::showSavedLayout()
 {
     auto read = [this](const QString &key) {
         return ReadPubIniString(m_state.PubDir, kSettingsFileName, kCirculationQueriesSection, key);
@@ -187,7 +189,7 @@ void Tformtsgtsltcx::showSavedLayout()
         showEmptyList(Tab(tab));
 }
 
-Tformtsgtsltcx::~Tformtsgtsltcx()
+CirculationQueriesWindow::~CirculationQueriesWindow()
 {
     auto write = [&](const QString &key, const QString &value) {
         WritePubIniString(
@@ -203,24 +205,24 @@ Tformtsgtsltcx::~Tformtsgtsltcx()
             currentColumnLayout(gridOf(Tab(tab))));
 }
 
-Tformtsgtsltcx::Tab Tformtsgtsltcx::currentTab() const
+CirculationQueriesWindow::Tab CirculationQueriesWindow::currentTab() const
 {
     return Tab(qBound(0, PageControl1->currentIndex(), 2));
 }
 
-QTableView *Tformtsgtsltcx::gridOf(Tab tab) const
+QTableView *CirculationQueriesWindow::gridOf(Tab tab) const
 {
     return tab == Readers ? DBGrid1 : tab == Titles ? DBGrid2 : DBGrid3;
 }
 
-QSqlQueryModel *Tformtsgtsltcx::modelOf(Tab tab) const
+QSqlQueryModel *CirculationQueriesWindow::modelOf(Tab tab) const
 {
     return tab == Readers ? static_cast<QSqlQueryModel *>(m_readers)
         : tab == Titles   ? static_cast<QSqlQueryModel *>(m_titles)
                           : m_lent;
 }
 
-void Tformtsgtsltcx::showEmptyList(Tab tab)
+void CirculationQueriesWindow::showEmptyList(Tab tab)
 {
     QString sql;
     if (tab == Readers)
@@ -235,14 +237,14 @@ void Tformtsgtsltcx::showEmptyList(Tab tab)
     m_open[tab] = false;
 }
 
-void Tformtsgtsltcx::tabChanged(int index)
+void CirculationQueriesWindow::tabChanged(int index)
 {
     const bool sortable = index != LentCopies;
     SpeedButtonSetOrd->setEnabled(sortable);
     StatusBar1[2]->setText(sortable ? m_orders[index].text : QString());
 }
 
-void Tformtsgtsltcx::activated()
+void CirculationQueriesWindow::activated()
 {
     FeatureWindow::activated();
     // Loans made in other windows meanwhile show in the counts on the next painting.
@@ -252,7 +254,7 @@ void Tformtsgtsltcx::activated()
     DBGrid2->viewport()->update();
 }
 
-void Tformtsgtsltcx::search()
+void CirculationQueriesWindow::search()
 {
     const Tab tab = currentTab();
     QTableView *grid = gridOf(tab);
@@ -295,7 +297,7 @@ void Tformtsgtsltcx::search()
     m_open[tab] = true;
 }
 
-void Tformtsgtsltcx::setOrder()
+void CirculationQueriesWindow::setOrder()
 {
     const Tab tab = currentTab();
     if (tab == LentCopies)
@@ -303,7 +305,7 @@ void Tformtsgtsltcx::setOrder()
     chooseSortOrder(this, tabInfo(tab).table, gridOf(tab), m_orders[tab], StatusBar1[2]);
 }
 
-void Tformtsgtsltcx::showDetail()
+void CirculationQueriesWindow::showDetail()
 {
     const Tab tab = currentTab();
     if (!m_open[tab] || !gridOf(tab)->currentIndex().isValid())
@@ -316,42 +318,42 @@ void Tformtsgtsltcx::showDetail()
         lentCopyDetail();
 }
 
-void Tformtsgtsltcx::readerDetail()
+void CirculationQueriesWindow::readerDetail()
 {
     const QSqlRecord reader = m_readers->record(DBGrid1->currentIndex().row());
-    TFormltcxdzmx dialog(this);
+    ReaderLoansDialog dialog(this);
     const BuiltStatement loans
         = readerLoansStatement(reader.value(QStringLiteral("ZJNO")).toString(), m_state.WorkDate);
     dialog.model()->setQuery(execScrollableSql(m_db, loans.sql, loans.values));
     IniFile ini(m_state.settingsFile());
     applyDetailLayout(dialog.DBGrid1, ini.readString(kReaderLoansSection, kLayoutKey),
-        TFormltcxdzmx::designColumns());
+        ReaderLoansDialog::designColumns());
     Interaction::current().exec(dialog);
     ini.writeString(kReaderLoansSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1));
 }
 
-void Tformtsgtsltcx::titleDetail()
+void CirculationQueriesWindow::titleDetail()
 {
     const QSqlRecord title = m_titles->record(DBGrid2->currentIndex().row());
-    TFormtsgltcxsmxxmx dialog(m_db, this);
+    TitleCopiesDialog dialog(m_db, this);
     fillTitleCopies(m_db, title.value(QStringLiteral("SJHRK")).toString(),
         title.value(QStringLiteral("TITLE")).toString(),
         title.value(QStringLiteral("SSH")).toString());
     dialog.model()->setQuery(execScrollableSql(m_db, titleCopiesStatement()));
     IniFile ini(m_state.settingsFile());
     applyDetailLayout(dialog.DBGrid1, ini.readString(kTitleCopiesSection, kLayoutKey),
-        TFormtsgltcxsmxxmx::designColumns());
+        TitleCopiesDialog::designColumns());
     Interaction::current().exec(dialog);
     ini.writeString(kTitleCopiesSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1));
 }
 
-void Tformtsgtsltcx::lentCopyDetail()
+void CirculationQueriesWindow::lentCopyDetail()
 {
     const QSqlRecord copy = m_lent->record(DBGrid3->currentIndex().row());
     showBorrowerOf(this, m_db, copy.value(QStringLiteral("TXMBH")).toString());
 }
 
-void Tformtsgtsltcx::print()
+void CirculationQueriesWindow::print()
 {
     const Tab tab = currentTab();
     if (!m_open[tab])

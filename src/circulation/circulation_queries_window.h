@@ -19,14 +19,14 @@ class ComputedGridModel;
 
 // "图书流通查询": readers with their open loans and card end dates, titles with the
 // copies on the shelf, and the lent copies with their holders; nothing is changed here.
-class Tformtsgtsltcx : public FeatureWindow
+class CirculationQueriesWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
     enum Tab { Readers = 0, Titles = 1, LentCopies = 2 };
 
-    Tformtsgtsltcx(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgtsltcx() override;
+    CirculationQueriesWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~CirculationQueriesWindow() override;
 
     QToolButton *SpeedButtonzx = nullptr;
     QToolButton *SpeedButtonSetOrd = nullptr;

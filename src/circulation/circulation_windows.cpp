@@ -22,43 +22,43 @@ namespace lectora::circulation {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGLTCS"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgltcs(state, TDtsgData::instance().tsg(), parent);
+        return new ReaderTypesWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZBM"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgdzbm(state, TDtsgData::instance().tsg(), parent);
+        return new DepartmentsWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZDJ"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdzdj(state, TDtsgData::instance().tsg(), parent);
+        return new ReaderRegistrationWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZZX"), [](AppState &, QWidget *parent) {
-        return new Tformtsgdzzx(TDtsgData::instance().tsg(), parent);
+        return new ReaderCancellationWindow(TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZYY"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdzyy(state, TDtsgData::instance().tsg(), parent);
+        return new RecommendationsWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZJS"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgdzjs(state, TDtsgData::instance().tsg(), parent);
+        return new LendingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZHS"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgdzhs(state, TDtsgData::instance().tsg(), parent);
+        return new ReturningWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSXJ"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgtsxj(state, TDtsgData::instance().tsg(), parent);
+        return new RenewalWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZGS"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgdzgs(state, TDtsgData::instance().tsg(), parent);
+        return new CardLossWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDZFK"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdzfk(state, TDtsgData::instance().tsg(), parent);
+        return new FinesWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGJSCH"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgjsch(state, TDtsgData::instance().tsg(), parent);
+        return new OverdueNoticesWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGTSLTCX"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgtsltcx(state, TDtsgData::instance().tsg(), parent);
+        return new CirculationQueriesWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGICKGL"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgickgl(state, TDtsgData::instance().tsg(), parent);
+        return new IcCardManagementWindow(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

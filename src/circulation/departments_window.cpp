@@ -14,7 +14,7 @@
 
 namespace lectora {
 
-Tformtsgdzbm::Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *parent)
+DepartmentsWindow::DepartmentsWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzbm"), QStringLiteral("读者部门登记"), parent)
     , frame(this, db, state, QStringLiteral("TSG_DZBM"),
           EditWindowFrame::Options { .lockEditPage = false, .confirmEnterMovesOn = true },
@@ -69,12 +69,12 @@ Tformtsgdzbm::Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *pare
             m_db, QStringLiteral("TSG_DZBM"), { QStringLiteral("LXBH") }, frame.DBGrid1->width()));
 }
 
-void Tformtsgdzbm::fillTypes()
+void DepartmentsWindow::fillTypes()
 {
     DBLookupComboBox1->refill();
 }
 
-void Tformtsgdzbm::leaveCode()
+void DepartmentsWindow::leaveCode()
 {
     const QString message = checkDepartmentCode(m_db, DBEdit1->text(), m_original);
     if (!DBEdit1->text().trimmed().isEmpty())
@@ -85,7 +85,7 @@ void Tformtsgdzbm::leaveCode()
     }
 }
 
-BrowseEditController::WriteOutcome Tformtsgdzbm::write()
+BrowseEditController::WriteOutcome DepartmentsWindow::write()
 {
     const BrowseEditController *c = frame.controller;
     const Department d { c->value(QStringLiteral("BMDH")).toString(),
@@ -113,7 +113,7 @@ BrowseEditController::WriteOutcome Tformtsgdzbm::write()
     return { out.ok, padDepartmentCode(d.BMDH), out.statusText };
 }
 
-void Tformtsgdzbm::deleteDepartment()
+void DepartmentsWindow::deleteDepartment()
 {
     if (!frame.controller->hasRows() || frame.controller->currentRow() < 0)
         return;

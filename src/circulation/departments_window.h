@@ -15,11 +15,11 @@ namespace lectora {
 struct AppState;
 
 // "读者部门登记": departments with their default reader types.
-class Tformtsgdzbm : public FeatureWindow
+class DepartmentsWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzbm(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    DepartmentsWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }

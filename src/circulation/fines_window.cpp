@@ -47,7 +47,7 @@ constexpr int kFinesHelpContext = 94007;
 
 } // namespace
 
-TFormtsgdzfkxzts::TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent)
+OverdueLoanPickerDialog::OverdueLoanPickerDialog(const QList<FinePick> &loans, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgdzfkxzts"));
@@ -81,12 +81,12 @@ TFormtsgdzfkxzts::TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent
     resize(700, 380);
 }
 
-int TFormtsgdzfkxzts::chosenRow() const
+int OverdueLoanPickerDialog::chosenRow() const
 {
     return DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : -1;
 }
 
-TFormtsgdzfk::TFormtsgdzfk(const AppState &state, QSqlDatabase db, QWidget *parent)
+FinesWindow::FinesWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzfk"), QStringLiteral("读者罚款登记"), parent)
     , m_state(state)
     , m_db(db)
@@ -98,7 +98,7 @@ TFormtsgdzfk::TFormtsgdzfk(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void TFormtsgdzfk::buildControls()
+void FinesWindow::buildControls()
 {
     buildTools();
 
@@ -120,7 +120,7 @@ void TFormtsgdzfk::buildControls()
     layout()->addWidget(status.bar);
 }
 
-void TFormtsgdzfk::buildTools()
+void FinesWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
@@ -128,20 +128,20 @@ void TFormtsgdzfk::buildTools()
             QIcon::fromTheme(QString::fromLatin1(icon)));
     };
     SpeedButtonadd
-        = add(QStringLiteral("增加"), "list-add", "SpeedButtonadd", &TFormtsgdzfk::addRow);
+        = add(QStringLiteral("增加"), "list-add", "SpeedButtonadd", &FinesWindow::addRow);
     SpeedButtonedit
-        = add(QStringLiteral("修改"), "document-edit", "SpeedButtonedit", &TFormtsgdzfk::editRow);
+        = add(QStringLiteral("修改"), "document-edit", "SpeedButtonedit", &FinesWindow::editRow);
     SpeedButtondelet
-        = add(QStringLiteral("删除"), "list-remove", "SpeedButtondelet", &TFormtsgdzfk::deleteRow);
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgdzfk::query);
+        = add(QStringLiteral("删除"), "list-remove", "SpeedButtondelet", &FinesWindow::deleteRow);
+    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &FinesWindow::query);
     SpeedButtonPrint
-        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgdzfk::print);
+        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &FinesWindow::print);
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
 }
 
-void TFormtsgdzfk::buildEditPage()
+void FinesWindow::buildEditPage()
 {
     m_editPage = new QWidget(PageControl1);
     QWidget *edit = m_editPage;
@@ -200,7 +200,7 @@ void TFormtsgdzfk::buildEditPage()
     PageControl1->addTab(edit, QStringLiteral("编辑"));
 }
 
-void TFormtsgdzfk::wireCommands()
+void FinesWindow::wireCommands()
 {
     QueryRowSetup rows {
         .keyField = QStringLiteral("SJHFK"),
@@ -235,18 +235,18 @@ void TFormtsgdzfk::wireCommands()
     m_controller->enableWhileBrowsing(DBNavigator1);
     m_controller->setEditKeys(true, true);
 
-    onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgdzfk::save);
-    onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgdzfk::cancel);
-    onAction(DBEditZJNO, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveCard);
-    onAction(DBEditTXMBH, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveBarcode);
-    onAction(DBEditDZXM, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveName);
-    onAction(DBEditTITLE, &QLineEdit::editingFinished, this, &TFormtsgdzfk::leaveTitle);
+    onAction(Buttonyes, &QPushButton::clicked, this, &FinesWindow::save);
+    onAction(Buttonno, &QPushButton::clicked, this, &FinesWindow::cancel);
+    onAction(DBEditZJNO, &QLineEdit::editingFinished, this, &FinesWindow::leaveCard);
+    onAction(DBEditTXMBH, &QLineEdit::editingFinished, this, &FinesWindow::leaveBarcode);
+    onAction(DBEditDZXM, &QLineEdit::editingFinished, this, &FinesWindow::leaveName);
+    onAction(DBEditTITLE, &QLineEdit::editingFinished, this, &FinesWindow::leaveTitle);
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
         onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 }
 
-BrowseEditController::WriteOutcome TFormtsgdzfk::writeFine()
+BrowseEditController::WriteOutcome FinesWindow::writeFine()
 {
     // The days are stored as a whole number in the fine and in the loan alike; more
     // digits than that holds would be stored as another number.
@@ -265,7 +265,7 @@ BrowseEditController::WriteOutcome TFormtsgdzfk::writeFine()
     return BrowseEditController::WriteOutcome { true, m_row.SJHFK, status };
 }
 
-void TFormtsgdzfk::showRows()
+void FinesWindow::showRows()
 {
     ToolPanel *tools = toolPanel();
     m_controller->select();
@@ -308,14 +308,14 @@ void TFormtsgdzfk::showRows()
     m_controller->select();
 }
 
-void TFormtsgdzfk::closeEvent(QCloseEvent *event)
+void FinesWindow::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
         .writeString(objectName(), QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
     FeatureWindow::closeEvent(event);
 }
 
-void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
+void FinesWindow::keyPressEvent(QKeyEvent *event)
 {
     // Insert, F12, Delete and Esc are the controller's keys.
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
@@ -323,12 +323,12 @@ void TFormtsgdzfk::keyPressEvent(QKeyEvent *event)
     FeatureWindow::keyPressEvent(event);
 }
 
-bool TFormtsgdzfk::editing() const
+bool FinesWindow::editing() const
 {
     return m_controller->isEditing();
 }
 
-void TFormtsgdzfk::readRows()
+void FinesWindow::readRows()
 {
     // Every field, so a saved layout may show any of them.
     if (m_columnsSet)
@@ -347,7 +347,7 @@ void TFormtsgdzfk::readRows()
         applyGridColumns(DBGrid1, m_columns);
 }
 
-void TFormtsgdzfk::loadRow(int row)
+void FinesWindow::loadRow(int row)
 {
     m_row = row >= 0
         ? m_service.loadRow(m_model->record(row).value(QStringLiteral("SJHFK")).toString())
@@ -355,7 +355,7 @@ void TFormtsgdzfk::loadRow(int row)
     showRow();
 }
 
-void TFormtsgdzfk::showRow()
+void FinesWindow::showRow()
 {
     DBEditZJNO->setText(m_row.ZJNO);
     DBEditDZXM->setText(m_row.DZXM);
@@ -377,7 +377,7 @@ void TFormtsgdzfk::showRow()
     showPhoto(Image1, reader.ZP);
 }
 
-void TFormtsgdzfk::readEdits()
+void FinesWindow::readEdits()
 {
     m_row.DZXM = DBEditDZXM->text();
     m_row.TITLE = DBEditTITLE->text();
@@ -387,7 +387,7 @@ void TFormtsgdzfk::readEdits()
     m_row.FKYY = DBEditFKYY->text();
 }
 
-void TFormtsgdzfk::addRow()
+void FinesWindow::addRow()
 {
     if (editing())
         return;
@@ -400,7 +400,7 @@ void TFormtsgdzfk::addRow()
     DBEditZJNO->setFocus();
 }
 
-void TFormtsgdzfk::editRow()
+void FinesWindow::editRow()
 {
     m_lastCard = m_row.ZJNO;
     m_lastBarcode = m_row.TXMBH;
@@ -409,7 +409,7 @@ void TFormtsgdzfk::editRow()
         DBEditZJNO->setFocus();
 }
 
-void TFormtsgdzfk::deleteRow()
+void FinesWindow::deleteRow()
 {
     if (editing() || m_row.SJHFK.isEmpty())
         return;
@@ -419,7 +419,7 @@ void TFormtsgdzfk::deleteRow()
     m_controller->remove();
 }
 
-void TFormtsgdzfk::leaveCard()
+void FinesWindow::leaveCard()
 {
     const QString typed = DBEditZJNO->text().trimmed();
     if (!editing() || typed.isEmpty() || typed == m_lastCard)
@@ -441,7 +441,7 @@ void TFormtsgdzfk::leaveCard()
         Buttonno->setFocus();
 }
 
-void TFormtsgdzfk::leaveBarcode()
+void FinesWindow::leaveBarcode()
 {
     const QString typed = DBEditTXMBH->text().trimmed();
     if (!editing() || typed.isEmpty() || typed == m_lastBarcode)
@@ -460,7 +460,7 @@ void TFormtsgdzfk::leaveBarcode()
     computeFine();
 }
 
-void TFormtsgdzfk::computeFine()
+void FinesWindow::computeFine()
 {
     statusPanels[2]->setText(QStringLiteral("正在计算费用，请稍候......"));
     m_fineReady = false;
@@ -475,9 +475,9 @@ void TFormtsgdzfk::computeFine()
         showMessage(this, message, MessageIcon::Information);
 }
 
-void TFormtsgdzfk::pick(const QString &title, const QString &name)
+void FinesWindow::pick(const QString &title, const QString &name)
 {
-    TFormtsgdzfkxzts dialog(m_service.openLoans(title, name), this);
+    OverdueLoanPickerDialog dialog(m_service.openLoans(title, name), this);
     if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosenRow() < 0)
         return;
     const QList<FinePick> loans = m_service.openLoans(title, name);
@@ -490,14 +490,14 @@ void TFormtsgdzfk::pick(const QString &title, const QString &name)
     computeFine();
 }
 
-void TFormtsgdzfk::leaveName()
+void FinesWindow::leaveName()
 {
     const QString name = DBEditDZXM->text().trimmed();
     if (editing() && !name.isEmpty() && DBEditZJNO->text().trimmed().isEmpty())
         pick({}, name);
 }
 
-void TFormtsgdzfk::leaveTitle()
+void FinesWindow::leaveTitle()
 {
     // Only while no copy is named yet, as the name field asks for an empty card number.
     const QString title = DBEditTITLE->text().trimmed();
@@ -505,17 +505,17 @@ void TFormtsgdzfk::leaveTitle()
         pick(title, {});
 }
 
-void TFormtsgdzfk::save()
+void FinesWindow::save()
 {
     m_controller->post();
 }
 
-void TFormtsgdzfk::cancel()
+void FinesWindow::cancel()
 {
     m_controller->cancel();
 }
 
-void TFormtsgdzfk::query()
+void FinesWindow::query()
 {
     QSqlQueryModel result; // the found rows live for the query alone
     runQueryBuilder(this, m_state,
@@ -527,7 +527,7 @@ void TFormtsgdzfk::query()
     }
 }
 
-void TFormtsgdzfk::print()
+void FinesWindow::print()
 {
     TFormtsgdzyysz dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
                               QStringLiteral("FKRQ"), QStringLiteral("FKRQ") },
@@ -536,6 +536,6 @@ void TFormtsgdzfk::print()
     Interaction::current().exec(dialog);
 }
 
-TFormtsgdzfk::~TFormtsgdzfk() = default;
+FinesWindow::~FinesWindow() = default;
 
 } // namespace lectora

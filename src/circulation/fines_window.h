@@ -22,11 +22,11 @@ struct AppState;
 class RecordNavigator;
 
 // "选择超期图书": the open loans whose title or reader name begins with a text.
-class TFormtsgdzfkxzts : public QDialog
+class OverdueLoanPickerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgdzfkxzts(const QList<FinePick> &loans, QWidget *parent = nullptr);
+    OverdueLoanPickerDialog(const QList<FinePick> &loans, QWidget *parent = nullptr);
     QTableView *DBGrid1 = nullptr;
     QPushButton *BitBtnOK = nullptr;
     QPushButton *BitBtnNO = nullptr;
@@ -34,12 +34,12 @@ public:
 };
 
 // "读者罚款登记": the register of reader fines and fees.
-class TFormtsgdzfk : public FeatureWindow
+class FinesWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdzfk(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgdzfk() override;
+    FinesWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~FinesWindow() override;
 
     QToolButton *SpeedButtonadd = nullptr;
     QToolButton *SpeedButtonedit = nullptr;

@@ -10,7 +10,7 @@
 
 namespace lectora {
 
-TFormtsgickgldlg2::TFormtsgickgldlg2(
+IcCardDetailsDialog::IcCardDetailsDialog(
     const QString &cardNumber, const ReaderRecord &reader, QWidget *parent)
     : QDialog(parent)
 {

@@ -11,11 +11,11 @@ namespace lectora {
 
 // "Vantry软件": whose card was read: card number, department, name, card number of the
 // library card and reader type.
-class TFormtsgickgldlg2 : public QDialog
+class IcCardDetailsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgickgldlg2(
+    IcCardDetailsDialog(
         const QString &cardNumber, const ReaderRecord &reader, QWidget *parent = nullptr);
 
     QLineEdit *Edit1 = nullptr; // "卡号"

@@ -24,7 +24,7 @@ QLineEdit *codeBox(QWidget *parent, const QString &name, const QString &mask, co
 }
 } // namespace
 
-TFormcshdlg::TFormcshdlg(const QString &pubDir, QWidget *parent)
+IcCardKeyDialog::IcCardKeyDialog(const QString &pubDir, QWidget *parent)
     : QDialog(parent)
     , m_pubDir(pubDir)
 {
@@ -58,12 +58,12 @@ TFormcshdlg::TFormcshdlg(const QString &pubDir, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    onAction(Button2, &QPushButton::clicked, this, &TFormcshdlg::save);
+    onAction(Button2, &QPushButton::clicked, this, &IcCardKeyDialog::save);
     onAction(Button1, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(280, 0)));
 }
 
-void TFormcshdlg::save()
+void IcCardKeyDialog::save()
 {
     if (!writeIcCardCodes(m_pubDir, { Edit1->text(), MaskEdit1->text(), MaskEdit2->text() })) {
         showMessage(this, QStringLiteral("写数据失败。"), MessageIcon::Error);
@@ -72,7 +72,7 @@ void TFormcshdlg::save()
     accept();
 }
 
-void TFormcshdlg::keyPressEvent(QKeyEvent *event)
+void IcCardKeyDialog::keyPressEvent(QKeyEvent *event)
 {
     // Enter moves on to the next control, in the fields and on the buttons alike.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -8,11 +8,11 @@ class QPushButton;
 namespace lectora {
 
 // "请输入...": the library's card codes, shown masked, written to the codes file on "确定".
-class TFormcshdlg : public QDialog
+class IcCardKeyDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormcshdlg(const QString &pubDir, QWidget *parent = nullptr);
+    explicit IcCardKeyDialog(const QString &pubDir, QWidget *parent = nullptr);
 
     QLineEdit *Edit1 = nullptr; // "出厂密码"
     QLineEdit *MaskEdit1 = nullptr; // "发行代码"

@@ -31,7 +31,8 @@ constexpr int kIcCardManagementHelpContext = 95011;
 constexpr int kCardColumn = 2; // ZJNO
 } // namespace
 
-Tformtsgickgl::Tformtsgickgl(const AppState &state, QSqlDatabase db, QWidget *parent)
+IcCardManagementWindow::IcCardManagementWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgickgl"), QStringLiteral("IC卡管理 "), parent)
     , m_state(state)
     , m_db(db)
@@ -40,13 +41,15 @@ Tformtsgickgl::Tformtsgickgl(const AppState &state, QSqlDatabase db, QWidget *pa
     setHelpContext(kIcCardManagementHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtoncsh = tools->addCommand(QStringLiteral("初始化"), QStringLiteral("SpeedButtoncsh"),
-        this, &Tformtsgickgl::prepareCards, QIcon::fromTheme(QStringLiteral("document-new")));
+        this, &IcCardManagementWindow::prepareCards,
+        QIcon::fromTheme(QStringLiteral("document-new")));
     SpeedButtonkfx = tools->addCommand(QStringLiteral("卡发行"), QStringLiteral("SpeedButtonkfx"),
-        this, &Tformtsgickgl::issueCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+        this, &IcCardManagementWindow::issueCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     SpeedButton1 = tools->addCommand(QStringLiteral("读卡"), QStringLiteral("SpeedButton1"), this,
-        &Tformtsgickgl::readCard, QIcon::fromTheme(QStringLiteral("edit-find")));
+        &IcCardManagementWindow::readCard, QIcon::fromTheme(QStringLiteral("edit-find")));
     SpeedButtonpass = tools->addCommand(QStringLiteral("密码"), QStringLiteral("SpeedButtonpass"),
-        this, &Tformtsgickgl::editCodes, QIcon::fromTheme(QStringLiteral("dialog-password")));
+        this, &IcCardManagementWindow::editCodes,
+        QIcon::fromTheme(QStringLiteral("dialog-password")));
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -85,9 +88,9 @@ Tformtsgickgl::Tformtsgickgl(const AppState &state, QSqlDatabase db, QWidget *pa
     setFixedSize(560, 400);
 }
 
-Tformtsgickgl::~Tformtsgickgl() = default;
+IcCardManagementWindow::~IcCardManagementWindow() = default;
 
-void Tformtsgickgl::activated()
+void IcCardManagementWindow::activated()
 {
     FeatureWindow::activated();
     if (!m_reader->isOpen())
@@ -95,7 +98,7 @@ void Tformtsgickgl::activated()
             command->setEnabled(false);
 }
 
-void Tformtsgickgl::loadReaders()
+void IcCardManagementWindow::loadReaders()
 {
     QString sql = QStringLiteral("SELECT READNAME, READLX, ZJNO FROM TSG_READER");
     QVariantList values;
@@ -121,14 +124,14 @@ void Tformtsgickgl::loadReaders()
     selectReader(0);
 }
 
-void Tformtsgickgl::selectReader(int row)
+void IcCardManagementWindow::selectReader(int row)
 {
     if (m_readers->rowCount() == 0)
         return;
     DBGrid1->setCurrentIndex(m_readers->index(qBound(0, row, m_readers->rowCount() - 1), 0));
 }
 
-void Tformtsgickgl::selectDepartment(QTreeWidgetItem *item)
+void IcCardManagementWindow::selectDepartment(QTreeWidgetItem *item)
 {
     if (!item)
         return;
@@ -141,14 +144,14 @@ void Tformtsgickgl::selectDepartment(QTreeWidgetItem *item)
     loadReaders();
 }
 
-void Tformtsgickgl::prepareCards()
+void IcCardManagementWindow::prepareCards()
 {
-    TFormtsgickglcshick dialog(
+    IcCardPreparationDialog dialog(
         m_db, m_reader->handle(), m_reader->type(), readIcCardCodes(m_state.PubDir), this);
     Interaction::current().exec(dialog);
 }
 
-void Tformtsgickgl::issueCard()
+void IcCardManagementWindow::issueCard()
 {
     const QModelIndex current = DBGrid1->currentIndex();
     if (!current.isValid())
@@ -174,20 +177,20 @@ void Tformtsgickgl::issueCard()
     selectReader(m_filtered ? row : row + 1);
 }
 
-void Tformtsgickgl::readCard()
+void IcCardManagementWindow::readCard()
 {
     const IcCardLookup found = m_reader->lookUpReader(m_db, this);
     if (!found.cardRead)
         return;
     if (!found.reader.found)
         showMessage(this, QStringLiteral("该卡未发行(未指定读者)！ "), MessageIcon::Information);
-    TFormtsgickgldlg2 details(found.cardNumber, found.reader, this);
+    IcCardDetailsDialog details(found.cardNumber, found.reader, this);
     Interaction::current().exec(details);
 }
 
-void Tformtsgickgl::editCodes()
+void IcCardManagementWindow::editCodes()
 {
-    TFormcshdlg dialog(m_state.PubDir, this);
+    IcCardKeyDialog dialog(m_state.PubDir, this);
     Interaction::current().exec(dialog);
 }
 

@@ -20,12 +20,12 @@ struct AppState;
 
 // "IC卡管理 ": the library's card codes, preparing blank cards, issuing a prepared card to
 // the reader selected in the list, and reading whose a card is.
-class Tformtsgickgl : public FeatureWindow
+class IcCardManagementWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgickgl(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgickgl() override;
+    IcCardManagementWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~IcCardManagementWindow() override;
 
     QToolButton *SpeedButtoncsh = nullptr; // "初始化"
     QToolButton *SpeedButtonkfx = nullptr; // "卡发行"

@@ -13,7 +13,7 @@
 
 namespace lectora {
 
-TFormtsgickglcshick::TFormtsgickglcshick(
+IcCardPreparationDialog::IcCardPreparationDialog(
     QSqlDatabase db, int handle, int readerType, const IcCardCodes &codes, QWidget *parent)
     : QDialog(parent)
     , m_db(db)
@@ -48,17 +48,17 @@ TFormtsgickglcshick::TFormtsgickglcshick(
     layout->addWidget(Button2, 1, 1);
     layout->addWidget(Memo1, 0, 2, 3, 1);
     layout->setRowStretch(2, 1);
-    onAction(Button1, &QPushButton::clicked, this, &TFormtsgickglcshick::start);
+    onAction(Button1, &QPushButton::clicked, this, &IcCardPreparationDialog::start);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::accept);
 
     SpinEdit1->setValue(qMin(nextCardNumber(db), kLastCardNumber));
     setFixedSize(360, 170);
 }
 
-void TFormtsgickglcshick::start()
+void IcCardPreparationDialog::start()
 {
     IcCardPreparation preparation(m_db, m_handle, m_type, m_codes, [this] {
-        TFormICKQUERYSTATION prompt(m_handle, m_type, this);
+        IcCardWaitDialog prompt(m_handle, m_type, this);
         // Closed by other means than a look for the card, the prompt counts as cancelled.
         if (Interaction::current().exec(prompt) != QDialog::Accepted || prompt.cancelled())
             return CardWait::Cancelled;

@@ -13,11 +13,11 @@ class QSpinBox;
 namespace lectora {
 
 // "初始化IC卡": prepares blank cards in a run of numbers from the start number.
-class TFormtsgickglcshick : public QDialog
+class IcCardPreparationDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgickglcshick(QSqlDatabase db, int handle, int readerType, const IcCardCodes &codes,
+    IcCardPreparationDialog(QSqlDatabase db, int handle, int readerType, const IcCardCodes &codes,
         QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;

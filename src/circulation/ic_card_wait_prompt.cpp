@@ -9,7 +9,7 @@
 
 namespace lectora {
 
-TFormICKQUERYSTATION::TFormICKQUERYSTATION(int handle, int readerType, QWidget *parent)
+IcCardWaitDialog::IcCardWaitDialog(int handle, int readerType, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_handle(handle)
     , m_type(readerType)
@@ -25,23 +25,23 @@ TFormICKQUERYSTATION::TFormICKQUERYSTATION(int handle, int readerType, QWidget *
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kInterval);
-    connect(Timer1, &QTimer::timeout, this, &TFormICKQUERYSTATION::lookForCard);
+    connect(Timer1, &QTimer::timeout, this, &IcCardWaitDialog::lookForCard);
 }
 
-void TFormICKQUERYSTATION::showEvent(QShowEvent *event)
+void IcCardWaitDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     Timer1->start();
 }
 
-void TFormICKQUERYSTATION::lookForCard()
+void IcCardWaitDialog::lookForCard()
 {
     Timer1->stop();
     m_ready = CheckCardPresent(m_handle, m_type) == QLatin1String("0");
     accept();
 }
 
-void TFormICKQUERYSTATION::keyPressEvent(QKeyEvent *event)
+void IcCardWaitDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         Timer1->stop();

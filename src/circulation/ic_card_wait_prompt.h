@@ -10,13 +10,13 @@ namespace lectora {
 // "请插入IC卡，按Esc取消操作！": a borderless prompt that looks for a card every three
 // seconds and closes after each look (the caller shows it again until a card is ready);
 // Esc cancels.
-class TFormICKQUERYSTATION : public QDialog
+class IcCardWaitDialog : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kInterval = 3000; // ms
 
-    TFormICKQUERYSTATION(int handle, int readerType, QWidget *parent = nullptr);
+    IcCardWaitDialog(int handle, int readerType, QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
     QTimer *Timer1 = nullptr;

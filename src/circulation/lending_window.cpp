@@ -50,7 +50,7 @@ std::unique_ptr<QStandardItemModel> rowsModel(
 }
 } // namespace
 
-Tformtsgdzjs::Tformtsgdzjs(const AppState &state, QSqlDatabase db, QWidget *parent)
+LendingWindow::LendingWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : CounterWindow(QStringLiteral("Formtsgdzjs"), QStringLiteral("读者借书"), state, db, parent)
     , m_service(db, state)
     , m_cardReader(std::make_unique<CardReader>(state))
@@ -58,14 +58,14 @@ Tformtsgdzjs::Tformtsgdzjs(const AppState &state, QSqlDatabase db, QWidget *pare
     setHelpContext(kLendingHelpContext);
     ToolPanel *tools = toolPanel();
     lendButton = tools->addCommand(QStringLiteral("借书"), QStringLiteral("SpeedButtonjs"), this,
-        &Tformtsgdzjs::startReader, QIcon::fromTheme(QStringLiteral("go-next")));
+        &LendingWindow::startReader, QIcon::fromTheme(QStringLiteral("go-next")));
     icCardButton = tools->addCommand(QStringLiteral("IC卡借书"), QStringLiteral("SpeedButtonicjs"),
-        this, &Tformtsgdzjs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+        this, &LendingWindow::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     loansButton = tools->addCommand(QStringLiteral("信息"), QStringLiteral("SpeedButtonbwinfo"),
-        this, &Tformtsgdzjs::listLoans, QIcon::fromTheme(QStringLiteral("document-properties")));
+        this, &LendingWindow::listLoans, QIcon::fromTheme(QStringLiteral("document-properties")));
     loansButton->setToolTip(QStringLiteral("读者借书清单"));
     feesButton = tools->addCommand(QStringLiteral("费用"), QStringLiteral("SpeedButtonmyinfo"),
-        this, &Tformtsgdzjs::listFees, QIcon::fromTheme(QStringLiteral("accessories-calculator")));
+        this, &LendingWindow::listFees, QIcon::fromTheme(QStringLiteral("accessories-calculator")));
     addHelpAndCloseButtons(&helpButton, &closeButton);
     m_cardReader->offerCommands({ icCardButton }, this);
 
@@ -95,7 +95,7 @@ Tformtsgdzjs::Tformtsgdzjs(const AppState &state, QSqlDatabase db, QWidget *pare
 }
 
 // The reader of the card: name, kind, department and what he may still borrow.
-void Tformtsgdzjs::buildReaderPanel()
+void LendingWindow::buildReaderPanel()
 {
     readerPanel = new QWidget(this);
     readerPanel->setObjectName(QStringLiteral("Panel4"));
@@ -112,7 +112,7 @@ void Tformtsgdzjs::buildReaderPanel()
 }
 
 // "允许借书 [n] 本 现已借书 [m] 本": the reader's limit and his open loans on one row.
-QWidget *Tformtsgdzjs::makeCountsRow(FieldPanel &fields, QWidget *parent)
+QWidget *LendingWindow::makeCountsRow(FieldPanel &fields, QWidget *parent)
 {
     auto *counts = new QWidget(parent);
     auto *row = new QHBoxLayout(counts);
@@ -128,7 +128,7 @@ QWidget *Tformtsgdzjs::makeCountsRow(FieldPanel &fields, QWidget *parent)
 }
 
 // The copy of the barcode and the loan it would make.
-void Tformtsgdzjs::buildCopyPanel()
+void LendingWindow::buildCopyPanel()
 {
     copyPanel = new QWidget(this);
     copyPanel->setObjectName(QStringLiteral("Panel3"));
@@ -146,17 +146,17 @@ void Tformtsgdzjs::buildCopyPanel()
     takeBarcodes(barcodeEdit);
 }
 
-void Tformtsgdzjs::wireScans()
+void LendingWindow::wireScans()
 {
-    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzjs::recordLoan);
-    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzjs::reset);
+    onAction(confirmButton, &QPushButton::clicked, this, &LendingWindow::recordLoan);
+    onAction(cancelButton, &QPushButton::clicked, this, &LendingWindow::reset);
     // Enter ends each scan: the card, then the barcode; the checks run when a field is left.
     onAction(cardEdit, &QLineEdit::returnPressed, this, [this] {
         copyPanel->setEnabled(true);
         titleEdit->clear();
         checkReader();
     });
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkReader);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &LendingWindow::checkReader);
     // Tab ends a card too, even when no other field can take the focus (the copy panel
     // is disabled until a reader is accepted), which would leave the field unchecked.
     cardEdit->installEventFilter(this);
@@ -166,7 +166,7 @@ void Tformtsgdzjs::wireScans()
             titleEdit->clear();
         titleEdit->setFocus();
     });
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkBarcode);
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &LendingWindow::checkBarcode);
     onAction(barcodeEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (text.trimmed().size() == m_state.BarcodeLength) {
             lendDateEdit->setText(dateText(m_state.WorkDate));
@@ -179,12 +179,12 @@ void Tformtsgdzjs::wireScans()
         if (!confirmButton->isEnabled())
             cancelButton->setFocus();
     });
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzjs::checkTitle);
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &LendingWindow::checkTitle);
 }
 
-Tformtsgdzjs::~Tformtsgdzjs() = default;
+LendingWindow::~LendingWindow() = default;
 
-bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
+bool LendingWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == cardEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -194,7 +194,7 @@ bool Tformtsgdzjs::eventFilter(QObject *watched, QEvent *event)
     return CounterWindow::eventFilter(watched, event);
 }
 
-void Tformtsgdzjs::startReader()
+void LendingWindow::startReader()
 {
     loansButton->setEnabled(false);
     feesButton->setEnabled(false);
@@ -208,7 +208,7 @@ void Tformtsgdzjs::startReader()
     cardEdit->setFocus();
 }
 
-void Tformtsgdzjs::readerByIcCard()
+void LendingWindow::readerByIcCard()
 {
     const QString cardNumber = m_cardReader->readCard(this);
     if (cardNumber == QLatin1String("0"))
@@ -236,7 +236,7 @@ void Tformtsgdzjs::readerByIcCard()
     barcodeEdit->setFocus();
 }
 
-void Tformtsgdzjs::backToIdle()
+void LendingWindow::backToIdle()
 {
     confirmButton->setEnabled(false);
     cancelButton->setEnabled(false);
@@ -248,14 +248,14 @@ void Tformtsgdzjs::backToIdle()
     barcodeEdit->clear();
 }
 
-void Tformtsgdzjs::endReader()
+void LendingWindow::endReader()
 {
     backToIdle();
     m_reader = {};
     m_checkedCard.clear();
 }
 
-void Tformtsgdzjs::showReader(bool shown)
+void LendingWindow::showReader(bool shown)
 {
     readerNameEdit->setText(shown ? m_reader.reader.READNAME : QString());
     readerTypeEdit->setText(shown ? m_reader.reader.READLX : QString());
@@ -264,7 +264,7 @@ void Tformtsgdzjs::showReader(bool shown)
     showPhoto(photo, shown ? m_reader.reader.ZP : QByteArray());
 }
 
-void Tformtsgdzjs::checkReader()
+void LendingWindow::checkReader()
 {
     const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedCard)
@@ -295,7 +295,7 @@ void Tformtsgdzjs::checkReader()
     cancelButton->setEnabled(true);
 }
 
-void Tformtsgdzjs::showCopy(const LendingCopy &copy)
+void LendingWindow::showCopy(const LendingCopy &copy)
 {
     titleEdit->setText(copy.copy.TITLE);
     callNumberEdit->setText(copy.copy.SSH);
@@ -306,14 +306,14 @@ void Tformtsgdzjs::showCopy(const LendingCopy &copy)
     dueDateEdit->setText(dateText(copy.dueDate));
 }
 
-void Tformtsgdzjs::clearCopy()
+void LendingWindow::clearCopy()
 {
     for (QLineEdit *box :
         { callNumberEdit, lendDateEdit, dueDateEdit, classNumberEdit, copiesEdit, publisherEdit })
         box->clear();
 }
 
-void Tformtsgdzjs::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
+void LendingWindow::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
 {
     // Read before the message: the copy shown is dropped below.
     const bool overClassLimit = copy.refusal == LendingCopy::Refusal::OverClassLimit;
@@ -331,7 +331,7 @@ void Tformtsgdzjs::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
     m_copy = {};
 }
 
-void Tformtsgdzjs::checkBarcode()
+void LendingWindow::checkBarcode()
 {
     const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedBarcode || !m_reader.ok)
@@ -349,7 +349,7 @@ void Tformtsgdzjs::checkBarcode()
     confirmButton->setFocus();
 }
 
-void Tformtsgdzjs::checkTitle()
+void LendingWindow::checkTitle()
 {
     const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || !m_reader.ok || (m_copy.ok && typed == m_copy.copy.TITLE))
@@ -386,7 +386,7 @@ void Tformtsgdzjs::checkTitle()
     confirmButton->setFocus();
 }
 
-void Tformtsgdzjs::recordLoan()
+void LendingWindow::recordLoan()
 {
     if (!m_copy.ok || !m_reader.ok)
         return;
@@ -423,14 +423,14 @@ void Tformtsgdzjs::recordLoan()
     barcodeEdit->setFocus();
 }
 
-QLineEdit *Tformtsgdzjs::scanField() const
+QLineEdit *LendingWindow::scanField() const
 {
     if (copyPanel->isEnabled())
         return barcodeEdit;
     return readerPanel->isEnabled() ? cardEdit : nullptr;
 }
 
-void Tformtsgdzjs::reset()
+void LendingWindow::reset()
 {
     loansButton->setEnabled(false);
     feesButton->setEnabled(false);
@@ -450,7 +450,7 @@ void Tformtsgdzjs::reset()
     titleEdit->clear();
 }
 
-void Tformtsgdzjs::listLoans()
+void LendingWindow::listLoans()
 {
     if (m_reader.card.isEmpty())
         return;
@@ -467,7 +467,7 @@ void Tformtsgdzjs::listLoans()
     Interaction::current().exec(list);
 }
 
-void Tformtsgdzjs::listFees()
+void LendingWindow::listFees()
 {
     QSqlQueryModel model; // the fees live for the list alone
     model.setQuery(execScrollableSql(m_db,

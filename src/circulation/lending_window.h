@@ -18,12 +18,12 @@ class FieldPanel;
 
 // "读者借书": the lending counter. A card number, then copies by barcode (or a piece of
 // the title), each ended by Enter, and Enter on "确定(&Y)" records the loan.
-class Tformtsgdzjs : public CounterWindow
+class LendingWindow : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzjs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgdzjs() override;
+    LendingWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~LendingWindow() override;
 
     QToolButton *lendButton = nullptr;
     QToolButton *icCardButton = nullptr;

@@ -15,8 +15,8 @@
 
 namespace lectora {
 
-TFormtsgjcsjquery::TFormtsgjcsjquery(const LentCopiesRequest &request, QSqlQueryModel *target,
-    QSqlDatabase db, const QString &pubDir, QWidget *parent)
+LentCopiesConditionDialog::LentCopiesConditionDialog(const LentCopiesRequest &request,
+    QSqlQueryModel *target, QSqlDatabase db, const QString &pubDir, QWidget *parent)
     : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgjcsjquery"),
                         .pubDir = pubDir,
                         .doubleClickAccepts = false },
@@ -45,24 +45,24 @@ TFormtsgjcsjquery::TFormtsgjcsjquery(const LentCopiesRequest &request, QSqlQuery
     });
 }
 
-void TFormtsgjcsjquery::pickField(int index)
+void LentCopiesConditionDialog::pickField(int index)
 {
     // The pick is counted only when its condition is added.
     if (index >= 0 && index < m_fields.size())
         showValuePageOf(m_fields.at(index));
 }
 
-void TFormtsgjcsjquery::conditionAdded(int index)
+void LentCopiesConditionDialog::conditionAdded(int index)
 {
     countLentCopyFieldPick(m_fields[index]);
 }
 
-BuiltStatement TFormtsgjcsjquery::buildStatement(const QStringList &allowedFields)
+BuiltStatement LentCopiesConditionDialog::buildStatement(const QStringList &allowedFields)
 {
     return lentCopiesStatement(m_db, m_request.dictTable, conditions().conditions(), allowedFields);
 }
 
-void TFormtsgjcsjquery::showResultColumns()
+void LentCopiesConditionDialog::showResultColumns()
 {
     const GridDictionary dict = GridDictionary::load(m_db, m_request.dictTable);
     const int gridWidth = DBGridcxjg->viewport()->width();
@@ -79,7 +79,7 @@ void TFormtsgjcsjquery::showResultColumns()
     applyGridColumns(DBGridcxjg, columns);
 }
 
-void TFormtsgjcsjquery::storeUseCounts()
+void LentCopiesConditionDialog::storeUseCounts()
 {
     // The counts only order the field list; the search is never lost for them.
     runLoggingFailure(
@@ -89,7 +89,7 @@ void TFormtsgjcsjquery::storeUseCounts()
 std::optional<BuiltStatement> runLentCopiesQuery(QWidget *parent, const LentCopiesRequest &request,
     QSqlQueryModel *target, QSqlDatabase db, const QString &pubDir)
 {
-    TFormtsgjcsjquery dialog(request, target, db, pubDir, parent);
+    LentCopiesConditionDialog dialog(request, target, db, pubDir, parent);
     Interaction::current().exec(dialog);
     if (!dialog.isOpen())
         target->clear();

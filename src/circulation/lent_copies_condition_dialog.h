@@ -21,14 +21,14 @@ struct LentCopiesRequest
 
 // "数据查询" of the lent copies: conditions on the catalogue fields of the titles of the
 // copies out on loan, run into the caller's query model.
-class TFormtsgjcsjquery : public TFormtsgquery
+class LentCopiesConditionDialog : public TFormtsgquery
 {
     Q_OBJECT
 public:
     // `target` is the caller's model: filled after a good search, cleared when the
     // operator cancels. `pubDir` is where the wait box finds its animation.
-    TFormtsgjcsjquery(const LentCopiesRequest &request, QSqlQueryModel *target, QSqlDatabase db,
-        const QString &pubDir, QWidget *parent = nullptr);
+    LentCopiesConditionDialog(const LentCopiesRequest &request, QSqlQueryModel *target,
+        QSqlDatabase db, const QString &pubDir, QWidget *parent = nullptr);
 
 protected:
     void pickField(int index) override;

@@ -47,7 +47,7 @@ constexpr int kOverdueNoticesHelpContext = 92012;
 
 } // namespace
 
-TFormtsgjsch1::TFormtsgjsch1(int barcodeLength, QWidget *parent)
+OverdueNoticeConditionsDialog::OverdueNoticeConditionsDialog(int barcodeLength, QWidget *parent)
     : QDialog(parent)
     , m_barcodeLength(barcodeLength)
 {
@@ -116,7 +116,7 @@ TFormtsgjsch1::TFormtsgjsch1(int barcodeLength, QWidget *parent)
     EditBookName->setFocus();
 }
 
-OverdueConditions TFormtsgjsch1::conditions() const
+OverdueConditions OverdueNoticeConditionsDialog::conditions() const
 {
     OverdueConditions c;
     c.TITLE = EditBookName->text();
@@ -130,20 +130,20 @@ OverdueConditions TFormtsgjsch1::conditions() const
     return c;
 }
 
-TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *parent)
+OverdueNoticesWindow::OverdueNoticesWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(kOverdueNoticesSection, QStringLiteral("图书催还单"), parent)
     , m_state(state)
     , m_db(db)
 {
     setHelpContext(kOverdueNoticesHelpContext);
     ToolPanel *tools = toolPanel();
-    SpeedButtonSearch = tools->addCommand(
-        QStringLiteral("查询"), QStringLiteral("SpeedButtonSearch"), this, &TFormtsgjsch::search);
-    SpeedButtonSetOrd = tools->addCommand(
-        QStringLiteral("排序"), QStringLiteral("SpeedButtonSetOrd"), this, &TFormtsgjsch::setOrder);
+    SpeedButtonSearch = tools->addCommand(QStringLiteral("查询"),
+        QStringLiteral("SpeedButtonSearch"), this, &OverdueNoticesWindow::search);
+    SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
+        QStringLiteral("SpeedButtonSetOrd"), this, &OverdueNoticesWindow::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgjsch::print);
+    SpeedButtonPrint = tools->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &OverdueNoticesWindow::print);
     SpeedButtonHelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -193,7 +193,7 @@ TFormtsgjsch::TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *pare
     applyGridColumns(DBGrid1, m_columns);
 }
 
-TFormtsgjsch::~TFormtsgjsch()
+OverdueNoticesWindow::~OverdueNoticesWindow()
 {
     WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
         QStringLiteral("OrderLine"), m_order.clause);
@@ -201,13 +201,13 @@ TFormtsgjsch::~TFormtsgjsch()
         QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
-int TFormtsgjsch::gridWidth() const
+int OverdueNoticesWindow::gridWidth() const
 {
     // The grid is not laid out before the window shows; its share of the window is.
     return qMax(DBGrid1->width(), width() - 20);
 }
 
-void TFormtsgjsch::showEmptyList()
+void OverdueNoticesWindow::showEmptyList()
 {
     m_list->setQuery(execScrollableSql(m_db,
         QStringLiteral("SELECT %1 FROM TSG_TSLT WHERE 0")
@@ -215,11 +215,11 @@ void TFormtsgjsch::showEmptyList()
     m_open = false;
 }
 
-void TFormtsgjsch::search()
+void OverdueNoticesWindow::search()
 {
     OverdueConditions conditions;
     {
-        TFormtsgjsch1 dialog(m_state.BarcodeLength, this);
+        OverdueNoticeConditionsDialog dialog(m_state.BarcodeLength, this);
         Interaction::current().exec(dialog);
         if (!dialog.confirmed())
             return;
@@ -255,12 +255,12 @@ void TFormtsgjsch::search()
     }
 }
 
-void TFormtsgjsch::setOrder()
+void OverdueNoticesWindow::setOrder()
 {
     chooseSortOrder(this, kTable, DBGrid1, m_order, StatusBar1[3]);
 }
 
-void TFormtsgjsch::print()
+void OverdueNoticesWindow::print()
 {
     ListPrintParams params;
     params.ListPrintTable = kTable;
@@ -271,7 +271,7 @@ void TFormtsgjsch::print()
     TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
-void TFormtsgjsch::closeEvent(QCloseEvent *event)
+void OverdueNoticesWindow::closeEvent(QCloseEvent *event)
 {
     IniFile(m_state.settingsFile())
         .writeString(

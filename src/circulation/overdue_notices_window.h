@@ -24,11 +24,11 @@ class RecordNavigator;
 struct AppState;
 
 // "查询条件设置": the conditions that narrow the notice list.
-class TFormtsgjsch1 : public QDialog
+class OverdueNoticeConditionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgjsch1(int barcodeLength, QWidget *parent = nullptr);
+    OverdueNoticeConditionsDialog(int barcodeLength, QWidget *parent = nullptr);
 
     QLineEdit *EditBookName = nullptr;
     QLineEdit *EditIndexNo = nullptr;
@@ -52,12 +52,12 @@ private:
 };
 
 // "图书催还单": loans due by a chosen date and still out, for reminding the readers.
-class TFormtsgjsch : public FeatureWindow
+class OverdueNoticesWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgjsch(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgjsch() override;
+    OverdueNoticesWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~OverdueNoticesWindow() override;
 
     QToolButton *SpeedButtonSearch = nullptr;
     QToolButton *SpeedButtonSetOrd = nullptr;

@@ -24,20 +24,20 @@
 
 namespace lectora {
 
-Tformtsgdzzx::Tformtsgdzzx(QSqlDatabase db, QWidget *parent)
+ReaderCancellationWindow::ReaderCancellationWindow(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzzx"), QStringLiteral("读者注销"), parent)
     , m_db(db)
 {
     setHelpContext(94003);
     ToolPanel *tools = toolPanel();
     SpeedButton2 = tools->addCommand(QStringLiteral("注销选择"), QStringLiteral("SpeedButton2"),
-        this, &Tformtsgdzzx::selectReaders);
+        this, &ReaderCancellationWindow::selectReaders);
     SpeedButtonhf = tools->addCommand(QStringLiteral("取消选择"), QStringLiteral("SpeedButtonhf"),
-        this, &Tformtsgdzzx::dropSelection);
-    SpeedButton1 = tools->addCommand(
-        QStringLiteral("全部注销"), QStringLiteral("SpeedButton1"), this, &Tformtsgdzzx::cancelAll);
-    SpeedButton3 = tools->addCommand(
-        QStringLiteral("单个注销"), QStringLiteral("SpeedButton3"), this, &Tformtsgdzzx::cancelOne);
+        this, &ReaderCancellationWindow::dropSelection);
+    SpeedButton1 = tools->addCommand(QStringLiteral("全部注销"), QStringLiteral("SpeedButton1"),
+        this, &ReaderCancellationWindow::cancelAll);
+    SpeedButton3 = tools->addCommand(QStringLiteral("单个注销"), QStringLiteral("SpeedButton3"),
+        this, &ReaderCancellationWindow::cancelOne);
     tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"), this,
@@ -81,11 +81,11 @@ Tformtsgdzzx::Tformtsgdzzx(QSqlDatabase db, QWidget *parent)
     body()->addWidget(StatusBar1);
 
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &Tformtsgdzzx::showCurrent);
+        &ReaderCancellationWindow::showCurrent);
     setHasSelection(false);
 }
 
-void Tformtsgdzzx::setHasSelection(bool has)
+void ReaderCancellationWindow::setHasSelection(bool has)
 {
     SpeedButtonhf->setEnabled(has);
     SpeedButton1->setEnabled(has);
@@ -98,7 +98,7 @@ void Tformtsgdzzx::setHasSelection(bool has)
     }
 }
 
-void Tformtsgdzzx::setSelection(const QString &sql, const QVariantList &values)
+void ReaderCancellationWindow::setSelection(const QString &sql, const QVariantList &values)
 {
     m_sql = sql;
     m_values = values;
@@ -109,7 +109,7 @@ void Tformtsgdzzx::setSelection(const QString &sql, const QVariantList &values)
         PageControl1->setCurrentIndex(1);
 }
 
-void Tformtsgdzzx::refreshSelection()
+void ReaderCancellationWindow::refreshSelection()
 {
     m_selection->setQuery(execScrollableSql(m_db, m_sql, m_values));
     fetchAllRows(*m_selection);
@@ -127,7 +127,7 @@ void Tformtsgdzzx::refreshSelection()
     showCurrent();
 }
 
-QList<SelectedReader> Tformtsgdzzx::selected() const
+QList<SelectedReader> ReaderCancellationWindow::selected() const
 {
     QList<SelectedReader> list;
     for (int r = 0; r < m_selection->rowCount(); ++r) {
@@ -138,7 +138,7 @@ QList<SelectedReader> Tformtsgdzzx::selected() const
     return list;
 }
 
-void Tformtsgdzzx::showCurrent()
+void ReaderCancellationWindow::showCurrent()
 {
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
     const Reader r = m_selection->rowCount() > 0
@@ -155,7 +155,7 @@ void Tformtsgdzzx::showCurrent()
     Photo->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
 }
 
-void Tformtsgdzzx::selectReaders()
+void ReaderCancellationWindow::selectReaders()
 {
     setHasSelection(false);
     QSqlQueryModel result;
@@ -169,13 +169,13 @@ void Tformtsgdzzx::selectReaders()
     setSelection(statement->sql, statement->values);
 }
 
-void Tformtsgdzzx::dropSelection()
+void ReaderCancellationWindow::dropSelection()
 {
     if (askYesNo(this, kCancelSelectionQuestion))
         setHasSelection(false);
 }
 
-void Tformtsgdzzx::cancelAll()
+void ReaderCancellationWindow::cancelAll()
 {
     if (m_selection->rowCount() == 0 || !askYesNo(this, kCancelAllQuestion))
         return;
@@ -195,7 +195,7 @@ void Tformtsgdzzx::cancelAll()
     }
 }
 
-void Tformtsgdzzx::cancelOne()
+void ReaderCancellationWindow::cancelOne()
 {
     if (m_selection->rowCount() == 0)
         return;

@@ -17,13 +17,13 @@ namespace lectora {
 
 // "读者注销": readers chosen with the query builder are deleted, one or all, unless they
 // still have a book out or an unpaid fee.
-class Tformtsgdzzx : public FeatureWindow
+class ReaderCancellationWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
     // `db`: the library whose readers it cancels; the query builder it opens reads the
     // state the window was opened with.
-    explicit Tformtsgdzzx(QSqlDatabase db, QWidget *parent = nullptr);
+    explicit ReaderCancellationWindow(QSqlDatabase db, QWidget *parent = nullptr);
 
     void selectReaders();
     void dropSelection();

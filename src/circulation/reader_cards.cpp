@@ -157,7 +157,7 @@ bool writeReaderNotice(const AppState &state, const QString &text)
     return replaceFileContents(readerNoticeFile(state), text.toUtf8());
 }
 
-ListReportStyle TFormdzdjbb::style()
+ListReportStyle ReaderListForm::style()
 {
     ListReportStyle s;
     s.headerCellTop = 62;
@@ -175,7 +175,7 @@ Report buildReaderListReport(const PrintPageSettings &settings, const QList<Prin
         settings, columns, QStringLiteral("读者名单"), [](const PrintColumn &c) {
             return ListReportColumn { .field = c.field, .title = c.title, .width = c.width };
         });
-    return buildListReport(TFormdzdjbb::style(), request);
+    return buildListReport(ReaderListForm::style(), request);
 }
 
 Report buildCardFrontReport(const CardPrintSettings &settings, const QString &libraryName)

@@ -57,7 +57,7 @@ bool writeReaderNotice(const AppState &state, const QString &text);
 
 // The reader list's form: the shared list table without sums, the page number ending
 // 100 units before the band's end.
-struct TFormdzdjbb
+struct ReaderListForm
 {
     static ListReportStyle style();
 };

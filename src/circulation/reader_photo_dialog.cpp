@@ -48,7 +48,8 @@ void Tmybox::paintEvent(QPaintEvent *)
     p.drawLine(w, 0, 0, 0);
 }
 
-TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWidget *parent)
+ReaderPhotoDialog::ReaderPhotoDialog(
+    const AppState &state, const QString &readerName, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
 {
@@ -74,10 +75,10 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
 
     m_view.frame = QRect(0, 0, kPhotoWidth, kPhotoHeight);
     m_view.viewSize = ScrollBox1->minimumSize();
-    onAction(BitBtn1, &QPushButton::clicked, this, &TFormnewzbgl::choosePicture);
-    onAction(BitBtn3, &QPushButton::clicked, this, &TFormnewzbgl::confirm);
+    onAction(BitBtn1, &QPushButton::clicked, this, &ReaderPhotoDialog::choosePicture);
+    onAction(BitBtn3, &QPushButton::clicked, this, &ReaderPhotoDialog::confirm);
     onAction(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(Panel7, &QPushButton::clicked, this, &TFormnewzbgl::chooseColour);
+    onAction(Panel7, &QPushButton::clicked, this, &ReaderPhotoDialog::chooseColour);
     onAction(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) {
         if (v >= 1)
             setFrameSize(QSize(v, m_view.frame.height()));
@@ -94,7 +95,7 @@ TFormnewzbgl::TFormnewzbgl(const AppState &state, const QString &readerName, QWi
 }
 
 // The crop as it will be kept, how the arrows move, the crop frame's size and colour.
-QVBoxLayout *TFormnewzbgl::buildSidePanel()
+QVBoxLayout *ReaderPhotoDialog::buildSidePanel()
 {
     auto *side = new QVBoxLayout;
     Image2 = new QLabel(this);
@@ -130,7 +131,7 @@ QVBoxLayout *TFormnewzbgl::buildSidePanel()
     return side;
 }
 
-QHBoxLayout *TFormnewzbgl::buildBottomRow(const QString &readerName)
+QHBoxLayout *ReaderPhotoDialog::buildBottomRow(const QString &readerName)
 {
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("读者姓名")));
@@ -147,7 +148,7 @@ QHBoxLayout *TFormnewzbgl::buildBottomRow(const QString &readerName)
     return bottom;
 }
 
-void TFormnewzbgl::addMoveKeys()
+void ReaderPhotoDialog::addMoveKeys()
 {
     // Ctrl + arrow moves whatever control has the focus: the radio buttons and the spin
     // boxes would otherwise take the arrows for themselves.
@@ -164,7 +165,7 @@ void TFormnewzbgl::addMoveKeys()
     }
 }
 
-bool TFormnewzbgl::loadPictureFile(const QString &fileName)
+bool ReaderPhotoDialog::loadPictureFile(const QString &fileName)
 {
     QString error;
     const QImage picture = loadPicture(fileName, &error);
@@ -181,7 +182,7 @@ bool TFormnewzbgl::loadPictureFile(const QString &fileName)
     return true;
 }
 
-void TFormnewzbgl::choosePicture()
+void ReaderPhotoDialog::choosePicture()
 {
     const QString file = Interaction::current().openFile(
         this, QStringLiteral("装入图形"), photoFolder(m_state), photoFileFilter());
@@ -189,7 +190,7 @@ void TFormnewzbgl::choosePicture()
         loadPictureFile(file);
 }
 
-void TFormnewzbgl::chooseColour()
+void ReaderPhotoDialog::chooseColour()
 {
     QColorDialog dialog(mybox1->Pen().color(), this);
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
@@ -199,14 +200,14 @@ void TFormnewzbgl::chooseColour()
     Panel7->setStyleSheet(QStringLiteral("background: %1").arg(colour.name()));
 }
 
-void TFormnewzbgl::setFrameSize(const QSize &size)
+void ReaderPhotoDialog::setFrameSize(const QSize &size)
 {
     m_view.frame.setSize(size);
     Image2->setFixedSize(size);
     refresh();
 }
 
-void TFormnewzbgl::moveBy(int dx, int dy)
+void ReaderPhotoDialog::moveBy(int dx, int dy)
 {
     m_view.moveFrame = FrameMode->isChecked();
     m_view.step = SpinEdit3->value();
@@ -215,7 +216,7 @@ void TFormnewzbgl::moveBy(int dx, int dy)
     refresh();
 }
 
-void TFormnewzbgl::refresh()
+void ReaderPhotoDialog::refresh()
 {
     Image1->move(m_view.picturePos);
     mybox1->setGeometry(m_view.frame);
@@ -224,7 +225,7 @@ void TFormnewzbgl::refresh()
     Image2->setPixmap(QPixmap::fromImage(m_preview));
 }
 
-void TFormnewzbgl::confirm()
+void ReaderPhotoDialog::confirm()
 {
     // Without a picture there is nothing to store.
     if (m_picture.isNull()) {
@@ -239,7 +240,7 @@ void TFormnewzbgl::confirm()
     accept();
 }
 
-bool TFormnewzbgl::eventFilter(QObject *watched, QEvent *event)
+bool ReaderPhotoDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != ScrollBox1)
         return QDialog::eventFilter(watched, event);
@@ -274,7 +275,7 @@ bool TFormnewzbgl::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormnewzbgl::keyPressEvent(QKeyEvent *event)
+void ReaderPhotoDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {

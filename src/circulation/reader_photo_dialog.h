@@ -42,11 +42,11 @@ private:
 // "照片管理": cuts a photo out of a picture. On "确认" the cut-out is encoded as JPEG and
 // kept in photo(); the caller stores it through the reader's save. Without a picture
 // nothing is kept.
-class TFormnewzbgl : public QDialog
+class ReaderPhotoDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormnewzbgl(const AppState &state, const QString &readerName, QWidget *parent = nullptr);
+    ReaderPhotoDialog(const AppState &state, const QString &readerName, QWidget *parent = nullptr);
 
     // Loads a picture file ("装入图形" without the file dialog); false when unreadable.
     bool loadPictureFile(const QString &fileName);

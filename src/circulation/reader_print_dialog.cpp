@@ -40,7 +40,7 @@ QSpinBox *spin(int low, int high, int value)
 
 } // namespace
 
-TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+ReaderPrintDialog::ReaderPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_db(db)
@@ -60,7 +60,7 @@ TFormtsgdzdjsz::TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *
 }
 
 // Which readers: those of a department or the one with a card number.
-QGroupBox *TFormtsgdzdjsz::buildReaderChoice()
+QGroupBox *ReaderPrintDialog::buildReaderChoice()
 {
     auto *pick = new QGroupBox(QStringLiteral("打印数据"), this);
     auto *pickLayout = new QFormLayout(pick);
@@ -87,7 +87,7 @@ QGroupBox *TFormtsgdzdjsz::buildReaderChoice()
 }
 
 // The list of readers: the columns to print, the page and the paper.
-QWidget *TFormtsgdzdjsz::buildListPage(const PrintPageSettings &list)
+QWidget *ReaderPrintDialog::buildListPage(const PrintPageSettings &list)
 {
     auto *listPage = new QWidget;
     auto *listLayout = new QGridLayout(listPage);
@@ -160,7 +160,7 @@ QWidget *TFormtsgdzdjsz::buildListPage(const PrintPageSettings &list)
 }
 
 // The reader cards: the side, the notice printed on the back, the paper.
-QWidget *TFormtsgdzdjsz::buildCardPage(const CardPrintSettings &card)
+QWidget *ReaderPrintDialog::buildCardPage(const CardPrintSettings &card)
 {
     auto *cardPage = new QWidget;
     auto *cardLayout = new QGridLayout(cardPage);
@@ -223,7 +223,7 @@ QWidget *TFormtsgdzdjsz::buildCardPage(const CardPrintSettings &card)
     return cardPage;
 }
 
-QHBoxLayout *TFormtsgdzdjsz::buildButtons()
+QHBoxLayout *ReaderPrintDialog::buildButtons()
 {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -233,8 +233,8 @@ QHBoxLayout *TFormtsgdzdjsz::buildButtons()
     buttons->addWidget(previewButton);
     buttons->addWidget(printButton);
     buttons->addWidget(closeButton);
-    onAction(previewButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::preview);
-    onAction(printButton, &QPushButton::clicked, this, &TFormtsgdzdjsz::print);
+    onAction(previewButton, &QPushButton::clicked, this, &ReaderPrintDialog::preview);
+    onAction(printButton, &QPushButton::clicked, this, &ReaderPrintDialog::print);
     onAction(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     return buttons;
@@ -242,7 +242,7 @@ QHBoxLayout *TFormtsgdzdjsz::buildButtons()
 
 // The saved columns, then the ticks follow them; the warning follows every change of
 // the columns or the page.
-void TFormtsgdzdjsz::showSavedColumns(const PrintPageSettings &list)
+void ReaderPrintDialog::showSavedColumns(const PrintPageSettings &list)
 {
     const QList<PrintColumn> saved = printColumnsFromLayout(list.fieldName, m_offered);
     for (int i = 0; i < m_offered.size(); ++i)
@@ -250,7 +250,7 @@ void TFormtsgdzdjsz::showSavedColumns(const PrintPageSettings &list)
             if (c.field.compare(m_offered.at(i).field, Qt::CaseInsensitive) == 0)
                 CheckListBoxzd->item(i)->setCheckState(Qt::Checked);
     showColumns(saved);
-    onAction(CheckListBoxzd, &QListWidget::itemChanged, this, &TFormtsgdzdjsz::syncColumns);
+    onAction(CheckListBoxzd, &QListWidget::itemChanged, this, &ReaderPrintDialog::syncColumns);
     const auto update = [this] { updateWidthWarning(); };
     connect(DBGriddysz->horizontalHeader(), &QHeaderView::sectionResized, this, update);
     connect(updownzbj, &QSpinBox::valueChanged, this, update);
@@ -261,7 +261,7 @@ void TFormtsgdzdjsz::showSavedColumns(const PrintPageSettings &list)
     updateWidthWarning();
 }
 
-TFormtsgdzdjsz::~TFormtsgdzdjsz()
+ReaderPrintDialog::~ReaderPrintDialog()
 {
     IniFile ini(m_state.settingsFile());
     PrintPageSettings list = listSettings();
@@ -270,7 +270,7 @@ TFormtsgdzdjsz::~TFormtsgdzdjsz()
     writeReaderNotice(m_state, Memo1->toPlainText());
 }
 
-void TFormtsgdzdjsz::showColumns(const QList<PrintColumn> &columns)
+void ReaderPrintDialog::showColumns(const QList<PrintColumn> &columns)
 {
     DBGriddysz->setColumnCount(int(columns.size()));
     for (int i = 0; i < columns.size(); ++i) {
@@ -283,12 +283,12 @@ void TFormtsgdzdjsz::showColumns(const QList<PrintColumn> &columns)
         updateWidthWarning();
 }
 
-void TFormtsgdzdjsz::updateWidthWarning()
+void ReaderPrintDialog::updateWidthWarning()
 {
     showPrintWarning(LabelWidthWarning, printWidthWarning(listSettings(), printColumns()));
 }
 
-QList<PrintColumn> TFormtsgdzdjsz::printColumns() const
+QList<PrintColumn> ReaderPrintDialog::printColumns() const
 {
     QList<PrintColumn> columns;
     for (int i = 0; i < DBGriddysz->columnCount(); ++i) {
@@ -299,7 +299,7 @@ QList<PrintColumn> TFormtsgdzdjsz::printColumns() const
     return columns;
 }
 
-void TFormtsgdzdjsz::syncColumns()
+void ReaderPrintDialog::syncColumns()
 {
     QList<bool> ticked;
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
@@ -309,12 +309,12 @@ void TFormtsgdzdjsz::syncColumns()
         [gridWidth](const OfferedColumn &c) { return newPrintColumnWidth(c, 80, gridWidth); }));
 }
 
-ReaderSelection TFormtsgdzdjsz::selection() const
+ReaderSelection ReaderPrintDialog::selection() const
 {
     return { ComboBox1->currentText(), ComboBox2->currentText() };
 }
 
-PrintPageSettings TFormtsgdzdjsz::listSettings() const
+PrintPageSettings ReaderPrintDialog::listSettings() const
 {
     PrintPageSettings s;
     s.rowsPerPage = QString::number(UpDownhs->value());
@@ -327,7 +327,7 @@ PrintPageSettings TFormtsgdzdjsz::listSettings() const
     return s;
 }
 
-CardPrintSettings TFormtsgdzdjsz::cardSettings() const
+CardPrintSettings ReaderPrintDialog::cardSettings() const
 {
     CardPrintSettings s;
     s.paperIndex = ComboBox3->currentIndex();
@@ -342,13 +342,13 @@ CardPrintSettings TFormtsgdzdjsz::cardSettings() const
     return s;
 }
 
-report::Document TFormtsgdzdjsz::listDocument() const
+report::Document ReaderPrintDialog::listDocument() const
 {
     return report::layout(buildReaderListReport(listSettings(), printColumns()),
         selectReadersForPrint(m_db, selection()));
 }
 
-report::Document TFormtsgdzdjsz::cardDocument() const
+report::Document ReaderPrintDialog::cardDocument() const
 {
     const IniFile ini(m_state.settingsFile());
     const report::Report card = CardBack->isChecked()
@@ -358,7 +358,7 @@ report::Document TFormtsgdzdjsz::cardDocument() const
     return report::layout(card, selectReadersForPrint(m_db, selection()));
 }
 
-void TFormtsgdzdjsz::preview()
+void ReaderPrintDialog::preview()
 {
     // One preview at a time, showing what is chosen now; owned by the dialog so it takes
     // clicks while the dialog is open.
@@ -367,7 +367,7 @@ void TFormtsgdzdjsz::preview()
     m_preview.open(this, PageControl1->currentIndex() == 0 ? listDocument() : cardDocument());
 }
 
-void TFormtsgdzdjsz::print()
+void ReaderPrintDialog::print()
 {
     if (PageControl1->currentIndex() == 0)
         printReport(this, listDocument());

@@ -25,12 +25,12 @@ struct AppState;
 
 // "打印设置": the reader list and the library cards of all readers, of a department or
 // of one card. Settings and the notice are kept when the dialog goes.
-class TFormtsgdzdjsz : public QDialog
+class ReaderPrintDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgdzdjsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgdzdjsz() override;
+    ReaderPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~ReaderPrintDialog() override;
 
     ReaderSelection selection() const;
     QList<PrintColumn> printColumns() const;

@@ -56,7 +56,8 @@ QList<GridColumn> designColumns()
 
 } // namespace
 
-TFormtsgdzdj::TFormtsgdzdj(const AppState &state, QSqlDatabase db, QWidget *parent)
+ReaderRegistrationWindow::ReaderRegistrationWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzdj"), QStringLiteral("读者登记"), parent)
     , frame(this, db, state, QStringLiteral("TSG_READER"),
           EditWindowFrame::Options { .query = true,
@@ -81,7 +82,7 @@ TFormtsgdzdj::TFormtsgdzdj(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void TFormtsgdzdj::buildControls()
+void ReaderRegistrationWindow::buildControls()
 {
     auto *editLayout = new QHBoxLayout(frame.editPage);
     Panel1 = new QWidget(frame.editPage);
@@ -170,7 +171,7 @@ void TFormtsgdzdj::buildControls()
         c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
 }
 
-void TFormtsgdzdj::buildMenus()
+void ReaderRegistrationWindow::buildMenus()
 {
     // The photo's own menu, and the window's menu with the tool bar's commands.
     PopupMenu1 = new QMenu(this);
@@ -185,7 +186,7 @@ void TFormtsgdzdj::buildMenus()
     PopupMenuS = addButtonMenu(this, QStringLiteral("PopupMenuS"), items);
 }
 
-void TFormtsgdzdj::wireCommands()
+void ReaderRegistrationWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     c->onFieldLeft(DBEdit3, [this] { DBEdit3->setText(padCardNumber(m_state, DBEdit3->text())); });
@@ -196,16 +197,19 @@ void TFormtsgdzdj::wireCommands()
             m_original.clear();
     });
     // The photo follows the current row.
-    onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this, &TFormtsgdzdj::showPhoto);
+    onAction(c->mapper(), &QDataWidgetMapper::currentIndexChanged, this,
+        &ReaderRegistrationWindow::showPhoto);
     frame.onRemove([this] { deleteReader(); });
     frame.onQuery([this] { queryReaders(); });
-    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzdj::printReaders);
-    onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzdj::attachPhoto);
-    onAction(DBLookupComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::departmentChosen);
-    onAction(DBComboBox1, &QComboBox::activated, this, &TFormtsgdzdj::typeChosen);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this,
+        &ReaderRegistrationWindow::printReaders);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &ReaderRegistrationWindow::attachPhoto);
+    onAction(DBLookupComboBox1, &QComboBox::activated, this,
+        &ReaderRegistrationWindow::departmentChosen);
+    onAction(DBComboBox1, &QComboBox::activated, this, &ReaderRegistrationWindow::typeChosen);
     const QList<QAction *> photoActions = PopupMenu1->actions();
-    onAction(photoActions.at(0), &QAction::triggered, this, &TFormtsgdzdj::removePhoto);
-    onAction(photoActions.at(1), &QAction::triggered, this, &TFormtsgdzdj::attachPhoto);
+    onAction(photoActions.at(0), &QAction::triggered, this, &ReaderRegistrationWindow::removePhoto);
+    onAction(photoActions.at(1), &QAction::triggered, this, &ReaderRegistrationWindow::attachPhoto);
     onAction(Image1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         for (QAction *action : PopupMenu1->actions())
             action->setEnabled(isEditing());
@@ -213,7 +217,7 @@ void TFormtsgdzdj::wireCommands()
     });
 }
 
-void TFormtsgdzdj::showRows()
+void ReaderRegistrationWindow::showRows()
 {
     BrowseEditController *c = frame.controller;
     fillLists();
@@ -224,18 +228,18 @@ void TFormtsgdzdj::showRows()
     resize(620, 420);
 }
 
-void TFormtsgdzdj::fillLists()
+void ReaderRegistrationWindow::fillLists()
 {
     DBLookupComboBox1->refill();
     DBComboBox1->refill();
 }
 
-QString TFormtsgdzdj::currentCard() const
+QString ReaderRegistrationWindow::currentCard() const
 {
     return frame.controller->value(QStringLiteral("ZJNO")).toString();
 }
 
-void TFormtsgdzdj::newRowDefaults()
+void ReaderRegistrationWindow::newRowDefaults()
 {
     BrowseEditController *c = frame.controller;
     Reader r = newReader(m_state);
@@ -264,7 +268,7 @@ void TFormtsgdzdj::newRowDefaults()
     c->setValue(QStringLiteral("LOSEBJ"), r.LOSEBJ);
 }
 
-void TFormtsgdzdj::showPhoto()
+void ReaderRegistrationWindow::showPhoto()
 {
     // Decoded in memory: no display file is written.
     const QImage photo
@@ -272,7 +276,7 @@ void TFormtsgdzdj::showPhoto()
     Image1->setPixmap(photo.isNull() ? QPixmap() : QPixmap::fromImage(photo));
 }
 
-void TFormtsgdzdj::departmentChosen(int)
+void ReaderRegistrationWindow::departmentChosen(int)
 {
     if (!isEditing())
         return;
@@ -285,14 +289,14 @@ void TFormtsgdzdj::departmentChosen(int)
             this, type.LXBH + type.LXMC, MessageIcon::None, QApplication::applicationName());
 }
 
-void TFormtsgdzdj::typeChosen(int)
+void ReaderRegistrationWindow::typeChosen(int)
 {
     const TypeChoice type = readerTypeChoice(m_db, DBComboBox1->currentText());
     DBCheckBox1->setEnabled(type.LT_ICTF != kIcNone);
     frame.controller->setValue(QStringLiteral("LXBH"), DBComboBox1->currentData().toString());
 }
 
-Reader TFormtsgdzdj::editedReader() const
+Reader ReaderRegistrationWindow::editedReader() const
 {
     const BrowseEditController *c = frame.controller;
     Reader r;
@@ -312,7 +316,7 @@ Reader TFormtsgdzdj::editedReader() const
     return r;
 }
 
-BrowseEditController::WriteOutcome TFormtsgdzdj::write()
+BrowseEditController::WriteOutcome ReaderRegistrationWindow::write()
 {
     Reader r = editedReader();
     if (asksToKeepIcCard(r, !m_original.isEmpty()) && !askYesNo(this, kKeepIcCardQuestion))
@@ -332,7 +336,7 @@ BrowseEditController::WriteOutcome TFormtsgdzdj::write()
     return { out.ok(), padCardNumber(m_state, r.ZJNO), out.statusText };
 }
 
-void TFormtsgdzdj::deleteReader()
+void ReaderRegistrationWindow::deleteReader()
 {
     if (isEditing() || frame.controller->currentRow() < 0)
         return;
@@ -349,7 +353,7 @@ void TFormtsgdzdj::deleteReader()
     frame.controller->reselect(QStringLiteral("ZJNO"), r.ZJNO);
 }
 
-void TFormtsgdzdj::queryReaders()
+void ReaderRegistrationWindow::queryReaders()
 {
     if (isEditing())
         return;
@@ -363,15 +367,15 @@ void TFormtsgdzdj::queryReaders()
         frame.controller->locate(QStringLiteral("ZJNO"), card);
 }
 
-void TFormtsgdzdj::printReaders()
+void ReaderRegistrationWindow::printReaders()
 {
     if (isEditing())
         return;
-    TFormtsgdzdjsz dialog(m_state, m_db, this);
+    ReaderPrintDialog dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgdzdj::storePhoto(const QByteArray &jpeg)
+void ReaderRegistrationWindow::storePhoto(const QByteArray &jpeg)
 {
     frame.controller->mapper()->submit();
     Reader r = editedReader();
@@ -388,17 +392,17 @@ void TFormtsgdzdj::storePhoto(const QByteArray &jpeg)
     showPhoto();
 }
 
-void TFormtsgdzdj::attachPhoto()
+void ReaderRegistrationWindow::attachPhoto()
 {
     if (!isEditing())
         return;
-    TFormnewzbgl dialog(m_state, DBEdit2->text(), this);
+    ReaderPhotoDialog dialog(m_state, DBEdit2->text(), this);
     if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.photo().isEmpty())
         return;
     storePhoto(dialog.photo());
 }
 
-void TFormtsgdzdj::removePhoto()
+void ReaderRegistrationWindow::removePhoto()
 {
     if (isEditing())
         storePhoto({});

@@ -19,11 +19,11 @@ namespace lectora {
 struct AppState;
 
 // "读者登记": readers with their department, type, card, photo and deposit.
-class TFormtsgdzdj : public FeatureWindow
+class ReaderRegistrationWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdzdj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ReaderRegistrationWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }

@@ -39,7 +39,7 @@ QStringList loanClassOrder()
 
 } // namespace
 
-Tformtsgltcs::Tformtsgltcs(const AppState &state, QSqlDatabase db, QWidget *parent)
+ReaderTypesWindow::ReaderTypesWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgltcs"), QStringLiteral("流通参数设置"), parent)
     , frame(this, db, state, QStringLiteral("TSG_LTCS"), EditWindowFrame::Options {},
           { .messages = PostMessages::standard(
@@ -62,7 +62,7 @@ Tformtsgltcs::Tformtsgltcs(const AppState &state, QSqlDatabase db, QWidget *pare
     showRows();
 }
 
-void Tformtsgltcs::buildTypeFields(QBoxLayout *editLayout)
+void ReaderTypesWindow::buildTypeFields(QBoxLayout *editLayout)
 {
     Panel3 = new QWidget(frame.editPage);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -92,7 +92,7 @@ void Tformtsgltcs::buildTypeFields(QBoxLayout *editLayout)
     editLayout->addWidget(Panel3);
 }
 
-void Tformtsgltcs::buildClassLimits(QBoxLayout *editLayout)
+void ReaderTypesWindow::buildClassLimits(QBoxLayout *editLayout)
 {
     Panel4 = new QWidget(frame.editPage);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -121,7 +121,7 @@ void Tformtsgltcs::buildClassLimits(QBoxLayout *editLayout)
     editLayout->addWidget(Panel4);
 }
 
-void Tformtsgltcs::bindFields()
+void ReaderTypesWindow::bindFields()
 {
     BrowseEditController *c = frame.controller;
     c->enableWhileEditing(Panel3);
@@ -137,7 +137,7 @@ void Tformtsgltcs::bindFields()
     }
 }
 
-void Tformtsgltcs::wireCommands()
+void ReaderTypesWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     c->onFieldLeft(
@@ -153,7 +153,7 @@ void Tformtsgltcs::wireCommands()
     frame.onRemove([this] { deleteType(); });
 }
 
-void Tformtsgltcs::showRows()
+void ReaderTypesWindow::showRows()
 {
     frame.controller->setSort(QStringLiteral("LXMC"));
     frame.controller->select();
@@ -164,13 +164,13 @@ void Tformtsgltcs::showRows()
     frame.keepGridLayoutByPage(QLatin1String(kReaderTypesSection), design);
 }
 
-void Tformtsgltcs::activated()
+void ReaderTypesWindow::activated()
 {
     FeatureWindow::activated();
     SystemDate->setText(dateText(m_state.WorkDate));
 }
 
-void Tformtsgltcs::leaveName()
+void ReaderTypesWindow::leaveName()
 {
     const QString name = DBEdit1->text().trimmed();
     QString message;
@@ -184,7 +184,7 @@ void Tformtsgltcs::leaveName()
     DBEdit1->setFocus();
 }
 
-void Tformtsgltcs::leaveClassADays()
+void ReaderTypesWindow::leaveClassADays()
 {
     // Class A typed once during an addition goes to every class.
     if (frame.controller->state() != BrowseEditController::State::Insert)
@@ -199,7 +199,7 @@ void Tformtsgltcs::leaveClassADays()
     }
 }
 
-BrowseEditController::WriteOutcome Tformtsgltcs::write()
+BrowseEditController::WriteOutcome ReaderTypesWindow::write()
 {
     const BrowseEditController *c = frame.controller;
     ReaderTypeParams type;
@@ -230,7 +230,7 @@ BrowseEditController::WriteOutcome Tformtsgltcs::write()
     return { out.ok, padReaderTypeNumber(type.LXBH), out.statusText };
 }
 
-void Tformtsgltcs::deleteType()
+void ReaderTypesWindow::deleteType()
 {
     if (!frame.controller->hasRows() || frame.controller->currentRow() < 0)
         return;

@@ -16,11 +16,11 @@ namespace lectora {
 struct AppState;
 
 // "流通参数设置": reader types and their circulation parameters.
-class Tformtsgltcs : public FeatureWindow
+class ReaderTypesWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgltcs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ReaderTypesWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }

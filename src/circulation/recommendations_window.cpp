@@ -28,7 +28,8 @@ constexpr auto kRecommendationsSection = "TSGDZYY";
 
 } // namespace
 
-TFormtsgdzyy::TFormtsgdzyy(const AppState &state, QSqlDatabase db, QWidget *parent)
+RecommendationsWindow::RecommendationsWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdzyy"), QStringLiteral("读者推荐书目"), parent)
     , frame(this, db, state, QStringLiteral("TSG_DZYY"),
           EditWindowFrame::Options { .query = true,
@@ -87,9 +88,9 @@ TFormtsgdzyy::TFormtsgdzyy(const AppState &state, QSqlDatabase db, QWidget *pare
     frame.onRemoveAsking(
         [c] { return recommendationDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryRecommendations(); });
-    onAction(
-        frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgdzyy::printRecommendations);
-    onAction(SpeedButton1, &QToolButton::clicked, this, &TFormtsgdzyy::pickLanguage);
+    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this,
+        &RecommendationsWindow::printRecommendations);
+    onAction(SpeedButton1, &QToolButton::clicked, this, &RecommendationsWindow::pickLanguage);
 
     c->setSort(QStringLiteral("TITLE"));
     c->select();
@@ -103,13 +104,13 @@ TFormtsgdzyy::TFormtsgdzyy(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(560, 420);
 }
 
-void TFormtsgdzyy::closeEvent(QCloseEvent *event)
+void RecommendationsWindow::closeEvent(QCloseEvent *event)
 {
     frame.saveGridLayout(QLatin1String(kRecommendationsSection));
     FeatureWindow::closeEvent(event);
 }
 
-void TFormtsgdzyy::queryRecommendations()
+void RecommendationsWindow::queryRecommendations()
 {
     QSqlQueryModel result;
     TFormtsgquery dialog(m_state,
@@ -121,7 +122,7 @@ void TFormtsgdzyy::queryRecommendations()
         frame.controller->locate(QStringLiteral("TITLE"), title);
 }
 
-void TFormtsgdzyy::printRecommendations()
+void RecommendationsWindow::printRecommendations()
 {
     RangePrintParams params;
     params.RangePrintKey = objectName();
@@ -133,7 +134,7 @@ void TFormtsgdzyy::printRecommendations()
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgdzyy::pickLanguage()
+void RecommendationsWindow::pickLanguage()
 {
     if (!isEditing())
         return;

@@ -14,11 +14,11 @@ namespace lectora {
 struct AppState;
 
 // "读者推荐书目": titles readers suggest for purchase, with the date-range list print.
-class TFormtsgdzyy : public FeatureWindow
+class RecommendationsWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdzyy(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    RecommendationsWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     BrowseEditController *controller() const { return frame.controller; }
     bool isEditing() const { return frame.controller->isEditing(); }

@@ -27,7 +27,7 @@ constexpr int kRenewalHelpContext = 94006;
 
 } // namespace
 
-Tformtsgtsxj::Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *parent)
+RenewalWindow::RenewalWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : CounterWindow(QStringLiteral("Formtsgtsxj"), QStringLiteral("图书续借"), state, db, parent)
     , m_service(db, state)
     , m_cardReader(std::make_unique<CardReader>(state))
@@ -35,11 +35,11 @@ Tformtsgtsxj::Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *pare
     setHelpContext(kRenewalHelpContext);
     ToolPanel *tools = toolPanel();
     byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
-        this, &Tformtsgtsxj::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
+        this, &RenewalWindow::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
     byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonPrint"),
-        this, &Tformtsgtsxj::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
+        this, &RenewalWindow::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
     icCardButton = tools->addCommand(QStringLiteral("IC卡续借"), QStringLiteral("SpeedButtonicxj"),
-        this, &Tformtsgtsxj::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+        this, &RenewalWindow::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     m_cardReader->offerCommands({ icCardButton }, this);
     addHelpAndCloseButtons(&helpButton, &closeButton);
 
@@ -71,7 +71,7 @@ Tformtsgtsxj::Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *pare
 
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
-    onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgtsxj::moveTo);
+    onAction(navigator, &RecordNavigator::moveRequested, this, &RenewalWindow::moveTo);
     bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
     bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
     bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
@@ -80,13 +80,13 @@ Tformtsgtsxj::Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *pare
     statusBar = makeStatusPanels(this, 0).bar;
     layout()->addWidget(statusBar);
 
-    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgtsxj::renew);
-    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgtsxj::reset);
-    onAction(barcodeEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkBarcode);
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkBarcode);
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkTitle);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgtsxj::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgtsxj::checkCard);
+    onAction(confirmButton, &QPushButton::clicked, this, &RenewalWindow::renew);
+    onAction(cancelButton, &QPushButton::clicked, this, &RenewalWindow::reset);
+    onAction(barcodeEdit, &QLineEdit::returnPressed, this, &RenewalWindow::checkBarcode);
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkBarcode);
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkTitle);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &RenewalWindow::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkCard);
 
     commandPanel->setEnabled(false);
     copyPanel->setEnabled(false);
@@ -97,9 +97,9 @@ Tformtsgtsxj::Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(760, 420);
 }
 
-Tformtsgtsxj::~Tformtsgtsxj() = default;
+RenewalWindow::~RenewalWindow() = default;
 
-void Tformtsgtsxj::byReader()
+void RenewalWindow::byReader()
 {
     m_byReader = true;
     reset();
@@ -113,7 +113,7 @@ void Tformtsgtsxj::byReader()
     byCopyButton->setEnabled(false);
 }
 
-void Tformtsgtsxj::byCopy()
+void RenewalWindow::byCopy()
 {
     m_byReader = false;
     reset();
@@ -127,7 +127,7 @@ void Tformtsgtsxj::byCopy()
     byCopyButton->setEnabled(false);
 }
 
-void Tformtsgtsxj::show(const LoanRecord &loan, const ReaderRecord &reader)
+void RenewalWindow::show(const LoanRecord &loan, const ReaderRecord &reader)
 {
     m_loan = loan;
     barcodeEdit->setText(loan.TXMBH);
@@ -148,13 +148,13 @@ void Tformtsgtsxj::show(const LoanRecord &loan, const ReaderRecord &reader)
     confirmButton->setFocus();
 }
 
-void Tformtsgtsxj::refuseOverdue(const QString &message)
+void RenewalWindow::refuseOverdue(const QString &message)
 {
     showMessage(this, message, MessageIcon::Information);
     reset();
 }
 
-void Tformtsgtsxj::checkBarcode()
+void RenewalWindow::checkBarcode()
 {
     const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty()) {
@@ -173,7 +173,7 @@ void Tformtsgtsxj::checkBarcode()
     showFound(found);
 }
 
-void Tformtsgtsxj::showFound(const RenewalLoan &found)
+void RenewalWindow::showFound(const RenewalLoan &found)
 {
     if (found.ok)
         show(found.loan, found.reader);
@@ -181,7 +181,7 @@ void Tformtsgtsxj::showFound(const RenewalLoan &found)
         refuseOverdue(found.message);
 }
 
-void Tformtsgtsxj::checkTitle()
+void RenewalWindow::checkTitle()
 {
     const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || m_byReader || (m_loan.found && typed == m_loan.TITLE))
@@ -198,7 +198,7 @@ void Tformtsgtsxj::checkTitle()
     showFound(found);
 }
 
-void Tformtsgtsxj::checkCard()
+void RenewalWindow::checkCard()
 {
     const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || !m_byReader || typed == m_checked)
@@ -223,7 +223,7 @@ void Tformtsgtsxj::checkCard()
     moveTo(0);
 }
 
-void Tformtsgtsxj::readerByIcCard()
+void RenewalWindow::readerByIcCard()
 {
     const QString card = icCardHolder(*m_cardReader);
     if (card.isEmpty())
@@ -234,7 +234,7 @@ void Tformtsgtsxj::readerByIcCard()
     checkCard();
 }
 
-void Tformtsgtsxj::moveTo(int row)
+void RenewalWindow::moveTo(int row)
 {
     if (m_list.isEmpty())
         return;
@@ -253,7 +253,7 @@ void Tformtsgtsxj::moveTo(int row)
     confirmButton->setEnabled(true);
 }
 
-void Tformtsgtsxj::renew()
+void RenewalWindow::renew()
 {
     if (!m_loan.found)
         return;
@@ -295,14 +295,14 @@ void Tformtsgtsxj::renew()
     cancelButton->setEnabled(false);
 }
 
-QLineEdit *Tformtsgtsxj::scanField() const
+QLineEdit *RenewalWindow::scanField() const
 {
     if (m_byReader)
         return readerPanel->isEnabled() && cardEdit->isEnabled() ? cardEdit : nullptr;
     return copyPanel->isEnabled() ? barcodeEdit : nullptr;
 }
 
-void Tformtsgtsxj::reset()
+void RenewalWindow::reset()
 {
     m_loan = {};
     m_list.clear();

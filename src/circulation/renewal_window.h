@@ -17,12 +17,12 @@ namespace lectora {
 class RecordNavigator;
 
 // "图书续借": renews open loans found by copy (barcode or title) or by reader.
-class Tformtsgtsxj : public CounterWindow
+class RenewalWindow : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgtsxj(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgtsxj() override;
+    RenewalWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~RenewalWindow() override;
 
     QToolButton *byReaderButton = nullptr;
     QToolButton *byCopyButton = nullptr; // "查书"

@@ -28,7 +28,7 @@ constexpr int kReturningHelpContext = 94005;
 
 } // namespace
 
-Tformtsgdzhs::Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *parent)
+ReturningWindow::ReturningWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : CounterWindow(QStringLiteral("Formtsgdzhs"), QStringLiteral("读者还书"), state, db, parent)
     , m_service(db, state, fineRateOrThrow(state, QStringLiteral("cqfk")))
     , m_cardReader(std::make_unique<CardReader>(state))
@@ -36,11 +36,11 @@ Tformtsgdzhs::Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *pare
     setHelpContext(kReturningHelpContext);
     ToolPanel *tools = toolPanel();
     byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
-        this, &Tformtsgdzhs::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
+        this, &ReturningWindow::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
     byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonhs"), this,
-        &Tformtsgdzhs::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
+        &ReturningWindow::byCopy, QIcon::fromTheme(QStringLiteral("edit-find")));
     icCardButton = tools->addCommand(QStringLiteral("IC卡还书"), QStringLiteral("SpeedButton1"),
-        this, &Tformtsgdzhs::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
+        this, &ReturningWindow::readerByIcCard, QIcon::fromTheme(QStringLiteral("media-flash")));
     icCardButton->setToolTip(QStringLiteral("IC卡借书"));
     m_cardReader->offerCommands({ icCardButton }, this);
     addHelpAndCloseButtons(&helpButton, &closeButton);
@@ -51,7 +51,7 @@ Tformtsgdzhs::Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *pare
     buildReaderPanel();
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
-    onAction(navigator, &RecordNavigator::moveRequested, this, &Tformtsgdzhs::moveTo);
+    onAction(navigator, &RecordNavigator::moveRequested, this, &ReturningWindow::moveTo);
     bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
     bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
     bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
@@ -75,7 +75,7 @@ Tformtsgdzhs::Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *pare
 }
 
 // The copy returned and what its loan costs.
-void Tformtsgdzhs::buildCopyPanel()
+void ReturningWindow::buildCopyPanel()
 {
     copyPanel = new QWidget(this);
     FieldPanel(nullptr, copyPanel, new QFormLayout(copyPanel))
@@ -97,7 +97,7 @@ void Tformtsgdzhs::buildCopyPanel()
 }
 
 // The reader who borrowed it.
-void Tformtsgdzhs::buildReaderPanel()
+void ReturningWindow::buildReaderPanel()
 {
     readerPanel = new QWidget(this);
     FieldPanel(nullptr, readerPanel, makeReaderPanel(readerPanel, &photo))
@@ -118,7 +118,7 @@ void Tformtsgdzhs::buildReaderPanel()
     takeCardNumbers(cardEdit);
 }
 
-void Tformtsgdzhs::buildStatusBar()
+void ReturningWindow::buildStatusBar()
 {
     const AppState &state = m_state;
     statusBar = new QStatusBar(this);
@@ -134,24 +134,24 @@ void Tformtsgdzhs::buildStatusBar()
     layout()->addWidget(statusBar);
 }
 
-void Tformtsgdzhs::wireScans()
+void ReturningWindow::wireScans()
 {
-    onAction(confirmButton, &QPushButton::clicked, this, &Tformtsgdzhs::returnLoan);
-    onAction(cancelButton, &QPushButton::clicked, this, &Tformtsgdzhs::reset);
+    onAction(confirmButton, &QPushButton::clicked, this, &ReturningWindow::returnLoan);
+    onAction(cancelButton, &QPushButton::clicked, this, &ReturningWindow::reset);
     onAction(barcodeEdit, &QLineEdit::returnPressed, this, [this] { titleEdit->setFocus(); });
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkBarcode);
+    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkBarcode);
     onAction(titleEdit, &QLineEdit::returnPressed, this, [this] {
         if (!confirmButton->isEnabled())
             cancelButton->setFocus();
     });
-    onAction(titleEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkTitle);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &Tformtsgdzhs::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &Tformtsgdzhs::checkCard);
+    onAction(titleEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkTitle);
+    onAction(cardEdit, &QLineEdit::returnPressed, this, &ReturningWindow::checkCard);
+    onAction(cardEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkCard);
 }
 
-Tformtsgdzhs::~Tformtsgdzhs() = default;
+ReturningWindow::~ReturningWindow() = default;
 
-void Tformtsgdzhs::byCopy()
+void ReturningWindow::byCopy()
 {
     m_mode = ReturnMode::ByCopy;
     byCopyButton->setChecked(true);
@@ -170,7 +170,7 @@ void Tformtsgdzhs::byCopy()
     statusBar->showMessage(QStringLiteral("请输入条码号或书名，按回车继续"));
 }
 
-void Tformtsgdzhs::byReader()
+void ReturningWindow::byReader()
 {
     m_mode = ReturnMode::ByReader;
     byReaderButton->setChecked(true);
@@ -183,7 +183,7 @@ void Tformtsgdzhs::byReader()
     statusBar->showMessage(QStringLiteral("请输入借书证号，按回车继续"));
 }
 
-void Tformtsgdzhs::clearLoan()
+void ReturningWindow::clearLoan()
 {
     for (QLineEdit *e :
         { callNumberEdit, publisherEdit, lendDateEdit, dueDateEdit, overdueDaysEdit, chargeEdit,
@@ -194,7 +194,7 @@ void Tformtsgdzhs::clearLoan()
     m_loan = {};
 }
 
-void Tformtsgdzhs::show(const LoanToReturn &loan)
+void ReturningWindow::show(const LoanToReturn &loan)
 {
     m_loan = loan;
     statusWork->setText(QStringLiteral("正在计算费用，请稍候......"));
@@ -221,7 +221,7 @@ void Tformtsgdzhs::show(const LoanToReturn &loan)
     confirmButton->setFocus();
 }
 
-void Tformtsgdzhs::checkBarcode()
+void ReturningWindow::checkBarcode()
 {
     const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByCopy)
@@ -236,7 +236,7 @@ void Tformtsgdzhs::checkBarcode()
     show(loan);
 }
 
-void Tformtsgdzhs::checkTitle()
+void ReturningWindow::checkTitle()
 {
     const QString typed = titleEdit->text().trimmed();
     if (typed.isEmpty() || m_mode != ReturnMode::ByCopy
@@ -259,7 +259,7 @@ void Tformtsgdzhs::checkTitle()
     show(loan);
 }
 
-void Tformtsgdzhs::checkCard()
+void ReturningWindow::checkCard()
 {
     const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checked || m_mode != ReturnMode::ByReader)
@@ -283,7 +283,7 @@ void Tformtsgdzhs::checkCard()
     cardEdit->setEnabled(false);
 }
 
-void Tformtsgdzhs::readerByIcCard()
+void ReturningWindow::readerByIcCard()
 {
     const QString card = icCardHolder(*m_cardReader);
     if (card.isEmpty()) {
@@ -296,7 +296,7 @@ void Tformtsgdzhs::readerByIcCard()
     checkCard();
 }
 
-void Tformtsgdzhs::moveTo(int row)
+void ReturningWindow::moveTo(int row)
 {
     if (m_list.isEmpty())
         return;
@@ -305,7 +305,7 @@ void Tformtsgdzhs::moveTo(int row)
     show(m_service.lookupLoan(findLoan(m_db, m_list.at(m_row).LTSJH)));
 }
 
-void Tformtsgdzhs::returnLoan()
+void ReturningWindow::returnLoan()
 {
     if (!m_loan.ok)
         return;
@@ -347,14 +347,14 @@ void Tformtsgdzhs::returnLoan()
     moveTo(qMin(m_row, int(m_list.size()) - 1));
 }
 
-QLineEdit *Tformtsgdzhs::scanField() const
+QLineEdit *ReturningWindow::scanField() const
 {
     if (m_mode == ReturnMode::ByReader)
         return readerPanel->isEnabled() && cardEdit->isEnabled() ? cardEdit : nullptr;
     return copyPanel->isEnabled() ? barcodeEdit : nullptr;
 }
 
-void Tformtsgdzhs::reset()
+void ReturningWindow::reset()
 {
     commandPanel->setEnabled(false);
     copyPanel->setEnabled(false);

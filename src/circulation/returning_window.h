@@ -19,12 +19,12 @@ class RecordNavigator;
 
 // "读者还书": the return counter, by copy (barcode or title) or by reader (card number,
 // then his open loans one after another).
-class Tformtsgdzhs : public CounterWindow
+class ReturningWindow : public CounterWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdzhs(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgdzhs() override;
+    ReturningWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~ReturningWindow() override;
 
     QToolButton *byReaderButton = nullptr;
     QToolButton *byCopyButton = nullptr;

@@ -29,7 +29,7 @@ void TestCardLoss::lossThenRecoveryAtTheCounter()
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
-    Tformtsgdzgs window(f.state(), f.db);
+    CardLossWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -73,7 +73,7 @@ void TestCardLoss::failedWriteIsToldAndChangesNothing()
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
     f.breakWrites(QStringLiteral("TSG_READER"), QStringLiteral("UPDATE"));
-    Tformtsgdzgs window(f.state(), f.db);
+    CardLossWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 

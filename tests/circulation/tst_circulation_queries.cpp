@@ -209,7 +209,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
     CirculationFixture f;
     makeLibrary(f);
     ScriptedInteraction ui;
-    Tformtsgtsltcx window(f.state(), f.db);
+    CirculationQueriesWindow window(f.state(), f.db);
     window.resize(900, 500);
 
     // Nothing to print or detail before a search.
@@ -223,7 +223,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
 
     ui.onDialog(searchAll<TFormtsgquery>);
     window.SpeedButtonzx->click();
-    QVERIFY(window.isListOpen(Tformtsgtsltcx::Readers));
+    QVERIFY(window.isListOpen(CirculationQueriesWindow::Readers));
     QCOMPARE(window.Querydzk()->rowCount(), 2);
     const int first = cell(window.Querydzk(), 0, "ZJNO") == "0000000001" ? 0 : 1;
     QCOMPARE(cell(window.Querydzk(), first, "JSZS"), QString("2"));
@@ -256,7 +256,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
     QString markTitle;
     int width = 0;
     ui.onDialog([&](QDialog &d) {
-        auto &dialog = static_cast<TFormltcxdzmx &>(d);
+        auto &dialog = static_cast<ReaderLoansDialog &>(d);
         const QSqlRecord columns = dialog.model()->record();
         loanRows = dialog.model()->rowCount();
         markTitle = dialog.model()->headerData(columns.indexOf("CQBJ"), Qt::Horizontal).toString();
@@ -273,10 +273,10 @@ void TestCirculationQueries::readersTabThroughTheWindow()
     QVERIFY2(saved.startsWith("索书号~SSH;140^"), qPrintable(saved));
 
     // Sorting is not offered on the lent copies; the panel follows the tab.
-    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::LentCopies);
+    window.PageControl1->setCurrentIndex(CirculationQueriesWindow::LentCopies);
     QVERIFY(!window.SpeedButtonSetOrd->isEnabled());
     QCOMPARE(window.StatusBar1[2]->text(), QString());
-    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::Readers);
+    window.PageControl1->setCurrentIndex(CirculationQueriesWindow::Readers);
     QVERIFY(window.SpeedButtonSetOrd->isEnabled());
 }
 
@@ -285,10 +285,10 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     CirculationFixture f;
     makeLibrary(f);
     ScriptedInteraction ui;
-    Tformtsgtsltcx window(f.state(), f.db);
+    CirculationQueriesWindow window(f.state(), f.db);
     window.resize(900, 500);
 
-    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::Titles);
+    window.PageControl1->setCurrentIndex(CirculationQueriesWindow::Titles);
     ui.onDialog(searchAll<TFormtsgquery>);
     window.SpeedButtonzx->click();
     QCOMPARE(window.Querytsgc()->rowCount(), 1);
@@ -299,10 +299,10 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     int copyRows = 0;
     QStringList borrowers;
     ui.onDialog([&](QDialog &d) {
-        auto &dialog = static_cast<TFormtsgltcxsmxxmx &>(d);
+        auto &dialog = static_cast<TitleCopiesDialog &>(d);
         copyRows = dialog.model()->rowCount();
         ui.onDialog([&](QDialog &borrower) {
-            auto &b = static_cast<Tformtsgltcxsmdz &>(borrower);
+            auto &b = static_cast<CopyBorrowerDialog &>(borrower);
             borrowers << b.DBEditZJNO->text() + ":" + b.DBEditREADNAME->text();
             return int(QDialog::Accepted);
         });
@@ -316,8 +316,8 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     QCOMPARE(borrowers, QStringList { "0000000001:张三" });
 
     // Lent copies: every copy out on loan, and the holder of the current one.
-    window.PageControl1->setCurrentIndex(Tformtsgtsltcx::LentCopies);
-    ui.onDialog(searchAll<TFormtsgjcsjquery>);
+    window.PageControl1->setCurrentIndex(CirculationQueriesWindow::LentCopies);
+    ui.onDialog(searchAll<LentCopiesConditionDialog>);
     window.SpeedButtonzx->click();
     QCOMPARE(window.Querytslt()->rowCount(), 2);
     const int column = window.Querytslt()->record().indexOf("TXMBH");
@@ -325,7 +325,7 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     window.DBGrid3->setCurrentIndex(window.Querytslt()->index(0, 0));
     QString holder;
     ui.onDialog([&](QDialog &d) {
-        holder = static_cast<Tformtsgltcxsmdz &>(d).DBEditREADNAME->text();
+        holder = static_cast<CopyBorrowerDialog &>(d).DBEditREADNAME->text();
         d.grab().save(QDir::tempPath() + "/lectora_borrower.png");
         return int(QDialog::Accepted);
     });

@@ -281,7 +281,7 @@ void TestFines::counterRegistersFinesByKeys()
         QDate(2024, 3, 10), QStringLiteral("编译原理"));
     f.addLoan(kCard, QStringLiteral("000000000000779"), QStringLiteral("K83"), QDate(2024, 3, 1),
         f.workDate, QStringLiteral("操作系统"));
-    TFormtsgdzfk window(f.state(), f.db);
+    FinesWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(!window.SpeedButtonedit->isEnabled());
@@ -389,7 +389,7 @@ void TestFines::counterTellsAFailedSave()
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
     f.breakWrites(QStringLiteral("TSG_DZFK"));
-    TFormtsgdzfk window(f.state(), f.db);
+    FinesWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -421,7 +421,7 @@ void TestFines::deleteOnBusyDatabaseIsTold()
         QStringLiteral("INSERT INTO TSG_DZFK (SJHFK, ZJNO, DZXM, TXMBH, TITLE, FKRQ, FKJE, PAYED) "
                        "VALUES ('FK1', ?, '张三', ?, '数据库原理', ?, 1.0, '0')"),
         { kCard, kBarcode, dateToField(f.workDate) });
-    TFormtsgdzfk window(f.state(), f.db);
+    FinesWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(window.SpeedButtondelet->isEnabled());
@@ -447,7 +447,7 @@ void TestFines::windowGoesWhileAFieldIsBeingTyped()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    auto *window = new TFormtsgdzfk(f.state(), f.db);
+    auto *window = new FinesWindow(f.state(), f.db);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::mouseClick(window->SpeedButtonadd, Qt::LeftButton);
@@ -489,7 +489,7 @@ void TestFines::gridLayout()
                        "VALUES ('FYABC', ?, '张三', ?, 3, 0.3, '借阅超期', '0')"),
         { kCard, kBarcode });
     const GridDictionary dict = GridDictionary::load(f.db, QStringLiteral("TSG_DZFK"));
-    auto *window = new TFormtsgdzfk(f.state(), f.db);
+    auto *window = new FinesWindow(f.state(), f.db);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QList<GridColumn> columns = gridColumns(window->DBGrid1);

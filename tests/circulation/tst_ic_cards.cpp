@@ -164,7 +164,7 @@ void TestIcCards::prepareIssueAndLend()
 
     {
         ScriptedInteraction ui;
-        Tformtsgickgl manager(f.state(), f.db);
+        IcCardManagementWindow manager(f.state(), f.db);
         QVERIFY(manager.SpeedButtonkfx->isEnabled());
         ui.answer(QMessageBox::Yes);
         manager.SpeedButtonkfx->click();
@@ -178,7 +178,7 @@ void TestIcCards::prepareIssueAndLend()
         QStringLiteral("000001"));
 
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.state(), f.db);
+    LendingWindow lending(f.state(), f.db);
     QVERIFY(lending.icCardButton->isEnabled());
     lending.icCardButton->click();
     QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
@@ -240,9 +240,9 @@ void TestIcCards::parallelPort()
     IniFile(f.state().settingsFile())
         .writeInteger(QStringLiteral("tsgcs"), QStringLiteral("dkqjk"), kParallelReaderPort);
     ScriptedInteraction ui;
-    Tformtsgtsxj renewal(f.state(), f.db);
+    RenewalWindow renewal(f.state(), f.db);
     QCOMPARE(renewal.icCardButton->isEnabled(), opens);
-    Tformtsgickgl manager(f.state(), f.db);
+    IcCardManagementWindow manager(f.state(), f.db);
     QCOMPARE(manager.SpeedButtoncsh->isEnabled(), opens);
     QCOMPARE(manager.SpeedButton1->isEnabled(), opens);
     QVERIFY(manager.SpeedButtonpass->isEnabled());
@@ -325,25 +325,25 @@ void TestIcCards::readerLibraryMissing()
     };
     {
         ScriptedInteraction ui;
-        Tformtsgdzjs lending(f.state(), f.db);
+        LendingWindow lending(f.state(), f.db);
         QVERIFY(!lending.icCardButton->isEnabled());
         toldOnce(ui);
     }
     {
         ScriptedInteraction ui;
-        Tformtsgdzhs returning(f.state(), f.db);
+        ReturningWindow returning(f.state(), f.db);
         QVERIFY(!returning.icCardButton->isEnabled());
         toldOnce(ui);
     }
     {
         ScriptedInteraction ui;
-        Tformtsgtsxj renewal(f.state(), f.db);
+        RenewalWindow renewal(f.state(), f.db);
         QVERIFY(!renewal.icCardButton->isEnabled());
         toldOnce(ui);
     }
     {
         ScriptedInteraction ui;
-        Tformtsgickgl manager(f.state(), f.db);
+        IcCardManagementWindow manager(f.state(), f.db);
         for (QToolButton *command :
             { manager.SpeedButtoncsh, manager.SpeedButtonkfx, manager.SpeedButton1 })
             QVERIFY(!command->isEnabled());
@@ -451,9 +451,9 @@ void TestIcCards::waitForCardPrompt()
 {
     IcFixture f(ReaderTypes::Icbala);
     ScriptedInteraction ui;
-    Tformtsgickgl manager(f.state(), f.db);
+    IcCardManagementWindow manager(f.state(), f.db);
     ui.onDialog([](QDialog &dialog) {
-        auto *prompt = qobject_cast<TFormICKQUERYSTATION *>(&dialog);
+        auto *prompt = qobject_cast<IcCardWaitDialog *>(&dialog);
         if (!prompt)
             return int(QDialog::Rejected);
         [&] { QCOMPARE(prompt->Timer1->interval(), 3000); }();
@@ -462,7 +462,7 @@ void TestIcCards::waitForCardPrompt()
     });
     ui.onDialog([](QDialog &dialog) {
         IcFixture::insertBlankCard();
-        static_cast<TFormICKQUERYSTATION &>(dialog).lookForCard();
+        static_cast<IcCardWaitDialog &>(dialog).lookForCard();
         return dialog.result();
     });
     ui.onDialog([](QDialog &dialog) {
@@ -470,7 +470,7 @@ void TestIcCards::waitForCardPrompt()
         return dialog.result();
     });
     ui.onDialog([](QDialog &dialog) {
-        auto *prompt = qobject_cast<TFormICKQUERYSTATION *>(&dialog);
+        auto *prompt = qobject_cast<IcCardWaitDialog *>(&dialog);
         [&] { QVERIFY(prompt); }();
         IcFixture::cardTool({ QStringLiteral("remove"), QStringLiteral("COM2") });
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -478,7 +478,7 @@ void TestIcCards::waitForCardPrompt()
     });
     IcCardPreparation preparation(f.db, manager.reader().handle(), ReaderTypes::Icbala,
         readIcCardCodes(f.state().PubDir), [&] {
-            TFormICKQUERYSTATION prompt(manager.reader().handle(), ReaderTypes::Icbala);
+            IcCardWaitDialog prompt(manager.reader().handle(), ReaderTypes::Icbala);
             if (Interaction::current().exec(prompt) != QDialog::Accepted || prompt.cancelled())
                 return CardWait::Cancelled;
             return prompt.ready() ? CardWait::Ready : CardWait::NotYet;
@@ -522,17 +522,17 @@ void TestIcCards::returnAndRenewByCard()
     {
         // Not yet issued to anyone.
         ScriptedInteraction ui;
-        Tformtsgdzhs returning(f.state(), f.db);
+        ReturningWindow returning(f.state(), f.db);
         returning.icCardButton->click();
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("该借书证不存在！") });
-        Tformtsgdzjs lending(f.state(), f.db);
+        LendingWindow lending(f.state(), f.db);
         lending.icCardButton->click();
         QCOMPARE(ui.texts().last(), QStringLiteral("证件号错误或没有此读者或图书证已挂失！"));
     }
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005'"));
     {
         ScriptedInteraction ui;
-        Tformtsgdzhs returning(f.state(), f.db);
+        ReturningWindow returning(f.state(), f.db);
         returning.icCardButton->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
         QCOMPARE(returning.cardEdit->text(), kReaderCard);
@@ -542,7 +542,7 @@ void TestIcCards::returnAndRenewByCard()
     }
     {
         ScriptedInteraction ui;
-        Tformtsgtsxj renewal(f.state(), f.db);
+        RenewalWindow renewal(f.state(), f.db);
         renewal.icCardButton->click();
         QVERIFY2(ui.texts().isEmpty(), qPrintable(ui.texts().join('|')));
         QCOMPARE(renewal.cardEdit->text(), kReaderCard);
@@ -552,7 +552,7 @@ void TestIcCards::returnAndRenewByCard()
     // A card reported lost is refused at the lending counter.
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET LOSEBJ = 1"));
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.state(), f.db);
+    LendingWindow lending(f.state(), f.db);
     lending.icCardButton->click();
     QCOMPARE(ui.texts(), QStringList { QStringLiteral("证件号错误或没有此读者或图书证已挂失！") });
     QVERIFY(lending.cardEdit->text().isEmpty());
@@ -568,7 +568,7 @@ void TestIcCards::codesChangedElsewhereHoldAtOnce()
     execSql(f.db, QStringLiteral("UPDATE TSG_READER SET ICPASS = '000005'"));
     writeIcCardCodes(f.state().PubDir, { kFactory, QStringLiteral("87654321"), kKey });
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.state(), f.db);
+    LendingWindow lending(f.state(), f.db);
     lending.icCardButton->click();
     QVERIFY(!ui.texts().isEmpty());
     QVERIFY(lending.cardEdit->text().isEmpty());
@@ -586,7 +586,7 @@ void TestIcCards::readingACard()
     IcFixture::insertBlankCard();
     f.prepare(ReaderTypes::Syic, 9);
     ScriptedInteraction ui;
-    Tformtsgickgl manager(f.state(), f.db);
+    IcCardManagementWindow manager(f.state(), f.db);
     QStringList shown;
     const auto details = [&shown](QDialog &dialog) {
         for (const char *name : { "Edit1", "Edit2", "Edit3", "Edit4", "Edit5" })
@@ -629,7 +629,7 @@ void TestIcCards::codesLiveInTheirOwnFile()
     QCOMPARE(QFile::permissions(icCodesFile(pub)), ownerOnly);
     QCOMPARE(acceptedAreaCodes(pub), QStringLiteral("0"));
 
-    TFormcshdlg dialog(pub);
+    IcCardKeyDialog dialog(pub);
     // Only the key is masked; the two codes are typed from the cards' packing.
     QCOMPARE(dialog.MaskEdit2->echoMode(), QLineEdit::Password);
     QCOMPARE(dialog.Edit1->echoMode(), QLineEdit::Normal);
@@ -659,7 +659,7 @@ void TestIcCards::lendingCounterListsUnpaidFees()
                            "VALUES (?, ?, '张三', '000000000000777', 1.5, ?)"),
             { QStringLiteral("FY") + QLatin1String(paid), kReaderCard, QLatin1String(paid) });
     ScriptedInteraction ui;
-    Tformtsgdzjs lending(f.state(), f.db);
+    LendingWindow lending(f.state(), f.db);
     lending.startReader();
     lending.cardEdit->setText(kReaderCard);
     lending.checkReader();

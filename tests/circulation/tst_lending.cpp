@@ -427,7 +427,7 @@ void TestLending::scannerAtTheCounter()
     ScriptedInteraction ui;
     addStudent(f);
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
-    Tformtsgdzjs window(f.state(), f.db);
+    LendingWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -464,7 +464,7 @@ void TestLending::untitledCopyAndFailedLoanAtTheCounter()
     f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("K81"));
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TSGC WHERE SJHRK = 'RK000000000000778'"));
     f.breakWrites(QStringLiteral("TSG_TXM"), QStringLiteral("UPDATE"));
-    Tformtsgdzjs window(f.state(), f.db);
+    LendingWindow window(f.state(), f.db);
     QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("123")));
     QTest::keyClicks(window.barcodeEdit, QStringLiteral("778"));
     QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
@@ -491,7 +491,7 @@ void TestLending::tabAfterARefusedCardChecksTheNext()
     CirculationFixture f;
     ScriptedInteraction ui;
     addStudent(f);
-    Tformtsgdzjs window(f.state(), f.db);
+    LendingWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -516,7 +516,7 @@ void TestLending::engineFailureOfTheTabCheckIsTold()
     CirculationFixture f;
     ScriptedInteraction ui;
     addStudent(f);
-    Tformtsgdzjs window(f.state(), f.db);
+    LendingWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     execSql(f.db, QStringLiteral("ALTER TABLE TSG_READER RENAME TO TSG_READER_AWAY"));
@@ -549,7 +549,7 @@ void TestLending::cardOverTheLimitLeavesTheCounterIdle()
     f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
     f.addLoan(QStringLiteral("0000000123"), QStringLiteral("000000000000777"),
         QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
-    Tformtsgdzjs window(f.state(), f.db);
+    LendingWindow window(f.state(), f.db);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_F5);
@@ -605,7 +605,7 @@ void TestLending::refusedCopyClearsItsFields()
     f.addCopy(QStringLiteral("000000000000002"), QStringLiteral("TP3"));
     f.addCopy(QStringLiteral("000000000000003"),
         lent ? QStringLiteral("TP3") : QStringLiteral("K2"), QStringLiteral("明史"), lent);
-    Tformtsgdzjs window(f.state(), f.db);
+    LendingWindow window(f.state(), f.db);
     QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("123")));
     QTest::keyClicks(window.barcodeEdit, QStringLiteral("2"));
     QTest::keyClick(window.barcodeEdit, Qt::Key_Return);

@@ -180,7 +180,7 @@ void TestLentCopiesCondition::dialogCountsSearchesAndCancels()
     bool okEnabled = false;
     int found = -1;
     ui.onDialog([&](QDialog &d) {
-        auto &dialog = static_cast<TFormtsgjcsjquery &>(d);
+        auto &dialog = static_cast<LentCopiesConditionDialog &>(d);
         titleCount = fieldOf(dialog.fields(), "TITLE").useCount;
         firstField = dialog.dbcomboboxzd->itemText(0);
         dialog.dbcomboboxzd->setCurrentIndex(dialog.dbcomboboxzd->findText("出版者"));
@@ -224,7 +224,7 @@ void TestLentCopiesCondition::dialogCountsSearchesAndCancels()
 
     // "取消" after a search leaves the list closed.
     ui.onDialog([&](QDialog &d) {
-        auto &dialog = static_cast<TFormtsgjcsjquery &>(d);
+        auto &dialog = static_cast<LentCopiesConditionDialog &>(d);
         dialog.PageControl1->setCurrentIndex(1);
         found = target.rowCount();
         dialog.Button2->click();

@@ -187,7 +187,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     CirculationFixture f;
     makeLoans(f);
     ScriptedInteraction ui;
-    TFormtsgjsch window(f.state(), f.db);
+    OverdueNoticesWindow window(f.state(), f.db);
     QCOMPARE(window.DateTimePickerYhdate->date(), kToday);
     QCOMPARE(window.QueryWReturn()->rowCount(), 0);
 
@@ -198,7 +198,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     ui.clear();
 
     ui.onDialog([](QDialog &d) {
-        auto &dialog = static_cast<TFormtsgjsch1 &>(d);
+        auto &dialog = static_cast<OverdueNoticeConditionsDialog &>(d);
         dialog.RadioButtonFuzzy->setChecked(true);
         dialog.EditSortNo->setText("TP");
         dialog.EditTsTxm->setText("");
@@ -214,7 +214,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
 
     // Cancelling the dialog leaves the list and its count.
     ui.onDialog([](QDialog &d) {
-        static_cast<TFormtsgjsch1 &>(d).BitBtnCancel->click();
+        static_cast<OverdueNoticeConditionsDialog &>(d).BitBtnCancel->click();
         return int(QDialog::Rejected);
     });
     window.SpeedButtonSearch->click();
@@ -246,7 +246,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     ui.clear();
     execSql(f.db, "ALTER TABLE TSG_TSLT RENAME TO TSG_TSLT_GONE");
     ui.onDialog([](QDialog &d) {
-        static_cast<TFormtsgjsch1 &>(d).BitBtnok->click();
+        static_cast<OverdueNoticeConditionsDialog &>(d).BitBtnok->click();
         return d.result();
     });
     window.SpeedButtonSearch->click();
@@ -265,7 +265,7 @@ void TestOverdueNotices::orderSurvivesTheWindow()
     makeLoans(f);
     ScriptedInteraction ui;
     {
-        TFormtsgjsch window(f.state(), f.db);
+        OverdueNoticesWindow window(f.state(), f.db);
         ui.onDialog([](QDialog &d) {
             auto &dialog = static_cast<TFormtsgtscxpx &>(d);
             dialog.ListBoxFldSource->setCurrentRow(0);
@@ -286,10 +286,10 @@ void TestOverdueNotices::orderSurvivesTheWindow()
         QString("ORDER BY READNAME DESC"));
 
     // The next window searches in that order.
-    TFormtsgjsch window(f.state(), f.db);
+    OverdueNoticesWindow window(f.state(), f.db);
     QVERIFY(window.StatusBar1[3]->text().contains("读者姓名"));
     ui.onDialog([](QDialog &d) {
-        static_cast<TFormtsgjsch1 &>(d).BitBtnok->click();
+        static_cast<OverdueNoticeConditionsDialog &>(d).BitBtnok->click();
         return int(QDialog::Accepted);
     });
     window.SpeedButtonSearch->click();

@@ -313,7 +313,7 @@ void TestReaderCards::settingsAndNotice()
 // in red, the title stands over the printed columns and each page has its number.
 void TestReaderCards::allColumnsOnB5()
 {
-    TFormtsgdzdjsz dialog(m_tree->state(), db());
+    ReaderPrintDialog dialog(m_tree->state(), db());
     QPushButton *all = nullptr;
     for (QPushButton *b : dialog.findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("全选"))
@@ -371,7 +371,7 @@ void TestReaderCards::readerListPrintsValuesWhole()
     const QString name = QStringLiteral("司马欧阳诸葛上官慕容"); // the field's 20 bytes
     execSql(db(), QStringLiteral("UPDATE TSG_READER SET YXNO = ?, READNAME = ? WHERE ZJNO = ?"),
         { id, name, QStringLiteral("0000000001") });
-    TFormtsgdzdjsz dialog(m_tree->state(), db());
+    ReaderPrintDialog dialog(m_tree->state(), db());
     for (const QString &caption : { QStringLiteral("有效证件号码"), QStringLiteral("读者姓名") })
         dialog.CheckListBoxzd->findItems(caption, Qt::MatchExactly)
             .value(0)
@@ -407,7 +407,7 @@ void TestReaderCards::readerListPrintsValuesWhole()
 // preview takes clicks while the dialog is open.
 void TestReaderCards::previewIsOneWindowOnTop()
 {
-    TFormtsgdzdjsz dialog(m_tree->state(), db());
+    ReaderPrintDialog dialog(m_tree->state(), db());
     dialog.show();
     QPushButton *previewButton = nullptr;
     for (QPushButton *b : dialog.findChildren<QPushButton *>())

@@ -251,14 +251,14 @@ void TestReaderPhotos::keepInView()
 void TestReaderPhotos::dialogConfirm()
 {
     // "确认" before a picture is loaded keeps nothing.
-    TFormnewzbgl empty(m_tree->state(), QStringLiteral("王五"));
+    ReaderPhotoDialog empty(m_tree->state(), QStringLiteral("王五"));
     empty.BitBtn3->click();
     QCOMPARE(empty.result(), int(QDialog::Rejected));
     QVERIFY(empty.photo().isEmpty());
 
     const QString file = photoFolder(m_tree->state()) + QStringLiteral("face.bmp");
     QVERIFY(quadrants(QSize(300, 300)).save(file, "bmp"));
-    TFormnewzbgl dialog(m_tree->state(), QStringLiteral("王五"));
+    ReaderPhotoDialog dialog(m_tree->state(), QStringLiteral("王五"));
     QCOMPARE(dialog.DBEditdzxm->text(), QStringLiteral("王五"));
     QVERIFY(dialog.loadPictureFile(file));
     dialog.SpinEdit1->setValue(100);
@@ -277,7 +277,7 @@ void TestReaderPhotos::dialogConfirm()
 // on the screen. The picture dialog offers every type it reads, a camera's .JPG first.
 void TestReaderPhotos::dialogStaysOnScreen()
 {
-    TFormnewzbgl dialog(m_tree->state(), QStringLiteral("王五"));
+    ReaderPhotoDialog dialog(m_tree->state(), QStringLiteral("王五"));
     WidgetInteraction widgets;
     const QRect area = dialog.screen()->availableGeometry();
     QRect frame;

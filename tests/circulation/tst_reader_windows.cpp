@@ -91,15 +91,15 @@ EditWindow openEditWindow(const AppState &state, QSqlDatabase db, const QString 
 {
     EditWindow open;
     if (table == QLatin1String("TSG_DZBM")) {
-        auto *w = new Tformtsgdzbm(state, db);
+        auto *w = new DepartmentsWindow(state, db);
         open.frame = &w->frame;
         open.window.reset(w);
     } else if (table == QLatin1String("TSG_LTCS")) {
-        auto *w = new Tformtsgltcs(state, db);
+        auto *w = new ReaderTypesWindow(state, db);
         open.frame = &w->frame;
         open.window.reset(w);
     } else {
-        auto *w = new TFormtsgdzdj(state, db);
+        auto *w = new ReaderRegistrationWindow(state, db);
         open.frame = &w->frame;
         open.window.reset(w);
     }
@@ -158,7 +158,7 @@ void TestReaderWindows::cleanup()
 
 void TestReaderWindows::readerTypeFieldChecks()
 {
-    Tformtsgltcs w(m_tree->state(), db());
+    ReaderTypesWindow w(m_tree->state(), db());
     showActive(w);
     QTest::keyClick(&w, Qt::Key_Insert);
     QVERIFY(w.isEditing());
@@ -212,7 +212,7 @@ void TestReaderWindows::readerTypeFieldChecks()
 
 void TestReaderWindows::readerTypeKeysAndLayout()
 {
-    Tformtsgltcs w(m_tree->state(), db());
+    ReaderTypesWindow w(m_tree->state(), db());
     showActive(w);
     QVERIFY(llname(m_tree->state(), "TSGLTCS").isEmpty());
     QTabWidget *pages = w.frame.PageControl1;
@@ -238,7 +238,7 @@ void TestReaderWindows::readerTypeKeysAndLayout()
     QVERIFY(!w.isEditing());
 
     // The saved widths come back in a new window.
-    Tformtsgltcs again(m_tree->state(), db());
+    ReaderTypesWindow again(m_tree->state(), db());
     again.frame.PageControl1->setCurrentIndex(1);
     QCOMPARE(again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("LXMC"))),
         140);
@@ -258,7 +258,7 @@ void TestReaderWindows::readerTypeKeysAndLayout()
 
 void TestReaderWindows::departmentCodeAndKeys()
 {
-    Tformtsgdzbm w(m_tree->state(), db());
+    DepartmentsWindow w(m_tree->state(), db());
     showActive(w);
     // The grid never shows the default type.
     QVERIFY(w.frame.DBGrid1->isColumnHidden(w.controller()->columnOf(QStringLiteral("LXBH"))));
@@ -309,7 +309,7 @@ void TestReaderWindows::departmentCodeAndKeys()
 
 void TestReaderWindows::enterOnConfirmMovesOn()
 {
-    Tformtsgdzbm w(m_tree->state(), db());
+    DepartmentsWindow w(m_tree->state(), db());
     showActive(w);
     QTest::keyClick(&w, Qt::Key_Insert);
     typeAndLeave(w.DBEdit1, QStringLiteral("12"));
@@ -321,7 +321,7 @@ void TestReaderWindows::enterOnConfirmMovesOn()
     QVERIFY(readDepartment(db(), QStringLiteral("0012")).BMDH.isEmpty());
 
     // In the registration window "取消" takes Enter as a move on too.
-    TFormtsgdzdj registration(m_tree->state(), db());
+    ReaderRegistrationWindow registration(m_tree->state(), db());
     showActive(registration);
     QTest::keyClick(&registration, Qt::Key_Insert);
     QVERIFY(registration.isEditing());
@@ -335,7 +335,7 @@ void TestReaderWindows::registrationMenuAndLayout()
 {
     addReader(db(), QStringLiteral("0000000001"), QStringLiteral("张三"), QStringLiteral("物理系"),
         QStringLiteral("教师"), QStringLiteral("02"));
-    TFormtsgdzdj w(m_tree->state(), db());
+    ReaderRegistrationWindow w(m_tree->state(), db());
     showActive(w);
     QCOMPARE(w.DBEdit2->text(), QStringLiteral("张三"));
     const QList<QAction *> actions = w.PopupMenuS->actions();
@@ -389,7 +389,7 @@ void TestReaderWindows::photoRemovalKeepsTheEditOpen()
     QImage face(80, 113, QImage::Format_RGB32);
     face.fill(Qt::red);
     execSql(db(), QStringLiteral("UPDATE TSG_READER SET ZP = ?"), { encodePhotoJpeg(face) });
-    TFormtsgdzdj w(m_tree->state(), db());
+    ReaderRegistrationWindow w(m_tree->state(), db());
     showActive(w);
     QVERIFY(!w.Image1->pixmap().isNull());
     QTest::keyClick(&w, Qt::Key_F12);
@@ -419,7 +419,7 @@ void TestReaderWindows::registrationPhotoFollowsTheRow()
         execSql(db(), QStringLiteral("UPDATE TSG_READER SET ZP = ? WHERE ZJNO = ?"),
             { encodePhotoJpeg(face), card });
     }
-    TFormtsgdzdj w(m_tree->state(), db());
+    ReaderRegistrationWindow w(m_tree->state(), db());
     showActive(w);
     // The grid's rows carry no photo; the photo box reads the current row's.
     const QAbstractItemModel *rows = w.frame.DBGrid1->model();
@@ -460,7 +460,7 @@ void TestReaderWindows::registrationPhotoFollowsTheRow()
 void TestReaderWindows::recommendationsKeysAndLayout()
 {
     {
-        TFormtsgdzyy w(m_tree->state(), db());
+        RecommendationsWindow w(m_tree->state(), db());
         showActive(w);
         QVERIFY(!w.frame.SpeedButtondelet->isEnabled());
         QVERIFY(!w.frame.SpeedButtonPrint->isEnabled());
@@ -497,7 +497,7 @@ void TestReaderWindows::recommendationsKeysAndLayout()
     // The layout written on closing is read when the window opens.
     QVERIFY(llname(m_tree->state(), "TSGDZYY")
                 .startsWith(QStringLiteral("书名~TITLE;150^编者~ZRZ;60^")));
-    TFormtsgdzyy again(m_tree->state(), db());
+    RecommendationsWindow again(m_tree->state(), db());
     QCOMPARE(
         again.frame.DBGrid1->columnWidth(again.controller()->columnOf(QStringLiteral("TITLE"))),
         150);
@@ -509,8 +509,8 @@ QTEST_MAIN(TestReaderWindows)
 // blank entry.
 void TestReaderWindows::codeListsFollowOtherWindows()
 {
-    TFormtsgdzdj registration(m_tree->state(), db());
-    Tformtsgdzbm departments(m_tree->state(), db());
+    ReaderRegistrationWindow registration(m_tree->state(), db());
+    DepartmentsWindow departments(m_tree->state(), db());
     showActive(registration);
     const auto entries = [](QComboBox *list) {
         QStringList texts;
@@ -551,7 +551,7 @@ void TestReaderWindows::firstDaySaysWhereToBegin()
     execSql(db(), "DELETE FROM TSG_DZBM");
     execSql(db(), "DELETE FROM TSG_LTCS");
     {
-        TFormtsgdzdj registration(m_tree->state(), db());
+        ReaderRegistrationWindow registration(m_tree->state(), db());
         showActive(registration);
         QCOMPARE(registration.DBLookupComboBox1->count(), 0);
         QCOMPARE(registration.DBComboBox1->count(), 0);
@@ -566,7 +566,7 @@ void TestReaderWindows::firstDaySaysWhereToBegin()
         QTest::keyClick(registration.DBEdit2, Qt::Key_Escape);
     }
     m_ui->clear();
-    Tformtsgdzbm departments(m_tree->state(), db());
+    DepartmentsWindow departments(m_tree->state(), db());
     showActive(departments);
     QCOMPARE(departments.DBLookupComboBox1->count(), 0);
     QTest::keyClick(&departments, Qt::Key_Insert);

@@ -320,7 +320,7 @@ void TestReaders::queryGoesToThePickedReader()
     for (int i = 1; i <= 3; ++i)
         addReader(db(), QStringLiteral("000000000%1").arg(i), QStringLiteral("读者%1").arg(i),
             QStringLiteral("物理系"), QStringLiteral("学生"), QStringLiteral("01"));
-    TFormtsgdzdj window(m_tree->state(), db());
+    ReaderRegistrationWindow window(m_tree->state(), db());
     QCOMPARE(window.currentCard(), QStringLiteral("0000000001"));
     // 查询 → 查询结果 → the third reader picked → 确定: the window goes to that reader.
     ui.onDialog([](QDialog &dialog) {
@@ -337,7 +337,7 @@ void TestReaders::queryGoesToThePickedReader()
 void TestReaders::registrationWindowSaves()
 {
     ScriptedInteraction ui;
-    TFormtsgdzdj window(m_tree->state(), db());
+    ReaderRegistrationWindow window(m_tree->state(), db());
     // A department is picked by typing its first letter in the list, as at the keyboard;
     // the list takes a letter typed after a pause as the start of a new search.
     const auto chooseDepartment = [&](const QString &first) {
@@ -401,7 +401,7 @@ void TestReaders::registrationNamesAnUnknownDepartmentOrType()
         "('0000000001', '张三', ?, ?, '2026-03-01')",
         { department, type });
     ScriptedInteraction ui;
-    TFormtsgdzdj window(m_tree->state(), db());
+    ReaderRegistrationWindow window(m_tree->state(), db());
     window.show();
     window.frame.SpeedButtonedit->click();
     QVERIFY(window.isEditing());
@@ -422,7 +422,7 @@ void TestReaders::cancellationWindowReports()
             QStringLiteral("物理系"), QStringLiteral("学生"), QStringLiteral("01"));
     addLoan(db(), QStringLiteral("0000000002"), false);
     ScriptedInteraction ui;
-    Tformtsgdzzx window(db());
+    ReaderCancellationWindow window(db());
     QVERIFY(!window.SpeedButton1->isEnabled());
     window.setSelection(
         QStringLiteral("SELECT * FROM TSG_READER WHERE BMNAME = ?"), { QStringLiteral("物理系") });

@@ -146,7 +146,7 @@ void TestRenewal::counterRenewsByReader()
     CirculationFixture f;
     ScriptedInteraction ui;
     const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    Tformtsgtsxj window(f.state(), f.db);
+    RenewalWindow window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -168,7 +168,7 @@ void TestRenewal::counterRenewsByReader()
     // The same reader a week after the new due date: refused, the loan stays as it was.
     ui.clear();
     f.state().WorkDate = QDate(2024, 4, 21);
-    Tformtsgtsxj later(f.state(), f.db);
+    RenewalWindow later(f.state(), f.db);
     // Refused as his card is typed, or as 确认 is pressed.
     QVERIFY(typedAtTheCounter(later, Qt::Key_F5, later.cardEdit, QStringLiteral("1")));
     if (later.confirmButton->isEnabled())
@@ -186,7 +186,7 @@ void TestRenewal::returnedAtAnotherDeskBeforeTheConfirm()
     CirculationFixture f;
     ScriptedInteraction ui;
     const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
-    Tformtsgtsxj window(f.state(), f.db);
+    RenewalWindow window(f.state(), f.db);
     QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("1")));
     QVERIFY(window.confirmButton->hasFocus());
 

@@ -337,7 +337,7 @@ void TestReturning::counterTellsAFailedReturn()
     ScriptedInteraction ui;
     const QString key = addOverdueLoan(f);
     f.breakWrites(QStringLiteral("TSG_TSLT"), QStringLiteral("UPDATE"));
-    Tformtsgdzhs window(f.state(), f.db);
+    ReturningWindow window(f.state(), f.db);
     QVERIFY(typedAtTheCounter(window, Qt::Key_F12, window.barcodeEdit, QStringLiteral("777")));
     QVERIFY(window.confirmButton->hasFocus());
     ui.answer(QMessageBox::Yes);
@@ -409,7 +409,7 @@ void TestReturning::returnedAtAnotherDeskWhileAsked()
     ui.meanwhile = [&] {
         QVERIFY(ReturningService(desk.db, otherState, 10).returnLoan(key, ReturnMode::ByCopy).done);
     };
-    Tformtsgdzhs window(f.state(), f.db);
+    ReturningWindow window(f.state(), f.db);
     QVERIFY(typedAtTheCounter(window, Qt::Key_F12, window.barcodeEdit, QStringLiteral("777")));
     QVERIFY(window.confirmButton->hasFocus());
 
@@ -496,7 +496,7 @@ void TestReturning::scannerReturnsByCopy()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key = f.addLoan(
         kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), f.workDate.addDays(-10));
-    Tformtsgdzhs window(f.state(), f.db);
+    ReturningWindow window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -561,7 +561,7 @@ void TestReturning::returnBeforeItsLoanIsRefused()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 4, 29), QDate(2024, 5, 29));
-    Tformtsgdzhs window(f.state(), f.db);
+    ReturningWindow window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -603,7 +603,7 @@ void TestReturning::readerReturnsOneLoanAfterAnother()
     f.addLoan(kCard, kBarcode, QStringLiteral("K81"), f.workDate, f.workDate.addDays(20));
     f.addLoan(kCard, QStringLiteral("000000000000778"), QStringLiteral("K82"), f.workDate,
         f.workDate.addDays(20), QStringLiteral("编译原理"));
-    Tformtsgdzhs window(f.state(), f.db);
+    ReturningWindow window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -645,7 +645,7 @@ void TestReturning::popupMenuRunsTheButtons()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    Tformtsgdzhs window(f.state(), f.db);
+    ReturningWindow window(f.state(), f.db);
     window.QWidget::show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QStringList items;
