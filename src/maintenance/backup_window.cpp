@@ -85,7 +85,7 @@ QString shortenedPath(const QString &path)
     return path.left(second + 1) + QStringLiteral(".../") + QFileInfo(path).fileName();
 }
 
-Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *parent)
+BackupWindow::BackupWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgxtbf"), QStringLiteral("数据备份"), parent)
     , m_state(state)
     , m_db(std::move(db))
@@ -94,14 +94,14 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     setHelpContext(kBackupHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonbf = tools->addCommand(
-        QStringLiteral("备份"), QStringLiteral("SpeedButtonbf"), this,
-        [this] { SpeedButtonbfClick(); }, QIcon::fromTheme(QStringLiteral("document-save")));
+        QStringLiteral("备份"), QStringLiteral("SpeedButtonbf"), this, [this] { backUp(); },
+        QIcon::fromTheme(QStringLiteral("document-save")));
     SpeedButtonbf->setToolTip(QStringLiteral("按空格键或双击鼠标左键选择文件备份"));
     SpeedButtonaz = tools->addCommand(
-        QStringLiteral("恢复"), QStringLiteral("SpeedButtonaz"), this,
-        [this] { SpeedButtonazClick(); }, QIcon::fromTheme(QStringLiteral("document-revert")));
+        QStringLiteral("恢复"), QStringLiteral("SpeedButtonaz"), this, [this] { restore(); },
+        QIcon::fromTheme(QStringLiteral("document-revert")));
     SpeedButtonxx = tools->addCommand(QStringLiteral("信息"), QStringLiteral("SpeedButtonxx"), this,
-        &Tformtsgxtbf::SpeedButtonxxClick, QIcon::fromTheme(QStringLiteral("dialog-information")));
+        &BackupWindow::showInformation, QIcon::fromTheme(QStringLiteral("dialog-information")));
     SpeedButtonxx->setCheckable(true);
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
@@ -153,14 +153,14 @@ Tformtsgxtbf::Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *pare
     resize(720, 460);
 }
 
-Tformtsgxtbf::~Tformtsgxtbf() = default;
+BackupWindow::~BackupWindow() = default;
 
-QString Tformtsgxtbf::safetyCopyFile(const QString &dataDir)
+QString BackupWindow::safetyCopyFile(const QString &dataDir)
 {
     return dataDir + QStringLiteral("tsg.sqlite.before-restore");
 }
 
-void Tformtsgxtbf::showListTotal()
+void BackupWindow::showListTotal()
 {
     qint64 sum = 0;
     for (const ListRow &r : m_backupList)
@@ -169,7 +169,7 @@ void Tformtsgxtbf::showListTotal()
         QStringLiteral("共 %1 个文件  %2 字节").arg(m_backupList.size()).arg(byteCount(sum)));
 }
 
-void Tformtsgxtbf::fillModel(const QList<ListRow> &rows)
+void BackupWindow::fillModel(const QList<ListRow> &rows)
 {
     m_model->removeRows(0, m_model->rowCount());
     for (const ListRow &r : rows) {
@@ -184,20 +184,20 @@ void Tformtsgxtbf::fillModel(const QList<ListRow> &rows)
     }
 }
 
-void Tformtsgxtbf::showBackupList()
+void BackupWindow::showBackupList()
 {
     const int current = DBGrid1->currentIndex().row();
     fillModel(m_backupList);
     DBGrid1->setCurrentIndex(m_model->index(std::max(current, 0), 0));
 }
 
-void Tformtsgxtbf::showRestoreList()
+void BackupWindow::showRestoreList()
 {
     fillModel(m_restoreList);
     DBGrid1->setCurrentIndex(m_model->index(0, 0));
 }
 
-int Tformtsgxtbf::chosenCount() const
+int BackupWindow::chosenCount() const
 {
     int count = 0;
     for (const ListRow &r : m_backupList)
@@ -205,7 +205,7 @@ int Tformtsgxtbf::chosenCount() const
     return count;
 }
 
-void Tformtsgxtbf::showChosenStatus()
+void BackupWindow::showChosenStatus()
 {
     qint64 sum = 0;
     for (const ListRow &r : m_backupList)
@@ -214,7 +214,7 @@ void Tformtsgxtbf::showChosenStatus()
         QStringLiteral("选中 %1 个文件  %2 字节").arg(chosenCount()).arg(byteCount(sum)));
 }
 
-void Tformtsgxtbf::toggleChosen(int row)
+void BackupWindow::toggleChosen(int row)
 {
     if (m_informationMode || row < 0 || row >= m_backupList.size())
         return;
@@ -225,7 +225,7 @@ void Tformtsgxtbf::toggleChosen(int row)
     showChosenStatus();
 }
 
-bool Tformtsgxtbf::eventFilter(QObject *watched, QEvent *event)
+bool BackupWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !m_informationMode) {
@@ -238,13 +238,13 @@ bool Tformtsgxtbf::eventFilter(QObject *watched, QEvent *event)
     return FeatureWindow::eventFilter(watched, event);
 }
 
-void Tformtsgxtbf::clearInformation()
+void BackupWindow::clearInformation()
 {
     for (QLineEdit *edit : { Editczy, Editsj, Editgs, Editcd, Editys })
         edit->clear();
 }
 
-void Tformtsgxtbf::SpeedButtonbfClick()
+void BackupWindow::backUp()
 {
     if (m_informationMode) {
         showMessage(this, QStringLiteral("显示信息状态，不能备份！"), MessageIcon::Error);
@@ -280,7 +280,7 @@ void Tformtsgxtbf::SpeedButtonbfClick()
 
 // True on success, or when it ended with its own message; false for "备份失败！" when the
 // operator gave up. A failure throws.
-bool Tformtsgxtbf::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir)
+bool BackupWindow::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir)
 {
     // The box goes before a refusal is shown: it stays on top and would cover it.
     const auto refuse = [&wait, this](const QString &refusal) {
@@ -316,7 +316,7 @@ bool Tformtsgxtbf::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &
 
 // The chosen tables, gathered in one file and then copied out one file each. Returns the
 // refusal to show when the work folder has no room for them.
-QString Tformtsgxtbf::gatherChosenTables(
+QString BackupWindow::gatherChosenTables(
     TFormPuwait *wait, const QString &workDir, QList<TableFile> &files)
 {
     QList<BackupTable> chosen;
@@ -350,7 +350,7 @@ QString Tformtsgxtbf::gatherChosenTables(
     return {};
 }
 
-void Tformtsgxtbf::showManifest(const BackupManifest &manifest)
+void BackupWindow::showManifest(const BackupManifest &manifest)
 {
     Editczy->setText(manifest.CZY);
     Editsj->setText(manifest.BACKUPTIME);
@@ -360,7 +360,7 @@ void Tformtsgxtbf::showManifest(const BackupManifest &manifest)
 
 // Compresses the gathered files into `stream` and removes them. Returns the refusal to
 // show when there is no room or the set would not fit the target.
-QString Tformtsgxtbf::compressTables(
+QString BackupWindow::compressTables(
     BackupPlan &plan, TFormPuwait *wait, const QString &workDir, const QString &stream)
 {
     if (const QString refusal = plan.refusalBeforeCompressing(DiskFreeBytes(workDir));
@@ -376,7 +376,7 @@ QString Tformtsgxtbf::compressTables(
 }
 
 // Asks for the target until it takes the set; false when the operator gives up.
-bool Tformtsgxtbf::chooseBackupTarget(const BackupPlan &plan, QString &folder, bool &network)
+bool BackupWindow::chooseBackupTarget(const BackupPlan &plan, QString &folder, bool &network)
 {
     for (;;) {
         const QString chosenFile = Interaction::current().saveFile(
@@ -396,7 +396,7 @@ bool Tformtsgxtbf::chooseBackupTarget(const BackupPlan &plan, QString &folder, b
     }
 }
 
-bool Tformtsgxtbf::writeBackupVolumes(TFormPuwait *wait, const QString &folder,
+bool BackupWindow::writeBackupVolumes(TFormPuwait *wait, const QString &folder,
     const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
     bool network)
 {
@@ -418,7 +418,7 @@ bool Tformtsgxtbf::writeBackupVolumes(TFormPuwait *wait, const QString &folder,
     return true;
 }
 
-QString Tformtsgxtbf::checkFirstVolume(const QString &folder, BackupManifest &manifest) const
+QString BackupWindow::checkFirstVolume(const QString &folder, BackupManifest &manifest) const
 {
     if (findFileCaseBlind(folder, manifestFileName(1)).isEmpty()
         || findFileCaseBlind(folder, sliceFileName(1)).isEmpty())
@@ -434,7 +434,7 @@ QString Tformtsgxtbf::checkFirstVolume(const QString &folder, BackupManifest &ma
     return {};
 }
 
-bool Tformtsgxtbf::ChooseBackupSet()
+bool BackupWindow::ChooseBackupSet()
 {
     BackupManifest manifest;
     QString folder;
@@ -464,7 +464,7 @@ bool Tformtsgxtbf::ChooseBackupSet()
     return true;
 }
 
-void Tformtsgxtbf::endInformationMode()
+void BackupWindow::endInformationMode()
 {
     SpeedButtonxx->setChecked(false);
     m_informationMode = false;
@@ -473,7 +473,7 @@ void Tformtsgxtbf::endInformationMode()
     clearInformation();
 }
 
-void Tformtsgxtbf::SpeedButtonxxClick(bool down)
+void BackupWindow::showInformation(bool down)
 {
     if (down) {
         if (!ChooseBackupSet())
@@ -483,7 +483,7 @@ void Tformtsgxtbf::SpeedButtonxxClick(bool down)
     endInformationMode();
 }
 
-QString Tformtsgxtbf::nextRestoreVolume(int volume, const QString &folder)
+QString BackupWindow::nextRestoreVolume(int volume, const QString &folder)
 {
     QString prefix = QStringLiteral("插入#%1号盘,").arg(volume);
     for (;;) {
@@ -507,7 +507,7 @@ QString Tformtsgxtbf::nextRestoreVolume(int volume, const QString &folder)
     }
 }
 
-void Tformtsgxtbf::SpeedButtonazClick()
+void BackupWindow::restore()
 {
     if (!m_informationMode && !ChooseBackupSet())
         return;
@@ -535,7 +535,7 @@ void Tformtsgxtbf::SpeedButtonazClick()
         showMessage(this,
             QStringLiteral("恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!"),
             MessageIcon::Information);
-        auto *reorganisation = new Tformtsgbwh(m_db);
+        auto *reorganisation = new DataReorganisationWindow(m_db);
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea()) {
             reorganisation->setParent(this, Qt::Window);
             QMdiSubWindow *frame = sub->mdiArea()->addSubWindow(reorganisation);
@@ -555,7 +555,7 @@ void Tformtsgxtbf::SpeedButtonazClick()
     endInformationMode();
 }
 
-bool Tformtsgxtbf::runRestore(TFormPuwait *wait, const QString &workDir, QString &refusal)
+bool BackupWindow::runRestore(TFormPuwait *wait, const QString &workDir, QString &refusal)
 {
     BackupManifest manifest;
     for (;;) {

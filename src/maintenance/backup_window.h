@@ -25,12 +25,12 @@ class BackupPlan;
 
 // "数据备份": backs chosen library tables up into a set of compressed volumes, shows the
 // manifest of a set and restores a set into the library.
-class Tformtsgxtbf : public FeatureWindow
+class BackupWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgxtbf(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgxtbf() override;
+    BackupWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~BackupWindow() override;
 
     QToolButton *SpeedButtonbf = nullptr;
     QToolButton *SpeedButtonaz = nullptr;
@@ -51,9 +51,9 @@ public:
     void setFreeSpaceProbe(maintenance::FreeSpaceProbe probe) { m_freeBytes = std::move(probe); }
 
     void toggleChosen(int row);
-    void SpeedButtonbfClick(); // "备份"
-    void SpeedButtonazClick(); // "恢复"
-    void SpeedButtonxxClick(bool down); // "信息"
+    void backUp(); // "备份"
+    void restore(); // "恢复"
+    void showInformation(bool down); // "信息"
     bool ChooseBackupSet();
 
     bool informationMode() const { return m_informationMode; }

@@ -26,7 +26,7 @@ namespace {
 constexpr int kDataExchangeHelpContext = 95012;
 }
 
-TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
+DataExchangeWindow::DataExchangeWindow(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("FormTsgDataIO"), QStringLiteral("图书馆通用数据转换"), parent)
     , m_db(std::move(db))
 {
@@ -34,11 +34,11 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
     SpeedButtonzh = tools->addCommand(
-        QStringLiteral("转换"), QStringLiteral("SpeedButtonzh"), this,
-        [this] { SpeedButtonzhClick(); }, QIcon::fromTheme(QStringLiteral("document-import")));
+        QStringLiteral("转换"), QStringLiteral("SpeedButtonzh"), this, [this] { convert(); },
+        QIcon::fromTheme(QStringLiteral("document-import")));
     SpeedButtonText = tools->addCommand(
         QStringLiteral("文本模板"), QStringLiteral("SpeedButtonText"), this,
-        [this] { SpeedButtonTextClick(); }, QIcon::fromTheme(QStringLiteral("document-export")));
+        [this] { exportText(); }, QIcon::fromTheme(QStringLiteral("document-export")));
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -82,13 +82,13 @@ TFormTsgDataIO::TFormTsgDataIO(QSqlDatabase db, QWidget *parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { browse(); });
     resize(520, 400);
     // The folder is what the operator types first: the window opens with its keys there.
     Editml->setFocus();
 }
 
-QString TFormTsgDataIO::folder() const
+QString DataExchangeWindow::folder() const
 {
     QString text = Editml->text().trimmed();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('/')))
@@ -96,7 +96,7 @@ QString TFormTsgDataIO::folder() const
     return text;
 }
 
-bool TFormTsgDataIO::folderExists()
+bool DataExchangeWindow::folderExists()
 {
     const QString path = folder();
     if (!path.isEmpty() && QDir(path).exists())
@@ -108,14 +108,14 @@ bool TFormTsgDataIO::folderExists()
     return false;
 }
 
-void TFormTsgDataIO::addLine(const QString &text)
+void DataExchangeWindow::addLine(const QString &text)
 {
     Memo1->appendPlainText(text);
     // The work runs in the one thread; the log and the animation move between tables.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TFormTsgDataIO::ButtonBrowseClick()
+void DataExchangeWindow::browse()
 {
     QFileDialog dialog(this, QStringLiteral("选择原文件目录"), folder());
     dialog.setFileMode(QFileDialog::Directory);
@@ -128,7 +128,7 @@ void TFormTsgDataIO::ButtonBrowseClick()
         Editml->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
 }
 
-void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExchange &)> &work)
+void DataExchangeWindow::runExchange(const std::function<void(maintenance::DataExchange &)> &work)
 {
     if (!folderExists())
         return;
@@ -147,12 +147,12 @@ void TFormTsgDataIO::runExchange(const std::function<void(maintenance::DataExcha
     work(exchange);
 }
 
-void TFormTsgDataIO::SpeedButtonTextClick()
+void DataExchangeWindow::exportText()
 {
     runExchange([this](maintenance::DataExchange &exchange) { exchange.exportText(folder()); });
 }
 
-void TFormTsgDataIO::SpeedButtonzhClick()
+void DataExchangeWindow::convert()
 {
     runExchange([this](maintenance::DataExchange &exchange) {
         if (RadioText->isChecked())

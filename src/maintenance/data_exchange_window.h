@@ -22,11 +22,11 @@ class DataExchange;
 
 // "图书馆通用数据转换": writes every library table to a fixed-width text file and refills
 // tables from such files or from dBASE/FoxPro tables.
-class TFormTsgDataIO : public FeatureWindow
+class DataExchangeWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit TFormTsgDataIO(QSqlDatabase db, QWidget *parent = nullptr);
+    explicit DataExchangeWindow(QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButtonzh = nullptr; // "转换"
     QToolButton *SpeedButtonText = nullptr; // "文本模板"
@@ -41,11 +41,11 @@ public:
     WaitAnimation *Animate1 = nullptr;
 
     // "文本模板": writes every table into the folder.
-    void SpeedButtonTextClick();
+    void exportText();
     // "转换": refills the tables from the folder's files of the chosen type.
-    void SpeedButtonzhClick();
+    void convert();
     // "...": the folder browser.
-    void ButtonBrowseClick();
+    void browse();
 
     // The folder of the field, with a trailing "/".
     QString folder() const;

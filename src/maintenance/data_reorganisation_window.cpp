@@ -19,7 +19,7 @@ namespace {
 constexpr int kDataReorganisationHelpContext = 95008;
 }
 
-Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
+DataReorganisationWindow::DataReorganisationWindow(QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgbwh"), QStringLiteral("整理数据"), parent)
     , m_db(std::move(db))
 {
@@ -54,13 +54,13 @@ Tformtsgbwh::Tformtsgbwh(QSqlDatabase db, QWidget *parent)
     body()->addWidget(Memo1, 1);
     body()->addLayout(buttons);
 
-    onAction(BitBtnOk, &QPushButton::clicked, this, &Tformtsgbwh::BitBtnOkClick);
+    onAction(BitBtnOk, &QPushButton::clicked, this, &DataReorganisationWindow::reorganise);
     onAction(BitBtnClose, &QPushButton::clicked, this, [this] { closeWindow(); });
     onAction(BitBtnHelp, &QPushButton::clicked, this, [this] { showHelp(); });
     resize(460, 360);
 }
 
-void Tformtsgbwh::BitBtnOkClick()
+void DataReorganisationWindow::reorganise()
 {
     BitBtnOk->setEnabled(false);
     Animate1->show();

@@ -12,11 +12,11 @@ namespace lectora {
 class WaitAnimation;
 
 // "整理数据": rebuilds the library tables from the data dictionary with a running log.
-class Tformtsgbwh : public FeatureWindow
+class DataReorganisationWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    explicit Tformtsgbwh(QSqlDatabase db, QWidget *parent = nullptr);
+    explicit DataReorganisationWindow(QSqlDatabase db, QWidget *parent = nullptr);
 
     QPlainTextEdit *Memo1 = nullptr;
     WaitAnimation *Animate1 = nullptr;
@@ -26,7 +26,7 @@ public:
 
     // "确定": runs the reorganisation; when every table was rebuilt the operator is told
     // how many and the window closes itself, otherwise it stays open with its log.
-    void BitBtnOkClick();
+    void reorganise();
 
 private:
     QSqlDatabase m_db;

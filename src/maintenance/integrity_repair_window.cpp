@@ -73,7 +73,8 @@ const QList<TabText> &tabTexts()
 
 } // namespace
 
-Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *parent)
+IntegrityRepairWindow::IntegrityRepairWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgxtycwh"), QStringLiteral("系统异常维护"), parent)
     , m_state(state)
     , m_db(std::move(db))
@@ -83,8 +84,8 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
     SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this,
-        [this] { SpeedButtonPrintClick(); }, QIcon::fromTheme(QStringLiteral("document-print")));
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, [this] { print(); },
+        QIcon::fromTheme(QStringLiteral("document-print")));
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -129,7 +130,7 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     StatusPanels = panels.panels;
     layout()->addWidget(panels.bar);
 
-    onAction(Buttonsave, &QPushButton::clicked, this, [this] { ButtonsaveClick(); });
+    onAction(Buttonsave, &QPushButton::clicked, this, [this] { saveChanges(); });
     onAction(
         PageControl1, &QTabWidget::currentChanged, this, [this](int index) { runCheck(index); });
     resize(760, 480);
@@ -140,7 +141,7 @@ Tformtsgxtycwh::Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *
     runCheck(0);
 }
 
-Tformtsgxtycwh::~Tformtsgxtycwh()
+IntegrityRepairWindow::~IntegrityRepairWindow()
 {
     try {
         if (!m_list.titlesWithoutCopies && m_models.first()->columnCount() > 0) {
@@ -157,7 +158,7 @@ Tformtsgxtycwh::~Tformtsgxtycwh()
     m_check.reset();
 }
 
-void Tformtsgxtycwh::runCheck(int index)
+void IntegrityRepairWindow::runCheck(int index)
 {
     if (index < 0 || index >= grids.size())
         return;
@@ -176,7 +177,7 @@ void Tformtsgxtycwh::runCheck(int index)
         Buttonsave->show();
 }
 
-void Tformtsgxtycwh::showList(int index)
+void IntegrityRepairWindow::showList(int index)
 {
     QSqlQueryModel *model = m_models.at(index);
     QTableView *grid = grids.at(index);
@@ -191,7 +192,7 @@ void Tformtsgxtycwh::showList(int index)
         grid->setCurrentIndex(model->index(row, qMax(0, column)));
 }
 
-void Tformtsgxtycwh::layoutColumns(QTableView *grid)
+void IntegrityRepairWindow::layoutColumns(QTableView *grid)
 {
     QAbstractItemModel *model = grid->model();
     grid->resizeColumnsToContents();
@@ -206,7 +207,7 @@ void Tformtsgxtycwh::layoutColumns(QTableView *grid)
     }
 }
 
-void Tformtsgxtycwh::gridDoubleClick(const QModelIndex &index)
+void IntegrityRepairWindow::gridDoubleClick(const QModelIndex &index)
 {
     if (!index.isValid() || m_list.workTable.isEmpty())
         return;
@@ -221,7 +222,7 @@ void Tformtsgxtycwh::gridDoubleClick(const QModelIndex &index)
     grids.at(tab)->setCurrentIndex(model->index(index.row(), index.column()));
 }
 
-void Tformtsgxtycwh::ButtonsaveClick()
+void IntegrityRepairWindow::saveChanges()
 {
     const maintenance::IntegritySave outcome = m_check->save(m_list);
     if (!outcome.refused.isEmpty())
@@ -231,7 +232,7 @@ void Tformtsgxtycwh::ButtonsaveClick()
             MessageIcon::Warning, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void Tformtsgxtycwh::SpeedButtonPrintClick()
+void IntegrityRepairWindow::print()
 {
     const int tab = PageControl1->currentIndex();
     if (tab < 2 || m_models.at(tab)->rowCount() == 0) {

@@ -21,12 +21,12 @@ struct AppState;
 
 // "系统异常维护": lists the records that contradict each other between titles, copies and
 // loans, one kind per tab, and lets the operator correct the lent and returned flags.
-class Tformtsgxtycwh : public FeatureWindow
+class IntegrityRepairWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsgxtycwh(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~Tformtsgxtycwh() override;
+    IntegrityRepairWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~IntegrityRepairWindow() override;
 
     QToolButton *SpeedButtonPrint = nullptr;
     QToolButton *SpeedButtonHelp = nullptr;
@@ -41,9 +41,9 @@ public:
     // A double click on a cell of the current tab's list: turns a flag column.
     void gridDoubleClick(const QModelIndex &index);
     // "保存修改数据".
-    void ButtonsaveClick();
+    void saveChanges();
     // "打印".
-    void SpeedButtonPrintClick();
+    void print();
 
     QSqlQueryModel *model(int index) const { return m_models.value(index); }
 

@@ -22,7 +22,7 @@ namespace {
 constexpr int kLoanCleanupHelpContext = 95118;
 }
 
-Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *parent)
+LoanCleanupWindow::LoanCleanupWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsglsjql"), QStringLiteral("数据清理"), parent)
     , m_state(state)
     , m_db(std::move(db))
@@ -30,8 +30,8 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
     setHelpContext(kLoanCleanupHelpContext);
     ToolPanel *tools = toolPanel();
     SpeedButtonqc = tools->addCommand(
-        QStringLiteral("开始"), QStringLiteral("SpeedButtonqc"), this,
-        [this] { SpeedButtonqcClick(); }, QIcon::fromTheme(QStringLiteral("edit-clear")));
+        QStringLiteral("开始"), QStringLiteral("SpeedButtonqc"), this, [this] { clean(); },
+        QIcon::fromTheme(QStringLiteral("edit-clear")));
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -56,7 +56,7 @@ Tformtsglsjql::Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *pa
     resize(420, 300);
 }
 
-void Tformtsglsjql::SpeedButtonqcClick()
+void LoanCleanupWindow::clean()
 {
     const QDate upTo = DateTimePicker1->date();
     if (Interaction::current().message(this, QStringLiteral("Vantry科技"),

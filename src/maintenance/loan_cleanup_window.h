@@ -13,11 +13,11 @@ namespace lectora {
 struct AppState;
 
 // "数据清理": deletes the returned loans up to a chosen date.
-class Tformtsglsjql : public FeatureWindow
+class LoanCleanupWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    Tformtsglsjql(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    LoanCleanupWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButtonqc = nullptr;
     QToolButton *SpeedButtonHelp = nullptr;
@@ -26,7 +26,7 @@ public:
     QPlainTextEdit *Memo1 = nullptr;
 
     // "开始": asks, then deletes in one transaction and logs "清理成功！".
-    void SpeedButtonqcClick();
+    void clean();
 
 private:
     const AppState &m_state;

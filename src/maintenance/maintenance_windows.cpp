@@ -15,25 +15,25 @@ namespace lectora::maintenance {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGBWH"), [](AppState &, QWidget *parent) {
-        return new Tformtsgbwh(TDtsgData::instance().tsg(), parent);
+        return new DataReorganisationWindow(TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGXTBF"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgxtbf(state, TDtsgData::instance().tsg(), parent);
+        return new BackupWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGLSJQL"), [](AppState &state, QWidget *parent) {
-        return new Tformtsglsjql(state, TDtsgData::instance().tsg(), parent);
+        return new LoanCleanupWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGXTYCWH"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgxtycwh(state, TDtsgData::instance().tsg(), parent);
+        return new IntegrityRepairWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDATAIO"), [](AppState &, QWidget *parent) {
-        return new TFormTsgDataIO(TDtsgData::instance().tsg(), parent);
+        return new DataExchangeWindow(TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGSJZH"), [](AppState &state, QWidget *parent) {
-        return new TformtsgSJZH(state, TDtsgData::instance().tsg(), parent);
+        return new Version1ConversionWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGSJZH30231"), [](AppState &state, QWidget *parent) {
-        return new TformtsgSJZH30231(state, TDtsgData::instance().tsg(), parent);
+        return new Version3ConversionWindow(state, TDtsgData::instance().tsg(), parent);
     });
 }
 

@@ -141,7 +141,7 @@ QString askOldTablePassword(QWidget *parent)
 
 } // namespace
 
-TFormtsgsjzh30231dlg::TFormtsgsjzh30231dlg(const QString &folder, QWidget *parent)
+OldLibraryFolderDialog::OldLibraryFolderDialog(const QString &folder, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formtsgsjzh30231dlg"));
@@ -179,20 +179,21 @@ TFormtsgsjzh30231dlg::TFormtsgsjzh30231dlg(const QString &folder, QWidget *paren
     resize(360, 400);
 }
 
-QString TFormtsgsjzh30231dlg::folder() const
+QString OldLibraryFolderDialog::folder() const
 {
     return withSlash(m_model->filePath(DirectoryListBox1->currentIndex()));
 }
 
-TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *parent)
+Version3ConversionWindow::Version3ConversionWindow(
+    AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(
         QStringLiteral("FormtsgSJZH30231"), QStringLiteral("旧系统（V3.0）数据转换"), parent)
     , m_state(state)
     , m_db(std::move(db))
 {
     setHelpContext(kHelpContext3);
-    addConversionTools(this, &SpeedButtoncnvt, &TformtsgSJZH30231::SpeedButtoncnvtClick,
-        &SpeedButtonHelp, &SpeedButtonClose, QStringLiteral("SpeedButtoncnvt"));
+    addConversionTools(this, &SpeedButtoncnvt, &Version3ConversionWindow::convert, &SpeedButtonHelp,
+        &SpeedButtonClose, QStringLiteral("SpeedButtoncnvt"));
 
     QGridLayout *grid = addFolderFields(this, m_state, &Edittarget, &Editsource, &ButtonBrowse);
     Animate1 = new WaitAnimation(this);
@@ -207,24 +208,24 @@ TformtsgSJZH30231::TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     body()->addWidget(Memo1, 1);
 
-    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { browse(); });
     resize(560, 420);
 }
 
-void TformtsgSJZH30231::addLine(const QString &text)
+void Version3ConversionWindow::addLine(const QString &text)
 {
     Memo1->appendPlainText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TformtsgSJZH30231::ButtonBrowseClick()
+void Version3ConversionWindow::browse()
 {
-    TFormtsgsjzh30231dlg dialog(withSlash(Editsource->text()), this);
+    OldLibraryFolderDialog dialog(withSlash(Editsource->text()), this);
     if (Interaction::current().exec(dialog) == QDialog::Accepted)
         Editsource->setText(dialog.folder());
 }
 
-void TformtsgSJZH30231::SpeedButtoncnvtClick()
+void Version3ConversionWindow::convert()
 {
     const QString source = withSlash(Editsource->text());
     if (source.isEmpty() || !QDir(source).exists()) {
@@ -283,14 +284,15 @@ void TformtsgSJZH30231::SpeedButtoncnvtClick()
         closeWindow();
 }
 
-TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
+Version1ConversionWindow::Version1ConversionWindow(
+    AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("FormtsgSJZH"), QStringLiteral("旧系统（V1.0）数据转换"), parent)
     , m_state(state)
     , m_db(std::move(db))
 {
     setHelpContext(kHelpContext1);
     setLogsActivity(false);
-    addConversionTools(this, &SpeedButton2, &TformtsgSJZH::SpeedButton2Click, &SpeedButtonHelp,
+    addConversionTools(this, &SpeedButton2, &Version1ConversionWindow::convert, &SpeedButtonHelp,
         &SpeedButtonClose, QStringLiteral("SpeedButton2"));
     addFolderFields(this, m_state, &Edittarget, &Editsource, &ButtonBrowse);
     LabelStatus = new QLabel(this);
@@ -309,12 +311,12 @@ TformtsgSJZH::TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent)
     body()->addLayout(progressRow);
     body()->addStretch();
 
-    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { ButtonBrowseClick(); });
+    onAction(ButtonBrowse, &QPushButton::clicked, this, [this] { browse(); });
     onAction(ButtonCancelWait, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     resize(520, 220);
 }
 
-void TformtsgSJZH::ButtonBrowseClick()
+void Version1ConversionWindow::browse()
 {
     QFileDialog dialog(this, QStringLiteral("源库目录"), Editsource->text());
     dialog.setFileMode(QFileDialog::Directory);
@@ -327,12 +329,12 @@ void TformtsgSJZH::ButtonBrowseClick()
         Editsource->setText(withSlash(chosen.constFirst()));
 }
 
-void TformtsgSJZH::step()
+void Version1ConversionWindow::step()
 {
     ProgressBar1->setValue(ProgressBar1->value() >= 1000 ? 0 : ProgressBar1->value() + 1);
 }
 
-bool TformtsgSJZH::runConverter(const QString &program, const QString &source)
+bool Version1ConversionWindow::runConverter(const QString &program, const QString &source)
 {
     // The folder and the work folder go to the program as arguments, never through a shell.
     QProcess converter;
@@ -365,7 +367,7 @@ bool TformtsgSJZH::runConverter(const QString &program, const QString &source)
     return finished;
 }
 
-void TformtsgSJZH::SpeedButton2Click()
+void Version1ConversionWindow::convert()
 {
     if (!askYesNo(this, QStringLiteral("是否要进行数据转换，转换前请备份数据")))
         return;

@@ -20,12 +20,12 @@ struct AppState;
 class WaitAnimation;
 
 // "请选择数据源路径": picks the folder of the old library.
-class TFormtsgsjzh30231dlg : public QDialog
+class OldLibraryFolderDialog : public QDialog
 {
     Q_OBJECT
 public:
     // Opens on `folder`, or on the file system's root when it cannot be shown.
-    explicit TFormtsgsjzh30231dlg(const QString &folder, QWidget *parent = nullptr);
+    explicit OldLibraryFolderDialog(const QString &folder, QWidget *parent = nullptr);
 
     QTreeView *DirectoryListBox1 = nullptr;
     QPushButton *BitBtnOk = nullptr; // "确定"
@@ -39,11 +39,11 @@ private:
 };
 
 // "旧系统（V3.0）数据转换": appends the tables of a version 3.0 library into this one.
-class TformtsgSJZH30231 : public FeatureWindow
+class Version3ConversionWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TformtsgSJZH30231(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    Version3ConversionWindow(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButtoncnvt = nullptr; // "转换"
     QToolButton *SpeedButtonHelp = nullptr;
@@ -54,8 +54,8 @@ public:
     QPlainTextEdit *Memo1 = nullptr;
     WaitAnimation *Animate1 = nullptr;
 
-    void SpeedButtoncnvtClick();
-    void ButtonBrowseClick();
+    void convert();
+    void browse();
 
 private:
     void addLine(const QString &text);
@@ -67,11 +67,11 @@ private:
 // "旧系统（V1.0）数据转换": replaces the library's data by that of a version 1.0 library.
 // The old program's converter, when it is installed, first turns the old files into
 // dBASE tables in the work folder; without it the source folder's FoxPro tables are read.
-class TformtsgSJZH : public FeatureWindow
+class Version1ConversionWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TformtsgSJZH(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    Version1ConversionWindow(AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QToolButton *SpeedButton2 = nullptr; // "转换"
     QToolButton *SpeedButtonHelp = nullptr;
@@ -86,8 +86,8 @@ public:
     // How long the converter may take to finish its folder.
     static constexpr int kConverterWaitMs = 10 * 60 * 1000;
 
-    void SpeedButton2Click();
-    void ButtonBrowseClick();
+    void convert();
+    void browse();
 
 private:
     // Runs the converter and waits, the window alive, until it made the folder

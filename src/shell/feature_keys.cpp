@@ -15,7 +15,7 @@ const QList<FeatureKey> &featureKeys()
         { "FORMTSGQKKS", "IssuingUnitsWindow", "发行单位", "Formtsgqkks" },
         { "FORMTSGTMGL", "BarcodeMakingWindow", "制作条码", "formtsgtmgl" },
         { "FORMTSGKGRL", "OpenDayCalendarWindow", "图书馆开放日志", "Formtsgkgrl" },
-        { "FORMTSGLSJQL", "Tformtsglsjql", "数据清理", "Formtsglsjql" },
+        { "FORMTSGLSJQL", "LoanCleanupWindow", "数据清理", "Formtsglsjql" },
         { "FORMTSGTSZD", "BookOrderingWindow", "图书征订", "Formtsgtszd" },
         { "FORMTSGXSDJ", "AcceptanceWindow", "新书验收", "Formtsgxsdj" },
         { "FORMTSGWDCS", "ClaimsWindow", "未到催书", "Formtsgwdcs" },
@@ -64,12 +64,13 @@ const QList<FeatureKey> &featureKeys()
         { "FORMTSGTSBMTJ", "StatisticsWindow", "图书编目统计", "formtsgTSBMTJ" },
         { "FORMTSGDZJSTJ", "StatisticsWindow", "图书流通分类统计", "Formtsgdzjstj" },
         { "FORMTSGDLHDY", "TFormtsgdlhdy", "个别财产登记打印", "Formtsgdlhdy" },
-        { "FORMTSGXTYCWH", "Tformtsgxtycwh", "系统异常维护", "Formtsgxtycwh" },
-        { "FORMTSGSJZH", "TformtsgSJZH", "旧系统（V1.0）数据转换", "FormtsgSJZH" },
-        { "FORMTSGDATAIO", "TFormTsgDataIO", "图书馆通用数据转换", "FormTsgDataIO" },
-        { "FORMTSGBWH", "Tformtsgbwh", "整理数据", "Formtsgbwh" },
-        { "FORMTSGXTBF", "Tformtsgxtbf", "数据备份", "Formtsgxtbf" },
-        { "FORMTSGSJZH30231", "TformtsgSJZH30231", "旧系统（V3.0）数据转换", "FormtsgSJZH30231" },
+        { "FORMTSGXTYCWH", "IntegrityRepairWindow", "系统异常维护", "Formtsgxtycwh" },
+        { "FORMTSGSJZH", "Version1ConversionWindow", "旧系统（V1.0）数据转换", "FormtsgSJZH" },
+        { "FORMTSGDATAIO", "DataExchangeWindow", "图书馆通用数据转换", "FormTsgDataIO" },
+        { "FORMTSGBWH", "DataReorganisationWindow", "整理数据", "Formtsgbwh" },
+        { "FORMTSGXTBF", "BackupWindow", "数据备份", "Formtsgxtbf" },
+        { "FORMTSGSJZH30231", "Version3ConversionWindow", "旧系统（V3.0）数据转换",
+            "FormtsgSJZH30231" },
     };
     return keys;
 }

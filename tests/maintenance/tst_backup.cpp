@@ -161,7 +161,7 @@ QList<QStringList> tableFileRows(const QByteArray &bytes, const QString &table, 
     return rows;
 }
 
-void chooseAll(Tformtsgxtbf &window, const QStringList &tables = {})
+void chooseAll(BackupWindow &window, const QStringList &tables = {})
 {
     auto *model = window.DBGrid1->model();
     for (int row = 0; row < model->rowCount(); ++row)
@@ -563,7 +563,7 @@ private slots:
                 scalar(tree.db(), "SELECT COUNT(*) FROM TSG_READER WHERE ZP IS NOT NULL").toInt()
                 > 0);
             ScriptedInteraction ui;
-            Tformtsgxtbf window(tree.state(), tree.db());
+            BackupWindow window(tree.state(), tree.db());
             const auto *list = window.DBGrid1->model();
             for (int row = 0; row < list->rowCount(); ++row)
                 listed.insert(
@@ -612,7 +612,7 @@ private slots:
         const auto asItWas = dumpTables(fresh.db(), existing);
         QVERIFY(asItWas.value("TSG_READER") != before.value("TSG_READER"));
         WaitBoxWatch ui;
-        Tformtsgxtbf window(fresh.state(), fresh.db());
+        BackupWindow window(fresh.state(), fresh.db());
         ui.fileAnswer(target.filePath("trback1.tsb"));
         ui.answer(QMessageBox::Yes); // restore?
         ui.answer(QMessageBox::Yes); // replace the tables
@@ -636,12 +636,12 @@ private slots:
         QCOMPARE(dumpTables(fresh.db(), backedUp), before);
         QVERIFY(!window.informationMode());
         // The safety copy holds the library as it was before the restore.
-        QCOMPARE(dumpTablesOfFile(Tformtsgxtbf::safetyCopyFile(fresh.state().DataDir), existing),
+        QCOMPARE(dumpTablesOfFile(BackupWindow::safetyCopyFile(fresh.state().DataDir), existing),
             asItWas);
         // It stands alone, also once it was read: no log or index file of the engine beside.
         QCOMPARE(QDir(fresh.state().DataDir).entryList({ "tsg.sqlite.before-restore*" }),
             QStringList { "tsg.sqlite.before-restore" });
-        QVERIFY(window.findChild<Tformtsgbwh *>() != nullptr);
+        QVERIFY(window.findChild<DataReorganisationWindow *>() != nullptr);
         QCOMPARE(ui.covered, QStringList());
     }
 
@@ -808,7 +808,7 @@ private slots:
         const QStringList tables = libraryTables(tree.db());
         const auto before = dumpTables(tree.db(), tables);
         WaitBoxWatch ui;
-        Tformtsgxtbf window(tree.state(), tree.db());
+        BackupWindow window(tree.state(), tree.db());
         if (damage == "huge")
             window.setFreeSpaceProbe([](const QString &) { return qint64(10 * 1024 * 1024); });
         ui.fileAnswer(set.filePath("TRBACK1.TSB"));
@@ -838,7 +838,7 @@ private slots:
             window.SpeedButtonaz->click();
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
             std::signal(SIGXFSZ, oldSignal);
-            QVERIFY(!QFileInfo::exists(Tformtsgxtbf::safetyCopyFile(tree.state().DataDir)));
+            QVERIFY(!QFileInfo::exists(BackupWindow::safetyCopyFile(tree.state().DataDir)));
         } else {
             window.SpeedButtonaz->click();
         }
@@ -873,7 +873,7 @@ private slots:
             QCOMPARE(error.text(), QStringLiteral("不能建立文件 %1。").arg(snapshot));
         }
 
-        const QString copy = Tformtsgxtbf::safetyCopyFile(tree.state().DataDir);
+        const QString copy = BackupWindow::safetyCopyFile(tree.state().DataDir);
         writeFile(copy, "the last good copy");
         QVERIFY(QDir().mkpath(copy + ".new/held"));
         try {
@@ -902,7 +902,7 @@ private slots:
         tree.state().TempDir = small.path() + QLatin1Char('/');
         QTemporaryDir target;
         ScriptedInteraction ui;
-        Tformtsgxtbf window(tree.state(), tree.db());
+        BackupWindow window(tree.state(), tree.db());
         chooseAll(window);
         window.SpeedButtonbf->click();
         const QStringList texts = ui.texts();
@@ -925,7 +925,7 @@ private slots:
         tree.openAsSuperUser();
         QTemporaryDir target;
         ScriptedInteraction ui;
-        Tformtsgxtbf window(tree.state(), tree.db());
+        BackupWindow window(tree.state(), tree.db());
         window.SpeedButtonbf->click();
         QCOMPARE(
             ui.texts().last(), QStringLiteral("未选择文件，按空格键或双击鼠标左键选择要备份文件"));

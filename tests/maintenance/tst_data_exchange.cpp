@@ -1052,7 +1052,7 @@ o.close()
         const auto before = dumpTable(tree.db(), "TSG_READER");
 
         ScriptedInteraction interaction;
-        auto *window = new TFormTsgDataIO(tree.db());
+        auto *window = new DataExchangeWindow(tree.db());
         window->Editml->setText(folder.path());
         QTest::mouseClick(window->RadioDbase, Qt::LeftButton);
         interaction.answer(QMessageBox::No);
@@ -1141,7 +1141,7 @@ o.close()
         exportedTestTable(tree.db(), folder);
         const auto before = dumpTable(tree.db(), "TSG_XTEST");
         ScriptedInteraction interaction;
-        auto *window = new TFormTsgDataIO(tree.db());
+        auto *window = new DataExchangeWindow(tree.db());
         window->Editml->setText(folder.path());
         interaction.answer(QMessageBox::No);
         QTest::mouseClick(window->SpeedButtonzh, Qt::LeftButton);
@@ -1243,7 +1243,7 @@ o.close()
         tree.openAsSuperUser();
         makeTestTable(tree.db());
         ScriptedInteraction interaction;
-        auto *window = new TFormTsgDataIO(tree.db());
+        auto *window = new DataExchangeWindow(tree.db());
         QCOMPARE(window->folder(), QDir::homePath() + "/");
         // The folder is typed first: the window opens with its keys there.
         QCOMPARE(window->focusWidget(), window->Editml);

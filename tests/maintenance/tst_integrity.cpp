@@ -235,7 +235,7 @@ private slots:
         tree.openAsSuperUser();
         plantFaults(tree.db());
         ScriptedInteraction interaction;
-        auto *window = new Tformtsgxtycwh(tree.state(), tree.db());
+        auto *window = new IntegrityRepairWindow(tree.state(), tree.db());
         QCOMPARE(window->StatusPanels.at(3)->text(),
             QStringLiteral("共有记录1条财产登记库中存在，管藏库没有"));
         // The hidden key column stays out of sight.
@@ -312,7 +312,7 @@ private slots:
         tree.openAsSuperUser();
         addLoan(tree.db(), "1", true, "1999-10-01");
         ScriptedInteraction interaction;
-        auto *window = new Tformtsglsjql(tree.state(), tree.db());
+        auto *window = new LoanCleanupWindow(tree.state(), tree.db());
         QCOMPARE(window->DateTimePicker1->date(), QDate(1999, 10, 10));
         interaction.answer(QMessageBox::No);
         window->SpeedButtonqc->click();

@@ -865,7 +865,7 @@ void TestOldVersionConversion::windowsRunTheConversions()
     ScriptedInteraction interaction;
 
     // Version 3.0: a missing folder is reported before anything happens.
-    auto *v3 = new TformtsgSJZH30231(tree.state(), db);
+    auto *v3 = new Version3ConversionWindow(tree.state(), db);
     QCOMPARE(v3->Edittarget->text(), tree.state().DataDir);
     QVERIFY(v3->Edittarget->isReadOnly());
     v3->Editsource->setText("/no/such/folder");
@@ -885,8 +885,8 @@ void TestOldVersionConversion::windowsRunTheConversions()
     QVERIFY(writeParadoxTable(protectedOld.filePath("TSG_TXMCK.db"),
         { { "SJHRK", pxfAlpha, 20 }, { "TXMBH", pxfAlpha, 20 } }, { { "RK9", "0000000999" } },
         "another"));
-    v3 = new TformtsgSJZH30231(tree.state(), db);
-    QPointer<TformtsgSJZH30231> alive(v3);
+    v3 = new Version3ConversionWindow(tree.state(), db);
+    QPointer<Version3ConversionWindow> alive(v3);
     v3->Editsource->setText(protectedOld.path());
     interaction.clear();
     QString asked;
@@ -908,7 +908,7 @@ void TestOldVersionConversion::windowsRunTheConversions()
     QVERIFY(
         writeParadoxTable(paradox.filePath("TSG_READER.db"), { { "ZJNO", pxfAlpha, 10 } }, many));
     execSql(db, "DELETE FROM TSG_READER");
-    v3 = new TformtsgSJZH30231(tree.state(), db);
+    v3 = new Version3ConversionWindow(tree.state(), db);
     v3->Editsource->setText(paradox.path());
     interaction.clear();
     QTimer canceller;
@@ -941,7 +941,7 @@ void TestOldVersionConversion::windowsRunTheConversions()
         script.write("#!/bin/sh\ncp \"$2\"*.dbf \"$3\" && mkdir \"$2/TRELSOFT\"\n");
     }
     QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto *v1 = new TformtsgSJZH(tree.state(), db);
+    auto *v1 = new Version1ConversionWindow(tree.state(), db);
     interaction.clear();
     interaction.answer(QMessageBox::No);
     v1->Editsource->setText(old.path());

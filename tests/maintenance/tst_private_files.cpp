@@ -129,18 +129,18 @@ private slots:
         ModeWatch ui;
         ui.watched = { state.DataDir, state.TempDir, disk.path(), exports.path() };
         {
-            Tformtsgxtbf window(state, tree.db());
+            BackupWindow window(state, tree.db());
             for (int row = 0; row < window.DBGrid1->model()->rowCount(); ++row)
                 window.toggleChosen(row);
             ui.fileAnswer(disk.filePath("TRBACK1.TSB"));
-            window.SpeedButtonbfClick();
+            window.backUp();
             QCOMPARE(ui.texts(), QStringList());
 
             ui.fileAnswer(disk.filePath("TRBACK1.TSB"));
             ui.answer(QMessageBox::Yes); // restore?
             for (int i = 0; i < 40; ++i)
                 ui.answer(QMessageBox::Yes); // replace each table
-            window.SpeedButtonazClick();
+            window.restore();
             QVERIFY(ui.texts().last().startsWith(QStringLiteral("恢复数据成功结束！")));
         }
 
@@ -232,7 +232,7 @@ private slots:
         write(killed + "/staging.sqlite");
         write(killed + "/TSG_READER.DB");
         write(killed + "/deeper/stream.tmp");
-        const QString safety = Tformtsgxtbf::safetyCopyFile(state.DataDir);
+        const QString safety = BackupWindow::safetyCopyFile(state.DataDir);
         write(safety); // the copy a finished restore kept
         write(safety + ".new");
         write(safety + ".new-journal");

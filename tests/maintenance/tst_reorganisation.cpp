@@ -159,7 +159,7 @@ private slots:
             if (fail)
                 execSql(tree.db(), "DELETE FROM fsysdata WHERE Ftable = 'TSG_DZBM'");
             ScriptedInteraction ui;
-            QPointer<Tformtsgbwh> window = new Tformtsgbwh(tree.db());
+            QPointer<DataReorganisationWindow> window = new DataReorganisationWindow(tree.db());
             window->show();
             QVERIFY(window->Memo1->toPlainText().isEmpty());
             // The window tells the tables its log shows rebuilt.
