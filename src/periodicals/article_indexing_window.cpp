@@ -38,7 +38,8 @@ constexpr int kArticleIndexingHelpContext = 91005;
 
 } // namespace
 
-TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *parent)
+ArticleIndexingWindow::ArticleIndexingWindow(
+    QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkztc"), QStringLiteral("期刊论文主题标引"), parent)
     , frame(this, db, state, kArticleIndex,
           EditWindowFrame::Options { .query = true,
@@ -77,17 +78,18 @@ TFormtsgqkztc::TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *pa
     resize(760, 560);
 }
 
-void TFormtsgqkztc::buildTools()
+void ArticleIndexingWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
-    SpeedButtonxz = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"),
-        this, &TFormtsgqkztc::pickPeriodical, style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButtonxz
+        = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"), this,
+            &ArticleIndexingWindow::pickPeriodical, style()->standardIcon(QStyle::SP_DirOpenIcon));
     tools->moveButton(SpeedButtonxz, 0);
     tools->LayoutToolPanel(false);
 }
 
 // The periodical's fields, shown, above the article's, edited.
-void TFormtsgqkztc::buildFields()
+void ArticleIndexingWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
@@ -140,12 +142,12 @@ void TFormtsgqkztc::buildFields()
     enterFocuses(DBMemoWZLR, frame.Buttonyes);
 }
 
-void TFormtsgqkztc::wireCommands()
+void ArticleIndexingWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     c->enableWhileBrowsing(SpeedButtonxz);
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
-    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkztc::addArticle);
+    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &ArticleIndexingWindow::addArticle);
     QObject::disconnect(frame.SpeedButtonedit, &QToolButton::clicked, c, nullptr);
     onAction(frame.SpeedButtonedit, &QToolButton::clicked, this, [this] {
         if (controller()->edit())
@@ -154,22 +156,23 @@ void TFormtsgqkztc::wireCommands()
     frame.onRemoveAsking(
         [c] { return articleDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     frame.onQuery([this] { queryArticles(); });
-    onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, &TFormtsgqkztc::printList);
-    onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkztc::updateCommands);
+    onAction(
+        frame.SpeedButtonPrint, &QToolButton::clicked, this, &ArticleIndexingWindow::printList);
+    onAction(c, &BrowseEditController::stateChanged, this, &ArticleIndexingWindow::updateCommands);
 
     c->setSort(QStringLiteral("RKSJH"));
     c->select();
 }
 
-TFormtsgqkztc::~TFormtsgqkztc() = default;
+ArticleIndexingWindow::~ArticleIndexingWindow() = default;
 
-void TFormtsgqkztc::closeEvent(QCloseEvent *event)
+void ArticleIndexingWindow::closeEvent(QCloseEvent *event)
 {
     saveColumnLayout(m_state, kArticleIndexingSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 
-void TFormtsgqkztc::updateCommands()
+void ArticleIndexingWindow::updateCommands()
 {
     // On an empty index only "选择期刊" can start an article; while one is edited, none.
     const bool rows = !controller()->isEditing() && controller()->hasRows();
@@ -177,7 +180,7 @@ void TFormtsgqkztc::updateCommands()
     frame.SpeedButtonedit->setEnabled(rows);
 }
 
-void TFormtsgqkztc::startArticle(const QVariantMap &values)
+void ArticleIndexingWindow::startArticle(const QVariantMap &values)
 {
     BrowseEditController *c = controller();
     frame.PageControl1->setCurrentWidget(frame.editPage);
@@ -189,12 +192,12 @@ void TFormtsgqkztc::startArticle(const QVariantMap &values)
     DBEditDGYEAR->selectAll();
 }
 
-void TFormtsgqkztc::pickPeriodical()
+void ArticleIndexingWindow::pickPeriodical()
 {
     if (controller()->isEditing())
         return;
     QSqlDatabase db = m_db;
-    TFormqkbmxzxs1 picker(
+    PeriodicalTitlePickerDialog picker(
         QStringLiteral("Formqkztcxzxs"),
         [db](const QString &title, const QString &responsible, const QString &issn,
             QSqlQueryModel *result) {
@@ -211,7 +214,7 @@ void TFormtsgqkztc::pickPeriodical()
     startArticle(articleFromTitle(title));
 }
 
-void TFormtsgqkztc::addArticle()
+void ArticleIndexingWindow::addArticle()
 {
     BrowseEditController *c = controller();
     if (c->isEditing() || c->currentRow() < 0)
@@ -222,7 +225,7 @@ void TFormtsgqkztc::addArticle()
     startArticle(nextArticle(current));
 }
 
-void TFormtsgqkztc::queryArticles()
+void ArticleIndexingWindow::queryArticles()
 {
     QSqlQueryModel result;
     const QSqlRecord picked = pickQueryRow(this, m_state,
@@ -236,11 +239,11 @@ void TFormtsgqkztc::queryArticles()
     controller()->locate(QStringLiteral("RKSJH"), picked.value(QStringLiteral("RKSJH")));
 }
 
-void TFormtsgqkztc::printList()
+void ArticleIndexingWindow::printList()
 {
     if (controller()->isEditing())
         return;
-    TFormtsgqkztcsz dialog(m_state, m_db, this);
+    ArticleListPrintDialog dialog(m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 

@@ -12,12 +12,12 @@ namespace lectora::periodicals {
 
 // "期刊论文主题标引": articles of catalogued periodicals with their subject words, one row
 // of the article index per article.
-class TFormtsgqkztc : public FeatureWindow
+class ArticleIndexingWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgqkztc(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgqkztc() override;
+    ArticleIndexingWindow(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~ArticleIndexingWindow() override;
 
     BrowseEditController *controller() const { return frame.controller; }
 

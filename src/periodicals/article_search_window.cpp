@@ -48,7 +48,7 @@ TitleSearchCondition &kept()
 
 } // namespace
 
-TFormztccx1::TFormztccx1(QWidget *parent)
+ArticleSearchConditionsDialog::ArticleSearchConditionsDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Formztccx1"));
@@ -77,29 +77,29 @@ TFormztccx1::TFormztccx1(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
     layout->addLayout(buttons);
-    onAction(ButtonOK, &QPushButton::clicked, this, &TFormztccx1::confirm);
+    onAction(ButtonOK, &QPushButton::clicked, this, &ArticleSearchConditionsDialog::confirm);
     setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
     EditWZZTC->setFocus();
 }
 
-TitleSearchCondition TFormztccx1::condition()
+TitleSearchCondition ArticleSearchConditionsDialog::condition()
 {
     return kept();
 }
 
-ArticleSearchTexts TFormztccx1::texts() const
+ArticleSearchTexts ArticleSearchConditionsDialog::texts() const
 {
     return { EditWZZTC->text(), EditWZPM->text(), EditTITLE->text(), EditSKH->text(),
         RadioContaining->isChecked() };
 }
 
-void TFormztccx1::confirm()
+void ArticleSearchConditionsDialog::confirm()
 {
     kept() = articleCondition(texts());
     accept();
 }
 
-TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *parent)
+ArticleSearchWindow::ArticleSearchWindow(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgztccx"), QStringLiteral("期刊论文主题标引检索"), parent)
     , m_db(db)
     , m_state(state)
@@ -112,11 +112,11 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
             QIcon::fromTheme(QString::fromLatin1(icon)));
     };
     SpeedButtoncx
-        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgztccx::search);
+        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &ArticleSearchWindow::search);
     SpeedButtonzhcx = add(QStringLiteral("组合查询"), "system-search", "SpeedButtonzhcx",
-        &TFormtsgztccx::combinedSearch);
-    SpeedButtonPrint
-        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgztccx::print);
+        &ArticleSearchWindow::combinedSearch);
+    SpeedButtonPrint = add(
+        QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &ArticleSearchWindow::print);
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -165,12 +165,12 @@ TFormtsgztccx::TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *pa
     layout()->addWidget(status.bar);
 
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgztccx::currentChanged);
+        &ArticleSearchWindow::currentChanged);
     resize(800, 560);
     currentChanged();
 }
 
-TFormtsgztccx::~TFormtsgztccx()
+ArticleSearchWindow::~ArticleSearchWindow()
 {
     if (m_open)
         IniFile(m_state.settingsFile())
@@ -178,7 +178,7 @@ TFormtsgztccx::~TFormtsgztccx()
                 kArticleSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
 }
 
-void TFormtsgztccx::keyPressEvent(QKeyEvent *event)
+void ArticleSearchWindow::keyPressEvent(QKeyEvent *event)
 {
     // The keys press the buttons, so that a failure is told like the buttons' own.
     if (event->key() == Qt::Key_F3 && SpeedButtonzhcx->isEnabled()) {
@@ -192,7 +192,7 @@ void TFormtsgztccx::keyPressEvent(QKeyEvent *event)
     FeatureWindow::keyPressEvent(event);
 }
 
-void TFormtsgztccx::showResult(int countPanel)
+void ArticleSearchWindow::showResult(int countPanel)
 {
     fetchAllRows(*m_result);
     m_open = true;
@@ -214,15 +214,15 @@ void TFormtsgztccx::showResult(int countPanel)
     currentChanged();
 }
 
-void TFormtsgztccx::search()
+void ArticleSearchWindow::search()
 {
-    TFormztccx1 dialog(this);
+    ArticleSearchConditionsDialog dialog(this);
     Interaction::current().exec(dialog);
-    searchArticles(m_db, TFormztccx1::condition(), m_result);
+    searchArticles(m_db, ArticleSearchConditionsDialog::condition(), m_result);
     showResult(3);
 }
 
-void TFormtsgztccx::combinedSearch()
+void ArticleSearchWindow::combinedSearch()
 {
     QueryRequest request;
     request.dictTable = kArticleIndex;
@@ -233,7 +233,7 @@ void TFormtsgztccx::combinedSearch()
     showResult(2);
 }
 
-void TFormtsgztccx::print()
+void ArticleSearchWindow::print()
 {
     ListPrintParams params;
     params.ListPrintTable = QStringLiteral("tsg_qkztc");
@@ -244,7 +244,7 @@ void TFormtsgztccx::print()
     TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, QStringLiteral("提示框"));
 }
 
-void TFormtsgztccx::currentChanged()
+void ArticleSearchWindow::currentChanged()
 {
     const QModelIndex current = DBGrid1->currentIndex();
     const QSqlRecord record

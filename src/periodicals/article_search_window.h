@@ -26,11 +26,11 @@ namespace lectora::periodicals {
 
 // "查询" of the article search: subject words, article title, periodical title and call
 // number; "确认" makes them the condition, "放弃" keeps the last confirmed one.
-class TFormztccx1 : public QDialog
+class ArticleSearchConditionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormztccx1(QWidget *parent = nullptr);
+    explicit ArticleSearchConditionsDialog(QWidget *parent = nullptr);
 
     // The condition of the last confirmed search (empty at start).
     static TitleSearchCondition condition();
@@ -49,12 +49,12 @@ public:
 };
 
 // "期刊论文主题标引检索": finds indexed articles by subject words and prints them.
-class TFormtsgztccx : public FeatureWindow
+class ArticleSearchWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgztccx(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgztccx() override;
+    ArticleSearchWindow(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~ArticleSearchWindow() override;
 
     QSqlQueryModel *result() const { return m_result; }
 

@@ -79,7 +79,7 @@ QString entryCaption(int position, const QString &number)
 
 } // namespace
 
-TFormqkbmzd::TFormqkbmzd(
+BoundVolumesDialog::BoundVolumesDialog(
     const BindingTitle &title, QSqlDatabase db, const AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_title(title)
@@ -114,9 +114,9 @@ TFormqkbmzd::TFormqkbmzd(
     layout->addWidget(DBGrid1);
     resize(640, 380);
 
-    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkbmzd::addVolumes);
-    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormqkbmzd::editVolume);
-    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormqkbmzd::deleteVolume);
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &BoundVolumesDialog::addVolumes);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &BoundVolumesDialog::editVolume);
+    onAction(SpeedButtondelet, &QToolButton::clicked, this, &BoundVolumesDialog::deleteVolume);
     onAction(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
     onAction(DBGrid1, &QTableView::doubleClicked, this, [this] {
         if (SpeedButtonedit->isEnabled())
@@ -125,12 +125,12 @@ TFormqkbmzd::TFormqkbmzd(
     reread();
 }
 
-int TFormqkbmzd::volumeCount() const
+int BoundVolumesDialog::volumeCount() const
 {
     return m_volumes->rowCount();
 }
 
-void TFormqkbmzd::reread()
+void BoundVolumesDialog::reread()
 {
     const int row = qMax(0, DBGrid1->currentIndex().row());
     m_volumes->setQuery(execScrollableSql(m_db,
@@ -155,7 +155,7 @@ void TFormqkbmzd::reread()
         DBGrid1->selectRow(qMin(row, volumeCount() - 1));
 }
 
-void TFormqkbmzd::keyPressEvent(QKeyEvent *event)
+void BoundVolumesDialog::keyPressEvent(QKeyEvent *event)
 {
     QToolButton *button = event->key() == Qt::Key_Insert ? SpeedButtonadd
         : event->key() == Qt::Key_Delete                 ? SpeedButtondelet
@@ -169,29 +169,29 @@ void TFormqkbmzd::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TFormqkbmzd::addVolumes()
+void BoundVolumesDialog::addVolumes()
 {
     if (volumeCount() > 0)
         DBGrid1->selectRow(volumeCount() - 1);
-    TFormreaddlg2 dialog(m_title, m_db, m_state, this);
+    BoundVolumeBatchDialog dialog(m_title, m_db, m_state, this);
     Interaction::current().exec(dialog);
     reread();
     if (volumeCount() > 0)
         DBGrid1->selectRow(volumeCount() - 1);
 }
 
-void TFormqkbmzd::editVolume()
+void BoundVolumesDialog::editVolume()
 {
     const int row = DBGrid1->currentIndex().row();
     if (row < 0)
         return;
-    TFormtsgqkbmzdxg dialog(m_title.RKSJH,
+    BoundVolumeEditDialog dialog(m_title.RKSJH,
         m_volumes->record(row).value(QStringLiteral("HDXH")).toInt(), m_db, m_state, this);
     Interaction::current().exec(dialog);
     reread();
 }
 
-void TFormqkbmzd::deleteVolume()
+void BoundVolumesDialog::deleteVolume()
 {
     const int row = DBGrid1->currentIndex().row();
     if (row < 0)
@@ -206,7 +206,7 @@ void TFormqkbmzd::deleteVolume()
     reread();
 }
 
-TFormreaddlg2::TFormreaddlg2(
+BoundVolumeBatchDialog::BoundVolumeBatchDialog(
     const BindingTitle &title, QSqlDatabase db, const AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_title(title)
@@ -250,15 +250,15 @@ TFormreaddlg2::TFormreaddlg2(
     for (QLineEdit *edit : { Editcs, EditJH, EditNF, EditQH, EditQQH, EditDJ })
         enter->watch(edit);
     onAction(EditBH, &QLineEdit::returnPressed, ButtonOK, [this] { ButtonOK->setFocus(); });
-    onAction(Editcs, &QLineEdit::editingFinished, this, &TFormreaddlg2::buildList);
-    onAction(ListBox1, &QListWidget::currentRowChanged, this, &TFormreaddlg2::showEntry);
-    onAction(ButtonOK, &QPushButton::clicked, this, &TFormreaddlg2::save);
+    onAction(Editcs, &QLineEdit::editingFinished, this, &BoundVolumeBatchDialog::buildList);
+    onAction(ListBox1, &QListWidget::currentRowChanged, this, &BoundVolumeBatchDialog::showEntry);
+    onAction(ButtonOK, &QPushButton::clicked, this, &BoundVolumeBatchDialog::save);
     onAction(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
     m_firstVolumeNo = highestVolumeNo(db, title.RKSJH);
     Editcs->setFocus();
 }
 
-void TFormreaddlg2::buildList()
+void BoundVolumeBatchDialog::buildList()
 {
     const int count = Editcs->text().trimmed().toInt();
     if (count == m_entries.size())
@@ -285,7 +285,7 @@ void TFormreaddlg2::buildList()
     }
 }
 
-void TFormreaddlg2::showEntry(int row)
+void BoundVolumeBatchDialog::showEntry(int row)
 {
     if (row < 0 || row >= m_entries.size())
         return;
@@ -298,7 +298,7 @@ void TFormreaddlg2::showEntry(int row)
     EditJH->selectAll();
 }
 
-void TFormreaddlg2::save()
+void BoundVolumeBatchDialog::save()
 {
     const int row = ListBox1->currentRow();
     if (row < 0 || row >= m_entries.size())
@@ -346,7 +346,7 @@ void TFormreaddlg2::save()
     }
 }
 
-TFormtsgqkbmzdxg::TFormtsgqkbmzdxg(
+BoundVolumeEditDialog::BoundVolumeEditDialog(
     const QString &RKSJH, int HDXH, QSqlDatabase db, const AppState &state, QWidget *parent)
     : QDialog(parent)
     , m_RKSJH(RKSJH)
@@ -382,7 +382,7 @@ TFormtsgqkbmzdxg::TFormtsgqkbmzdxg(
     auto *enter = new EnterMovesFocus(this);
     for (QLineEdit *edit : { EditJH, EditQH, EditNF, EditQQH, EditDJ, EditBH })
         enter->watch(edit);
-    onAction(ButtonOK, &QPushButton::clicked, this, &TFormtsgqkbmzdxg::save);
+    onAction(ButtonOK, &QPushButton::clicked, this, &BoundVolumeEditDialog::save);
     onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     QSqlQuery q = execSql(db,
         QStringLiteral("SELECT * FROM TSG_QKBIND WHERE RKSJH = ? AND HDXH = ?"), { RKSJH, HDXH });
@@ -397,7 +397,7 @@ TFormtsgqkbmzdxg::TFormtsgqkbmzdxg(
     EditJH->setFocus();
 }
 
-void TFormtsgqkbmzdxg::save()
+void BoundVolumeEditDialog::save()
 {
     const QString number = padded(m_state, EditBH->text());
     EditBH->setText(number);

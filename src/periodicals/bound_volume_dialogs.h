@@ -28,11 +28,11 @@ struct BindingTitle
 };
 
 // "期刊合订登到": the bound volumes of one title, with add, edit and delete.
-class TFormqkbmzd : public QDialog
+class BoundVolumesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormqkbmzd(const BindingTitle &title, QSqlDatabase db, const AppState &state,
+    BoundVolumesDialog(const BindingTitle &title, QSqlDatabase db, const AppState &state,
         QWidget *parent = nullptr);
 
     QToolButton *SpeedButtonadd = nullptr;
@@ -60,11 +60,11 @@ private:
 
 // The batch dialog: new volumes of the title one at a time, with proposed registration
 // numbers.
-class TFormreaddlg2 : public QDialog
+class BoundVolumeBatchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormreaddlg2(const BindingTitle &title, QSqlDatabase db, const AppState &state,
+    BoundVolumeBatchDialog(const BindingTitle &title, QSqlDatabase db, const AppState &state,
         QWidget *parent = nullptr);
 
     QListWidget *ListBox1 = nullptr;
@@ -98,11 +98,11 @@ private:
 };
 
 // "装订修改": one volume of the title.
-class TFormtsgqkbmzdxg : public QDialog
+class BoundVolumeEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgqkbmzdxg(const QString &RKSJH, int HDXH, QSqlDatabase db, const AppState &state,
+    BoundVolumeEditDialog(const QString &RKSJH, int HDXH, QSqlDatabase db, const AppState &state,
         QWidget *parent = nullptr);
 
     QLineEdit *EditJH = nullptr;

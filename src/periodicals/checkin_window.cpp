@@ -40,7 +40,7 @@ const QString kCheckinSection = QStringLiteral("Formtsgqkdj");
 
 } // namespace
 
-TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *parent)
+CheckinWindow::CheckinWindow(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkdj"), QStringLiteral("新刊登到"), parent)
     , frame(this, db, state, kArrivals,
           EditWindowFrame::Options { .query = true,
@@ -76,20 +76,20 @@ TFormtsgqkdj::TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *pare
         { "TITLE", "ISSN", "CN", "ZRZ", "DGYEAR", "DGDJ", "QKLX", "DGZJ", "FLH", "BJB", "CKN",
             "TKN", "ZPYZ", "YDRQ", "YFDH" });
     onAction(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgqkdj::showIssues);
+        &CheckinWindow::showIssues);
     onAction(
-        frame.controller, &BrowseEditController::stateChanged, this, &TFormtsgqkdj::showIssues);
+        frame.controller, &BrowseEditController::stateChanged, this, &CheckinWindow::showIssues);
     if (frame.controller->hasRows())
         frame.DBGrid1->selectRow(0);
     showIssues();
     resize(760, 560);
 }
 
-void TFormtsgqkdj::buildTools()
+void CheckinWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     SpeedButtondj = tools->addCommand(QStringLiteral("期刊登到"), QStringLiteral("SpeedButtondj"),
-        this, &TFormtsgqkdj::checkInIssues, style()->standardIcon(QStyle::SP_DialogApplyButton));
+        this, &CheckinWindow::checkInIssues, style()->standardIcon(QStyle::SP_DialogApplyButton));
     SpeedButtondj->setToolTip(QStringLiteral("分期登记"));
     tools->moveButton(frame.SpeedButtoncx, 0);
     tools->moveButton(SpeedButtondj, 4);
@@ -97,7 +97,7 @@ void TFormtsgqkdj::buildTools()
 }
 
 // The title's fields on the edit page.
-void TFormtsgqkdj::buildFields()
+void CheckinWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
@@ -146,7 +146,7 @@ void TFormtsgqkdj::buildFields()
     new AnnualPriceRule(c, DBEditDGDJ, DBEditDGZJ, DBComboBoxQKLX);
 }
 
-void TFormtsgqkdj::buildIssueList()
+void CheckinWindow::buildIssueList()
 {
     // The pages above, the issues of the current title below.
     GroupBox1 = new QGroupBox(QStringLiteral("馆藏信息"), this);
@@ -158,14 +158,14 @@ void TFormtsgqkdj::buildIssueList()
     placeBelowPages(this, frame.PageControl1, GroupBox1, 2);
 }
 
-void TFormtsgqkdj::wireCommands()
+void CheckinWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     c->enableWhileBrowsing(SpeedButtondj, true);
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
-        TFormtsgqkdlsz dialog(m_state, m_db, this);
+        CheckinListPrintDialog dialog(m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
     onAction(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
@@ -181,31 +181,32 @@ void TFormtsgqkdj::wireCommands()
     c->select();
 }
 
-TFormtsgqkdj::~TFormtsgqkdj() = default;
+CheckinWindow::~CheckinWindow() = default;
 
-void TFormtsgqkdj::closeEvent(QCloseEvent *event)
+void CheckinWindow::closeEvent(QCloseEvent *event)
 {
     saveColumnLayout(m_state, kCheckinSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 
-void TFormtsgqkdj::showIssues()
+void CheckinWindow::showIssues()
 {
     loadIssues(m_db, controller()->value(QStringLiteral("DJSJH")).toString(), m_issues);
     showIssueColumns(DBGrid2);
 }
 
-void TFormtsgqkdj::checkInIssues()
+void CheckinWindow::checkInIssues()
 {
     BrowseEditController *c = controller();
     if (c->isEditing() || c->currentRow() < 0)
         return;
-    TFormqkdjzd dialog(m_service, m_db, c->value(QStringLiteral("DJSJH")).toString(), this);
+    ReceivedIssuesDialog dialog(
+        m_service, m_db, c->value(QStringLiteral("DJSJH")).toString(), this);
     Interaction::current().exec(dialog);
     showIssues();
 }
 
-void TFormtsgqkdj::deleteTitle()
+void CheckinWindow::deleteTitle()
 {
     BrowseEditController *c = controller();
     if (c->currentRow() < 0
@@ -215,7 +216,7 @@ void TFormtsgqkdj::deleteTitle()
     showIssues();
 }
 
-void TFormtsgqkdj::queryTitles()
+void CheckinWindow::queryTitles()
 {
     QSqlQueryModel result;
     TFormtsgquery dialog(m_state,

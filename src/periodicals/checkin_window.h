@@ -16,12 +16,12 @@ namespace lectora::periodicals {
 
 // "新刊登到": the arrival register, one row per subscribed title and year, with the
 // issues received of the current title below and the issue check-in dialogs.
-class TFormtsgqkdj : public FeatureWindow
+class CheckinWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgqkdj(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgqkdj() override;
+    CheckinWindow(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~CheckinWindow() override;
 
     BrowseEditController *controller() const { return frame.controller; }
 

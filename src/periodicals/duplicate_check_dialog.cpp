@@ -25,7 +25,8 @@
 
 namespace lectora::periodicals {
 
-TFormqkzdfindone::TFormqkzdfindone(SubscriptionService &service, QSqlDatabase db, QWidget *parent)
+PeriodicalDuplicateCheckDialog::PeriodicalDuplicateCheckDialog(
+    SubscriptionService &service, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_service(service)
 {
@@ -75,19 +76,19 @@ TFormqkzdfindone::TFormqkzdfindone(SubscriptionService &service, QSqlDatabase db
     result->setQuery(execScrollableSql(db, QStringLiteral("SELECT * FROM TSG_QKBM WHERE 0")));
     applyGridColumns(DBGrid1, m_columns);
 
-    onAction(Buttoncc, &QPushButton::clicked, this, &TFormqkzdfindone::search);
+    onAction(Buttoncc, &QPushButton::clicked, this, &PeriodicalDuplicateCheckDialog::search);
     onAction(Buttonclear, &QPushButton::clicked, this, [this] {
         Edittitle->clear();
         Editzrz->clear();
         Editissn->clear();
     });
-    onAction(Buttonyes, &QPushButton::clicked, this, &TFormqkzdfindone::accept);
+    onAction(Buttonyes, &QPushButton::clicked, this, &PeriodicalDuplicateCheckDialog::accept);
     onAction(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormqkzdfindone::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &PeriodicalDuplicateCheckDialog::accept);
     resize(780, 460);
 }
 
-void TFormqkzdfindone::search()
+void PeriodicalDuplicateCheckDialog::search()
 {
     const DuplicateSource source
         = m_service.findDuplicates(Edittitle->text(), Editzrz->text(), Editissn->text(), result);
@@ -97,7 +98,7 @@ void TFormqkzdfindone::search()
         DBGrid1->selectRow(0);
 }
 
-void TFormqkzdfindone::accept()
+void PeriodicalDuplicateCheckDialog::accept()
 {
     const QModelIndex current = DBGrid1->currentIndex();
     if (result->rowCount() > 0)

@@ -17,11 +17,12 @@ namespace lectora::periodicals {
 
 // "查重": looks for a periodical among the catalogued titles, then among the
 // subscriptions; "确定(&Y)" hands the chosen row back to fill a new subscription.
-class TFormqkzdfindone : public QDialog
+class PeriodicalDuplicateCheckDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormqkzdfindone(SubscriptionService &service, QSqlDatabase db, QWidget *parent = nullptr);
+    PeriodicalDuplicateCheckDialog(
+        SubscriptionService &service, QSqlDatabase db, QWidget *parent = nullptr);
 
     // The row chosen with "确定(&Y)"; empty when cancelled or nothing was found.
     QSqlRecord chosen() const { return m_chosen; }

@@ -48,7 +48,8 @@ void loadIssues(QSqlDatabase db, const QString &DJSJH, QSqlQueryModel *model)
     fetchAllRows(*model);
 }
 
-TFormqkdjdlg::TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QWidget *parent)
+IssueCheckinDialog::IssueCheckinDialog(
+    CheckinService &service, const IssueRecord &issue, QWidget *parent)
     : QDialog(parent)
     , m_service(service)
     , m_issue(issue)
@@ -87,18 +88,18 @@ TFormqkdjdlg::TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QW
     buttons->addWidget(Buttonyes);
     buttons->addWidget(Buttonno);
     layout->addLayout(buttons);
-    onAction(Buttonyes, &QPushButton::clicked, this, &TFormqkdjdlg::accept);
+    onAction(Buttonyes, &QPushButton::clicked, this, &IssueCheckinDialog::accept);
     onAction(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
     resize(280, 240);
 }
 
-void TFormqkdjdlg::showEvent(QShowEvent *event)
+void IssueCheckinDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     DBEditZQH->setFocus();
 }
 
-void TFormqkdjdlg::accept()
+void IssueCheckinDialog::accept()
 {
     IssueRecord issue = m_issue;
     issue.ZQH = DBEditZQH->text();
@@ -117,7 +118,7 @@ void TFormqkdjdlg::accept()
     QDialog::accept();
 }
 
-TFormqkdjzd::TFormqkdjzd(
+ReceivedIssuesDialog::ReceivedIssuesDialog(
     CheckinService &service, QSqlDatabase db, const QString &DJSJH, QWidget *parent)
     : QDialog(parent)
     , m_service(service)
@@ -151,9 +152,9 @@ TFormqkdjzd::TFormqkdjzd(
     DBGrid1->setModel(m_issues);
     layout->addWidget(DBGrid1, 1);
 
-    onAction(SpeedButtonadd, &QToolButton::clicked, this, &TFormqkdjzd::addIssue);
-    onAction(SpeedButtonedit, &QToolButton::clicked, this, &TFormqkdjzd::editIssue);
-    onAction(SpeedButtondelet, &QToolButton::clicked, this, &TFormqkdjzd::deleteIssue);
+    onAction(SpeedButtonadd, &QToolButton::clicked, this, &ReceivedIssuesDialog::addIssue);
+    onAction(SpeedButtonedit, &QToolButton::clicked, this, &ReceivedIssuesDialog::editIssue);
+    onAction(SpeedButtondelet, &QToolButton::clicked, this, &ReceivedIssuesDialog::deleteIssue);
     onAction(SpeedButtonClose, &QToolButton::clicked, this, &QDialog::accept);
     const std::pair<Qt::Key, QToolButton *> keys[] = { { Qt::Key_Insert, SpeedButtonadd },
         { Qt::Key_Delete, SpeedButtondelet }, { Qt::Key_F12, SpeedButtonedit } };
@@ -169,14 +170,14 @@ TFormqkdjzd::TFormqkdjzd(
     resize(560, 360);
 }
 
-QString TFormqkdjzd::currentKey() const
+QString ReceivedIssuesDialog::currentKey() const
 {
     const QModelIndex index = DBGrid1->currentIndex();
     return index.isValid() ? m_issues->record(index.row()).value(QStringLiteral("FQSJH")).toString()
                            : QString();
 }
 
-void TFormqkdjzd::reload(const QString &goTo)
+void ReceivedIssuesDialog::reload(const QString &goTo)
 {
     loadIssues(m_db, m_DJSJH, m_issues);
     int row = m_issues->rowCount() - 1;
@@ -190,25 +191,25 @@ void TFormqkdjzd::reload(const QString &goTo)
     SpeedButtondelet->setEnabled(any);
 }
 
-void TFormqkdjzd::addIssue()
+void ReceivedIssuesDialog::addIssue()
 {
     const IssueRecord issue = m_service.newIssue(m_DJSJH);
-    TFormqkdjdlg dialog(m_service, issue, this);
+    IssueCheckinDialog dialog(m_service, issue, this);
     Interaction::current().exec(dialog);
     reload(issue.FQSJH);
 }
 
-void TFormqkdjzd::editIssue()
+void ReceivedIssuesDialog::editIssue()
 {
     const QString key = currentKey();
     if (key.isEmpty())
         return;
-    TFormqkdjdlg dialog(m_service, m_service.issue(key), this);
+    IssueCheckinDialog dialog(m_service, m_service.issue(key), this);
     Interaction::current().exec(dialog);
     reload(key);
 }
 
-void TFormqkdjzd::deleteIssue()
+void ReceivedIssuesDialog::deleteIssue()
 {
     const QModelIndex index = DBGrid1->currentIndex();
     if (!index.isValid())

@@ -19,11 +19,12 @@ void loadIssues(QSqlDatabase db, const QString &DJSJH, QSqlQueryModel *model);
 
 // "分期登记": one issue of a title. "确定(&Y)" saves it when the issue number and a copy
 // count are given; "取消", Esc and the title bar close it without saving.
-class TFormqkdjdlg : public QDialog
+class IssueCheckinDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormqkdjdlg(CheckinService &service, const IssueRecord &issue, QWidget *parent = nullptr);
+    IssueCheckinDialog(
+        CheckinService &service, const IssueRecord &issue, QWidget *parent = nullptr);
 
     QLineEdit *DBEditZQH = nullptr;
     QLineEdit *DBEditQH = nullptr;
@@ -45,11 +46,11 @@ private:
 };
 
 // "期刊登记": the issues received of one title, added, changed and deleted one at a time.
-class TFormqkdjzd : public QDialog
+class ReceivedIssuesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormqkdjzd(
+    ReceivedIssuesDialog(
         CheckinService &service, QSqlDatabase db, const QString &DJSJH, QWidget *parent = nullptr);
 
     QToolButton *SpeedButtonadd = nullptr;

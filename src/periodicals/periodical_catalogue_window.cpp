@@ -44,7 +44,7 @@ const QString kPeriodicalCatalogueLayoutSection = QStringLiteral("TSGQKBM");
 
 } // namespace
 
-TFormtsgqkbm::TFormtsgqkbm(
+PeriodicalCatalogueWindow::PeriodicalCatalogueWindow(
     CatalogueKind kind, QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(catalogueTexts(kind).formName, catalogueTexts(kind).caption, parent)
     , frame(this, db, state, catalogueTexts(kind).table,
@@ -65,7 +65,7 @@ TFormtsgqkbm::TFormtsgqkbm(
     showRows();
 }
 
-void TFormtsgqkbm::buildControls()
+void PeriodicalCatalogueWindow::buildControls()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
     setHelpContext(texts.helpContext);
@@ -84,30 +84,31 @@ void TFormtsgqkbm::buildControls()
     placeBelowPages(this, frame.PageControl1, GroupBox1, 3);
 }
 
-void TFormtsgqkbm::buildTools()
+void PeriodicalCatalogueWindow::buildTools()
 {
     const bool pre = kind() == CatalogueKind::PreCatalogue;
     ToolPanel *tools = toolPanel();
     SpeedButtonxz = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"),
-        this, &TFormtsgqkbm::pickTitle, style()->standardIcon(QStyle::SP_DirOpenIcon));
+        this, &PeriodicalCatalogueWindow::pickTitle, style()->standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButtonxz->setToolTip(QStringLiteral("从登到库/编目选择期刊"));
     tools->moveButton(SpeedButtonxz, 0);
     if (pre) {
-        SpeedButtonzk
-            = tools->addCommand(QStringLiteral("转库"), QStringLiteral("SpeedButtonzk"), this,
-                &TFormtsgqkbm::transferToCatalogue, style()->standardIcon(QStyle::SP_ArrowForward));
+        SpeedButtonzk = tools->addCommand(QStringLiteral("转库"), QStringLiteral("SpeedButtonzk"),
+            this, &PeriodicalCatalogueWindow::transferToCatalogue,
+            style()->standardIcon(QStyle::SP_ArrowForward));
         tools->moveButton(SpeedButtonzk, 4);
     } else {
         frame.SpeedButtonadd->hide();
     }
     SpeedButtonhd = tools->addCommand(QStringLiteral("合订登到"), QStringLiteral("SpeedButtonhd"),
-        this, &TFormtsgqkbm::bindVolumes, style()->standardIcon(QStyle::SP_FileDialogListView));
+        this, &PeriodicalCatalogueWindow::bindVolumes,
+        style()->standardIcon(QStyle::SP_FileDialogListView));
     tools->moveButton(SpeedButtonhd, pre ? 5 : 4);
     tools->LayoutToolPanel(false);
 }
 
 // The title's fields on the edit page.
-void TFormtsgqkbm::buildFields()
+void PeriodicalCatalogueWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
@@ -165,7 +166,7 @@ void TFormtsgqkbm::buildFields()
     enterFocuses(DBMemoFZ, frame.Buttonyes);
 }
 
-void TFormtsgqkbm::wireCommands()
+void PeriodicalCatalogueWindow::wireCommands()
 {
     const bool pre = kind() == CatalogueKind::PreCatalogue;
     BrowseEditController *c = frame.controller;
@@ -176,8 +177,10 @@ void TFormtsgqkbm::wireCommands()
     // "增加" and "修改" fill their own values; "增加" also saves an open row first.
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
     QObject::disconnect(frame.SpeedButtonedit, &QToolButton::clicked, c, nullptr);
-    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkbm::addTitle);
-    onAction(frame.SpeedButtonedit, &QToolButton::clicked, this, &TFormtsgqkbm::editTitle);
+    onAction(
+        frame.SpeedButtonadd, &QToolButton::clicked, this, &PeriodicalCatalogueWindow::addTitle);
+    onAction(
+        frame.SpeedButtonedit, &QToolButton::clicked, this, &PeriodicalCatalogueWindow::editTitle);
     if (pre) {
         // Stays usable while a row is open.
         c->attachCommands(nullptr, frame.SpeedButtonedit, frame.SpeedButtondelet, frame.Buttonyes,
@@ -187,12 +190,12 @@ void TFormtsgqkbm::wireCommands()
     frame.onRemove([this] { deleteTitle(); });
     frame.onQuery([this] { queryTitles(); });
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
-        TFormtsgqkbmsz dialog(this->kind(), m_state, m_db, this);
+        PeriodicalCatalogueListPrintDialog dialog(this->kind(), m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
 }
 
-void TFormtsgqkbm::showRows()
+void PeriodicalCatalogueWindow::showRows()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
     BrowseEditController *c = frame.controller;
@@ -205,17 +208,17 @@ void TFormtsgqkbm::showRows()
     applyGridColumns(frame.DBGrid1, m_columns);
     frame.keepGridLayoutByPage(kPeriodicalCatalogueLayoutSection, m_columns);
     onAction(frame.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgqkbm::showVolumes);
-    onAction(c, &BrowseEditController::stateChanged, this, &TFormtsgqkbm::showVolumes);
+        &PeriodicalCatalogueWindow::showVolumes);
+    onAction(c, &BrowseEditController::stateChanged, this, &PeriodicalCatalogueWindow::showVolumes);
     if (c->hasRows())
         frame.DBGrid1->selectRow(0);
     showVolumes();
     resize(760, 600);
 }
 
-TFormtsgqkbm::~TFormtsgqkbm() = default;
+PeriodicalCatalogueWindow::~PeriodicalCatalogueWindow() = default;
 
-void TFormtsgqkbm::showVolumes()
+void PeriodicalCatalogueWindow::showVolumes()
 {
     const QString key = controller()->value(QStringLiteral("RKSJH")).toString();
     m_volumes->setQuery(execScrollableSql(
@@ -233,7 +236,7 @@ void TFormtsgqkbm::showVolumes()
             m_volumes->record().indexOf(QStringLiteral("DGDJ")), new MoneyDelegate(DBGrid2));
 }
 
-void TFormtsgqkbm::startRow(const QVariantMap &values)
+void PeriodicalCatalogueWindow::startRow(const QVariantMap &values)
 {
     BrowseEditController *c = controller();
     frame.PageControl1->setCurrentWidget(frame.editPage);
@@ -244,12 +247,12 @@ void TFormtsgqkbm::startRow(const QVariantMap &values)
     DBEditTITLE->setFocus();
 }
 
-void TFormtsgqkbm::pickTitle()
+void PeriodicalCatalogueWindow::pickTitle()
 {
     if (controller()->isEditing())
         return;
     frame.PageControl1->setCurrentWidget(frame.editPage);
-    TFormqkbmxzxs1 picker(m_service,
+    PeriodicalTitlePickerDialog picker(m_service,
         gridColumns(frame.DBGrid1).isEmpty() ? m_columns : gridColumns(frame.DBGrid1), this);
     if (Interaction::current().exec(picker) != QDialog::Accepted || !picker.searched())
         return;
@@ -269,7 +272,7 @@ void TFormtsgqkbm::pickTitle()
     startRow(values);
 }
 
-void TFormtsgqkbm::addTitle()
+void PeriodicalCatalogueWindow::addTitle()
 {
     if (kind() != CatalogueKind::PreCatalogue)
         return;
@@ -278,7 +281,7 @@ void TFormtsgqkbm::addTitle()
     startRow(m_service.newRowDefaults(true));
 }
 
-void TFormtsgqkbm::editTitle()
+void PeriodicalCatalogueWindow::editTitle()
 {
     BrowseEditController *c = controller();
     frame.PageControl1->setCurrentWidget(frame.editPage);
@@ -286,7 +289,7 @@ void TFormtsgqkbm::editTitle()
         c->setValue(QStringLiteral("XGSJ"), m_state.WorkDate.toString(Qt::ISODate));
 }
 
-bool TFormtsgqkbm::checkBeforePost()
+bool PeriodicalCatalogueWindow::checkBeforePost()
 {
     const QVariantMap row { { QStringLiteral("TITLE"), DBEditTITLE->text() },
         { QStringLiteral("ZRZ"), DBEditZRZ->text() }, { QStringLiteral("FLH"), DBEditFLH->text() },
@@ -303,7 +306,7 @@ bool TFormtsgqkbm::checkBeforePost()
     return false;
 }
 
-BrowseEditController::WriteOutcome TFormtsgqkbm::writeTitle()
+BrowseEditController::WriteOutcome PeriodicalCatalogueWindow::writeTitle()
 {
     BrowseEditController *c = controller();
     QVariantMap row;
@@ -319,7 +322,7 @@ BrowseEditController::WriteOutcome TFormtsgqkbm::writeTitle()
     return out;
 }
 
-void TFormtsgqkbm::deleteTitle()
+void PeriodicalCatalogueWindow::deleteTitle()
 {
     BrowseEditController *c = controller();
     if (c->currentRow() < 0)
@@ -338,7 +341,7 @@ void TFormtsgqkbm::deleteTitle()
     showVolumes();
 }
 
-void TFormtsgqkbm::transferToCatalogue()
+void PeriodicalCatalogueWindow::transferToCatalogue()
 {
     BrowseEditController *c = controller();
     if (kind() != CatalogueKind::PreCatalogue || c->isEditing() || c->currentRow() < 0)
@@ -363,20 +366,21 @@ void TFormtsgqkbm::transferToCatalogue()
     showVolumes();
 }
 
-void TFormtsgqkbm::bindVolumes()
+void PeriodicalCatalogueWindow::bindVolumes()
 {
     BrowseEditController *c = controller();
     if (c->isEditing() || c->currentRow() < 0)
         return;
     const QString key = c->value(QStringLiteral("RKSJH")).toString();
-    TFormqkbmzd dialog(BindingTitle { catalogueTexts(kind()).table, key }, m_db, m_state, this);
+    BoundVolumesDialog dialog(
+        BindingTitle { catalogueTexts(kind()).table, key }, m_db, m_state, this);
     Interaction::current().exec(dialog);
     // The volume count changed with the volumes.
     c->reselect(QStringLiteral("RKSJH"), key);
     showVolumes();
 }
 
-void TFormtsgqkbm::queryTitles()
+void PeriodicalCatalogueWindow::queryTitles()
 {
     const CatalogueTexts &texts = catalogueTexts(kind());
     QSqlQueryModel result;

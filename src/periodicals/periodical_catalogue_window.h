@@ -19,13 +19,13 @@ namespace lectora::periodicals {
 // configured by the table it keeps. A title starts from an arrival record picked in
 // "选择新刊"; the pre-catalogue also adds titles by hand and transfers finished ones into
 // the catalogue.
-class TFormtsgqkbm : public FeatureWindow
+class PeriodicalCatalogueWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgqkbm(
+    PeriodicalCatalogueWindow(
         CatalogueKind kind, QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgqkbm() override;
+    ~PeriodicalCatalogueWindow() override;
 
     BrowseEditController *controller() const { return frame.controller; }
     CatalogueKind kind() const { return m_service.kind(); }

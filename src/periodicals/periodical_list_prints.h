@@ -15,43 +15,43 @@ ListPrintMember catalogueListMember(CatalogueKind kind);
 ListPrintMember subjectListMember();
 
 // "期刊征订打印设置": the subscriptions placed in a date range, with sums.
-class TFormtsgqkzdsz : public ListFamilyPrintDialog
+class SubscriptionListPrintDialog : public ListFamilyPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgqkzdsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+    SubscriptionListPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
         : ListFamilyPrintDialog(subscriptionListMember(), state, db, parent)
     { }
 };
 
 // "期刊登到打印设置": the arrival records of a subscription year.
-class TFormtsgqkdlsz : public ListFamilyPrintDialog
+class CheckinListPrintDialog : public ListFamilyPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgqkdlsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+    CheckinListPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
         : ListFamilyPrintDialog(checkinListMember(), state, db, parent)
     { }
 };
 
 // "打印设置" of the pre-catalogue and the catalogue: the titles described in a date range,
 // each window with its own settings.
-class TFormtsgqkbmsz : public ListFamilyPrintDialog
+class PeriodicalCatalogueListPrintDialog : public ListFamilyPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgqkbmsz(
+    PeriodicalCatalogueListPrintDialog(
         CatalogueKind kind, const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
         : ListFamilyPrintDialog(catalogueListMember(kind), state, db, parent)
     { }
 };
 
 // "期刊主题词打印设置": the articles of a publication year.
-class TFormtsgqkztcsz : public ListFamilyPrintDialog
+class ArticleListPrintDialog : public ListFamilyPrintDialog
 {
     Q_OBJECT
 public:
-    TFormtsgqkztcsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
+    ArticleListPrintDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr)
         : ListFamilyPrintDialog(subjectListMember(), state, db, parent)
     { }
 };

@@ -68,7 +68,8 @@ QString periodicalHoldingsStatement()
         "printf('%.2f', DGDJ) AS 价格, BINDBH AS 登记号 FROM TSG_QKBIND WHERE RKSJH = ?");
 }
 
-TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *parent)
+PeriodicalSearchWindow::PeriodicalSearchWindow(
+    QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkcx"), QStringLiteral("馆藏期刊检索"), parent)
     , m_db(db)
     , m_state(state)
@@ -83,7 +84,7 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     onAction(PageControl1, &QTabWidget::currentChanged, this,
         [this](int page) { DBNavigator1->setVisible(page == 1); });
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgqkcx::currentChanged);
+        &PeriodicalSearchWindow::currentChanged);
 
     readStoredOrder();
     StatusBar1[3]->setText(m_order.text);
@@ -91,22 +92,22 @@ TFormtsgqkcx::TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *pare
     showResult();
 }
 
-void TFormtsgqkcx::buildTools()
+void PeriodicalSearchWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
         return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
             QIcon::fromTheme(QString::fromLatin1(icon)));
     };
-    SpeedButtoncx
-        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgqkcx::search);
+    SpeedButtoncx = add(
+        QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &PeriodicalSearchWindow::search);
     SpeedButtonzhcx = add(QStringLiteral("组合查询"), "system-search", "SpeedButtonzhcx",
-        &TFormtsgqkcx::combinedSearch);
-    SpeedButtonpx = add(
-        QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx", &TFormtsgqkcx::setOrder);
+        &PeriodicalSearchWindow::combinedSearch);
+    SpeedButtonpx = add(QStringLiteral("排序"), "view-sort-ascending", "SpeedButtonpx",
+        &PeriodicalSearchWindow::setOrder);
     SpeedButtonpx->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint
-        = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint", &TFormtsgqkcx::print);
+    SpeedButtonPrint = add(QStringLiteral("打印"), "document-print", "SpeedButtonPrint",
+        &PeriodicalSearchWindow::print);
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
@@ -114,7 +115,7 @@ void TFormtsgqkcx::buildTools()
 }
 
 // The result list, and the current title whole on the record page.
-void TFormtsgqkcx::buildResultPages()
+void PeriodicalSearchWindow::buildResultPages()
 {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -157,7 +158,7 @@ void TFormtsgqkcx::buildResultPages()
 }
 
 // The pages above the title's holdings, the status bar under them.
-void TFormtsgqkcx::placePages()
+void PeriodicalSearchWindow::placePages()
 {
     auto *upper = new QWidget(this);
     auto *upperLayout = new QVBoxLayout(upper);
@@ -185,7 +186,7 @@ void TFormtsgqkcx::placePages()
     layout()->addWidget(status.bar);
 }
 
-void TFormtsgqkcx::readStoredOrder()
+void PeriodicalSearchWindow::readStoredOrder()
 {
     // A stored order is used only when it is made of the titles' dictionary fields.
     m_order = SortOrder { ReadPubIniString(m_state.PubDir, kSettingsFileName, kOrderSection,
@@ -199,7 +200,7 @@ void TFormtsgqkcx::readStoredOrder()
         m_order = {};
 }
 
-TFormtsgqkcx::~TFormtsgqkcx()
+PeriodicalSearchWindow::~PeriodicalSearchWindow()
 {
     if (m_open)
         IniFile(m_state.settingsFile())
@@ -211,7 +212,7 @@ TFormtsgqkcx::~TFormtsgqkcx()
         StatusBar1[3]->text());
 }
 
-void TFormtsgqkcx::showResult()
+void PeriodicalSearchWindow::showResult()
 {
     if (m_open) {
         SetupGridColumns(IniFile(m_state.settingsFile())
@@ -224,7 +225,7 @@ void TFormtsgqkcx::showResult()
     currentChanged();
 }
 
-void TFormtsgqkcx::searchWith(const TitleSearchCondition &condition)
+void PeriodicalSearchWindow::searchWith(const TitleSearchCondition &condition)
 {
     if (condition.isEmpty())
         return;
@@ -235,12 +236,12 @@ void TFormtsgqkcx::searchWith(const TitleSearchCondition &condition)
     showResult();
 }
 
-void TFormtsgqkcx::search()
+void PeriodicalSearchWindow::search()
 {
     searchWith(PeriodicalTitleSearchDialog::run(TitleSearchVariant::Holdings, this));
 }
 
-void TFormtsgqkcx::combinedSearch()
+void PeriodicalSearchWindow::combinedSearch()
 {
     QueryRequest request;
     request.dictTable = kCatalogue;
@@ -255,12 +256,12 @@ void TFormtsgqkcx::combinedSearch()
     showResult();
 }
 
-void TFormtsgqkcx::setOrder()
+void PeriodicalSearchWindow::setOrder()
 {
     chooseSortOrder(this, kCatalogue, DBGrid1, m_order, StatusBar1[3]);
 }
 
-void TFormtsgqkcx::print()
+void PeriodicalSearchWindow::print()
 {
     ListPrintParams params;
     params.ListPrintTable = kCatalogue;
@@ -271,7 +272,7 @@ void TFormtsgqkcx::print()
     TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
-void TFormtsgqkcx::currentChanged()
+void PeriodicalSearchWindow::currentChanged()
 {
     const QModelIndex current = DBGrid1->currentIndex();
     const QSqlRecord record

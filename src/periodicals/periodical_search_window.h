@@ -31,12 +31,12 @@ QString periodicalHoldingsStatement();
 
 // "馆藏期刊检索": finds catalogued periodical titles, shows one in full and the bound
 // volumes the library holds of it.
-class TFormtsgqkcx : public FeatureWindow
+class PeriodicalSearchWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgqkcx(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgqkcx() override;
+    PeriodicalSearchWindow(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~PeriodicalSearchWindow() override;
 
     void search(); // 查询
     void combinedSearch(); // 组合查询

@@ -17,30 +17,30 @@ namespace lectora::periodicals {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGQKZD"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkzd(TDtsgData::instance().tsg(), state, parent);
+        return new SubscriptionWindow(TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGQKDJ"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkdj(TDtsgData::instance().tsg(), state, parent);
+        return new CheckinWindow(TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGQKYB"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkbm(
+        return new PeriodicalCatalogueWindow(
             CatalogueKind::PreCatalogue, TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGQKBM"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkbm(
+        return new PeriodicalCatalogueWindow(
             CatalogueKind::Catalogue, TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGQKZX"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkzx(TDtsgData::instance().tsg(), state, parent);
+        return new VolumeWriteOffWindow(TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGQKZTC"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkztc(TDtsgData::instance().tsg(), state, parent);
+        return new ArticleIndexingWindow(TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGQKCX"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgqkcx(TDtsgData::instance().tsg(), state, parent);
+        return new PeriodicalSearchWindow(TDtsgData::instance().tsg(), state, parent);
     });
     registry.add(QStringLiteral("FORMTSGZTCCX"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgztccx(TDtsgData::instance().tsg(), state, parent);
+        return new ArticleSearchWindow(TDtsgData::instance().tsg(), state, parent);
     });
 }
 

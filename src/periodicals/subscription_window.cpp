@@ -44,7 +44,7 @@ const QStringList kDesignFields { "TITLE", "ISSN", "CN", "QKLX", "CGFS", "QZDQ",
 
 } // namespace
 
-TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *parent)
+SubscriptionWindow::SubscriptionWindow(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkzd"), QStringLiteral("期刊征订"), parent)
     , frame(this, db, state, kSubscriptions,
           EditWindowFrame::Options { .print = true,
@@ -62,7 +62,7 @@ TFormtsgqkzd::TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *pare
     showRows();
 }
 
-void TFormtsgqkzd::buildControls()
+void SubscriptionWindow::buildControls()
 {
     buildTools();
     buildFields();
@@ -75,20 +75,21 @@ void TFormtsgqkzd::buildControls()
     enterFocuses(CheckBoxcopy, DBEditTITLE, Qt::TabFocusReason);
 }
 
-void TFormtsgqkzd::buildTools()
+void SubscriptionWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     SpeedButtoncc = tools->addCommand(QStringLiteral("查重"), QStringLiteral("SpeedButtoncc"), this,
-        &TFormtsgqkzd::checkDuplicates, style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        &SubscriptionWindow::checkDuplicates,
+        style()->standardIcon(QStyle::SP_FileDialogContentsView));
     SpeedButtonzk = tools->addCommand(QStringLiteral("转库"), QStringLiteral("SpeedButtonzk"), this,
-        &TFormtsgqkzd::transfer, style()->standardIcon(QStyle::SP_ArrowForward));
+        &SubscriptionWindow::transfer, style()->standardIcon(QStyle::SP_ArrowForward));
     tools->moveButton(SpeedButtoncc, 0);
     tools->moveButton(SpeedButtonzk, 4);
     tools->LayoutToolPanel(false);
 }
 
 // The order's fields on the edit page, the publisher's in a box of their own.
-void TFormtsgqkzd::buildFields()
+void SubscriptionWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
     auto *page = new QVBoxLayout(frame.editPage);
@@ -167,14 +168,15 @@ void TFormtsgqkzd::buildFields()
     new AnnualPriceRule(c, DBEditDGDJ, DBEditDGZJ, DBComboBoxQKLX);
 }
 
-void TFormtsgqkzd::wireCommands()
+void SubscriptionWindow::wireCommands()
 {
     BrowseEditController *c = frame.controller;
     c->enableWhileBrowsing(SpeedButtoncc);
     c->enableWhileBrowsing(SpeedButtonzk, true);
     // "增加" may carry the current row into the new one, so it runs here.
     QObject::disconnect(frame.SpeedButtonadd, &QToolButton::clicked, c, nullptr);
-    onAction(frame.SpeedButtonadd, &QToolButton::clicked, this, &TFormtsgqkzd::addSubscription);
+    onAction(
+        frame.SpeedButtonadd, &QToolButton::clicked, this, &SubscriptionWindow::addSubscription);
     auto *f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
     onAction(f2, &QShortcut::activated, this, [this] {
@@ -184,7 +186,7 @@ void TFormtsgqkzd::wireCommands()
     frame.onRemoveAsking(
         [c] { return subscriptionDeleteQuestion(c->value(QStringLiteral("TITLE")).toString()); });
     onAction(frame.SpeedButtonPrint, &QToolButton::clicked, this, [this] {
-        TFormtsgqkzdsz dialog(m_state, m_db, this);
+        SubscriptionListPrintDialog dialog(m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
     onAction(SpeedButtonCGFS, &QToolButton::clicked, this, [this] {
@@ -204,7 +206,7 @@ void TFormtsgqkzd::wireCommands()
     });
 }
 
-void TFormtsgqkzd::showRows()
+void SubscriptionWindow::showRows()
 {
     BrowseEditController *c = frame.controller;
     c->select();
@@ -215,15 +217,15 @@ void TFormtsgqkzd::showRows()
     resize(760, 520);
 }
 
-TFormtsgqkzd::~TFormtsgqkzd() = default;
+SubscriptionWindow::~SubscriptionWindow() = default;
 
-void TFormtsgqkzd::closeEvent(QCloseEvent *event)
+void SubscriptionWindow::closeEvent(QCloseEvent *event)
 {
     saveColumnLayout(m_state, kSubscriptionSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 
-void TFormtsgqkzd::startRow(const QVariantMap &values)
+void SubscriptionWindow::startRow(const QVariantMap &values)
 {
     BrowseEditController *c = controller();
     if (!c->add())
@@ -233,7 +235,7 @@ void TFormtsgqkzd::startRow(const QVariantMap &values)
     DBEditTITLE->setFocus();
 }
 
-void TFormtsgqkzd::addSubscription()
+void SubscriptionWindow::addSubscription()
 {
     BrowseEditController *c = controller();
     if (c->isEditing())
@@ -248,17 +250,17 @@ void TFormtsgqkzd::addSubscription()
     startRow(values);
 }
 
-void TFormtsgqkzd::checkDuplicates()
+void SubscriptionWindow::checkDuplicates()
 {
     if (controller()->isEditing())
         return;
-    TFormqkzdfindone dialog(m_service, m_db, this);
+    PeriodicalDuplicateCheckDialog dialog(m_service, m_db, this);
     if (Interaction::current().exec(dialog) != QDialog::Accepted || dialog.chosen().isEmpty())
         return;
     startRow(m_service.rowFromDuplicate(dialog.chosen()));
 }
 
-void TFormtsgqkzd::transfer()
+void SubscriptionWindow::transfer()
 {
     BrowseEditController *c = controller();
     if (c->isEditing() || c->currentRow() < 0)
@@ -272,7 +274,7 @@ void TFormtsgqkzd::transfer()
     showMessage(this, out.message, MessageIcon::Information);
 }
 
-bool TFormtsgqkzd::checkBeforePost()
+bool SubscriptionWindow::checkBeforePost()
 {
     if (!DBEditDJCS->text().trimmed().isEmpty() && !isCopyCount(DBEditDJCS->text())) {
         showMessage(this, kBadCopyCount, MessageIcon::Information);

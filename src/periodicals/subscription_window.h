@@ -14,12 +14,12 @@ namespace lectora::periodicals {
 
 // "期刊征订": the subscription orders, one per title, with the duplicate check and the
 // transfer of an order into the arrival register.
-class TFormtsgqkzd : public FeatureWindow
+class SubscriptionWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgqkzd(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgqkzd() override;
+    SubscriptionWindow(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~SubscriptionWindow() override;
 
     BrowseEditController *controller() const { return frame.controller; }
 

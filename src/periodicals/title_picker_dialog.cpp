@@ -19,17 +19,17 @@
 
 namespace lectora::periodicals {
 
-TFormqkbmxzxs1::TFormqkbmxzxs1(
+PeriodicalTitlePickerDialog::PeriodicalTitlePickerDialog(
     const PeriodicalCatalogueService &service, const QList<GridColumn> &columns, QWidget *parent)
-    : TFormqkbmxzxs1(
+    : PeriodicalTitlePickerDialog(
         QStringLiteral("Formqkbmxzxs1"),
         [&service](const QString &title, const QString &responsible, const QString &issn,
             QSqlQueryModel *result) { service.searchArrivals(title, responsible, issn, result); },
         columns, parent)
 { }
 
-TFormqkbmxzxs1::TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search,
-    const QList<GridColumn> &columns, QWidget *parent)
+PeriodicalTitlePickerDialog::PeriodicalTitlePickerDialog(const QString &objectName,
+    TitlePickSearch search, const QList<GridColumn> &columns, QWidget *parent)
     : QDialog(parent)
     , m_search(std::move(search))
     , m_columns(columns)
@@ -64,19 +64,19 @@ TFormqkbmxzxs1::TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search
     for (QPushButton *b : { Buttonxz, Buttonclear })
         enter->watchButton(b);
 
-    onAction(Buttonxz, &QPushButton::clicked, this, &TFormqkbmxzxs1::search);
+    onAction(Buttonxz, &QPushButton::clicked, this, &PeriodicalTitlePickerDialog::search);
     onAction(Buttonclear, &QPushButton::clicked, this, [this] {
         Edittitle->clear();
         Editzrz->clear();
         Editissn->clear();
     });
-    onAction(Buttonyes, &QPushButton::clicked, this, &TFormqkbmxzxs1::accept);
+    onAction(Buttonyes, &QPushButton::clicked, this, &PeriodicalTitlePickerDialog::accept);
     onAction(Buttonno, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormqkbmxzxs1::accept);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &PeriodicalTitlePickerDialog::accept);
     resize(720, 420);
 }
 
-void TFormqkbmxzxs1::search()
+void PeriodicalTitlePickerDialog::search()
 {
     m_search(Edittitle->text(), Editzrz->text(), Editissn->text(), TitlePickQuery);
     m_searched = true;
@@ -95,7 +95,7 @@ void TFormqkbmxzxs1::search()
         DBGrid1->selectRow(0);
 }
 
-void TFormqkbmxzxs1::accept()
+void PeriodicalTitlePickerDialog::accept()
 {
     if (!m_searched)
         return QDialog::reject();

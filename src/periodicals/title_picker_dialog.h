@@ -23,14 +23,14 @@ using TitlePickSearch = std::function<void(
 
 // "选择新刊": finds the arrival records a title can be described from (and, configured with
 // its own search, the catalogued titles an article is indexed from).
-class TFormqkbmxzxs1 : public QDialog
+class PeriodicalTitlePickerDialog : public QDialog
 {
     Q_OBJECT
 public:
     // `columns` are the columns of the calling window's grid.
-    TFormqkbmxzxs1(const PeriodicalCatalogueService &service, const QList<GridColumn> &columns,
-        QWidget *parent = nullptr);
-    TFormqkbmxzxs1(const QString &objectName, TitlePickSearch search,
+    PeriodicalTitlePickerDialog(const PeriodicalCatalogueService &service,
+        const QList<GridColumn> &columns, QWidget *parent = nullptr);
+    PeriodicalTitlePickerDialog(const QString &objectName, TitlePickSearch search,
         const QList<GridColumn> &columns, QWidget *parent = nullptr);
 
     // After "确定(&Y)": whether a search was made, and its current row (empty when the

@@ -70,7 +70,7 @@ const QList<GridColumn> &listColumns()
 
 } // namespace
 
-TFormtsgqkzxquery::TFormtsgqkzxquery(
+VolumeWriteOffQueryDialog::VolumeWriteOffQueryDialog(
     const AppState &state, QSqlDatabase db, VolumeTab tab, QSqlQueryModel *target, QWidget *parent)
     : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgqkzxquery"),
                         .pubDir = state.PubDir,
@@ -86,12 +86,12 @@ TFormtsgqkzxquery::TFormtsgqkzxquery(
     offerFields(loadQueryFields(db, QStringLiteral("TSG_QKBM"), kExcludedFields));
 }
 
-BuiltStatement TFormtsgqkzxquery::buildStatement(const QStringList &allowedFields)
+BuiltStatement VolumeWriteOffQueryDialog::buildStatement(const QStringList &allowedFields)
 {
     return volumeListStatement(m_db, m_tab, conditions().conditions(), allowedFields);
 }
 
-TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *parent)
+VolumeWriteOffWindow::VolumeWriteOffWindow(QSqlDatabase db, const AppState &state, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgqkzx"), QStringLiteral("期刊注销 "), parent)
     , m_db(db)
     , m_state(state)
@@ -107,7 +107,7 @@ TFormtsgqkzx::TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *pare
 }
 
 // The commands; "注销" and "恢复" open their menus under the button.
-void TFormtsgqkzx::buildTools()
+void VolumeWriteOffWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
     auto popUp = [](QToolButton *button, QMenu *menu) {
@@ -117,7 +117,8 @@ void TFormtsgqkzx::buildTools()
         return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
             QIcon::fromTheme(QString::fromLatin1(icon)));
     };
-    SpeedButtoncx = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &TFormtsgqkzx::query);
+    SpeedButtoncx
+        = add(QStringLiteral("查询"), "edit-find", "SpeedButtoncx", &VolumeWriteOffWindow::query);
     SpeedButtonzx = add(QStringLiteral("注销"), "edit-delete", "SpeedButtonzx",
         [=, this] { popUp(SpeedButtonzx, PopupMenuzx); });
     SpeedButtonhf = add(QStringLiteral("恢复"), "edit-undo", "SpeedButtonhf",
@@ -132,14 +133,14 @@ void TFormtsgqkzx::buildTools()
     PopupMenuRv = new QMenu(this);
     QAction *restoreOne = PopupMenuRv->addAction(QStringLiteral("恢复当前期刊"));
     QAction *restoreAll = PopupMenuRv->addAction(QStringLiteral("批量恢复期刊"));
-    onAction(current, &QAction::triggered, this, &TFormtsgqkzx::writeOffCurrent);
-    onAction(batch, &QAction::triggered, this, &TFormtsgqkzx::writeOffBatch);
-    onAction(restoreOne, &QAction::triggered, this, &TFormtsgqkzx::restoreCurrent);
-    onAction(restoreAll, &QAction::triggered, this, &TFormtsgqkzx::restoreBatch);
+    onAction(current, &QAction::triggered, this, &VolumeWriteOffWindow::writeOffCurrent);
+    onAction(batch, &QAction::triggered, this, &VolumeWriteOffWindow::writeOffBatch);
+    onAction(restoreOne, &QAction::triggered, this, &VolumeWriteOffWindow::restoreCurrent);
+    onAction(restoreAll, &QAction::triggered, this, &VolumeWriteOffWindow::restoreBatch);
 }
 
 // The tabs of holdings and written-off volumes; the volume's fields and the list below them.
-void TFormtsgqkzx::buildPages()
+void VolumeWriteOffWindow::buildPages()
 {
     TabControl1 = new QTabBar(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -201,32 +202,32 @@ void TFormtsgqkzx::buildPages()
     body()->addWidget(DBNavigator1);
 }
 
-void TFormtsgqkzx::wireCommands()
+void VolumeWriteOffWindow::wireCommands()
 {
     auto *enter = new EnterMovesFocus(this);
     for (QLineEdit *e : { DBEditZXNO, DBEditZXDATE, DBEditZXREASON })
         enter->watch(e);
-    onAction(Buttonyes, &QPushButton::clicked, this, &TFormtsgqkzx::confirmWriteoff);
-    onAction(Buttonno, &QPushButton::clicked, this, &TFormtsgqkzx::cancelWriteoff);
-    onAction(TabControl1, &QTabBar::currentChanged, this, &TFormtsgqkzx::tabChanged);
-    onAction(PageControl1, &QTabWidget::currentChanged, this, &TFormtsgqkzx::pageChanged);
+    onAction(Buttonyes, &QPushButton::clicked, this, &VolumeWriteOffWindow::confirmWriteoff);
+    onAction(Buttonno, &QPushButton::clicked, this, &VolumeWriteOffWindow::cancelWriteoff);
+    onAction(TabControl1, &QTabBar::currentChanged, this, &VolumeWriteOffWindow::tabChanged);
+    onAction(PageControl1, &QTabWidget::currentChanged, this, &VolumeWriteOffWindow::pageChanged);
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this] { showCurrent(); });
 }
 
-TFormtsgqkzx::~TFormtsgqkzx() = default;
+VolumeWriteOffWindow::~VolumeWriteOffWindow() = default;
 
-VolumeTab TFormtsgqkzx::tab() const
+VolumeTab VolumeWriteOffWindow::tab() const
 {
     return TabControl1->currentIndex() == 1 ? VolumeTab::WrittenOff : VolumeTab::Holdings;
 }
 
-void TFormtsgqkzx::setTab(VolumeTab tab)
+void VolumeWriteOffWindow::setTab(VolumeTab tab)
 {
     TabControl1->setCurrentIndex(tab == VolumeTab::WrittenOff ? 1 : 0);
 }
 
-void TFormtsgqkzx::reread()
+void VolumeWriteOffWindow::reread()
 {
     const BuiltStatement statement = volumeListStatement(m_db, tab());
     m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
@@ -241,7 +242,7 @@ void TFormtsgqkzx::reread()
     showCurrent();
 }
 
-void TFormtsgqkzx::showCurrent()
+void VolumeWriteOffWindow::showCurrent()
 {
     if (m_writing)
         return;
@@ -254,7 +255,7 @@ void TFormtsgqkzx::showCurrent()
     }
 }
 
-void TFormtsgqkzx::setWriting(bool writing)
+void VolumeWriteOffWindow::setWriting(bool writing)
 {
     m_writing = writing;
     Buttonyes->setEnabled(writing);
@@ -267,7 +268,7 @@ void TFormtsgqkzx::setWriting(bool writing)
         DBEditZXNO->setFocus();
 }
 
-void TFormtsgqkzx::tabChanged()
+void VolumeWriteOffWindow::tabChanged()
 {
     if (m_writing)
         cancelWriteoff();
@@ -277,7 +278,7 @@ void TFormtsgqkzx::tabChanged()
     reread();
 }
 
-void TFormtsgqkzx::pageChanged()
+void VolumeWriteOffWindow::pageChanged()
 {
     IniFile ini(m_state.settingsFile());
     if (PageControl1->currentIndex() == kBrowsePage) {
@@ -294,7 +295,7 @@ void TFormtsgqkzx::pageChanged()
     }
 }
 
-void TFormtsgqkzx::keyPressEvent(QKeyEvent *event)
+void VolumeWriteOffWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F3) {
         SpeedButtoncx->click(); // told like the button's own failures
@@ -307,7 +308,7 @@ void TFormtsgqkzx::keyPressEvent(QKeyEvent *event)
     FeatureWindow::keyPressEvent(event);
 }
 
-std::optional<VolumeKey> TFormtsgqkzx::currentVolume() const
+std::optional<VolumeKey> VolumeWriteOffWindow::currentVolume() const
 {
     const int row = DBGrid1->currentIndex().row();
     if (row < 0)
@@ -317,7 +318,7 @@ std::optional<VolumeKey> TFormtsgqkzx::currentVolume() const
         r.value(QStringLiteral("HDXH")).toInt() };
 }
 
-QList<VolumeKey> TFormtsgqkzx::selectedVolumes() const
+QList<VolumeKey> VolumeWriteOffWindow::selectedVolumes() const
 {
     QList<VolumeKey> keys;
     for (const QModelIndex &index : DBGrid1->selectionModel()->selectedRows()) {
@@ -328,7 +329,7 @@ QList<VolumeKey> TFormtsgqkzx::selectedVolumes() const
     return keys;
 }
 
-QList<VolumeKey> TFormtsgqkzx::allVolumes() const
+QList<VolumeKey> VolumeWriteOffWindow::allVolumes() const
 {
     QList<VolumeKey> keys;
     for (int row = 0; row < m_list->rowCount(); ++row) {
@@ -339,11 +340,11 @@ QList<VolumeKey> TFormtsgqkzx::allVolumes() const
     return keys;
 }
 
-void TFormtsgqkzx::query()
+void VolumeWriteOffWindow::query()
 {
     if (m_writing)
         return;
-    TFormtsgqkzxquery dialog(m_state, m_db, tab(), m_list, this);
+    VolumeWriteOffQueryDialog dialog(m_state, m_db, tab(), m_list, this);
     Interaction::current().exec(dialog);
     if (!dialog.isOpen()) {
         // "取消" lists every volume of the tab again.
@@ -367,7 +368,7 @@ void TFormtsgqkzx::query()
     showCurrent();
 }
 
-void TFormtsgqkzx::writeOffCurrent()
+void VolumeWriteOffWindow::writeOffCurrent()
 {
     PageControl1->setCurrentIndex(kEditPage);
     if (tab() != VolumeTab::Holdings || !currentVolume())
@@ -376,7 +377,7 @@ void TFormtsgqkzx::writeOffCurrent()
     DBEditZXDATE->setText(dateText(m_state.WorkDate));
 }
 
-void TFormtsgqkzx::confirmWriteoff()
+void VolumeWriteOffWindow::confirmWriteoff()
 {
     if (!m_writing)
         return;
@@ -399,13 +400,13 @@ void TFormtsgqkzx::confirmWriteoff()
     reread();
 }
 
-void TFormtsgqkzx::cancelWriteoff()
+void VolumeWriteOffWindow::cancelWriteoff()
 {
     setWriting(false);
     showCurrent();
 }
 
-void TFormtsgqkzx::writeOffBatch()
+void VolumeWriteOffWindow::writeOffBatch()
 {
     if (m_writing || tab() != VolumeTab::Holdings)
         return;
@@ -429,7 +430,7 @@ void TFormtsgqkzx::writeOffBatch()
     reread();
 }
 
-void TFormtsgqkzx::restoreCurrent()
+void VolumeWriteOffWindow::restoreCurrent()
 {
     if (tab() != VolumeTab::WrittenOff)
         return;
@@ -444,7 +445,7 @@ void TFormtsgqkzx::restoreCurrent()
     reread();
 }
 
-void TFormtsgqkzx::restoreBatch()
+void VolumeWriteOffWindow::restoreBatch()
 {
     if (tab() != VolumeTab::WrittenOff)
         return;

@@ -24,12 +24,12 @@ namespace lectora::periodicals {
 
 // "数据查询" of the volume write-off: conditions on catalogued title fields, the title's
 // volumes of the window's tab joined.
-class TFormtsgqkzxquery : public TFormtsgquery
+class VolumeWriteOffQueryDialog : public TFormtsgquery
 {
     Q_OBJECT
 public:
-    TFormtsgqkzxquery(const AppState &state, QSqlDatabase db, VolumeTab tab, QSqlQueryModel *target,
-        QWidget *parent);
+    VolumeWriteOffQueryDialog(const AppState &state, QSqlDatabase db, VolumeTab tab,
+        QSqlQueryModel *target, QWidget *parent);
 
 protected:
     BuiltStatement buildStatement(const QStringList &allowedFields) override;
@@ -40,12 +40,12 @@ private:
 
 // "期刊注销": writes bound volumes of catalogued periodicals off and restores them, one at
 // a time or in a batch.
-class TFormtsgqkzx : public FeatureWindow
+class VolumeWriteOffWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgqkzx(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
-    ~TFormtsgqkzx() override;
+    VolumeWriteOffWindow(QSqlDatabase db, const AppState &state, QWidget *parent = nullptr);
+    ~VolumeWriteOffWindow() override;
 
     VolumeTab tab() const;
     void setTab(VolumeTab tab);

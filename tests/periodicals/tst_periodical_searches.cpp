@@ -150,7 +150,7 @@ private slots:
         tree.openAsSuperUser();
         library(tree.db());
         ScriptedInteraction ui;
-        TFormtsgztccx window(tree.db(), tree.state());
+        ArticleSearchWindow window(tree.db(), tree.state());
         QStringList offered;
         ui.onDialog([](QDialog &) { return int(QDialog::Accepted); }); // nothing typed: all
         ui.onDialog([&](QDialog &dialog) {
@@ -180,7 +180,7 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         library(tree.db());
-        TFormtsgqkztcsz dialog(tree.state(), tree.db());
+        ArticleListPrintDialog dialog(tree.state(), tree.db());
         QCOMPARE(dialog.SpinEditYear->value(), tree.state().WorkDate.year());
         QVERIFY(!dialog.ButtonExport->isVisibleTo(&dialog));
         ListFilter filter;
@@ -201,7 +201,8 @@ private slots:
         for (const char *expected : { "期刊主题词清单", "人生的意义", "O'Brien", "2025" })
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
 
-        TFormtsgqkbmsz catalogue(CatalogueKind::Catalogue, tree.state(), tree.db());
+        PeriodicalCatalogueListPrintDialog catalogue(
+            CatalogueKind::Catalogue, tree.state(), tree.db());
         QStringList offered;
         for (const OfferedColumn &c : catalogue.offered())
             offered << c.field.toUpper();

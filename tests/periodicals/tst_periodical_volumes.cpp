@@ -146,7 +146,7 @@ private slots:
         execSql(db,
             "CREATE TRIGGER refuse BEFORE INSERT ON TSG_QKBIND BEGIN "
             "SELECT RAISE(ABORT, 'disk full'); END");
-        TFormreaddlg2 dialog({ kCatalogue, "RK1" }, db, tree.state());
+        BoundVolumeBatchDialog dialog({ kCatalogue, "RK1" }, db, tree.state());
         dialog.Editcs->setText("1");
         dialog.buildList();
         dialog.EditJH->setText("12");
@@ -206,7 +206,7 @@ private slots:
         QSqlDatabase db = tree.db();
         catalogueTitle(db, "RK1", "读者", 1);
         volume(db, "RK1", 1, QStringLiteral("000000000000001"));
-        TFormtsgqkzx window(db, tree.state());
+        VolumeWriteOffWindow window(db, tree.state());
         chooseMenuItem(window, QStringLiteral("注销当前期刊"));
         window.DBEditZXNO->setText(QStringLiteral("0001"));
         // An impossible date is refused, never replaced by the working date.
@@ -233,7 +233,7 @@ private slots:
         insertRow(db, kBoundVolumes,
             { { "RKSJH", "RK9" }, { "HDXH", 1 }, { "BINDBH", "9" }, { "ZXNO", "0099" } });
 
-        TFormtsgqkzx window(db, tree.state());
+        VolumeWriteOffWindow window(db, tree.state());
         QCOMPARE(window.list()->rowCount(), 3);
         // No selection: the whole list only after the operator says so.
         ui.answer(QMessageBox::No);

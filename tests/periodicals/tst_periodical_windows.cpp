@@ -61,7 +61,7 @@ private slots:
         ScriptedInteraction script;
         tree.state().WorkDate = QDate(2025, 11, 20);
 
-        auto *orders = new TFormtsgqkzd(db, tree.state());
+        auto *orders = new SubscriptionWindow(db, tree.state());
         orders->show();
         orders->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(orders));
@@ -111,16 +111,16 @@ private slots:
 
         // Check-in: the issue list adds an issue through the issue dialog; a dialog left
         // without "确定" saves nothing.
-        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        auto *checkin = new CheckinWindow(db, tree.state());
         checkin->show();
         checkin->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(checkin));
         QVERIFY(checkin->SpeedButtondj->isEnabled());
         script.onDialog([&](QDialog &d) {
-            auto &list = static_cast<TFormqkdjzd &>(d);
+            auto &list = static_cast<ReceivedIssuesDialog &>(d);
             [&] { QVERIFY2(!list.SpeedButtonedit->isEnabled(), "no issue to change yet"); }();
             script.onDialog([](QDialog &issue) {
-                auto &dialog = static_cast<TFormqkdjdlg &>(issue);
+                auto &dialog = static_cast<IssueCheckinDialog &>(issue);
                 [&] { QCOMPARE(dialog.DBEditDGDJ->text(), QStringLiteral("3.00")); }();
                 dialog.DBEditQH->setText(QStringLiteral("1"));
                 dialog.Buttonyes->click();
@@ -132,7 +132,7 @@ private slots:
             });
             list.SpeedButtonadd->click();
             script.onDialog([](QDialog &issue) {
-                static_cast<TFormqkdjdlg &>(issue).DBEditQH->setText(QStringLiteral("2"));
+                static_cast<IssueCheckinDialog &>(issue).DBEditQH->setText(QStringLiteral("2"));
                 return int(QDialog::Rejected);
             });
             list.SpeedButtonadd->click();
@@ -149,13 +149,13 @@ private slots:
         checkin->close();
 
         // Pre-cataloguing picks the arrival record and transfers the finished title.
-        auto *pre = new TFormtsgqkbm(CatalogueKind::PreCatalogue, db, tree.state());
+        auto *pre = new PeriodicalCatalogueWindow(CatalogueKind::PreCatalogue, db, tree.state());
         pre->show();
         pre->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pre));
         QCOMPARE(pre->objectName(), QStringLiteral("Formtsgqkyb"));
         script.onDialog([](QDialog &d) {
-            auto &picker = static_cast<TFormqkbmxzxs1 &>(d);
+            auto &picker = static_cast<PeriodicalTitlePickerDialog &>(d);
             picker.show();
             picker.Edittitle->setText(QStringLiteral("读"));
             picker.Buttonxz->click();
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(script.prompts().last().icon, MessageIcon::Information);
         // The arrival record was described for its year already: picking it again asks.
         script.onDialog([](QDialog &d) {
-            auto &picker = static_cast<TFormqkbmxzxs1 &>(d);
+            auto &picker = static_cast<PeriodicalTitlePickerDialog &>(d);
             picker.Buttonxz->click();
             picker.Buttonyes->click();
             return picker.result();
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(!pre->controller()->isEditing());
         pre->close();
 
-        auto *catalogue = new TFormtsgqkbm(CatalogueKind::Catalogue, db, tree.state());
+        auto *catalogue = new PeriodicalCatalogueWindow(CatalogueKind::Catalogue, db, tree.state());
         catalogue->show();
         catalogue->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(catalogue));
@@ -237,7 +237,7 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         ScriptedInteraction script;
-        auto *orders = new TFormtsgqkzd(tree.db(), tree.state());
+        auto *orders = new SubscriptionWindow(tree.db(), tree.state());
         orders->show();
         orders->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(orders));
@@ -295,7 +295,7 @@ private slots:
         execSql(db,
             QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON TSG_QKBM BEGIN SELECT "
                            "RAISE(ABORT, 'disk full'); END"));
-        auto *catalogue = new TFormtsgqkbm(CatalogueKind::Catalogue, db, tree.state());
+        auto *catalogue = new PeriodicalCatalogueWindow(CatalogueKind::Catalogue, db, tree.state());
         catalogue->show();
         script.answer(QMessageBox::Yes);
         catalogue->frame.SpeedButtondelet->click();
@@ -329,7 +329,7 @@ private slots:
                 QStringLiteral("INSERT INTO TSG_QKFQ (FQSJH, DJSJH, QH) VALUES (?, ?, '1')"),
                 { QStringLiteral("FQ%1").arg(i), QStringLiteral("DJ%1").arg(i) });
         }
-        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        auto *checkin = new CheckinWindow(db, tree.state());
         checkin->show();
         QVERIFY(QTest::qWaitForWindowExposed(checkin));
         BrowseEditController *c = checkin->controller();
@@ -394,7 +394,7 @@ private slots:
         execSql(db,
             QStringLiteral("INSERT INTO TSG_QKZTC (SJH, RKSJH, SKH, TITLE, DGYEAR, QKNO, WZPM) "
                            "VALUES ('A1', 'RK1', 'I207/12', '读者', 2025, '5', '人生的意义')"));
-        auto *window = new TFormtsgqkztc(db, tree.state());
+        auto *window = new ArticleIndexingWindow(db, tree.state());
         window->show();
         window->frame.SpeedButtonedit->click();
         QVERIFY(window->controller()->isEditing());
@@ -425,7 +425,7 @@ private slots:
         execSql(db,
             QStringLiteral("INSERT INTO TSG_QKDL (DJSJH, CGSJH, TITLE, DGYEAR) "
                            "VALUES ('DJ1', 'CG1', '读者', 2026)"));
-        auto *checkin = new TFormtsgqkdj(db, tree.state());
+        auto *checkin = new CheckinWindow(db, tree.state());
         checkin->show();
         QVERIFY(QTest::qWaitForWindowExposed(checkin));
         checkin->frame.SpeedButtonedit->click();

@@ -137,16 +137,17 @@ void TestListPrintFamily::noColumnFitsNoPage_data()
         return std::make_unique<FundListPrintDialog>(state, db, VoucherKind::Books);
     });
     QTest::newRow("期刊征订清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgqkzdsz>(state, db);
+        return std::make_unique<SubscriptionListPrintDialog>(state, db);
     });
     QTest::newRow("期刊到刊清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgqkdlsz>(state, db);
+        return std::make_unique<CheckinListPrintDialog>(state, db);
     });
     QTest::newRow("期刊编目清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgqkbmsz>(CatalogueKind::Catalogue, state, db);
+        return std::make_unique<PeriodicalCatalogueListPrintDialog>(
+            CatalogueKind::Catalogue, state, db);
     });
     QTest::newRow("期刊主题词清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {
-        return std::make_unique<TFormtsgqkztcsz>(state, db);
+        return std::make_unique<ArticleListPrintDialog>(state, db);
     });
 }
 

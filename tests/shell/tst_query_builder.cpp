@@ -748,7 +748,7 @@ void TestQueryBuilder::writeOffWindowsTakeThePickedRow()
     });
     std::unique_ptr<FeatureWindow> window;
     if (volumes)
-        window = std::make_unique<periodicals::TFormtsgqkzx>(db, m_tree->state());
+        window = std::make_unique<periodicals::VolumeWriteOffWindow>(db, m_tree->state());
     else
         window = std::make_unique<WriteOffWindow>(m_tree->state(), db);
     window->show();
