@@ -36,21 +36,22 @@ const QString kAccessionRegisterSection = QStringLiteral("Formtsgdlhdy");
 const QString kAccessionRegisterLayoutKey = QStringLiteral("LLNAME");
 } // namespace
 
-TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *parent)
+AccessionRegisterWindow::AccessionRegisterWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(kAccessionRegisterSection, QStringLiteral("个别财产登记打印"), parent)
     , m_state(state)
     , m_db(db)
 {
     setHelpContext(92013);
     ToolPanel *tools = toolPanel();
-    SpeedButtonFind = tools->addCommand(
-        QStringLiteral("查询"), QStringLiteral("SpeedButtonFind"), this, &TFormtsgdlhdy::search);
+    SpeedButtonFind = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButtonFind"),
+        this, &AccessionRegisterWindow::search);
     SpeedButtonFind->setToolTip(QStringLiteral("检索财产登记号"));
     SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),
-        QStringLiteral("SpeedButtonSetOrd"), this, &TFormtsgdlhdy::setOrder);
+        QStringLiteral("SpeedButtonSetOrd"), this, &AccessionRegisterWindow::setOrder);
     SpeedButtonSetOrd->setToolTip(QStringLiteral("排序设置"));
-    SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgdlhdy::print);
+    SpeedButtonPrint = tools->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
+        this, &AccessionRegisterWindow::print);
     SpeedButtonHelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -100,7 +101,7 @@ TFormtsgdlhdy::TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *pa
     showEmptyList();
 }
 
-TFormtsgdlhdy::~TFormtsgdlhdy()
+AccessionRegisterWindow::~AccessionRegisterWindow()
 {
     IniFile ini(m_state.settingsFile());
     ini.writeString(
@@ -109,14 +110,14 @@ TFormtsgdlhdy::~TFormtsgdlhdy()
     ini.writeString(kAccessionRegisterSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
-void TFormtsgdlhdy::padField(QLineEdit *edit)
+void AccessionRegisterWindow::padField(QLineEdit *edit)
 {
     const QString typed = edit->text().trimmed();
     if (!typed.isEmpty())
         edit->setText(PadNumber(typed, m_state.BarcodeLength));
 }
 
-void TFormtsgdlhdy::showEmptyList()
+void AccessionRegisterWindow::showEmptyList()
 {
     const BuiltStatement empty = accessionRegisterStatement({}, {}, {});
     m_list->setQuery(execScrollableSql(m_db, empty.sql + QStringLiteral(" LIMIT 0"), empty.values));
@@ -124,7 +125,7 @@ void TFormtsgdlhdy::showEmptyList()
     m_open = false;
 }
 
-void TFormtsgdlhdy::search()
+void AccessionRegisterWindow::search()
 {
     padField(Edit1);
     padField(Edit2);
@@ -155,12 +156,12 @@ void TFormtsgdlhdy::search()
     StatusBar1[2]->setText(QStringLiteral("记录数:") + QString::number(m_list->rowCount()));
 }
 
-void TFormtsgdlhdy::setOrder()
+void AccessionRegisterWindow::setOrder()
 {
     chooseSortOrder(this, QStringLiteral("TSG_TSGC"), DBGrid1, m_order, StatusBar1[3]);
 }
 
-void TFormtsgdlhdy::print()
+void AccessionRegisterWindow::print()
 {
     ListPrintParams params;
     params.ListPrintTable = QStringLiteral("TSG_TSGC");

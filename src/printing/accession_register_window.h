@@ -20,12 +20,12 @@ namespace lectora::printing {
 
 // "个别财产登记打印": the copies of a barcode range with their titles, printed through the
 // list print dialog.
-class TFormtsgdlhdy : public FeatureWindow
+class AccessionRegisterWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdlhdy(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgdlhdy() override;
+    AccessionRegisterWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~AccessionRegisterWindow() override;
 
     QToolButton *SpeedButtonFind = nullptr; // 查询
     QToolButton *SpeedButtonSetOrd = nullptr; // 排序

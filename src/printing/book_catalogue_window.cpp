@@ -24,11 +24,11 @@ SelectionWindowSetup catalogueWindowSetup()
 
 } // namespace
 
-Tformtsgdytsml::Tformtsgdytsml(const AppState &state, QSqlDatabase db, QWidget *parent)
+BookCatalogueWindow::BookCatalogueWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : SelectionWindow(catalogueWindowSetup(), state, db, parent)
 { }
 
-void Tformtsgdytsml::printSelection()
+void BookCatalogueWindow::printSelection()
 {
     ListPrintParams params;
     params.ListPrintKey = QStringLiteral("TSGTSMLDZQK");

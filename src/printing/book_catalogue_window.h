@@ -6,11 +6,11 @@ namespace lectora::printing {
 
 // "书本式目录（图书）": chooses catalogue records and prints them as a list through the
 // shared list print dialog.
-class Tformtsgdytsml : public SelectionWindow
+class BookCatalogueWindow : public SelectionWindow
 {
     Q_OBJECT
 public:
-    Tformtsgdytsml(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    BookCatalogueWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
 protected:
     void printSelection() override;

@@ -63,7 +63,7 @@ CardPrintSetup periodicalCardPrintSetup()
     return setup;
 }
 
-TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &state,
+CardPrintDialog::CardPrintDialog(const CardPrintSetup &setup, const AppState &state,
     QSqlDatabase db, QSqlQueryModel *selection, QWidget *parent)
     : QDialog(parent)
     , m_setup(setup)
@@ -92,7 +92,7 @@ TFormtsgdytsksz::TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &st
 }
 
 // The kinds of card, shown only when there is a choice.
-QGroupBox *TFormtsgdytsksz::buildKindChoice()
+QGroupBox *CardPrintDialog::buildKindChoice()
 {
     auto *kinds = new QGroupBox(QStringLiteral("选择打印卡片"), this);
     auto *kindsLayout = new QVBoxLayout(kinds);
@@ -108,7 +108,7 @@ QGroupBox *TFormtsgdytsksz::buildKindChoice()
 }
 
 // All cards, the current page or a span of pages.
-QGroupBox *TFormtsgdytsksz::buildRange()
+QGroupBox *CardPrintDialog::buildRange()
 {
     auto *range = new QGroupBox(QStringLiteral("页面范围"), this);
     auto *rangeLayout = new QGridLayout(range);
@@ -132,15 +132,15 @@ QGroupBox *TFormtsgdytsksz::buildRange()
     rangeLayout->addWidget(EditCurrent, 1, 1);
     rangeLayout->addWidget(RadioSpan, 2, 0);
     rangeLayout->addWidget(EditSpan, 2, 1);
-    onAction(EditCurrent, &QLineEdit::editingFinished, this, &TFormtsgdytsksz::checkCurrent);
-    onAction(EditSpan, &QLineEdit::editingFinished, this, &TFormtsgdytsksz::checkSpan);
+    onAction(EditCurrent, &QLineEdit::editingFinished, this, &CardPrintDialog::checkCurrent);
+    onAction(EditSpan, &QLineEdit::editingFinished, this, &CardPrintDialog::checkSpan);
     onAction(
         RadioCurrent, &QRadioButton::clicked, EditCurrent, [this] { EditCurrent->setFocus(); });
     onAction(RadioSpan, &QRadioButton::clicked, EditSpan, [this] { EditSpan->setFocus(); });
     return range;
 }
 
-void TFormtsgdytsksz::buildButtons()
+void CardPrintDialog::buildButtons()
 {
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -154,13 +154,13 @@ void TFormtsgdytsksz::buildButtons()
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     for (QPushButton *b : { ButtonPreview, ButtonPrint, ButtonClose })
         b->setAutoDefault(false);
-    onAction(ButtonPreview, &QPushButton::clicked, this, &TFormtsgdytsksz::preview);
-    onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsgdytsksz::printCards);
-    onAction(ButtonClose, &QPushButton::clicked, this, &TFormtsgdytsksz::closeClicked);
+    onAction(ButtonPreview, &QPushButton::clicked, this, &CardPrintDialog::preview);
+    onAction(ButtonPrint, &QPushButton::clicked, this, &CardPrintDialog::printCards);
+    onAction(ButtonClose, &QPushButton::clicked, this, &CardPrintDialog::closeClicked);
 }
 
 // The copies of each card, where the cards have a copies field; null otherwise.
-QGroupBox *TFormtsgdytsksz::buildCopies()
+QGroupBox *CardPrintDialog::buildCopies()
 {
     QGroupBox *copies = nullptr;
     if (m_setup.copiesField) {
@@ -180,7 +180,7 @@ QGroupBox *TFormtsgdytsksz::buildCopies()
     return copies;
 }
 
-void TFormtsgdytsksz::layOutControls(
+void CardPrintDialog::layOutControls(
     QHBoxLayout *spacingRow, QGroupBox *kinds, QGroupBox *range, QGroupBox *copies)
 {
     auto *left = new QVBoxLayout;
@@ -213,7 +213,7 @@ void TFormtsgdytsksz::layOutControls(
 }
 
 // The settings saved last time; the fit warning follows every change of them.
-void TFormtsgdytsksz::showSavedSettings()
+void CardPrintDialog::showSavedSettings()
 {
     const IniFile ini(m_state.settingsFile());
     PageBox->showSettings(LabelPageSettings::read(ini, m_setup.section));
@@ -233,7 +233,7 @@ void TFormtsgdytsksz::showSavedSettings()
     updateFitWarning();
 }
 
-int TFormtsgdytsksz::chosenKind() const
+int CardPrintDialog::chosenKind() const
 {
     for (int i = 0; i < RadioKinds.size(); ++i)
         if (RadioKinds.at(i)->isChecked())
@@ -241,7 +241,7 @@ int TFormtsgdytsksz::chosenKind() const
     return 0;
 }
 
-void TFormtsgdytsksz::updateFitWarning()
+void CardPrintDialog::updateFitWarning()
 {
     showPrintWarning(LabelFitWarning,
         m_setup.kinds.isEmpty()
@@ -249,9 +249,9 @@ void TFormtsgdytsksz::updateFitWarning()
             : cardFitWarning(m_setup.kinds.at(chosenKind()).form, pageChoice()));
 }
 
-TFormtsgdytsksz::~TFormtsgdytsksz() = default;
+CardPrintDialog::~CardPrintDialog() = default;
 
-CardPageChoice TFormtsgdytsksz::pageChoice() const
+CardPageChoice CardPrintDialog::pageChoice() const
 {
     const LabelPageSettings settings = PageBox->settings();
     CardPageChoice page;
@@ -264,7 +264,7 @@ CardPageChoice TFormtsgdytsksz::pageChoice() const
     return page;
 }
 
-void TFormtsgdytsksz::checkCurrent()
+void CardPrintDialog::checkCurrent()
 {
     if (!RadioCurrent->isChecked())
         return;
@@ -276,7 +276,7 @@ void TFormtsgdytsksz::checkCurrent()
         showMessage(this, kRangeBeyondMessage, MessageIcon::Information);
 }
 
-void TFormtsgdytsksz::checkSpan()
+void CardPrintDialog::checkSpan()
 {
     if (!RadioSpan->isChecked() || EditSpan->text().trimmed().isEmpty())
         return;
@@ -286,17 +286,17 @@ void TFormtsgdytsksz::checkSpan()
         showMessage(this, kSpanBeyondMessage, MessageIcon::Information);
 }
 
-void TFormtsgdytsksz::preview()
+void CardPrintDialog::preview()
 {
     run(true);
 }
 
-void TFormtsgdytsksz::printCards()
+void CardPrintDialog::printCards()
 {
     run(false);
 }
 
-int TFormtsgdytsksz::run(bool preview)
+int CardPrintDialog::run(bool preview)
 {
     if (m_running)
         return 0;
@@ -335,12 +335,12 @@ int TFormtsgdytsksz::run(bool preview)
     return batches;
 }
 
-int TFormtsgdytsksz::copies() const
+int CardPrintDialog::copies() const
 {
     return EditCopies ? qMax(1, EditCopies->text().toInt()) : 1;
 }
 
-bool TFormtsgdytsksz::defaultOutput(const report::Document &document, bool preview)
+bool CardPrintDialog::defaultOutput(const report::Document &document, bool preview)
 {
     if (!preview)
         return printReport(this, document, copies());
@@ -355,7 +355,7 @@ bool TFormtsgdytsksz::defaultOutput(const report::Document &document, bool previ
     return true;
 }
 
-void TFormtsgdytsksz::reject()
+void CardPrintDialog::reject()
 {
     // While printing, closing the dialog stops the run as "取消" does.
     if (m_running) {
@@ -365,7 +365,7 @@ void TFormtsgdytsksz::reject()
     QDialog::reject();
 }
 
-void TFormtsgdytsksz::closeClicked()
+void CardPrintDialog::closeClicked()
 {
     if (m_running) {
         m_stop = true;

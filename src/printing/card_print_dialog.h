@@ -52,14 +52,14 @@ CardPrintSetup periodicalCardPrintSetup();
 
 // "打印设置" of catalogue cards: page settings, card kind and range; previews or prints
 // the chosen records in batches through the work table.
-class TFormtsgdytsksz : public QDialog
+class CardPrintDialog : public QDialog
 {
     Q_OBJECT
 public:
     // Throws DbError when the work table cannot be made.
-    TFormtsgdytsksz(const CardPrintSetup &setup, const AppState &state, QSqlDatabase db,
+    CardPrintDialog(const CardPrintSetup &setup, const AppState &state, QSqlDatabase db,
         QSqlQueryModel *selection, QWidget *parent = nullptr);
-    ~TFormtsgdytsksz() override;
+    ~CardPrintDialog() override;
 
     PageSettingsBox *PageBox = nullptr;
     QSpinBox *SpinEditJJ = nullptr; // 卡片间距

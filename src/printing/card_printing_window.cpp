@@ -23,13 +23,13 @@ SelectionWindowSetup cardWindowSetup()
 
 } // namespace
 
-TFormtsgdytsk::TFormtsgdytsk(const AppState &state, QSqlDatabase db, QWidget *parent)
+CardPrintingWindow::CardPrintingWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : SelectionWindow(cardWindowSetup(), state, db, parent)
 { }
 
-void TFormtsgdytsk::printSelection()
+void CardPrintingWindow::printSelection()
 {
-    TFormtsgdytsksz dialog(bookCardPrintSetup(), state(), db(), Queryty1(), this);
+    CardPrintDialog dialog(bookCardPrintSetup(), state(), db(), Queryty1(), this);
     Interaction::current().exec(dialog);
 }
 

@@ -4,14 +4,14 @@
 
 namespace lectora::printing {
 
-class TFormtsgdytsksz;
+class CardPrintDialog;
 
 // "图书卡片打印": chooses catalogue records and prints their catalogue cards.
-class TFormtsgdytsk : public SelectionWindow
+class CardPrintingWindow : public SelectionWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdytsk(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    CardPrintingWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
 protected:
     void printSelection() override;

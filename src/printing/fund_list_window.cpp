@@ -33,7 +33,7 @@ const QString kTable = QStringLiteral("TSG_TSJF");
 const QString kFundListNoticeTitle = QStringLiteral("提示框");
 } // namespace
 
-TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *parent)
+FundListWindow::FundListWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgdyjf"), QStringLiteral("打印经费清单"), parent)
     , m_state(state)
     , m_db(db)
@@ -41,7 +41,7 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
     setHelpContext(92011);
     ToolPanel *tools = toolPanel();
     SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &TFormtsgdyjf::print);
+        QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &FundListWindow::print);
     SpeedButtonHelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
@@ -104,19 +104,19 @@ TFormtsgdyjf::TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *pare
         if (dict.find(column.field.toUpper()))
             column.title = dict.captionOf(column.field);
 
-    onAction(DateTimePicker1, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
-    onAction(DateTimePicker2, &QDateEdit::dateChanged, this, &TFormtsgdyjf::makeList);
-    onAction(ComboBoxKind, &QComboBox::activated, this, &TFormtsgdyjf::makeList);
+    onAction(DateTimePicker1, &QDateEdit::dateChanged, this, &FundListWindow::makeList);
+    onAction(DateTimePicker2, &QDateEdit::dateChanged, this, &FundListWindow::makeList);
+    onAction(ComboBoxKind, &QComboBox::activated, this, &FundListWindow::makeList);
     makeList();
 }
 
-TFormtsgdyjf::~TFormtsgdyjf()
+FundListWindow::~FundListWindow()
 {
     IniFile ini(m_state.settingsFile());
     ini.writeString(kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1));
 }
 
-void TFormtsgdyjf::makeList()
+void FundListWindow::makeList()
 {
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     if (m_open && !shown.isEmpty())
@@ -144,7 +144,7 @@ void TFormtsgdyjf::makeList()
     StatusBar1[3]->setText(QStringLiteral("记录数:") + QString::number(m_list->rowCount()));
 }
 
-void TFormtsgdyjf::print()
+void FundListWindow::print()
 {
     ListPrintParams params;
     params.ListPrintTable = kTable;

@@ -22,12 +22,12 @@ namespace lectora::printing {
 
 // "打印经费清单": the purchase vouchers booked in a period, for books, periodicals or
 // both, printed through the list print dialog.
-class TFormtsgdyjf : public FeatureWindow
+class FundListWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdyjf(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsgdyjf() override;
+    FundListWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    ~FundListWindow() override;
 
     QToolButton *SpeedButtonPrint = nullptr; // 打印
     QToolButton *SpeedButtonHelp = nullptr; // 帮助

@@ -35,7 +35,8 @@ SelectionWindowSetup periodicalSetup(TitleSearchVariant variant)
 
 } // namespace
 
-TFormtsgdyqkkp::TFormtsgdyqkkp(const AppState &state, QSqlDatabase db, QWidget *parent)
+PeriodicalCardPrintingWindow::PeriodicalCardPrintingWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : SelectionWindow(
         [] {
             SelectionWindowSetup setup = periodicalSetup(TitleSearchVariant::Card);
@@ -53,13 +54,14 @@ TFormtsgdyqkkp::TFormtsgdyqkkp(const AppState &state, QSqlDatabase db, QWidget *
         state, db, parent)
 { }
 
-void TFormtsgdyqkkp::printSelection()
+void PeriodicalCardPrintingWindow::printSelection()
 {
-    TFormtsgdytsksz dialog(periodicalCardPrintSetup(), state(), db(), Queryty1(), this);
+    CardPrintDialog dialog(periodicalCardPrintSetup(), state(), db(), Queryty1(), this);
     Interaction::current().exec(dialog);
 }
 
-TFormtsgdyqkml::TFormtsgdyqkml(const AppState &state, QSqlDatabase db, QWidget *parent)
+PeriodicalCataloguePrintingWindow::PeriodicalCataloguePrintingWindow(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : SelectionWindow(
         [] {
             SelectionWindowSetup setup = periodicalSetup(TitleSearchVariant::CatalogueList);
@@ -75,7 +77,7 @@ TFormtsgdyqkml::TFormtsgdyqkml(const AppState &state, QSqlDatabase db, QWidget *
         state, db, parent)
 { }
 
-void TFormtsgdyqkml::printSelection()
+void PeriodicalCataloguePrintingWindow::printSelection()
 {
     ListPrintParams params;
     params.ListPrintTable = QStringLiteral("TSG_QKBM");

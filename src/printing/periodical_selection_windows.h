@@ -8,11 +8,11 @@
 namespace lectora::printing {
 
 // "打印期刊卡片": chooses periodical titles and prints their catalogue cards.
-class TFormtsgdyqkkp : public SelectionWindow
+class PeriodicalCardPrintingWindow : public SelectionWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdyqkkp(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    PeriodicalCardPrintingWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
 protected:
     void printSelection() override;
@@ -20,11 +20,12 @@ protected:
 
 // "打印期刊目录": the catalogue of periodical titles chosen by a search, printed through the
 // list print dialog.
-class TFormtsgdyqkml : public SelectionWindow
+class PeriodicalCataloguePrintingWindow : public SelectionWindow
 {
     Q_OBJECT
 public:
-    TFormtsgdyqkml(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    PeriodicalCataloguePrintingWindow(
+        const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
 protected:
     void printSelection() override;

@@ -16,25 +16,25 @@ namespace lectora::printing {
 void registerWindows(WindowRegistry &registry)
 {
     registry.add(QStringLiteral("FORMTSGDYTSK"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdytsk(state, TDtsgData::instance().tsg(), parent);
+        return new CardPrintingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGBQDY"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgbqdy(state, TDtsgData::instance().tsg(), parent);
+        return new SpineLabelWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDYTSML"), [](AppState &state, QWidget *parent) {
-        return new Tformtsgdytsml(state, TDtsgData::instance().tsg(), parent);
+        return new BookCatalogueWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDLHDY"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdlhdy(state, TDtsgData::instance().tsg(), parent);
+        return new AccessionRegisterWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDYQKKP"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdyqkkp(state, TDtsgData::instance().tsg(), parent);
+        return new PeriodicalCardPrintingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDYQKML"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdyqkml(state, TDtsgData::instance().tsg(), parent);
+        return new PeriodicalCataloguePrintingWindow(state, TDtsgData::instance().tsg(), parent);
     });
     registry.add(QStringLiteral("FORMTSGDYJF"), [](AppState &state, QWidget *parent) {
-        return new TFormtsgdyjf(state, TDtsgData::instance().tsg(), parent);
+        return new FundListWindow(state, TDtsgData::instance().tsg(), parent);
     });
     for (const PeriodicalList list : { PeriodicalList::Current, PeriodicalList::Bound,
              PeriodicalList::General, PeriodicalList::Missing, PeriodicalList::Arrived }) {

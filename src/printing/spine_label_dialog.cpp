@@ -25,7 +25,7 @@ namespace {
 const QString kSpineLabelSection = QStringLiteral("Formtsgbqdysz");
 }
 
-TFormtsgbqdysz::TFormtsgbqdysz(
+SpineLabelPrintDialog::SpineLabelPrintDialog(
     const AppState &state, QSqlDatabase db, const BuiltStatement &selection, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
@@ -71,9 +71,9 @@ TFormtsgbqdysz::TFormtsgbqdysz(
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    onAction(ButtonPreview, &QPushButton::clicked, this, &TFormtsgbqdysz::previewLabels);
-    onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsgbqdysz::printLabels);
-    onAction(ButtonClose, &QPushButton::clicked, this, &TFormtsgbqdysz::closeAndSave);
+    onAction(ButtonPreview, &QPushButton::clicked, this, &SpineLabelPrintDialog::previewLabels);
+    onAction(ButtonPrint, &QPushButton::clicked, this, &SpineLabelPrintDialog::printLabels);
+    onAction(ButtonClose, &QPushButton::clicked, this, &SpineLabelPrintDialog::closeAndSave);
     auto *columns = new QHBoxLayout;
     columns->addWidget(PageBox);
     columns->addWidget(labels);
@@ -100,7 +100,7 @@ TFormtsgbqdysz::TFormtsgbqdysz(
     update();
 }
 
-QString TFormtsgbqdysz::perRowText() const
+QString SpineLabelPrintDialog::perRowText() const
 {
     const SpineLabelRequest r = request();
     const QString problem = spineLabelSizeProblem(r);
@@ -111,7 +111,7 @@ QString TFormtsgbqdysz::perRowText() const
         .arg(spineLabelsPerRow(r));
 }
 
-SpineLabelRequest TFormtsgbqdysz::request() const
+SpineLabelRequest SpineLabelPrintDialog::request() const
 {
     SpineLabelRequest request;
     request.labelWidthMm = SpinWidth->value();
@@ -121,7 +121,7 @@ SpineLabelRequest TFormtsgbqdysz::request() const
     return request;
 }
 
-bool TFormtsgbqdysz::build(report::Document *document)
+bool SpineLabelPrintDialog::build(report::Document *document)
 {
     const SpineLabelRequest r = request();
     const QString problem = spineLabelSizeProblem(r);
@@ -133,7 +133,7 @@ bool TFormtsgbqdysz::build(report::Document *document)
     return runAction(this, [&] { *document = buildSpineLabels(m_db, m_selection, request()); });
 }
 
-void TFormtsgbqdysz::previewLabels()
+void SpineLabelPrintDialog::previewLabels()
 {
     if (m_preview.raiseIfOpen())
         return;
@@ -142,14 +142,14 @@ void TFormtsgbqdysz::previewLabels()
         m_preview.open(this, document);
 }
 
-void TFormtsgbqdysz::printLabels()
+void SpineLabelPrintDialog::printLabels()
 {
     report::Document document;
     if (build(&document))
         printReport(this, document);
 }
 
-void TFormtsgbqdysz::closeAndSave()
+void SpineLabelPrintDialog::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
     PageBox->settings().write(ini, kSpineLabelSection);

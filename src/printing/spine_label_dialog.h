@@ -22,11 +22,11 @@ namespace lectora::printing {
 class PageSettingsBox;
 
 // "打印设置" of spine labels: page and label settings, preview and print.
-class TFormtsgbqdysz : public QDialog
+class SpineLabelPrintDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgbqdysz(const AppState &state, QSqlDatabase db, const BuiltStatement &selection,
+    SpineLabelPrintDialog(const AppState &state, QSqlDatabase db, const BuiltStatement &selection,
         QWidget *parent = nullptr);
 
     PageSettingsBox *PageBox = nullptr;

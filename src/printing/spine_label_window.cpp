@@ -24,13 +24,13 @@ SelectionWindowSetup labelWindowSetup()
 
 } // namespace
 
-TFormtsgbqdy::TFormtsgbqdy(const AppState &state, QSqlDatabase db, QWidget *parent)
+SpineLabelWindow::SpineLabelWindow(const AppState &state, QSqlDatabase db, QWidget *parent)
     : SelectionWindow(labelWindowSetup(), state, db, parent)
 { }
 
-void TFormtsgbqdy::printSelection()
+void SpineLabelWindow::printSelection()
 {
-    TFormtsgbqdysz dialog(state(), db(), selection(), this);
+    SpineLabelPrintDialog dialog(state(), db(), selection(), this);
     Interaction::current().exec(dialog);
 }
 

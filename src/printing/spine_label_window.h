@@ -5,11 +5,11 @@
 namespace lectora::printing {
 
 // "书标": chooses catalogue records and prints a spine label for each of their copies.
-class TFormtsgbqdy : public SelectionWindow
+class SpineLabelWindow : public SelectionWindow
 {
     Q_OBJECT
 public:
-    TFormtsgbqdy(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    SpineLabelWindow(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
 protected:
     void printSelection() override;

@@ -200,7 +200,7 @@ void TestCardBatch::cancelledOutputStopsTheRun()
 void TestCardBatch::dialogPrintsTheChosenRecords()
 {
     addTitles(10);
-    TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    CardPrintDialog dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
     QCOMPARE(dialog.LabelCount->text(), QStringLiteral("共 10 条"));
     QCOMPARE(dialog.PageBox->MaskEditTop->value(), 30);
     QStringList printed;
@@ -233,7 +233,7 @@ void TestCardBatch::dialogRefusesABadRange()
 {
     test::ScriptedInteraction interaction;
     addTitles(3);
-    TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    CardPrintDialog dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
     int outputs = 0;
     dialog.setBatchOutput([&](const report::Document &, bool) { return ++outputs > 0; });
     dialog.RadioSpan->setChecked(true);
@@ -253,7 +253,7 @@ void TestCardBatch::closeKeepsTheSettings()
 {
     addTitles(1);
     {
-        TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+        CardPrintDialog dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
         dialog.PageBox->MaskEditTop->setValue(12);
         dialog.PageBox->ComboBoxPaper->setCurrentIndex(report::Paper::Custom);
         dialog.PageBox->EditWidth->setText(QStringLiteral("130"));
@@ -268,7 +268,7 @@ void TestCardBatch::closeKeepsTheSettings()
     QCOMPARE(ini.readString(section, QStringLiteral("PAGEWIDTH")), QStringLiteral("130"));
     QCOMPARE(ini.readInteger(section, QStringLiteral("ORIENTATION"), 0), 1);
     QCOMPARE(ini.readString(section, QStringLiteral("JJ")), QStringLiteral("-20"));
-    TFormtsgdytsksz again(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    CardPrintDialog again(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
     const CardPageChoice page = again.pageChoice();
     QCOMPARE(page.topMarginMm, 12.0);
     QCOMPARE(page.customMm, QSizeF(130, 420));
@@ -281,7 +281,7 @@ void TestCardBatch::closeKeepsTheSettings()
 void TestCardBatch::paperBoxesFollowThePaper()
 {
     addTitles(1);
-    TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    CardPrintDialog dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
     QCOMPARE(dialog.ProgressBar1->value(), 0);
     PageSettingsBox *box = dialog.PageBox;
     const auto shown = [box] { return box->EditWidth->text() + "x" + box->EditHeight->text(); };
@@ -306,7 +306,7 @@ void TestCardBatch::paperBoxesFollowThePaper()
 void TestCardBatch::dialogSaysWhatDoesNotFit()
 {
     addTitles(1);
-    TFormtsgdytsksz dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
+    CardPrintDialog dialog(bookCardPrintSetup(), m_tree->state(), db(), m_selection.get());
     QCOMPARE(dialog.LabelFitWarning->text(), QString()); // B5, top 30, left 10
     dialog.PageBox->ComboBoxPaper->setCurrentIndex(report::Paper::Default); // the card's own
     QCOMPARE(dialog.LabelFitWarning->text(),

@@ -255,7 +255,7 @@ void TestPeriodicalPrinting::copiesFieldOfTheCardDialog()
 {
     QSqlQueryModel selection;
     selection.setQuery(execScrollableSql(db(), QStringLiteral("SELECT * FROM TSG_QKBM")));
-    TFormtsgdytsksz dialog(periodicalCardPrintSetup(), m_tree->state(), db(), &selection);
+    CardPrintDialog dialog(periodicalCardPrintSetup(), m_tree->state(), db(), &selection);
     QVERIFY(dialog.EditCopies);
     QCOMPARE(dialog.copies(), 1);
     dialog.EditCopies->setText(QStringLiteral("3"));
@@ -407,7 +407,7 @@ void TestPeriodicalPrinting::fundListPeriod()
 void TestPeriodicalPrinting::fundWindowRefusesAnEmptyList()
 {
     ScriptedInteraction interaction;
-    TFormtsgdyjf window(m_tree->state(), db());
+    FundListWindow window(m_tree->state(), db());
     QVERIFY(window.isListOpen());
     QCOMPARE(window.StatusBar1[3]->text(), QStringLiteral("记录数:0"));
     window.ComboBoxKind->setCurrentIndex(2);

@@ -61,7 +61,7 @@ private slots:
         addPrintingTitle(tree.db(), QStringLiteral("RK1"), QStringLiteral("数据结构"),
             QStringLiteral("TP311.13/1"), { QStringLiteral("000001") });
         execSql(tree.db(), QStringLiteral("UPDATE TSG_TSGC SET FLH = 'TP311.13'"));
-        TFormtsgbqdysz dialog(
+        SpineLabelPrintDialog dialog(
             tree.state(), tree.db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -159,7 +159,7 @@ void TestPrintingWindows::holdingsCondition()
 void TestPrintingWindows::cardWindowSearches()
 {
     ScriptedInteraction interaction;
-    TFormtsgdytsk window(m_tree->state(), db());
+    CardPrintingWindow window(m_tree->state(), db());
     QCOMPARE(window.objectName(), QStringLiteral("Formtsgdytsk"));
     QVERIFY(!window.isSelectionOpen());
 
@@ -188,11 +188,11 @@ void TestPrintingWindows::printingNothingIsRefused()
 {
     ScriptedInteraction interaction;
     {
-        TFormtsgdytsk cards(m_tree->state(), db());
+        CardPrintingWindow cards(m_tree->state(), db());
         cards.SpeedButtonPrint->click();
     }
     {
-        TFormtsgdlhdy register_(m_tree->state(), db());
+        AccessionRegisterWindow register_(m_tree->state(), db());
         register_.SpeedButtonPrint->click();
     }
     QCOMPARE(
@@ -210,7 +210,7 @@ void TestPrintingWindows::catalogueUsesOnlyAValidSavedOrder()
     const QString section = QStringLiteral("formtsgdytsml");
     ini.writeString(section, QStringLiteral("OrderLine"), QStringLiteral("ORDER BY TITLE DESC"));
     {
-        Tformtsgdytsml window(m_tree->state(), db());
+        BookCatalogueWindow window(m_tree->state(), db());
         interaction.onDialog([](QDialog &dialog) {
             auto &search = dynamic_cast<HoldingsSearchDialog &>(dialog);
             search.Editzz->setText(QStringLiteral("张三"));
@@ -224,7 +224,7 @@ void TestPrintingWindows::catalogueUsesOnlyAValidSavedOrder()
     // A kept order that is not made of dictionary fields is not put into the statement.
     ini.writeString(section, QStringLiteral("OrderLine"),
         QStringLiteral("ORDER BY (SELECT 1); DROP TABLE TSG_TXM"));
-    Tformtsgdytsml window(m_tree->state(), db());
+    BookCatalogueWindow window(m_tree->state(), db());
     interaction.onDialog([](QDialog &dialog) {
         dynamic_cast<HoldingsSearchDialog &>(dialog).reject();
         return int(QDialog::Rejected);
@@ -283,7 +283,8 @@ void TestPrintingWindows::spineLabelSheet()
     QCOMPARE(sheet.detail.elements.at(17).rect.top(), 64.0);
 
     // The dialog says in red how many labels a row of the chosen paper takes.
-    TFormtsgbqdysz dialog(m_tree->state(), db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
+    SpineLabelPrintDialog dialog(
+        m_tree->state(), db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
     QCOMPARE(dialog.LabelPerRow->text(),
         QStringLiteral("所选纸张可打印宽度 167 毫米，每行可放 4 个书标。"));
     dialog.SpinWidth->setValue(27);
@@ -312,7 +313,8 @@ void TestPrintingWindows::spineLabelSizeThatHoldsNoLabel()
     QFETCH(int, height);
     QFETCH(QString, message);
     ScriptedInteraction interaction;
-    TFormtsgbqdysz dialog(m_tree->state(), db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
+    SpineLabelPrintDialog dialog(
+        m_tree->state(), db(), { QStringLiteral("SELECT * FROM TSG_TSGC"), {} });
     dialog.show();
     dialog.SpinWidth->setValue(width);
     dialog.SpinHeight->setValue(height);
@@ -367,7 +369,7 @@ void TestPrintingWindows::spineLabelTextWiderThanItsLabel()
     execSql(db(), QStringLiteral("UPDATE TSG_TSGC SET FLH = ?, JS = ? WHERE SJHRK = 'RK2'"),
         { classNumber, volume });
     const BuiltStatement selection { QStringLiteral("SELECT * FROM TSG_TSGC"), {} };
-    TFormtsgbqdysz dialog(m_tree->state(), db(), selection);
+    SpineLabelPrintDialog dialog(m_tree->state(), db(), selection);
     QCOMPARE(dialog.LabelTextWarning->text(), QString()); // 38 mm hold every text
     dialog.CheckBoxCopies->setChecked(copyNumbers);
     dialog.SpinWidth->setValue(width);
@@ -513,7 +515,7 @@ void TestPrintingWindows::accessionRegister()
 
 void TestPrintingWindows::accessionWindowSwapsAndPads()
 {
-    TFormtsgdlhdy window(m_tree->state(), db());
+    AccessionRegisterWindow window(m_tree->state(), db());
     QCOMPARE(window.Query1()->rowCount(), 0);
     window.Edit1->setText(QStringLiteral("25"));
     window.Edit2->setText(QStringLiteral("3"));
