@@ -79,7 +79,7 @@ int runWizard(QApplication &app, const QCommandLineParser &parser, bool allUsers
     context.programDir = programDir;
     context.setupProgram = QCoreApplication::applicationFilePath();
     context.adminPassword = parser.value(QStringLiteral("admin-password"));
-    TForm1 wizard(context);
+    SetupWizard wizard(context);
     wizard.show();
     app.exec();
     return wizard.result().ok ? 0 : 1;

@@ -175,7 +175,7 @@ private:
 class CopyPage : public QWizardPage
 {
 public:
-    explicit CopyPage(TForm1 *wizard)
+    explicit CopyPage(SetupWizard *wizard)
         : m_wizard(wizard)
     {
         setTitle(QStringLiteral("正在安装"));
@@ -212,7 +212,7 @@ private:
         wizard()->next();
     }
 
-    TForm1 *m_wizard;
+    SetupWizard *m_wizard;
     QLabel *m_item;
     QProgressBar *m_bar;
     bool m_done = false;
@@ -221,7 +221,7 @@ private:
 class FinishPage : public QWizardPage
 {
 public:
-    explicit FinishPage(TForm1 *wizard)
+    explicit FinishPage(SetupWizard *wizard)
         : m_wizard(wizard)
     {
         m_text = wrappedLabel();
@@ -261,7 +261,7 @@ public:
     }
 
 private:
-    TForm1 *m_wizard;
+    SetupWizard *m_wizard;
     QLabel *m_text;
 };
 
@@ -277,7 +277,7 @@ QLabel *sidePicture()
 
 } // namespace
 
-TForm1::TForm1(const SetupContext &context, QWidget *parent)
+SetupWizard::SetupWizard(const SetupContext &context, QWidget *parent)
     : QWizard(parent)
     , m_context(context)
 {
@@ -302,13 +302,13 @@ TForm1::TForm1(const SetupContext &context, QWidget *parent)
     setMinimumWidth(560);
 }
 
-bool TForm1::missesDesktopShortcut() const
+bool SetupWizard::missesDesktopShortcut() const
 {
     // For all users there is no shared desktop; without menu entries (asked for) neither.
     return !m_context.allUsers && !m_context.places.isEmpty() && m_context.places.desktop.isEmpty();
 }
 
-void TForm1::install(const std::function<void(const QString &, int, int)> &progress)
+void SetupWizard::install(const std::function<void(const QString &, int, int)> &progress)
 {
     InstallOptions options;
     options.target = QDir::cleanPath(field(QStringLiteral("root")).toString().trimmed());

@@ -22,14 +22,14 @@ struct SetupContext
 // The installation wizard: welcome, root folder, menu folder, copy progress and the
 // end page for a good or a failed installation. It installs with the same routine as
 // the unattended installation.
-class TForm1 : public QWizard
+class SetupWizard : public QWizard
 {
     Q_OBJECT
 
 public:
     enum PageId { WelcomePage, RootPage, MenuPage, CopyPage, FinishPage };
 
-    explicit TForm1(const SetupContext &context, QWidget *parent = nullptr);
+    explicit SetupWizard(const SetupContext &context, QWidget *parent = nullptr);
 
     const InstallResult &result() const { return m_result; }
     // A user's installation that could put no shortcut on a desktop, having none.

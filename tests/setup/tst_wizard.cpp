@@ -90,12 +90,12 @@ private slots:
         setup.context.places = setup.places(QStringLiteral("wizard-desktop"));
         const QString root = setup.dir.filePath(QStringLiteral("by wizard"));
 
-        TForm1 wizard(setup.context);
+        SetupWizard wizard(setup.context);
         QCOMPARE(wizard.windowTitle(), QStringLiteral("安装工具"));
         wizard.show();
-        QCOMPARE(wizard.currentId(), int(TForm1::WelcomePage));
+        QCOMPARE(wizard.currentId(), int(SetupWizard::WelcomePage));
         wizard.next();
-        QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
+        QCOMPARE(wizard.currentId(), int(SetupWizard::RootPage));
         auto *rootEdit = wizard.findChild<QLineEdit *>(QStringLiteral("rootEdit"));
         QCOMPARE(rootEdit->text(), setup.context.defaultRoot);
         QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
@@ -103,17 +103,17 @@ private slots:
         QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
         rootEdit->setText(QStringLiteral("lectora"));
         wizard.next();
-        QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
+        QCOMPARE(wizard.currentId(), int(SetupWizard::RootPage));
         QCOMPARE(ui.texts(),
             QStringList { QStringLiteral("请输入安装文件夹的完整路径（以“/”开头）。") });
         rootEdit->setText(root);
         wizard.next();
-        QCOMPARE(wizard.currentId(), int(TForm1::MenuPage));
+        QCOMPARE(wizard.currentId(), int(SetupWizard::MenuPage));
         QCOMPARE(wizard.findChild<QLineEdit *>(QStringLiteral("menuEdit"))->text(),
             QStringLiteral("Vantry软件"));
         QVERIFY(wizard.button(QWizard::NextButton)->isEnabled());
         wizard.next();
-        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(TForm1::FinishPage), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(SetupWizard::FinishPage), 60000);
         QVERIFY2(wizard.result().ok, qPrintable(wizard.result().error));
         const QString finish = wizard.findChild<QLabel *>(QStringLiteral("finishText"))->text();
         QVERIFY2(finish.contains(QStringLiteral("SYS")) && finish.contains(QStringLiteral("demo")),
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
 
-        TForm1 wizard(setup.context);
+        SetupWizard wizard(setup.context);
         wizard.show();
         wizard.next();
         auto *rootEdit = wizard.findChild<QLineEdit *>(QStringLiteral("rootEdit"));
@@ -216,7 +216,7 @@ private slots:
                                      .arg(root);
         ui.answer(QMessageBox::No);
         wizard.next();
-        QCOMPARE(wizard.currentId(), int(TForm1::RootPage));
+        QCOMPARE(wizard.currentId(), int(SetupWizard::RootPage));
         QCOMPARE(ui.texts(), QStringList { question });
         QCOMPARE(ui.prompts().first().icon, MessageIcon::Warning);
         QCOMPARE(ui.defaults, QList { QMessageBox::No });
@@ -224,10 +224,10 @@ private slots:
         ui.clear();
         ui.answer(QMessageBox::Yes);
         wizard.next();
-        QCOMPARE(wizard.currentId(), int(TForm1::MenuPage));
+        QCOMPARE(wizard.currentId(), int(SetupWizard::MenuPage));
         QCOMPARE(ui.texts(), QStringList { question });
         wizard.next();
-        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(TForm1::FinishPage), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(SetupWizard::FinishPage), 60000);
         QVERIFY2(wizard.result().ok, qPrintable(wizard.result().error));
         QVERIFY(QFileInfo::exists(root + QStringLiteral("/CMakeLists.txt")));
         const QString finish = wizard.findChild<QLabel *>(QStringLiteral("finishText"))->text();
@@ -238,12 +238,12 @@ private slots:
 
         // The library now there is no stranger's folder: installing again asks nothing.
         ui.clear();
-        TForm1 again(setup.context);
+        SetupWizard again(setup.context);
         again.show();
         again.next();
         again.findChild<QLineEdit *>(QStringLiteral("rootEdit"))->setText(root);
         again.next();
-        QCOMPARE(again.currentId(), int(TForm1::MenuPage));
+        QCOMPARE(again.currentId(), int(SetupWizard::MenuPage));
         QVERIFY(ui.texts().isEmpty());
     }
 
