@@ -20,7 +20,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    lectora::TForminitsg splash;
+    lectora::SplashWindow splash;
     splash.showAndPaint();
 
     QDialog login;

@@ -228,7 +228,7 @@ int main(int argc, char *argv[])
         FigureLine memory(QStringLiteral("cataloguing_open_close_resident"));
         memory.number(QStringLiteral("rows"), rows);
         {
-            TFormtsgmain mainWindow(running, data, registry);
+            MainWindow mainWindow(running, data, registry);
             mainWindow.resize(1280, 900);
             mainWindow.show();
             settle();

@@ -84,7 +84,7 @@ AcquisitionListMember orderListMember()
     m.computed = OfferedColumn { QStringLiteral("SUMHJJE"), QStringLiteral("合计"), 0, false };
     m.title = QStringLiteral("图书征订清单");
     m.dateCaption = QStringLiteral("征订时间：");
-    m.style = TFormtszxbb::style();
+    m.style = WrittenOffListForm::style();
     m.style.emptySumField.clear(); // the order list sums its prices too
     m.rows = orderListStatement;
     return m;
@@ -102,7 +102,7 @@ AcquisitionListMember registrationListMember()
     m.title = QStringLiteral("新书登记清单");
     m.dateCaption = QStringLiteral("到馆时间段：");
     m.registerRange = true;
-    m.style = TFormtszxbb::style();
+    m.style = WrittenOffListForm::style();
     m.style.headerCellTop = 62;
     m.style.integerSum = QStringLiteral("#,##0"); // a zero total prints 0
     m.rows = fillRegistrationList;
@@ -214,7 +214,7 @@ AcquisitionListMember distributionListMember()
     m.titleEdit = true;
     m.dateCaption = QStringLiteral("时间段：");
     m.rangeDaysBack = 10;
-    m.style = TFormtszxbb::style();
+    m.style = WrittenOffListForm::style();
     m.style.totalCaption = QStringLiteral("合  计");
     m.style.headerCellTop = 67;
     m.style.dataTop = 7;
@@ -240,7 +240,7 @@ AcquisitionListMember fundsListMember(VoucherKind kind)
     m.title = books ? QStringLiteral("图书采购经费清单") : QStringLiteral("期刊采购经费清单");
     m.dateCaption = QStringLiteral("时间段：");
     m.escape = ListPrintMember::Escape::PressesClose;
-    m.style = TFormtszxbb::style();
+    m.style = WrittenOffListForm::style();
     m.style.sums = false; // its totals are summed apart, in fen
     m.style.headerCellTop = 62;
     m.style.dataTop = 2;

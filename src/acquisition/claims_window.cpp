@@ -73,7 +73,7 @@ const PageField kPageFields[]
 ClaimsQueryDialog::ClaimsQueryDialog(const QueryRequest &request, QSqlQueryModel *target,
     QSqlDatabase db, const QStringList &selectFields, const QDate &cutoff, const QString &pubDir,
     QWidget *parent)
-    : TFormtsgquery(
+    : QueryBuilderDialog(
         QueryDialogLook { .objectName = QStringLiteral("Formtsgwdcsquery"), .pubDir = pubDir },
         request, target, db, parent)
     , m_selectFields(selectFields)
@@ -320,7 +320,7 @@ void ClaimsWindow::printList()
     params.GridPrintGrid = DBGrid1;
     params.GridPrintQuery = m_list;
     params.GridPrintTitle = QStringLiteral("未到书清单");
-    TFormtsgltcxsz dialog(params, m_state, m_db, this);
+    GridPrintDialog dialog(params, m_state, m_db, this);
     Interaction::current().exec(dialog);
 }
 

@@ -24,7 +24,7 @@ struct AppState;
 class RecordNavigator;
 
 // "数据查询" of the claims: the operator's conditions narrow the late orders.
-class ClaimsQueryDialog : public TFormtsgquery
+class ClaimsQueryDialog : public QueryBuilderDialog
 {
     Q_OBJECT
 public:

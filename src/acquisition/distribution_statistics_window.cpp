@@ -51,7 +51,7 @@ GridPrintParams gridParams(const DistStatPrintParams &params)
     p.GridPrintQuery = params.DistStatPrintQuery;
     p.GridPrintTitle = params.DistStatPrintTitle;
     p.GridPrintTable = params.DistStatPrintTable;
-    p.style = TFormtsbmbb::style();
+    p.style = CatalogueListForm::style();
     p.style.sums = false;
     return p;
 }
@@ -126,7 +126,7 @@ void DistributedTitlePickerDialog::locate()
 
 DistributionStatisticsPrintDialog::DistributionStatisticsPrintDialog(
     const DistStatPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
-    : TFormtsgltcxsz(gridParams(params), state, db, parent)
+    : GridPrintDialog(gridParams(params), state, db, parent)
 {
     setObjectName(QStringLiteral("Formtsgtsfftjdy"));
     setWindowTitle(QStringLiteral("打印设置"));
@@ -247,7 +247,7 @@ void DistributionStatisticsDialog::pickTitle()
 void DistributionStatisticsDialog::run()
 {
     const bool byTitle = PageControl1->currentIndex() == 0;
-    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDFILE"),
+    std::unique_ptr<WaitBox> wait(ShowWaitBox(QStringLiteral("FINDFILE"),
         QStringLiteral("正在进行发放图书统计,请稍侯..."), m_state.PubDir));
     const QDate from = DateTimePicker1->date();
     const QDate to = DateTimePicker2->date();

@@ -49,7 +49,7 @@ struct DistStatPrintParams
 
 // "打印设置" of a distribution statistic: the result as shown, with the grid's columns,
 // on the list report form without sums (the result carries its own totals).
-class DistributionStatisticsPrintDialog : public TFormtsgltcxsz
+class DistributionStatisticsPrintDialog : public GridPrintDialog
 {
     Q_OBJECT
 public:

@@ -204,7 +204,7 @@ DuplicateSearch OrderDuplicateCheckDialog::search() const
 
 DuplicateSource OrderDuplicateCheckDialog::runCheck()
 {
-    std::unique_ptr<TFormPuwait> wait(
+    std::unique_ptr<WaitBox> wait(
         ShowWaitBox(QString(), QStringLiteral("正在查找数据，请稍候..."), QString()));
     DuplicateSource source = DuplicateSource::Orders;
     for (;;) {
@@ -315,7 +315,7 @@ BuiltStatement unacceptedOrdersStatement(QSqlDatabase db, const QString &table,
 
 PendingOrdersQueryDialog::PendingOrdersQueryDialog(const QueryRequest &request,
     QSqlQueryModel *target, QSqlDatabase db, const QString &pubDir, QWidget *parent)
-    : TFormtsgquery(
+    : QueryBuilderDialog(
         QueryDialogLook { .objectName = QStringLiteral("FormtsgXSDJquery1"), .pubDir = pubDir },
         request, target, db, parent)
 {

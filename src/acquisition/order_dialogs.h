@@ -118,7 +118,7 @@ private:
 QList<GridColumn> registerBrowseColumns();
 
 // "数据查询" of the orders not yet accepted.
-class PendingOrdersQueryDialog : public TFormtsgquery
+class PendingOrdersQueryDialog : public QueryBuilderDialog
 {
     Q_OBJECT
 public:

@@ -35,7 +35,7 @@ bool isHiddenField(const QString &field)
 
 ListReportStyle catalogueListStyle()
 {
-    ListReportStyle style = TFormtsbmbb::style();
+    ListReportStyle style = CatalogueListForm::style();
     style.headerCellTop = 65;
     style.dataTop = 8;
     style.otherTypesCentred = false;

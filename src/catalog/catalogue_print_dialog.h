@@ -15,7 +15,7 @@ namespace lectora {
 struct AppState;
 
 // The catalogue list print: the catalogue records catalogued in a date range, with the
-// amount (price times copies) and a sum line, as a TFormtsbmbb report. Columns, widths
+// amount (price times copies) and a sum line, as a CatalogueListForm report. Columns, widths
 // and page settings are kept in the section "TSGTSBM" and written only by "关闭".
 class CataloguePrintDialog : public PrintSettingsDialog
 {

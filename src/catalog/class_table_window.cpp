@@ -428,7 +428,7 @@ void ClassTableWindow::print()
     params.ListPrintQuery = &Querymain;
     params.ListPrintGrid = DBGridlmb;
     params.ListPrintTitle = QStringLiteral("图书类目表");
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    ListPrintDialog::run(params, m_state, m_db, this);
 }
 
 bool ClassTableWindow::holdsOpenRecord() const

@@ -94,11 +94,11 @@ QString copyQueryBarcode(const QString &typed)
 
 WriteOffConditionDialog::WriteOffConditionDialog(
     const AppState &state, QSqlDatabase db, const CopyQueryRequest &request, QWidget *parent)
-    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsg_sjzx"),
-                        .pubDir = state.PubDir,
-                        .okFromStart = true,
-                        .centredTitles = false,
-                        .pickOnActivation = true },
+    : QueryBuilderDialog(QueryDialogLook { .objectName = QStringLiteral("Formtsg_sjzx"),
+                             .pubDir = state.PubDir,
+                             .okFromStart = true,
+                             .centredTitles = false,
+                             .pickOnActivation = true },
         QueryRequest { .dictTable = request.CopyQueryDictTable,
             .excludeFields = request.CopyQueryExcludeFields },
         request.CopyQueryTarget, db, parent)
@@ -117,7 +117,7 @@ bool WriteOffConditionDialog::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         reloadFields();
-    return TFormtsgquery::event(event);
+    return QueryBuilderDialog::event(event);
 }
 
 void WriteOffConditionDialog::reloadFields()
@@ -160,11 +160,11 @@ void WriteOffConditionDialog::pickField(int index)
         kUseCountsNotKept, [&] { countCopyQueryPick(m_db, m_request.dictTable, field.field); });
 }
 
-TFormtsgquery::TypedValue WriteOffConditionDialog::typedValue() const
+QueryBuilderDialog::TypedValue WriteOffConditionDialog::typedValue() const
 {
     if (nottime->currentIndex() == kBarcodePage)
         return { ValuePage::Str, copyQueryBarcode(Edit1->text()) }; // a text value
-    return TFormtsgquery::typedValue();
+    return QueryBuilderDialog::typedValue();
 }
 
 BuiltStatement WriteOffConditionDialog::buildStatement(const QStringList &allowedFields)

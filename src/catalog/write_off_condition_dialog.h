@@ -42,7 +42,7 @@ bool compactQueryUseCounts(QSqlDatabase db, const QString &dictTable);
 QString copyQueryBarcode(const QString &typed);
 
 // "数据查询" of the write-off window: conditions on catalogue fields, copies joined.
-class WriteOffConditionDialog : public TFormtsgquery
+class WriteOffConditionDialog : public QueryBuilderDialog
 {
     Q_OBJECT
 public:

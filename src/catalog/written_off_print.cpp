@@ -62,7 +62,7 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
 {
     using report::Element;
     namespace G = ListReportGeometry;
-    ListReportStyle style = TFormtszxbb::style();
+    ListReportStyle style = WrittenOffListForm::style();
     style.headerCellTop = 62;
     style.dataTop = 2;
     style.otherTypesCentred = false;

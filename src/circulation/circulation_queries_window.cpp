@@ -365,7 +365,7 @@ void CirculationQueriesWindow::print()
     params.ListPrintTitle = info.printTitle;
     params.ListPrintQuery = modelOf(tab);
     params.ListPrintGrid = gridOf(tab);
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    ListPrintDialog::run(params, m_state, m_db, this);
 }
 
 } // namespace lectora

@@ -529,8 +529,8 @@ void FinesWindow::query()
 
 void FinesWindow::print()
 {
-    TFormtsgdzyysz dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
-                              QStringLiteral("FKRQ"), QStringLiteral("FKRQ") },
+    DateRangePrintDialog dialog(RangePrintParams { objectName(), QStringLiteral("TSG_DZFK"),
+                                    QStringLiteral("FKRQ"), QStringLiteral("FKRQ") },
         m_state, m_db, this);
     dialog.setRange(m_state.WorkDate, m_state.WorkDate);
     Interaction::current().exec(dialog);

@@ -17,9 +17,9 @@ namespace lectora {
 
 LentCopiesConditionDialog::LentCopiesConditionDialog(const LentCopiesRequest &request,
     QSqlQueryModel *target, QSqlDatabase db, const QString &pubDir, QWidget *parent)
-    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgjcsjquery"),
-                        .pubDir = pubDir,
-                        .doubleClickAccepts = false },
+    : QueryBuilderDialog(QueryDialogLook { .objectName = QStringLiteral("Formtsgjcsjquery"),
+                             .pubDir = pubDir,
+                             .doubleClickAccepts = false },
         QueryRequest { .dictTable = request.dictTable, .excludeFields = request.excludeFields },
         target, db, parent)
 {
@@ -40,7 +40,7 @@ LentCopiesConditionDialog::LentCopiesConditionDialog(const LentCopiesRequest &re
     onAction(PageControl1, &QTabWidget::currentChanged, this, [pubDir](int page) {
         if (page == 1)
             return;
-        std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
+        std::unique_ptr<WaitBox> wait(ShowWaitBox(
             QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), pubDir));
     });
 }

@@ -21,7 +21,7 @@ struct LentCopiesRequest
 
 // "数据查询" of the lent copies: conditions on the catalogue fields of the titles of the
 // copies out on loan, run into the caller's query model.
-class LentCopiesConditionDialog : public TFormtsgquery
+class LentCopiesConditionDialog : public QueryBuilderDialog
 {
     Q_OBJECT
 public:

@@ -226,7 +226,7 @@ void OverdueNoticesWindow::search()
         conditions = dialog.conditions();
     }
     DBGrid1->setUpdatesEnabled(false);
-    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
+    std::unique_ptr<WaitBox> wait(ShowWaitBox(
         QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
     m_list->clear();
     m_open = false;
@@ -268,7 +268,7 @@ void OverdueNoticesWindow::print()
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书催还清单");
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 void OverdueNoticesWindow::closeEvent(QCloseEvent *event)

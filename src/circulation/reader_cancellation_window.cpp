@@ -159,7 +159,7 @@ void ReaderCancellationWindow::selectReaders()
 {
     setHasSelection(false);
     QSqlQueryModel result;
-    TFormtsgquery dialog(programState(),
+    QueryBuilderDialog dialog(programState(),
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);

@@ -358,7 +358,7 @@ void ReaderRegistrationWindow::queryReaders()
     if (isEditing())
         return;
     QSqlQueryModel result;
-    TFormtsgquery dialog(m_state,
+    QueryBuilderDialog dialog(m_state,
         QueryRequest { QStringLiteral("TSG_READER"), QStringLiteral("TSG_READER"), {}, {} },
         &result, this);
     Interaction::current().exec(dialog);

@@ -113,7 +113,7 @@ void RecommendationsWindow::closeEvent(QCloseEvent *event)
 void RecommendationsWindow::queryRecommendations()
 {
     QSqlQueryModel result;
-    TFormtsgquery dialog(m_state,
+    QueryBuilderDialog dialog(m_state,
         QueryRequest { QStringLiteral("TSG_DZYY"), QStringLiteral("TSG_DZYY"), {}, {} }, &result,
         this);
     Interaction::current().exec(dialog);
@@ -129,7 +129,7 @@ void RecommendationsWindow::printRecommendations()
     params.RangePrintTable = QStringLiteral("TSG_DZYY");
     params.RangePrintFromField = QStringLiteral("YYSJ");
     params.RangePrintToField = QStringLiteral("YYSJ");
-    TFormtsgdzyysz dialog(params, m_state, m_db, this);
+    DateRangePrintDialog dialog(params, m_state, m_db, this);
     dialog.setRange(m_state.WorkDate, m_state.WorkDate);
     Interaction::current().exec(dialog);
 }

@@ -65,7 +65,7 @@ QLineEdit *infoBox(QWidget *parent, const QString &name)
     return edit;
 }
 
-void setWaitText(TFormPuwait *wait, const QString &text)
+void setWaitText(WaitBox *wait, const QString &text)
 {
     if (!wait)
         return;
@@ -262,7 +262,7 @@ void BackupWindow::backUp()
         withLeadOnFailure(kBackupFailed, [&] {
             // Both go before any message, also when a failure ends the backup: the work
             // folder first, then the wait box.
-            std::unique_ptr<TFormPuwait> wait
+            std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
             const WorkFolder work(m_state.TempDir);
             ok = runBackup(wait, workFolderPath(work, m_state.TempDir));
@@ -280,7 +280,7 @@ void BackupWindow::backUp()
 
 // True on success, or when it ended with its own message; false for "备份失败！" when the
 // operator gave up. A failure throws.
-bool BackupWindow::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir)
+bool BackupWindow::runBackup(std::unique_ptr<WaitBox> &wait, const QString &workDir)
 {
     // The box goes before a refusal is shown: it stays on top and would cover it.
     const auto refuse = [&wait, this](const QString &refusal) {
@@ -317,7 +317,7 @@ bool BackupWindow::runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &
 // The chosen tables, gathered in one file and then copied out one file each. Returns the
 // refusal to show when the work folder has no room for them.
 QString BackupWindow::gatherChosenTables(
-    TFormPuwait *wait, const QString &workDir, QList<TableFile> &files)
+    WaitBox *wait, const QString &workDir, QList<TableFile> &files)
 {
     QList<BackupTable> chosen;
     qint64 chosenBytes = 0;
@@ -361,7 +361,7 @@ void BackupWindow::showManifest(const BackupManifest &manifest)
 // Compresses the gathered files into `stream` and removes them. Returns the refusal to
 // show when there is no room or the set would not fit the target.
 QString BackupWindow::compressTables(
-    BackupPlan &plan, TFormPuwait *wait, const QString &workDir, const QString &stream)
+    BackupPlan &plan, WaitBox *wait, const QString &workDir, const QString &stream)
 {
     if (const QString refusal = plan.refusalBeforeCompressing(DiskFreeBytes(workDir));
         !refusal.isEmpty())
@@ -396,7 +396,7 @@ bool BackupWindow::chooseBackupTarget(const BackupPlan &plan, QString &folder, b
     }
 }
 
-bool BackupWindow::writeBackupVolumes(TFormPuwait *wait, const QString &folder,
+bool BackupWindow::writeBackupVolumes(WaitBox *wait, const QString &folder,
     const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
     bool network)
 {
@@ -525,7 +525,7 @@ void BackupWindow::restore()
             // The work folder goes first, then the box (in the reverse order of their
             // making), and both before the result: the box stays on top and would cover
             // its 确定.
-            std::unique_ptr<TFormPuwait> wait
+            std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
             const WorkFolder work(m_state.TempDir);
             ok = runRestore(wait.get(), workFolderPath(work, m_state.TempDir), refusal);
@@ -555,7 +555,7 @@ void BackupWindow::restore()
     endInformationMode();
 }
 
-bool BackupWindow::runRestore(TFormPuwait *wait, const QString &workDir, QString &refusal)
+bool BackupWindow::runRestore(WaitBox *wait, const QString &workDir, QString &refusal)
 {
     BackupManifest manifest;
     for (;;) {

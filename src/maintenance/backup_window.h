@@ -18,7 +18,7 @@ class QToolButton;
 namespace lectora {
 
 struct AppState;
-class TFormPuwait;
+class WaitBox;
 namespace maintenance {
 class BackupPlan;
 }
@@ -81,17 +81,17 @@ private:
     void endInformationMode();
     QString checkFirstVolume(const QString &folder, maintenance::BackupManifest &manifest) const;
     QString nextRestoreVolume(int volume, const QString &folder);
-    bool runBackup(std::unique_ptr<TFormPuwait> &wait, const QString &workDir);
+    bool runBackup(std::unique_ptr<WaitBox> &wait, const QString &workDir);
     QString gatherChosenTables(
-        TFormPuwait *wait, const QString &workDir, QList<maintenance::TableFile> &files);
+        WaitBox *wait, const QString &workDir, QList<maintenance::TableFile> &files);
     void showManifest(const maintenance::BackupManifest &manifest);
-    QString compressTables(maintenance::BackupPlan &plan, TFormPuwait *wait, const QString &workDir,
+    QString compressTables(maintenance::BackupPlan &plan, WaitBox *wait, const QString &workDir,
         const QString &stream);
     bool chooseBackupTarget(const maintenance::BackupPlan &plan, QString &folder, bool &network);
-    bool writeBackupVolumes(TFormPuwait *wait, const QString &folder,
+    bool writeBackupVolumes(WaitBox *wait, const QString &folder,
         const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
         bool network);
-    bool runRestore(TFormPuwait *wait, const QString &workDir, QString &refusal);
+    bool runRestore(WaitBox *wait, const QString &workDir, QString &refusal);
 
     const AppState &m_state;
     QSqlDatabase m_db;

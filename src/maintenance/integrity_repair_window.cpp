@@ -165,7 +165,7 @@ void IntegrityRepairWindow::runCheck(int index)
     Buttonsave->hide();
     for (int i = 2; i < m_models.size(); ++i)
         m_models.at(i)->clear();
-    std::unique_ptr<TFormPuwait> wait(
+    std::unique_ptr<WaitBox> wait(
         ShowWaitBox({}, QStringLiteral("正在查找有误的数据，请稍候..."), m_state.PubDir));
     m_list = m_check->run(static_cast<IntegrityCheckKind>(index));
     showList(index);
@@ -248,7 +248,7 @@ void IntegrityRepairWindow::print()
     params.ListPrintTable = QStringLiteral("TSG_TSGC");
     params.ListPrintSums = false;
     params.ListPrintExport = false;
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    ListPrintDialog::run(params, m_state, m_db, this);
 }
 
 } // namespace lectora

@@ -64,7 +64,7 @@ void LoanCleanupWindow::clean()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    std::unique_ptr<TFormPuwait> wait(
+    std::unique_ptr<WaitBox> wait(
         ShowWaitBox({}, QStringLiteral("正在进行清除,请稍侯..."), m_state.PubDir));
     maintenance::deleteReturnedLoans(m_db, upTo);
     wait.reset();

@@ -115,14 +115,14 @@ public:
         m_box->hide();
         struct Again
         {
-            TFormPuwait *box;
+            WaitBox *box;
             ~Again() { box->show(); }
         } again { m_box.get() };
         return ask();
     }
 
 private:
-    std::unique_ptr<TFormPuwait> m_box;
+    std::unique_ptr<WaitBox> m_box;
     QElapsedTimer m_sinceEvents;
 };
 

@@ -241,7 +241,7 @@ void ArticleSearchWindow::print()
     params.ListPrintTitle = QStringLiteral("期刊篇目主题标引");
     params.ListPrintQuery = m_result;
     params.ListPrintGrid = DBGrid1;
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, QStringLiteral("提示框"));
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db, QStringLiteral("提示框"));
 }
 
 void ArticleSearchWindow::currentChanged()

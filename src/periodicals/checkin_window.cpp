@@ -219,7 +219,7 @@ void CheckinWindow::deleteTitle()
 void CheckinWindow::queryTitles()
 {
     QSqlQueryModel result;
-    TFormtsgquery dialog(m_state,
+    QueryBuilderDialog dialog(m_state,
         QueryRequest { kArrivals, kArrivals, {},
             QStringLiteral("^BJB^CGSJH^CKN^DGDJ^DGYEAR^DGZJ^DJSJH^FBS^QKLX^TKN^"
                            "YDRQ^ZKBJ^ZPYZ^") },

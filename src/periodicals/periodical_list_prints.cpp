@@ -50,7 +50,7 @@ ListPrintMember subscriptionListMember()
     m.title = QStringLiteral("期刊征订清单");
     m.dateCaption = QStringLiteral("征订时间：");
     m.escape = ListPrintMember::Escape::PressesClose;
-    m.style = TFormtszxbb::style();
+    m.style = WrittenOffListForm::style();
     m.style.headerCellTop = 62;
     m.style.dataTop = 2;
     m.style.emptySumField.clear();
@@ -74,7 +74,7 @@ ListPrintMember checkinListMember()
     m.filter = ListPrintMember::Filter::Year;
     m.dateCaption = QStringLiteral("订购年：");
     m.escape = ListPrintMember::Escape::Ignored;
-    m.style = withoutSums(TFormtszxbb::style());
+    m.style = withoutSums(WrittenOffListForm::style());
     m.style.decimalDetail = QStringLiteral(",0.00");
     printAsText(m, { "DGYEAR", "YDRQ", "DGRQ" }); // only prices and copies stand right
     m.rows = [](QSqlDatabase, const ListFilter &filter) { return yearRows(kArrivals, filter); };
@@ -94,7 +94,7 @@ ListPrintMember catalogueListMember(CatalogueKind kind)
                                                   : QStringLiteral("期刊编目清单");
     m.dateCaption = QStringLiteral("编目时间：");
     m.escape = ListPrintMember::Escape::PressesClose;
-    m.style = withoutSums(TFormtsbmbb::style());
+    m.style = withoutSums(CatalogueListForm::style());
     m.style.integerDetail.clear(); // a year prints as 2024, not 2,024
     m.style.decimalDetail.clear();
     printAsText(m, { "BMRQ", "XGSJ" });
@@ -118,7 +118,7 @@ ListPrintMember subjectListMember()
     m.dateCaption = QStringLiteral("出版年：");
     m.exportable = false;
     m.escape = ListPrintMember::Escape::Ignored;
-    m.style = withoutSums(TFormtszxbb::style());
+    m.style = withoutSums(WrittenOffListForm::style());
     printAsText(m, { "DGYEAR" });
     m.rows = [](QSqlDatabase, const ListFilter &filter) { return yearRows(kArticleIndex, filter); };
     return m;

@@ -269,7 +269,7 @@ void PeriodicalSearchWindow::print()
     params.ListPrintTitle = QStringLiteral("期刊目录");
     params.ListPrintQuery = m_result;
     params.ListPrintGrid = DBGrid1;
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 void PeriodicalSearchWindow::currentChanged()

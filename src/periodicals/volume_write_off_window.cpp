@@ -72,11 +72,11 @@ const QList<GridColumn> &listColumns()
 
 VolumeWriteOffQueryDialog::VolumeWriteOffQueryDialog(
     const AppState &state, QSqlDatabase db, VolumeTab tab, QSqlQueryModel *target, QWidget *parent)
-    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgqkzxquery"),
-                        .pubDir = state.PubDir,
-                        .okFromStart = true,
-                        .centredTitles = false,
-                        .doubleClickAccepts = false },
+    : QueryBuilderDialog(QueryDialogLook { .objectName = QStringLiteral("Formtsgqkzxquery"),
+                             .pubDir = state.PubDir,
+                             .okFromStart = true,
+                             .centredTitles = false,
+                             .doubleClickAccepts = false },
         QueryRequest { .dictTable = QStringLiteral("TSG_QKBM"),
             .fromTable = QStringLiteral("tsg_qkbm"),
             .excludeFields = kExcludedFields },

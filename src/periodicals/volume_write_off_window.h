@@ -24,7 +24,7 @@ namespace lectora::periodicals {
 
 // "数据查询" of the volume write-off: conditions on catalogued title fields, the title's
 // volumes of the window's tab joined.
-class VolumeWriteOffQueryDialog : public TFormtsgquery
+class VolumeWriteOffQueryDialog : public QueryBuilderDialog
 {
     Q_OBJECT
 public:

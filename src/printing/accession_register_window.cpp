@@ -140,7 +140,7 @@ void AccessionRegisterWindow::search()
     const BuiltStatement statement
         = accessionRegisterStatement(Edit1->text(), Edit2->text(), m_order.clause);
     if (!runAction(this, [&] {
-            const std::unique_ptr<TFormPuwait> wait(
+            const std::unique_ptr<WaitBox> wait(
                 ShowWaitBox({}, QStringLiteral("正在查找数据，请稍候..."), m_state.PubDir));
             m_list->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
             fetchAllRows(*m_list);
@@ -169,7 +169,7 @@ void AccessionRegisterWindow::print()
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("个别财产登记打印");
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 } // namespace lectora::printing

@@ -36,7 +36,7 @@ void BookCatalogueWindow::printSelection()
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书目录");
     params.ListPrintTable = QStringLiteral("TSG_TSGC");
-    TFormtsgtscxsz::run(params, state(), db(), this);
+    ListPrintDialog::run(params, state(), db(), this);
 }
 
 } // namespace lectora::printing

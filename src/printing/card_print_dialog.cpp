@@ -345,7 +345,7 @@ bool CardPrintDialog::defaultOutput(const report::Document &document, bool previ
     if (!preview)
         return printReport(this, document, copies());
     PreviewHandle handle;
-    QPointer<TFormPupreview> window = handle.open(this, document);
+    QPointer<ReportPreviewWindow> window = handle.open(this, document);
     if (window) {
         // The next batch waits until this one's preview is closed.
         QEventLoop wait;

@@ -152,7 +152,7 @@ void FundListWindow::print()
     params.ListPrintQuery = m_list;
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书经费报表");
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, kFundListNoticeTitle);
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db, kFundListNoticeTitle);
 }
 
 } // namespace lectora::printing

@@ -160,7 +160,7 @@ void PeriodicalListWindow::makeList()
     const bool read = runAction(
         this,
         [&] {
-            std::unique_ptr<TFormPuwait> wait;
+            std::unique_ptr<WaitBox> wait;
             if (m_setup.waitBox)
                 wait = ShowWaitBox(
                     {}, QStringLiteral("系统正在进行数据检索,请稍侯..."), m_state.PubDir);
@@ -190,7 +190,7 @@ void PeriodicalListWindow::print()
     params.ListPrintTitle = m_setup.printTitle;
     // Years, volume numbers and prices of single issues add up to nothing useful.
     params.ListPrintSums = false;
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db, m_setup.messageTitle);
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db, m_setup.messageTitle);
 }
 
 } // namespace lectora::printing

@@ -86,7 +86,7 @@ void PeriodicalCataloguePrintingWindow::printSelection()
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("期刊目录");
     params.ListPrintSums = false;
-    TFormtsgtscxsz::run(params, state(), db(), this);
+    ListPrintDialog::run(params, state(), db(), this);
 }
 
 } // namespace lectora::printing

@@ -12,7 +12,7 @@
 
 namespace lectora {
 
-Tformtsgabout::Tformtsgabout(QWidget *parent)
+AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("formtsgabout"));

@@ -10,11 +10,11 @@ namespace lectora {
 class TASLink;
 
 // The about box: the program's name, version and ownership lines.
-class Tformtsgabout : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tformtsgabout(QWidget *parent = nullptr);
+    explicit AboutDialog(QWidget *parent = nullptr);
 
     QLabel *StaticText1 = nullptr;
     QLabel *StaticText2 = nullptr;

@@ -186,13 +186,13 @@ std::optional<QString> runPicker(CodeTablePicker &picker)
 
 std::optional<QString> pickCode(QWidget *parent, const QString &caption, const QString &category)
 {
-    Tformtsgtszd_choice1 picker(caption, category, parent);
+    CodeTableCodePicker picker(caption, category, parent);
     return runPicker(picker);
 }
 
 std::optional<QString> pickName(QWidget *parent, const QString &caption, const QString &category)
 {
-    Tformtsgtszd_choice picker(caption, category, parent);
+    CodeTableNamePicker picker(caption, category, parent);
     return runPicker(picker);
 }
 

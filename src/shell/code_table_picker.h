@@ -61,11 +61,11 @@ private:
 };
 
 // Returns the code (DM) of the chosen entry.
-class Tformtsgtszd_choice1 : public CodeTablePicker
+class CodeTableCodePicker : public CodeTablePicker
 {
     Q_OBJECT
 public:
-    Tformtsgtszd_choice1(const QString &caption, const QString &category, QWidget *parent = nullptr)
+    CodeTableCodePicker(const QString &caption, const QString &category, QWidget *parent = nullptr)
         : CodeTablePicker(Returns::Code, caption, category, parent)
     {
         setObjectName(QStringLiteral("formtsgtszd_choice1"));
@@ -73,11 +73,11 @@ public:
 };
 
 // Returns the name (MC) of the chosen entry.
-class Tformtsgtszd_choice : public CodeTablePicker
+class CodeTableNamePicker : public CodeTablePicker
 {
     Q_OBJECT
 public:
-    Tformtsgtszd_choice(const QString &caption, const QString &category, QWidget *parent = nullptr)
+    CodeTableNamePicker(const QString &caption, const QString &category, QWidget *parent = nullptr)
         : CodeTablePicker(Returns::Name, caption, category, parent)
     {
         setObjectName(QStringLiteral("formtsgtszd_choice"));

@@ -87,7 +87,7 @@ report::TableRows selectRangeRows(QSqlDatabase db, const QString &table,
     return report::TableRows::fromQuery(q);
 }
 
-TFormtsgdzyysz::TFormtsgdzyysz(
+DateRangePrintDialog::DateRangePrintDialog(
     const RangePrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
     : PrintSettingsDialog(true, parent)
     , m_params(params)
@@ -127,13 +127,13 @@ TFormtsgdzyysz::TFormtsgdzyysz(
     tickPrintedColumns();
 }
 
-void TFormtsgdzyysz::setRange(const QDate &from, const QDate &to)
+void DateRangePrintDialog::setRange(const QDate &from, const QDate &to)
 {
     DateTimePicker3->setDate(from);
     DateTimePicker4->setDate(to);
 }
 
-const RangePrintField *TFormtsgdzyysz::fieldOf(const QString &name) const
+const RangePrintField *DateRangePrintDialog::fieldOf(const QString &name) const
 {
     for (const RangePrintField &f : m_fields) {
         if (f.field.compare(name, Qt::CaseInsensitive) == 0)
@@ -142,12 +142,12 @@ const RangePrintField *TFormtsgdzyysz::fieldOf(const QString &name) const
     return nullptr;
 }
 
-int TFormtsgdzyysz::newColumnWidth(const OfferedColumn &column) const
+int DateRangePrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
     return newPrintColumnWidth(column, 8 * column.displayWidth, gridWidth());
 }
 
-void TFormtsgdzyysz::tickAll(bool ticked)
+void DateRangePrintDialog::tickAll(bool ticked)
 {
     const QSignalBlocker blocker(CheckListBoxzd);
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
@@ -155,23 +155,23 @@ void TFormtsgdzyysz::tickAll(bool ticked)
     syncColumnsWithTicks();
 }
 
-void TFormtsgdzyysz::selectAll()
+void DateRangePrintDialog::selectAll()
 {
     tickAll(true);
 }
 
-void TFormtsgdzyysz::clearAll()
+void DateRangePrintDialog::clearAll()
 {
     tickAll(false);
 }
 
-report::TableRows TFormtsgdzyysz::selection() const
+report::TableRows DateRangePrintDialog::selection() const
 {
     return selectRangeRows(m_db, m_params.RangePrintTable, m_fields, m_params.RangePrintFromField,
         m_params.RangePrintToField, DateTimePicker3->date(), DateTimePicker4->date());
 }
 
-ListReportRequest TFormtsgdzyysz::reportRequest() const
+ListReportRequest DateRangePrintDialog::reportRequest() const
 {
     const PrintPageSettings settings = settingsFromControls();
     return listReportRequest(
@@ -187,39 +187,39 @@ ListReportRequest TFormtsgdzyysz::reportRequest() const
         });
 }
 
-report::Document TFormtsgdzyysz::buildDocument() const
+report::Document DateRangePrintDialog::buildDocument() const
 {
-    const report::Report r = buildListReport(TFormtsbmbb::style(), reportRequest());
+    const report::Report r = buildListReport(CatalogueListForm::style(), reportRequest());
     const report::TableRows rows = selection();
     return report::layout(r, rows);
 }
 
-void TFormtsgdzyysz::preview()
+void DateRangePrintDialog::preview()
 {
     // Each preview shows the range chosen now, so a new one is built every time.
     runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
-void TFormtsgdzyysz::print()
+void DateRangePrintDialog::print()
 {
     report::Document document;
     if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
-void TFormtsgdzyysz::closeAndSave()
+void DateRangePrintDialog::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
     settingsFromControls().write(ini, m_params.RangePrintKey, true);
     accept();
 }
 
-void TFormtsgdzyysz::exportRows()
+void DateRangePrintDialog::exportRows()
 {
     exportToExcel();
 }
 
-void TFormtsgdzyysz::exportToExcel()
+void DateRangePrintDialog::exportToExcel()
 {
     runAction(this, [this] {
         QSqlQueryModel rows;

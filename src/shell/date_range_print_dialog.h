@@ -44,12 +44,12 @@ report::TableRows selectRangeRows(QSqlDatabase db, const QString &table,
 
 // The date-range list print dialog: columns, widths, title and page settings of a list,
 // kept per caller and written only by "关闭"; previews, prints or exports the rows of a
-// date range as a TFormtsbmbb report with sums of the numeric columns.
-class TFormtsgdzyysz : public PrintSettingsDialog
+// date range as a CatalogueListForm report with sums of the numeric columns.
+class DateRangePrintDialog : public PrintSettingsDialog
 {
     Q_OBJECT
 public:
-    TFormtsgdzyysz(const RangePrintParams &params, const AppState &state, QSqlDatabase db,
+    DateRangePrintDialog(const RangePrintParams &params, const AppState &state, QSqlDatabase db,
         QWidget *parent = nullptr);
 
     void setRange(const QDate &from, const QDate &to);

@@ -271,7 +271,7 @@ void EditWindowFrame::printGrid(const QString &section, const QString &title)
     params.GridPrintGrid = DBGrid1;
     params.GridPrintQuery = rows;
     params.GridPrintTitle = title;
-    TFormtsgltcxsz dialog(params, m_state, m_db, m_window);
+    GridPrintDialog dialog(params, m_state, m_db, m_window);
     Interaction::current().exec(dialog);
 }
 

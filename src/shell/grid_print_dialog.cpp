@@ -27,7 +27,7 @@ bool isEmptyComputedColumn(const QString &field)
 
 } // namespace
 
-TFormtsgltcxsz::TFormtsgltcxsz(
+GridPrintDialog::GridPrintDialog(
     const GridPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
     : PrintSettingsDialog(false, parent)
     , m_params(params)
@@ -38,7 +38,7 @@ TFormtsgltcxsz::TFormtsgltcxsz(
     FormActivate();
 }
 
-QList<OfferedColumn> TFormtsgltcxsz::gridOffered() const
+QList<OfferedColumn> GridPrintDialog::gridOffered() const
 {
     QList<OfferedColumn> result;
     const QSqlRecord record
@@ -54,7 +54,7 @@ QList<OfferedColumn> TFormtsgltcxsz::gridOffered() const
     return result;
 }
 
-void TFormtsgltcxsz::FormActivate()
+void GridPrintDialog::FormActivate()
 {
     setOffered(gridOffered());
     const IniFile ini(m_state.settingsFile());
@@ -65,25 +65,25 @@ void TFormtsgltcxsz::FormActivate()
     tickPrintedColumns();
 }
 
-void TFormtsgltcxsz::changeEvent(QEvent *event)
+void GridPrintDialog::changeEvent(QEvent *event)
 {
     PrintSettingsDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
 }
 
-void TFormtsgltcxsz::showEvent(QShowEvent *event)
+void GridPrintDialog::showEvent(QShowEvent *event)
 {
     PrintSettingsDialog::showEvent(event);
     FormActivate();
 }
 
-int TFormtsgltcxsz::newColumnWidth(const OfferedColumn &column) const
+int GridPrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
     return newPrintColumnWidth(column, kGridPrintMissingFieldWidth, gridWidth());
 }
 
-void TFormtsgltcxsz::tickAll(bool ticked)
+void GridPrintDialog::tickAll(bool ticked)
 {
     const QSignalBlocker blocker(CheckListBoxzd);
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
@@ -91,17 +91,17 @@ void TFormtsgltcxsz::tickAll(bool ticked)
     syncColumnsWithTicks();
 }
 
-void TFormtsgltcxsz::selectAll()
+void GridPrintDialog::selectAll()
 {
     tickAll(true);
 }
 
-void TFormtsgltcxsz::clearAll()
+void GridPrintDialog::clearAll()
 {
     tickAll(false);
 }
 
-ListReportRequest TFormtsgltcxsz::reportRequest() const
+ListReportRequest GridPrintDialog::reportRequest() const
 {
     const PrintPageSettings settings = settingsFromControls();
     const QSqlRecord record
@@ -120,7 +120,7 @@ ListReportRequest TFormtsgltcxsz::reportRequest() const
         });
 }
 
-report::Document TFormtsgltcxsz::buildDocument() const
+report::Document GridPrintDialog::buildDocument() const
 {
     const report::Report r = buildListReport(m_params.style, reportRequest());
     if (!m_params.GridPrintQuery)
@@ -129,13 +129,13 @@ report::Document TFormtsgltcxsz::buildDocument() const
     return report::layout(r, rows);
 }
 
-void TFormtsgltcxsz::saveSettings()
+void GridPrintDialog::saveSettings()
 {
     IniFile ini(m_state.settingsFile());
     settingsFromControls().write(ini, m_params.GridPrintKey, false);
 }
 
-void TFormtsgltcxsz::preview()
+void GridPrintDialog::preview()
 {
     saveSettings();
     if (m_preview.raiseIfOpen())
@@ -143,7 +143,7 @@ void TFormtsgltcxsz::preview()
     runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
-void TFormtsgltcxsz::print()
+void GridPrintDialog::print()
 {
     saveSettings();
     report::Document document;
@@ -151,18 +151,18 @@ void TFormtsgltcxsz::print()
         printReport(this, document);
 }
 
-void TFormtsgltcxsz::closeAndSave()
+void GridPrintDialog::closeAndSave()
 {
     saveSettings();
     accept();
 }
 
-void TFormtsgltcxsz::exportRows()
+void GridPrintDialog::exportRows()
 {
     exportToExcel();
 }
 
-void TFormtsgltcxsz::exportToExcel()
+void GridPrintDialog::exportToExcel()
 {
     if (m_params.GridPrintQuery)
         exportPrintedRows(ExportTarget::Excel, *m_params.GridPrintQuery, printColumns(),

@@ -22,17 +22,17 @@ struct GridPrintParams
     QString GridPrintTable {};
     // The report form printed on; its no-sums form for results that carry their own
     // totals.
-    ListReportStyle style = TFormtszxbb::style();
+    ListReportStyle style = WrittenOffListForm::style();
 };
 
-// The slimmer list print dialog: the caller's title, the report form of its caller (TFormtszxbb
-// unless told), settings read each time the dialog becomes active and written before every preview
-// or print and on "关闭".
-class TFormtsgltcxsz : public PrintSettingsDialog
+// The slimmer list print dialog: the caller's title, the report form of its caller
+// (WrittenOffListForm unless told), settings read each time the dialog becomes active and written
+// before every preview or print and on "关闭".
+class GridPrintDialog : public PrintSettingsDialog
 {
     Q_OBJECT
 public:
-    TFormtsgltcxsz(const GridPrintParams &params, const AppState &state, QSqlDatabase db,
+    GridPrintDialog(const GridPrintParams &params, const AppState &state, QSqlDatabase db,
         QWidget *parent = nullptr);
 
     // Refills the field list from the grid and the choices from the settings.

@@ -48,7 +48,7 @@ QString gridPicture(const QTableView *grid, int column)
 
 } // namespace
 
-TFormtsgtscxsz::TFormtsgtscxsz(
+ListPrintDialog::ListPrintDialog(
     const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
     : PrintSettingsDialog(true, parent)
     , m_params(params)
@@ -81,7 +81,7 @@ TFormtsgtscxsz::TFormtsgtscxsz(
     tickPrintedColumns();
 }
 
-void TFormtsgtscxsz::printOrRefuse(QWidget *window, bool open, const ListPrintParams &params,
+void ListPrintDialog::printOrRefuse(QWidget *window, bool open, const ListPrintParams &params,
     const AppState &state, QSqlDatabase db, const QString &refusalTitle)
 {
     if (!open || !params.ListPrintQuery || params.ListPrintQuery->rowCount() == 0) {
@@ -91,18 +91,18 @@ void TFormtsgtscxsz::printOrRefuse(QWidget *window, bool open, const ListPrintPa
     run(params, state, db, window);
 }
 
-int TFormtsgtscxsz::run(
+int ListPrintDialog::run(
     const ListPrintParams &params, const AppState &state, QSqlDatabase db, QWidget *parent)
 {
     int result = QDialog::Rejected;
     runAction(parent, [&] {
-        TFormtsgtscxsz dialog(params, state, db, parent);
+        ListPrintDialog dialog(params, state, db, parent);
         result = Interaction::current().exec(dialog);
     });
     return result;
 }
 
-QList<OfferedColumn> TFormtsgtscxsz::gridOffered() const
+QList<OfferedColumn> ListPrintDialog::gridOffered() const
 {
     QList<OfferedColumn> result;
     const QSqlRecord record
@@ -118,12 +118,12 @@ QList<OfferedColumn> TFormtsgtscxsz::gridOffered() const
     return result;
 }
 
-int TFormtsgtscxsz::newColumnWidth(const OfferedColumn &column) const
+int ListPrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
     return newPrintColumnWidth(column, kListPrintMissingFieldWidth, gridWidth());
 }
 
-void TFormtsgtscxsz::selectAll()
+void ListPrintDialog::selectAll()
 {
     QList<OfferedColumn> all = gridOffered();
     for (OfferedColumn &o : all)
@@ -139,13 +139,13 @@ void TFormtsgtscxsz::selectAll()
     tickPrintedColumns();
 }
 
-void TFormtsgtscxsz::clearAll()
+void ListPrintDialog::clearAll()
 {
     setOffered(gridOffered());
     setPrintColumns({});
 }
 
-ListReportRequest TFormtsgtscxsz::reportRequest() const
+ListReportRequest ListPrintDialog::reportRequest() const
 {
     const PrintPageSettings settings = settingsFromControls();
     const QSqlRecord record
@@ -168,9 +168,9 @@ ListReportRequest TFormtsgtscxsz::reportRequest() const
     return request;
 }
 
-report::Document TFormtsgtscxsz::buildDocument() const
+report::Document ListPrintDialog::buildDocument() const
 {
-    ListReportStyle style = TFormdzyybb::style();
+    ListReportStyle style = RecommendationListForm::style();
     style.sums = m_params.ListPrintSums;
     const report::Report r = buildListReport(style, reportRequest(), &m_computed);
     if (!m_params.ListPrintQuery)
@@ -179,28 +179,28 @@ report::Document TFormtsgtscxsz::buildDocument() const
     return report::layout(r, rows);
 }
 
-void TFormtsgtscxsz::preview()
+void ListPrintDialog::preview()
 {
     if (m_preview.raiseIfOpen())
         return;
     runAction(this, [this] { m_preview.open(this, buildDocument()); });
 }
 
-void TFormtsgtscxsz::print()
+void ListPrintDialog::print()
 {
     report::Document document;
     if (runAction(this, [&] { document = buildDocument(); }))
         printReport(this, document);
 }
 
-void TFormtsgtscxsz::closeAndSave()
+void ListPrintDialog::closeAndSave()
 {
     IniFile ini(m_state.settingsFile());
     settingsFromControls().write(ini, m_params.ListPrintKey, true);
     accept();
 }
 
-void TFormtsgtscxsz::exportRows()
+void ListPrintDialog::exportRows()
 {
     QMenu menu(this);
     QAction *excel = menu.addAction(QStringLiteral("导出到 Excel"));
@@ -212,14 +212,14 @@ void TFormtsgtscxsz::exportRows()
         exportToWord();
 }
 
-void TFormtsgtscxsz::exportToExcel()
+void ListPrintDialog::exportToExcel()
 {
     if (m_params.ListPrintQuery)
         exportPrintedRows(ExportTarget::Excel, *m_params.ListPrintQuery, printColumns(),
             m_state.TempDir, &m_types);
 }
 
-void TFormtsgtscxsz::exportToWord()
+void ListPrintDialog::exportToWord()
 {
     if (m_params.ListPrintQuery)
         exportPrintedRows(ExportTarget::Word, *m_params.ListPrintQuery, printColumns(),

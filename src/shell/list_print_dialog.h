@@ -31,13 +31,13 @@ inline const QString kMsgNoPrintRows = QStringLiteral("当前无打印记录，�
 
 // The list print dialog: columns, widths, page settings and title of a list, kept per
 // list and written when the operator closes it with "关闭"; previews, prints or exports
-// the rows as a ruled table on the TFormdzyybb report.
-class TFormtsgtscxsz : public PrintSettingsDialog
+// the rows as a ruled table on the RecommendationListForm report.
+class ListPrintDialog : public PrintSettingsDialog
 {
     Q_OBJECT
 public:
     // Throws DbError when ListPrintTable names no table.
-    TFormtsgtscxsz(const ListPrintParams &params, const AppState &state, QSqlDatabase db,
+    ListPrintDialog(const ListPrintParams &params, const AppState &state, QSqlDatabase db,
         QWidget *parent = nullptr);
 
     // Creates the dialog, runs it modally and frees it; a missing table is told to the

@@ -557,7 +557,7 @@ Report buildListReport(
     return r;
 }
 
-ListReportStyle TFormdzyybb::style()
+ListReportStyle RecommendationListForm::style()
 {
     ListReportStyle s;
     s.totalCaption = QStringLiteral("合  计");
@@ -571,7 +571,7 @@ ListReportStyle TFormdzyybb::style()
     return s;
 }
 
-ListReportStyle TFormtszxbb::style()
+ListReportStyle WrittenOffListForm::style()
 {
     ListReportStyle s;
     s.totalCaption = QStringLiteral("总  计");
@@ -585,7 +585,7 @@ ListReportStyle TFormtszxbb::style()
     return s;
 }
 
-ListReportStyle TFormtsbmbb::style()
+ListReportStyle CatalogueListForm::style()
 {
     ListReportStyle s;
     s.totalCaption = QStringLiteral("合  计");

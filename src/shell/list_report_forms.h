@@ -152,15 +152,15 @@ report::Report buildListReport(const ListReportStyle &style, const ListReportReq
     const ComputedColumns *computed = nullptr);
 
 // The report forms. Each one is a style and the page it prints on.
-struct TFormdzyybb
+struct RecommendationListForm
 {
     static ListReportStyle style();
 };
-struct TFormtszxbb
+struct WrittenOffListForm
 {
     static ListReportStyle style();
 };
-struct TFormtsbmbb
+struct CatalogueListForm
 {
     static ListReportStyle style();
 };

@@ -51,7 +51,7 @@ int findLocateRow(
     return -1;
 }
 
-TFormtsgtsbmdw::TFormtsgtsbmdw(const LocateRequest &request, QWidget *parent)
+LocateDialog::LocateDialog(const LocateRequest &request, QWidget *parent)
     : QDialog(parent)
     , m_barcodeLength(request.BarcodeLength)
 {
@@ -108,13 +108,13 @@ TFormtsgtsbmdw::TFormtsgtsbmdw(const LocateRequest &request, QWidget *parent)
              static_cast<QWidget *>(exactButton), static_cast<QWidget *>(prefixButton) })
         enter->watch(control);
 
-    onAction(EditTxm, &QLineEdit::editingFinished, this, &TFormtsgtsbmdw::EditTxmExit);
-    onAction(EditColumns, &QLineEdit::editingFinished, this, &TFormtsgtsbmdw::EditColumnsExit);
+    onAction(EditTxm, &QLineEdit::editingFinished, this, &LocateDialog::EditTxmExit);
+    onAction(EditColumns, &QLineEdit::editingFinished, this, &LocateDialog::EditColumnsExit);
     onAction(Button1, &QPushButton::clicked, this, &QDialog::accept);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormtsgtsbmdw::EditTxmExit()
+void LocateDialog::EditTxmExit()
 {
     const QString typed = EditTxm->text().trimmed();
     if (typed.isEmpty())
@@ -123,13 +123,13 @@ void TFormtsgtsbmdw::EditTxmExit()
     EditColumns->clear();
 }
 
-void TFormtsgtsbmdw::EditColumnsExit()
+void LocateDialog::EditColumnsExit()
 {
     if (!EditColumns->text().trimmed().isEmpty())
         EditTxm->clear();
 }
 
-LocateChoice TFormtsgtsbmdw::choice() const
+LocateChoice LocateDialog::choice() const
 {
     LocateChoice choice;
     const QString barcode = EditTxm->text().trimmed();
@@ -150,7 +150,7 @@ LocateChoice TFormtsgtsbmdw::choice() const
 
 LocateChoice runLocateDialog(const LocateRequest &request, QWidget *parent)
 {
-    TFormtsgtsbmdw dialog(request, parent);
+    LocateDialog dialog(request, parent);
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
         return {};
     return dialog.choice();

@@ -40,11 +40,11 @@ int findLocateRow(
     const QAbstractItemModel &model, int column, const QString &value, LocateMatch match);
 
 // "编目定位查找": a copy's barcode or a value of one column to move to.
-class TFormtsgtsbmdw : public QDialog
+class LocateDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgtsbmdw(const LocateRequest &request, QWidget *parent = nullptr);
+    explicit LocateDialog(const LocateRequest &request, QWidget *parent = nullptr);
 
     QLineEdit *EditTxm = nullptr;
     QGroupBox *GroupBox2 = nullptr;

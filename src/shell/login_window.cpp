@@ -21,7 +21,8 @@
 
 namespace lectora {
 
-TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programDir, QWidget *parent)
+LoginDialog::LoginDialog(
+    AppState &state, TDtsgData &data, const QString &programDir, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_data(data)
@@ -43,7 +44,7 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
         w->installEventFilter(this);
     }
     BitBtnfq->setEnabled(true);
-    onAction(BitBtnok, &QPushButton::clicked, this, &TFormtsgdl::okClicked);
+    onAction(BitBtnok, &QPushButton::clicked, this, &LoginDialog::okClicked);
     onAction(BitBtnfq, &QPushButton::clicked, this, [this] {
         m_state.LoginOk = false;
         reject();
@@ -53,7 +54,7 @@ TFormtsgdl::TFormtsgdl(AppState &state, TDtsgData &data, const QString &programD
     offerOperators();
 }
 
-QLabel *TFormtsgdl::makeBanner()
+QLabel *LoginDialog::makeBanner()
 {
     auto *banner = new QLabel(QStringLiteral("图书馆管理信息系统"), this);
     QFont bannerFont = banner->font();
@@ -70,7 +71,7 @@ QLabel *TFormtsgdl::makeBanner()
     return banner;
 }
 
-QFormLayout *TFormtsgdl::makeFields()
+QFormLayout *LoginDialog::makeFields()
 {
     ComboBoxyh = new QComboBox(this);
     ComboBoxyh->setObjectName(QStringLiteral("ComboBoxyh"));
@@ -91,7 +92,7 @@ QFormLayout *TFormtsgdl::makeFields()
     return form;
 }
 
-QHBoxLayout *TFormtsgdl::makeButtons()
+QHBoxLayout *LoginDialog::makeButtons()
 {
     BitBtnok = new QPushButton(QStringLiteral("确认"), this);
     BitBtnok->setObjectName(QStringLiteral("BitBtnok"));
@@ -106,7 +107,7 @@ QHBoxLayout *TFormtsgdl::makeButtons()
     return buttons;
 }
 
-void TFormtsgdl::offerOperators()
+void LoginDialog::offerOperators()
 {
     if (m_preparation.operators.isEmpty())
         return;
@@ -128,7 +129,7 @@ void TFormtsgdl::offerOperators()
     ComboBoxyh->setFocus();
 }
 
-void TFormtsgdl::okClicked()
+void LoginDialog::okClicked()
 {
     const LoginCheck check = CheckLogin(
         m_data.tsg(), m_state, ComboBoxyh->currentText(), Editkl->text(), editDate->date());
@@ -142,7 +143,7 @@ void TFormtsgdl::okClicked()
     accept();
 }
 
-bool TFormtsgdl::eventFilter(QObject *watched, QEvent *event)
+bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -175,7 +176,7 @@ bool TFormtsgdl::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormtsgdl::keyPressEvent(QKeyEvent *event)
+void LoginDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         BitBtnfq->click();
@@ -188,7 +189,7 @@ void TFormtsgdl::keyPressEvent(QKeyEvent *event)
 
 bool RunLogin(AppState &state, TDtsgData &data, const QString &programDir)
 {
-    TFormtsgdl dialog(state, data, programDir);
+    LoginDialog dialog(state, data, programDir);
     const LoginPreparation &prep = dialog.preparation();
     if (!prep.activityLogError.isEmpty()) {
         showMessage(nullptr, prep.activityLogError, MessageIcon::Error,

@@ -19,11 +19,11 @@ class TDtsgData;
 
 // The login dialog: its creation prepares the run (see PrepareLogin); shown modally it
 // asks for the operator, his password and the working date.
-class TFormtsgdl : public QDialog
+class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgdl(
+    LoginDialog(
         AppState &state, TDtsgData &data, const QString &programDir, QWidget *parent = nullptr);
 
     const LoginPreparation &preparation() const { return m_preparation; }

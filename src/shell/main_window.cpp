@@ -58,7 +58,7 @@ QString statusDateText(const QDate &date)
     return QStringLiteral("%1 年 %2 月 %3 日").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
-TFormtsgmain::TFormtsgmain(
+MainWindow::MainWindow(
     AppState &state, TDtsgData &data, const WindowRegistry &registry, QWidget *parent)
     : QMainWindow(parent)
     , m_state(state)
@@ -95,7 +95,7 @@ TFormtsgmain::TFormtsgmain(
 }
 
 // The client area: the feature windows over a gradient, the map kept behind them.
-void TFormtsgmain::buildClientArea()
+void MainWindow::buildClientArea()
 {
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("ClientArea"));
@@ -119,7 +119,7 @@ void TFormtsgmain::buildClientArea()
     });
 }
 
-void TFormtsgmain::buildToolBar()
+void MainWindow::buildToolBar()
 {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -147,13 +147,13 @@ void TFormtsgmain::buildToolBar()
     ToolBar1->addSeparator();
     ToolButtonquit = tool(QStringLiteral("ToolButtonquit"), QStyle::SP_DialogCloseButton,
         QStringLiteral("退出"), QStringLiteral("退出图书馆管理信息系统"));
-    onAction(ToolButtonDL, &QAction::triggered, this, &TFormtsgmain::ToolButtonDLClick);
-    onAction(ToolButton3, &QAction::triggered, this, &TFormtsgmain::openDesk);
+    onAction(ToolButtonDL, &QAction::triggered, this, &MainWindow::logInAgain);
+    onAction(ToolButton3, &QAction::triggered, this, &MainWindow::openDesk);
     onAction(ToolButtonhlp, &QAction::triggered, this, [this] { ShowHelpContents(m_state); });
     onAction(ToolButtonquit, &QAction::triggered, this, &QWidget::close);
 }
 
-void TFormtsgmain::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     static const int widths[5] = { 150, 150, 140, 130, 50 };
     static const Qt::Alignment aligns[5]
@@ -170,7 +170,7 @@ void TFormtsgmain::buildStatusBar()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 }
 
-TFormtsgmain::~TFormtsgmain()
+MainWindow::~MainWindow()
 {
     // The client area outlives this part of the window: QWidget's destructor deletes it,
     // and it announces each feature window it closes, when only a QWidget is left here.
@@ -180,7 +180,7 @@ TFormtsgmain::~TFormtsgmain()
     ini.writeBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr);
 }
 
-void TFormtsgmain::refreshOperatorPanels()
+void MainWindow::refreshOperatorPanels()
 {
     m_panels[2]->setText(m_state.OperatorCode + QLatin1Char(' ') + m_state.OperatorName);
     m_panels[3]->setText(statusDateText(m_state.WorkDate));
@@ -195,7 +195,7 @@ void TFormtsgmain::refreshOperatorPanels()
 
 // ---- menus ----------------------------------------------------------------------------
 
-QAction *TFormtsgmain::addCommand(QWidget *menu, const QString &caption, const QString &key)
+QAction *MainWindow::addCommand(QWidget *menu, const QString &caption, const QString &key)
 {
     auto *action = new QAction(caption, menu);
     action->setData(key.toUpper());
@@ -204,7 +204,7 @@ QAction *TFormtsgmain::addCommand(QWidget *menu, const QString &caption, const Q
     return action;
 }
 
-void TFormtsgmain::BuildMenus()
+void MainWindow::BuildMenus()
 {
     menuBar()->clear();
     PopupMenutsg->clear();
@@ -227,7 +227,7 @@ void TFormtsgmain::BuildMenus()
 
 // Adds `nodes` to a menu and its twin; top-level nodes (no menus given) go to the menu
 // bar and the context menu.
-void TFormtsgmain::addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<MenuNode> &nodes)
+void MainWindow::addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<MenuNode> &nodes)
 {
     QWidget *main = mainMenu ? static_cast<QWidget *>(mainMenu) : menuBar();
     QWidget *twin = twinMenu ? static_cast<QWidget *>(twinMenu) : PopupMenutsg;
@@ -245,7 +245,7 @@ void TFormtsgmain::addMenuItems(QMenu *mainMenu, QMenu *twinMenu, const QList<Me
     }
 }
 
-void TFormtsgmain::AddMenuChildren(QMenu *item, QMenu *twin, const MenuNode &node)
+void MainWindow::AddMenuChildren(QMenu *item, QMenu *twin, const MenuNode &node)
 {
     if (node.caption.contains(QStringLiteral("帮助"))) {
         addHelpItems(item, twin);
@@ -254,7 +254,7 @@ void TFormtsgmain::AddMenuChildren(QMenu *item, QMenu *twin, const MenuNode &nod
     addMenuItems(item, twin, node.children);
 }
 
-void TFormtsgmain::addHelpItems(QMenu *item, QMenu *twin)
+void MainWindow::addHelpItems(QMenu *item, QMenu *twin)
 {
     for (QMenu *menu : { item, twin }) {
         addCommand(menu, QStringLiteral("目录和索引"), QStringLiteral("HELP"));
@@ -272,7 +272,7 @@ void TFormtsgmain::addHelpItems(QMenu *item, QMenu *twin)
     }
 }
 
-QAction *TFormtsgmain::deskItem() const
+QAction *MainWindow::deskItem() const
 {
     for (QAction *top : menuBar()->actions()) {
         if (!top->menu())
@@ -287,7 +287,7 @@ QAction *TFormtsgmain::deskItem() const
 
 // ---- dispatcher -----------------------------------------------------------------------
 
-void TFormtsgmain::myclick(QObject *sender)
+void MainWindow::myclick(QObject *sender)
 {
     if (auto *action = qobject_cast<QAction *>(sender))
         dispatch(keyOf(action), action);
@@ -295,7 +295,7 @@ void TFormtsgmain::myclick(QObject *sender)
         dispatch(m_state.DeskFormKey, nullptr);
 }
 
-void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
+void MainWindow::dispatch(const QString &rawKey, QAction *item)
 {
     const QString key = rawKey.toUpper();
     if (key.isEmpty())
@@ -327,11 +327,11 @@ void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
             return;
         IniFile(m_state.settingsFile())
             .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
-        ToolButtonDLClick();
+        logInAgain();
         return;
     }
     if (key == QLatin1String("ABOUT")) {
-        Tformtsgabout about(this);
+        AboutDialog about(this);
         Interaction::current().exec(about);
         return;
     }
@@ -362,13 +362,13 @@ void TFormtsgmain::dispatch(const QString &rawKey, QAction *item)
     createFeatureWindow(key);
 }
 
-void TFormtsgmain::createFeatureWindow(const QString &key)
+void MainWindow::createFeatureWindow(const QString &key)
 {
     if (!m_registry.contains(key))
         return;
     // The cause (a table that cannot be read, with its file) goes under the notice, so the
     // operator knows what to repair; the wait box is gone before it shows.
-    std::unique_ptr<TFormPuwait> wait;
+    std::unique_ptr<WaitBox> wait;
     QWidget *const window = withLeadOnFailure(kMsgStartFailed, [&] {
         wait = ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir);
         if (key == QLatin1String("FORMTSGBWH"))
@@ -410,7 +410,7 @@ void TFormtsgmain::createFeatureWindow(const QString &key)
     m_mdi->setActiveSubWindow(sub);
 }
 
-void TFormtsgmain::closeChildrenExceptDesk()
+void MainWindow::closeChildrenExceptDesk()
 {
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
@@ -421,7 +421,7 @@ void TFormtsgmain::closeChildrenExceptDesk()
     }
 }
 
-QMdiSubWindow *TFormtsgmain::findSubWindow(const QString &key) const
+QMdiSubWindow *MainWindow::findSubWindow(const QString &key) const
 {
     const QString upper = key.toUpper();
     for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
@@ -434,13 +434,13 @@ QMdiSubWindow *TFormtsgmain::findSubWindow(const QString &key) const
     return nullptr;
 }
 
-QWidget *TFormtsgmain::FindChildForm(const QString &key) const
+QWidget *MainWindow::FindChildForm(const QString &key) const
 {
     QMdiSubWindow *sub = findSubWindow(key);
     return sub ? sub->widget() : nullptr;
 }
 
-bool TFormtsgmain::BringChildToFront(const QString &key)
+bool MainWindow::BringChildToFront(const QString &key)
 {
     QMdiSubWindow *sub = findSubWindow(key);
     if (!sub)
@@ -452,12 +452,12 @@ bool TFormtsgmain::BringChildToFront(const QString &key)
     return true;
 }
 
-bool TFormtsgmain::isDesk(const QMdiSubWindow *sub) const
+bool MainWindow::isDesk(const QMdiSubWindow *sub) const
 {
     return sub && sub->widget() && sub->widget()->objectName().toUpper() == kDeskKey;
 }
 
-void TFormtsgmain::keepDeskBehind(QMdiSubWindow *desk)
+void MainWindow::keepDeskBehind(QMdiSubWindow *desk)
 {
     // The map fills the whole client area: activated by a passing focus change (a field
     // disabled after a save, a dialog closing, a window closing), it would cover every
@@ -476,7 +476,7 @@ void TFormtsgmain::keepDeskBehind(QMdiSubWindow *desk)
     });
 }
 
-bool TFormtsgmain::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A click on the map is the operator asking for it.
     if (event->type() == QEvent::MouseButtonPress
@@ -487,7 +487,7 @@ bool TFormtsgmain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFormtsgmain::openDesk()
+void MainWindow::openDesk()
 {
     const QScopedValueRollback asked(m_deskAsked, true);
     if (BringChildToFront(kDeskKey))
@@ -495,7 +495,7 @@ void TFormtsgmain::openDesk()
     // Rights that cannot be read are told; the desk then offers no command.
     QSet<QString> granted;
     runAction(this, [&] { granted = grantedMenuKeys(m_data.tsg(), m_state.OperatorCode); });
-    auto *desk = new TFormTsgDesk(this, m_state, granted);
+    auto *desk = new NavigationMap(this, m_state, granted);
     QMdiSubWindow *sub = m_mdi->addSubWindow(desk);
     sub->installEventFilter(this);
     sub->showMaximized();
@@ -504,7 +504,7 @@ void TFormtsgmain::openDesk()
 
 // ---- re-login, close, show ------------------------------------------------------------
 
-void TFormtsgmain::ToolButtonDLClick()
+void MainWindow::logInAgain()
 {
     if (refuseWhileRecordOpen(QStringLiteral("重新登录")))
         return;
@@ -540,10 +540,10 @@ void TFormtsgmain::ToolButtonDLClick()
     // What a new show would do: the frame comes forward and the printer warning is asked.
     raise();
     activateWindow();
-    QTimer::singleShot(0, this, &TFormtsgmain::warnWhenNoPrinter);
+    QTimer::singleShot(0, this, &MainWindow::warnWhenNoPrinter);
 }
 
-bool TFormtsgmain::refuseWhileRecordOpen(const QString &leaving)
+bool MainWindow::refuseWhileRecordOpen(const QString &leaving)
 {
     QMdiSubWindow *holder = nullptr;
     for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder)) {
@@ -565,7 +565,7 @@ bool TFormtsgmain::refuseWhileRecordOpen(const QString &leaving)
     return true;
 }
 
-void TFormtsgmain::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Leaving would drop the record without a word: the windows are not asked to close.
     if (refuseWhileRecordOpen(QStringLiteral("退出"))) {
@@ -579,7 +579,7 @@ void TFormtsgmain::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-QString TFormtsgmain::wantedTitle() const
+QString MainWindow::wantedTitle() const
 {
     const QMdiSubWindow *active = m_mdi ? m_mdi->currentSubWindow() : nullptr;
     const QString caption = active ? active->windowTitle() : QString();
@@ -590,13 +590,13 @@ QString TFormtsgmain::wantedTitle() const
                              : program + QStringLiteral(" - [") + caption + QLatin1Char(']');
 }
 
-void TFormtsgmain::updateTitle()
+void MainWindow::updateTitle()
 {
     if (!m_programTitle.isEmpty() && windowTitle() != wantedTitle())
         setWindowTitle(wantedTitle());
 }
 
-void TFormtsgmain::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     // A maximised window (the map) writes its own caption into the frame's title and
@@ -605,7 +605,7 @@ void TFormtsgmain::changeEvent(QEvent *event)
         updateTitle();
 }
 
-void TFormtsgmain::keyPressEvent(QKeyEvent *event)
+void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     // F1 that no window took (none is open, or the map has the focus) opens the help's
     // contents, as its menu item does; a feature window's F1 opens its own page first.
@@ -616,16 +616,16 @@ void TFormtsgmain::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-void TFormtsgmain::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // The show event comes before the frame is on the screen: asked at once, the warning
     // would stand alone on an empty desktop. It waits until the frame is there to sit on.
     if (!event->spontaneous())
-        QTimer::singleShot(0, this, &TFormtsgmain::warnWhenNoPrinter);
+        QTimer::singleShot(0, this, &MainWindow::warnWhenNoPrinter);
 }
 
-void TFormtsgmain::warnWhenNoPrinter()
+void MainWindow::warnWhenNoPrinter()
 {
     if (isVisible() && QPrinterInfo::availablePrinters().isEmpty())
         showMessage(this, kMsgNoPrinter, MessageIcon::Error);

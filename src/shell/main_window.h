@@ -17,22 +17,22 @@ namespace lectora {
 struct AppState;
 struct MenuNode;
 class TDtsgData;
-class TFormTsgDesk;
+class NavigationMap;
 class WindowRegistry;
 
 // The application's main window: the MDI frame holding every feature window, the
 // operator's menus built from his rights, the dispatcher of every menu key, the tool bar
 // and the status line.
-class TFormtsgmain : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     // Runs the login dialog again; true after a correct login.
     using LoginRunner = std::function<bool()>;
 
-    TFormtsgmain(AppState &state, TDtsgData &data, const WindowRegistry &registry,
+    MainWindow(AppState &state, TDtsgData &data, const WindowRegistry &registry,
         QWidget *parent = nullptr);
-    ~TFormtsgmain() override;
+    ~MainWindow() override;
 
     // Replaces the re-login (the default runs the login dialog of the program's tree).
     void setLoginRunner(LoginRunner runner) { m_loginRunner = std::move(runner); }
@@ -52,7 +52,7 @@ public:
     bool BringChildToFront(const QString &key);
 
     void BuildMenus();
-    void ToolButtonDLClick();
+    void logInAgain();
     // Opens the navigation map, or brings the open one to the front.
     void openDesk();
     // The "导向图" item of the main menu.

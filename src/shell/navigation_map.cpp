@@ -361,8 +361,8 @@ QString captionOfPicture(const QString &name)
 
 } // namespace
 
-TFormTsgDesk::TFormTsgDesk(
-    TFormtsgmain *mainWindow, AppState &state, const QSet<QString> &grantedKeys, QWidget *parent)
+NavigationMap::NavigationMap(
+    MainWindow *mainWindow, AppState &state, const QSet<QString> &grantedKeys, QWidget *parent)
     : QWidget(parent)
     , m_main(mainWindow)
     , m_state(state)
@@ -390,13 +390,13 @@ TFormTsgDesk::TFormTsgDesk(
 }
 
 // The first page with a picture per group, and a page per group with a picture per feature.
-void TFormTsgDesk::addPages()
+void NavigationMap::addPages()
 {
     addGroupPage();
     addFeaturePages();
 }
 
-void TFormTsgDesk::addGroupPage()
+void NavigationMap::addGroupPage()
 {
     using S = DeskPicture;
     QWidget *first
@@ -418,7 +418,7 @@ void TFormTsgDesk::addGroupPage()
         addPicture(first, QString::fromLatin1(g.name), QString::fromUtf8(g.caption), g.symbol, 1);
 }
 
-void TFormTsgDesk::addFeaturePages()
+void NavigationMap::addFeaturePages()
 {
     using S = DeskPicture;
     auto keyPage = [&](const QString &pageName, const QString &title, const QString &backName,
@@ -475,7 +475,7 @@ void TFormTsgDesk::addFeaturePages()
 }
 
 // "帮   助" and "退   出" at the foot of every page.
-void TFormTsgDesk::addHelpAndExit()
+void NavigationMap::addHelpAndExit()
 {
     LabelHelp = new QLabel(QStringLiteral("帮   助"), Panelbg);
     LabelHelp->setObjectName(QStringLiteral("LabelHelp"));
@@ -498,7 +498,7 @@ void TFormTsgDesk::addHelpAndExit()
     }
 }
 
-QWidget *TFormTsgDesk::addPage(
+QWidget *NavigationMap::addPage(
     const QString &name, const QString &title, const QString &backName, const QString &backTo)
 {
     auto *page = new QWidget;
@@ -522,12 +522,12 @@ QWidget *TFormTsgDesk::addPage(
     return page;
 }
 
-DeskPicture *TFormTsgDesk::addPicture(
+DeskPicture *NavigationMap::addPicture(
     QWidget *page, const QString &name, const QString &caption, DeskPicture::Symbol symbol, int tag)
 {
     auto *picture = new DeskPicture(name, caption, symbol, tag, page);
     if (tag == 0) {
-        onAction(picture, &DeskPicture::clicked, this, [this, picture] { DeskItemClick(picture); });
+        onAction(picture, &DeskPicture::clicked, this, [this, picture] { openItem(picture); });
     } else if (symbol != DeskPicture::Back) {
         // Group pictures open their page: "Image" + X leads to the page named after it.
         static const QHash<QString, QString> targets {
@@ -546,7 +546,7 @@ DeskPicture *TFormTsgDesk::addPicture(
     return picture;
 }
 
-void TFormTsgDesk::layoutPage(QWidget *page)
+void NavigationMap::layoutPage(QWidget *page)
 {
     QList<DeskPicture *> tiles;
     for (DeskPicture *picture : page->findChildren<DeskPicture *>(Qt::FindDirectChildrenOnly)) {
@@ -570,7 +570,7 @@ void TFormTsgDesk::layoutPage(QWidget *page)
     }
 }
 
-void TFormTsgDesk::applyRights(const QSet<QString> &grantedKeys)
+void NavigationMap::applyRights(const QSet<QString> &grantedKeys)
 {
     struct Group
     {
@@ -618,12 +618,12 @@ void TFormTsgDesk::applyRights(const QSet<QString> &grantedKeys)
     }
 }
 
-DeskPicture *TFormTsgDesk::picture(const QString &name) const
+DeskPicture *NavigationMap::picture(const QString &name) const
 {
     return findChild<DeskPicture *>(name);
 }
 
-QWidget *TFormTsgDesk::page(const QString &name) const
+QWidget *NavigationMap::page(const QString &name) const
 {
     for (int i = 0; i < m_pages->count(); ++i) {
         if (m_pages->widget(i)->objectName() == name)
@@ -632,24 +632,24 @@ QWidget *TFormTsgDesk::page(const QString &name) const
     return nullptr;
 }
 
-QWidget *TFormTsgDesk::currentPage() const
+QWidget *NavigationMap::currentPage() const
 {
     return m_pages->currentWidget();
 }
 
-void TFormTsgDesk::showPage(const QString &name)
+void NavigationMap::showPage(const QString &name)
 {
     if (QWidget *target = page(name))
         m_pages->setCurrentWidget(target);
 }
 
-void TFormTsgDesk::SetJPEGOptions(DeskPicture *image, bool enabled)
+void NavigationMap::SetJPEGOptions(DeskPicture *image, bool enabled)
 {
     if (image)
         image->setEnabled(enabled);
 }
 
-void TFormTsgDesk::DeskItemClick(QObject *sender)
+void NavigationMap::openItem(QObject *sender)
 {
     if (sender == LabelHelp) {
         ShowHelpContents(m_state);
@@ -667,7 +667,7 @@ void TFormTsgDesk::DeskItemClick(QObject *sender)
     m_main->myclick(image);
 }
 
-void TFormTsgDesk::closeEvent(QCloseEvent *event)
+void NavigationMap::closeEvent(QCloseEvent *event)
 {
     if (m_main) {
         if (QAction *item = m_main->deskItem())
@@ -676,14 +676,14 @@ void TFormTsgDesk::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TFormTsgDesk::resizeEvent(QResizeEvent *event)
+void NavigationMap::resizeEvent(QResizeEvent *event)
 {
     Panelbg->move(
         qMax(0, (width() - Panelbg->width()) / 2), qMax(0, (height() - Panelbg->height()) / 2));
     QWidget::resizeEvent(event);
 }
 
-bool TFormTsgDesk::eventFilter(QObject *watched, QEvent *event)
+bool NavigationMap::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Panelbg && event->type() == QEvent::Paint) {
         QPainter p(Panelbg);
@@ -712,7 +712,7 @@ bool TFormTsgDesk::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::MouseButtonRelease
         && (watched == LabelHelp || watched == LabelExit)) {
-        DeskItemClick(watched);
+        openItem(watched);
         return true;
     }
     return QWidget::eventFilter(watched, event);

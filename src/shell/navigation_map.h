@@ -9,7 +9,7 @@ class QStackedWidget;
 namespace lectora {
 
 struct AppState;
-class TFormtsgmain;
+class MainWindow;
 
 // A picture of the navigation map: a drawn tile with a symbol and a caption. Tag 0 marks
 // a key picture (its name "Image" + X sends the key "FORM" + X), tag 1 the group,
@@ -59,11 +59,11 @@ private:
 
 // The navigation map: the program's functions as pictures on pages, one page per area of
 // work. Only the pictures of keys the operator holds are enabled.
-class TFormTsgDesk : public QWidget
+class NavigationMap : public QWidget
 {
     Q_OBJECT
 public:
-    TFormTsgDesk(TFormtsgmain *mainWindow, AppState &state, const QSet<QString> &grantedKeys,
+    NavigationMap(MainWindow *mainWindow, AppState &state, const QSet<QString> &grantedKeys,
         QWidget *parent = nullptr);
 
     DeskPicture *picture(const QString &name) const;
@@ -73,7 +73,7 @@ public:
     void showPage(const QString &name);
 
     static void SetJPEGOptions(DeskPicture *image, bool enabled);
-    void DeskItemClick(QObject *sender);
+    void openItem(QObject *sender);
 
     QWidget *Panelbg = nullptr;
     QLabel *LabelHelp = nullptr;
@@ -96,7 +96,7 @@ private:
     void layoutPage(QWidget *page);
     void applyRights(const QSet<QString> &grantedKeys);
 
-    TFormtsgmain *m_main;
+    MainWindow *m_main;
     AppState &m_state;
     QStackedWidget *m_pages = nullptr;
 };

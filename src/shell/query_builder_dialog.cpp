@@ -44,20 +44,20 @@ const QString kRelationError = QStringLiteral("选择关系错误！");
 
 } // namespace
 
-TFormtsgquery::TFormtsgquery(
+QueryBuilderDialog::QueryBuilderDialog(
     const AppState &state, const QueryRequest &request, QSqlQueryModel *target, QWidget *parent)
-    : TFormtsgquery(QueryDialogLook { .objectName = QStringLiteral("Formtsgquery"),
-                        .cancelCaption = QStringLiteral("取消(&N)"),
-                        .pubDir = state.PubDir },
+    : QueryBuilderDialog(QueryDialogLook { .objectName = QStringLiteral("Formtsgquery"),
+                             .cancelCaption = QStringLiteral("取消(&N)"),
+                             .pubDir = state.PubDir },
         request, target, TDtsgData::instance().tsg(), parent)
 {
     m_cardNoLength = state.CardNoLength;
     // The offered fields, most used first.
     offerFields(loadQueryFields(m_db, request.dictTable, request.excludeFields));
-    onAction(editstr, &QLineEdit::editingFinished, this, &TFormtsgquery::padCardNumber);
+    onAction(editstr, &QLineEdit::editingFinished, this, &QueryBuilderDialog::padCardNumber);
 }
 
-TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &request,
+QueryBuilderDialog::QueryBuilderDialog(const QueryDialogLook &look, const QueryRequest &request,
     QSqlQueryModel *target, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_request(request)
@@ -72,7 +72,7 @@ TFormtsgquery::TFormtsgquery(const QueryDialogLook &look, const QueryRequest &re
     dbcomboboxzd->setFocus();
 }
 
-void TFormtsgquery::buildControls(const QueryDialogLook &look)
+void QueryBuilderDialog::buildControls(const QueryDialogLook &look)
 {
     PageControl1 = new QTabWidget(this);
     PageControl1->setTabPosition(QTabWidget::South);
@@ -108,7 +108,7 @@ void TFormtsgquery::buildControls(const QueryDialogLook &look)
     resize(560, 440);
 }
 
-void TFormtsgquery::buildConditionsPage(QWidget *conditionsPage)
+void QueryBuilderDialog::buildConditionsPage(QWidget *conditionsPage)
 {
     dbcomboboxzd = new QComboBox;
     dbcomboboxzd->setObjectName(QStringLiteral("dbcomboboxzd"));
@@ -174,7 +174,7 @@ void TFormtsgquery::buildConditionsPage(QWidget *conditionsPage)
     conditionsLayout->addWidget(ListBoxzz, 1);
 }
 
-void TFormtsgquery::wireCommands(const QueryDialogLook &look)
+void QueryBuilderDialog::wireCommands(const QueryDialogLook &look)
 {
     m_enterMoves = new EnterMovesFocus(this);
     for (QWidget *w : { static_cast<QWidget *>(dbcomboboxzd), static_cast<QWidget *>(dbcomboboxgx),
@@ -185,24 +185,26 @@ void TFormtsgquery::wireCommands(const QueryDialogLook &look)
     enterFocuses(Buttonzj, PageControl1->tabBar(), Qt::TabFocusReason);
 
     if (look.pickOnActivation)
-        onAction(dbcomboboxzd, &QComboBox::activated, this, &TFormtsgquery::pickField);
+        onAction(dbcomboboxzd, &QComboBox::activated, this, &QueryBuilderDialog::pickField);
     else
-        onAction(dbcomboboxzd, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickField);
-    onAction(dbcomboboxgx, &QComboBox::currentIndexChanged, this, &TFormtsgquery::pickRelation);
-    onAction(Buttonzj, &QPushButton::clicked, this, &TFormtsgquery::addCondition);
-    onAction(Buttonsc, &QPushButton::clicked, this, &TFormtsgquery::removeCondition);
+        onAction(
+            dbcomboboxzd, &QComboBox::currentIndexChanged, this, &QueryBuilderDialog::pickField);
+    onAction(
+        dbcomboboxgx, &QComboBox::currentIndexChanged, this, &QueryBuilderDialog::pickRelation);
+    onAction(Buttonzj, &QPushButton::clicked, this, &QueryBuilderDialog::addCondition);
+    onAction(Buttonsc, &QPushButton::clicked, this, &QueryBuilderDialog::removeCondition);
     onAction(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         Button1->setEnabled(true);
         if (page == 1)
             search();
     });
-    onAction(Button1, &QPushButton::clicked, this, &TFormtsgquery::confirm);
+    onAction(Button1, &QPushButton::clicked, this, &QueryBuilderDialog::confirm);
     onAction(Button2, &QPushButton::clicked, this, &QDialog::reject);
     if (look.doubleClickAccepts)
         onAction(DBGridcxjg, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
-void TFormtsgquery::offerFields(const QList<QueryField> &fields)
+void QueryBuilderDialog::offerFields(const QList<QueryField> &fields)
 {
     m_fields = fields;
     const QSignalBlocker blocker(dbcomboboxzd);
@@ -212,13 +214,13 @@ void TFormtsgquery::offerFields(const QList<QueryField> &fields)
     dbcomboboxzd->setCurrentIndex(-1);
 }
 
-void TFormtsgquery::showValuePageOf(const QueryField &field)
+void QueryBuilderDialog::showValuePageOf(const QueryField &field)
 {
     nottime->setCurrentIndex(int(valuePageOf(field.type)));
     editstr->setValidator(new GbkLengthValidator(field.length, editstr));
 }
 
-void TFormtsgquery::pickField(int index)
+void QueryBuilderDialog::pickField(int index)
 {
     if (index < 0 || index >= m_fields.size())
         return;
@@ -228,7 +230,7 @@ void TFormtsgquery::pickField(int index)
     m_picked = true;
 }
 
-void TFormtsgquery::pickRelation(int index)
+void QueryBuilderDialog::pickRelation(int index)
 {
     if (index < 0 || nottime->currentIndex() == int(ValuePage::Str))
         return;
@@ -238,7 +240,7 @@ void TFormtsgquery::pickRelation(int index)
     }
 }
 
-void TFormtsgquery::padCardNumber()
+void QueryBuilderDialog::padCardNumber()
 {
     const int index = dbcomboboxzd->currentIndex();
     if (index < 0
@@ -247,7 +249,7 @@ void TFormtsgquery::padCardNumber()
     editstr->setText(PadNumber(editstr->text().trimmed(), m_cardNoLength));
 }
 
-TFormtsgquery::TypedValue TFormtsgquery::typedValue() const
+QueryBuilderDialog::TypedValue QueryBuilderDialog::typedValue() const
 {
     const auto page = static_cast<ValuePage>(nottime->currentIndex());
     switch (page) {
@@ -261,7 +263,7 @@ TFormtsgquery::TypedValue TFormtsgquery::typedValue() const
     return { ValuePage::Str, editstr->text() };
 }
 
-void TFormtsgquery::addCondition()
+void QueryBuilderDialog::addCondition()
 {
     const int field = dbcomboboxzd->currentIndex();
     if (field < 0) {
@@ -291,7 +293,7 @@ void TFormtsgquery::addCondition()
     showConditionLines(int(m_conditions.size()) - 1);
 }
 
-void TFormtsgquery::removeCondition()
+void QueryBuilderDialog::removeCondition()
 {
     const int row = ListBoxzz->currentRow();
     if (row < 0)
@@ -300,7 +302,7 @@ void TFormtsgquery::removeCondition()
     showConditionLines(qMax(row - 1, 0));
 }
 
-void TFormtsgquery::showConditionLines(int current)
+void QueryBuilderDialog::showConditionLines(int current)
 {
     ListBoxzz->clear();
     ListBoxzz->addItems(m_conditions.lines());
@@ -308,7 +310,7 @@ void TFormtsgquery::showConditionLines(int current)
         ListBoxzz->setCurrentRow(current);
 }
 
-BuiltStatement TFormtsgquery::buildStatement(const QStringList &allowedFields)
+BuiltStatement QueryBuilderDialog::buildStatement(const QStringList &allowedFields)
 {
     // The order may also name fields of the result table that are not offered.
     const QStringList allowed = allowedFields
@@ -318,17 +320,17 @@ BuiltStatement TFormtsgquery::buildStatement(const QStringList &allowedFields)
         m_db, m_request.fromTable, m_conditions.conditions(), m_request.orderClause, allowed);
 }
 
-void TFormtsgquery::confirm()
+void QueryBuilderDialog::confirm()
 {
     if (!m_searched && !search())
         return;
     accept();
 }
 
-bool TFormtsgquery::search()
+bool QueryBuilderDialog::search()
 {
     m_searched = true;
-    std::unique_ptr<TFormPuwait> wait(ShowWaitBox(
+    std::unique_ptr<WaitBox> wait(ShowWaitBox(
         QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_pubDir));
     m_target->clear();
     m_statement.reset();
@@ -354,7 +356,7 @@ bool TFormtsgquery::search()
     return true;
 }
 
-void TFormtsgquery::showResultColumns()
+void QueryBuilderDialog::showResultColumns()
 {
     // The offered fields as columns, titled with their captions.
     QList<GridColumn> columns;
@@ -368,7 +370,7 @@ void TFormtsgquery::showResultColumns()
     applyGridColumns(DBGridcxjg, columns);
 }
 
-void TFormtsgquery::storeUseCounts()
+void QueryBuilderDialog::storeUseCounts()
 {
     if (!m_picked)
         return;
@@ -378,7 +380,7 @@ void TFormtsgquery::storeUseCounts()
     m_picked = false;
 }
 
-void TFormtsgquery::done(int result)
+void QueryBuilderDialog::done(int result)
 {
     if (result != QDialog::Accepted) {
         m_target->clear();
@@ -388,7 +390,7 @@ void TFormtsgquery::done(int result)
     QDialog::done(result);
 }
 
-QSqlRecord TFormtsgquery::pickedRecord() const
+QSqlRecord QueryBuilderDialog::pickedRecord() const
 {
     if (!isOpen() || result() != QDialog::Accepted || m_target->rowCount() == 0)
         return {};
@@ -401,7 +403,7 @@ QSqlRecord TFormtsgquery::pickedRecord() const
 QSqlRecord pickQueryRow(
     QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target)
 {
-    TFormtsgquery dialog(state, request, target, parent);
+    QueryBuilderDialog dialog(state, request, target, parent);
     Interaction::current().exec(dialog);
     return dialog.pickedRecord();
 }
@@ -409,7 +411,7 @@ QSqlRecord pickQueryRow(
 std::optional<BuiltStatement> runQueryBuilder(
     QWidget *parent, const AppState &state, const QueryRequest &request, QSqlQueryModel *target)
 {
-    TFormtsgquery dialog(state, request, target, parent);
+    QueryBuilderDialog dialog(state, request, target, parent);
     Interaction::current().exec(dialog);
     if (!dialog.isOpen())
         target->clear();

@@ -38,14 +38,14 @@ struct QueryDialogLook
 // "数据查询": builds a search over one table from the field dictionary and runs it in the
 // caller's query model. Variants with their own statement, value pages or way of
 // counting field picks derive from it and override the protected hooks.
-class TFormtsgquery : public QDialog
+class QueryBuilderDialog : public QDialog
 {
     Q_OBJECT
 public:
     // `target` is the caller's model: filled and open after a good search, cleared when
     // the operator cancels.
     // `state`: the run's, for the wait box's animation and the card number length.
-    TFormtsgquery(const AppState &state, const QueryRequest &request, QSqlQueryModel *target,
+    QueryBuilderDialog(const AppState &state, const QueryRequest &request, QSqlQueryModel *target,
         QWidget *parent = nullptr);
 
     QTabWidget *PageControl1 = nullptr;
@@ -94,8 +94,8 @@ protected:
     };
 
     // The fields are offered by the derived constructor through offerFields().
-    TFormtsgquery(const QueryDialogLook &look, const QueryRequest &request, QSqlQueryModel *target,
-        QSqlDatabase db, QWidget *parent);
+    QueryBuilderDialog(const QueryDialogLook &look, const QueryRequest &request,
+        QSqlQueryModel *target, QSqlDatabase db, QWidget *parent);
 
     // Replaces the offered fields and the field list; nothing is picked afterwards.
     void offerFields(const QList<QueryField> &fields);

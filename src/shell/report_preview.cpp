@@ -108,7 +108,7 @@ private:
     QSize m_pageSize;
 };
 
-TFormPupreview::TFormPupreview(QWidget *parent)
+ReportPreviewWindow::ReportPreviewWindow(QWidget *parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
@@ -126,34 +126,34 @@ TFormPupreview::TFormPupreview(QWidget *parent)
 }
 
 // The zoom buttons and box, the page steps with the page shown, printing and closing.
-TFormPupreview::~TFormPupreview()
+ReportPreviewWindow::~ReportPreviewWindow()
 {
     m_document = {};
     releaseFreedMemory();
 }
 
-QWidget *TFormPupreview::buildToolBar()
+QWidget *ReportPreviewWindow::buildToolBar()
 {
     PanelToolBar = new QWidget(this);
     PanelToolBar->setObjectName(QStringLiteral("PanelToolBar"));
     auto *bar = new QHBoxLayout(PanelToolBar);
     bar->setContentsMargins(4, 2, 4, 2);
     SpeedButtonWidth = addToolButton(bar, "SpeedButtonWidth", QStringLiteral("满宽"),
-        QStyle::SP_ToolBarHorizontalExtensionButton, &TFormPupreview::SpeedButtonWidthClick);
+        QStyle::SP_ToolBarHorizontalExtensionButton, &ReportPreviewWindow::fitWidth);
     SpeedButtonSame = addToolButton(bar, "SpeedButtonSame", QStringLiteral("100%"),
-        QStyle::SP_FileDialogDetailedView, &TFormPupreview::SpeedButtonSameClick);
+        QStyle::SP_FileDialogDetailedView, &ReportPreviewWindow::actualSize);
     SpeedButtonFit = addToolButton(bar, "SpeedButtonFit", QStringLiteral("满页"),
-        QStyle::SP_FileDialogContentsView, &TFormPupreview::SpeedButtonFitClick);
+        QStyle::SP_FileDialogContentsView, &ReportPreviewWindow::fitPage);
     bar->addWidget(buildZoomBox());
 
     SpeedButtonFirst = addToolButton(bar, "SpeedButtonFirst", QStringLiteral("第一页"),
-        QStyle::SP_MediaSkipBackward, &TFormPupreview::SpeedButtonFirstClick);
+        QStyle::SP_MediaSkipBackward, &ReportPreviewWindow::firstPage);
     SpeedButtonPrior = addToolButton(bar, "SpeedButtonPrior", QStringLiteral("上一页"),
-        QStyle::SP_MediaSeekBackward, &TFormPupreview::SpeedButtonPriorClick);
+        QStyle::SP_MediaSeekBackward, &ReportPreviewWindow::previousPage);
     SpeedButtonNext = addToolButton(bar, "SpeedButtonNext", QStringLiteral("下一页"),
-        QStyle::SP_MediaSeekForward, &TFormPupreview::SpeedButtonNextClick);
+        QStyle::SP_MediaSeekForward, &ReportPreviewWindow::nextPage);
     SpeedButtonLast = addToolButton(bar, "SpeedButtonLast", QStringLiteral("最后一页"),
-        QStyle::SP_MediaSkipForward, &TFormPupreview::SpeedButtonLastClick);
+        QStyle::SP_MediaSkipForward, &ReportPreviewWindow::lastPage);
 
     PanelPage = new QLabel(QStringLiteral("第页（共页）"), PanelToolBar);
     PanelPage->setObjectName(QStringLiteral("PanelPage"));
@@ -163,7 +163,7 @@ QWidget *TFormPupreview::buildToolBar()
     bar->addWidget(PanelPage);
 
     SpeedButtonPrint = addToolButton(bar, "SpeedButtonPrint", QStringLiteral("打印"),
-        QStyle::SP_DialogSaveButton, &TFormPupreview::SpeedButtonPrintClick);
+        QStyle::SP_DialogSaveButton, &ReportPreviewWindow::print);
     SpeedButtonClose = addToolButton(
         bar, "SpeedButtonClose", QStringLiteral("关闭"), QStyle::SP_DialogCloseButton, nullptr);
     onAction(SpeedButtonClose, &QToolButton::clicked, this, &QWidget::close);
@@ -172,8 +172,8 @@ QWidget *TFormPupreview::buildToolBar()
 }
 
 // A flat button with its icon and caption on the tool bar; clicking it runs the slot given.
-QToolButton *TFormPupreview::addToolButton(QHBoxLayout *bar, const char *name, const QString &hint,
-    QStyle::StandardPixmap icon, void (TFormPupreview::*slot)())
+QToolButton *ReportPreviewWindow::addToolButton(QHBoxLayout *bar, const char *name,
+    const QString &hint, QStyle::StandardPixmap icon, void (ReportPreviewWindow::*slot)())
 {
     auto *b = new QToolButton(PanelToolBar);
     b->setObjectName(QLatin1String(name));
@@ -188,7 +188,7 @@ QToolButton *TFormPupreview::addToolButton(QHBoxLayout *bar, const char *name, c
     return b;
 }
 
-QWidget *TFormPupreview::buildZoomBox()
+QWidget *ReportPreviewWindow::buildZoomBox()
 {
     auto *zoomPanel = new QWidget(PanelToolBar);
     auto *zoomLayout = new QHBoxLayout(zoomPanel);
@@ -201,11 +201,11 @@ QWidget *TFormPupreview::buildZoomBox()
     SpinEdit2->setValue(100);
     zoomLayout->addWidget(SpinEdit2);
     zoomLayout->addWidget(new QLabel(QStringLiteral("%"), zoomPanel));
-    onAction(SpinEdit2, &QSpinBox::valueChanged, this, &TFormPupreview::applyZoom);
+    onAction(SpinEdit2, &QSpinBox::valueChanged, this, &ReportPreviewWindow::applyZoom);
     return zoomPanel;
 }
 
-QWidget *TFormPupreview::buildPageView()
+QWidget *ReportPreviewWindow::buildPageView()
 {
     QRPreview1 = new QScrollArea(this);
     QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
@@ -216,30 +216,30 @@ QWidget *TFormPupreview::buildPageView()
     return QRPreview1;
 }
 
-void TFormPupreview::setDocument(const report::Document &document)
+void ReportPreviewWindow::setDocument(const report::Document &document)
 {
     m_document = document;
     showPage(1);
     SpinEdit2->setValue(m_zoom);
 }
 
-void TFormPupreview::setZoom(int zoom)
+void ReportPreviewWindow::setZoom(int zoom)
 {
     SpinEdit2->setValue(clampZoom(zoom));
 }
 
-void TFormPupreview::applyZoom(int zoom)
+void ReportPreviewWindow::applyZoom(int zoom)
 {
     m_zoom = clampZoom(zoom);
     showPage(m_page);
 }
 
-QSize TFormPupreview::viewportSize() const
+QSize ReportPreviewWindow::viewportSize() const
 {
     return QRPreview1->viewport()->size();
 }
 
-void TFormPupreview::showPage(int page)
+void ReportPreviewWindow::showPage(int page)
 {
     const int count = pageCount();
     m_page = count == 0 ? 1 : std::clamp(page, 1, count);
@@ -253,47 +253,47 @@ void TFormPupreview::showPage(int page)
     PanelPage->setText(previewPageText(m_page, count));
 }
 
-void TFormPupreview::SpeedButtonWidthClick()
+void ReportPreviewWindow::fitWidth()
 {
     setZoom(zoomToFitWidth(m_document.page.pageSizeUnits(), viewportSize()));
 }
 
-void TFormPupreview::showWholeWidth()
+void ReportPreviewWindow::showWholeWidth()
 {
     setZoom(std::min(100, zoomToFitWidth(m_document.page.pageSizeUnits(), viewportSize())));
 }
 
-void TFormPupreview::SpeedButtonSameClick()
+void ReportPreviewWindow::actualSize()
 {
     setZoom(100);
 }
 
-void TFormPupreview::SpeedButtonFitClick()
+void ReportPreviewWindow::fitPage()
 {
     setZoom(zoomToFitPage(m_document.page.pageSizeUnits(), viewportSize()));
 }
 
-void TFormPupreview::SpeedButtonFirstClick()
+void ReportPreviewWindow::firstPage()
 {
     showPage(1);
 }
 
-void TFormPupreview::SpeedButtonPriorClick()
+void ReportPreviewWindow::previousPage()
 {
     showPage(m_page - 1);
 }
 
-void TFormPupreview::SpeedButtonNextClick()
+void ReportPreviewWindow::nextPage()
 {
     showPage(m_page + 1);
 }
 
-void TFormPupreview::SpeedButtonLastClick()
+void ReportPreviewWindow::lastPage()
 {
     showPage(pageCount());
 }
 
-void TFormPupreview::SpeedButtonPrintClick()
+void ReportPreviewWindow::print()
 {
     printReport(this, m_document);
 }
@@ -308,14 +308,14 @@ bool PreviewHandle::raiseIfOpen()
     return true;
 }
 
-TFormPupreview *PreviewHandle::open(QWidget *owner, const report::Document &document)
+ReportPreviewWindow *PreviewHandle::open(QWidget *owner, const report::Document &document)
 {
-    auto *preview = new TFormPupreview(owner);
+    auto *preview = new ReportPreviewWindow(owner);
     preview->setDocument(document);
     preview->showMaximized();
     // Opened at the full page width once the window has its size (a window manager may
     // give it later than show), never enlarged past the actual size.
-    QTimer::singleShot(0, preview, &TFormPupreview::showWholeWidth);
+    QTimer::singleShot(0, preview, &ReportPreviewWindow::showWholeWidth);
     m_window = preview;
     return preview;
 }

@@ -29,13 +29,13 @@ QString previewPageText(int page, int pageCount);
 
 // The preview of a printed report: zoom, page through and print. Shown without being
 // modal; frees itself when closed.
-class TFormPupreview : public QWidget
+class ReportPreviewWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFormPupreview(QWidget *parent = nullptr);
+    explicit ReportPreviewWindow(QWidget *parent = nullptr);
     // The pages of a long report go back to the system with the preview.
-    ~TFormPupreview() override;
+    ~ReportPreviewWindow() override;
 
     // Shows `document` from page 1.
     void setDocument(const report::Document &document);
@@ -49,14 +49,14 @@ public:
     void showWholeWidth();
 
     // Tool bar.
-    void SpeedButtonWidthClick();
-    void SpeedButtonSameClick();
-    void SpeedButtonFitClick();
-    void SpeedButtonFirstClick();
-    void SpeedButtonPriorClick();
-    void SpeedButtonNextClick();
-    void SpeedButtonLastClick();
-    void SpeedButtonPrintClick();
+    void fitWidth();
+    void actualSize();
+    void fitPage();
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void print();
 
     QWidget *PanelToolBar = nullptr;
     QToolButton *SpeedButtonWidth = nullptr;
@@ -77,7 +77,7 @@ private:
     QWidget *buildZoomBox();
     QWidget *buildPageView();
     QToolButton *addToolButton(QHBoxLayout *bar, const char *name, const QString &hint,
-        QStyle::StandardPixmap icon, void (TFormPupreview::*slot)());
+        QStyle::StandardPixmap icon, void (ReportPreviewWindow::*slot)());
     void showPage(int page);
     void applyZoom(int zoom);
     QSize viewportSize() const;
@@ -96,11 +96,11 @@ public:
     // True when a preview is still open; it is shown and raised.
     bool raiseIfOpen();
     // Opens a new preview of `document`, owned by `owner`.
-    TFormPupreview *open(QWidget *owner, const report::Document &document);
-    TFormPupreview *window() const { return m_window; }
+    ReportPreviewWindow *open(QWidget *owner, const report::Document &document);
+    ReportPreviewWindow *window() const { return m_window; }
 
 private:
-    QPointer<TFormPupreview> m_window;
+    QPointer<ReportPreviewWindow> m_window;
 };
 
 } // namespace lectora

@@ -24,7 +24,7 @@ QStringList gridFieldNames(const QTableView *grid)
     return names;
 }
 
-TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
+SortDialog::SortDialog(const SortRequest &request, QWidget *parent)
     : QDialog(parent)
     , m_result(request.current)
 {
@@ -39,19 +39,18 @@ TFormtsgtscxpx::TFormtsgtscxpx(const SortRequest &request, QWidget *parent)
     onAction(BitBtnAaa, &QPushButton::clicked, this, [this] { addSelected(true); });
     onAction(
         ListBoxFldSource, &QListWidget::itemDoubleClicked, this, [this] { addSelected(false); });
-    onAction(BitBtnDel, &QPushButton::clicked, this, &TFormtsgtscxpx::removeSelected);
-    onAction(
-        ListBoxFldOrder, &QListWidget::itemDoubleClicked, this, &TFormtsgtscxpx::removeSelected);
+    onAction(BitBtnDel, &QPushButton::clicked, this, &SortDialog::removeSelected);
+    onAction(ListBoxFldOrder, &QListWidget::itemDoubleClicked, this, &SortDialog::removeSelected);
     onAction(SpeedButtonAsc, &QToolButton::clicked, this, [this] { setDirection(false); });
     onAction(SpeedButtonDesc, &QToolButton::clicked, this, [this] { setDirection(true); });
     onAction(SpeedButtonUp, &QToolButton::clicked, this, [this] { moveSelected(-1); });
     onAction(SpeedButtonDown, &QToolButton::clicked, this, [this] { moveSelected(1); });
-    onAction(BitBtnOK, &QPushButton::clicked, this, &TFormtsgtscxpx::confirm);
+    onAction(BitBtnOK, &QPushButton::clicked, this, &SortDialog::confirm);
     onAction(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     updateButtons();
 }
 
-void TFormtsgtscxpx::buildControls()
+void SortDialog::buildControls()
 {
     QFont fixed(QStringLiteral("monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
@@ -84,7 +83,7 @@ void TFormtsgtscxpx::buildControls()
 }
 
 // The fields on the left, the order on the right, the buttons between and above them.
-void TFormtsgtscxpx::layOutControls()
+void SortDialog::layOutControls()
 {
     auto *middle = new QVBoxLayout;
     middle->addStretch();
@@ -112,7 +111,7 @@ void TFormtsgtscxpx::layOutControls()
     resize(520, 340);
 }
 
-void TFormtsgtscxpx::showFields(const SortRequest &request)
+void SortDialog::showFields(const SortRequest &request)
 {
     // The offered captions; a caption given twice makes the order ambiguous.
     m_fields = sortFieldsOf(TDtsgData::instance().tsg(), request.table);
@@ -134,7 +133,7 @@ void TFormtsgtscxpx::showFields(const SortRequest &request)
         ListBoxFldOrder->addItem(sortEntryLine(e));
 }
 
-QList<SortEntry> TFormtsgtscxpx::entries() const
+QList<SortEntry> SortDialog::entries() const
 {
     QList<SortEntry> list;
     for (int i = 0; i < ListBoxFldOrder->count(); ++i)
@@ -142,7 +141,7 @@ QList<SortEntry> TFormtsgtscxpx::entries() const
     return list;
 }
 
-void TFormtsgtscxpx::addSelected(bool moveSelection)
+void SortDialog::addSelected(bool moveSelection)
 {
     if (ListBoxFldSource->count() == 0)
         return;
@@ -172,7 +171,7 @@ void TFormtsgtscxpx::addSelected(bool moveSelection)
     }
 }
 
-void TFormtsgtscxpx::removeSelected()
+void SortDialog::removeSelected()
 {
     const int row = ListBoxFldOrder->currentRow();
     if (row < 0 || !ListBoxFldOrder->currentItem()->isSelected())
@@ -187,7 +186,7 @@ void TFormtsgtscxpx::removeSelected()
     updateButtons();
 }
 
-void TFormtsgtscxpx::setDirection(bool descending)
+void SortDialog::setDirection(bool descending)
 {
     ListBoxFldOrder->setFocus();
     QListWidgetItem *item = ListBoxFldOrder->currentItem();
@@ -198,7 +197,7 @@ void TFormtsgtscxpx::setDirection(bool descending)
     item->setText(sortEntryLine(entry));
 }
 
-void TFormtsgtscxpx::moveSelected(int step)
+void SortDialog::moveSelected(int step)
 {
     ListBoxFldOrder->setFocus();
     const int row = ListBoxFldOrder->currentRow();
@@ -210,7 +209,7 @@ void TFormtsgtscxpx::moveSelected(int step)
     ListBoxFldOrder->setCurrentRow(other);
 }
 
-void TFormtsgtscxpx::confirm()
+void SortDialog::confirm()
 {
     const SortOrder order = buildSortOrder(entries(), m_fields);
     m_result.text = order.text;
@@ -219,7 +218,7 @@ void TFormtsgtscxpx::confirm()
     accept();
 }
 
-void TFormtsgtscxpx::updateButtons()
+void SortDialog::updateButtons()
 {
     const bool any = ListBoxFldOrder->count() > 0;
     BitBtnDel->setEnabled(any);
@@ -232,7 +231,7 @@ void TFormtsgtscxpx::updateButtons()
 
 SortOrder runSortDialog(QWidget *parent, const SortRequest &request)
 {
-    TFormtsgtscxpx dialog(request, parent);
+    SortDialog dialog(request, parent);
     Interaction::current().exec(dialog);
     return dialog.order();
 }

@@ -27,11 +27,11 @@ struct SortRequest
 QStringList gridFieldNames(const QTableView *grid);
 
 // "输出排序": the operator picks the columns of a sort order and their directions.
-class TFormtsgtscxpx : public QDialog
+class SortDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgtscxpx(const SortRequest &request, QWidget *parent = nullptr);
+    explicit SortDialog(const SortRequest &request, QWidget *parent = nullptr);
 
     QListWidget *ListBoxFldSource = nullptr;
     QListWidget *ListBoxFldOrder = nullptr;

@@ -35,7 +35,7 @@ QImage splashPicture(QSize size)
 
 } // namespace
 
-TForminitsg::TForminitsg(QWidget *parent)
+SplashWindow::SplashWindow(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Forminitsg"));
@@ -46,7 +46,7 @@ TForminitsg::TForminitsg(QWidget *parent)
     qApp->installEventFilter(this);
 }
 
-void TForminitsg::showAndPaint()
+void SplashWindow::showAndPaint()
 {
     // Showing a splash window already runs the events that map and paint it. A second,
     // forced paint would only wait for the display to finish the first one, which holds
@@ -58,7 +58,7 @@ void TForminitsg::showAndPaint()
     QCoreApplication::processEvents();
 }
 
-bool TForminitsg::eventFilter(QObject *watched, QEvent *event)
+bool SplashWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched != this) {
         const auto *widget = qobject_cast<QWidget *>(watched);
@@ -70,7 +70,7 @@ bool TForminitsg::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForminitsg::paintEvent(QPaintEvent *)
+void SplashWindow::paintEvent(QPaintEvent *)
 {
     m_painted = true;
     QPainter p(this);

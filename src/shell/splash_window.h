@@ -6,11 +6,11 @@ namespace lectora {
 
 // The start-up picture shown while the program starts. It stays on top, so it steps aside
 // as soon as any other window (the login, a start-up message) shows, which it would hide.
-class TForminitsg : public QWidget
+class SplashWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TForminitsg(QWidget *parent = nullptr);
+    explicit SplashWindow(QWidget *parent = nullptr);
 
     // Shows the picture and paints it at once, before the slow part of the start.
     void showAndPaint();

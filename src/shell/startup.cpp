@@ -98,7 +98,7 @@ int RunLectora(
     // nothing.
     WindowRegistry registry;
     registerWindows(registry);
-    std::unique_ptr<TFormtsgmain> mainWindow;
+    std::unique_ptr<MainWindow> mainWindow;
     // A failure while the login runs or the main window is built (a full or failing disk
     // at the first write of the run) is told as the running program tells it, before the
     // program ends: it never just vanishes.
@@ -106,13 +106,13 @@ int RunLectora(
         // The picture is shown while the login is prepared and goes once it is answered,
         // before the main window is built.
         const bool loggedIn = [&] {
-            TForminitsg splash;
+            SplashWindow splash;
             splash.showAndPaint();
             return RunLogin(state, data, programDir);
         }();
         if (!loggedIn)
             return 0;
-        mainWindow = std::make_unique<TFormtsgmain>(state, data, registry);
+        mainWindow = std::make_unique<MainWindow>(state, data, registry);
         mainWindow->showMaximized();
         if (state.ShowDesk)
             mainWindow->openDesk();

@@ -106,7 +106,7 @@ private:
     bool otherBoxShown() const
     {
         for (QWidget *window : QApplication::topLevelWidgets())
-            if (qobject_cast<TFormPuwait *>(window) && window->isVisible())
+            if (qobject_cast<WaitBox *>(window) && window->isVisible())
                 return true;
         return false;
     }
@@ -118,7 +118,7 @@ private:
     QElapsedTimer m_started;
     QElapsedTimer m_lastTurn;
     QTimer m_close;
-    std::unique_ptr<TFormPuwait> m_box;
+    std::unique_ptr<WaitBox> m_box;
 };
 
 } // namespace
@@ -274,7 +274,7 @@ void WaitAnimation::drawMagnifier(QPainter &p, const QRectF &area) const
     p.drawEllipse(centre, radius, radius);
 }
 
-TFormPuwait::TFormPuwait(QWidget *parent)
+WaitBox::WaitBox(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FormPuwait"));
@@ -321,18 +321,18 @@ TFormPuwait::TFormPuwait(QWidget *parent)
     }
 }
 
-QString TFormPuwait::message() const
+QString WaitBox::message() const
 {
     return PanelMessage->text();
 }
 
-void TFormPuwait::setMessage(const QString &text)
+void WaitBox::setMessage(const QString &text)
 {
     PanelMessage->setText(text);
     fitWidth();
 }
 
-void TFormPuwait::fitWidth()
+void WaitBox::fitWidth()
 {
     int wanted = std::max(width(), PanelBack->sizeHint().width());
     if (const QScreen *screen = this->screen())
@@ -347,13 +347,13 @@ void TFormPuwait::fitWidth()
     move(frame.topLeft());
 }
 
-void TFormPuwait::playFile(const QString &fileName, QMovie *movie)
+void WaitBox::playFile(const QString &fileName, QMovie *movie)
 {
     m_animationFile = fileName;
     Animate1->setMovie(movie);
 }
 
-void TFormPuwait::allowCancel()
+void WaitBox::allowCancel()
 {
     const bool shown = isVisible();
     if (shown)
@@ -369,10 +369,10 @@ void TFormPuwait::allowCancel()
     }
 }
 
-std::unique_ptr<TFormPuwait> ShowWaitBox(
+std::unique_ptr<WaitBox> ShowWaitBox(
     const QString &animName, const QString &message, const QString &pubDir)
 {
-    auto box = std::make_unique<TFormPuwait>();
+    auto box = std::make_unique<WaitBox>();
     if (!message.isEmpty())
         box->setMessage(message);
 

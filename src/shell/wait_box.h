@@ -49,11 +49,11 @@ private:
 };
 
 // The small borderless window shown while an operation runs in the one thread.
-class TFormPuwait : public QWidget
+class WaitBox : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFormPuwait(QWidget *parent = nullptr);
+    explicit WaitBox(QWidget *parent = nullptr);
 
     WaitAnimationKind animationKind() const { return Animate1->kind(); }
     // The movie file played, when the animation is one.
@@ -87,7 +87,7 @@ private:
 // `animName` ("FINDCOMPUTER", "FINDFILE", "FINDFOLDER", case-blind; any other name N
 // plays `pubDir` + N + ".avi" when it exists and can be played, else the find-computer
 // animation), shows it and paints it at once. The box closes when the caller lets it go.
-std::unique_ptr<TFormPuwait> ShowWaitBox(
+std::unique_ptr<WaitBox> ShowWaitBox(
     const QString &animName, const QString &message, const QString &pubDir);
 
 // Shows the wait box for every long piece of work that tells its progress (reading a long

@@ -74,7 +74,7 @@ void TFormtsglttjdetail::print()
     params.ListPrintGrid = DBGrid1;
     params.ListPrintTitle = QStringLiteral("图书流通统计明细清单");
     params.ListPrintSums = false;
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    ListPrintDialog::run(params, m_state, m_db, this);
 }
 
 } // namespace lectora

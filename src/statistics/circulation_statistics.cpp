@@ -31,7 +31,7 @@ void openDetail(StatisticsWindow &window)
     if (!row || !window.lastPeriod())
         return;
     runAction(&window, [&] {
-        std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
+        std::unique_ptr<WaitBox> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
             QStringLiteral("正在进行统计, 请稍侯..."), window.state().PubDir));
         TFormtsglttjdetail dialog(detailClassCode(row->A1), *window.lastPeriod(), window.state(),
             window.database(), &window);

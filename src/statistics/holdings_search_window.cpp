@@ -215,7 +215,7 @@ void TFormtsgtscx::open(const BuiltStatement &statement, int row)
     if (!shown.isEmpty())
         m_columns = shown;
     if (!runAction(this, [&] {
-            const std::unique_ptr<TFormPuwait> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
+            const std::unique_ptr<WaitBox> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
                 QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
             m_model->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
             while (m_model->canFetchMore() && m_model->rowCount() <= row)
@@ -344,7 +344,7 @@ void TFormtsgtscx::print()
     params.ListPrintTitle = QStringLiteral("图书目录");
     params.ListPrintQuery = m_model;
     params.ListPrintGrid = DBGrid1;
-    TFormtsgtscxsz::printOrRefuse(this, m_open, params, m_state, m_db);
+    ListPrintDialog::printOrRefuse(this, m_open, params, m_state, m_db);
 }
 
 } // namespace lectora

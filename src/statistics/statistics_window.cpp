@@ -389,7 +389,7 @@ std::optional<StatPeriod> StatisticsWindow::period() const
 void StatisticsWindow::runStatistic()
 {
     PageControl1->setCurrentIndex(Result);
-    std::unique_ptr<TFormPuwait> wait(
+    std::unique_ptr<WaitBox> wait(
         ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.waitText, m_state.PubDir));
     // The columns as the operator left them, for a statistic that keeps them.
     QList<GridColumn> kept
@@ -450,7 +450,7 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
         code = QString();
     m_lastPeriod = period();
     const BuiltStatement rows = m_config.classRows(code, period());
-    std::unique_ptr<TFormPuwait> wait;
+    std::unique_ptr<WaitBox> wait;
     if (!m_config.listWaitText.isEmpty())
         wait = ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir);
     m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
@@ -575,7 +575,7 @@ void StatisticsWindow::print()
     } else {
         return; // the chart prints from its own menu
     }
-    TFormtsgtscxsz::run(params, m_state, m_db, this);
+    ListPrintDialog::run(params, m_state, m_db, this);
 }
 
 } // namespace lectora

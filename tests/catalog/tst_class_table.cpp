@@ -431,7 +431,7 @@ void TestClassTable::locateMovesTheGrid()
 
     auto locate = [&](const QString &value, bool prefix) {
         interaction.onDialog([&](QDialog &dialog) {
-            auto &locate = static_cast<TFormtsgtsbmdw &>(dialog);
+            auto &locate = static_cast<LocateDialog &>(dialog);
             // Classes have no barcodes; the column is the grid's selected one.
             [&] {
                 QVERIFY(!locate.EditTxm->isEnabled());

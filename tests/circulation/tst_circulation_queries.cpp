@@ -221,7 +221,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
                  .toString(),
         QString("借书总数"));
 
-    ui.onDialog(searchAll<TFormtsgquery>);
+    ui.onDialog(searchAll<QueryBuilderDialog>);
     window.SpeedButtonzx->click();
     QVERIFY(window.isListOpen(CirculationQueriesWindow::Readers));
     QCOMPARE(window.Querydzk()->rowCount(), 2);
@@ -233,7 +233,7 @@ void TestCirculationQueries::readersTabThroughTheWindow()
     // The printed list works out the computed columns row by row.
     QStringList printed;
     ui.onDialog([&](QDialog &d) {
-        auto &dialog = static_cast<TFormtsgtscxsz &>(d);
+        auto &dialog = static_cast<ListPrintDialog &>(d);
         for (int i = 0; i < dialog.offered().size(); ++i)
             dialog.setTick(i, true);
         // Paper wide enough for every column: what passes the page is not printed.
@@ -289,7 +289,7 @@ void TestCirculationQueries::titlesAndLentCopiesTabs()
     window.resize(900, 500);
 
     window.PageControl1->setCurrentIndex(CirculationQueriesWindow::Titles);
-    ui.onDialog(searchAll<TFormtsgquery>);
+    ui.onDialog(searchAll<QueryBuilderDialog>);
     window.SpeedButtonzx->click();
     QCOMPARE(window.Querytsgc()->rowCount(), 1);
     QCOMPARE(cell(window.Querytsgc(), 0, "GCSY"), QString("2"));

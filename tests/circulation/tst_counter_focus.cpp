@@ -59,7 +59,7 @@ struct Counter
 {
     CirculationFixture f;
     WindowRegistry registry;
-    std::unique_ptr<TFormtsgmain> main;
+    std::unique_ptr<MainWindow> main;
 
 private:
     const XSession &m_x;
@@ -90,7 +90,7 @@ public:
         // The warning of a machine without a printer comes once the window is up; this
         // test is about the counters, so it is answered out of sight.
         ScriptedInteraction quiet;
-        main = std::make_unique<TFormtsgmain>(f.state(), f.tree.data(), registry);
+        main = std::make_unique<MainWindow>(f.state(), f.tree.data(), registry);
         main->show();
         if (!settled())
             return false;

@@ -46,7 +46,7 @@ struct Desk
     CirculationFixture f;
     ScriptedInteraction ui;
     WindowRegistry registry;
-    std::unique_ptr<TFormtsgmain> main;
+    std::unique_ptr<MainWindow> main;
 
     Desk()
     {
@@ -61,7 +61,7 @@ struct Desk
         // The keys as the program has them from its start.
         installKeyboardRules();
         registerAllWindows(registry);
-        main = std::make_unique<TFormtsgmain>(f.state(), f.tree.data(), registry);
+        main = std::make_unique<MainWindow>(f.state(), f.tree.data(), registry);
         main->resize(1100, 800);
         main->show();
     }

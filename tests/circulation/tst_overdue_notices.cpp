@@ -225,7 +225,7 @@ void TestOverdueNotices::windowSearchCancelAndPrint()
     // The notice's usual columns, the due date among them, print whole on its paper.
     bool fits = false;
     ui.onDialog([&fits](QDialog &d) {
-        auto &dialog = static_cast<TFormtsgtscxsz &>(d);
+        auto &dialog = static_cast<ListPrintDialog &>(d);
         for (const char *caption : { "借书证号", "读者姓名", "条码号", "书名", "应还日期" }) {
             const auto found
                 = dialog.CheckListBoxzd->findItems(QString::fromUtf8(caption), Qt::MatchExactly);
@@ -267,7 +267,7 @@ void TestOverdueNotices::orderSurvivesTheWindow()
     {
         OverdueNoticesWindow window(f.state(), f.db);
         ui.onDialog([](QDialog &d) {
-            auto &dialog = static_cast<TFormtsgtscxpx &>(d);
+            auto &dialog = static_cast<SortDialog &>(d);
             dialog.ListBoxFldSource->setCurrentRow(0);
             for (int i = 0; i < dialog.ListBoxFldSource->count(); ++i)
                 if (dialog.ListBoxFldSource->item(i)->text().trimmed() == "读者姓名")

@@ -416,15 +416,15 @@ void TestReaderCards::previewIsOneWindowOnTop()
     QVERIFY(previewButton);
     const auto previews = [] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QList<TFormPupreview *> open;
+        QList<ReportPreviewWindow *> open;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *p = qobject_cast<TFormPupreview *>(w); p && p->isVisible())
+            if (auto *p = qobject_cast<ReportPreviewWindow *>(w); p && p->isVisible())
                 open << p;
         return open;
     };
     QTest::mouseClick(previewButton, Qt::LeftButton);
     QTest::mouseClick(previewButton, Qt::LeftButton);
-    QList<TFormPupreview *> open = previews();
+    QList<ReportPreviewWindow *> open = previews();
     QCOMPARE(open.size(), 1);
     QCOMPARE(open.first()->parentWidget(), &dialog);
     QVERIFY(open.first()->windowState() & Qt::WindowMaximized);

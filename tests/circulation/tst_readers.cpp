@@ -324,7 +324,7 @@ void TestReaders::queryGoesToThePickedReader()
     QCOMPARE(window.currentCard(), QStringLiteral("0000000001"));
     // 查询 → 查询结果 → the third reader picked → 确定: the window goes to that reader.
     ui.onDialog([](QDialog &dialog) {
-        auto &query = static_cast<TFormtsgquery &>(dialog);
+        auto &query = static_cast<QueryBuilderDialog &>(dialog);
         query.PageControl1->setCurrentIndex(1);
         query.DBGridcxjg->setCurrentIndex(query.DBGridcxjg->model()->index(2, 1));
         query.Button1->click();

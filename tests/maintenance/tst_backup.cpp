@@ -183,7 +183,7 @@ public:
         QMessageBox::StandardButton defaultButton) override
     {
         for (QWidget *window : QApplication::topLevelWidgets())
-            if (qobject_cast<TFormPuwait *>(window) && window->isVisible())
+            if (qobject_cast<WaitBox *>(window) && window->isVisible())
                 covered << text;
         return ScriptedInteraction::message(parent, title, text, icon, buttons, defaultButton);
     }

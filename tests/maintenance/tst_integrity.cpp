@@ -265,7 +265,7 @@ private slots:
         window->PageControl1->setCurrentIndex(2);
         bool printed = false;
         interaction.onDialog([&](QDialog &dialog) {
-            auto &print = static_cast<TFormtsgtscxsz &>(dialog);
+            auto &print = static_cast<ListPrintDialog &>(dialog);
             print.ButtonAll->click();
             // Paper wide enough for every column: what passes the page is not printed.
             print.ComboBoxzz->setCurrentIndex(report::Paper::Custom);

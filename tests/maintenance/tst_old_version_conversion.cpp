@@ -915,7 +915,7 @@ void TestOldVersionConversion::windowsRunTheConversions()
     canceller.setInterval(1);
     connect(&canceller, &QTimer::timeout, [&canceller] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<TFormPuwait *>(widget);
+            auto *box = qobject_cast<WaitBox *>(widget);
             if (box && box->ButtonCancel->isVisible()) {
                 QTest::mouseClick(box->ButtonCancel, Qt::LeftButton);
                 canceller.stop();

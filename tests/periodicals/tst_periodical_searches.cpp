@@ -154,7 +154,7 @@ private slots:
         QStringList offered;
         ui.onDialog([](QDialog &) { return int(QDialog::Accepted); }); // nothing typed: all
         ui.onDialog([&](QDialog &dialog) {
-            auto *print = qobject_cast<TFormtsgtscxsz *>(&dialog);
+            auto *print = qobject_cast<ListPrintDialog *>(&dialog);
             if (print)
                 for (const OfferedColumn &c : print->offered())
                     offered << c.field.toUpper();

@@ -76,7 +76,7 @@ private slots:
     void aboutTexts()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
-        Tformtsgabout about;
+        AboutDialog about;
         QCOMPARE(about.windowTitle(), QStringLiteral("关于Orvane图书馆管理信息系统"));
         QCOMPARE(about.StaticText1->text(), QStringLiteral("图书馆管理系统"));
         QVERIFY(about.StaticText2->text().startsWith(QStringLiteral("Version:3.2 ")));

@@ -117,7 +117,8 @@ void TestComputedColumns::columnsOfALaidOutReport()
         { "SYS", "剩余", 60, ListColumnType::Text, true },
     };
     const ComputedColumns computed(tree.db());
-    const Document doc = layout(buildListReport(TFormdzyybb::style(), request, &computed), rows);
+    const Document doc
+        = layout(buildListReport(RecommendationListForm::style(), request, &computed), rows);
     QStringList texts;
     for (const DocItem &item : doc.pages.at(0).items)
         if (item.band == BandKind::Detail && item.kind == DocItem::Kind::Text)

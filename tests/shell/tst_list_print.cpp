@@ -225,7 +225,7 @@ void TestListPrint::newColumnWidth()
 void TestListPrint::listDialogFirstUse()
 {
     ListWindow list(m_tree->db());
-    TFormtsgtscxsz dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
+    ListPrintDialog dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
         m_tree->state(), m_tree->db());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("打印设置"));
     QCOMPARE(dialog.MaskEdiths->value(), 30);
@@ -258,7 +258,7 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
     const ListPrintParams params { "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" };
     IniFile ini(m_tree->state().settingsFile());
     {
-        TFormtsgtscxsz dialog(params, m_tree->state(), m_tree->db());
+        ListPrintDialog dialog(params, m_tree->state(), m_tree->db());
         dialog.setTick(2, true);
         dialog.setTick(0, true);
         QCOMPARE(columnFields(dialog), (QStringList { "DJ", "FIXTM" }));
@@ -277,7 +277,7 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
     }
     QVERIFY(!ini.sectionExists("FORMTEST"));
     {
-        TFormtsgtscxsz dialog(params, m_tree->state(), m_tree->db());
+        ListPrintDialog dialog(params, m_tree->state(), m_tree->db());
         dialog.ButtonAll->click();
         QCOMPARE(columnFields(dialog), (QStringList { "fixtm", "fbs", "dj", "ysrq" }));
         QCOMPARE(itemTexts(dialog.CheckListBoxzd, true).size(), 4);
@@ -294,7 +294,7 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
     QCOMPARE(ini.readInteger("FORMTEST", "PAGEINDEX", -1), 13);
     QCOMPARE(ini.readInteger("FORMTEST", "PRINTFX", -1), 0);
     {
-        TFormtsgtscxsz dialog(params, m_tree->state(), m_tree->db());
+        ListPrintDialog dialog(params, m_tree->state(), m_tree->db());
         QCOMPARE(columnFields(dialog), (QStringList { "fbs", "dj", "ysrq" }));
         QCOMPARE(dialog.printColumns().at(0).width, 111);
         QCOMPARE(
@@ -313,7 +313,7 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         // The form without sums: the same rows, no sums and no total line.
         ListPrintParams plain = params;
         plain.ListPrintSums = false;
-        TFormtsgtscxsz dialog(plain, m_tree->state(), m_tree->db());
+        ListPrintDialog dialog(plain, m_tree->state(), m_tree->db());
         const Document doc = dialog.buildDocument();
         QCOMPARE(doc.pages.at(2).rows.size(), 11);
         QVERIFY(!named(doc.pages.at(2), "total"));
@@ -324,7 +324,7 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
 void TestListPrint::listDialogCustomPaper()
 {
     ListWindow list(m_tree->db());
-    TFormtsgtscxsz dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
+    ListPrintDialog dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
         m_tree->state(), m_tree->db());
     dialog.setTick(0, true);
     dialog.ComboBoxzz->setCurrentIndex(27);
@@ -345,22 +345,22 @@ void TestListPrint::listDialogCustomPaper()
 void TestListPrint::listDialogPreviewOnce()
 {
     ListWindow list(m_tree->db());
-    TFormtsgtscxsz dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
+    ListPrintDialog dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
         m_tree->state(), m_tree->db());
     dialog.setTick(0, true);
     dialog.ButtonPreview->click();
-    const QList<TFormPupreview *> previews = dialog.findChildren<TFormPupreview *>();
+    const QList<ReportPreviewWindow *> previews = dialog.findChildren<ReportPreviewWindow *>();
     QCOMPARE(previews.size(), 1);
     QCOMPARE(previews.at(0)->pageCount(), 3);
     QVERIFY(previews.at(0)->isVisible());
     // Again while it is open: the same window comes to the front.
     dialog.setTick(1, true);
     dialog.ButtonPreview->click();
-    QCOMPARE(dialog.findChildren<TFormPupreview *>().size(), 1);
+    QCOMPARE(dialog.findChildren<ReportPreviewWindow *>().size(), 1);
     previews.at(0)->close();
-    QTRY_COMPARE(dialog.findChildren<TFormPupreview *>().size(), 0);
+    QTRY_COMPARE(dialog.findChildren<ReportPreviewWindow *>().size(), 0);
     dialog.ButtonPreview->click();
-    QCOMPARE(dialog.findChildren<TFormPupreview *>().size(), 1);
+    QCOMPARE(dialog.findChildren<ReportPreviewWindow *>().size(), 1);
 }
 
 void TestListPrint::listDialogMissingTable()
@@ -368,7 +368,7 @@ void TestListPrint::listDialogMissingTable()
     ListWindow list(m_tree->db());
     // No dialog script: the dialog must not open.
     const int result
-        = TFormtsgtscxsz::run({ "FORMTEST", &list.grid, &list.model, "图书清单", "TMPNOSUCH" },
+        = ListPrintDialog::run({ "FORMTEST", &list.grid, &list.model, "图书清单", "TMPNOSUCH" },
             m_tree->state(), m_tree->db(), nullptr);
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(m_ui->prompts().size(), 1);
@@ -381,7 +381,7 @@ void TestListPrint::listDialogMissingTable()
         return dialog.objectName() == "Formtsgtscxsz" ? int(QDialog::Accepted)
                                                       : int(QDialog::Rejected);
     });
-    QCOMPARE(TFormtsgtscxsz::run({ "FORMTEST", &list.grid, &list.model, "图书清单", "TMPRESULT" },
+    QCOMPARE(ListPrintDialog::run({ "FORMTEST", &list.grid, &list.model, "图书清单", "TMPRESULT" },
                  m_tree->state(), m_tree->db(), nullptr),
         int(QDialog::Accepted));
 }
@@ -394,17 +394,17 @@ void TestListPrint::listDialogExports()
         return true;
     });
     ListWindow list(m_tree->db());
-    TFormtsgtscxsz dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
+    ListPrintDialog dialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
         m_tree->state(), m_tree->db());
     dialog.setTick(0, true);
     dialog.setTick(2, true);
     dialog.exportToExcel();
     dialog.exportToWord();
-    TFormtsgltcxsz grid(
+    GridPrintDialog grid(
         { "TSGCBS", &list.grid, &list.model, "出版社清单" }, m_tree->state(), m_tree->db());
     grid.setTick(1, true);
     grid.exportToExcel();
-    TFormtsgdzyysz range(
+    DateRangePrintDialog range(
         { "Formtsgdzyy", "TSG_FIX", "YSRQ", "YSRQ" }, m_tree->state(), m_tree->db());
     range.setTick(2, true);
     range.exportToExcel();
@@ -425,7 +425,7 @@ void TestListPrint::gridDialogSavesOnPreview()
     const GridPrintParams params { "TSGCBS", &list.grid, &list.model, "出版社清单" };
     IniFile ini(m_tree->state().settingsFile());
     {
-        TFormtsgltcxsz dialog(params, m_tree->state(), m_tree->db());
+        GridPrintDialog dialog(params, m_tree->state(), m_tree->db());
         QVERIFY(!dialog.Edittitle);
         dialog.setTick(0, true);
         dialog.setTick(1, true);
@@ -435,7 +435,7 @@ void TestListPrint::gridDialogSavesOnPreview()
         // Kept at once, without the title.
         QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"), QStringLiteral("FIXTM;112^FBS;88^"));
         QVERIFY(!ini.valueExists("TSGCBS", "RPTTITLE"));
-        TFormPupreview *preview = dialog.findChild<TFormPupreview *>();
+        ReportPreviewWindow *preview = dialog.findChild<ReportPreviewWindow *>();
         QVERIFY(preview);
         const Document &doc = preview->document();
         QCOMPARE(doc.pageCount(), 3); // 30 rows a page by default
@@ -457,7 +457,7 @@ void TestListPrint::gridDialogSavesOnPreview()
 void TestListPrint::gridDialogAllAndClear()
 {
     ListWindow list(m_tree->db());
-    TFormtsgltcxsz dialog(
+    GridPrintDialog dialog(
         { "TSGCBS", &list.grid, &list.model, "出版社清单" }, m_tree->state(), m_tree->db());
     dialog.ButtonAll->click();
     QCOMPARE(columnFields(dialog), (QStringList { "FIXTM", "FBS", "DJ", "YSRQ" }));
@@ -480,7 +480,8 @@ void TestListPrint::gridDialogColumnsFitThePage()
     model.setQuery("SELECT ISBN, CBS, CBD FROM TSG_D_CBS", m_tree->db());
     QTableView grid;
     grid.setModel(&model);
-    TFormtsgltcxsz dialog({ "TSGCBS", &grid, &model, "出版社清单" }, m_tree->state(), m_tree->db());
+    GridPrintDialog dialog(
+        { "TSGCBS", &grid, &model, "出版社清单" }, m_tree->state(), m_tree->db());
     dialog.ButtonAll->click();
     QCOMPARE(columnFields(dialog), (QStringList { "ISBN", "CBS", "CBD" }));
     QVERIFY(fitsPageWidth(dialog.buildDocument()));
@@ -511,13 +512,13 @@ void TestListPrint::gridDialogMissingField()
     // The caller's rows lack a column the grid offers.
     QSqlQueryModel rows;
     rows.setQuery("SELECT FIXTM FROM TSG_FIX", m_tree->db());
-    TFormtsgltcxsz dialog(
+    GridPrintDialog dialog(
         { "TSGCBS", &list.grid, &rows, "出版社清单" }, m_tree->state(), m_tree->db());
     QCOMPARE(columnFields(dialog), (QStringList { "FIXTM", "FBS" }));
     dialog.ButtonPreview->click();
     QCOMPARE(m_ui->prompts().size(), 1);
     QVERIFY(m_ui->prompts().at(0).text.contains("FBS"));
-    QVERIFY(!dialog.findChild<TFormPupreview *>());
+    QVERIFY(!dialog.findChild<ReportPreviewWindow *>());
 }
 
 void TestListPrint::rangeSelection_data()
@@ -560,7 +561,7 @@ void TestListPrint::rangeSelection()
 void TestListPrint::rangeDialogReport()
 {
     RangePrintParams params { "Formtsgdzfk", "TSG_FIX", "YSRQ", "YSRQ" };
-    TFormtsgdzyysz dialog(params, m_tree->state(), m_tree->db());
+    DateRangePrintDialog dialog(params, m_tree->state(), m_tree->db());
     QCOMPARE(dialog.DateTimePicker3->date(), QDate(2024, 3, 10));
     QCOMPARE(dialog.DateTimePicker4->date(), QDate(2024, 3, 10));
     // Every caller starts with this title until the operator saves another.
@@ -596,17 +597,17 @@ void TestListPrint::rangeDialogKeepsOnlyOnClose()
     IniFile ini(m_tree->state().settingsFile());
     ini.writeString("Formtsgdzyy", "FIELDNAME", "FIXTM;150^NOSUCH;80^DJ;70^");
     {
-        TFormtsgdzyysz dialog(params, m_tree->state(), m_tree->db());
+        DateRangePrintDialog dialog(params, m_tree->state(), m_tree->db());
         QCOMPARE(columnFields(dialog), (QStringList { "FIXTM", "DJ" }));
         QCOMPARE(itemTexts(dialog.CheckListBoxzd, true), (QStringList { "单价", "正题名" }));
         dialog.Edittitle->setText("罚款清单");
         dialog.ButtonPreview->click();
-        QVERIFY(dialog.findChild<TFormPupreview *>());
+        QVERIFY(dialog.findChild<ReportPreviewWindow *>());
         dialog.reject();
     }
     QCOMPARE(ini.readString("Formtsgdzyy", "RPTTITLE"), QString());
     {
-        TFormtsgdzyysz dialog(params, m_tree->state(), m_tree->db());
+        DateRangePrintDialog dialog(params, m_tree->state(), m_tree->db());
         dialog.Edittitle->setText("罚款清单");
         dialog.ButtonClose->click();
     }

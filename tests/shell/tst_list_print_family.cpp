@@ -102,7 +102,7 @@ void TestListPrintFamily::noColumnFitsNoPage_data()
                params.ListPrintGrid = &listRows()->grid;
                params.ListPrintTitle = QStringLiteral("图书目录");
                params.ListPrintTable = QStringLiteral("TSG_TSGC");
-               return std::make_unique<TFormtsgtscxsz>(params, state, db);
+               return std::make_unique<ListPrintDialog>(params, state, db);
            });
     QTest::newRow("edit windows and 图书发放统计: grid print")
         << DialogFactory([listRows](const AppState &state, QSqlDatabase db) {
@@ -111,11 +111,11 @@ void TestListPrintFamily::noColumnFitsNoPage_data()
                params.GridPrintQuery = &listRows()->model;
                params.GridPrintGrid = &listRows()->grid;
                params.GridPrintTitle = QStringLiteral("清单");
-               return std::make_unique<TFormtsgltcxsz>(params, state, db);
+               return std::make_unique<GridPrintDialog>(params, state, db);
            });
     QTest::newRow("读者预约: date range")
         << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<TFormtsgdzyysz>(
+               return std::make_unique<DateRangePrintDialog>(
                    RangePrintParams { "Formtsgdzyy", "TSG_TSGC", "BMRQ", "BMRQ" }, state, db);
            });
     QTest::newRow("图书编目清单") << DialogFactory([](const AppState &state, QSqlDatabase db) {

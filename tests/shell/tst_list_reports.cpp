@@ -73,9 +73,9 @@ QString pdfText(const QString &file, int *pages)
 // The style of the three list report forms, numbered 0 to 2 in the test tables.
 ListReportStyle styleOfForm(int form)
 {
-    return form == 0 ? TFormdzyybb::style()
-        : form == 1  ? TFormtszxbb::style()
-                     : TFormtsbmbb::style();
+    return form == 0 ? RecommendationListForm::style()
+        : form == 1  ? WrittenOffListForm::style()
+                     : CatalogueListForm::style();
 }
 
 } // namespace
@@ -129,7 +129,8 @@ void TestListReports::rowsPerPage()
     if (!sums)
         request.columns.resize(1);
     request.rowsPerPage = perPage;
-    const Document doc = layout(buildListReport(TFormdzyybb::style(), request), books(records));
+    const Document doc
+        = layout(buildListReport(RecommendationListForm::style(), request), books(records));
     QCOMPARE(pageRows(doc), pages);
     // Each page numbers itself and repeats the title and the column headers.
     for (int p = 0; p < doc.pageCount(); ++p) {
@@ -144,7 +145,7 @@ void TestListReports::columnsFromTheLayout()
 {
     ListReportRequest request;
     request.columns = bookColumns();
-    const Report r = buildListReport(TFormdzyybb::style(), request);
+    const Report r = buildListReport(RecommendationListForm::style(), request);
     const Document doc = layout(r, books(1));
     const DocPage &page = doc.pages.at(0);
     const qreal left = mmToUnits(10);
@@ -256,7 +257,7 @@ void TestListReports::noSumsNoSummaryRules()
     request.columns = numberColumns
         ? bookColumns()
         : QList<ListReportColumn> { { "TITLE", "正题名", 200, ListColumnType::Text } };
-    ListReportStyle style = TFormdzyybb::style();
+    ListReportStyle style = RecommendationListForm::style();
     style.sums = !noSumsForm;
     const Document doc = layout(buildListReport(style, request), books(2));
     QCOMPARE(doc.pageCount(), 1);
@@ -288,13 +289,13 @@ void TestListReports::alignmentByType()
         }
         return result;
     };
-    QCOMPARE(
-        alignments(TFormdzyybb::style()), (QStringList { "L0001", "C2024-03-09", "R12.50", "L1" }));
-    QCOMPARE(
-        alignments(TFormtszxbb::style()), (QStringList { "L0001", "C2024-03-09", "R12.50", "C1" }));
+    QCOMPARE(alignments(RecommendationListForm::style()),
+        (QStringList { "L0001", "C2024-03-09", "R12.50", "L1" }));
+    QCOMPARE(alignments(WrittenOffListForm::style()),
+        (QStringList { "L0001", "C2024-03-09", "R12.50", "C1" }));
     // The range report centres the accession number and groups numbers.
-    QCOMPARE(
-        alignments(TFormtsbmbb::style()), (QStringList { "C0001", "C2024-03-09", "R12.50", "C1" }));
+    QCOMPARE(alignments(CatalogueListForm::style()),
+        (QStringList { "C0001", "C2024-03-09", "R12.50", "C1" }));
 }
 
 void TestListReports::pageSetup()
@@ -302,25 +303,25 @@ void TestListReports::pageSetup()
     ListReportRequest request;
     request.columns = bookColumns();
     request.leftMarginMm = 25;
-    Report r = buildListReport(TFormdzyybb::style(), request);
+    Report r = buildListReport(RecommendationListForm::style(), request);
     QCOMPARE(r.page.paperMm, QSizeF(182, 257));
     QCOMPARE(r.page.marginsMm, QMarginsF(25, 10, 10, 10));
 
     request.paperIndex = report::Paper::Custom;
     request.customPaperMm = QSizeF(210, 297);
-    r = buildListReport(TFormdzyybb::style(), request);
+    r = buildListReport(RecommendationListForm::style(), request);
     QCOMPARE(r.page.paperMm, QSizeF(210, 297));
     QCOMPARE(r.page.orientation, Orientation::Portrait);
 
     request.paperIndex = 0; // the report's own B5
     request.orientation = Orientation::Landscape;
-    r = buildListReport(TFormdzyybb::style(), request);
+    r = buildListReport(RecommendationListForm::style(), request);
     QCOMPARE(r.page.pageSizeMm(), QSizeF(257, 182));
 
     // The range report's page number sits 100 units before the band's end.
     request.orientation = Orientation::Portrait;
     request.leftMarginMm = 10;
-    const Document doc = layout(buildListReport(TFormtsbmbb::style(), request), books(1));
+    const Document doc = layout(buildListReport(CatalogueListForm::style(), request), books(1));
     const qreal bandRight = mmToUnits(182 - 10);
     QCOMPARE(named(doc.pages.at(0), "qrlabelPage")->rect.left(), bandRight - 100);
 }
@@ -365,7 +366,8 @@ void TestListReports::computedColumns()
         { "GCSY", "馆藏", 60, ListColumnType::Text, true },
     };
     const ComputedColumns computed(db);
-    const Document doc = layout(buildListReport(TFormdzyybb::style(), request, &computed), rows);
+    const Document doc
+        = layout(buildListReport(RecommendationListForm::style(), request, &computed), rows);
     QStringList texts;
     for (const DocItem &item : doc.pages.at(0).items) {
         if (item.band == BandKind::Detail && item.kind == DocItem::Kind::Text)
@@ -380,13 +382,14 @@ void TestListReports::computedColumns()
         QVERIFY(item.band != BandKind::Summary);
 
     // The grid report's template leaves them empty.
-    const Document grid = layout(buildListReport(TFormtszxbb::style(), request, &computed), rows);
+    const Document grid
+        = layout(buildListReport(WrittenOffListForm::style(), request, &computed), rows);
     QCOMPARE(named(grid.pages.at(0), "QRLablJSZS")->text, QString());
 
     // A lookup that fails ends the report.
     execSql(db, "DROP TABLE TSG_TSLT");
-    QVERIFY_THROWS_EXCEPTION(
-        DbError, layout(buildListReport(TFormdzyybb::style(), request, &computed), rows));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+        layout(buildListReport(RecommendationListForm::style(), request, &computed), rows));
 }
 
 void TestListReports::pdfOfAListReport()
@@ -398,7 +401,8 @@ void TestListReports::pdfOfAListReport()
     request.title = QStringLiteral("图书订购清单");
     request.columns = bookColumns();
     request.rowsPerPage = 30;
-    const Document doc = layout(buildListReport(TFormdzyybb::style(), request), books(61));
+    const Document doc
+        = layout(buildListReport(RecommendationListForm::style(), request), books(61));
     QTemporaryDir dir;
     const QString file = dir.filePath("list.pdf");
     QString error;
@@ -423,9 +427,9 @@ void TestListReports::pdfOfAListReport()
 void TestListReports::wideListKeepsPageNumberAndTitle_data()
 {
     QTest::addColumn<int>("form");
-    QTest::newRow("TFormdzyybb") << 0;
-    QTest::newRow("TFormtszxbb") << 1;
-    QTest::newRow("TFormtsbmbb") << 2;
+    QTest::newRow("RecommendationListForm") << 0;
+    QTest::newRow("WrittenOffListForm") << 1;
+    QTest::newRow("CatalogueListForm") << 2;
 }
 
 // Every column ticked on B5: what passes the printable width is left off whole, the page

@@ -49,7 +49,7 @@ void TestLocateDialog::barcodeIsPaddedOnLeaving()
     QFETCH(QString, shown);
     LocateRequest request;
     request.BarcodeLength = length;
-    TFormtsgtsbmdw dialog(request);
+    LocateDialog dialog(request);
     const auto *rule = qobject_cast<const CodeValidator *>(dialog.EditTxm->validator());
     QVERIFY(rule);
     QCOMPARE(rule->maxLength(), length);
@@ -64,7 +64,7 @@ void TestLocateDialog::barcodeIsPaddedOnLeaving()
 void TestLocateDialog::lastLeftEditWins()
 {
     LocateRequest request;
-    TFormtsgtsbmdw dialog(request);
+    LocateDialog dialog(request);
     QCOMPARE(dialog.choice().kind, LocateChoice::Kind::None);
 
     dialog.EditTxm->setText(QStringLiteral("77"));
@@ -95,7 +95,7 @@ void TestLocateDialog::dialogSetupFollowsTheRequest()
     request.columnTitle = QStringLiteral("类目名称");
     request.valueMaxLength = 30;
     request.barcodeEnabled = false;
-    TFormtsgtsbmdw dialog(request);
+    LocateDialog dialog(request);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("编目定位查找"));
     QCOMPARE(dialog.GroupBox2->title(), QStringLiteral("选择项: 类目名称"));
     QCOMPARE(dialog.EditColumns->maxLength(), 30);
@@ -104,7 +104,7 @@ void TestLocateDialog::dialogSetupFollowsTheRequest()
     QCOMPARE(dialog.exactButton->text(), QStringLiteral("  精 确         "));
     QCOMPARE(dialog.prefixButton->text(), QStringLiteral("  模 糊"));
 
-    TFormtsgtsbmdw open(LocateRequest {});
+    LocateDialog open(LocateRequest {});
     QVERIFY(open.EditTxm->isEnabled());
     QVERIFY(open.EditColumns->maxLength() > 30);
 }
@@ -144,7 +144,7 @@ void TestLocateDialog::runReturnsTheChoice()
     QFETCH(int, result);
     ScriptedInteraction interaction;
     interaction.onDialog([&](QDialog &dialog) {
-        auto &locate = static_cast<TFormtsgtsbmdw &>(dialog);
+        auto &locate = static_cast<LocateDialog &>(dialog);
         locate.EditTxm->setText(barcode);
         locate.EditColumns->setText(value);
         locate.prefixButton->setChecked(prefix);

@@ -154,7 +154,7 @@ private slots:
         setPassword(tree.db(), QStringLiteral("SYS"), EncodePassword(QStringLiteral("pw")));
         tree.data().closeDatabases();
         ScriptedInteraction ui;
-        TFormtsgdl dialog(tree.state(), tree.data(), tree.programDir());
+        LoginDialog dialog(tree.state(), tree.data(), tree.programDir());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("图书馆管理系统登录"));
         QCOMPARE(dialog.ComboBoxyh->currentText(), QStringLiteral("SYS 系统管理员"));
         QCOMPARE(dialog.Editkl->maxLength(), 6);
@@ -194,7 +194,7 @@ private slots:
         setPassword(tree.db(), QStringLiteral("SYS"), EncodePassword(QStringLiteral("pw")));
         tree.data().closeDatabases();
         ScriptedInteraction ui;
-        TFormtsgdl dialog(tree.state(), tree.data(), tree.programDir());
+        LoginDialog dialog(tree.state(), tree.data(), tree.programDir());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         const auto type

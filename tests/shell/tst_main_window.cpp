@@ -152,9 +152,9 @@ struct Fixture
                 return new CountedWindow(form, parent, &made[form.toUpper()]);
             });
     }
-    std::unique_ptr<TFormtsgmain> makeWindow()
+    std::unique_ptr<MainWindow> makeWindow()
     {
-        auto w = std::make_unique<TFormtsgmain>(tree.state(), tree.data(), registry);
+        auto w = std::make_unique<MainWindow>(tree.state(), tree.data(), registry);
         w->resize(1000, 700);
         w->show();
         // The printer warning, where it comes, once the frame is on the screen.
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(w->mdiArea()->subWindowList().isEmpty());
         QVERIFY(f.ui.prompts().isEmpty());
         for (QWidget *top : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TFormPuwait *>(top) || !top->isVisible());
+            QVERIFY(!qobject_cast<WaitBox *>(top) || !top->isVisible());
     }
 
     void failingCreationSaysSo()
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(w->mdiArea()->subWindowList().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (QWidget *top : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TFormPuwait *>(top));
+            QVERIFY(!qobject_cast<WaitBox *>(top));
     }
 
     // A key arriving by any other way than the operator's menu (the map, a stale item) is
@@ -581,13 +581,13 @@ private slots:
         desk->trigger(); // unchecks: no map to close
         QVERIFY(!w->FindChildForm(QStringLiteral("FORMTSGDESK")));
         desk->trigger();
-        auto *map = qobject_cast<TFormTsgDesk *>(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+        auto *map = qobject_cast<NavigationMap *>(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
         QVERIFY(map);
 
         // A picture sends its key through the dispatcher.
         DeskPicture *picture = map->picture(QStringLiteral("ImageTSGTSBM"));
         QVERIFY(picture && picture->isEnabled());
-        map->DeskItemClick(picture);
+        map->openItem(picture);
         QCOMPARE(f.made.value(kTsbm), 1);
         QCOMPARE(f.tree.state().DeskFormKey, QStringLiteral("FORMTSGTSBM"));
 
@@ -618,7 +618,7 @@ private slots:
         bool supportHidden = false;
         f.ui.onDialog([&](QDialog &dialog) {
             caption = dialog.windowTitle();
-            if (auto *about = qobject_cast<Tformtsgabout *>(&dialog))
+            if (auto *about = qobject_cast<AboutDialog *>(&dialog))
                 supportHidden = about->GroupBoxSupport->isHidden();
             return int(QDialog::Accepted);
         });
@@ -674,7 +674,7 @@ private slots:
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer");
         Fixture f;
-        TFormtsgmain w(f.tree.state(), f.tree.data(), f.registry);
+        MainWindow w(f.tree.state(), f.tree.data(), f.registry);
         // Asked over the frame once it is on the screen, never before it.
         w.show();
         QVERIFY(f.ui.texts().isEmpty());

@@ -34,7 +34,7 @@ bool maximisedByTheWindowManager(QWidget *window)
 }
 
 // The status bar, with its first panel, ends on the screen.
-bool statusBarOnTheScreen(TFormtsgmain &window)
+bool statusBarOnTheScreen(MainWindow &window)
 {
     QLabel *panel = window.statusPanel(0);
     const QPoint bottom = panel->mapToGlobal(QPoint(0, panel->height() - 1));
@@ -105,7 +105,7 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         WindowRegistry registry;
-        TFormtsgmain window(tree.state(), tree.data(), registry);
+        MainWindow window(tree.state(), tree.data(), registry);
         window.showMaximized();
         QTRY_VERIFY(maximisedByTheWindowManager(&window));
         QTRY_VERIFY(statusBarOnTheScreen(window));
@@ -176,7 +176,7 @@ private slots:
         tree.openAsSuperUser();
         WindowRegistry registry;
         registerAllWindows(registry);
-        TFormtsgmain main(tree.state(), tree.data(), registry);
+        MainWindow main(tree.state(), tree.data(), registry);
         bool loggedIn = false;
         main.setLoginRunner([&] { return loggedIn = true; });
         main.show();

@@ -16,7 +16,7 @@ namespace {
 const QStringList kGroups { "ImageInits", "Imagetscgs", "Imagetsbms", "Imagejstjs", "Imagetslts",
     "Imagelxcbw" };
 
-QStringList enabledPictures(const TFormTsgDesk &map)
+QStringList enabledPictures(const NavigationMap &map)
 {
     QStringList names;
     for (DeskPicture *p : map.findChildren<DeskPicture *>()) {
@@ -27,7 +27,7 @@ QStringList enabledPictures(const TFormTsgDesk &map)
     return names;
 }
 
-QStringList enabledGroups(const TFormTsgDesk &map)
+QStringList enabledGroups(const NavigationMap &map)
 {
     QStringList names;
     for (const QString &g : kGroups) {
@@ -70,7 +70,7 @@ private slots:
         QFETCH(QStringList, groups);
         TestTree tree;
         const QSet<QString> granted(keys.begin(), keys.end());
-        TFormTsgDesk map(nullptr, tree.state(), granted);
+        NavigationMap map(nullptr, tree.state(), granted);
         QCOMPARE(enabledPictures(map), pictures);
         QCOMPARE(enabledGroups(map), groups);
         // The sub-group pictures keep their state: a circulation page always leads on.
@@ -81,7 +81,7 @@ private slots:
     void everyKeyPictureNamesAKey()
     {
         TestTree tree;
-        TFormTsgDesk map(nullptr, tree.state(), {});
+        NavigationMap map(nullptr, tree.state(), {});
         int keyPictures = 0;
         for (DeskPicture *p : map.findChildren<DeskPicture *>()) {
             if (p->tag() != 0)
@@ -95,7 +95,7 @@ private slots:
     void pagesTurn()
     {
         TestTree tree;
-        TFormTsgDesk map(nullptr, tree.state(), { QStringLiteral("FORMTSGDZJS") });
+        NavigationMap map(nullptr, tree.state(), { QStringLiteral("FORMTSGDZJS") });
         QCOMPARE(map.currentPage()->objectName(), QStringLiteral("Panel1"));
         QTest::mouseClick(map.picture(QStringLiteral("Imagetslts")), Qt::LeftButton);
         QCOMPARE(map.currentPage()->objectName(), QStringLiteral("Panel51"));
@@ -113,12 +113,13 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         WindowRegistry registry;
-        TFormtsgmain main(tree.state(), tree.data(), registry);
+        MainWindow main(tree.state(), tree.data(), registry);
         main.openDesk();
-        auto *map = qobject_cast<TFormTsgDesk *>(main.FindChildForm(QStringLiteral("FORMTSGDESK")));
+        auto *map
+            = qobject_cast<NavigationMap *>(main.FindChildForm(QStringLiteral("FORMTSGDESK")));
         QVERIFY(map);
         ui.answer(QMessageBox::No);
-        map->DeskItemClick(map->LabelExit);
+        map->openItem(map->LabelExit);
         QCOMPARE(ui.prompts().size(), 1);
         QVERIFY(ui.prompts().first().text.startsWith(QStringLiteral("是否退出")));
     }

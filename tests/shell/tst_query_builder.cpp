@@ -355,7 +355,7 @@ void TestQueryBuilder::dialogSearchAndCancel()
         QStringLiteral("ORDER BY TXMBH"), QStringLiteral("^JG^") };
     // Search, then confirm.
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         [&] {
             QCOMPARE(q.windowTitle(), QStringLiteral("数据查询"));
             QVERIFY(!q.Button1->isEnabled());
@@ -398,7 +398,7 @@ void TestQueryBuilder::dialogSearchAndCancel()
     // the caller's model and writes the use counts.
     m_ui->clear();
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         [&] {
             q.dbcomboboxzd->setCurrentIndex(q.dbcomboboxzd->findText(QStringLiteral("借书证号")));
             emit q.editstr->editingFinished();
@@ -449,7 +449,7 @@ void TestQueryBuilder::dialogWalkedByKeys()
     const QueryRequest request { kTable, QStringLiteral("tsg_qtest"),
         QStringLiteral("ORDER BY TXMBH"), QStringLiteral("^JG^") };
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         [&] {
             q.show();
             QVERIFY(QTest::qWaitForWindowActive(&q));
@@ -489,7 +489,7 @@ void TestQueryBuilder::dialogRefusesPatternOnDates()
 {
     QSqlQueryModel target;
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         q.dbcomboboxzd->setCurrentIndex(q.dbcomboboxzd->findText(QStringLiteral("登记日期")));
         q.dbcomboboxgx->setCurrentIndex(int(QueryRelation::BeginsWith));
         [&] {
@@ -519,7 +519,7 @@ void TestQueryBuilder::poisonedDictionaryNameIsRefused()
         { kTable });
     QSqlQueryModel target;
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         [&] {
             q.dbcomboboxzd->setCurrentIndex(q.dbcomboboxzd->findText(QStringLiteral("出版地")));
             q.dbcomboboxgx->setCurrentIndex(int(QueryRelation::Equal));
@@ -557,7 +557,7 @@ void TestQueryBuilder::sortDialog()
     const SortOrder saved { "ORDER BY TITLE,TXMBH DESC", "正题名+登记号 降序" };
     // Confirming a saved order unchanged hands back the same text and clause.
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &d = static_cast<TFormtsgtscxpx &>(dialog);
+        auto &d = static_cast<SortDialog &>(dialog);
         [&] {
             QCOMPARE(d.ListBoxFldOrder->count(), 2);
             QVERIFY(d.ListBoxFldOrder->item(1)->text().endsWith(QStringLiteral("↓")));
@@ -573,7 +573,7 @@ void TestQueryBuilder::sortDialog()
 
     // Removing every entry clears both.
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &d = static_cast<TFormtsgtscxpx &>(dialog);
+        auto &d = static_cast<SortDialog &>(dialog);
         d.ListBoxFldOrder->setCurrentRow(1);
         d.BitBtnDel->click();
         [&] { QCOMPARE(d.ListBoxFldOrder->currentRow(), 0); }();
@@ -587,7 +587,7 @@ void TestQueryBuilder::sortDialog()
     // A descending field is not added twice; "增加" walks down the source list and past
     // the last caption leaves none selected; "放弃" keeps the caller's order.
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &d = static_cast<TFormtsgtscxpx &>(dialog);
+        auto &d = static_cast<SortDialog &>(dialog);
         [&] {
             d.ListBoxFldSource->setCurrentRow(1); // 正题名, already there descending
             d.BitBtnAaa->click();
@@ -618,7 +618,7 @@ void TestQueryBuilder::sortDialog()
 void TestQueryBuilder::sortDialogGridAndDuplicates()
 {
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &d = static_cast<TFormtsgtscxpx &>(dialog);
+        auto &d = static_cast<SortDialog &>(dialog);
         [&] {
             QCOMPARE(d.ListBoxFldSource->count(), 2);
             QCOMPARE(d.ListBoxFldSource->item(0)->text(), QStringLiteral("登记号"));
@@ -633,7 +633,7 @@ void TestQueryBuilder::sortDialogGridAndDuplicates()
                        "AND Ffield = 'DJRQ'"),
         { kTable });
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &d = static_cast<TFormtsgtscxpx &>(dialog);
+        auto &d = static_cast<SortDialog &>(dialog);
         [&] {
             QCOMPARE(m_ui->texts(),
                 QStringList { QStringLiteral("    字段(DJRQ)的描述重复，系统无法进行排序设置．") });
@@ -663,7 +663,7 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
     QFETCH(QString, barcode);
     QSqlQueryModel target;
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         q.show();
         q.PageControl1->setCurrentIndex(1);
         if (picked >= 0) {
@@ -685,7 +685,7 @@ void TestQueryBuilder::dialogHandsBackThePickedRow()
 
     // Cancelled: nothing is handed back.
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         q.PageControl1->setCurrentIndex(1);
         q.Button2->click();
         return q.result();
@@ -728,7 +728,7 @@ void TestQueryBuilder::writeOffWindowsTakeThePickedRow()
     const QString numberField = volumes ? QStringLiteral("BINDBH") : QStringLiteral("TXMBH");
     QString picked;
     m_ui->onDialog([&](QDialog &dialog) {
-        auto &q = static_cast<TFormtsgquery &>(dialog);
+        auto &q = static_cast<QueryBuilderDialog &>(dialog);
         q.show();
         q.PageControl1->setCurrentIndex(1);
         QTableView *grid = q.DBGridcxjg;

@@ -28,11 +28,11 @@ Document listOf(int records)
     request.columns = { { "TITLE", "正题名", 240, ListColumnType::Text },
         { "DJ", "单价", 90, ListColumnType::Currency } };
     request.rowsPerPage = 30;
-    return layout(buildListReport(TFormdzyybb::style(), request), rows);
+    return layout(buildListReport(RecommendationListForm::style(), request), rows);
 }
 
 // Which of first, prior, next, last are enabled, as "1001".
-QString buttons(const TFormPupreview &preview)
+QString buttons(const ReportPreviewWindow &preview)
 {
     QString s;
     for (const QToolButton *b : { preview.SpeedButtonFirst, preview.SpeedButtonPrior,
@@ -85,7 +85,7 @@ void TestReportPreview::zoomRules()
 
 void TestReportPreview::onePageReport()
 {
-    TFormPupreview preview;
+    ReportPreviewWindow preview;
     QCOMPARE(preview.windowTitle(), QStringLiteral("打印预览..."));
     QCOMPARE(preview.zoom(), 100);
     QCOMPARE(preview.SpinEdit2->value(), 100);
@@ -97,7 +97,7 @@ void TestReportPreview::onePageReport()
 
 void TestReportPreview::pagingThroughAReport()
 {
-    TFormPupreview preview;
+    ReportPreviewWindow preview;
     preview.setDocument(listOf(61)); // 30, 30 and 1 rows
     QCOMPARE(preview.PanelPage->text(), QStringLiteral("第 1 页(共 3 页)"));
     QCOMPARE(buttons(preview), QStringLiteral("0011"));
@@ -121,7 +121,7 @@ void TestReportPreview::pagingThroughAReport()
 
 void TestReportPreview::zoomButtonsAndBox()
 {
-    TFormPupreview preview;
+    ReportPreviewWindow preview;
     preview.resize(1000, 800);
     preview.setDocument(listOf(3));
     preview.show();
@@ -153,7 +153,7 @@ void TestReportPreview::zoomButtonsAndBox()
 
 void TestReportPreview::looksLikeAPreview()
 {
-    TFormPupreview preview;
+    ReportPreviewWindow preview;
     preview.resize(1100, 900);
     preview.setDocument(listOf(61));
     preview.show();
@@ -188,7 +188,7 @@ void TestReportPreview::printsToAPdfFile()
     const QString file = dir.filePath("printed.pdf");
     bool sawPrintDialog = false;
     ui.printToPdf(file, &sawPrintDialog);
-    TFormPupreview preview;
+    ReportPreviewWindow preview;
     preview.setDocument(listOf(61));
     preview.SpeedButtonPrint->click();
     QVERIFY(sawPrintDialog);
@@ -219,7 +219,7 @@ void TestReportPreview::previewHandleRaisesAnOpenPreview()
     QWidget owner;
     PreviewHandle handle;
     QVERIFY(!handle.raiseIfOpen());
-    TFormPupreview *first = handle.open(&owner, listOf(2));
+    ReportPreviewWindow *first = handle.open(&owner, listOf(2));
     QVERIFY(first->isVisible());
     QVERIFY(first->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(handle.raiseIfOpen());

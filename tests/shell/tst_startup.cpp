@@ -219,7 +219,7 @@ private slots:
                 return false;
             }
         } counter;
-        TForminitsg splash;
+        SplashWindow splash;
         splash.installEventFilter(&counter);
         splash.showAndPaint();
         QVERIFY(splash.isVisible());
@@ -263,7 +263,7 @@ private slots:
     {
         const QImage committed(sourceDir() + QStringLiteral("/src/shell/splash_picture.png"));
         QVERIFY(!committed.isNull());
-        TForminitsg splash;
+        SplashWindow splash;
         splash.showAndPaint();
         QCOMPARE(committed.size(), splash.size());
         const QImage shown = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -276,7 +276,7 @@ private slots:
     {
         QApplication::setWindowIcon(QIcon());
         giveProgramIconToFirstWindow();
-        TForminitsg splash;
+        SplashWindow splash;
         splash.showAndPaint();
         QCoreApplication::processEvents();
         QVERIFY(QApplication::windowIcon().isNull());
@@ -298,7 +298,7 @@ int main(int argc, char *argv[])
         ui.answer(QMessageBox::Yes); // "no printer" when there is none, or the quit question
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &dialog) {
-            auto &login = static_cast<TFormtsgdl &>(dialog);
+            auto &login = static_cast<LoginDialog &>(dialog);
             login.Editkl->setText(QStringLiteral("pw"));
             login.BitBtnok->click();
             return dialog.result();
@@ -313,7 +313,7 @@ int main(int argc, char *argv[])
             if (QThread::currentThread()->loopLevel() != 1)
                 return;
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *main = qobject_cast<TFormtsgmain *>(w); main && main->isVisible()) {
+                if (auto *main = qobject_cast<MainWindow *>(w); main && main->isVisible()) {
                     quitter.stop();
                     main->close();
                     QCoreApplication::quit();

@@ -81,7 +81,7 @@ void TestWaitBox::animationChosen()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(aviBytes);
     }
-    std::unique_ptr<TFormPuwait> box(ShowWaitBox(animName, message, pub.path() + "/"));
+    std::unique_ptr<WaitBox> box(ShowWaitBox(animName, message, pub.path() + "/"));
     QCOMPARE(box->animationKind(), kind);
     QCOMPARE(box->PanelMessage->text(), shownMessage);
     QVERIFY(box->isVisible());
@@ -104,7 +104,7 @@ void TestWaitBox::longMessageIsShownWhole_data()
 void TestWaitBox::longMessageIsShownWhole()
 {
     QFETCH(bool, cancel);
-    std::unique_ptr<TFormPuwait> box(ShowWaitBox({}, QStringLiteral("正在装入"), {}));
+    std::unique_ptr<WaitBox> box(ShowWaitBox({}, QStringLiteral("正在装入"), {}));
     if (cancel)
         box->allowCancel();
     const QSize before = box->size();
@@ -159,7 +159,7 @@ void TestWaitBox::longWorkShowsItsProgress()
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++ticks;
         for (QWidget *window : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<TFormPuwait *>(window); box && box->isVisible())
+            if (auto *box = qobject_cast<WaitBox *>(window); box && box->isVisible())
                 seen << box->message();
     });
     tick.start();
@@ -180,7 +180,7 @@ void TestWaitBox::longWorkShowsItsProgress()
     QVERIFY(seen.last().endsWith(QStringLiteral("/%1页...").arg(document.pageCount())));
     QCoreApplication::processEvents();
     for (QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<TFormPuwait *>(window) || !window->isVisible());
+        QVERIFY(!qobject_cast<WaitBox *>(window) || !window->isVisible());
 }
 
 QTEST_MAIN(TestWaitBox)

@@ -168,7 +168,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto *box = qobject_cast<TFormPuwait *>(watched))
+            if (auto *box = qobject_cast<WaitBox *>(watched))
                 texts << box->message();
         return false;
     }
@@ -487,7 +487,7 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
     const auto restore = qScopeGuard([] { setDocumentOpener({}); });
     report::Document document;
     ui.onDialog([&](QDialog &dialog) {
-        auto &print = static_cast<TFormtsgtscxsz &>(dialog);
+        auto &print = static_cast<ListPrintDialog &>(dialog);
         print.ButtonAll->click();
         document = print.buildDocument();
         print.exportToExcel();
@@ -728,7 +728,7 @@ void TestStatisticsRuns::printedTotalIsTheScreens()
 
     report::Document document;
     ui.onDialog([&](QDialog &dialog) {
-        auto &print = static_cast<TFormtsgtscxsz &>(dialog);
+        auto &print = static_cast<ListPrintDialog &>(dialog);
         print.ButtonAll->click();
         print.RadioLandscape->setChecked(true); // the holdings' wide names need it
         document = print.buildDocument();
