@@ -58,7 +58,7 @@ public:
     }
     int exec(QDialog &dialog) override
     {
-        auto *conditions = qobject_cast<TFormtscx1 *>(&dialog);
+        auto *conditions = qobject_cast<HoldingsSearchConditionsDialog *>(&dialog);
         if (!conditions)
             return QDialog::Rejected;
         conditions->Editsm->setText(m_title);
@@ -159,7 +159,7 @@ int main(int argc, char *argv[])
         TypedConditions typed(contains.title);
         Interaction::install(&typed);
         HoldingsSearchMemory memory;
-        TFormtsgtscx window(state, db, memory);
+        HoldingsSearchWindow window(state, db, memory);
         window.resize(1000, 700);
         window.show();
         QApplication::processEvents();

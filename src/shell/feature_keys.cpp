@@ -39,7 +39,7 @@ const QList<FeatureKey> &featureKeys()
         { "FORMTSGQKBM", "PeriodicalCatalogueWindow", "期刊编目", "Formtsgqkbm" },
         { "FORMTSGQKZTC", "ArticleIndexingWindow", "期刊论文主题标引", "Formtsgqkztc" },
         { "FORMTSGQKZX", "VolumeWriteOffWindow", "期刊注销 ", "Formtsgqkzx" },
-        { "FORMTSGTSCX", "TFormtsgtscx", "馆藏图书检索", "Formtsgtscx" },
+        { "FORMTSGTSCX", "HoldingsSearchWindow", "馆藏图书检索", "Formtsgtscx" },
         { "FORMTSGQKCX", "PeriodicalSearchWindow", "馆藏期刊检索", "Formtsgqkcx" },
         { "FORMTSGZTCCX", "ArticleSearchWindow", "期刊论文主题标引检索", "Formtsgztccx" },
         { "FORMTSGTSLTCX", "CirculationQueriesWindow", "图书流通查询", "formtsgtsltcx" },

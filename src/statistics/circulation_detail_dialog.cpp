@@ -16,8 +16,8 @@
 
 namespace lectora {
 
-TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const StatPeriod &period,
-    const AppState &state, QSqlDatabase db, QWidget *parent)
+CirculationDetailDialog::CirculationDetailDialog(const QString &DetailClassCode,
+    const StatPeriod &period, const AppState &state, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_db(db)
@@ -36,7 +36,7 @@ TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const Sta
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
-    onAction(ButtonPrint, &QPushButton::clicked, this, &TFormtsglttjdetail::print);
+    onAction(ButtonPrint, &QPushButton::clicked, this, &CirculationDetailDialog::print);
     onAction(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
     resize(620, 460);
 
@@ -60,12 +60,12 @@ TFormtsglttjdetail::TFormtsglttjdetail(const QString &DetailClassCode, const Sta
     ButtonPrint->setEnabled(values.size() > 0);
 }
 
-TFormtsglttjdetail::~TFormtsglttjdetail()
+CirculationDetailDialog::~CirculationDetailDialog()
 {
     m_model->clear();
 }
 
-void TFormtsglttjdetail::print()
+void CirculationDetailDialog::print()
 {
     ListPrintParams params;
     params.ListPrintTable = m_table->name();

@@ -17,13 +17,13 @@ struct AppState;
 
 // The circulation detail of one class code: its class entries and their reader types,
 // computed into a work table when the dialog is made, with its print.
-class TFormtsglttjdetail : public QDialog
+class CirculationDetailDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsglttjdetail(const QString &DetailClassCode, const StatPeriod &period,
+    CirculationDetailDialog(const QString &DetailClassCode, const StatPeriod &period,
         const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
-    ~TFormtsglttjdetail() override;
+    ~CirculationDetailDialog() override;
 
     QSqlQueryModel *resultModel() const { return m_model; }
 

@@ -33,8 +33,8 @@ void openDetail(StatisticsWindow &window)
     runAction(&window, [&] {
         std::unique_ptr<WaitBox> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
             QStringLiteral("正在进行统计, 请稍侯..."), window.state().PubDir));
-        TFormtsglttjdetail dialog(detailClassCode(row->A1), *window.lastPeriod(), window.state(),
-            window.database(), &window);
+        CirculationDetailDialog dialog(detailClassCode(row->A1), *window.lastPeriod(),
+            window.state(), window.database(), &window);
         wait.reset();
         Interaction::current().exec(dialog);
     });

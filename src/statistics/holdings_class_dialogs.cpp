@@ -30,7 +30,8 @@ const QString kLevel = QStringLiteral("lmjs");
 
 } // namespace
 
-TFormtsgtstjflsz::TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidget *parent)
+SubdividedClassesDialog::SubdividedClassesDialog(
+    const AppState &state, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
 {
@@ -77,11 +78,11 @@ TFormtsgtstjflsz::TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidg
     layout->addWidget(classes, 1);
     layout->addWidget(levels);
     layout->addLayout(buttons);
-    onAction(ButtonOk, &QPushButton::clicked, this, &TFormtsgtstjflsz::confirm);
+    onAction(ButtonOk, &QPushButton::clicked, this, &SubdividedClassesDialog::confirm);
     onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFormtsgtstjflsz::secclass() const
+QString SubdividedClassesDialog::secclass() const
 {
     QString text;
     for (const QCheckBox *box : classBoxes)
@@ -90,7 +91,7 @@ QString TFormtsgtstjflsz::secclass() const
     return text;
 }
 
-void TFormtsgtstjflsz::confirm()
+void SubdividedClassesDialog::confirm()
 {
     IniFile ini(m_state.settingsFile());
     ini.writeString(kHoldingsClassSection, kSecclass, secclass());
@@ -101,7 +102,7 @@ void TFormtsgtstjflsz::confirm()
     accept();
 }
 
-TFormTSGTSTJ1::TFormTSGTSTJ1(const QString &sjhrk, QSqlDatabase db, QWidget *parent)
+ClassCopiesDialog::ClassCopiesDialog(const QString &sjhrk, QSqlDatabase db, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormTSGTSTJ1"));

@@ -15,11 +15,11 @@ struct AppState;
 
 // "统计细化类目设置": which first-level classes the holdings statistics subdivides, and
 // the class level chosen; written to the settings file on "确定".
-class TFormtsgtstjflsz : public QDialog
+class SubdividedClassesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtsgtstjflsz(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
+    SubdividedClassesDialog(const AppState &state, QSqlDatabase db, QWidget *parent = nullptr);
 
     QList<QCheckBox *> classBoxes; // the first-level classes, then "KT 科图法"
     QRadioButton *RadioLevel2 = nullptr; // "二级"
@@ -36,11 +36,11 @@ private:
 };
 
 // "财产登记号": the copies of one title.
-class TFormTSGTSTJ1 : public QDialog
+class ClassCopiesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormTSGTSTJ1(const QString &sjhrk, QSqlDatabase db, QWidget *parent = nullptr);
+    ClassCopiesDialog(const QString &sjhrk, QSqlDatabase db, QWidget *parent = nullptr);
 
     QTableView *DBGrid1 = nullptr;
     QSqlQueryModel *model() const { return m_model; }

@@ -102,7 +102,7 @@ StatMeasureKinds holdingsKinds()
 void openSettings(StatisticsWindow &window, const std::shared_ptr<QString> &secclass)
 {
     runAction(&window, [&] {
-        TFormtsgtstjflsz dialog(window.state(), window.database(), &window);
+        SubdividedClassesDialog dialog(window.state(), window.database(), &window);
         if (Interaction::current().exec(dialog) == QDialog::Accepted)
             *secclass = dialog.secclass();
     });
@@ -290,7 +290,7 @@ StatFrameConfig holdingsClassStatisticsConfig(std::shared_ptr<QString> secclass)
     };
     c.listActivated = [](StatisticsWindow &window, const QSqlRecord &record) {
         runAction(&window, [&] {
-            TFormTSGTSTJ1 copies(
+            ClassCopiesDialog copies(
                 record.value(QStringLiteral("SJHRK")).toString(), window.database(), &window);
             Interaction::current().exec(copies);
         });

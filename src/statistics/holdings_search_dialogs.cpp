@@ -38,7 +38,7 @@ public:
 
 } // namespace
 
-TFormtscx1::TFormtscx1(int barcodeLength, QWidget *parent)
+HoldingsSearchConditionsDialog::HoldingsSearchConditionsDialog(int barcodeLength, QWidget *parent)
     : QDialog(parent)
     , m_barcodeLength(barcodeLength)
 {
@@ -81,7 +81,8 @@ TFormtscx1::TFormtscx1(int barcodeLength, QWidget *parent)
     layout->addLayout(buttons);
     onAction(ButtonOk, &QPushButton::clicked, this, &QDialog::accept);
     onAction(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
-    onAction(Edittxm, &QLineEdit::editingFinished, this, &TFormtscx1::padBarcode);
+    onAction(
+        Edittxm, &QLineEdit::editingFinished, this, &HoldingsSearchConditionsDialog::padBarcode);
     for (QWidget *w : { static_cast<QWidget *>(Editsm), static_cast<QWidget *>(Editzz),
              static_cast<QWidget *>(Editisbn), static_cast<QWidget *>(Editflh),
              static_cast<QWidget *>(Edittxm), static_cast<QWidget *>(RadioExact),
@@ -97,7 +98,7 @@ TFormtscx1::TFormtscx1(int barcodeLength, QWidget *parent)
     Editsm->setFocus();
 }
 
-bool TFormtscx1::eventFilter(QObject *watched, QEvent *event)
+bool HoldingsSearchConditionsDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -112,13 +113,13 @@ bool TFormtscx1::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormtscx1::padBarcode()
+void HoldingsSearchConditionsDialog::padBarcode()
 {
     if (RadioExact->isChecked() && !Edittxm->text().isEmpty())
         Edittxm->setText(padHoldingsBarcode(Edittxm->text(), m_barcodeLength));
 }
 
-HoldingsConditions TFormtscx1::conditions() const
+HoldingsConditions HoldingsSearchConditionsDialog::conditions() const
 {
     HoldingsConditions c;
     c.title = Editsm->text();
@@ -132,7 +133,7 @@ HoldingsConditions TFormtscx1::conditions() const
     return c;
 }
 
-TFormtsgTSCX_TXM::TFormtsgTSCX_TXM(QWidget *parent)
+HoldingsCopiesDialog::HoldingsCopiesDialog(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormtsgTSCX_TXM"));
@@ -153,7 +154,7 @@ TFormtsgTSCX_TXM::TFormtsgTSCX_TXM(QWidget *parent)
     resize(680, 360);
 }
 
-void TFormtsgTSCX_TXM::showCopies(QSqlDatabase db, const QString &sjhrk)
+void HoldingsCopiesDialog::showCopies(QSqlDatabase db, const QString &sjhrk)
 {
     const BuiltStatement copies = holdingsCopiesStatement(sjhrk);
     m_model->setQuery(execScrollableSql(db, copies.sql, copies.values));

@@ -14,11 +14,11 @@ namespace lectora {
 
 // "查询": the boxes of a holdings search. Confirming builds the condition afresh from the
 // boxes; cancelling leaves the caller's previous condition.
-class TFormtscx1 : public QDialog
+class HoldingsSearchConditionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TFormtscx1(int barcodeLength, QWidget *parent = nullptr);
+    HoldingsSearchConditionsDialog(int barcodeLength, QWidget *parent = nullptr);
 
     HoldingsConditions conditions() const;
 
@@ -42,11 +42,11 @@ private:
 };
 
 // "复本明细": the copies of one title, read-only.
-class TFormtsgTSCX_TXM : public QDialog
+class HoldingsCopiesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormtsgTSCX_TXM(QWidget *parent = nullptr);
+    explicit HoldingsCopiesDialog(QWidget *parent = nullptr);
 
     QSqlQueryModel *model() const { return m_model; }
     // Lists the copies of `sjhrk`. Throws DbError.

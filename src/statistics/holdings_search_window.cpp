@@ -63,7 +63,7 @@ const std::pair<const char *, const char *> kRecordBoxes[]
 
 } // namespace
 
-TFormtsgtscx::TFormtsgtscx(
+HoldingsSearchWindow::HoldingsSearchWindow(
     const AppState &state, QSqlDatabase db, HoldingsSearchMemory &memory, QWidget *parent)
     : FeatureWindow(QStringLiteral("Formtsgtscx"), QStringLiteral("馆藏图书检索"), parent)
     , m_state(state)
@@ -85,27 +85,27 @@ TFormtsgtscx::TFormtsgtscx(
     resize(860, 560);
 
     showSavedLayout();
-    onAction(DBGrid1, &QTableView::doubleClicked, this, &TFormtsgtscx::showCopies);
+    onAction(DBGrid1, &QTableView::doubleClicked, this, &HoldingsSearchWindow::showCopies);
     onAction(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        &TFormtsgtscx::currentChanged);
+        &HoldingsSearchWindow::currentChanged);
 }
 
 // The commands, and their function keys.
-void TFormtsgtscx::buildTools()
+void HoldingsSearchWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
-    SpeedButtonSearch = tools->addCommand(
-        QStringLiteral("查询"), QStringLiteral("SpeedButton1"), this, &TFormtsgtscx::search);
+    SpeedButtonSearch = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButton1"),
+        this, &HoldingsSearchWindow::search);
     SpeedButtonQuery = tools->addCommand(QStringLiteral("组合查询"), QStringLiteral("SpeedButton2"),
-        this, &TFormtsgtscx::combinedQuery);
+        this, &HoldingsSearchWindow::combinedQuery);
     SpeedButtonCopies = tools->addCommand(QStringLiteral("复本明细"),
-        QStringLiteral("SpeedButton3"), this, &TFormtsgtscx::showCopies);
+        QStringLiteral("SpeedButton3"), this, &HoldingsSearchWindow::showCopies);
     SpeedButtonCopies->setToolTip(QStringLiteral("条形码"));
-    SpeedButtonOrder = tools->addCommand(
-        QStringLiteral("排序"), QStringLiteral("SpeedButton4"), this, &TFormtsgtscx::setOrder);
+    SpeedButtonOrder = tools->addCommand(QStringLiteral("排序"), QStringLiteral("SpeedButton4"),
+        this, &HoldingsSearchWindow::setOrder);
     SpeedButtonOrder->setToolTip(QStringLiteral("排序设置"));
     SpeedButtonPrint = tools->addCommand(
-        QStringLiteral("打印"), QStringLiteral("SpeedButton5"), this, &TFormtsgtscx::print);
+        QStringLiteral("打印"), QStringLiteral("SpeedButton5"), this, &HoldingsSearchWindow::print);
     SpeedButtonHelp = tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButton6"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(
@@ -119,7 +119,7 @@ void TFormtsgtscx::buildTools()
 }
 
 // The result list, the current title whole, and its MARC record.
-void TFormtsgtscx::buildPages()
+void HoldingsSearchWindow::buildPages()
 {
     m_model = new QSqlQueryModel(this);
     PageControl1 = new QTabWidget(this);
@@ -161,7 +161,7 @@ void TFormtsgtscx::buildPages()
 }
 
 // The order and the columns saved last time.
-void TFormtsgtscx::showSavedLayout()
+void HoldingsSearchWindow::showSavedLayout()
 {
     m_order = SortOrder { ReadPubIniString(m_state.PubDir, kSettingsFileName,
                               kHoldingsSearchSection, QStringLiteral("OrderLine")),
@@ -183,7 +183,7 @@ void TFormtsgtscx::showSavedLayout()
     showEmptyList();
 }
 
-TFormtsgtscx::~TFormtsgtscx()
+HoldingsSearchWindow::~HoldingsSearchWindow()
 {
     IniFile ini(m_state.settingsFile());
     ini.writeString(kHoldingsSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
@@ -193,7 +193,7 @@ TFormtsgtscx::~TFormtsgtscx()
         QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
-QLineEdit *TFormtsgtscx::recordBox(const QString &field) const
+QLineEdit *HoldingsSearchWindow::recordBox(const QString &field) const
 {
     for (const auto &[name, box] : m_boxes)
         if (name.compare(field, Qt::CaseInsensitive) == 0)
@@ -201,7 +201,7 @@ QLineEdit *TFormtsgtscx::recordBox(const QString &field) const
     return field.compare(kShelfColumn, Qt::CaseInsensitive) == 0 ? EditShelf : nullptr;
 }
 
-void TFormtsgtscx::showEmptyList()
+void HoldingsSearchWindow::showEmptyList()
 {
     const BuiltStatement empty = emptyHoldingsStatement();
     m_model->setQuery(execScrollableSql(m_db, empty.sql));
@@ -209,7 +209,7 @@ void TFormtsgtscx::showEmptyList()
     m_open = false;
 }
 
-void TFormtsgtscx::open(const BuiltStatement &statement, int row)
+void HoldingsSearchWindow::open(const BuiltStatement &statement, int row)
 {
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     if (!shown.isEmpty())
@@ -239,7 +239,7 @@ void TFormtsgtscx::open(const BuiltStatement &statement, int row)
     afterSearch();
 }
 
-void TFormtsgtscx::afterSearch()
+void HoldingsSearchWindow::afterSearch()
 {
     // Counted apart, so a large find is not read whole to tell its size.
     // A count that cannot be read is told, and no figure of the rows read so far stands
@@ -252,9 +252,9 @@ void TFormtsgtscx::afterSearch()
     StatusBar1[2]->setText(QStringLiteral("共有记录%1条").arg(count));
 }
 
-void TFormtsgtscx::search()
+void HoldingsSearchWindow::search()
 {
-    TFormtscx1 dialog(m_state.BarcodeLength, this);
+    HoldingsSearchConditionsDialog dialog(m_state.BarcodeLength, this);
     if (Interaction::current().exec(dialog) == QDialog::Accepted) {
         // Confirming with every box empty does nothing, and keeps the last condition.
         const std::optional<BuiltStatement> condition = holdingsCondition(dialog.conditions());
@@ -267,7 +267,7 @@ void TFormtsgtscx::search()
     open(holdingsSearchStatement(*m_memory.condition, m_order.clause));
 }
 
-void TFormtsgtscx::combinedQuery()
+void HoldingsSearchWindow::combinedQuery()
 {
     QueryRequest request;
     request.dictTable = kTable;
@@ -289,7 +289,7 @@ void TFormtsgtscx::combinedQuery()
     open(holdingsOfStatement(*statement));
 }
 
-void TFormtsgtscx::currentChanged()
+void HoldingsSearchWindow::currentChanged()
 {
     const QModelIndex current = DBGrid1->currentIndex();
     if (!m_open || !current.isValid()) {
@@ -310,7 +310,7 @@ void TFormtsgtscx::currentChanged()
     EditShelf->setText(QStringLiteral("%1").arg(shelf, 5));
 }
 
-void TFormtsgtscx::activated()
+void HoldingsSearchWindow::activated()
 {
     FeatureWindow::activated();
     // The shelf counts of the list follow lendings made in other windows.
@@ -318,7 +318,7 @@ void TFormtsgtscx::activated()
         runAction(this, [this] { open(*m_statement, qMax(0, DBGrid1->currentIndex().row())); });
 }
 
-void TFormtsgtscx::showCopies()
+void HoldingsSearchWindow::showCopies()
 {
     if (!m_open || m_model->rowCount() == 0 || !DBGrid1->currentIndex().isValid()) {
         showMessage(this, QStringLiteral("当前无记录，请先选择记录"), MessageIcon::Error);
@@ -326,17 +326,17 @@ void TFormtsgtscx::showCopies()
     }
     const QString sjhrk
         = m_model->record(DBGrid1->currentIndex().row()).value(QStringLiteral("SJHRK")).toString();
-    TFormtsgTSCX_TXM dialog(this);
+    HoldingsCopiesDialog dialog(this);
     dialog.showCopies(m_db, sjhrk);
     Interaction::current().exec(dialog);
 }
 
-void TFormtsgtscx::setOrder()
+void HoldingsSearchWindow::setOrder()
 {
     chooseSortOrder(this, kTable, DBGrid1, m_order, StatusBar1[3]);
 }
 
-void TFormtsgtscx::print()
+void HoldingsSearchWindow::print()
 {
     ListPrintParams params;
     params.ListPrintTable = kTable;

@@ -33,15 +33,15 @@ struct HoldingsSearchMemory
 // "馆藏图书检索": finds titles of the holdings by the boxes of the conditions dialog or by
 // the query builder, and shows them as a list, one record and CNMARC, with the copies
 // on the shelf and the copy list of the current title. It only reads.
-class TFormtsgtscx : public FeatureWindow
+class HoldingsSearchWindow : public FeatureWindow
 {
     Q_OBJECT
 public:
     enum Tab { Browse = 0, Record = 1, Marc = 2 };
 
-    TFormtsgtscx(const AppState &state, QSqlDatabase db, HoldingsSearchMemory &memory,
+    HoldingsSearchWindow(const AppState &state, QSqlDatabase db, HoldingsSearchMemory &memory,
         QWidget *parent = nullptr);
-    ~TFormtsgtscx() override;
+    ~HoldingsSearchWindow() override;
 
     QToolButton *SpeedButtonSearch = nullptr; // "查询", F3
     QToolButton *SpeedButtonQuery = nullptr; // "组合查询", F4

@@ -34,7 +34,7 @@ void registerWindows(WindowRegistry &registry)
     registry.add(QStringLiteral("FORMTSGTSCX"), [](AppState &state, QWidget *parent) {
         // The last confirmed search is kept for the whole run of the program.
         static HoldingsSearchMemory memory;
-        return new TFormtsgtscx(state, TDtsgData::instance().tsg(), memory, parent);
+        return new HoldingsSearchWindow(state, TDtsgData::instance().tsg(), memory, parent);
     });
     for (OrderStatKind kind :
         { OrderStatKind::Ordered, OrderStatKind::Outstanding, OrderStatKind::Arrived })

@@ -65,10 +65,11 @@ QStringList titlesOf(QSqlDatabase db, const HoldingsConditions &c)
 }
 
 // Searches the window for titles holding `text`, through its search dialog.
-void searchTitlesWith(test::ScriptedInteraction &ui, TFormtsgtscx &window, const QString &text)
+void searchTitlesWith(
+    test::ScriptedInteraction &ui, HoldingsSearchWindow &window, const QString &text)
 {
     ui.onDialog([text](QDialog &d) {
-        auto &dialog = static_cast<TFormtscx1 &>(d);
+        auto &dialog = static_cast<HoldingsSearchConditionsDialog &>(d);
         dialog.Editsm->setText(text);
         dialog.RadioFuzzy->setChecked(true);
         return int(QDialog::Accepted);
@@ -145,7 +146,7 @@ void TestHoldingsSearch::barcodePadding()
     QCOMPARE(padHoldingsBarcode(QStringLiteral("1"), 30).size(), 21); // at most 20 zeros
 
     // The dialog pads in exact mode, not in fuzzy mode.
-    TFormtscx1 dialog(15);
+    HoldingsSearchConditionsDialog dialog(15);
     dialog.Edittxm->setText(QStringLiteral("123"));
     QCOMPARE(dialog.conditions().barcode, QStringLiteral("000000000000123"));
     dialog.RadioFuzzy->setChecked(true);
@@ -157,7 +158,7 @@ void TestHoldingsSearch::copyListBindsItsKey()
     test::TestTree tree;
     tree.openAsSuperUser();
     fill(tree.db());
-    TFormtsgTSCX_TXM dialog;
+    HoldingsCopiesDialog dialog;
     dialog.showCopies(tree.db(), QStringLiteral("RK1"));
     QCOMPARE(dialog.model()->rowCount(), 4);
     QCOMPARE(dialog.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("借出否"));
@@ -175,7 +176,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
     fill(tree.db());
     HoldingsSearchMemory memory;
     {
-        TFormtsgtscx window(tree.state(), tree.db(), memory);
+        HoldingsSearchWindow window(tree.state(), tree.db(), memory);
         window.resize(900, 600);
         window.show();
         QCOMPARE(window.browseModel()->rowCount(), 0);
@@ -204,7 +205,7 @@ void TestHoldingsSearch::windowSearchesAndShows()
         // The copy list of the current title.
         int copies = -1;
         ui.onDialog([&](QDialog &d) {
-            copies = static_cast<TFormtsgTSCX_TXM &>(d).model()->rowCount();
+            copies = static_cast<HoldingsCopiesDialog &>(d).model()->rowCount();
             return int(QDialog::Rejected);
         });
         window.SpeedButtonCopies->click();
@@ -214,14 +215,14 @@ void TestHoldingsSearch::windowSearchesAndShows()
         QCOMPARE(window.EditShelf->text(), QStringLiteral("    1"));
         if (!qEnvironmentVariableIsEmpty("LECTORA_SHOTS")) {
             window.grab().save(qEnvironmentVariable("LECTORA_SHOTS") + "/holdings_browse.png");
-            window.PageControl1->setCurrentIndex(TFormtsgtscx::Marc);
+            window.PageControl1->setCurrentIndex(HoldingsSearchWindow::Marc);
             window.grab().save(qEnvironmentVariable("LECTORA_SHOTS") + "/holdings_marc.png");
-            window.PageControl1->setCurrentIndex(TFormtsgtscx::Record);
+            window.PageControl1->setCurrentIndex(HoldingsSearchWindow::Record);
             window.grab().save(qEnvironmentVariable("LECTORA_SHOTS") + "/holdings_record.png");
         }
     }
     // A new window repeats the last confirmed search when its dialog is cancelled.
-    TFormtsgtscx again(tree.state(), tree.db(), memory);
+    HoldingsSearchWindow again(tree.state(), tree.db(), memory);
     ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
     again.SpeedButtonSearch->click();
     QCOMPARE(again.browseModel()->rowCount(), 2);
@@ -263,7 +264,7 @@ void TestHoldingsSearch::figuresThatCannotBeReadAreToldNotGuessed()
     execSql(tree.db(), "PRAGMA shrink_memory");
 
     HoldingsSearchMemory memory;
-    TFormtsgtscx window(tree.state(), tree.db(), memory);
+    HoldingsSearchWindow window(tree.state(), tree.db(), memory);
     searchTitlesWith(ui, window, QStringLiteral("数"));
     QVERIFY(window.isOpen());
     QVERIFY(window.browseModel()->rowCount() > 0);

@@ -342,7 +342,7 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
         nullptr, holdingsClassStatisticsCommands(secclass));
     QVERIFY(!window.PanelDate->isVisible());
     ui.onDialog([](QDialog &dialog) {
-        auto &settings = static_cast<TFormtsgtstjflsz &>(dialog);
+        auto &settings = static_cast<SubdividedClassesDialog &>(dialog);
         // The first-level classes without a parent, then KT.
         [&] { QCOMPARE(settings.classBoxes.size(), 5); }();
         settings.classBoxes[3]->setChecked(true); // T
@@ -381,7 +381,7 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
     int copies = -1;
     QString lent;
     ui.onDialog([&](QDialog &dialog) {
-        auto &list = static_cast<TFormTSGTSTJ1 &>(dialog);
+        auto &list = static_cast<ClassCopiesDialog &>(dialog);
         copies = list.model()->rowCount();
         lent = list.model()->record(0).value("JCYES").toString();
         return int(QDialog::Rejected);
@@ -425,7 +425,7 @@ void TestStatisticsRuns::windowsOpenRunAndPrint()
     QStringList labels;
     bool printable = false;
     ui.onDialog([&](QDialog &dialog) {
-        auto &d = static_cast<TFormtsglttjdetail &>(dialog);
+        auto &d = static_cast<CirculationDetailDialog &>(dialog);
         for (int r = 0; r < d.resultModel()->rowCount(); ++r)
             labels << d.resultModel()->record(r).value("READLX").toString();
         printable = d.ButtonPrint->isEnabled();
