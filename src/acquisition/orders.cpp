@@ -120,7 +120,8 @@ void writeOrder(QSqlDatabase db, const AcquisitionRecord &order)
     const AcquisitionRecord stored = normalisedOrder(order);
     const QString sjh = stored.value("SJH").toString();
     if (sjh.isEmpty())
-        throw DbError(EngineError::RequiredField, QStringLiteral("SJH"));
+        throw DbError(
+            EngineError::RequiredField, QStringLiteral("征订记录没有记录号（SJH），不能保存。"));
     QVariantList values;
     for (const QString &field : orderFields())
         values << stored.value(field);

@@ -89,7 +89,8 @@ public:
         for (const QString &field : fields) {
             const FieldDef *def = target.field(field);
             if (!def)
-                throw DbError(EngineError::NotFound, target.table + QLatin1Char('.') + field);
+                throw DbError(EngineError::NotFound,
+                    QStringLiteral("目标数据中%1表没有%2字段").arg(target.table, field));
             m_defs << def;
         }
         if (!m_query.prepare(insertStatement(target.table, fields)))

@@ -192,7 +192,8 @@ CatalogueTransfer PeriodicalCatalogueService::transferToCatalogue(
     QSqlQuery q
         = execSql(m_db, QStringLiteral("SELECT * FROM TSG_QKYB WHERE RKSJH = ?"), { RKSJH });
     if (!q.next())
-        throw DbError(EngineError::NotFound, QStringLiteral("no pre-catalogue row %1").arg(RKSJH));
+        throw DbError(
+            EngineError::NotFound, QStringLiteral("期刊预编记录 %1 已在别处被删除。").arg(RKSJH));
     QVariantMap row;
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i)

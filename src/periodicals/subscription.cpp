@@ -61,7 +61,8 @@ SubscriptionTransfer SubscriptionService::transfer(const QString &CGSJH)
     QSqlQuery order
         = execSql(m_db, QStringLiteral("SELECT * FROM TSG_QKZD WHERE CGSJH = ?"), { CGSJH });
     if (!order.next())
-        throw DbError(EngineError::NotFound, QStringLiteral("no subscription %1").arg(CGSJH));
+        throw DbError(
+            EngineError::NotFound, QStringLiteral("期刊征订记录 %1 已在别处被删除。").arg(CGSJH));
     if (order.value(QStringLiteral("ZKBJ")).toInt() != 0) {
         out.alreadyTransferred = true;
         out.message = kAlreadyTransferred;

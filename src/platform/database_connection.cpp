@@ -25,11 +25,11 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
     const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(EngineError::General,
-            QStringLiteral("%1: the database is not open").arg(db.connectionName()));
+            QStringLiteral("数据库连接 %1 没有打开。").arg(db.connectionName()));
     sqlite3 *const engine = *static_cast<sqlite3 *const *>(handle.constData());
     if (!engine)
         throw DbError(EngineError::General,
-            QStringLiteral("%1: the database is not open").arg(db.connectionName()));
+            QStringLiteral("数据库连接 %1 没有打开。").arg(db.connectionName()));
     return engine;
 }
 
@@ -109,10 +109,11 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
     if (!info.exists() && deniedToThisAccount(fileName))
         throw accessDenied(fileName);
     if (!create && !info.exists())
-        throw DbError(EngineError::NotFound, QStringLiteral("%1: no such file").arg(fileName));
+        throw DbError(
+            EngineError::NotFound, QStringLiteral("数据库文件 %1 不存在。").arg(fileName));
     if (!info.dir().exists())
-        throw DbError(EngineError::NotFound,
-            QStringLiteral("%1: no such directory").arg(info.absolutePath()));
+        throw DbError(
+            EngineError::NotFound, QStringLiteral("文件夹 %1 不存在。").arg(info.absolutePath()));
 
     // A new database file is made with the library's mode before the engine opens it, so
     // it never exists with wider rights: operators' password hashes and readers' records
@@ -122,7 +123,8 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         if (error == EACCES)
             throw accessDenied(fileName);
         throw DbError(EngineError::NotFound,
-            QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+            QStringLiteral("不能建立数据库文件 %1：%2")
+                .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

@@ -68,8 +68,8 @@ QString TableColumns::quoted(const QString &field) const
 {
     const QString name = column(field);
     if (name.isEmpty())
-        throw DbError(EngineError::NotFound,
-            QStringLiteral("Field '%1' of table '%2' not found").arg(field, m_table));
+        throw DbError(
+            EngineError::NotFound, QStringLiteral("表 %2 中没有字段 %1。").arg(field, m_table));
     return quotedName(name);
 }
 

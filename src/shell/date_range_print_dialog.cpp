@@ -57,12 +57,12 @@ QSqlQuery selectRangeQuery(QSqlDatabase db, const QString &table,
     const Dictionary dictionary = Dictionary::fromDatabase(db);
     const TableDef *def = dictionary.table(table);
     if (!def || !tableExists(db, def->table))
-        throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
+        throw DbError(EngineError::NotFound, QStringLiteral("表 %1 不存在。").arg(table));
     const TableColumns columns(db, def->table);
     auto checked = [&](const QString &field) {
         if (!isDictionaryField(dictionary, table, field))
-            throw DbError(EngineError::NotFound,
-                QStringLiteral("Field '%1' of table '%2' not found").arg(field, table));
+            throw DbError(
+                EngineError::NotFound, QStringLiteral("表 %2 中没有字段 %1。").arg(field, table));
         return columns.quoted(field);
     };
     const QString fromColumn = checked(fromField);

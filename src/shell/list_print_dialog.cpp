@@ -34,7 +34,7 @@ void checkTableExists(QSqlDatabase db, const QString &table)
         return;
     // Result tables of a query live in the work database.
     if (!tableExists(db, table, listTableSchema(table)))
-        throw DbError(EngineError::NotFound, QStringLiteral("Table does not exist: %1").arg(table));
+        throw DbError(EngineError::NotFound, QStringLiteral("表 %1 不存在。").arg(table));
 }
 
 // The picture a list window shows a column's numbers with, so they print as shown.
