@@ -71,7 +71,10 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql)
         m_statement = nullptr;
         fail(result);
     }
-    if (!m_statement) // only blanks or a comment
+    // Only blanks or a comment: the program's own statement text is wrong. A release build
+    // refuses it rather than run nothing and report success.
+    Q_ASSERT_X(m_statement, "SqlStatement", "a statement text without a statement");
+    if (!m_statement)
         throw DbError(EngineError::General, QStringLiteral("no statement in \"%1\"").arg(sql));
 }
 
@@ -185,6 +188,10 @@ void SqlStatement::exec(std::initializer_list<SqlValue> values)
 {
     reset();
     m_changes = 0;
+    // As many values as the statement has parameters is the caller's part; a release build
+    // refuses a mismatch rather than run the statement with a value missing.
+    Q_ASSERT_X(int(values.size()) == sqlite3_bind_parameter_count(m_statement), "SqlStatement",
+        "values and parameters differ in number");
     if (int(values.size()) != sqlite3_bind_parameter_count(m_statement))
         throw DbError(EngineError::General,
             QStringLiteral("%1 values for the %2 parameters of \"%3\"")
