@@ -5,8 +5,6 @@
 #include "shell/card_validity.h"
 #include "shell/paged_table_model.h"
 
-#include <QDebug>
-
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -33,7 +31,6 @@ void ComputedGridModel::invalidate()
     m_cardYears.clear();
     m_cardYearsRead = false;
     m_unreadableBlocks.clear();
-    m_failureTold = false;
 }
 
 QVariant ComputedGridModel::data(const QModelIndex &index, int role) const
@@ -58,16 +55,9 @@ QVariant ComputedGridModel::data(const QModelIndex &index, int role) const
         } catch (const DbError &error) {
             // Painting cannot report: the block is marked unreadable until the values are
             // read again, and the reason is logged and told once, after the painting.
-            m_unreadableBlocks.insert(block);
-            if (!m_failureTold) {
-                m_failureTold = true;
-                const QString text = error.text();
-                qWarning().noquote() << QStringLiteral("lectora: 统计列读不出：") << text;
-                auto *self = const_cast<ComputedGridModel *>(this);
-                QMetaObject::invokeMethod(
-                    self, [self, text] { emit self->lookupsUnreadable(text); },
-                    Qt::QueuedConnection);
-            }
+            auto *self = const_cast<ComputedGridModel *>(this);
+            m_unreadableBlocks.mark(block, error.text(), self,
+                [self](const QString &text) { emit self->lookupsUnreadable(text); });
             return PagedTableModel::kUnreadableCell;
         }
     }

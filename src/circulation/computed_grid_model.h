@@ -1,9 +1,9 @@
 #pragma once
 
 #include "shell/computed_columns.h"
+#include "shell/unreadable_parts.h"
 
 #include <QHash>
-#include <QSet>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
@@ -41,8 +41,7 @@ private:
     mutable QHash<int, QHash<QString, QString>> m_values; // row -> column -> text
     mutable QHash<QString, int> m_cardYears;
     mutable bool m_cardYearsRead = false;
-    mutable QSet<int> m_unreadableBlocks; // first row of each block whose lookup failed
-    mutable bool m_failureTold = false;
+    mutable UnreadableParts m_unreadableBlocks; // by the first row of each block
     mutable int m_lookups = 0;
 };
 

@@ -67,7 +67,6 @@ void PagedTableModel::refresh()
     beginResetModel();
     m_pages.clear();
     m_unreadablePages.clear();
-    m_failureTold = false;
     m_count = 0;
     if (!m_source.table.isEmpty()) {
         try {
@@ -320,14 +319,9 @@ const PagedTableModel::Page *PagedTableModel::page(int number) const
         } catch (const DbError &error) {
             // Painting cannot report: the page is marked unreadable until the rows are read
             // again, and the failure is told once, after the painting.
-            m_unreadablePages.insert(number);
-            if (!m_failureTold) {
-                m_failureTold = true;
-                const QString text = readFailure(error).text();
-                auto *self = const_cast<PagedTableModel *>(this);
-                QMetaObject::invokeMethod(
-                    self, [self, text] { emit self->pagesUnreadable(text); }, Qt::QueuedConnection);
-            }
+            auto *self = const_cast<PagedTableModel *>(this);
+            m_unreadablePages.mark(number, readFailure(error).text(), self,
+                [self](const QString &text) { emit self->pagesUnreadable(text); });
             return nullptr;
         }
         if (m_pages.size() >= kCachedPages) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/database_error.h"
+#include "shell/unreadable_parts.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -121,8 +122,7 @@ private:
     int m_count = 0;
     QHash<int, QVariant> m_headers;
     mutable QHash<int, Page> m_pages;
-    mutable QSet<int> m_unreadablePages;
-    mutable bool m_failureTold = false;
+    mutable UnreadableParts m_unreadablePages;
     mutable quint64 m_clock = 0;
 };
 

@@ -156,7 +156,7 @@ void TestCirculationQueries::unreadableComputedCellsAreMarkedAndToldOnce()
             { "SELECT * FROM TSG_READER ORDER BY ZJNO", {} }, kReaderComputedColumns)
             .sql));
     execSql(f.db, "ALTER TABLE TSG_TSLT RENAME TO TSG_TSLT_GONE");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("统计列读不出.*TSG_TSLT"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("表格中有数据读不出.*TSG_TSLT"));
     QCOMPARE(cell(&readers, 0, "JSZS"), PagedTableModel::kUnreadableCell);
     QCOMPARE(cell(&readers, 1, "JSZS"), PagedTableModel::kUnreadableCell);
     QCOMPARE(cell(&readers, 1, "SHRQ"), PagedTableModel::kUnreadableCell);
