@@ -134,7 +134,7 @@ QList<ClassGroup> groupHoldings(QSqlDatabase db, const QStringList &subdivided)
 {
     QSqlQuery source = execSql(db,
         QStringLiteral("SELECT a.FLH AS FLH, a.HDFS AS HDFS, SUM(FBS) AS CS FROM TSG_TSGC a "
-                       "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH"));
+                       "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH, a.HDFS"));
 
     QList<ClassGroup> groups;
     QHash<QString, int> index;
