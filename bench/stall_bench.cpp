@@ -184,6 +184,12 @@ int main(int argc, char *argv[])
         state.BarcodeLength = 15;
         showWaitBoxForLongWork();
         StallProbe probe;
+        // The first window shown loads the fonts and the style: not a figure of any action.
+        {
+            QTableView first;
+            first.show();
+            runFromLoop(probe, [] {});
+        }
 
         for (int round = 0; round < options.rounds(); ++round) {
             // 数据备份 opens: the length of every table's file.
@@ -236,12 +242,17 @@ int main(int argc, char *argv[])
                 StatisticsWindow window(holdingsClassStatisticsConfig(secclass), state, db, nullptr,
                     holdingsClassStatisticsCommands(secclass));
                 window.show();
+                const QString grouping = QStringLiteral(
+                    "SELECT a.FLH AS FLH, a.HDFS AS HDFS, SUM(FBS) AS CS FROM TSG_TSGC a "
+                    "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH, a.HDFS;");
+                // The counting alone, beside its statement.
+                int groups = 0;
+                print(QStringLiteral("holdings_class_rows"),
+                    runFromLoop(probe, [&] { groups = int(holdingsClassRows(db, {}).size()); }),
+                    shellMedianMs(1, file, grouping), groups);
                 const ActionFigure figure = runFromLoop(probe, [&] { window.runStatistic(); });
                 print(QStringLiteral("holdings_class_statistics"), figure,
-                    shellMedianMs(1, file,
-                        QStringLiteral("SELECT a.FLH AS FLH, a.HDFS AS HDFS, SUM(FBS) AS CS "
-                                       "FROM TSG_TSGC a GROUP BY a.FLH, a.HDFS ORDER BY a.FLH;")),
-                    window.resultModel()->rowCount());
+                    shellMedianMs(1, file, grouping), window.resultModel()->rowCount());
             }
 
             // 流通统计 → 统计 over the whole history of the loans.
@@ -251,20 +262,24 @@ int main(int argc, char *argv[])
                 window.DateFrom->setDate(QDate(2000, 1, 1));
                 window.DateTo->setDate(QDate(2026, 12, 31));
                 window.show();
-                const ActionFigure figure = runFromLoop(probe, [&] { window.runStatistic(); });
                 const QString from = QStringLiteral("'2000-01-01'");
                 const QString to = QStringLiteral("'2026-12-31'");
+                const QString grouping = QStringLiteral(
+                    "SELECT CASE WHEN SUBSTR(SSH, 1, 1) = 'T' OR SUBSTR(SSH, 1, 2) = "
+                    "'KT' THEN SUBSTR(SSH, 1, 2) ELSE IFNULL(SUBSTR(SSH, 1, 1), '') END "
+                    "AS G, SUM(JSDATE >= %1 AND JSDATE <= %2), SUM(HSDATE >= %1 AND "
+                    "HSDATE <= %2 AND HSBJ = 1) FROM TSG_TSLT WHERE (JSDATE >= %1 AND "
+                    "JSDATE <= %2) OR (HSDATE >= %1 AND HSDATE <= %2 AND HSBJ = 1) "
+                    "GROUP BY G ORDER BY G;")
+                                             .arg(from, to);
+                int groups = 0;
+                print(QStringLiteral("circulation_groups"),
+                    runFromLoop(probe,
+                        [&] { groups = int(circulationGroups(db, *window.period()).size()); }),
+                    shellMedianMs(1, file, grouping), groups);
+                const ActionFigure figure = runFromLoop(probe, [&] { window.runStatistic(); });
                 print(QStringLiteral("circulation_statistics"), figure,
-                    shellMedianMs(1, file,
-                        QStringLiteral(
-                            "SELECT CASE WHEN SUBSTR(SSH, 1, 1) = 'T' OR SUBSTR(SSH, 1, 2) = "
-                            "'KT' THEN SUBSTR(SSH, 1, 2) ELSE IFNULL(SUBSTR(SSH, 1, 1), '') END "
-                            "AS G, SUM(JSDATE >= %1 AND JSDATE <= %2), SUM(HSDATE >= %1 AND "
-                            "HSDATE <= %2 AND HSBJ = 1) FROM TSG_TSLT WHERE (JSDATE >= %1 AND "
-                            "JSDATE <= %2) OR (HSDATE >= %1 AND HSDATE <= %2 AND HSBJ = 1) "
-                            "GROUP BY G ORDER BY G;")
-                            .arg(from, to)),
-                    window.resultModel()->rowCount());
+                    shellMedianMs(1, file, grouping), window.resultModel()->rowCount());
             }
 
             // 馆藏图书检索: every title, ">|", then the window brought back to the front.
