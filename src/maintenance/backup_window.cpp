@@ -142,10 +142,15 @@ BackupWindow::BackupWindow(const AppState &state, QSqlDatabase db, QWidget *pare
     onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { toggleChosen(index.row()); });
 
-    // The length of each table's file in a backup, as the set's information shows it.
+    // The length of each table's file in a backup, as the set's information shows it: one
+    // statement reads the pages of all the tables (behind the wait box on a large library).
     const QList<BackupTable> tables = backupTables(m_db);
+    QStringList names;
     for (const BackupTable &t : tables)
-        m_backupList << ListRow { t.table, t.description, tableFileLength(m_db, t.table), false };
+        names << t.table;
+    const QHash<QString, qint64> lengths = tableFileLengths(m_db, names);
+    for (const BackupTable &t : tables)
+        m_backupList << ListRow { t.table, t.description, lengths.value(t.table), false };
     showListTotal();
     StatusPanels.at(1)->setText(QStringLiteral("按空格键或双击鼠标左键选择文件"));
     showBackupList();
