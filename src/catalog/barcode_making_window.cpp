@@ -39,14 +39,6 @@ namespace {
 
 constexpr double kInchesPerMm = 0.03937;
 
-const QStringList &symbologyNames()
-{
-    static const QStringList names { "Code39", "Interleaved2of5", "Code128", "Postnet",
-        "Postnetzip", "PostnetZipPlus4", "Postnet11", "EAN", "EAN8", "EAN13", "ITF14", "FIMA",
-        "FIMB", "FIMC", "EAN128" };
-    return names;
-}
-
 const QStringList &tipLines()
 {
     static const QStringList lines {
@@ -224,7 +216,8 @@ QGroupBox *BarcodeMakingWindow::buildSettingsBox()
 {
     auto *params = new QGroupBox(QStringLiteral("条码参数"), this);
     ComboBoxbz = new QComboBox(params);
-    ComboBoxbz->addItems(symbologyNames());
+    for (int i = 0; i < kBarCodeTypeCount; ++i)
+        ComboBoxbz->addItem(barCodeTypeName(barCodeTypeFromInt(i)));
     auto spin = [params](int min, int max) {
         auto *box = new QSpinBox(params);
         box->setRange(min, max);
@@ -247,6 +240,9 @@ QGroupBox *BarcodeMakingWindow::buildSettingsBox()
     onAction(BitBtnok, &QPushButton::clicked, this, &BarcodeMakingWindow::applySettings);
     onAction(ComboBoxbz, &QComboBox::currentIndexChanged, this,
         &BarcodeMakingWindow::showChosenSymbology);
+    // The sheet prints the label these say, saved or not.
+    for (QSpinBox *size : { MaskEditgd, MaskEditkd })
+        onAction(size, &QSpinBox::valueChanged, this, &BarcodeMakingWindow::showBarcodeProblem);
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> {
              ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
@@ -312,19 +308,16 @@ void BarcodeMakingWindow::applySettings()
 
 void BarcodeMakingWindow::showBarcodeProblem()
 {
-    // An empty box would leave the operator guessing (Interleaved 2 of 5, the default,
-    // cannot draw the letters of the default "TSG" prefix).
-    const QString code = PrintBarcode->text();
-    // An EAN whose last digit is no check digit draws bars no scanner reads: as bad.
-    const bool drawable = code.isEmpty()
-        || (PrintBarcode->ownLayout().outcome != BarcodeOutcome::Invalid
-            && barcodeScans(PrintBarcode->barCodeType(), code));
-    if (!drawable)
-        LabelBarcodeProblem->setText(QStringLiteral(
-            "“%1”不能用“%2”画出（这种条码只能表示其规定的字符或位数，EAN 的末位还须是校验位）。"
-            "请换一种条码标准（如 Code 39 或 Code 128），或制作不带字母前缀的条码。")
-                                         .arg(code, ComboBoxbz->currentText()));
-    LabelBarcodeProblem->setVisible(!drawable);
+    // The box asks what the sheet asks, of the label the settings make: an empty label
+    // would leave the operator guessing.
+    const BarcodeMakingSettings s = settings();
+    const QString code = currentValue(QStringLiteral("TXM"));
+    const LabelBarcodeCheck check
+        = checkLabelBarcode(s.barCodeType(), code, QSizeF(s.widthMm, s.heightMm));
+    if (!check.ok())
+        LabelBarcodeProblem->setText(
+            QStringLiteral("“%1”%2。%3").arg(code, check.reason, check.advice));
+    LabelBarcodeProblem->setVisible(!check.ok());
 }
 
 int BarcodeMakingWindow::currentRow() const

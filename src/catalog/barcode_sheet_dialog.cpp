@@ -104,8 +104,7 @@ void BarcodeSheetDialog::updateFitWarning()
 {
     QStringList notes { sheetFitWarning(request()) };
     // Codes that would print as labels no scanner reads are named before anything prints.
-    runAction(
-        this, [&] { notes << sheetSymbolWarning(m_source.type, sheetCodes(m_db, request())); });
+    runAction(this, [&] { notes << sheetSymbolWarning(request(), sheetCodes(m_db, request())); });
     notes.removeAll(QString());
     showPrintWarning(LabelFitWarning, notes.join(QLatin1Char('\n')));
 }
