@@ -41,7 +41,10 @@ bool endsStretch(char byte)
 
 void TextEncodingProbe::add(QByteArrayView bytes)
 {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    // Bytes that are no UTF-8 decide for GBK: the rest of the file changes nothing.
+    if (m_nonAscii && !m_utf8Valid)
+        return;
+    for (qsizetype i = 0; i < bytes.size() && (m_utf8Valid || !m_nonAscii); ++i) {
         const uchar byte = uchar(bytes[i]);
         if (m_seen < 3)
             m_bom = (m_seen == 0 || m_bom) && byte == uchar("\xEF\xBB\xBF"[m_seen]);
@@ -233,6 +236,8 @@ QString TextEncodingProbe::gbkSample() const
 
 bool readsAsUtf8Text(QByteArrayView bytes)
 {
+    if (!bytes.isValidUtf8())
+        return false;
     TextEncodingProbe probe;
     probe.add(bytes);
     return probe.isUtf8Text();
