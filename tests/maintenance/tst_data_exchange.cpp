@@ -747,6 +747,29 @@ private slots:
                 QString::fromLatin1(QStringLiteral("0002/张三/").toUtf8().toHex().toUpper()) }));
     }
 
+    // A header that is not the table's is refused naming the first slot that differs.
+    void wrongHeaderNamesItsSlot()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        QTemporaryDir folder;
+        const QString path = folder.filePath("TSG_READER.txt");
+        QByteArray file = readerTextFile(tree.db(), { { "0001", "张三", "" } }, "G");
+        const qsizetype at = file.indexOf("READNAME");
+        file.replace(at, 8, "READNAM ");
+        writeFile(path, file);
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+        DataExchange exchange(tree.db());
+        exchange.importText(folder.path());
+        QCOMPARE(exchange.log().filter(QStringLiteral("读者--------")),
+            (QStringList { "读者--------Start",
+                QStringLiteral("读者--------Error: 文件的标题行与数据表的字段不符（第%1字节起应为"
+                               "字段READNAME，文件中是“READNAM”），数据表未改动")
+                    .arg(at + 1) }));
+        QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
+    }
+
     // A line break in a value would split its record: it is written as a blank and named,
     // and the file reads back whole.
     void exportNamesLineBreaks()
