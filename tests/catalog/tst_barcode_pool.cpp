@@ -3,6 +3,7 @@
 #include "catalog/barcode_making_window.h"
 #include "catalog/barcode_pool.h"
 #include "catalog/barcode_sheet_dialog.h"
+#include "outside_text.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
@@ -416,6 +417,37 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
     QTest::newRow("UTF-16 without its mark")
         << utf16(QStringConverter::Utf16LE, list).sliced(2) << QStringList {} << QList<int> {}
         << QList<int> {} << QList<int> {} << true;
+    // Half of a surrogate pair is no character: the file is refused as a whole.
+    QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFEG\x00"
+                                                                "1\x00\n\x00"
+                                                                "C\x00"
+                                                                "7\x00\x00\xD8",
+        14) << QStringList {} << QList<int> {} << QList<int> {}
+                                                  << QList<int> {} << true;
+    // Lists of other programs, by python3's encoders: the whole file tells UTF-8 from GBK.
+    const auto python = [](const char *text, const char *codec) {
+        return lectora::test::pythonEncoded(QString::fromUtf8(text), QString::fromLatin1(codec));
+    };
+    QTest::newRow("Latin accents, UTF-8")
+        << python("José\nZoë Müller\nLes Misérables", "utf-8")
+        << QStringList { "José", "Les Misérables", "Zoë Müller" } << QList<int> {} << QList<int> {}
+        << QList<int> {} << false;
+    QTest::newRow("Cyrillic, UTF-8")
+        << python("Война\nМир", "utf-8") << QStringList { "Война", "Мир" } << QList<int> {}
+        << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("Cyrillic, code page 1251")
+        << python("Война\nМир", "cp1251") << QStringList {} << QList<int> { 1, 2 } << QList<int> {}
+        << QList<int> {} << false;
+    QTest::newRow("GBK, 联通 first")
+        << python("联通\n图书", "gbk") << QStringList { "图书", "联通" } << QList<int> {}
+        << QList<int> {} << QList<int> {} << false;
+    // "为学" in GBK is valid UTF-8 ("Ϊѧ"); the next line is not.
+    QTest::newRow("GBK, its first line valid UTF-8")
+        << python("为学\n中文", "gbk") << QStringList { "中文", "为学" } << QList<int> {}
+        << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("GBK, valid UTF-8 throughout")
+        << python("为学", "gbk") << QStringList {} << QList<int> {} << QList<int> {}
+        << QList<int> {} << true;
 }
 
 void TestBarcodePool::importTakesLinesExactlyOrNamesThem()
