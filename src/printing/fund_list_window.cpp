@@ -108,6 +108,8 @@ FundListWindow::FundListWindow(const AppState &state, QSqlDatabase db, QWidget *
     onAction(DateTimePicker2, &QDateEdit::dateChanged, this, &FundListWindow::makeList);
     onAction(ComboBoxKind, &QComboBox::activated, this, &FundListWindow::makeList);
     makeList();
+    // The window opens with the keys in its first field, the first date of the range.
+    DateTimePicker1->setFocus();
 }
 
 FundListWindow::~FundListWindow()

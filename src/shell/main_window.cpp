@@ -272,6 +272,20 @@ void MainWindow::addHelpItems(QMenu *item, QMenu *twin)
     }
 }
 
+void MainWindow::checkItems(const QString &key, bool checked)
+{
+    const std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &items) {
+        for (QAction *action : items) {
+            if (action->menu())
+                walk(action->menu()->actions());
+            else if (keyOf(action) == key)
+                action->setChecked(checked);
+        }
+    };
+    walk(menuBar()->actions());
+    walk(PopupMenutsg->actions());
+}
+
 QAction *MainWindow::deskItem() const
 {
     for (QAction *top : menuBar()->actions()) {
@@ -306,9 +320,12 @@ void MainWindow::dispatch(const QString &rawKey, QAction *item)
         return;
     }
     if (key == QLatin1String("FORMTOOLBAR")) {
-        // A checkable item has already toggled its mark when it was clicked.
-        if (item)
+        // A checkable item has already toggled its mark when it was clicked; its twin in
+        // the other menu follows.
+        if (item) {
             ToolBar1->setVisible(item->isChecked());
+            checkItems(key, item->isChecked());
+        }
         return;
     }
     if (key == kDeskKey) {
@@ -322,12 +339,15 @@ void MainWindow::dispatch(const QString &rawKey, QAction *item)
         return;
     }
     if (key == QLatin1String("SAMPLE")) {
-        // Asked before the switch is written: a refused switch leaves the setting as it was.
-        if (refuseWhileRecordOpen(QStringLiteral("切换示例数据")))
-            return;
-        IniFile(m_state.settingsFile())
-            .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
-        logInAgain();
+        // Written only once every window has closed for the new login: a refused switch
+        // leaves the setting as it was.
+        closeAllAndLogIn(QStringLiteral("切换示例数据"), [this] {
+            IniFile(m_state.settingsFile())
+                .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
+        });
+        // The clicked item has toggled its mark already; it shows the library in use, also
+        // after a refusal.
+        checkItems(key, m_state.SampleDataMode);
         return;
     }
     if (key == QLatin1String("ABOUT")) {
@@ -506,7 +526,12 @@ void MainWindow::openDesk()
 
 void MainWindow::logInAgain()
 {
-    if (refuseWhileRecordOpen(QStringLiteral("重新登录")))
+    closeAllAndLogIn(QStringLiteral("重新登录"), {});
+}
+
+void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<void()> &beforeLogin)
+{
+    if (refuseWhileRecordOpen(leaving))
         return;
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
@@ -520,6 +545,8 @@ void MainWindow::logInAgain()
     for (QMdiSubWindow *sub : subs)
         delete sub;
 
+    if (beforeLogin)
+        beforeLogin();
     if (!m_loginRunner()) {
         hide();
         QCoreApplication::exit(0);

@@ -101,6 +101,10 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
 
     readListLayout();
     wireViews();
+    // The window opens with the keys in its first field, the first date of the range, so
+    // a date is typed there at once; without a range the result grid takes them.
+    if (!m_config.periodLabel.isEmpty())
+        DateFrom->setFocus();
 }
 
 void StatisticsWindow::buildTools(const QList<StatExtraCommand> &extraCommands)
