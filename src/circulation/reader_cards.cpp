@@ -76,18 +76,18 @@ CardPrintSettings CardPrintSettings::read(const IniFile &ini)
     return s;
 }
 
-void CardPrintSettings::write(IniFile &ini) const
+void CardPrintSettings::addTo(IniChanges &changes) const
 {
     const QString &sec = kReaderPrintSection;
-    ini.writeInteger(sec, QStringLiteral("CPAGEINDEX"), paperIndex);
-    ini.writeString(sec, QStringLiteral("CPAGEWIDTH"), paperWidth);
-    ini.writeString(sec, QStringLiteral("CPAGEHEIGTH"), paperHeight);
-    ini.writeInteger(sec, QStringLiteral("CPRINTFX"), orientation);
-    ini.writeInteger(sec, QStringLiteral("CPRINTJJ"), spacing);
-    ini.writeInteger(sec, QStringLiteral("CPRINTCHT"), noticeHeight);
-    ini.writeInteger(sec, QStringLiteral("CPRINTCWD"), noticeWidth);
-    ini.writeInteger(sec, QStringLiteral("CPRINTLFTM"), leftMarginMm);
-    ini.writeInteger(sec, QStringLiteral("CPRINTTOPM"), topMarginMm);
+    changes.setInteger(sec, QStringLiteral("CPAGEINDEX"), paperIndex)
+        .setString(sec, QStringLiteral("CPAGEWIDTH"), paperWidth)
+        .setString(sec, QStringLiteral("CPAGEHEIGTH"), paperHeight)
+        .setInteger(sec, QStringLiteral("CPRINTFX"), orientation)
+        .setInteger(sec, QStringLiteral("CPRINTJJ"), spacing)
+        .setInteger(sec, QStringLiteral("CPRINTCHT"), noticeHeight)
+        .setInteger(sec, QStringLiteral("CPRINTCWD"), noticeWidth)
+        .setInteger(sec, QStringLiteral("CPRINTLFTM"), leftMarginMm)
+        .setInteger(sec, QStringLiteral("CPRINTTOPM"), topMarginMm);
 }
 
 PrintPageSettings readReaderListSettings(const IniFile &ini)

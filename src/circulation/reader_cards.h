@@ -13,6 +13,7 @@
 namespace lectora {
 
 struct AppState;
+class IniChanges;
 class IniFile;
 
 inline const QString kReaderPrintSection = QStringLiteral("TSGDZDJ");
@@ -31,7 +32,8 @@ struct CardPrintSettings
     int topMarginMm = 10; // CPRINTTOPM
 
     static CardPrintSettings read(const IniFile &ini);
-    void write(IniFile &ini) const;
+    // Adds the nine keys to a save.
+    void addTo(IniChanges &changes) const;
 };
 
 // The list's settings of section "TSGDZDJ" (no title key).

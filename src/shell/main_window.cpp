@@ -175,9 +175,11 @@ MainWindow::~MainWindow()
     // The client area outlives this part of the window: QWidget's destructor deletes it,
     // and it announces each feature window it closes, when only a QWidget is left here.
     disconnect(m_mdi, nullptr, this, nullptr);
-    IniFile ini(m_state.settingsFile());
-    ini.writeBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden());
-    ini.writeBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr);
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden())
+            .setBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr));
 }
 
 void MainWindow::refreshOperatorPanels()
@@ -325,8 +327,11 @@ void MainWindow::dispatch(const QString &rawKey, QAction *item)
         // Asked before the switch is written: a refused switch leaves the setting as it was.
         if (refuseWhileRecordOpen(QStringLiteral("切换示例数据")))
             return;
-        IniFile(m_state.settingsFile())
-            .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
+        // A switch that cannot be written is told, and the library open stays as it is.
+        if (!saveSettings(this, m_state.settingsFile(),
+                IniChanges().setBool(
+                    kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode)))
+            return;
         logInAgain();
         return;
     }

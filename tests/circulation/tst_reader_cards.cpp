@@ -289,7 +289,9 @@ void TestReaderCards::settingsAndNotice()
     CardPrintSettings changed = defaults;
     changed.noticeHeight = 200;
     changed.paperIndex = 27;
-    changed.write(ini);
+    IniChanges changes;
+    changed.addTo(changes);
+    ini.write(changes);
     const CardPrintSettings back = CardPrintSettings::read(IniFile(m_tree->state().settingsFile()));
     QCOMPARE(back.noticeHeight, 200);
     QCOMPARE(back.paperIndex, 27);

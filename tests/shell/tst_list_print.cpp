@@ -177,7 +177,9 @@ void TestListPrint::settingsDefaultsAndRoundTrip()
     s.paperWidth = "210";
     s.orientation = 1;
     s.fieldName = "FIXTM;200^FBS;60^";
-    s.write(ini, "FORMX", false);
+    IniChanges changes;
+    s.addTo(changes, "FORMX", false);
+    ini.write(changes);
     QVERIFY(!ini.valueExists("FORMX", "RPTTITLE")); // the grid dialog keeps no title
     QCOMPARE(ini.readString("FORMX", "PAGEHEIGTH"), QStringLiteral("420"));
     const PrintPageSettings back = PrintPageSettings::read(ini, "formx", "x");
