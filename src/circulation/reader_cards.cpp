@@ -2,10 +2,12 @@
 
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
+#include "platform/operator_error.h"
 #include "platform/safe_file.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlRecord>
 #include <QStringDecoder>
@@ -152,9 +154,13 @@ QString readReaderNotice(const AppState &state)
     return utf8.hasError() ? fromGbk(bytes) : text;
 }
 
-bool writeReaderNotice(const AppState &state, const QString &text)
+void writeReaderNotice(const AppState &state, const QString &text)
 {
-    return replaceFileContents(readerNoticeFile(state), text.toUtf8());
+    const QString file = readerNoticeFile(state);
+    if (const int error = replaceFileContentsOrError(file, text.toUtf8()))
+        throw OperatorError(
+            QStringLiteral("读者须知没有保存：文件“%1”写不进去，%2。")
+                .arg(QDir::toNativeSeparators(file), fileFailureReason(error, true)));
 }
 
 ListReportStyle ReaderListForm::style()

@@ -269,7 +269,7 @@ ReaderPrintDialog::~ReaderPrintDialog()
     cardSettings().addTo(changes);
     // Told over no window: this one is going.
     saveSettings(nullptr, m_state.settingsFile(), changes);
-    writeReaderNotice(m_state, Memo1->toPlainText());
+    runAction(nullptr, [&] { writeReaderNotice(m_state, Memo1->toPlainText()); });
 }
 
 void ReaderPrintDialog::showColumns(const QList<PrintColumn> &columns)

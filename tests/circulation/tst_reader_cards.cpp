@@ -300,7 +300,7 @@ void TestReaderCards::settingsAndNotice()
     QCOMPARE(
         readerNoticeFile(m_tree->state()), m_tree->state().PubDir + QStringLiteral("dzxz.txt"));
     QCOMPARE(readReaderNotice(m_tree->state()), QString());
-    QVERIFY(writeReaderNotice(m_tree->state(), QStringLiteral("按期还书。")));
+    writeReaderNotice(m_tree->state(), QStringLiteral("按期还书。"));
     QCOMPARE(readReaderNotice(m_tree->state()), QStringLiteral("按期还书。"));
 
     // A notice brought over in the Chinese code page reads as well.
