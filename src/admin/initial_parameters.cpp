@@ -101,7 +101,7 @@ void saveInitialParameters(AppState &state, const InitialParameters &p)
     const QString file = state.settingsFile();
     // One replacement of the file: a failure part way (a full disk) leaves the file as
     // it was, never some keys new and the others old.
-    const bool written = IniFile(file).writeStrings(kParameterSection,
+    IniFile(file).writeStrings(kParameterSection,
         {
             { QStringLiteral("TSGMC"), p.libraryName },
             { QStringLiteral("TXDZ"), p.address },
@@ -120,8 +120,6 @@ void saveInitialParameters(AppState &state, const InitialParameters &p)
             { QStringLiteral("JSZLEN"), QString::number(p.cardNoLength) },
             { QStringLiteral("JFTX"), QString::number(p.feePayTime) },
         });
-    if (!written)
-        throw OperatorError(kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(file)));
     LoadSettings(state);
 }
 

@@ -43,8 +43,6 @@ InitialParameters readInitialParameters(const QString &settingsFile);
 // program-wide parameters from it. Throws OperatorError naming the file when it could not
 // be written; the file then keeps what it had, every key of it.
 void saveInitialParameters(AppState &state, const InitialParameters &parameters);
-inline const QString kMsgSettingsNotSaved = QStringLiteral(
-    "参数没有保存：设置文件 %1 写不进去（磁盘可能已满，或本账户不能写它），原有的设置不变。");
 
 // What the fee field takes as it is typed: digits and "." only. Whether it is an amount is
 // decided when the parameters are saved (`isFeeText`).

@@ -11,6 +11,7 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QCheckBox>
@@ -469,8 +470,9 @@ void BarcodeMakingWindow::print()
 void BarcodeMakingWindow::closeEvent(QCloseEvent *event)
 {
     if (m_opened) {
-        IniFile ini(m_state.settingsFile());
-        settings().write(ini);
+        IniChanges changes;
+        settings().addTo(changes);
+        saveSettings(this, m_state.settingsFile(), changes);
     }
     FeatureWindow::closeEvent(event);
 }

@@ -96,15 +96,15 @@ BarcodeMakingSettings BarcodeMakingSettings::read(const IniFile &ini)
     return s;
 }
 
-void BarcodeMakingSettings::write(IniFile &ini) const
+void BarcodeMakingSettings::addTo(IniChanges &changes) const
 {
     const QString &sec = kBarcodeMakingSection;
-    ini.writeInteger(sec, QStringLiteral("TXMBZ"), type);
-    ini.writeInteger(sec, QStringLiteral("TXMHEIGHT"), heightMm);
-    ini.writeInteger(sec, QStringLiteral("TXMWIDTH"), widthMm);
-    ini.writeInteger(sec, QStringLiteral("TXMBL"), magnification);
-    ini.writeInteger(sec, QStringLiteral("TXMCD"), codeLength);
-    ini.writeBool(sec, QStringLiteral("TXMDYBM"), printCode);
+    changes.setInteger(sec, QStringLiteral("TXMBZ"), type)
+        .setInteger(sec, QStringLiteral("TXMHEIGHT"), heightMm)
+        .setInteger(sec, QStringLiteral("TXMWIDTH"), widthMm)
+        .setInteger(sec, QStringLiteral("TXMBL"), magnification)
+        .setInteger(sec, QStringLiteral("TXMCD"), codeLength)
+        .setBool(sec, QStringLiteral("TXMDYBM"), printCode);
 }
 
 namespace {

@@ -202,9 +202,10 @@ BarcodeSheetRequest BarcodeSheetDialog::request() const
     return r;
 }
 
-void BarcodeSheetDialog::saveLayout() const
+void BarcodeSheetDialog::saveLayout()
 {
-    writeSheetLayout(m_pubDir, sheetLayout());
+    // Told over the window that opened the dialog: the dialog itself has closed.
+    runAction(parentWidget(), [&] { writeSheetLayout(m_pubDir, sheetLayout()); });
 }
 
 void BarcodeSheetDialog::EdittmsclExit()

@@ -8,6 +8,7 @@
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -223,8 +224,9 @@ void WrittenOffPrintDialog::closeAndSave()
 
 void WrittenOffPrintDialog::done(int result)
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, kWriteoffSection, false);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, kWriteoffSection, false);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     PrintSettingsDialog::done(result);
 }
 

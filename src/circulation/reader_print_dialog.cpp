@@ -8,6 +8,7 @@
 #include "shell/guarded_action.h"
 #include "shell/print_settings_dialog.h"
 #include "shell/report_preview.h"
+#include "shell/settings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -263,11 +264,12 @@ void ReaderPrintDialog::showSavedColumns(const PrintPageSettings &list)
 
 ReaderPrintDialog::~ReaderPrintDialog()
 {
-    IniFile ini(m_state.settingsFile());
-    PrintPageSettings list = listSettings();
-    list.write(ini, kReaderPrintSection, false);
-    cardSettings().write(ini);
-    writeReaderNotice(m_state, Memo1->toPlainText());
+    IniChanges changes;
+    listSettings().addTo(changes, kReaderPrintSection, false);
+    cardSettings().addTo(changes);
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(), changes);
+    runAction(nullptr, [&] { writeReaderNotice(m_state, Memo1->toPlainText()); });
 }
 
 void ReaderPrintDialog::showColumns(const QList<PrintColumn> &columns)

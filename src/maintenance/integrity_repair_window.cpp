@@ -9,6 +9,7 @@
 #include "shell/list_print_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -143,15 +144,11 @@ IntegrityRepairWindow::IntegrityRepairWindow(
 
 IntegrityRepairWindow::~IntegrityRepairWindow()
 {
-    try {
-        if (!m_list.titlesWithoutCopies && m_models.first()->columnCount() > 0) {
-            IniFile ini(m_state.settingsFile());
-            ini.writeString(
-                kSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(grids.first()));
-        }
-    } catch (...) {
-        // Keeping the layout is a convenience; closing must not fail for it.
-    }
+    // Told over no window: this one is going.
+    if (!m_list.titlesWithoutCopies && m_models.first()->columnCount() > 0)
+        saveSettings(nullptr, m_state.settingsFile(),
+            IniChanges().setString(
+                kSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(grids.first())));
     // The models let go of their statements before the work tables are dropped.
     for (QSqlQueryModel *model : std::as_const(m_models))
         model->clear();

@@ -10,6 +10,7 @@
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QComboBox>
@@ -114,8 +115,10 @@ FundListWindow::FundListWindow(const AppState &state, QSqlDatabase db, QWidget *
 
 FundListWindow::~FundListWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges().setString(
+            kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1)));
 }
 
 void FundListWindow::makeList()

@@ -1,4 +1,5 @@
 #include "shell/list_print_dialog.h"
+#include "shell/settings.h"
 
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
@@ -195,8 +196,9 @@ void ListPrintDialog::print()
 
 void ListPrintDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, m_params.ListPrintKey, true);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, m_params.ListPrintKey, true);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

@@ -175,9 +175,11 @@ MainWindow::~MainWindow()
     // The client area outlives this part of the window: QWidget's destructor deletes it,
     // and it announces each feature window it closes, when only a QWidget is left here.
     disconnect(m_mdi, nullptr, this, nullptr);
-    IniFile ini(m_state.settingsFile());
-    ini.writeBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden());
-    ini.writeBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr);
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden())
+            .setBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr));
 }
 
 void MainWindow::refreshOperatorPanels()
@@ -340,10 +342,12 @@ void MainWindow::dispatch(const QString &rawKey, QAction *item)
     }
     if (key == QLatin1String("SAMPLE")) {
         // Written only once every window has closed for the new login: a refused switch
-        // leaves the setting as it was.
+        // leaves the setting as it was. A switch that cannot be written is told, and the
+        // library open stays as it is.
         closeAllAndLogIn(QStringLiteral("切换示例数据"), [this] {
-            IniFile(m_state.settingsFile())
-                .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
+            return saveSettings(this, m_state.settingsFile(),
+                IniChanges().setBool(
+                    kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode));
         });
         // The clicked item has toggled its mark already; it shows the library in use, also
         // after a refusal.
@@ -529,7 +533,7 @@ void MainWindow::logInAgain()
     closeAllAndLogIn(QStringLiteral("重新登录"), {});
 }
 
-void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<void()> &beforeLogin)
+void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<bool()> &beforeLogin)
 {
     if (refuseWhileRecordOpen(leaving))
         return;
@@ -545,8 +549,8 @@ void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<vo
     for (QMdiSubWindow *sub : subs)
         delete sub;
 
-    if (beforeLogin)
-        beforeLogin();
+    if (beforeLogin && !beforeLogin())
+        return;
     if (!m_loginRunner()) {
         hide();
         QCoreApplication::exit(0);

@@ -98,8 +98,9 @@ private:
     bool refuseWhileRecordOpen(const QString &leaving);
     // Closes every window and runs the login again, as logInAgain does; `beforeLogin`
     // runs once every window has closed, right before the login. Nothing happens, and
-    // `beforeLogin` does not run, when a window keeps a record open or will not close.
-    void closeAllAndLogIn(const QString &leaving, const std::function<void()> &beforeLogin);
+    // `beforeLogin` does not run, when a window keeps a record open or will not close; when
+    // `beforeLogin` answers false the windows are closed but the login stays as it is.
+    void closeAllAndLogIn(const QString &leaving, const std::function<bool()> &beforeLogin);
     // Checks or clears every item of `key`, in the menu bar and its twin pop-up menu.
     void checkItems(const QString &key, bool checked);
     // The program's name, with the active window's caption in brackets when one is active.

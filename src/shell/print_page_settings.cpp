@@ -41,17 +41,17 @@ PrintPageSettings PrintPageSettings::read(
     return s;
 }
 
-void PrintPageSettings::write(IniFile &ini, const QString &section, bool withTitle) const
+void PrintPageSettings::addTo(IniChanges &changes, const QString &section, bool withTitle) const
 {
-    ini.writeString(section, kPageNumber, rowsPerPage);
-    ini.writeString(section, kPageLeft, leftMargin);
-    ini.writeInteger(section, kPageIndex, paperIndex);
-    ini.writeString(section, kPageWidth, paperWidth);
-    ini.writeString(section, kPageHeight, paperHeight);
+    changes.setString(section, kPageNumber, rowsPerPage)
+        .setString(section, kPageLeft, leftMargin)
+        .setInteger(section, kPageIndex, paperIndex)
+        .setString(section, kPageWidth, paperWidth)
+        .setString(section, kPageHeight, paperHeight);
     if (withTitle)
-        ini.writeString(section, kTitle, title);
-    ini.writeInteger(section, kOrientation, orientation);
-    ini.writeString(section, kFieldName, fieldName);
+        changes.setString(section, kTitle, title);
+    changes.setInteger(section, kOrientation, orientation)
+        .setString(section, kFieldName, fieldName);
 }
 
 int PrintPageSettings::rowsPerPageValue() const

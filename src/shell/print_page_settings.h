@@ -14,6 +14,7 @@
 
 namespace lectora {
 
+class IniChanges;
 class IniFile;
 
 // One list's print settings, kept in its section of the settings file.
@@ -31,8 +32,8 @@ struct PrintPageSettings
     // Reads `section`; every missing key gives its default, RPTTITLE `defaultTitle`.
     static PrintPageSettings read(
         const IniFile &ini, const QString &section, const QString &defaultTitle);
-    // Writes the eight keys, or the seven without RPTTITLE.
-    void write(IniFile &ini, const QString &section, bool withTitle = true) const;
+    // Adds the eight keys to a save, or the seven without RPTTITLE.
+    void addTo(IniChanges &changes, const QString &section, bool withTitle = true) const;
 
     // The values as a report takes them. Rows and margin are kept within 1 to 100; a
     // custom size that is not a number is no size (the report keeps its own paper).

@@ -9,6 +9,7 @@
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/program_icon.h"
+#include "shell/settings.h"
 #include "shell/splash_window.h"
 #include "shell/wait_box.h"
 #include "shell/window_registry.h"
@@ -93,6 +94,10 @@ int RunLectora(
         if (data.accessDenied())
             return 0;
     }
+    // The library opened and the length of every code typed come from the settings: a file
+    // that cannot be read is told before the login reads it, and stopping there fails.
+    if (!settingsReadOrDefaultsAccepted(state))
+        return 1;
 
     // Every subsystem maps its menu keys to its windows; a key nobody registered opens
     // nothing.

@@ -216,12 +216,13 @@ void HoldingsSearchWindow::showSavedLayout()
 
 HoldingsSearchWindow::~HoldingsSearchWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kHoldingsSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
-        QStringLiteral("OrderLine"), m_order.clause);
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
-        QStringLiteral("OrderText"), StatusBar1[3]->text());
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setString(
+                kHoldingsSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1))
+            .setString(kHoldingsSearchSection, QStringLiteral("OrderLine"), m_order.clause)
+            .setString(kHoldingsSearchSection, QStringLiteral("OrderText"), StatusBar1[3]->text()));
 }
 
 QLineEdit *HoldingsSearchWindow::recordBox(const QString &field) const

@@ -259,15 +259,20 @@ private slots:
     void failedSaveKeepsTheFileAndIsTold_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("a folder in the file's place") << "folder";
-        QTest::newRow("read-only file system") << "read-only";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in the file's place") << "folder"
+                                                      << "这个名字是一个文件夹，不是文件";
+        QTest::newRow("read-only file system") << "read-only"
+                                               << "它所在的磁盘是只读的";
         // Room for the file as it is and no more: a file written key by key would fill the
         // disk half way through the keys.
-        QTest::newRow("disk full half way") << "full";
+        QTest::newRow("disk full half way") << "full"
+                                            << "磁盘已满";
     }
     void failedSaveKeepsTheFileAndIsTold()
     {
         QFETCH(QString, failure);
+        QFETCH(QString, reason);
         TestTree tree(false);
         AppState &state = tree.state();
         QString disk;
@@ -316,7 +321,9 @@ private slots:
         ui.answer(QMessageBox::Yes);
         QTest::keyClick(&dialog, Qt::Key_Escape);
 
-        const QString told = kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(file));
+        const QString told
+            = QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
+                  .arg(QDir::toNativeSeparators(file), reason);
         QCOMPARE(ui.texts(),
             (QStringList { told, QStringLiteral("   参数已经修改，保存这些设置吗？   "), told }));
         QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);

@@ -312,7 +312,7 @@ void TestBarcodeSheet::layoutFile()
     QCOMPARE(sheetPaperCaptions().size(), 27);
     QCOMPARE(sheetPaperCaptions().value(19), QStringLiteral("Envelope#9 3 7/8x8 7/8 英寸"));
 
-    QVERIFY(writeSheetLayout(pubDir, defaults));
+    writeSheetLayout(pubDir, defaults);
     QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
                  .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
         QStringLiteral("0505100505010"));

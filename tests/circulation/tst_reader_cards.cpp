@@ -289,7 +289,9 @@ void TestReaderCards::settingsAndNotice()
     CardPrintSettings changed = defaults;
     changed.noticeHeight = 200;
     changed.paperIndex = 27;
-    changed.write(ini);
+    IniChanges changes;
+    changed.addTo(changes);
+    ini.write(changes);
     const CardPrintSettings back = CardPrintSettings::read(IniFile(m_tree->state().settingsFile()));
     QCOMPARE(back.noticeHeight, 200);
     QCOMPARE(back.paperIndex, 27);
@@ -298,7 +300,7 @@ void TestReaderCards::settingsAndNotice()
     QCOMPARE(
         readerNoticeFile(m_tree->state()), m_tree->state().PubDir + QStringLiteral("dzxz.txt"));
     QCOMPARE(readReaderNotice(m_tree->state()), QString());
-    QVERIFY(writeReaderNotice(m_tree->state(), QStringLiteral("按期还书。")));
+    writeReaderNotice(m_tree->state(), QStringLiteral("按期还书。"));
     QCOMPARE(readReaderNotice(m_tree->state()), QStringLiteral("按期还书。"));
 
     // A notice brought over in the Chinese code page reads as well.

@@ -1,4 +1,5 @@
 #include "admin/admin_windows.h"
+#include "file_bytes.h"
 #include "platform/database_connection.h"
 #include "platform/ini_file.h"
 #include "platform/single_user_lock.h"
@@ -129,6 +130,55 @@ private slots:
         QCOMPARE(failed.exitCode, 0);
         QVERIFY2(failed.prompts.contains(QStringLiteral("系统错误!缺相应支持文件!")),
             qPrintable(failed.prompts));
+    }
+
+    // A settings file that is there but cannot be read is told before the login, naming the
+    // file and why; the operator goes on with the defaults or stops, and stopping fails.
+    void unreadableSettingsAreTold_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("told"); // "%1" the file
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("a folder in its place")
+            << "folder"
+            << "设置文件“%1”读不出来：这个名字是一个文件夹，不是文件。" << false;
+        QTest::newRow("binary garbage")
+            << "garbage"
+            << "设置文件“%1”的第 1 行含有二进制数据，不是设置文字，这一行的设置读不出来。" << true;
+        QTest::newRow("a line neither GBK nor UTF-8")
+            << "line"
+            << "设置文件“%1”的第 3 行既不是 GBK 也不是 UTF-8 文字，这一行的设置读不出来。" << false;
+    }
+
+    void unreadableSettingsAreTold()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, told);
+        QFETCH(bool, goOn);
+        TestTree tree;
+        tree.openAsSuperUser();
+        execSql(tree.db(),
+            QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = 'SYS'"),
+            { EncodePassword(QStringLiteral("pw")) });
+        tree.data().closeDatabases();
+        const QString file = tree.state().settingsFile();
+        QFile::remove(file);
+        if (cause == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(file));
+        else if (cause == QLatin1String("garbage"))
+            writeFile(file, QByteArray("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\n\xFF\x00", 12));
+        else
+            writeFile(file, "[tsgcs]\r\nTXMLEN=12\r\nTSGMC=\xFF\xFE\x80\r\n");
+        qputenv("LECTORA_SETTINGS_ANSWER", goOn ? "yes" : "no");
+        const auto unset = qScopeGuard([] { qunsetenv("LECTORA_SETTINGS_ANSWER"); });
+        const ProgramRun run = runProgram(tree.programDir());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.prompts.startsWith(
+                     told.arg(file) + QStringLiteral("\n\n用默认值代替读不出的设置继续运行吗？")),
+            qPrintable(run.prompts));
+        QCOMPARE(run.exitCode, goOn ? 0 : 1);
+        // Stopped, the program ends there; gone on, it runs to the operator's quit.
+        QCOMPARE(run.prompts.contains(QStringLiteral("是否退出")), goOn);
     }
 
     // The Excel writer and the Paradox reader, with the libraries they bring, are loaded
@@ -295,6 +345,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("LECTORA_RUN_PROGRAM")) {
         LectoraApplication app(argc, argv);
         ScriptedInteraction ui;
+        if (const QByteArray settings = qgetenv("LECTORA_SETTINGS_ANSWER"); !settings.isEmpty())
+            ui.answer(settings == "yes" ? QMessageBox::Yes : QMessageBox::No);
         ui.answer(QMessageBox::Yes); // "no printer" when there is none, or the quit question
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &dialog) {
