@@ -52,6 +52,8 @@ QList<OfferedColumn> GridPrintDialog::gridOffered() const
         o.displayWidth = o.inRows ? m_types.displayWidthOf(c.field, record) : 0;
         result << o;
     }
+    if (m_params.GridPrintQuery)
+        measureOfferedValues(result, *m_params.GridPrintQuery, m_params.GridPrintGrid, m_types);
     return result;
 }
 

@@ -38,15 +38,6 @@ void checkTableExists(QSqlDatabase db, const QString &table)
         throw DbError(EngineError::NotFound, QStringLiteral("表 %1 不存在。").arg(table));
 }
 
-// The picture a list window shows a column's numbers with, so they print as shown.
-QString gridPicture(const QTableView *grid, int column)
-{
-    if (!grid || column < 0)
-        return {};
-    const auto *numbers = dynamic_cast<const NumberDelegate *>(grid->itemDelegateForColumn(column));
-    return numbers ? numbers->picture() : QString();
-}
-
 } // namespace
 
 ListPrintDialog::ListPrintDialog(
@@ -116,6 +107,8 @@ QList<OfferedColumn> ListPrintDialog::gridOffered() const
         o.displayWidth = o.inRows ? m_types.displayWidthOf(c.field, record) : 0;
         result << o;
     }
+    if (m_params.ListPrintQuery)
+        measureOfferedValues(result, *m_params.ListPrintQuery, m_params.ListPrintGrid, m_types);
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/ini_file.h"
 #include "shell/grid_columns.h"
 
+#include <cmath>
+
 namespace lectora {
 
 namespace {
@@ -102,10 +104,36 @@ QString printColumnsLayout(const QList<PrintColumn> &columns)
     return formatColumnLayout(entries);
 }
 
+int widestValueWidth(const QStringList &values)
+{
+    // Measuring is slow next to counting: only the values longest in GBK bytes, a wide
+    // character counting two, are measured.
+    int longest = 0;
+    QStringList candidates;
+    for (const QString &value : values) {
+        const int length = gbkLength(value);
+        if (length > longest) {
+            longest = length;
+            candidates = { value };
+        } else if (length == longest && length > 0 && candidates.size() < 8) {
+            candidates << value;
+        }
+    }
+    qreal widest = 0;
+    const QFont font = report::Report::defaultFont();
+    for (const QString &value : candidates)
+        widest = qMax(widest, report::printedTextWidth(value, font));
+    return widest > 0 ? int(std::ceil(widest)) + 4 : 0;
+}
+
 int newPrintColumnWidth(const OfferedColumn &column, int missingWidth, int gridWidth)
 {
     int width = missingWidth;
-    if (column.inRows)
+    if (column.inRows && column.valueWidth > 0)
+        width = std::max(
+            column.text ? std::min(column.valueWidth, kTextStartWidth) : column.valueWidth,
+            8 * gbkLength(column.title));
+    else if (column.inRows)
         width = 8 * std::max(column.displayWidth, gbkLength(column.title));
     if (width > gridWidth)
         width = gridWidth - 50;

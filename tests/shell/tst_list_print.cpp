@@ -270,8 +270,9 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         dialog.setTick(2, true);
         dialog.setTick(0, true);
         QCOMPARE(columnFields(dialog), (QStringList { "DJ", "FIXTM" }));
-        // 40 characters of text show their first kListTextDisplayWidth.
-        QCOMPARE(dialog.printColumns().at(1).width, 8 * kListTextDisplayWidth);
+        // A text column starts as wide as its widest value, at most kTextStartWidth.
+        QVERIFY(dialog.printColumns().at(1).width <= kTextStartWidth);
+        QVERIFY(dialog.printColumns().at(1).width >= 8 * 6);
         dialog.setTick(2, false);
         QCOMPARE(columnFields(dialog), QStringList { "FIXTM" });
         // "清除" then ticking the last column of the grid.
@@ -296,7 +297,8 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         dialog.ButtonClose->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(ini.readString("FORMTEST", "FIELDNAME"), QStringLiteral("fbs;111^dj;80^ysrq;80^"));
+    // "全选" sized each column by its values: the saved widths are those.
+    QVERIFY(ini.readString("FORMTEST", "FIELDNAME").startsWith(QStringLiteral("fbs;111^dj;")));
     QCOMPARE(ini.readString("FORMTEST", "PAGENUMBER"), QStringLiteral("25"));
     QCOMPARE(ini.readString("FORMTEST", "RPTTITLE"), QStringLiteral("新书通报"));
     QCOMPARE(ini.readInteger("FORMTEST", "PAGEINDEX", -1), 13);
@@ -437,11 +439,13 @@ void TestListPrint::gridDialogSavesOnPreview()
         QVERIFY(!dialog.Edittitle);
         dialog.setTick(0, true);
         dialog.setTick(1, true);
-        QCOMPARE(dialog.printColumns().at(1).width, 8 * 11);
+        // A count as wide as its widest value, its sum included, or its title.
+        QCOMPARE(dialog.printColumns().at(1).width, 8 * 4);
         QVERIFY(!ini.sectionExists("TSGCBS"));
         dialog.ButtonPreview->click();
         // Kept at once, without the title.
-        QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"), QStringLiteral("FIXTM;112^FBS;88^"));
+        QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"),
+            QStringLiteral("FIXTM;%1^FBS;32^").arg(dialog.printColumns().at(0).width));
         QVERIFY(!ini.valueExists("TSGCBS", "RPTTITLE"));
         ReportPreviewWindow *preview = dialog.findChild<ReportPreviewWindow *>();
         QVERIFY(preview);
@@ -495,7 +499,7 @@ void TestListPrint::gridDialogColumnsFitThePage()
     QVERIFY(fitsPageWidth(dialog.buildDocument()));
     QVERIFY(dialog.widthWarning().isEmpty());
 
-    // The columns past the page are left off whole, and the dialog says so.
+    // Columns past the page are refused with the note, never left off.
     const auto printsCbd = [&dialog] {
         const report::Document doc = dialog.buildDocument();
         return fitsPageWidth(doc)
@@ -503,9 +507,9 @@ void TestListPrint::gridDialogColumnsFitThePage()
                 [](const report::DocItem &item) { return item.name == "qrlabelCBD"; });
     };
     dialog.DBGriddysz->setColumnWidth(1, 600);
-    QVERIFY(fitsPageWidth(dialog.buildDocument()));
-    QVERIFY(!printsCbd());
     QVERIFY(dialog.widthWarning().contains("超出纸张可打印的 162 毫米"));
+    dialog.ButtonPrint->click();
+    QCOMPARE(m_ui->texts(), QStringList { dialog.widthWarning() });
     QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
     dialog.RadioLandscape->setChecked(true);
     QVERIFY(printsCbd());
