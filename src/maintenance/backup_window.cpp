@@ -264,7 +264,7 @@ void BackupWindow::backUp()
             // folder first, then the wait box.
             std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-            const WorkFolder work(m_state.TempDir);
+            const WorkFolder work(m_state.TempDir, WorkTask::Backup);
             ok = runBackup(wait, workFolderPath(work, m_state.TempDir));
         });
     });
@@ -527,8 +527,10 @@ void BackupWindow::restore()
             // its 确定.
             std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
-            const WorkFolder work(m_state.TempDir);
+            WorkFolder work(m_state.TempDir, WorkTask::Restore);
             ok = runRestore(wait.get(), workFolderPath(work, m_state.TempDir), refusal);
+            if (ok)
+                work.finished();
         });
     });
     if (ok) {

@@ -520,9 +520,9 @@ void MainWindow::logInAgain()
     for (QMdiSubWindow *sub : subs)
         delete sub;
 
-    if (!m_loginRunner()) {
+    if (const LoginOutcome login = m_loginRunner(); login != LoginOutcome::LoggedIn) {
         hide();
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(exitStatusAfter(login));
         return;
     }
     // The frame stays mapped while the menus are rebuilt. Nothing is drawn before this

@@ -88,10 +88,11 @@ int RunLectora(
 
     const QString createError = data.DtsgDataCreate(state, programDir);
     if (!createError.isEmpty() && !state.RootDir.isEmpty()) {
+        qCritical("lectora: %s", qUtf8Printable(createError));
         showMessage(nullptr, createError, MessageIcon::Error, QApplication::applicationName());
         // The login would only fail on the same files again, with a vaguer message.
         if (data.accessDenied())
-            return 0;
+            return exitStatusAfter(LoginOutcome::CannotGoOn);
     }
 
     // Every subsystem maps its menu keys to its windows; a key nobody registered opens
@@ -105,13 +106,13 @@ int RunLectora(
     try {
         // The picture is shown while the login is prepared and goes once it is answered,
         // before the main window is built.
-        const bool loggedIn = [&] {
+        const LoginOutcome login = [&] {
             SplashWindow splash;
             splash.showAndPaint();
             return RunLogin(state, data, programDir);
         }();
-        if (!loggedIn)
-            return 0;
+        if (login != LoginOutcome::LoggedIn)
+            return exitStatusAfter(login);
         mainWindow = std::make_unique<MainWindow>(state, data, registry);
         mainWindow->showMaximized();
         if (state.ShowDesk)
