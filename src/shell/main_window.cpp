@@ -551,9 +551,9 @@ void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<bo
 
     if (beforeLogin && !beforeLogin())
         return;
-    if (!m_loginRunner()) {
+    if (const LoginOutcome login = m_loginRunner(); login != LoginOutcome::LoggedIn) {
         hide();
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(exitStatusAfter(login));
         return;
     }
     // The frame stays mapped while the menus are rebuilt. Nothing is drawn before this

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/login_window.h"
+
 #include <QIcon>
 #include <QMainWindow>
 
@@ -27,8 +29,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the login dialog again; true after a correct login.
-    using LoginRunner = std::function<bool()>;
+    // Runs the login dialog again and tells how it ended.
+    using LoginRunner = std::function<LoginOutcome()>;
 
     MainWindow(AppState &state, TDtsgData &data, const WindowRegistry &registry,
         QWidget *parent = nullptr);

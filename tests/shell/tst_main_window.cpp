@@ -415,7 +415,7 @@ private slots:
             f.tree.state().OperatorName = QStringLiteral("操作员OP1");
             f.tree.state().IsSuperUser = false;
             f.tree.state().WorkDate = QDate(2002, 12, 31);
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         w->ToolButtonDL->trigger();
         QVERIFY(w->isVisible());
@@ -444,7 +444,7 @@ private slots:
         w->setLoginRunner([&] {
             ++logins;
             f.tree.data().openDatabases(f.tree.state());
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         w->ToolButtonDL->trigger();
         QCOMPARE(logins, 0);
@@ -480,7 +480,7 @@ private slots:
             seen = IniFile(f.tree.state().settingsFile())
                        .readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), sampleMode);
             f.tree.state().SampleDataMode = seen;
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         const auto frameSays = [&](bool sample) {
             QCOMPARE(w->windowTitle(),
@@ -712,7 +712,7 @@ private slots:
         QTRY_COMPARE(f.ui.texts(), QStringList { kNoPrinter });
         QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
         QCOMPARE(f.ui.prompts().first().parent, &w);
-        w.setLoginRunner([] { return true; });
+        w.setLoginRunner([] { return LoginOutcome::LoggedIn; });
         w.ToolButtonDL->trigger();
         QTRY_COMPARE(f.ui.texts(), QStringList({ kNoPrinter, kNoPrinter }));
     }

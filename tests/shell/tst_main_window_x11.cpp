@@ -129,7 +129,7 @@ private slots:
         window.setLoginRunner([&] {
             session->pauseWindowManager();
             paused = true;
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         const auto resume = qScopeGuard([] { session->resumeWindowManager(); });
         if (key.isEmpty())
@@ -198,7 +198,10 @@ private slots:
         registerAllWindows(registry);
         MainWindow main(tree.state(), tree.data(), registry);
         bool loggedIn = false;
-        main.setLoginRunner([&] { return loggedIn = true; });
+        main.setLoginRunner([&] {
+            loggedIn = true;
+            return LoginOutcome::LoggedIn;
+        });
         main.show();
         QVERIFY(QTest::qWaitFor(
             [&] { return main.isActiveWindow() && session->activeWindow() == main.winId(); },

@@ -50,11 +50,14 @@ struct ProgramRun
 
 // Runs the program's start-up and quit in a fresh process of this test, as `lectora`
 // does, and waits for its end.
-ProgramRun runProgram(const QString &programDir)
+// With `leaveLogin` the operator leaves the login with 放弃 instead of logging in.
+ProgramRun runProgram(const QString &programDir, bool leaveLogin = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LECTORA_RUN_PROGRAM"), programDir);
+    if (leaveLogin)
+        env.insert(QStringLiteral("LECTORA_RUN_LEAVES_LOGIN"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     ProgramRun run;
@@ -100,8 +103,8 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    // Every way out of the program ends with a clean exit status: after the operator
-    // quits, after the refusal of a second copy and after a failed start.
+    // The exit status tells a launcher how the run ended: 0 after the operator quits or
+    // leaves the login, 1 after the refusal of a second copy and after a failed start.
     void programEndsCleanly()
     {
         TestTree tree;
@@ -114,12 +117,16 @@ private slots:
         QCOMPARE(quit.status, QProcess::NormalExit);
         QCOMPARE(quit.exitCode, 0);
         QVERIFY2(quit.prompts.contains(QStringLiteral("是否退出")), qPrintable(quit.prompts));
+        const ProgramRun left = runProgram(tree.programDir(), true);
+        QCOMPARE(left.status, QProcess::NormalExit);
+        QCOMPARE(left.exitCode, 0);
+        QCOMPARE(left.prompts, QString());
 
         SingleUserLock other;
         QCOMPARE(other.acquire(tree.state().DataDir), SingleUserLock::Outcome::Held);
         const ProgramRun refused = runProgram(tree.programDir());
         QCOMPARE(refused.status, QProcess::NormalExit);
-        QCOMPARE(refused.exitCode, 0);
+        QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.prompts.trimmed(),
             QStringLiteral("  已经有用户进入系统，不能在进入。  ").trimmed());
         other.release();
@@ -127,7 +134,7 @@ private slots:
         TestTree empty(false);
         const ProgramRun failed = runProgram(empty.programDir());
         QCOMPARE(failed.status, QProcess::NormalExit);
-        QCOMPARE(failed.exitCode, 0);
+        QCOMPARE(failed.exitCode, 1);
         QVERIFY2(failed.prompts.contains(QStringLiteral("系统错误!缺相应支持文件!")),
             qPrintable(failed.prompts));
     }
@@ -351,6 +358,10 @@ int main(int argc, char *argv[])
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &dialog) {
             auto &login = static_cast<LoginDialog &>(dialog);
+            if (qEnvironmentVariableIsSet("LECTORA_RUN_LEAVES_LOGIN")) {
+                login.BitBtnfq->click();
+                return dialog.result();
+            }
             login.Editkl->setText(QStringLiteral("pw"));
             login.BitBtnok->click();
             return dialog.result();
