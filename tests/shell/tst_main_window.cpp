@@ -565,7 +565,10 @@ private slots:
         const auto writable = qScopeGuard(
             [&] { QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner); });
         bool ran = false;
-        w->setLoginRunner([&] { return ran = true; });
+        w->setLoginRunner([&] {
+            ran = true;
+            return LoginOutcome::LoggedIn;
+        });
         const QString told
             = QStringLiteral("设置没有保存：设置文件“%1”写不进去，文件是只读的。原有的设置不变。")
                   .arg(file);
