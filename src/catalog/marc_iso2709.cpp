@@ -121,30 +121,10 @@ QString decodeMarcUtf8(QByteArrayView bytes)
 
 } // namespace
 
+// Chunks keep the working memory small and warm, whatever the size of the file.
 MarcRecordReader::MarcRecordReader(QIODevice &device)
-    : m_device(device)
+    : ChunkedInput(device, 1 << 20)
 { }
-
-bool MarcRecordReader::fill()
-{
-    // Chunks keep the working memory small and warm, whatever the size of the file.
-    constexpr qsizetype chunk = 1 << 20;
-    if (m_eof)
-        return false;
-    m_buffer.remove(0, m_pos);
-    m_bufferOffset += m_pos;
-    m_pos = 0;
-    const qsizetype kept = m_buffer.size();
-    m_buffer.resize(kept + chunk);
-    const qint64 n = m_device.read(m_buffer.data() + kept, chunk);
-    m_buffer.resize(kept + std::max<qint64>(n, 0));
-    if (n <= 0) {
-        m_failed = n < 0;
-        m_eof = true;
-        return false;
-    }
-    return true;
-}
 
 bool MarcRecordReader::ensure(qsizetype n)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/marc_record.h"
+#include "platform/chunked_input.h"
 #include "platform/text_encoding.h"
 
 #include <QByteArray>
@@ -90,21 +91,18 @@ MarcRecord readIso2709(QByteArrayView bytes, TextEncoding encoding = TextEncodin
 // bytes too when they are not too many to keep, for the view to tell what is wrong).
 // Line ends and blanks between records are passed over. A record is valid until the
 // next call.
-class MarcRecordReader
+class MarcRecordReader : public ChunkedInput
 {
 public:
     explicit MarcRecordReader(QIODevice &device);
     // False at the end of the file or on a read error (`failed()` tells). For a damaged
     // piece `damaged()` is true, and `record` its bytes or, for a long one, empty.
     bool next(QByteArrayView &record);
-    bool failed() const { return m_failed; }
     bool damaged() const { return m_damaged; }
     // The file position of the record or damaged piece last passed back.
     qint64 offset() const { return m_offset; }
 
 private:
-    // Reads more of the file; false at its end or on an error.
-    bool fill();
     // True when the buffer holds `n` bytes from the current position, reading on when
     // it must.
     bool ensure(qsizetype n);
@@ -118,13 +116,7 @@ private:
     // `end`, really belongs to it.
     qsizetype recordStop(qsizetype base, qsizetype end);
 
-    QIODevice &m_device;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-    qint64 m_bufferOffset = 0; // file position of the buffer's first byte
     qint64 m_offset = 0;
-    bool m_eof = false;
-    bool m_failed = false;
     bool m_damaged = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "connection_state.h"
 #include "database_error.h"
+#include "work_progress.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

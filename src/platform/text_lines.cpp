@@ -7,27 +7,8 @@
 namespace lectora {
 
 TextLineReader::TextLineReader(QIODevice &device)
-    : m_device(device)
+    : ChunkedInput(device, 1 << 16)
 { }
-
-bool TextLineReader::fill()
-{
-    constexpr qsizetype chunk = 1 << 16;
-    if (m_eof)
-        return false;
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
-    const qsizetype kept = m_buffer.size();
-    m_buffer.resize(kept + chunk);
-    const qint64 n = m_device.read(m_buffer.data() + kept, chunk);
-    m_buffer.resize(kept + std::max<qint64>(n, 0));
-    if (n <= 0) {
-        m_failed = n < 0;
-        m_eof = true;
-        return false;
-    }
-    return true;
-}
 
 bool TextLineReader::next(QByteArray &line)
 {
