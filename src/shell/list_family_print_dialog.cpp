@@ -1,6 +1,7 @@
 #include "shell/list_family_print_dialog.h"
 #include "shell/settings.h"
 
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
 #include "platform/sql_query.h"
@@ -191,7 +192,33 @@ void ListFamilyPrintDialog::keyPressEvent(QKeyEvent *event)
 
 int ListFamilyPrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
-    return newPrintColumnWidth(column, kComputedWidth, gridWidth());
+    return newPrintColumnWidth(measured(column), kComputedWidth, gridWidth());
+}
+
+OfferedColumn ListFamilyPrintDialog::measured(const OfferedColumn &column) const
+{
+    const ListFilter current = filter();
+    if (m_measuredFor != current) {
+        m_measured = offered();
+        m_measuredFor = current;
+        // Rows that cannot be read leave the columns at their dictionary widths: the
+        // preview or print that follows reads them again and tells why they fail.
+        try {
+            const BuiltStatement statement = m_member.rows(m_db, current);
+            QSqlQueryModel rows;
+            rows.setQuery(execSql(m_db, statement.sql, statement.values));
+            measureOfferedValues(m_measured, rows, nullptr, m_types);
+            rows.clear();
+        } catch (const DbError &) { }
+        try {
+            if (m_member.release)
+                m_member.release(m_db);
+        } catch (const DbError &) { }
+    }
+    for (const OfferedColumn &o : m_measured)
+        if (o.field == column.field)
+            return o;
+    return column;
 }
 
 void ListFamilyPrintDialog::selectAll()
