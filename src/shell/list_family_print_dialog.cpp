@@ -1,7 +1,6 @@
 #include "shell/list_family_print_dialog.h"
 #include "shell/settings.h"
 
-#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
 #include "platform/sql_query.h"
@@ -197,28 +196,31 @@ int ListFamilyPrintDialog::newColumnWidth(const OfferedColumn &column) const
 
 OfferedColumn ListFamilyPrintDialog::measured(const OfferedColumn &column) const
 {
-    const ListFilter current = filter();
-    if (m_measuredFor != current) {
-        m_measured = offered();
-        m_measuredFor = current;
-        // Rows that cannot be read leave the columns at their dictionary widths: the
-        // preview or print that follows reads them again and tells why they fail.
-        try {
-            const BuiltStatement statement = m_member.rows(m_db, current);
-            QSqlQueryModel rows;
-            rows.setQuery(execSql(m_db, statement.sql, statement.values));
-            measureOfferedValues(m_measured, rows, nullptr, m_types);
-            rows.clear();
-        } catch (const DbError &) { }
-        try {
-            if (m_member.release)
-                m_member.release(m_db);
-        } catch (const DbError &) { }
+    // Measured over the widest rows the filter can give (every date and register number,
+    // the chosen year): the range may change after a column is ticked, and no narrower
+    // range holds a wider value or a larger sum.
+    ListFilter current = filter();
+    if (DateTimePicker1) {
+        current.from = QDate(1, 1, 1);
+        current.to = QDate(9999, 12, 31);
     }
-    for (const OfferedColumn &o : m_measured)
-        if (o.field == column.field)
-            return o;
-    return column;
+    current.registerFrom.clear();
+    current.registerTo.clear();
+    if (m_measuredFor != current) {
+        m_measuredFor = current;
+        m_measured = measuredOver(
+            offered(),
+            [&] {
+                const BuiltStatement statement = m_member.rows(m_db, current);
+                return execSql(m_db, statement.sql, statement.values);
+            },
+            m_types,
+            [this] {
+                if (m_member.release)
+                    m_member.release(m_db);
+            });
+    }
+    return measuredColumn(column, m_measured);
 }
 
 void ListFamilyPrintDialog::selectAll()

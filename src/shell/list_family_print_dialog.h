@@ -113,7 +113,7 @@ private:
     const AppState &m_state;
     QSqlDatabase m_db;
     ListFieldTypes m_types;
-    // The offered columns measured over the rows of m_measuredFor, read once per filter.
+    // The offered columns measured over the rows of m_measuredFor, read once per year.
     mutable QList<OfferedColumn> m_measured;
     mutable std::optional<ListFilter> m_measuredFor;
 };

@@ -17,9 +17,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -69,7 +71,7 @@ private:
     std::unique_ptr<test::TestTree> m_tree;
     std::unique_ptr<ListRows> m_rows;
 
-    void addDialogRows(const QString &selection);
+    void addDialogRows(const QString &selection, const QStringList &ticks);
 
 private slots:
     void init()
@@ -101,18 +103,27 @@ private slots:
 void TestListPrintFamily::noColumnFitsNoPage_data()
 {
     QTest::addColumn<DialogFactory>("make");
-    addDialogRows(QString());
+    QTest::addColumn<QStringList>("ticks");
+    addDialogRows(QString(), {});
 }
 
 void TestListPrintFamily::everyColumnOnItsPage_data()
 {
     QTest::addColumn<DialogFactory>("make");
-    addDialogRows(QStringLiteral(", as opened"));
-    addDialogRows(QStringLiteral(", 全选"));
+    QTest::addColumn<QStringList>("ticks");
+    addDialogRows(QStringLiteral(", as opened"), {});
+    addDialogRows(QStringLiteral(", 全选"), { QStringLiteral("全选") });
+    QTest::newRow("图书编目清单, 正题名 索书号 价格")
+        << DialogFactory([](const AppState &state, QSqlDatabase db) {
+               return std::make_unique<CataloguePrintDialog>(state, db);
+           })
+        << QStringList { QStringLiteral("正题名"), QStringLiteral("索书号"),
+               QStringLiteral("价格") };
 }
 
-// One row for each dialog of the family, its name followed by `selection`.
-void TestListPrintFamily::addDialogRows(const QString &selection)
+// One row for each dialog of the family, its name followed by `selection`, with the
+// captions the operator ticks ("全选" for the button).
+void TestListPrintFamily::addDialogRows(const QString &selection, const QStringList &ticks)
 {
     auto listRows = [this] { return m_rows.get(); };
     QTest::newRow(
@@ -125,7 +136,8 @@ void TestListPrintFamily::addDialogRows(const QString &selection)
                params.ListPrintTitle = QStringLiteral("图书目录");
                params.ListPrintTable = QStringLiteral("TSG_TSGC");
                return std::make_unique<ListPrintDialog>(params, state, db);
-           });
+           })
+        << ticks;
     QTest::newRow(
         qPrintable(QStringLiteral("edit windows and 图书发放统计: grid print") + selection))
         << DialogFactory([listRows](const AppState &state, QSqlDatabase db) {
@@ -135,53 +147,54 @@ void TestListPrintFamily::addDialogRows(const QString &selection)
                params.GridPrintGrid = &listRows()->grid;
                params.GridPrintTitle = QStringLiteral("清单");
                return std::make_unique<GridPrintDialog>(params, state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("读者预约: date range") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<DateRangePrintDialog>(
-                   RangePrintParams { "Formtsgdzyy", "TSG_TSGC", "BMRQ", "BMRQ" }, state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("图书编目清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<CataloguePrintDialog>(state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("注销清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<WrittenOffPrintDialog>(state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("订单清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<OrderListPrintDialog>(state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("验收登记清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<AcceptanceListPrintDialog>(state, db, QString());
-           });
-    QTest::newRow(qPrintable(QStringLiteral("图书发放清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<DistributionListPrintDialog>(state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("经费清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<FundListPrintDialog>(state, db, VoucherKind::Books);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("期刊征订清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<SubscriptionListPrintDialog>(state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("期刊到刊清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<CheckinListPrintDialog>(state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("期刊编目清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<PeriodicalCatalogueListPrintDialog>(
-                   CatalogueKind::Catalogue, state, db);
-           });
-    QTest::newRow(qPrintable(QStringLiteral("期刊主题词清单") + selection))
-        << DialogFactory([](const AppState &state, QSqlDatabase db) {
-               return std::make_unique<ArticleListPrintDialog>(state, db);
-           });
+           })
+        << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("读者预约: date range") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<DateRangePrintDialog>(
+                RangePrintParams { "Formtsgdzyy", "TSG_TSGC", "BMRQ", "BMRQ" }, state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("图书编目清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<CataloguePrintDialog>(state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("注销清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<WrittenOffPrintDialog>(state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("订单清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<OrderListPrintDialog>(state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("验收登记清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<AcceptanceListPrintDialog>(state, db, QString());
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("图书发放清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<DistributionListPrintDialog>(state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("经费清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<FundListPrintDialog>(state, db, VoucherKind::Books);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("期刊征订清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<SubscriptionListPrintDialog>(state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("期刊到刊清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<CheckinListPrintDialog>(state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("期刊编目清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<PeriodicalCatalogueListPrintDialog>(
+                CatalogueKind::Catalogue, state, db);
+        }) << ticks;
+    QTest::newRow(qPrintable(QStringLiteral("期刊主题词清单") + selection)) << DialogFactory(
+        [](const AppState &state, QSqlDatabase db) {
+            return std::make_unique<ArticleListPrintDialog>(state, db);
+        }) << ticks;
 }
 
 void TestListPrintFamily::noColumnFitsNoPage()
@@ -246,11 +259,27 @@ void TestListPrintFamily::noColumnFitsNoPage()
 void TestListPrintFamily::everyColumnOnItsPage()
 {
     QFETCH(DialogFactory, make);
+    QFETCH(QStringList, ticks);
     if (!test::havePopplerTools())
         QSKIP("poppler's pdftotext is not installed");
     const std::unique_ptr<PrintSettingsDialog> dialog = make(m_tree->state(), m_tree->db());
-    if (QString::fromUtf8(QTest::currentDataTag()).endsWith(QStringLiteral("全选")))
+    // A dialog with a date range reads the two rows of the fixture, so that the columns
+    // start as wide as their values.
+    auto *from = dialog->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"));
+    auto *to = dialog->findChild<QDateEdit *>(QStringLiteral("DateTimePicker2"));
+    if (from && to) {
+        from->setDate(QDate(2026, 12, 1));
+        to->setDate(QDate(2026, 12, 2));
+    }
+    if (ticks == QStringList { QStringLiteral("全选") })
         dialog->ButtonAll->click();
+    else
+        for (const QString &caption : ticks) {
+            const QList<QListWidgetItem *> found
+                = dialog->CheckListBoxzd->findItems(caption, Qt::MatchExactly);
+            QVERIFY2(found.size() == 1, qPrintable(caption));
+            found.first()->setCheckState(Qt::Checked);
+        }
     const QList<PrintColumn> columns = dialog->printColumns();
     const PrintPageSettings settings = dialog->settingsFromControls();
     const QString note = dialog->LabelWidthWarning->text();
