@@ -115,7 +115,20 @@ ListColumnType CataloguePrintDialog::typeOf(const QString &field) const
 
 int CataloguePrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
-    return newPrintColumnWidth(column, 120, gridWidth());
+    // Measured over the whole catalogue, not the range shown: the range may change after a
+    // column is ticked, and no range holds a wider value or a larger sum than all of it.
+    if (!m_measured) {
+        ListFieldTypes types = ListFieldTypes::load(m_db, QStringLiteral("TSG_TSGC"));
+        types.addCode(kAmount, QStringLiteral("$"));
+        // The amount is read with the rows (price times copies), so it is measured too.
+        QList<OfferedColumn> offeredColumns = offered();
+        for (OfferedColumn &o : offeredColumns)
+            o.inRows = true;
+        m_measured = measuredOver(
+            offeredColumns, [this] { return selectRows(QDate(1, 1, 1), QDate(9999, 12, 31)); },
+            types);
+    }
+    return newPrintColumnWidth(measuredColumn(column, *m_measured), 120, gridWidth());
 }
 
 void CataloguePrintDialog::tickAll(bool ticked)
@@ -138,6 +151,11 @@ void CataloguePrintDialog::clearAll()
 
 QSqlQuery CataloguePrintDialog::selectRows() const
 {
+    return selectRows(DateTimePicker1->date(), DateTimePicker2->date());
+}
+
+QSqlQuery CataloguePrintDialog::selectRows(const QDate &from, const QDate &to) const
+{
     // The field names come from the dictionary's rows of the catalogue table; only the
     // table's own columns go into the statement.
     const TableColumns columns(m_db, QStringLiteral("TSG_TSGC"));
@@ -149,8 +167,7 @@ QSqlQuery CataloguePrintDialog::selectRows() const
                                        "ORDER BY rowid")
                             .arg(names.join(QStringLiteral(", ")));
     // Scrollable: the Excel export shows the rows through a model.
-    return execScrollableSql(
-        m_db, sql, { dateText(DateTimePicker1->date()), dateText(DateTimePicker2->date()) });
+    return execScrollableSql(m_db, sql, { dateText(from), dateText(to) });
 }
 
 ListReportRequest CataloguePrintDialog::reportRequest() const

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <optional>
+
 class QDateEdit;
 
 namespace lectora {
@@ -31,6 +33,8 @@ public:
     // The printed rows: every offered field and JINE of the records catalogued in the
     // range, both ends included.
     QSqlQuery selectRows() const;
+    // The catalogue's rows catalogued from `from` to `to`, both included.
+    QSqlQuery selectRows(const QDate &from, const QDate &to) const;
     ListReportRequest reportRequest() const;
     report::Document buildDocument() const;
     void exportToExcel();
@@ -55,6 +59,8 @@ private:
     const AppState &m_state;
     QSqlDatabase m_db;
     QList<RangePrintField> m_fields;
+    // The offered columns measured over every row of the catalogue, read once.
+    mutable std::optional<QList<OfferedColumn>> m_measured;
 };
 
 } // namespace lectora

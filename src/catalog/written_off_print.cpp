@@ -169,7 +169,17 @@ void WrittenOffPrintDialog::setRange(const QDate &from, const QDate &to)
 
 int WrittenOffPrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
-    return newPrintColumnWidth(column, 8 * column.displayWidth, gridWidth());
+    // Measured over every copy written off, not the range shown: the range may change
+    // after a column is ticked, and no range holds a wider value than all of them.
+    if (!m_measured) {
+        const WrittenOffStatement statement
+            = writtenOffStatement(QDate(1, 1, 1), QDate(9999, 12, 31));
+        m_measured = measuredOver(
+            offered(), [&] { return execSql(m_db, statement.sql, statement.values); },
+            ListFieldTypes::load(m_db, QStringLiteral("TSG_TSGC")));
+    }
+    return newPrintColumnWidth(
+        measuredColumn(column, *m_measured), 8 * column.displayWidth, gridWidth());
 }
 
 void WrittenOffPrintDialog::tickAll(bool ticked)

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QSqlDatabase>
 
+#include <optional>
+
 class QDateEdit;
 
 namespace lectora {
@@ -54,6 +56,8 @@ private:
 
     const AppState &m_state;
     QSqlDatabase m_db;
+    // The offered columns measured over every written-off copy, read once.
+    mutable std::optional<QList<OfferedColumn>> m_measured;
 };
 
 } // namespace lectora

@@ -191,7 +191,36 @@ void ListFamilyPrintDialog::keyPressEvent(QKeyEvent *event)
 
 int ListFamilyPrintDialog::newColumnWidth(const OfferedColumn &column) const
 {
-    return newPrintColumnWidth(column, kComputedWidth, gridWidth());
+    return newPrintColumnWidth(measured(column), kComputedWidth, gridWidth());
+}
+
+OfferedColumn ListFamilyPrintDialog::measured(const OfferedColumn &column) const
+{
+    // Measured over the widest rows the filter can give (every date and register number,
+    // the chosen year): the range may change after a column is ticked, and no narrower
+    // range holds a wider value or a larger sum.
+    ListFilter current = filter();
+    if (DateTimePicker1) {
+        current.from = QDate(1, 1, 1);
+        current.to = QDate(9999, 12, 31);
+    }
+    current.registerFrom.clear();
+    current.registerTo.clear();
+    if (m_measuredFor != current) {
+        m_measuredFor = current;
+        m_measured = measuredOver(
+            offered(),
+            [&] {
+                const BuiltStatement statement = m_member.rows(m_db, current);
+                return execSql(m_db, statement.sql, statement.values);
+            },
+            m_types,
+            [this] {
+                if (m_member.release)
+                    m_member.release(m_db);
+            });
+    }
+    return measuredColumn(column, m_measured);
 }
 
 void ListFamilyPrintDialog::selectAll()

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include <optional>
+
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,8 @@ struct ListFilter
     QString registerFrom; // summary register numbers; the upper one is excluded
     QString registerTo;
     int year = 0; // lists filtered by a year
+
+    bool operator==(const ListFilter &) const = default;
 };
 
 // One list of the family.
@@ -102,10 +106,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // `column` with the width of its widest value among the rows of the current filter.
+    OfferedColumn measured(const OfferedColumn &column) const;
+
     ListPrintMember m_member;
     const AppState &m_state;
     QSqlDatabase m_db;
     ListFieldTypes m_types;
+    // The offered columns measured over the rows of m_measuredFor, read once per year.
+    mutable QList<OfferedColumn> m_measured;
+    mutable std::optional<ListFilter> m_measuredFor;
 };
 
 } // namespace lectora

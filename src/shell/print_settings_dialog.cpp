@@ -1,5 +1,6 @@
 #include "shell/print_settings_dialog.h"
 
+#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
@@ -71,6 +72,31 @@ void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
             texts << report::formatNumeric(QStringLiteral("#,##0"), qint64(sum));
         o.valueWidth = widestValueWidth(texts);
     }
+}
+
+QList<OfferedColumn> measuredOver(QList<OfferedColumn> offered,
+    const std::function<QSqlQuery()> &read, const ListFieldTypes &types,
+    const std::function<void()> &done)
+{
+    try {
+        QSqlQueryModel rows;
+        rows.setQuery(read());
+        measureOfferedValues(offered, rows, nullptr, types);
+    } catch (const DbError &) { }
+    if (done) {
+        try {
+            done();
+        } catch (const DbError &) { }
+    }
+    return offered;
+}
+
+OfferedColumn measuredColumn(const OfferedColumn &column, const QList<OfferedColumn> &measured)
+{
+    for (const OfferedColumn &o : measured)
+        if (o.field.compare(column.field, Qt::CaseInsensitive) == 0)
+            return o;
+    return column;
 }
 
 PaperSizeEdits::PaperSizeEdits(

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QList>
 #include <QSizeF>
+#include <QSqlQuery>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -42,6 +45,16 @@ QString gridPicture(const QTableView *grid, int column);
 // the sum.
 void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
     const QTableView *grid, const ListFieldTypes &types);
+
+// `offered` measured over the rows `read` returns (see measureOfferedValues); `done` runs
+// after the rows are read, to drop what reading them made. Rows that cannot be read
+// leave the columns as offered: the preview or print that follows reads them again and
+// tells why they fail.
+QList<OfferedColumn> measuredOver(QList<OfferedColumn> offered,
+    const std::function<QSqlQuery()> &read, const ListFieldTypes &types,
+    const std::function<void()> &done = {});
+// `column` as `measured` holds it, else as it is.
+OfferedColumn measuredColumn(const OfferedColumn &column, const QList<OfferedColumn> &measured);
 
 // The width and height edits of a paper group. While "Custom 用户自定义尺寸" is chosen they
 // are enabled and hold the operator's own size; with any other paper they are disabled

@@ -120,9 +120,13 @@ private slots:
         tick(dialog, { "正题名", "复本数", "金额" });
         const QList<PrintColumn> columns = dialog.printColumns();
         QCOMPARE(columnFields(dialog), (QStringList { "TITLE", "FBS", "JINE" }));
-        QCOMPARE(columns.at(0).width, 8 * kListTextDisplayWidth); // a title shows its start
-        QCOMPARE(columns.at(1).width, 8 * 11); // an integer field's display width
-        QCOMPARE(columns.at(2).width, 120);
+        // Each as wide as its widest value in the whole catalogue (whatever the range), the
+        // sum under a figure included, and never narrower than its caption.
+        QCOMPARE(columns.at(0).width,
+            widestValueWidth({ "计算机网络", "红楼梦", "三国演义", "水浒传" }));
+        QCOMPARE(columns.at(1).width, 8 * 6);
+        QCOMPARE(columns.at(2).width,
+            widestValueWidth({ "2469.00", "60.00", "45.80", "120.00", "2,694.80" }));
     }
 
     // The columns a cataloguer ticks for a list of new titles print whole on the default
