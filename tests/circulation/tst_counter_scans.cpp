@@ -121,9 +121,8 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
         { "借书", { "FORMTSGDZJS", "F5", false },
             { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::RefusalUp } },
         { "还书 F12", { "FORMTSGDZHS", "F12", false },
-            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::QuestionUp } },
-        { "还书 F11", { "FORMTSGDZHS", "F11", true },
-            { Moment::ConfirmFocused, Moment::QuestionUp } },
+            { Moment::FieldWaiting, Moment::ConfirmFocused } },
+        { "还书 F11", { "FORMTSGDZHS", "F11", true }, { Moment::ConfirmFocused } },
         { "续借 F5", { "FORMTSGTSXJ", "F5", true }, { Moment::ConfirmFocused } },
         { "罚款登记", { "FORMTSGDZFK", "Insert", false }, { Moment::FieldWaiting } },
     };
