@@ -485,7 +485,7 @@ int main(int argc, char *argv[])
         state.BarcodeLength = 15;
         state.CardNoLength = 10;
         LendingService lending(db, state);
-        ReturningService returning(db, state, 10);
+        ReturningService returning(db, state, MoneyRate::fen(10));
         RenewalService renewal(db, state);
         CounterFloor floor(file);
         QRandomGenerator random(7);

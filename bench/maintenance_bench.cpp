@@ -193,9 +193,12 @@ int main(int argc, char *argv[])
 
         // The backup window's list as it opens: each table file's length.
         qint64 listed = 0;
+        QStringList names;
+        for (const BackupTable &t : tables)
+            names << t.table;
         const double listSeconds = timed([&] {
-            for (const BackupTable &t : tables)
-                listed += tableFileLength(db, t.table);
+            for (const qint64 length : tableFileLengths(db, names))
+                listed += length;
         });
         besideFloor(QStringLiteral("backup_list_lengths"), listSeconds,
             shell.isEmpty() ? -1

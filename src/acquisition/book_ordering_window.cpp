@@ -12,6 +12,7 @@
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QCheckBox>
@@ -201,8 +202,9 @@ BookOrderingWindow::~BookOrderingWindow() = default;
 
 void BookOrderingWindow::closeEvent(QCloseEvent *event)
 {
-    IniFile(m_state.settingsFile())
-        .writeString(kBookOrderingSection, kLayoutKey, currentColumnLayout(frame.DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kBookOrderingSection, kLayoutKey, currentColumnLayout(frame.DBGrid1)));
     FeatureWindow::closeEvent(event);
 }
 

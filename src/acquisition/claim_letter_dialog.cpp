@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/print_page_settings.h"
+#include "shell/settings.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -230,11 +231,12 @@ void ClaimLetterDialog::print()
 
 void ClaimLetterDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kClaimLetterSection, QStringLiteral("PAGENUMBER"), MaskEdiths->text());
-    ini.writeString(kClaimLetterSection, QStringLiteral("PAGELEFT"), MaskEditzbj->text());
-    ini.writeString(kClaimLetterSection, QStringLiteral("PAGEINDEX"),
-        QString::number(ComboBoxzz->currentIndex()));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges()
+            .setString(kClaimLetterSection, QStringLiteral("PAGENUMBER"), MaskEdiths->text())
+            .setString(kClaimLetterSection, QStringLiteral("PAGELEFT"), MaskEditzbj->text())
+            .setInteger(
+                kClaimLetterSection, QStringLiteral("PAGEINDEX"), ComboBoxzz->currentIndex()));
     accept();
 }
 

@@ -12,6 +12,7 @@
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
 
@@ -335,8 +336,9 @@ void ClaimsWindow::keyPressEvent(QKeyEvent *event)
 
 void ClaimsWindow::closeEvent(QCloseEvent *event)
 {
-    IniFile(m_state.settingsFile())
-        .writeString(kClaimsSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kClaimsSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1)));
     FeatureWindow::closeEvent(event);
 }
 

@@ -16,6 +16,7 @@
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QCheckBox>
@@ -188,9 +189,9 @@ DistributionWindow::~DistributionWindow() = default;
 
 void DistributionWindow::closeEvent(QCloseEvent *event)
 {
-    IniFile(m_state.settingsFile())
-        .writeString(
-            kDistributionSection, QStringLiteral("LLNAME"), currentColumnLayout(frame.DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kDistributionSection, QStringLiteral("LLNAME"), currentColumnLayout(frame.DBGrid1)));
     FeatureWindow::closeEvent(event);
 }
 

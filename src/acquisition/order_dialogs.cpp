@@ -6,6 +6,7 @@
 #include "platform/sql_query.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 #include "shell/wait_box.h"
 
 #include <QGridLayout>
@@ -284,7 +285,8 @@ void ListBrowseDialog::keyPressEvent(QKeyEvent *event)
 
 void ListBrowseDialog::done(int result)
 {
-    IniFile(m_settingsFile).writeString(m_section, m_key, currentCaptionedColumnLayout(DBGrid1));
+    saveSettings(this, m_settingsFile,
+        IniChanges().setString(m_section, m_key, currentCaptionedColumnLayout(DBGrid1)));
     QDialog::done(result);
 }
 

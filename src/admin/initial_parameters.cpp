@@ -101,7 +101,7 @@ void saveInitialParameters(AppState &state, const InitialParameters &p)
     const QString file = state.settingsFile();
     // One replacement of the file: a failure part way (a full disk) leaves the file as
     // it was, never some keys new and the others old.
-    const bool written = IniFile(file).writeStrings(kParameterSection,
+    IniFile(file).writeStrings(kParameterSection,
         {
             { QStringLiteral("TSGMC"), p.libraryName },
             { QStringLiteral("TXDZ"), p.address },
@@ -120,25 +120,36 @@ void saveInitialParameters(AppState &state, const InitialParameters &p)
             { QStringLiteral("JSZLEN"), QString::number(p.cardNoLength) },
             { QStringLiteral("JFTX"), QString::number(p.feePayTime) },
         });
-    if (!written)
-        throw OperatorError(kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(file)));
     LoadSettings(state);
 }
 
 bool isFeeTextAcceptable(const QString &text)
 {
-    static const QRegularExpression amount(QStringLiteral("^[0-9]*(\\.[0-9]{0,2})?$"));
-    return amount.match(text).hasMatch();
+    static const QRegularExpression keys(QStringLiteral("^[0-9.]*$"));
+    return keys.match(text).hasMatch();
+}
+
+bool isFeeText(const QString &text)
+{
+    return text.isEmpty() || (isFeeTextAcceptable(text) && parseMoneyRate(text).has_value());
 }
 
 QString normalizeFeeText(const QString &text)
 {
     QString fee = text.trimmed();
-    if (fee.startsWith(QLatin1Char('.')))
-        fee = moneyText(parseMoneyFen(fee).value_or(0));
-    else if (fee.endsWith(QLatin1Char('.')))
+    if (fee.isEmpty()
+        || !isFeeText(fee.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + fee : fee))
+        return fee;
+    if (fee.startsWith(QLatin1Char('.'))) {
+        // A leading point gets its "0" and at least two decimals: ".5" is "0.50".
+        fee.prepend(QLatin1Char('0'));
+        const qsizetype decimals = fee.size() - fee.indexOf(QLatin1Char('.')) - 1;
+        if (decimals < 2)
+            fee += QString(2 - decimals, QLatin1Char('0'));
+    } else if (fee.endsWith(QLatin1Char('.'))) {
         // The whole amount keeps its integer digits; only the decimals are added.
         fee += QStringLiteral("00");
+    }
     return fee;
 }
 

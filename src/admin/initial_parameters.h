@@ -43,12 +43,15 @@ InitialParameters readInitialParameters(const QString &settingsFile);
 // program-wide parameters from it. Throws OperatorError naming the file when it could not
 // be written; the file then keeps what it had, every key of it.
 void saveInitialParameters(AppState &state, const InitialParameters &parameters);
-inline const QString kMsgSettingsNotSaved = QStringLiteral(
-    "参数没有保存：设置文件 %1 写不进去（磁盘可能已满，或本账户不能写它），原有的设置不变。");
 
-// An amount of money as typed: digits with at most one "." and two decimals.
+// What the fee field takes as it is typed: digits and "." only. Whether it is an amount is
+// decided when the parameters are saved (`isFeeText`).
 bool isFeeTextAcceptable(const QString &text);
-// The fee field's text after leaving it: ".5" is "0.50", "12." is "12.00".
+// A fee per day the settings can hold: empty, or a decimal number of any number of
+// decimals, kept exactly as typed.
+bool isFeeText(const QString &text);
+// The fee field's text after leaving it: ".5" is "0.50", ".125" is "0.125", "12." is
+// "12.00"; the decimals typed are never cut. A text that is no amount stays as typed.
 QString normalizeFeeText(const QString &text);
 
 } // namespace lectora

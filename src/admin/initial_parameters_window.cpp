@@ -5,6 +5,7 @@
 #include "shell/help_pages.h"
 #include "shell/library_connections.h"
 #include "shell/tool_panel.h"
+#include "shell/typed_values.h"
 
 #include "platform/interaction.h"
 #include "shell/enter_moves_focus.h"
@@ -30,7 +31,8 @@ namespace lectora {
 namespace {
 constexpr int kInitialParametersHelpContext = 95001;
 
-// Accepts an amount of money as it is typed, at most `maxLength` characters.
+// Takes digits and "." as they are typed, at most `maxLength` characters; whether the
+// text is an amount is checked when it is saved.
 class FeeValidator : public QValidator
 {
 public:
@@ -302,6 +304,10 @@ bool InitialParametersDialog::save()
         MaskEdittsgmc->setFocus();
         return false;
     }
+    // The fee per day is stored exactly as typed, every decimal of it, or not at all.
+    if (!isFeeText(MaskEditfk->text()))
+        return refuseTyped(
+            MaskEditfk, invalidNumberMessage(QStringLiteral("借书单位金额"), MaskEditfk->text()));
     saveInitialParameters(m_state, parameters());
     m_saved = true;
     accept();

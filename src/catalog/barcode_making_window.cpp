@@ -12,6 +12,7 @@
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
+#include "shell/settings.h"
 #include "shell/text_routines.h"
 #include "shell/tool_panel.h"
 
@@ -40,14 +41,6 @@ namespace lectora {
 namespace {
 
 constexpr double kInchesPerMm = 0.03937;
-
-const QStringList &symbologyNames()
-{
-    static const QStringList names { "Code39", "Interleaved2of5", "Code128", "Postnet",
-        "Postnetzip", "PostnetZipPlus4", "Postnet11", "EAN", "EAN8", "EAN13", "ITF14", "FIMA",
-        "FIMB", "FIMC", "EAN128" };
-    return names;
-}
 
 const QStringList &tipLines()
 {
@@ -226,7 +219,8 @@ QGroupBox *BarcodeMakingWindow::buildSettingsBox()
 {
     auto *params = new QGroupBox(QStringLiteral("条码参数"), this);
     ComboBoxbz = new QComboBox(params);
-    ComboBoxbz->addItems(symbologyNames());
+    for (int i = 0; i < kBarCodeTypeCount; ++i)
+        ComboBoxbz->addItem(barCodeTypeName(barCodeTypeFromInt(i)));
     auto spin = [params](int min, int max) {
         auto *box = new QSpinBox(params);
         box->setRange(min, max);
@@ -249,6 +243,9 @@ QGroupBox *BarcodeMakingWindow::buildSettingsBox()
     onAction(BitBtnok, &QPushButton::clicked, this, &BarcodeMakingWindow::applySettings);
     onAction(ComboBoxbz, &QComboBox::currentIndexChanged, this,
         &BarcodeMakingWindow::showChosenSymbology);
+    // The sheet prints the label these say, saved or not.
+    for (QSpinBox *size : { MaskEditgd, MaskEditkd })
+        onAction(size, &QSpinBox::valueChanged, this, &BarcodeMakingWindow::showBarcodeProblem);
     auto *enter = new EnterMovesFocus(this);
     for (QWidget *w : std::initializer_list<QWidget *> {
              ComboBoxbz, MaskEditgd, MaskEditkd, MaskEditbl, MaskEditcd, CheckBoxdybm })
@@ -314,22 +311,19 @@ void BarcodeMakingWindow::applySettings()
 
 void BarcodeMakingWindow::showBarcodeProblem()
 {
-    // An empty box would leave the operator guessing (Interleaved 2 of 5, the default,
-    // cannot draw the letters of the default "TSG" prefix).
-    const QString code = PrintBarcode->text();
-    // An EAN whose last digit is no check digit draws bars no scanner reads: as bad.
-    const bool drawable = code.isEmpty()
-        || (PrintBarcode->ownLayout().outcome != BarcodeOutcome::Invalid
-            && barcodeScans(PrintBarcode->barCodeType(), code));
-    if (!drawable) {
-        LabelBarcodeProblem->setText(QStringLiteral(
-            "“%1”不能用“%2”画出（这种条码只能表示其规定的字符或位数，EAN 的末位还须是校验位）。"
-            "请换一种条码标准（如 Code 39 或 Code 128），或制作不带字母前缀的条码。")
-                                         .arg(code, ComboBoxbz->currentText()));
+    // The box asks what the sheet asks, of the label the settings make: an empty label
+    // would leave the operator guessing.
+    const BarcodeMakingSettings s = settings();
+    const QString code = currentValue(QStringLiteral("TXM"));
+    const LabelBarcodeCheck check
+        = checkLabelBarcode(s.barCodeType(), code, QSizeF(s.widthMm, s.heightMm));
+    if (!check.ok()) {
+        LabelBarcodeProblem->setText(
+            QStringLiteral("“%1”%2。%3").arg(code, check.reason, check.advice));
         LabelBarcodeProblem->setVisible(true);
         return;
     }
-    const QString note = scannedFormNote(code);
+    const QString note = scannedFormNote(PrintBarcode->text());
     LabelBarcodeProblem->setText(note);
     LabelBarcodeProblem->setVisible(!note.isEmpty());
 }
@@ -503,8 +497,9 @@ void BarcodeMakingWindow::print()
 void BarcodeMakingWindow::closeEvent(QCloseEvent *event)
 {
     if (m_opened) {
-        IniFile ini(m_state.settingsFile());
-        settings().write(ini);
+        IniChanges changes;
+        settings().addTo(changes);
+        saveSettings(this, m_state.settingsFile(), changes);
     }
     FeatureWindow::closeEvent(event);
 }

@@ -47,7 +47,8 @@ public:
     QTableView *DBGridtm = nullptr;
     TPrintBarcode *PrintBarcode = nullptr;
     QLabel *DBTexttxm = nullptr;
-    // Why the current code cannot be drawn in the chosen symbology; hidden when it can.
+    // Why the current code cannot make a label that scans in the chosen symbology at the
+    // chosen size; hidden when it can.
     QLabel *LabelBarcodeProblem = nullptr;
     QComboBox *ComboBoxbz = nullptr;
     QSpinBox *MaskEditgd = nullptr;

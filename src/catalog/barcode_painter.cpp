@@ -418,7 +418,212 @@ void drawText(QPainter &painter, const BarcodeOp &op, const BarcodeSpec &spec)
     painter.drawText(QPoint(op.rect.x(), op.rect.y() + metrics.ascent()), op.text);
 }
 
+// Pixels of the printable barcode's layout for a length of the page in millimetres, as
+// paintBarcode counts them.
+int layoutPixels(double mm)
+{
+    return int(std::lround(mm * kLayoutDpi / 25.4));
+}
+
+// `pixels` of the layout in millimetres, rounded up to a tenth.
+QString neededMm(int pixels)
+{
+    return mmText(std::ceil(pixels * 254.0 / kLayoutDpi - 1e-6) / 10);
+}
+
+// The least whole millimetres a setting must hold to give `pixels`.
+int settingMm(int pixels)
+{
+    int mm = int(pixels * 25.4 / kLayoutDpi);
+    while (layoutPixels(mm) < pixels)
+        ++mm;
+    return mm;
+}
+
+// Whether the printable barcode draws the whole symbol inside a box of the layout: no
+// invalid marker, no empty box, no bar past its edges (the fixed-size symbologies keep
+// their size whatever the box).
+bool printsWhole(TBarCodeType type, const QString &text, int boxW, int boxH)
+{
+    BarcodeSpec spec;
+    spec.barCodeType = type;
+    spec.text = text;
+    spec.component = BarcodeComponent::Printable;
+    BarcodeTarget target;
+    target.dpiX = kLayoutDpi;
+    target.dpiY = kLayoutDpi;
+    target.boxW = boxW;
+    target.boxH = boxH;
+    target.clipBox = QRect(0, 0, boxW, boxH);
+    const BarcodeLayout layout = layoutBarcode(spec, target);
+    if (layout.outcome != BarcodeOutcome::Drawn)
+        return false;
+    const QRect box(0, 0, boxW, boxH);
+    return std::ranges::all_of(layout.ops,
+        [&box](const BarcodeOp &op) { return op.kind != BarcodeOp::Bar || box.contains(op.rect); });
+}
+
+// The least value of [from, to] for which `fits` holds, when it holds for every larger
+// one too; -1 when even `to` does not fit.
+template <typename Fits> int leastFitting(int from, int to, Fits fits)
+{
+    if (!fits(to))
+        return -1;
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        if (fits(mid))
+            to = mid;
+        else
+            from = mid + 1;
+    }
+    return from;
+}
+
+QString characterName(QChar c)
+{
+    return c == QLatin1Char(' ') ? QStringLiteral("空格") : QStringLiteral("“%1”").arg(c);
+}
+
+// What a symbology's characters are, for the operator.
+QString characterSet(TBarCodeType type)
+{
+    switch (barcodeGeometry(type)) {
+    case BarcodeGeometry::Code39:
+        return QStringLiteral("数字、大写字母、空格和 - . $ / + %");
+    case BarcodeGeometry::Code128:
+        return QStringLiteral("ASCII 字符");
+    default:
+        return QStringLiteral("数字");
+    }
+}
+
+// The digits an EAN symbology takes, leading zeros made up as the field's text is.
+QString eanLengths(TBarCodeType type)
+{
+    switch (type) {
+    case TBarCodeType::EAN13:
+        return QStringLiteral("1 到 13");
+    case TBarCodeType::EAN8:
+        return QStringLiteral("1 到 8、12 或 13");
+    default:
+        return QStringLiteral("7、8、12 或 13");
+    }
+}
+
+// Why the symbology cannot hold the code's text at all, whatever the label's size.
+LabelBarcodeCheck textProblem(TBarCodeType type, const QString &code)
+{
+    using Check = LabelBarcodeCheck;
+    const QString name = barCodeTypeName(type);
+    const BarcodeGeometry geometry = barcodeGeometry(type);
+    if (geometry == BarcodeGeometry::Fim)
+        return { Check::NoCode,
+            QStringLiteral("不能用 %1 表示：%1 是邮件分拣用的识别标记，不含任何字符，"
+                           "每张标签都会是同一个标记")
+                .arg(name),
+            {} };
+    if (barcodeScans(type, code))
+        return {};
+    const bool anyText
+        = geometry == BarcodeGeometry::Code39 || geometry == BarcodeGeometry::Code128;
+    for (QChar c : code) {
+        const bool held = anyText ? encodeBarcode(type, QString(c)).isValid()
+                                  : c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (!held)
+            return { Check::Characters,
+                QStringLiteral("含有 %1 不能表示的字符%2（%1 只能表示%3）")
+                    .arg(name, characterName(c), characterSet(type)),
+                {} };
+    }
+    if (geometry == BarcodeGeometry::Ean) {
+        const BarcodeSymbol symbol = encodeBarcode(type, barcodeFieldText(type, code));
+        if (!symbol.isValid())
+            return { Check::Length,
+                QStringLiteral("有 %1 位，%2 只能表示 %3 位数字")
+                    .arg(code.size())
+                    .arg(name, eanLengths(type)),
+                {} };
+        const QString &digits = symbol.encodedText;
+        return { Check::CheckDigit,
+            QStringLiteral("的末位“%1”不是 %2 的校验位（按前 %3 位应为“%4”），扫描器不会接受")
+                .arg(digits.back())
+                .arg(name)
+                .arg(digits.size() - 1)
+                .arg(eanCheckDigit(digits.left(digits.size() - 1))),
+            {} };
+    }
+    return { Check::Characters, QStringLiteral("不能用 %1 表示").arg(name), {} };
+}
+
+constexpr double kMaxLabelMm = 999; // the largest width and height the settings take
+
+LabelBarcodeCheck labelProblem(TBarCodeType type, const QString &code, const QSizeF &labelMm)
+{
+    using Check = LabelBarcodeCheck;
+    if (code.isEmpty())
+        return {};
+    if (Check check = textProblem(type, code); !check.ok())
+        return check;
+    const QString text = barcodeFieldText(type, code);
+    const int boxW = layoutPixels(labelMm.width());
+    const int boxH = layoutPixels(labelMm.height());
+    if (printsWhole(type, text, boxW, boxH))
+        return {};
+    const QString name = barCodeTypeName(type);
+    const int most = layoutPixels(kMaxLabelMm);
+    const int width = leastFitting(
+        std::max(1, boxW), most, [&](int w) { return printsWhole(type, text, w, most); });
+    if (width > boxW || width < 0) {
+        if (width < 0)
+            return { Check::TooWide,
+                QStringLiteral("用 %1 画不到 %2 毫米宽的标签上").arg(name, mmText(kMaxLabelMm)),
+                {} };
+        return { Check::TooWide,
+            QStringLiteral("用 %1 画需要 %2 毫米宽，条码宽度只有 %3 毫米，画不下")
+                .arg(name, neededMm(width), mmText(labelMm.width())),
+            QStringLiteral("请把条码宽度调到至少 %1 毫米").arg(settingMm(width)) };
+    }
+    const int height = leastFitting(
+        std::max(1, boxH), most, [&](int h) { return printsWhole(type, text, boxW, h); });
+    return { Check::TooShort,
+        QStringLiteral("用 %1 画需要 %2 毫米高，条码高度只有 %3 毫米，画不下")
+            .arg(name, neededMm(std::max(height, boxH + 1)), mmText(labelMm.height())),
+        QStringLiteral("请把条码高度调到至少 %1 毫米").arg(settingMm(std::max(height, boxH + 1))) };
+}
+
 } // namespace
+
+QString mmText(double mm)
+{
+    QString text = QString::number(mm, 'f', 1);
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    return text;
+}
+
+LabelBarcodeCheck checkLabelBarcode(TBarCodeType type, const QString &code, const QSizeF &labelMm)
+{
+    LabelBarcodeCheck check = labelProblem(type, code, labelMm);
+    if (check.ok())
+        return check;
+    // Another symbology is offered only where it prints this code on this label.
+    QString other;
+    for (TBarCodeType candidate : { TBarCodeType::Code128, TBarCodeType::Code39 }) {
+        if (candidate != type && labelProblem(candidate, code, labelMm).ok()) {
+            other = barCodeTypeName(candidate);
+            break;
+        }
+    }
+    if (check.advice.isEmpty())
+        check.advice = other.isEmpty()
+            ? QStringLiteral("请换用能表示它的条码标准，或修改条码编号。")
+            : QStringLiteral("请改用 %1 等能表示它的条码标准。").arg(other);
+    else
+        check.advice += other.isEmpty()
+            ? QStringLiteral("。")
+            : QStringLiteral("，或改用 %1（现有尺寸即可画下）。").arg(other);
+    return check;
+}
 
 BarcodeLayout layoutBarcode(const BarcodeSpec &spec, const BarcodeTarget &target)
 {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 class QPainter;
@@ -105,6 +106,35 @@ BarcodeLayout drawBarcode(QPainter &painter, const BarcodeSpec &spec, const Barc
 // is laid out at 96 pixels per inch and scaled to the painter's device, so it prints as
 // the preview shows it at any device resolution. An invalid text draws nothing there.
 void paintBarcode(QPainter &painter, const QRectF &rect, const BarcodeSpec &spec);
+
+// Whether a code makes a label a scanner reads when the printable barcode draws it in a
+// box of `labelMm` (the making window's 条码宽度 by 条码高度): the one question the making
+// window's box and the sheet both ask, so both name the same codes for the same reason.
+struct LabelBarcodeCheck
+{
+    enum Problem {
+        None,
+        Characters, // a character the symbology has no pattern for
+        Length, // a number of digits the symbology cannot take
+        CheckDigit, // an EAN whose given last digit is not its check digit
+        NoCode, // a mark that carries no characters at all (FIM)
+        TooWide, // the symbol needs a wider label
+        TooShort, // the symbol needs a taller label
+    };
+    Problem problem = None;
+    // What is wrong, to follow the code or codes it names ("用 Code39 画需要 63.3 毫米宽，
+    // 条码宽度只有 40 毫米"); empty when nothing is.
+    QString reason;
+    // What the operator can change so the code prints: a sentence.
+    QString advice;
+
+    bool ok() const { return problem == None; }
+};
+
+// Millimetres as the barcode windows say them: whole, or to a tenth.
+QString mmText(double mm);
+
+LabelBarcodeCheck checkLabelBarcode(TBarCodeType type, const QString &code, const QSizeF &labelMm);
 
 // An image of `size` pixels at `dpi` in the background colour with the barcode drawn
 // into the whole image (as the printable element does; `ownCanvas` shows the invalid

@@ -6,6 +6,7 @@
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
+#include "platform/text_encoding.h"
 #include "platform/transaction.h"
 #include "shell/record_keys.h"
 
@@ -95,15 +96,15 @@ BarcodeMakingSettings BarcodeMakingSettings::read(const IniFile &ini)
     return s;
 }
 
-void BarcodeMakingSettings::write(IniFile &ini) const
+void BarcodeMakingSettings::addTo(IniChanges &changes) const
 {
     const QString &sec = kBarcodeMakingSection;
-    ini.writeInteger(sec, QStringLiteral("TXMBZ"), type);
-    ini.writeInteger(sec, QStringLiteral("TXMHEIGHT"), heightMm);
-    ini.writeInteger(sec, QStringLiteral("TXMWIDTH"), widthMm);
-    ini.writeInteger(sec, QStringLiteral("TXMBL"), magnification);
-    ini.writeInteger(sec, QStringLiteral("TXMCD"), codeLength);
-    ini.writeBool(sec, QStringLiteral("TXMDYBM"), printCode);
+    changes.setInteger(sec, QStringLiteral("TXMBZ"), type)
+        .setInteger(sec, QStringLiteral("TXMHEIGHT"), heightMm)
+        .setInteger(sec, QStringLiteral("TXMWIDTH"), widthMm)
+        .setInteger(sec, QStringLiteral("TXMBL"), magnification)
+        .setInteger(sec, QStringLiteral("TXMCD"), codeLength)
+        .setBool(sec, QStringLiteral("TXMDYBM"), printCode);
 }
 
 namespace {
@@ -299,10 +300,23 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QChar(0x3000);
 }
 
+// True when `text` holds half of a surrogate pair without the other half: no character.
+bool hasLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 // The lines of a code list, by what the file says it is: UTF-16 by its byte-order mark
-// (either order), UTF-8 when the whole file is, else GBK, lists written by older
-// installations, line by line (a line GBK cannot read is nothing). Empty with `refused`
-// set when the file cannot be read as text at all.
+// (either order), else UTF-8 or GBK (lists written by older installations) as the whole
+// file tells (TextEncodingProbe); GBK line by line (a line GBK cannot read is nothing).
+// Empty with `refused` set when the file cannot be read as text at all, or when nothing
+// tells whether it is UTF-8 or GBK.
 QList<std::optional<QString>> codeListLines(
     const QByteArray &bytes, const QString &fileName, QString &refused)
 {
@@ -313,7 +327,7 @@ QList<std::optional<QString>> codeListLines(
         QStringDecoder utf16(littleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
             QStringConverter::Flag::Stateless);
         const QString text = utf16(QByteArrayView(bytes).sliced(2));
-        if (utf16.hasError() || bytes.size() % 2 != 0) {
+        if (utf16.hasError() || bytes.size() % 2 != 0 || hasLoneSurrogate(text)) {
             refused = QStringLiteral("文件“%1”是UTF-16编码，但有读不出的字节，整个文件未导入")
                           .arg(name);
             return {};
@@ -328,12 +342,22 @@ QList<std::optional<QString>> codeListLines(
                       .arg(name);
         return {};
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString asUtf8 = utf8(bytes); // the decoder runs, and reports, as its text is taken
-    if (!utf8.hasError()) {
-        for (const QString &line : splitLines(asUtf8))
+    TextEncodingProbe probe;
+    probe.add(bytes);
+    switch (probe.encoding()) {
+    case TextEncoding::Ambiguous:
+        refused = ambiguousEncodingReason(fileName.trimmed(), probe);
+        return {};
+    case TextEncoding::Utf8:
+    case TextEncoding::Ascii: {
+        // The byte-order mark is no part of the first code.
+        for (const QString &line : splitLines(QString::fromUtf8(
+                 bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes)))
             lines << line;
         return lines;
+    }
+    case TextEncoding::Gbk:
+        break;
     }
     // A line of a GBK list that GBK cannot read is no code: it is listed, never stored as
     // the replacement characters a lenient reading would make of it.

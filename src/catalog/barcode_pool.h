@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lectora {
 
+class IniChanges;
 class IniFile;
 
 // The pool of label codes (table TSGTMGL) the barcode making window keeps: series made
@@ -51,7 +52,8 @@ struct BarcodeMakingSettings
     }
 
     static BarcodeMakingSettings read(const IniFile &ini);
-    void write(IniFile &ini) const;
+    // Adds the six keys to a save.
+    void addTo(IniChanges &changes) const;
 };
 
 inline const QString kBarcodeMakingSection = QStringLiteral("formtsgtmgl");

@@ -104,8 +104,7 @@ void BarcodeSheetDialog::updateFitWarning()
 {
     QStringList notes { sheetFitWarning(request()) };
     // Codes that would print as labels no scanner reads are named before anything prints.
-    runAction(
-        this, [&] { notes << sheetSymbolWarning(m_source.type, sheetCodes(m_db, request())); });
+    runAction(this, [&] { notes << sheetSymbolWarning(request(), sheetCodes(m_db, request())); });
     notes.removeAll(QString());
     showPrintWarning(LabelFitWarning, notes.join(QLatin1Char('\n')));
 }
@@ -203,9 +202,10 @@ BarcodeSheetRequest BarcodeSheetDialog::request() const
     return r;
 }
 
-void BarcodeSheetDialog::saveLayout() const
+void BarcodeSheetDialog::saveLayout()
 {
-    writeSheetLayout(m_pubDir, sheetLayout());
+    // Told over the window that opened the dialog: the dialog itself has closed.
+    runAction(parentWidget(), [&] { writeSheetLayout(m_pubDir, sheetLayout()); });
 }
 
 void BarcodeSheetDialog::EdittmsclExit()

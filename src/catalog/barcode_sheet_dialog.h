@@ -57,7 +57,7 @@ public:
     BarcodeSheetLayout sheetLayout() const;
     BarcodeSheetRequest request() const;
     // Writes the layout of the controls to "tsgprint.cfg" (when the dialog is closed).
-    void saveLayout() const;
+    void saveLayout();
 
     void EdittmsclExit();
     void showPreview();

@@ -63,10 +63,10 @@ BarcodeSheetLayout readSheetLayout(const QString &pubDir)
         ini.readString(kSheetLayoutSection, kSheetLayoutKey, kDefaultSheetLayout));
 }
 
-bool writeSheetLayout(const QString &pubDir, const BarcodeSheetLayout &layout)
+void writeSheetLayout(const QString &pubDir, const BarcodeSheetLayout &layout)
 {
     IniFile ini(pubDir + kSheetLayoutFile);
-    return ini.writeString(kSheetLayoutSection, kSheetLayoutKey, layout.format());
+    ini.writeString(kSheetLayoutSection, kSheetLayoutKey, layout.format());
 }
 
 QStringList sheetPaperCaptions()

@@ -32,7 +32,8 @@ inline const QString kDefaultSheetLayout = QStringLiteral("0505100505010");
 
 // Reads and writes the layout in `pubDir` + "tsgprint.cfg".
 BarcodeSheetLayout readSheetLayout(const QString &pubDir);
-bool writeSheetLayout(const QString &pubDir, const BarcodeSheetLayout &layout);
+// Writing throws OperatorError naming the file and the reason when it cannot.
+void writeSheetLayout(const QString &pubDir, const BarcodeSheetLayout &layout);
 
 // The paper list of the sheet dialog, positions 0 to 26.
 QStringList sheetPaperCaptions();

@@ -31,15 +31,6 @@ qreal codeCaptionHeight()
     return report::measureText(QStringLiteral("*0*"), sheetFont()).height();
 }
 
-// Millimetres as the dialog says them: whole, or to a tenth.
-QString mmText(double mm)
-{
-    QString text = QString::number(mm, 'f', 1);
-    if (text.endsWith(QLatin1String(".0")))
-        text.chop(2);
-    return text;
-}
-
 } // namespace
 
 QString normalizeSheetRange(const QString &typed, int codeLength)
@@ -237,24 +228,49 @@ QString sheetFitWarning(const BarcodeSheetRequest &request)
     return problems.join(QLatin1Char('\n'));
 }
 
-QString sheetSymbolWarning(TBarCodeType type, const QStringList &codes)
+QString sheetSymbolWarning(const BarcodeSheetRequest &request, const QStringList &codes)
 {
+    // Codes alike (one length, one fault) share a reason: one line names them together.
     constexpr int kNamed = 5;
-    QStringList bad;
-    qsizetype count = 0;
+    constexpr int kReasons = 3;
+    struct Group
+    {
+        LabelBarcodeCheck check;
+        QStringList named;
+        qsizetype count = 0;
+    };
+    QList<Group> groups;
+    qsizetype bad = 0;
+    const QSizeF label(request.widthMm, request.heightMm);
     for (const QString &code : codes) {
-        if (barcodeScans(type, code))
+        const LabelBarcodeCheck check = checkLabelBarcode(request.type, code, label);
+        if (check.ok())
             continue;
-        if (++count <= kNamed)
-            bad << QStringLiteral("“%1”").arg(code);
+        ++bad;
+        auto group = std::ranges::find_if(groups, [&check](const Group &g) {
+            return g.check.reason == check.reason && g.check.advice == check.advice;
+        });
+        if (group == groups.end()) {
+            groups.append({ check, {}, 0 });
+            group = std::prev(groups.end());
+        }
+        if (++group->count <= kNamed)
+            group->named << QStringLiteral("“%1”").arg(code);
     }
-    if (count == 0)
-        return {};
-    const QString more
-        = count > kNamed ? QStringLiteral("等 %1 个条码").arg(count) : QStringLiteral("");
-    return QStringLiteral("%1%2画不成这种条码标准能扫读的条码（位数不对、校验位不对或含有它不能表示"
-                          "的字符），不能打印。请换一种条码标准（如 Code 39 或 Code 128）。")
-        .arg(bad.join(QStringLiteral("、")), more);
+    QStringList lines;
+    qsizetype told = 0;
+    for (const Group &g : groups) {
+        if (lines.size() == kReasons)
+            break;
+        told += g.count;
+        const QString more
+            = g.count > kNamed ? QStringLiteral("等 %1 个条码").arg(g.count) : QString();
+        lines << QStringLiteral("%1%2%3，不能打印。%4")
+                     .arg(g.named.join(QStringLiteral("、")), more, g.check.reason, g.check.advice);
+    }
+    if (told < bad)
+        lines << QStringLiteral("另有 %1 个条码也不能打印。").arg(bad - told);
+    return lines.join(QLatin1Char('\n'));
 }
 
 SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request)
@@ -274,7 +290,7 @@ SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &reque
         outcome.error = QStringLiteral("当前无打印记录，请先选择打印记录");
         return outcome;
     }
-    if (const QString note = sheetSymbolWarning(request.type, codes); !note.isEmpty()) {
+    if (const QString note = sheetSymbolWarning(request, codes); !note.isEmpty()) {
         outcome.error = note;
         return outcome;
     }

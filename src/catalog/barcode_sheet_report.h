@@ -58,9 +58,10 @@ report::TableRows barcodeSheetRows(const QStringList &codes, int perRow);
 // sheet dialog while the layout is chosen.
 QString sheetFitWarning(const BarcodeSheetRequest &request);
 
-// The note naming the codes of a sheet that cannot make a symbol a scanner reads in the
-// chosen symbology (see barcodeScans); empty when all can. Such a sheet is not printed.
-QString sheetSymbolWarning(TBarCodeType type, const QStringList &codes);
+// The note naming the codes of a sheet that cannot make a label a scanner reads in the
+// chosen symbology at the chosen size (see checkLabelBarcode), each with its reason;
+// empty when all can. Such a sheet is not printed.
+QString sheetSymbolWarning(const BarcodeSheetRequest &request, const QStringList &codes);
 
 struct SheetOutcome
 {

@@ -509,6 +509,14 @@ TBarCodeType barCodeTypeFromInt(int position, TBarCodeType fallback)
     return static_cast<TBarCodeType>(position);
 }
 
+QString barCodeTypeName(TBarCodeType type)
+{
+    static const char *const names[kBarCodeTypeCount]
+        = { "Code39", "Interleaved2of5", "Code128", "Postnet", "Postnetzip", "PostnetZipPlus4",
+              "Postnet11", "EAN", "EAN8", "EAN13", "ITF14", "FIMA", "FIMB", "FIMC", "EAN128" };
+    return QString::fromLatin1(names[int(type)]);
+}
+
 BarcodeGeometry barcodeGeometry(TBarCodeType type)
 {
     switch (type) {

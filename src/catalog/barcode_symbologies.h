@@ -30,6 +30,9 @@ constexpr int kBarCodeTypeCount = 15;
 // Stored position back to a symbology; out-of-range positions give `fallback`.
 TBarCodeType barCodeTypeFromInt(int position, TBarCodeType fallback = TBarCodeType::Code39);
 
+// The symbology as the barcode making window lists it ("Code39", "Interleaved2of5", ...).
+QString barCodeTypeName(TBarCodeType type);
+
 // How the drawing step sizes the elements of a symbology.
 enum class BarcodeGeometry {
     Code39, // narrow and wide elements, quiet zone from the box

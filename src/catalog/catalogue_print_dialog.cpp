@@ -8,6 +8,7 @@
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -188,8 +189,9 @@ void CataloguePrintDialog::print()
 
 void CataloguePrintDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, kCataloguePrintSection, false);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, kCataloguePrintSection, false);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

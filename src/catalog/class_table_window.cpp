@@ -10,6 +10,7 @@
 #include "shell/list_print_dialog.h"
 #include "shell/locate_dialog.h"
 #include "shell/post_messages.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QAbstractItemDelegate>
@@ -448,8 +449,9 @@ void ClassTableWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    IniFile(m_state.settingsFile())
-        .writeString(kClassTableSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGridlmb));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kClassTableSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGridlmb)));
     FeatureWindow::closeEvent(event);
 }
 

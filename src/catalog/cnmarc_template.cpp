@@ -311,7 +311,7 @@ CatalogRow marcToCatalogColumns(const Iso2709View &record)
             return i < 0 ? std::nullopt : std::optional<QByteArrayView>(record.fieldAt(i));
         },
         [](QByteArrayView f, char code) { return Iso2709View::hasSubfield(f, code); },
-        [](QByteArrayView f, char code) { return Iso2709View::subfieldText(f, code); });
+        [&record](QByteArrayView f, char code) { return record.subfieldText(f, code); });
 }
 
 MarcDisplay buildMarcDisplay(const CatalogRow &row, const QStringList &tags,

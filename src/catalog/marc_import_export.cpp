@@ -10,6 +10,7 @@
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
+#include "platform/text_encoding.h"
 #include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
@@ -114,6 +115,10 @@ QString refusalText(const MarcError &e)
     switch (e.kind()) {
     case MarcError::NotGbk:
         return e.detail() + QStringLiteral(" 含有不是GBK编码的字节");
+    case MarcError::NotUtf8:
+        return e.detail() + QStringLiteral(" 含有不是UTF-8编码的字节");
+    case MarcError::NoIndicators:
+        return QStringLiteral("不是完整的CMARC记录：%1 字段没有两位指示符").arg(e.detail());
     case MarcError::Utf8Text:
         return QStringLiteral("文字是UTF-8编码，不是GBK编码：“%1”").arg(e.detail());
     case MarcError::BadPrice:
@@ -123,19 +128,18 @@ QString refusalText(const MarcError &e)
     case MarcError::RecordTooLong:
         return QStringLiteral("超出CMARC格式的长度（字段9999字节，记录99999字节）");
     case MarcError::BadDirectory:
-        return QStringLiteral("不是完整的CMARC记录：") + e.detail();
     case MarcError::TooShort:
     case MarcError::BadLeader:
     case MarcError::NoDataField:
         break;
     }
-    return QStringLiteral("不是完整的CMARC记录");
+    return QStringLiteral("不是完整的CMARC记录：") + e.detail();
 }
 
 bool isTextRefusal(const MarcError &e)
 {
-    return e.kind() == MarcError::NotGbk || e.kind() == MarcError::Utf8Text
-        || e.kind() == MarcError::BadPrice;
+    return e.kind() == MarcError::NotGbk || e.kind() == MarcError::NotUtf8
+        || e.kind() == MarcError::Utf8Text || e.kind() == MarcError::BadPrice;
 }
 
 // How a record is named in the log: its number in the file, where it starts and its
@@ -147,7 +151,7 @@ QString recordName(int number, qint64 offset, const Iso2709View *record)
         const int f001 = record->lastField("001");
         if (f001 >= 0) {
             try {
-                name += QStringLiteral("，001 ") + decodeMarcText(record->fieldAt(f001));
+                name += QStringLiteral("，001 ") + record->fieldText(f001);
             } catch (const MarcError &e) {
                 name += QStringLiteral("，001 ") + e.detail();
             }
@@ -156,10 +160,50 @@ QString recordName(int number, qint64 offset, const Iso2709View *record)
     return name + QStringLiteral("）");
 }
 
+// Why a damaged piece is no record: one that starts with a leader's digits (its base
+// address off by one, say) is told what is wrong with it.
+QString damagedText(QByteArrayView bytes, TextEncoding encoding)
+{
+    const auto digits = [](QByteArrayView part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (bytes.size() < Iso2709::LeaderLength || !digits(bytes.first(5))
+        || !digits(bytes.sliced(12, 5)))
+        return QStringLiteral("不是CMARC记录");
+    try {
+        [[maybe_unused]] const Iso2709View view(bytes, encoding);
+    } catch (const MarcError &e) {
+        return refusalText(e);
+    }
+    return QStringLiteral("不是CMARC记录");
+}
+
 // The operator's message of a file that failed: what, which file, and the system's why.
 QString fileFailure(const QString &what, const QFile &file)
 {
     return QStringLiteral("%1 %2（%3）").arg(what, file.fileName(), file.errorString());
+}
+
+// How the whole file is written, read through once before any record is taken; the file
+// is left at its start. Throws MarcFileError when it cannot be read, or when nothing tells
+// whether it is GBK or UTF-8.
+TextEncoding fileEncoding(QFile &file)
+{
+    TextEncodingProbe probe;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+        if (n == 0)
+            break;
+        probe.add(QByteArrayView(chunk.constData(), n));
+    }
+    if (!file.seek(0))
+        throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+    if (probe.encoding() == TextEncoding::Ambiguous)
+        throw MarcFileError(ambiguousEncodingReason(file.fileName(), probe));
+    return probe.encoding();
 }
 
 void writeAll(QFile &file, const QByteArray &bytes)
@@ -336,10 +380,13 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+    const TextEncoding encoding = fileEncoding(file);
     const QHash<QString, int> widths = catalogWidths(db);
     const QStringList &columns = importColumns();
 
     MarcImportResult result;
+    if (encoding == TextEncoding::Utf8)
+        result.log << fileName + QStringLiteral("：文件是UTF-8编码，按UTF-8读入");
     Transaction transaction(db);
     QSqlQuery insert = catalogInsert(db, columns);
     const QString workDate = dateText(state.WorkDate);
@@ -356,13 +403,14 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
                     + recordName(result.records, reader.offset(), view) + why;
         };
         if (reader.damaged()) {
-            skip(result.malformedRecords, QStringLiteral("不是CMARC记录，已跳过"), nullptr);
+            skip(result.malformedRecords, damagedText(bytes, encoding) + QStringLiteral("，已跳过"),
+                nullptr);
             continue;
         }
 
         std::optional<Iso2709View> record;
         try {
-            record.emplace(bytes);
+            record.emplace(bytes, encoding);
         } catch (const MarcError &e) {
             if (isTextRefusal(e))
                 skip(result.refusedRecords, refusalText(e) + QStringLiteral("，未导入"), nullptr);

@@ -111,16 +111,12 @@ QByteArrayView stripTerminators(QByteArrayView bytes)
     return bytes;
 }
 
-QString valueText(QByteArrayView bytes)
+// Text of UTF-8 bytes; throws MarcError (NotUtf8) on bytes that are none.
+QString decodeMarcUtf8(QByteArrayView bytes)
 {
-    if (!bytes.contains(FieldTerminator) && !bytes.contains(RecordTerminator))
-        return decodeMarcText(bytes);
-    QByteArray kept;
-    kept.reserve(bytes.size());
-    for (const char c : bytes)
-        if (c != FieldTerminator && c != RecordTerminator)
-            kept += c;
-    return decodeMarcText(kept);
+    if (!bytes.isValidUtf8())
+        throw MarcError(MarcError::NotUtf8, QString::fromUtf8(bytes));
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -255,14 +251,17 @@ bool MarcRecordReader::next(QByteArrayView &record)
     // let go as the search moves on, so a long stretch does not fill the memory.
     constexpr qsizetype kept = 1 << 16;
     qsizetype at = 1;
+    bool whole = true;
     while (ensure(at + 1) && recordEnd(at) < 0) {
         if (++at > kept) {
             m_pos += at;
             at = 0;
+            whole = false;
         }
     }
-    m_pos = std::min(m_pos + at, m_buffer.size());
-    record = QByteArrayView();
+    at = std::min(at, m_buffer.size() - m_pos);
+    record = whole ? QByteArrayView(m_buffer).sliced(m_pos, at) : QByteArrayView();
+    m_pos += at;
     m_damaged = true;
     return true;
 }
@@ -429,13 +428,20 @@ QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk)
     return out;
 }
 
-Iso2709View::Iso2709View(QByteArrayView bytes)
+Iso2709View::Iso2709View(QByteArrayView bytes, TextEncoding encoding)
     : m_bytes(bytes)
+    , m_utf8(encoding == TextEncoding::Utf8)
 {
     if (bytes.size() < LeaderLength)
-        throw MarcError(MarcError::TooShort, QString::number(bytes.size()));
+        throw MarcError(MarcError::TooShort,
+            QStringLiteral("只有 %1 字节，短于 24 字节的记录头标").arg(bytes.size()));
+    // Five digits of length cannot tell a longer record: its leader lies about it.
+    if (bytes.size() > MaxRecordLength)
+        throw MarcError(MarcError::RecordTooLong, QString::number(bytes.size()));
     if (!isDigitField(bytes.first(5)) || !isDigitField(bytes.sliced(12, 5)))
-        throw MarcError(MarcError::BadLeader, QString::fromLatin1(bytes.first(LeaderLength)));
+        throw MarcError(MarcError::BadLeader,
+            QStringLiteral("记录头标“%1”的记录长度或基地址不是数字")
+                .arg(QString::fromLatin1(bytes.first(LeaderLength))));
     const QByteArrayView rest = bytes.sliced(LeaderLength);
     const qsizetype end = rest.indexOf(FieldTerminator);
     if (end < 0)
@@ -450,13 +456,49 @@ Iso2709View::Iso2709View(QByteArrayView bytes)
     // The base address says where the data starts; one that disagrees with the directory
     // is a damaged leader, whatever the fields look like.
     if (toInt(bytes.sliced(12, 5)) != LeaderLength + end + 1)
-        throw MarcError(MarcError::BadLeader, QString::fromLatin1(bytes.first(LeaderLength)));
+        throw MarcError(MarcError::BadLeader,
+            QStringLiteral("记录头标的基地址 %1 与目录不符：数据从第 %2 字节起")
+                .arg(QString::fromLatin1(bytes.sliced(12, 5)))
+                .arg(LeaderLength + end + 1));
     bool dataField = false;
     for (int i = 0; i < fieldCount() && !dataField; ++i)
         dataField = !tagAt(i).startsWith("00");
     if (!dataField)
-        throw MarcError(MarcError::NoDataField, QString::number(fieldCount()));
-    checkNotUtf8();
+        throw MarcError(MarcError::NoDataField, QStringLiteral("没有数据字段"));
+    checkIndicators();
+    if (!m_utf8)
+        checkNotUtf8();
+}
+
+void Iso2709View::checkIndicators() const
+{
+    // A field of data starts with its two indicators: without them its first subfield
+    // would be taken for them.
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (tagAt(i).startsWith("00"))
+            continue;
+        const QByteArrayView field = fieldAt(i);
+        if (field.size() < 2 || field.first(2).contains(SubfieldDelimiter))
+            throw MarcError(MarcError::NoIndicators, QString::fromLatin1(tagAt(i)));
+    }
+}
+
+QString Iso2709View::valueText(QByteArrayView bytes) const
+{
+    QByteArray kept;
+    if (bytes.contains(FieldTerminator) || bytes.contains(RecordTerminator)) {
+        kept.reserve(bytes.size());
+        for (const char c : bytes)
+            if (c != FieldTerminator && c != RecordTerminator)
+                kept += c;
+        bytes = kept;
+    }
+    return m_utf8 ? decodeMarcUtf8(bytes) : decodeMarcText(bytes);
+}
+
+QString Iso2709View::fieldText(int i) const
+{
+    return valueText(fieldAt(i));
 }
 
 void Iso2709View::checkEntry(QByteArrayView entry) const
@@ -502,14 +544,12 @@ void Iso2709View::checkEntry(QByteArrayView entry) const
 
 void Iso2709View::checkNotUtf8() const
 {
-    // GBK text is almost never valid UTF-8 as a whole once it holds a few Chinese
-    // characters, and UTF-8 text read as GBK gives other, valid characters: a record
-    // whose data is valid UTF-8 with a three-byte sequence (as every Chinese character
-    // takes) was written in UTF-8.
-    if (!isWideUtf8(m_data))
+    // A file of GBK may hold a record another program wrote in UTF-8: read as GBK it would
+    // give other, valid characters. The record's own bytes decide, as a file's do.
+    if (!readsAsUtf8Text(m_data))
         return;
     qsizetype first = 0;
-    while (uchar(m_data[first]) < 0xE0)
+    while (uchar(m_data[first]) < 0x80)
         ++first;
     // The detail shows the value as it reads in UTF-8.
     qsizetype from = first;
@@ -552,7 +592,7 @@ bool Iso2709View::hasSubfield(QByteArrayView field, char code)
     return false;
 }
 
-QString Iso2709View::subfieldText(QByteArrayView field, char code)
+QString Iso2709View::subfieldText(QByteArrayView field, char code) const
 {
     QString text;
     bool first = true;
@@ -573,9 +613,9 @@ QString Iso2709View::subfieldText(QByteArrayView field, char code)
     return text;
 }
 
-MarcRecord readIso2709(QByteArrayView bytes)
+MarcRecord readIso2709(QByteArrayView bytes, TextEncoding encoding)
 {
-    const Iso2709View view(bytes);
+    const Iso2709View view(bytes, encoding);
     MarcRecord record;
     record.leader = QString::fromLatin1(view.leader());
     record.fields.reserve(view.fieldCount());
@@ -584,7 +624,7 @@ MarcRecord readIso2709(QByteArrayView bytes)
         field.tag = QString::fromLatin1(view.tagAt(i));
         const QByteArrayView body = view.fieldAt(i);
         if (field.isControlField()) {
-            field.data = valueText(body);
+            field.data = view.valueText(body);
         } else {
             qsizetype pos = body.indexOf(SubfieldDelimiter);
             field.indicators = QString::fromLatin1(body.first(pos < 0 ? body.size() : pos));
@@ -594,7 +634,7 @@ MarcRecord readIso2709(QByteArrayView bytes)
                     = body.sliced(pos + 1, (next < 0 ? body.size() : next) - pos - 1);
                 if (!chunk.isEmpty())
                     field.subfields.append(
-                        { QChar(uchar(chunk.front())), valueText(chunk.sliced(1)) });
+                        { QChar(uchar(chunk.front())), view.valueText(chunk.sliced(1)) });
                 pos = next;
             }
         }

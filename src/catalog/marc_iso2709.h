@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/marc_record.h"
+#include "platform/text_encoding.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,11 +30,13 @@ constexpr int MaxRecordLength = 99999; // five digits in the leader
 QByteArray writeIso2709(const MarcRecord &record, QString *outsideGbk = nullptr);
 
 // The parts of one record read in place: the leader, the directory checked against the
-// data, no text decoded until asked for. Throws MarcError as readIso2709 does.
+// data, no text decoded until asked for. `encoding` is the file's (TextEncodingProbe):
+// a record of a UTF-8 file is read as UTF-8; in a file of GBK a record that reads as
+// UTF-8 text is refused (MarcError Utf8Text). Throws MarcError as readIso2709 does.
 class Iso2709View
 {
 public:
-    explicit Iso2709View(QByteArrayView bytes);
+    explicit Iso2709View(QByteArrayView bytes, TextEncoding encoding = TextEncoding::Gbk);
 
     QByteArrayView leader() const { return m_bytes.first(Iso2709::LeaderLength); }
     int fieldCount() const { return int(m_directory.size() / Iso2709::DirectoryEntryLength); }
@@ -45,16 +48,22 @@ public:
 
     static bool hasSubfield(QByteArrayView field, char code);
     // Every value of the code joined with "; ", separators removed. Throws MarcError
-    // (NotGbk) when a value holds bytes that are no GBK text.
-    static QString subfieldText(QByteArrayView field, char code);
+    // (NotGbk, NotUtf8) when a value holds bytes that are no text of the record's encoding.
+    QString subfieldText(QByteArrayView field, char code) const;
+    // The text of field `i` without separators, as subfieldText() reads it.
+    QString fieldText(int i) const;
+    // The text of bytes of a field in the record's encoding, separators removed.
+    QString valueText(QByteArrayView bytes) const;
 
 private:
     // Throws MarcError (BadDirectory, or FieldTooLong for a field the four length digits
     // cannot describe) when the entry is not exactly one field of the data.
     void checkEntry(QByteArrayView entry) const;
+    void checkIndicators() const;
     void checkNotUtf8() const;
 
     QByteArrayView m_bytes;
+    bool m_utf8 = false;
     QByteArrayView m_directory;
     QByteArrayView m_data;
 };
@@ -62,10 +71,11 @@ private:
 // Reads one record from its bytes (a line of an exchange file without its line end).
 // The directory runs from the end of the leader to the first field terminator; field
 // positions count from the first byte after it. Throws MarcError on a record shorter
-// than the leader, a leader without its digits or with a base address that is not where
-// the directory ends, a directory that does not describe the data, a record without a
-// data field, a record written in UTF-8, and a value that is no GBK text.
-MarcRecord readIso2709(QByteArrayView bytes);
+// than the leader or longer than 99,999 bytes, a leader without its digits or with a base
+// address that is not where the directory ends, a directory that does not describe the
+// data, a field of data without its two indicators, a record without a data field, a
+// record written in UTF-8 where `encoding` is GBK, and a value that is no text of it.
+MarcRecord readIso2709(QByteArrayView bytes, TextEncoding encoding = TextEncoding::Gbk);
 
 // Reads the records of an exchange file in chunks. A record starts at a leader (its
 // digits in place and its directory ending where its base address says) and ends where
@@ -76,7 +86,8 @@ MarcRecord readIso2709(QByteArrayView bytes);
 // without line ends or without terminators read as well as ours with one record a line,
 // a wrong record length in a leader costs nothing, and a directory that claims more than
 // the record holds is cut at the next terminator, line end or leader. Bytes
-// that start no record, up to the next leader, are passed back as one damaged piece.
+// that start no record, up to the next leader, are passed back as one damaged piece (its
+// bytes too when they are not too many to keep, for the view to tell what is wrong).
 // Line ends and blanks between records are passed over. A record is valid until the
 // next call.
 class MarcRecordReader
@@ -84,7 +95,7 @@ class MarcRecordReader
 public:
     explicit MarcRecordReader(QIODevice &device);
     // False at the end of the file or on a read error (`failed()` tells). For a damaged
-    // piece `record` is empty and `damaged()` true.
+    // piece `damaged()` is true, and `record` its bytes or, for a long one, empty.
     bool next(QByteArrayView &record);
     bool failed() const { return m_failed; }
     bool damaged() const { return m_damaged; }

@@ -63,6 +63,8 @@ public:
         BadLeader, // no digits where the leader needs them, or a base address beside the data
         NoDataField, // no field beyond the control fields
         NotGbk, // bytes that start no GBK (or GB18030) character
+        NotUtf8, // bytes that are no UTF-8 in a record of a UTF-8 file
+        NoIndicators, // a field of data without its two indicators
         Utf8Text, // text written in UTF-8 where the format holds GBK
         BadPrice, // a price that is no amount the price field holds
     };

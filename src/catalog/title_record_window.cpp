@@ -17,6 +17,7 @@
 #include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QApplication>
@@ -539,8 +540,9 @@ void TitleRecordWindow::editCopies()
 void TitleRecordWindow::closeEvent(QCloseEvent *event)
 {
     // An open edit was settled by the controller's question before the close came here.
-    IniFile(m_state.settingsFile())
-        .writeString(kTitleRecordSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kTitleRecordSection, kLayoutKey, currentCaptionedColumnLayout(DBGrid1)));
     FeatureWindow::closeEvent(event);
 }
 

@@ -17,6 +17,7 @@
 #include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 #include "shell/typed_values.h"
 
@@ -384,13 +385,14 @@ void WriteOffWindow::pagesChanged(int page)
     // The controller holds the edit page while a copy is being written off.
     if (m_controller->isEditing() && page != kEditPage)
         return;
-    IniFile ini(m_state.settingsFile());
     if (m_lastPage == kBrowsePage && page != kBrowsePage && m_statement)
-        ini.writeString(
-            kWriteoffSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(DBGrid1));
+        saveSettings(this, m_state.settingsFile(),
+            IniChanges().setString(
+                kWriteoffSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(DBGrid1)));
     if (page == kBrowsePage && m_statement)
         applyCaptionedColumnLayout(
-            ini.readString(kWriteoffSection, QStringLiteral("LLNAME")), DBGrid1);
+            IniFile(m_state.settingsFile()).readString(kWriteoffSection, QStringLiteral("LLNAME")),
+            DBGrid1);
     m_lastPage = page;
     if (page == kEditPage)
         showCurrent();
@@ -536,9 +538,10 @@ void WriteOffWindow::sort()
         }
     }
     showSortCaption(m_sortCaption);
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kWriteoffSection, QStringLiteral("PXFS"), field);
-    ini.writeString(kWriteoffSection, QStringLiteral("PXFSC"), m_sortCaption);
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges()
+            .setString(kWriteoffSection, QStringLiteral("PXFS"), field)
+            .setString(kWriteoffSection, QStringLiteral("PXFSC"), m_sortCaption));
 }
 
 void WriteOffWindow::printList()

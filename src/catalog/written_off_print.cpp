@@ -8,13 +8,16 @@
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 
 #include <QDateEdit>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <cmath>
 
 namespace lectora {
 
@@ -72,19 +75,25 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
     ListReportRequest plain = request;
     for (ListReportColumn &column : plain.columns)
         column.type = ListColumnType::Text;
+    // The price column is as wide as the total, the widest figure it holds.
+    const QString totalText = writtenOffTotalText(totalFen);
+    const qreal priceWidth = qMax(kPriceWidth,
+        std::ceil(report::printedTextWidth(totalText, report::Report::defaultFont())) + 4);
+    const qreal endGap = kTableEndGap - kPriceWidth + priceWidth;
+    plain.extraWidth = endGap;
     report::Report r = buildListReport(style, plain);
 
     qreal x = 0;
     for (const ListReportColumn &column : plain.columns)
         x += column.width + G::columnGap;
-    const qreal end = x + kTableEndGap;
+    const qreal end = x + endGap;
 
-    Element priceTitle = Element::label(QRectF(x + 2, 62, kPriceWidth, G::cellHeight),
+    Element priceTitle = Element::label(QRectF(x + 2, 62, priceWidth, G::cellHeight),
         QStringLiteral("价 格"), Qt::AlignHCenter | Qt::AlignVCenter);
     priceTitle.name = QStringLiteral("qrlabelHDFS");
     r.pageHeader.add(priceTitle);
     r.pageHeader.add(Element::vrule(end, 61, 24));
-    Element price = Element::dataField(QRectF(x + 2, 2, kPriceWidth, G::cellHeight),
+    Element price = Element::dataField(QRectF(x + 2, 2, priceWidth, G::cellHeight),
         QStringLiteral("HDFS"), Qt::AlignRight | Qt::AlignTop, QStringLiteral("0.00"));
     price.name = QStringLiteral("qrdbtextHDFS");
     r.detail.add(price);
@@ -97,8 +106,8 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
         QStringLiteral("合计总价"), Qt::AlignHCenter | Qt::AlignVCenter);
     caption.name = QStringLiteral("total");
     r.summary.add(caption);
-    Element total = Element::label(QRectF(x + 3, 3, kPriceWidth, G::cellHeight),
-        writtenOffTotalText(totalFen), Qt::AlignRight | Qt::AlignVCenter);
+    Element total = Element::label(
+        QRectF(x + 3, 3, priceWidth, G::cellHeight), totalText, Qt::AlignRight | Qt::AlignVCenter);
     total.name = QStringLiteral("sumHDFS");
     r.summary.add(total);
     r.summary.add(Element::hrule(0, 24, end));
@@ -223,8 +232,9 @@ void WrittenOffPrintDialog::closeAndSave()
 
 void WrittenOffPrintDialog::done(int result)
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, kWriteoffSection, false);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, kWriteoffSection, false);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     PrintSettingsDialog::done(result);
 }
 

@@ -191,18 +191,17 @@ void CirculationQueriesWindow::showSavedLayout()
 
 CirculationQueriesWindow::~CirculationQueriesWindow()
 {
-    auto write = [&](const QString &key, const QString &value) {
-        WritePubIniString(
-            m_state.PubDir, kSettingsFileName, kCirculationQueriesSection, key, value);
-    };
-    write(QStringLiteral("OrderLinedz"), m_orders[0].clause);
-    write(QStringLiteral("OrderTextdz"), m_orders[0].text);
-    write(QStringLiteral("OrderLinesm"), m_orders[1].clause);
-    write(QStringLiteral("OrderTextsm"), m_orders[1].text);
-    IniFile ini(m_state.settingsFile());
+    const QString &section = kCirculationQueriesSection;
+    IniChanges changes;
+    changes.setString(section, QStringLiteral("OrderLinedz"), m_orders[0].clause)
+        .setString(section, QStringLiteral("OrderTextdz"), m_orders[0].text)
+        .setString(section, QStringLiteral("OrderLinesm"), m_orders[1].clause)
+        .setString(section, QStringLiteral("OrderTextsm"), m_orders[1].text);
     for (int tab = Readers; tab <= LentCopies; ++tab)
-        ini.writeString(kCirculationQueriesSection + tabInfo(tab).suffix, kLayoutKey,
-            currentColumnLayout(gridOf(Tab(tab))));
+        changes.setString(
+            section + tabInfo(tab).suffix, kLayoutKey, currentColumnLayout(gridOf(Tab(tab))));
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(), changes);
 }
 
 CirculationQueriesWindow::Tab CirculationQueriesWindow::currentTab() const
@@ -325,11 +324,13 @@ void CirculationQueriesWindow::readerDetail()
     const BuiltStatement loans
         = readerLoansStatement(reader.value(QStringLiteral("ZJNO")).toString(), m_state.WorkDate);
     dialog.model()->setQuery(execScrollableSql(m_db, loans.sql, loans.values));
-    IniFile ini(m_state.settingsFile());
-    applyDetailLayout(dialog.DBGrid1, ini.readString(kReaderLoansSection, kLayoutKey),
+    applyDetailLayout(dialog.DBGrid1,
+        IniFile(m_state.settingsFile()).readString(kReaderLoansSection, kLayoutKey),
         ReaderLoansDialog::designColumns());
     Interaction::current().exec(dialog);
-    ini.writeString(kReaderLoansSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kReaderLoansSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1)));
 }
 
 void CirculationQueriesWindow::titleDetail()
@@ -340,11 +341,13 @@ void CirculationQueriesWindow::titleDetail()
         title.value(QStringLiteral("TITLE")).toString(),
         title.value(QStringLiteral("SSH")).toString());
     dialog.model()->setQuery(execScrollableSql(m_db, titleCopiesStatement()));
-    IniFile ini(m_state.settingsFile());
-    applyDetailLayout(dialog.DBGrid1, ini.readString(kTitleCopiesSection, kLayoutKey),
+    applyDetailLayout(dialog.DBGrid1,
+        IniFile(m_state.settingsFile()).readString(kTitleCopiesSection, kLayoutKey),
         TitleCopiesDialog::designColumns());
     Interaction::current().exec(dialog);
-    ini.writeString(kTitleCopiesSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            kTitleCopiesSection, kLayoutKey, currentCaptionedColumnLayout(dialog.DBGrid1)));
 }
 
 void CirculationQueriesWindow::lentCopyDetail()

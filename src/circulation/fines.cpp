@@ -1,5 +1,7 @@
 #include "circulation/fines.h"
 
+#include "circulation/overdue_days.h"
+#include "circulation/returning.h"
 #include "platform/database_error.h"
 #include "platform/library_database.h"
 #include "platform/sql_like.h"
@@ -30,11 +32,10 @@ void FineTotal::add(const QString &cardNo, qint64 amount)
     }
 }
 
-FinesService::FinesService(QSqlDatabase db, const AppState &state, qint64 fineRateFen)
+FinesService::FinesService(QSqlDatabase db, const AppState &state, const MoneyRate &fineRate)
     : m_db(db)
     , m_state(state)
-    , m_fineRate(fineRateFen)
-    , m_calendar(db)
+    , m_fineRate(fineRate)
 { }
 
 FineRow FinesService::newRow() const
@@ -133,8 +134,10 @@ FinesService::LoanFill FinesService::fillCopy(FineRow &row, const QString &typed
 bool FinesService::computeFine(FineRow &row, QString *notOverdueMessage) const
 {
     if (row.YHRQ.isValid() && m_state.WorkDate > row.YHRQ) {
-        row.CQTS = OverdueDays(m_calendar, row.YHRQ, m_state.WorkDate, m_state.OverdueDayMode);
-        row.FKJE = row.CQTS * m_fineRate;
+        // The calendar as it stands now: days opened or closed since the last count count.
+        row.CQTS = OverdueDays(
+            OpenDayCalendar(m_db), row.YHRQ, m_state.WorkDate, m_state.OverdueDayMode);
+        row.FKJE = feeForDays(row.CQTS, m_fineRate);
         row.FKYY = QStringLiteral("借阅超期");
         return true;
     }

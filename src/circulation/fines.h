@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circulation/circulation_records.h"
-#include "circulation/overdue_days.h"
+#include "platform/money_dates.h"
 
 #include <QDate>
 #include <QList>
@@ -66,7 +66,7 @@ struct FineTotal
 class FinesService
 {
 public:
-    FinesService(QSqlDatabase db, const AppState &state, qint64 fineRateFen);
+    FinesService(QSqlDatabase db, const AppState &state, const MoneyRate &fineRate);
 
     FineRow newRow() const;
     FineRow loadRow(const QString &sjhfk) const;
@@ -113,8 +113,7 @@ public:
 private:
     QSqlDatabase m_db;
     const AppState &m_state;
-    qint64 m_fineRate;
-    OpenDayCalendar m_calendar;
+    MoneyRate m_fineRate;
 };
 
 } // namespace lectora

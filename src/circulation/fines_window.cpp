@@ -1,5 +1,6 @@
 #include "circulation/fines_window.h"
 
+#include "shell/settings.h"
 #include "shell/typed_values.h"
 
 #include "circulation/reader_photos.h"
@@ -310,8 +311,9 @@ void FinesWindow::showRows()
 
 void FinesWindow::closeEvent(QCloseEvent *event)
 {
-    IniFile(m_state.settingsFile())
-        .writeString(objectName(), QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    saveSettings(this, m_state.settingsFile(),
+        IniChanges().setString(
+            objectName(), QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1)));
     FeatureWindow::closeEvent(event);
 }
 

@@ -1,11 +1,17 @@
 #include "circulation/ic_card_codes.h"
 
 #include "platform/ini_file.h"
+#include "platform/operator_error.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "shell/settings.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+
+#include <cerrno>
 
 namespace lectora {
 
@@ -20,16 +26,19 @@ bool ownerOnly(const QString &file)
     return QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// The file exists, readable by the owner only, before any code is written into it.
-bool prepareCodesFile(const QString &file)
+// The file exists, readable by the owner only, before any code is written into it;
+// OperatorError naming the file and the reason when it cannot be made so.
+void prepareCodesFile(const QString &file)
 {
-    if (!QFile::exists(file)) {
-        QFile created(file);
-        if (!created.open(QIODevice::WriteOnly))
-            return false;
-        created.close();
-    }
-    return ownerOnly(file);
+    int error = 0;
+    if (!QFile::exists(file))
+        error = replaceFileContentsOrError(file, {}, QFile::ReadOwner | QFile::WriteOwner);
+    else if (!ownerOnly(file))
+        error = EPERM;
+    if (error != 0)
+        throw OperatorError(
+            QStringLiteral("IC卡密钥文件“%1”写不进去，%2。")
+                .arg(QDir::toNativeSeparators(file), fileFailureReason(error, true)));
 }
 
 void moveFromSettingsFile(const QString &pubDir)
@@ -38,17 +47,21 @@ void moveFromSettingsFile(const QString &pubDir)
     if (!settings.sectionExists(kIcCardCodesSection))
         return;
     const QString file = icCodesFile(pubDir);
-    if (!prepareCodesFile(file))
-        return;
-    IniFile codes(file);
-    for (const QString &key : { kFactoryKey, kIssueKey, kCardKey })
-        if (settings.valueExists(kIcCardCodesSection, key)
-            && !codes.valueExists(kIcCardCodesSection, key))
-            if (!codes.writeString(
-                    kIcCardCodesSection, key, settings.readString(kIcCardCodesSection, key)))
-                return;
-    ownerOnly(file);
-    settings.eraseSection(kIcCardCodesSection);
+    // Moved when it can be; tried again at the next read, and logged, when not.
+    try {
+        prepareCodesFile(file);
+        IniFile codes(file);
+        IniChanges moved;
+        for (const QString &key : { kFactoryKey, kIssueKey, kCardKey })
+            if (settings.valueExists(kIcCardCodesSection, key)
+                && !codes.valueExists(kIcCardCodesSection, key))
+                moved.setString(
+                    kIcCardCodesSection, key, settings.readString(kIcCardCodesSection, key));
+        codes.write(moved);
+        settings.eraseSection(kIcCardCodesSection);
+    } catch (const OperatorError &error) {
+        qWarning().noquote() << QStringLiteral("IC卡密钥没有移出设置文件：") + error.text();
+    }
 }
 } // namespace
 
@@ -66,16 +79,14 @@ IcCardCodes readIcCardCodes(const QString &pubDir)
         codes.readString(kIcCardCodesSection, kCardKey) };
 }
 
-bool writeIcCardCodes(const QString &pubDir, const IcCardCodes &codes)
+void writeIcCardCodes(const QString &pubDir, const IcCardCodes &codes)
 {
     const QString file = icCodesFile(pubDir);
-    if (!prepareCodesFile(file))
-        return false;
-    IniFile ini(file);
-    const bool written = ini.writeString(kIcCardCodesSection, kFactoryKey, codes.CCPASS.toUpper())
-        && ini.writeString(kIcCardCodesSection, kIssueKey, codes.FXDM)
-        && ini.writeString(kIcCardCodesSection, kCardKey, codes.FHMY);
-    return ownerOnly(file) && written;
+    prepareCodesFile(file);
+    IniFile(file).write(IniChanges()
+                            .setString(kIcCardCodesSection, kFactoryKey, codes.CCPASS.toUpper())
+                            .setString(kIcCardCodesSection, kIssueKey, codes.FXDM)
+                            .setString(kIcCardCodesSection, kCardKey, codes.FHMY));
 }
 
 QString acceptedAreaCodes(const QString &pubDir)

@@ -21,7 +21,8 @@ QString icCodesFile(const QString &pubDir);
 // The codes as stored; a missing key is empty. Codes that an older settings file still
 // holds in its [ICPASS] section are moved into the codes file first.
 IcCardCodes readIcCardCodes(const QString &pubDir);
-bool writeIcCardCodes(const QString &pubDir, const IcCardCodes &codes);
+// Throws OperatorError naming the file and the reason when the codes cannot be written.
+void writeIcCardCodes(const QString &pubDir, const IcCardCodes &codes);
 
 // The issue codes the counters accept: FXDM, "0" when it is not set.
 QString acceptedAreaCodes(const QString &pubDir);

@@ -65,10 +65,9 @@ IcCardKeyDialog::IcCardKeyDialog(const QString &pubDir, QWidget *parent)
 
 void IcCardKeyDialog::save()
 {
-    if (!writeIcCardCodes(m_pubDir, { Edit1->text(), MaskEdit1->text(), MaskEdit2->text() })) {
-        showMessage(this, QStringLiteral("写数据失败。"), MessageIcon::Error);
-        return;
-    }
+    withLeadOnFailure(QStringLiteral("写数据失败。"), [&] {
+        writeIcCardCodes(m_pubDir, { Edit1->text(), MaskEdit1->text(), MaskEdit2->text() });
+    });
     accept();
 }
 

@@ -12,7 +12,8 @@ namespace lectora {
 
 // The open-day calendar TSG_KGRL: one row per month, keyed by TYEAR and TMONTH, whose
 // day cells D01..D31 carry " ." on the days the library is open. Months are looked up by
-// key when first needed and kept for the life of the object (a window's or a posting's).
+// key when first needed and kept for the life of the object, which is one count: the
+// calendar window changes the table at any time, and every count reads it as it stands.
 class OpenDayCalendar
 {
 public:
@@ -23,9 +24,6 @@ public:
     // The day cells of a month, or nothing when the calendar has no row for it.
     const std::optional<QStringList> &month(int year, int month) const;
     bool hasMonth(int year, int month) const { return this->month(year, month).has_value(); }
-
-    // Forgets what was read, so changes saved meanwhile are seen.
-    void reload() { m_months.clear(); }
 
 private:
     QSqlDatabase m_db;

@@ -195,10 +195,17 @@ OverdueNoticesWindow::OverdueNoticesWindow(const AppState &state, QSqlDatabase d
 
 OverdueNoticesWindow::~OverdueNoticesWindow()
 {
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
-        QStringLiteral("OrderLine"), m_order.clause);
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kOverdueNoticesSection,
-        QStringLiteral("OrderText"), StatusBar1[3]->text());
+    // Closed by the operator, the window has saved its order with its columns; torn down
+    // with the program, it saves the order alone. Told over no window: this one is going.
+    if (!m_settingsSaved)
+        saveSettings(nullptr, m_state.settingsFile(), orderSettings());
+}
+
+IniChanges OverdueNoticesWindow::orderSettings() const
+{
+    return IniChanges()
+        .setString(kOverdueNoticesSection, QStringLiteral("OrderLine"), m_order.clause)
+        .setString(kOverdueNoticesSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
 }
 
 int OverdueNoticesWindow::gridWidth() const
@@ -273,9 +280,11 @@ void OverdueNoticesWindow::print()
 
 void OverdueNoticesWindow::closeEvent(QCloseEvent *event)
 {
-    IniFile(m_state.settingsFile())
-        .writeString(
-            kOverdueNoticesSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    // One save, told once when it fails.
+    saveSettings(this, m_state.settingsFile(),
+        orderSettings().setString(
+            kOverdueNoticesSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1)));
+    m_settingsSaved = true;
     FeatureWindow::closeEvent(event);
 }
 

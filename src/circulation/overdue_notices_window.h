@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace lectora {
 
+class IniChanges;
 class RecordNavigator;
 
 struct AppState;
@@ -80,6 +81,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The sort order's keys, as a save of the settings.
+    IniChanges orderSettings() const;
     void showEmptyList();
     int gridWidth() const;
 
@@ -88,6 +91,7 @@ private:
     QSqlQueryModel *m_list = nullptr;
     QList<GridColumn> m_columns;
     SortOrder m_order;
+    bool m_settingsSaved = false;
     bool m_open = false;
 };
 

@@ -2,10 +2,12 @@
 
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
+#include "platform/operator_error.h"
 #include "platform/safe_file.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlRecord>
 #include <QStringDecoder>
@@ -76,18 +78,18 @@ CardPrintSettings CardPrintSettings::read(const IniFile &ini)
     return s;
 }
 
-void CardPrintSettings::write(IniFile &ini) const
+void CardPrintSettings::addTo(IniChanges &changes) const
 {
     const QString &sec = kReaderPrintSection;
-    ini.writeInteger(sec, QStringLiteral("CPAGEINDEX"), paperIndex);
-    ini.writeString(sec, QStringLiteral("CPAGEWIDTH"), paperWidth);
-    ini.writeString(sec, QStringLiteral("CPAGEHEIGTH"), paperHeight);
-    ini.writeInteger(sec, QStringLiteral("CPRINTFX"), orientation);
-    ini.writeInteger(sec, QStringLiteral("CPRINTJJ"), spacing);
-    ini.writeInteger(sec, QStringLiteral("CPRINTCHT"), noticeHeight);
-    ini.writeInteger(sec, QStringLiteral("CPRINTCWD"), noticeWidth);
-    ini.writeInteger(sec, QStringLiteral("CPRINTLFTM"), leftMarginMm);
-    ini.writeInteger(sec, QStringLiteral("CPRINTTOPM"), topMarginMm);
+    changes.setInteger(sec, QStringLiteral("CPAGEINDEX"), paperIndex)
+        .setString(sec, QStringLiteral("CPAGEWIDTH"), paperWidth)
+        .setString(sec, QStringLiteral("CPAGEHEIGTH"), paperHeight)
+        .setInteger(sec, QStringLiteral("CPRINTFX"), orientation)
+        .setInteger(sec, QStringLiteral("CPRINTJJ"), spacing)
+        .setInteger(sec, QStringLiteral("CPRINTCHT"), noticeHeight)
+        .setInteger(sec, QStringLiteral("CPRINTCWD"), noticeWidth)
+        .setInteger(sec, QStringLiteral("CPRINTLFTM"), leftMarginMm)
+        .setInteger(sec, QStringLiteral("CPRINTTOPM"), topMarginMm);
 }
 
 PrintPageSettings readReaderListSettings(const IniFile &ini)
@@ -152,9 +154,13 @@ QString readReaderNotice(const AppState &state)
     return utf8.hasError() ? fromGbk(bytes) : text;
 }
 
-bool writeReaderNotice(const AppState &state, const QString &text)
+void writeReaderNotice(const AppState &state, const QString &text)
 {
-    return replaceFileContents(readerNoticeFile(state), text.toUtf8());
+    const QString file = readerNoticeFile(state);
+    if (const int error = replaceFileContentsOrError(file, text.toUtf8()))
+        throw OperatorError(
+            QStringLiteral("读者须知没有保存：文件“%1”写不进去，%2。")
+                .arg(QDir::toNativeSeparators(file), fileFailureReason(error, true)));
 }
 
 ListReportStyle ReaderListForm::style()

@@ -13,6 +13,7 @@
 namespace lectora {
 
 struct AppState;
+class IniChanges;
 class IniFile;
 
 inline const QString kReaderPrintSection = QStringLiteral("TSGDZDJ");
@@ -31,7 +32,8 @@ struct CardPrintSettings
     int topMarginMm = 10; // CPRINTTOPM
 
     static CardPrintSettings read(const IniFile &ini);
-    void write(IniFile &ini) const;
+    // Adds the nine keys to a save.
+    void addTo(IniChanges &changes) const;
 };
 
 // The list's settings of section "TSGDZDJ" (no title key).
@@ -53,7 +55,8 @@ QList<OfferedColumn> printableReaderFields(QSqlDatabase db);
 // The reader notice of the card's back, kept with the installation's settings.
 QString readerNoticeFile(const AppState &state);
 QString readReaderNotice(const AppState &state);
-bool writeReaderNotice(const AppState &state, const QString &text);
+// Throws OperatorError naming the file and the reason when it cannot be written.
+void writeReaderNotice(const AppState &state, const QString &text);
 
 // The reader list's form: the shared list table without sums, the page number ending
 // 100 units before the band's end.

@@ -8,6 +8,7 @@
 #include "shell/guarded_action.h"
 #include "shell/print_settings_dialog.h"
 #include "shell/report_preview.h"
+#include "shell/settings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -140,13 +141,7 @@ QWidget *ReaderPrintDialog::buildListPage(const PrintPageSettings &list)
     // Columns past the page's edge are left off: say so while choosing.
     LabelWidthWarning = newPrintWarningLabel(QStringLiteral("LabelWidthWarning"));
     listLayout->addWidget(LabelWidthWarning, 3, 0, 1, 2);
-    auto customList = [this] {
-        const bool custom = isCustomPaper(ComboBoxzz->currentIndex());
-        MaskEditkd->setEnabled(custom);
-        MaskEditgd->setEnabled(custom);
-    };
-    onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, customList);
-    customList();
+    m_listPaperSize = new PaperSizeEdits(ComboBoxzz, MaskEditkd, MaskEditgd);
 
     onAction(all, &QPushButton::clicked, this, [this] {
         for (int i = 0; i < CheckListBoxzd->count(); ++i)
@@ -263,11 +258,12 @@ void ReaderPrintDialog::showSavedColumns(const PrintPageSettings &list)
 
 ReaderPrintDialog::~ReaderPrintDialog()
 {
-    IniFile ini(m_state.settingsFile());
-    PrintPageSettings list = listSettings();
-    list.write(ini, kReaderPrintSection, false);
-    cardSettings().write(ini);
-    writeReaderNotice(m_state, Memo1->toPlainText());
+    IniChanges changes;
+    listSettings().addTo(changes, kReaderPrintSection, false);
+    cardSettings().addTo(changes);
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(), changes);
+    runAction(nullptr, [&] { writeReaderNotice(m_state, Memo1->toPlainText()); });
 }
 
 void ReaderPrintDialog::showColumns(const QList<PrintColumn> &columns)
@@ -320,8 +316,8 @@ PrintPageSettings ReaderPrintDialog::listSettings() const
     s.rowsPerPage = QString::number(UpDownhs->value());
     s.leftMargin = QString::number(updownzbj->value());
     s.paperIndex = ComboBoxzz->currentIndex();
-    s.paperWidth = MaskEditkd->text();
-    s.paperHeight = MaskEditgd->text();
+    s.paperWidth = m_listPaperSize->customWidth();
+    s.paperHeight = m_listPaperSize->customHeight();
     s.orientation = ListLandscape->isChecked() ? 1 : 0;
     s.fieldName = printColumnsLayout(printColumns());
     return s;

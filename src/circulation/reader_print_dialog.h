@@ -22,6 +22,7 @@ class QTableWidget;
 namespace lectora {
 
 struct AppState;
+class PaperSizeEdits;
 
 // "打印设置": the reader list and the library cards of all readers, of a department or
 // of one card. Settings and the notice are kept when the dialog goes.
@@ -84,6 +85,7 @@ private:
     QSqlDatabase m_db;
     QList<OfferedColumn> m_offered;
     PreviewHandle m_preview;
+    PaperSizeEdits *m_listPaperSize = nullptr;
 };
 
 } // namespace lectora

@@ -1,5 +1,6 @@
 #include "circulation/returning.h"
 
+#include "circulation/overdue_days.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -17,17 +18,17 @@
 
 namespace lectora {
 
-std::optional<qint64> readFineRate(const AppState &state)
+std::optional<MoneyRate> readFineRate(const AppState &state)
 {
     const IniFile ini(state.settingsFile());
     if (!ini.valueExists(QStringLiteral("tsgcs"), QStringLiteral("cqfk")))
-        return 0;
-    return parseMoneyFen(ini.readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk")));
+        return MoneyRate {};
+    return parseMoneyRate(ini.readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk")));
 }
 
-qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
+MoneyRate fineRateOrThrow(const AppState &state, const QString &keyName)
 {
-    const std::optional<qint64> rate = readFineRate(state);
+    const std::optional<MoneyRate> rate = readFineRate(state);
     if (!rate) {
         // Told in the operator's words, naming the file and the value it could not read.
         const QString file = state.settingsFile();
@@ -36,6 +37,15 @@ qint64 fineRateOrThrow(const AppState &state, const QString &keyName)
                 IniFile(file).readString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"))));
     }
     return *rate;
+}
+
+qint64 feeForDays(int days, const MoneyRate &rate)
+{
+    const std::optional<qint64> fen = fenForUnits(days, rate);
+    if (!fen)
+        throw OperatorError(
+            QStringLiteral("%1天的费用超出金额能记下的范围，请核对借书单位金额。").arg(days));
+    return *fen;
 }
 
 namespace {
@@ -48,29 +58,32 @@ QString returnBeforeLoanMessage(const QDate &returned, const QDate &lent)
 
 } // namespace
 
-ReturningService::ReturningService(QSqlDatabase db, const AppState &state, qint64 fineRateFen)
+ReturningService::ReturningService(
+    QSqlDatabase db, const AppState &state, const MoneyRate &fineRate)
     : m_db(db)
     , m_state(state)
-    , m_fineRate(fineRateFen)
-    , m_calendar(db)
+    , m_fineRate(fineRate)
 { }
 
 Charge ReturningService::chargeOf(const LoanRecord &loan) const
 {
     Charge charge;
     const QDate work = m_state.WorkDate;
+    // Read for this count: the calendar window may have opened or closed days since the
+    // last one.
+    const OpenDayCalendar calendar(m_db);
     if (m_state.FeeChargeMode == QLatin1String("1")) {
         // While the loan is open HSDATE holds its due date.
         if (loan.HSDATE.isValid() && loan.HSDATE < work) {
-            charge.days = OverdueDays(m_calendar, loan.HSDATE, work, m_state.OverdueDayMode);
+            charge.days = OverdueDays(calendar, loan.HSDATE, work, m_state.OverdueDayMode);
             charge.reason = QStringLiteral("借阅超期");
         }
     } else if (m_state.FeeChargeMode == QLatin1String("2")) {
         if (loan.JSDATE.isValid())
-            charge.days = OverdueDays(m_calendar, loan.JSDATE, work, m_state.OverdueDayMode);
+            charge.days = OverdueDays(calendar, loan.JSDATE, work, m_state.OverdueDayMode);
         charge.reason = QStringLiteral("借阅费用");
     }
-    charge.amount = charge.days * m_fineRate;
+    charge.amount = feeForDays(charge.days, m_fineRate);
     return charge;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "circulation/circulation_records.h"
-#include "circulation/overdue_days.h"
+#include "platform/money_dates.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -15,13 +15,17 @@ namespace lectora {
 
 struct AppState;
 
-// The fee per day, [tsgcs] "cqfk" of the settings file, in fen: a missing key is 0;
-// a value that is no decimal number (empty included) gives nothing, and the window
-// that needs it does not open.
-std::optional<qint64> readFineRate(const AppState &state);
+// The fee per day, [tsgcs] "cqfk" of the settings file, exactly as written ("0.125"
+// stays 0.125): a missing key is 0; a value that is no decimal number (empty included)
+// gives nothing, and the window that needs it does not open.
+std::optional<MoneyRate> readFineRate(const AppState &state);
 // The same, or an OperatorError naming the file, the key as `keyName` and the value when it
 // is no number, which keeps the window from opening.
-qint64 fineRateOrThrow(const AppState &state, const QString &keyName);
+MoneyRate fineRateOrThrow(const AppState &state, const QString &keyName);
+// What `days` cost at `rate`, in fen: the exact product rounded once, half away from zero,
+// at every counter that charges days (3 days at 0.125 are 0.38). An amount beyond what a
+// money field holds throws OperatorError.
+qint64 feeForDays(int days, const MoneyRate &rate);
 
 // What a loan costs when it is returned on the working date.
 struct Charge
@@ -63,10 +67,10 @@ struct ReturnOutcome
 class ReturningService
 {
 public:
-    ReturningService(QSqlDatabase db, const AppState &state, qint64 fineRateFen);
+    ReturningService(QSqlDatabase db, const AppState &state, const MoneyRate &fineRate);
 
     // The one charge rule of every return path: by the fee mode, with the overdue days
-    // counted as the setting asks, in whole fen.
+    // counted as the setting asks on the open-day calendar as it stands now, in whole fen.
     Charge chargeOf(const LoanRecord &loan) const;
 
     LoanToReturn lookupByBarcode(const QString &typedBarcode) const;
@@ -90,8 +94,7 @@ public:
 private:
     QSqlDatabase m_db;
     const AppState &m_state;
-    qint64 m_fineRate;
-    OpenDayCalendar m_calendar;
+    MoneyRate m_fineRate;
 };
 
 } // namespace lectora

@@ -219,15 +219,43 @@ QString findFileCaseBlind(const QString &folder, const QString &name)
     return {};
 }
 
+namespace {
+// A volume is written beside the one it replaces under these names, and each is renamed
+// over the old file only once both are whole and on the disk.
+QString stagedName(const QString &name)
+{
+    return name + QStringLiteral(".new");
+}
+} // namespace
+
+VolumeFiles volumeFiles(const QString &folder, int volume)
+{
+    // A staged manifest stands only beside a whole staged slice: a backup broken off
+    // while it put them in place left the new volume whole, half under the new names.
+    const QString staged = findFileCaseBlind(folder, stagedName(manifestFileName(volume)));
+    if (!staged.isEmpty()) {
+        const QString slice = findFileCaseBlind(folder, stagedName(sliceFileName(volume)));
+        return { staged,
+            slice.isEmpty() ? findFileCaseBlind(folder, sliceFileName(volume)) : slice };
+    }
+    return { findFileCaseBlind(folder, manifestFileName(volume)),
+        findFileCaseBlind(folder, sliceFileName(volume)) };
+}
+
 BackupManifest readVolumeManifest(const QString &folder, int volume)
 {
-    QFile file(findFileCaseBlind(folder, manifestFileName(volume)));
+    QFile file(volumeFiles(folder, volume).manifest);
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw BackupError { QStringLiteral("%1 中没有第%2号盘的备份清单").arg(folder).arg(volume) };
     // A manifest is a few lines per file; anything far larger is not one.
     if (file.size() > (1 << 20))
         throw BackupError { QStringLiteral("%1 太大，不是备份清单").arg(file.fileName()) };
-    return BackupManifest::parse(expandBytes(file.readAll()));
+    try {
+        return BackupManifest::parse(expandBytes(file.readAll()));
+    } catch (const BackupError &error) {
+        throw BackupError { QStringLiteral("备份清单文件 %1 不能读：%2")
+                                .arg(QDir::toNativeSeparators(file.fileName()), error.text()) };
+    }
 }
 
 qint64 compressFiles(const QStringList &sources, const QString &target)
@@ -333,23 +361,62 @@ void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const 
 }
 
 namespace {
-// A volume's files from an earlier backup into this folder, or left by one broken off
-// (a slice alone, a file not yet renamed), go before the new ones are written: a new
-// slice never stands beside an old manifest.
-void clearVolume(const QString &folder, int volume)
+void removeFile(const QString &path)
 {
-    for (const QString &name : { manifestFileName(volume), sliceFileName(volume),
-             partialName(manifestFileName(volume)), partialName(sliceFileName(volume)) }) {
-        const QString found = findFileCaseBlind(folder, name);
-        if (!found.isEmpty() && !QFile::remove(found))
-            throw BackupError { QStringLiteral("%1: 不能删除").arg(found) };
+    if (!path.isEmpty() && !QFile::remove(path) && QFileInfo::exists(path))
+        throw BackupError { QStringLiteral("%1: 不能删除").arg(path) };
+}
+
+// Every file of `folder` named `name` in any case but exactly `name` itself.
+void removeOtherCases(const QString &folder, const QString &name)
+{
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (entry.fileName() != name && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            removeFile(entry.filePath());
+}
+
+// Puts a whole staged volume in place of the old one: the old files of other cases go,
+// then the slice and the manifest are each renamed over their old files. Broken off at
+// any step, the staged manifest still names the whole new volume (volumeFiles()).
+void putStagedVolumeInPlace(const QString &folder, int volume)
+{
+    const QString manifest = manifestFileName(volume);
+    const QString slice = sliceFileName(volume);
+    removeOtherCases(folder, manifest);
+    removeOtherCases(folder, slice);
+    syncFolder(folder);
+    if (const QString staged = findFileCaseBlind(folder, stagedName(slice)); !staged.isEmpty()) {
+        renameWhole(staged, inFolder(folder, slice));
+        syncFolder(folder);
     }
+    renameWhole(findFileCaseBlind(folder, stagedName(manifest)), inFolder(folder, manifest));
     syncFolder(folder);
 }
 
-// A volume from its first file to its last: one that fails while it is written (a full
-// disk, a write error) is taken back, so the disk keeps neither a manifest without its
-// slice nor the part of a slice, and has its room back.
+// The staged files of a volume that was never whole, and the parts of files being written.
+void removeUnfinishedStaging(const QString &folder, int volume)
+{
+    for (const QString &name :
+        { stagedName(sliceFileName(volume)), partialName(stagedName(sliceFileName(volume))),
+            partialName(stagedName(manifestFileName(volume))),
+            partialName(manifestFileName(volume)), partialName(sliceFileName(volume)) })
+        removeFile(findFileCaseBlind(folder, name));
+    syncFolder(folder);
+}
+
+// A backup into this folder broken off earlier: a whole staged volume is put in place
+// (it is the newest whole set there), anything less is taken away.
+void settleVolume(const QString &folder, int volume)
+{
+    if (!findFileCaseBlind(folder, stagedName(manifestFileName(volume))).isEmpty())
+        putStagedVolumeInPlace(folder, volume);
+    removeUnfinishedStaging(folder, volume);
+}
+
+// A volume from its first file to its last, written beside the volume of the same number
+// an earlier backup left in the folder, which stays whole until the new one is: one that
+// fails while it is written (a full disk, a write error) is taken back, so the disk
+// keeps the old volume and has its room back.
 class VolumeInWriting
 {
 public:
@@ -357,14 +424,15 @@ public:
         : m_folder(folder)
         , m_volume(volume)
     {
-        clearVolume(folder, volume);
+        settleVolume(folder, volume);
     }
     ~VolumeInWriting()
     {
         if (m_whole)
             return;
         try {
-            clearVolume(m_folder, m_volume);
+            removeUnfinishedStaging(m_folder, m_volume);
+            removeFile(findFileCaseBlind(m_folder, stagedName(manifestFileName(m_volume))));
         } catch (const BackupError &) {
             // The failure that broke the volume off is the one the caller hears of.
         }
@@ -410,13 +478,17 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
             writing.status(text);
     };
     // The manifest of a volume is written after its slice: a folder holds a manifest only
-    // beside a whole slice, wherever a backup is broken off.
+    // beside a whole slice, wherever a backup is broken off. Both are staged beside the
+    // old volume and put in its place once whole.
     auto writeVolume = [&](int volume, qint64 offset, qint64 count) {
         VolumeInWriting writingVolume(folder, volume);
-        writeSliceSynced(streamFile, offset, count, inFolder(folder, sliceFileName(volume)));
-        writeFileSynced(inFolder(folder, manifestFileName(volume)), compressedManifest);
+        writeSliceSynced(
+            streamFile, offset, count, inFolder(folder, stagedName(sliceFileName(volume))));
+        syncFolder(folder);
+        writeFileSynced(inFolder(folder, stagedName(manifestFileName(volume))), compressedManifest);
         syncFolder(folder);
         writingVolume.whole();
+        putStagedVolumeInPlace(folder, volume);
     };
     if (network || compSize < usableBytes(writing.freeBytes(folder))) {
         status(QStringLiteral("正在备份...请稍侯..."));
@@ -427,7 +499,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     int volume = 1;
     for (;;) {
         status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
-        clearVolume(folder, volume);
+        settleVolume(folder, volume);
         // Whole blocks only, as the file system hands them out, and the manifest's blocks
         // kept back for it.
         const qint64 block = std::max<qint64>(QStorageInfo(folder).blockSize(), 1);
@@ -570,7 +642,7 @@ QStringList readVolumes(const QString &folder, const BackupManifest &manifest,
     for (int volume = 1;; ++volume) {
         if (reading.status)
             reading.status(QStringLiteral("正在装入#%1号盘数据.,请稍侯...").arg(volume));
-        QFile slice(findFileCaseBlind(volumeFolder, sliceFileName(volume)));
+        QFile slice(volumeFiles(volumeFolder, volume).slice);
         if (slice.fileName().isEmpty() || !slice.open(QIODevice::ReadOnly))
             throw BackupError { QStringLiteral("第%1号盘的数据不能读").arg(volume) };
         qint64 got;

@@ -71,6 +71,15 @@ QString sliceFileName(int volume); // "TRBACK" + n + ".TSB"
 // a device or a folder of that name is none).
 QString findFileCaseBlind(const QString &folder, const QString &name);
 
+// The files of volume `volume` in `folder` that a restore reads (empty when missing):
+// those of a backup broken off while it put a whole new volume in place are the new ones.
+struct VolumeFiles
+{
+    QString manifest;
+    QString slice;
+};
+VolumeFiles volumeFiles(const QString &folder, int volume);
+
 // Reads and expands the manifest of volume `volume` in `folder`; throws BackupError.
 BackupManifest readVolumeManifest(const QString &folder, int volume);
 
@@ -102,9 +111,10 @@ struct VolumeWriting
 
 // The room a disk leaves for a slice: its free bytes less 2048.
 qint64 usableBytes(qint64 freeBytes);
-// Writes the set's volumes to `folder`; `network` takes it as one volume. Returns the
-// number of volumes written; throws BackupError on a write error or when the operator
-// gives up at a disk change (the volumes written stay).
+// Writes the set's volumes to `folder`; `network` takes it as one volume. Each volume is
+// written beside the one of its number already there, which it replaces only once it is
+// whole and on the disk. Returns the number of volumes written; throws BackupError on a
+// write error or when the operator gives up at a disk change (the volumes written stay).
 int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     const QString &streamFile, qint64 compSize, bool network, const VolumeWriting &writing);
 

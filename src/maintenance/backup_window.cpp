@@ -142,10 +142,15 @@ BackupWindow::BackupWindow(const AppState &state, QSqlDatabase db, QWidget *pare
     onAction(DBGrid1, &QTableView::doubleClicked, this,
         [this](const QModelIndex &index) { toggleChosen(index.row()); });
 
-    // The length of each table's file in a backup, as the set's information shows it.
+    // The length of each table's file in a backup, as the set's information shows it: one
+    // statement reads the pages of all the tables (behind the wait box on a large library).
     const QList<BackupTable> tables = backupTables(m_db);
+    QStringList names;
     for (const BackupTable &t : tables)
-        m_backupList << ListRow { t.table, t.description, tableFileLength(m_db, t.table), false };
+        names << t.table;
+    const QHash<QString, qint64> lengths = tableFileLengths(m_db, names);
+    for (const BackupTable &t : tables)
+        m_backupList << ListRow { t.table, t.description, lengths.value(t.table), false };
     showListTotal();
     StatusPanels.at(1)->setText(QStringLiteral("按空格键或双击鼠标左键选择文件"));
     showBackupList();
@@ -264,7 +269,7 @@ void BackupWindow::backUp()
             // folder first, then the wait box.
             std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-            const WorkFolder work(m_state.TempDir);
+            const WorkFolder work(m_state.TempDir, WorkTask::Backup);
             ok = runBackup(wait, workFolderPath(work, m_state.TempDir));
         });
     });
@@ -420,16 +425,19 @@ bool BackupWindow::writeBackupVolumes(WaitBox *wait, const QString &folder,
 
 QString BackupWindow::checkFirstVolume(const QString &folder, BackupManifest &manifest) const
 {
-    if (findFileCaseBlind(folder, manifestFileName(1)).isEmpty()
-        || findFileCaseBlind(folder, sliceFileName(1)).isEmpty())
+    if (const VolumeFiles files = volumeFiles(folder, 1);
+        files.manifest.isEmpty() || files.slice.isEmpty())
         return QStringLiteral("不是系统备份#1号盘!");
+    // What is wrong with the set comes under the short text, as for every failure of the
+    // window.
     try {
         manifest = readVolumeManifest(folder, 1);
         if (!CheckBackupTime(manifest))
-            return QStringLiteral("源文件错误!");
+            return QStringLiteral("源文件错误!\n备份清单中的备份时间 BACKUPTIME“%1”不是日期和时间")
+                .arg(manifest.BACKUPTIME);
         checkManifestConsistent(manifest);
-    } catch (const BackupError &) {
-        return QStringLiteral("源文件错误!");
+    } catch (const BackupError &error) {
+        return QStringLiteral("源文件错误!\n") + error.text();
     }
     return {};
 }
@@ -492,8 +500,8 @@ QString BackupWindow::nextRestoreVolume(int volume, const QString &folder)
             MessageIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
         if (answer != QMessageBox::Ok)
             return {};
-        if (findFileCaseBlind(folder, manifestFileName(volume)).isEmpty()
-            || findFileCaseBlind(folder, sliceFileName(volume)).isEmpty()) {
+        if (const VolumeFiles files = volumeFiles(folder, volume);
+            files.manifest.isEmpty() || files.slice.isEmpty()) {
             prefix = QStringLiteral("不是系统备份#%1号盘!").arg(volume);
             continue;
         }
@@ -527,8 +535,10 @@ void BackupWindow::restore()
             // its 确定.
             std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
-            const WorkFolder work(m_state.TempDir);
+            WorkFolder work(m_state.TempDir, WorkTask::Restore);
             ok = runRestore(wait.get(), workFolderPath(work, m_state.TempDir), refusal);
+            if (ok)
+                work.finished();
         });
     });
     if (ok) {

@@ -10,6 +10,8 @@
 #include "platform/sql_query.h"
 #include "platform/sql_statement.h"
 #include "platform/table_schema.h"
+#include "platform/text_encoding.h"
+#include "platform/text_lines.h"
 #include "platform/transaction.h"
 
 #include <QDir>
@@ -120,6 +122,11 @@ bool isAscii(QStringView text)
 
 using lectora::isAscii;
 
+bool hasLineBreak(QByteArrayView bytes)
+{
+    return bytes.contains('\n') || bytes.contains('\r');
+}
+
 // How a slot's value is written, decided once for a table rather than on every row.
 enum class SlotKind { Text, Integer, Float, Money, Date, Time, Logical };
 
@@ -182,7 +189,7 @@ bool appendPlainValue(
     QByteArray &line, const ExchangeSlot &slot, SlotKind kind, const SqlStatement &row, int column)
 {
     auto plain = [&](QByteArrayView bytes) {
-        if (bytes.size() > slot.width || !isAscii(bytes))
+        if (bytes.size() > slot.width || !isAscii(bytes) || hasLineBreak(bytes))
             return false;
         line.append(bytes);
         line.append(slot.width - bytes.size(), ' ');
@@ -667,6 +674,8 @@ QByteArray DataExchange::encoded(const QString &text, bool *outsideGbk)
 
 bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
 {
+    if (hasLineBreak(utf8))
+        return false;
     // No text of more UTF-16 units than it has UTF-8 bytes.
     std::array<QChar, 512> wide;
     if (utf8.size() > qsizetype(wide.size()))
@@ -700,8 +709,17 @@ std::optional<QString> DataExchange::decoded(QByteArrayView bytes)
 }
 
 void DataExchange::appendSlot(
-    QByteArray &line, const ExchangeSlot &slot, const QString &value, const QString &caption)
+    QByteArray &line, const ExchangeSlot &slot, const QString &given, const QString &caption)
 {
+    QString value = given;
+    if (value.contains(u'\n') || value.contains(u'\r')) {
+        // A line break would end the record halfway: each is written as a blank, a byte as
+        // it is, so the slots keep their places, and the value is named.
+        value.replace(u'\r', u' ').replace(u'\n', u' ');
+        QString shown = given;
+        shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+        m_lineBreaks << QStringLiteral("字段%1“%2”").arg(slot.field, shown);
+    }
     if (value.size() <= slot.width && isAscii(value)) {
         // Most values: one byte a character, appended as they are.
         for (const QChar ch : value)
@@ -759,10 +777,13 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         columns << quotedName(slot.field);
         kinds << slotKindOf(slot.type);
     }
-    // Records written with characters GBK cannot hold, as the log names them.
+    // Records written with characters GBK cannot hold, and with line breaks, as the log
+    // names them.
     QStringList outside;
+    QStringList breaks;
     qint64 records = 0;
     m_outsideGbk.clear();
+    m_lineBreaks.clear();
     try {
         file.write(toGbk(exchangeHeader(layout)) + "\r\n");
         if (!columns.isEmpty()) {
@@ -791,14 +812,18 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
                 }
                 chunk.append("\r\n", 2);
                 ++records;
-                if (!m_outsideGbk.isEmpty()) {
-                    // The header is line 1.
-                    outside << QStringLiteral("%1的第%2行：%3")
-                                   .arg(path)
-                                   .arg(records + 1)
-                                   .arg(m_outsideGbk.join(QStringLiteral("；")));
-                    m_outsideGbk.clear();
-                }
+                // The header is line 1.
+                const auto note = [&](QStringList &notes, QStringList &values) {
+                    if (values.isEmpty())
+                        return;
+                    notes << QStringLiteral("%1的第%2行：%3")
+                                 .arg(path)
+                                 .arg(records + 1)
+                                 .arg(values.join(QStringLiteral("；")));
+                    values.clear();
+                };
+                note(outside, m_outsideGbk);
+                note(breaks, m_lineBreaks);
                 if (chunk.size() >= kChunk) {
                     file.write(chunk);
                     chunk.resize(0);
@@ -816,15 +841,17 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         return;
     }
     // As many as a reader of the log reads; the count tells the rest.
-    constexpr qsizetype kNamed = 100;
-    for (qsizetype i = 0; i < outside.size() && i < kNamed; ++i)
-        line(exchangeLogLine(table.caption,
-            outside.at(i) + QStringLiteral("，已按GB18030编码写出，只读GBK编码的系统读不出")));
-    if (outside.size() > kNamed)
-        line(exchangeLogLine(table.caption,
-            QStringLiteral("%1中共%2行含有GBK编码以外的字符，已按GB18030编码写出")
-                .arg(path)
-                .arg(outside.size())));
+    const auto name = [&](const QStringList &notes, const QString &each, const QString &all) {
+        constexpr qsizetype kNamed = 100;
+        for (qsizetype i = 0; i < notes.size() && i < kNamed; ++i)
+            line(exchangeLogLine(table.caption, notes.at(i) + each));
+        if (notes.size() > kNamed)
+            line(exchangeLogLine(table.caption, all.arg(path).arg(notes.size())));
+    };
+    name(outside, QStringLiteral("，已按GB18030编码写出，只读GBK编码的系统读不出"),
+        QStringLiteral("%1中共%2行含有GBK编码以外的字符，已按GB18030编码写出"));
+    name(breaks, QStringLiteral("中的换行已写成空格（文件一行一条记录），导入时读作空格"),
+        QStringLiteral("%1中共%2行的值含有换行，已写成空格"));
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
 }
 
@@ -1112,13 +1139,6 @@ QString notUtf8Reason(QByteArrayView bytes)
     return QStringLiteral("“%1”中有不是UTF-8编码的字节").arg(shown.left(40));
 }
 
-QByteArray chomped(QByteArray bytes)
-{
-    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        bytes.chop(1);
-    return bytes;
-}
-
 } // namespace
 
 void DataExchange::importTextTable(const TableDef &table, const QString &path)
@@ -1132,10 +1152,9 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     // The whole file is checked before the table is touched. Nothing of it is kept: the
     // rows are read again as they are written, so a file of any size fits in memory.
     m_utf8Text = false;
-    qint64 firstRow = 0;
-    if (!checkTextFile(table, layout, file, path, &firstRow))
+    if (!decideTextEncoding(table, file, path) || !checkTextFile(table, layout, file, path))
         return;
-    if (!file.seek(firstRow)) {
+    if (!file.seek(0)) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
@@ -1146,41 +1165,96 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     writeTextRows(table, layout, file, path);
 }
 
-// The header and every line of the file: the length, the GBK of each field. Tells what
-// is wrong; true when the file may be loaded.
-bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot> &layout,
-    QFile &file, const QString &path, qint64 *firstRow)
+// How the whole file is written (GBK as this program writes it, or UTF-8 as another
+// program may), read through once; the file is left at its start. False, and logged, when
+// the file cannot be read or nothing tells which of the two it is.
+bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const QString &path)
 {
-    const int lineWidth = layoutWidth(layout);
-    const QByteArray header = file.readLine();
-    if (chomped(header) != toGbk(exchangeHeader(layout))) {
-        line(exchangeLogLine(
-            table.caption, QStringLiteral("Error: 文件的标题行与数据表的字段不符，数据表未改动")));
+    TextEncodingProbe probe;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 n = 0;
+    while ((n = file.read(chunk.data(), chunk.size())) > 0)
+        probe.add(QByteArrayView(chunk.constData(), n));
+    if (n < 0 || !file.seek(0)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return false;
     }
-    *firstRow = file.pos();
+    if (probe.encoding() == TextEncoding::Ambiguous) {
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error: ") + ambiguousEncodingReason(path, probe)
+                + QStringLiteral("，数据表未改动")));
+        return false;
+    }
+    m_utf8Text = probe.encoding() == TextEncoding::Utf8;
+    if (m_utf8Text)
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
+    return true;
+}
+
+namespace {
+
+// The header line of a text file, without a byte-order mark (as Notepad writes one).
+bool readHeader(TextLineReader &lines, QByteArray &header)
+{
+    if (!lines.next(header))
+        return false;
+    if (header.startsWith("\xEF\xBB\xBF"))
+        header.remove(0, 3);
+    return true;
+}
+
+// Why a header line is not the table's: the first slot whose name differs.
+QString headerMismatch(const QList<ExchangeSlot> &layout, const QByteArray &header)
+{
+    const QByteArray expected = toGbk(exchangeHeader(layout));
+    int at = 0;
+    for (const ExchangeSlot &slot : layout) {
+        const QByteArray want = expected.mid(at, slot.width);
+        const QByteArray have = header.mid(at, slot.width);
+        if (want != have)
+            return QStringLiteral("第%1字节起应为字段%2，文件中是“%3”")
+                .arg(at + 1)
+                .arg(slot.field, fromGbk(have.trimmed()));
+        at += slot.width;
+    }
+    return QStringLiteral("标题行长%1字节，应为%2字节").arg(header.size()).arg(expected.size());
+}
+
+} // namespace
+
+// The header and every line of the file: the length, the GBK of each field. Tells what
+// is wrong; true when the file may be loaded.
+bool DataExchange::checkTextFile(
+    const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path)
+{
+    const int lineWidth = layoutWidth(layout);
+    TextLineReader lines(file);
+    QByteArray header;
+    if (!readHeader(lines, header)) {
+        line(exchangeLogLine(table.caption,
+            lines.failed() ? QStringLiteral("Error: ") + file.errorString()
+                           : QStringLiteral("Error: 文件是空的，没有标题行，数据表未改动")));
+        return false;
+    }
+    if (header != toGbk(exchangeHeader(layout))) {
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error: 文件的标题行与数据表的字段不符（%1），数据表未改动")
+                .arg(headerMismatch(layout, header))));
+        return false;
+    }
     bool sound = true;
     // Every line after the header is a record: record n is line n + 1.
     int number = 1;
     ValueFailures failures(layout.size());
-    // The file is GBK, as this program writes it, unless its first line of other than
-    // ASCII is UTF-8 with Chinese in it: such a file, read as GBK, would give other
-    // characters. Its slots are cut by their bytes as well.
-    bool decided = false;
-    while (!file.atEnd()) {
-        const QByteArray bytes = chomped(file.readLine());
+    // Slots of a UTF-8 file are cut by their bytes as well.
+    QByteArray bytes;
+    while (lines.next(bytes)) {
         ++number;
         if (bytes.isEmpty())
             continue;
-        if (!decided && !isAscii(bytes)) {
-            decided = true;
-            m_utf8Text = isWideUtf8(bytes);
-            if (m_utf8Text)
-                line(exchangeLogLine(
-                    table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
-        }
         // A line of a GBK file that another program wrote in UTF-8.
-        const bool utf8Line = !m_utf8Text && isWideUtf8(bytes);
+        const bool utf8Line = !m_utf8Text && readsAsUtf8Text(bytes);
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")
@@ -1196,7 +1270,7 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
         for (int i = 0; i < layout.size(); ++i) {
             const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
             at += layout.at(i).width;
-            if (utf8Line && isWideUtf8(slot))
+            if (utf8Line && readsAsUtf8Text(slot))
                 failures.add(i, number - 1,
                     QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
                         .arg(QString::fromUtf8(slot)));
@@ -1205,6 +1279,10 @@ bool DataExchange::checkTextFile(const TableDef &table, const QList<ExchangeSlot
                     m_utf8Text ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
         }
         failures.endRecord();
+    }
+    if (lines.failed()) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return false;
     }
     if (!sound) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
@@ -1241,8 +1319,13 @@ void DataExchange::writeTextRows(
     qint64 number = 1;
     qint64 stored = 0;
     qint64 refusedRows = 0;
-    while (!file.atEnd()) {
-        const QByteArray bytes = chomped(file.readLine());
+    TextLineReader lines(file);
+    QByteArray bytes;
+    if (!readHeader(lines, bytes)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return;
+    }
+    while (lines.next(bytes)) {
         ++number;
         if (bytes.isEmpty())
             continue;
@@ -1281,6 +1364,10 @@ void DataExchange::writeTextRows(
             QStringLiteral("Error：第%1行 %2")
                 .arg(number)
                 .arg(failures.join(QStringLiteral("；")))));
+    }
+    if (lines.failed()) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
     }
     // The keys are checked as the indexes are made again, in one sort each, rather than
     // row by row: a key the file holds twice keeps its first line, and the later ones are

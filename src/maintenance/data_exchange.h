@@ -124,7 +124,9 @@ public:
     void importDbase(const QString &folder);
 
     // The GBK line written for one row, without the line end; a value longer than its
-    // slot is cut at a character boundary and logged under `caption`.
+    // slot is cut at a character boundary and logged under `caption`. A line break in a
+    // value is written as a blank (the file holds one record a line) and named in the log
+    // by exportTable().
     QByteArray exchangeLine(
         const QList<ExchangeSlot> &layout, const QVariantList &values, const QString &caption);
 
@@ -142,8 +144,9 @@ public:
     void importDbaseTable(const TableDef &table, const QString &path);
 
 private:
-    bool checkTextFile(const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file,
-        const QString &path, qint64 *firstRow);
+    bool decideTextEncoding(const TableDef &table, QFile &file, const QString &path);
+    bool checkTextFile(
+        const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
     void writeTextRows(
         const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
     void line(const QString &text);
@@ -206,8 +209,10 @@ private:
     ExactGbkDecoder m_gbk;
     // The text file being imported is UTF-8, not GBK.
     bool m_utf8Text = false;
-    // The values of the row being written that hold characters GBK cannot hold.
+    // The values of the row being written that hold characters GBK cannot hold, and those
+    // that hold line breaks.
     QStringList m_outsideGbk;
+    QStringList m_lineBreaks;
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 

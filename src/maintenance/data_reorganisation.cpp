@@ -56,6 +56,7 @@ bool DataReorganisation::run()
     m_rebuilt = 0;
     line(frameLine(QStringLiteral("正在整理")));
     bool ok = true;
+    int failed = 0;
 
     struct Listed
     {
@@ -88,6 +89,7 @@ bool DataReorganisation::run()
         if (!def || def->fields.isEmpty()) {
             line(QStringLiteral("  ") + table + QStringLiteral(" 缺数据字典!"));
             ok = false;
+            ++failed;
             continue;
         }
         // The dictionary's spelling names the rebuilt table.
@@ -102,11 +104,17 @@ bool DataReorganisation::run()
             ++m_rebuilt;
         } catch (const DbError &error) {
             ok = false;
+            ++failed;
             line(QStringLiteral("  ") + table
                 + (error.engineCode() == EngineError::Locked ? QStringLiteral(" 正在使用!")
                                                              : QStringLiteral(" 索引无效!")));
+            // Why, under the short text: a full disk is not a damaged index.
+            line(QStringLiteral("    ") + error.text());
         }
     }
+    // The run ended, but not as if all went well: the tables left as they were are counted.
+    if (failed > 0)
+        line(QStringLiteral("  %1 个表没有整理，它们的数据保持原样。").arg(failed));
     line(frameLine(QStringLiteral("整理完毕")));
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "maintenance/dbase_code_page.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -175,6 +176,31 @@ std::optional<QString> CodePageText::decode(QByteArrayView bytes)
     if (m_gbk)
         return m_gbkDecoder.decode(bytes);
     return m_doubleByte ? decodeDoubleByte(bytes) : decodeSingleByte(bytes);
+}
+
+QByteArray CodePageText::withoutSoftBreaks(QByteArrayView bytes) const
+{
+    const auto byteAt = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : 0; };
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar byte = byteAt(i);
+        if (byte == 0x8D && byteAt(i + 1) == 0x0A) {
+            i += 2;
+            continue;
+        }
+        // How many bytes the character that starts here takes: a lead byte of a
+        // double-byte page and the byte after it (four bytes for GB18030's own), else one.
+        qsizetype length = 1;
+        if ((m_gbk || m_doubleByte) && byte >= 0x81 && byte <= 0xFE) {
+            const uchar next = byteAt(i + 1);
+            length = m_gbk && next >= 0x30 && next <= 0x39 ? 4 : 2;
+        }
+        length = std::min(length, bytes.size() - i);
+        kept.append(bytes.sliced(i, length));
+        i += length;
+    }
+    return kept;
 }
 
 std::optional<QString> CodePageText::decodeSingleByte(QByteArrayView bytes)

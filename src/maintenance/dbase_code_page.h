@@ -29,6 +29,10 @@ public:
     bool isReadable() const { return m_readable; }
 
     std::optional<QString> decode(QByteArrayView bytes);
+    // `bytes` without the soft line breaks (0x8D 0x0A) old editors put into memos, found
+    // only where a character starts: in a double-byte page 0x8D is also the second byte
+    // of a character, whose next byte may be a line feed of the text.
+    QByteArray withoutSoftBreaks(QByteArrayView bytes) const;
     // Why `bytes` are refused, in Chinese, the bytes shown as far as they read.
     QString failure(const QByteArray &bytes);
 

@@ -426,7 +426,7 @@ QVariant DbfTable::memo(
     if (!text)
         return bytes;
     // Soft line breaks of old editors are kept out of the text.
-    bytes.replace("\x8d\x0a", "");
+    bytes = m_text->withoutSoftBreaks(bytes);
     const QByteArray trimmed = rightTrimmed(bytes.constData(), int(bytes.size()));
     if (const std::optional<QString> decoded = m_text->decode(trimmed))
         return *decoded;

@@ -27,6 +27,13 @@ int countRows(QSqlDatabase db, const QString &select)
         .toInt();
 }
 
+// The list's rows shown once, their number and the status text taken from what was shown.
+void shown(IntegrityList &list, const IntegrityCheck::ShowRows &show, const QString &tail)
+{
+    list.count = show(list);
+    list.status = statusText(list.count, tail);
+}
+
 // The row key of a work table, shown in a hidden column (its caption is a field name).
 const QString kRowKey = QStringLiteral("KEYROW");
 
@@ -73,32 +80,35 @@ void IntegrityCheck::indexWorkTable(const QString &table, const QString &column)
         m_db, QStringLiteral("CREATE INDEX TSGTMP.\"%1_%2\" ON \"%1\" (%2)").arg(table, column));
 }
 
-IntegrityList IntegrityCheck::run(IntegrityCheckKind kind)
+IntegrityList IntegrityCheck::run(IntegrityCheckKind kind, const ShowRows &shower)
 {
+    const ShowRows show = shower ? shower : [this](const IntegrityList &list) {
+        return countRows(m_db, list.select);
+    };
     IntegrityList list;
     list.kind = kind;
     switch (kind) {
     case IntegrityCheckKind::Orphans:
-        listOrphans(list);
+        listOrphans(list, show);
         break;
     case IntegrityCheckKind::DuplicateBarcodes:
-        listDuplicateBarcodes(list);
+        listDuplicateBarcodes(list, show);
         break;
     case IntegrityCheckKind::CopyCounts:
-        listWrongCopyCounts(list);
+        listWrongCopyCounts(list, show);
         break;
     case IntegrityCheckKind::LoansOfCopiesNotLent:
-        listLoansOfCopiesNotLent(list);
+        listLoansOfCopiesNotLent(list, show);
         break;
     case IntegrityCheckKind::LentCopiesWithoutLoan:
-        listLentCopiesWithoutLoan(list);
+        listLentCopiesWithoutLoan(list, show);
         break;
     }
     return list;
 }
 
 // Copies whose title is gone; when there are none, titles without copies.
-void IntegrityCheck::listOrphans(IntegrityList &list)
+void IntegrityCheck::listOrphans(IntegrityList &list, const ShowRows &show)
 {
     list.select
         = QStringLiteral("SELECT %1, t.TXMBH AS TXMBH, t.SJHRK AS SJHRK FROM TSG_TXM t "
@@ -108,11 +118,9 @@ void IntegrityCheck::listOrphans(IntegrityList &list)
     list.columns = { { QStringLiteral("借出标志"), QStringLiteral("JCYES") },
         { QStringLiteral("条形码"), QStringLiteral("TXMBH") },
         { QStringLiteral("sjhrk"), QStringLiteral("SJHRK") } };
-    list.count = countRows(m_db, list.select);
-    if (list.count > 0) {
-        list.status = statusText(list.count, QStringLiteral("条财产登记库中存在，管藏库没有"));
+    shown(list, show, QStringLiteral("条财产登记库中存在，管藏库没有"));
+    if (list.count > 0)
         return;
-    }
     list.titlesWithoutCopies = true;
     list.select
         = QStringLiteral("SELECT c.TITLE AS TITLE, c.ISBN AS ISBN, c.PJH AS PJH, c.SSH AS SSH, "
@@ -125,11 +133,10 @@ void IntegrityCheck::listOrphans(IntegrityList &list)
         { QStringLiteral("索书号"), QStringLiteral("SSH") },
         { QStringLiteral("管藏库复本数"), QStringLiteral("FBS") },
         { QStringLiteral("sjhrk"), QStringLiteral("SJHRK") } };
-    list.count = countRows(m_db, list.select);
-    list.status = statusText(list.count, QStringLiteral("条管藏库中存在，财产登记库没有"));
+    shown(list, show, QStringLiteral("条管藏库中存在，财产登记库没有"));
 }
 
-void IntegrityCheck::listDuplicateBarcodes(IntegrityList &list)
+void IntegrityCheck::listDuplicateBarcodes(IntegrityList &list, const ShowRows &show)
 {
     list.select
         = QStringLiteral("SELECT t.TXMBH AS TXMBH, c.PJH AS PJH, c.SSH AS SSH, c.TITLE AS TITLE "
@@ -140,12 +147,11 @@ void IntegrityCheck::listDuplicateBarcodes(IntegrityList &list)
         { QStringLiteral("排架号"), QStringLiteral("PJH") },
         { QStringLiteral("索书号"), QStringLiteral("SSH") },
         { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-    list.count = countRows(m_db, list.select);
-    list.status = statusText(list.count, QStringLiteral("条"));
+    shown(list, show, QStringLiteral("条"));
 }
 
 // Titles whose count of copies differs from the copies registered.
-void IntegrityCheck::listWrongCopyCounts(IntegrityList &list)
+void IntegrityCheck::listWrongCopyCounts(IntegrityList &list, const ShowRows &show)
 {
     // Titles without any copy row have no count and are not listed here.
     list.select = QStringLiteral(
@@ -159,12 +165,11 @@ void IntegrityCheck::listWrongCopyCounts(IntegrityList &list)
         { QStringLiteral("排架号"), QStringLiteral("PJH") },
         { QStringLiteral("索书号"), QStringLiteral("SSH") },
         { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-    list.count = countRows(m_db, list.select);
-    list.status = statusText(list.count, QStringLiteral("条复本数与条码号对应错误"));
+    shown(list, show, QStringLiteral("条复本数与条码号对应错误"));
 }
 
 // Open loans of copies that are not marked lent.
-void IntegrityCheck::listLoansOfCopiesNotLent(IntegrityList &list)
+void IntegrityCheck::listLoansOfCopiesNotLent(IntegrityList &list, const ShowRows &show)
 {
     list.workTable = newWorkTable(
         QStringLiteral("TXMBH TEXT, TITLE TEXT, ZJNO TEXT, SSH TEXT, JSDATE TEXT, HSDATE TEXT, "
@@ -189,12 +194,11 @@ void IntegrityCheck::listLoansOfCopiesNotLent(IntegrityList &list)
         { QStringLiteral("借书时间"), QStringLiteral("JSDATE") },
         { QStringLiteral("还书时间"), QStringLiteral("HSDATE") },
         { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-    list.count = countRows(m_db, list.select);
-    list.status = statusText(list.count, QStringLiteral("条借还书对应有误"));
+    shown(list, show, QStringLiteral("条借还书对应有误"));
 }
 
 // Copies marked lent with no open loan.
-void IntegrityCheck::listLentCopiesWithoutLoan(IntegrityList &list)
+void IntegrityCheck::listLentCopiesWithoutLoan(IntegrityList &list, const ShowRows &show)
 {
     const QString open = newWorkTable(QStringLiteral("TXMBH TEXT"));
     execSql(m_db,
@@ -225,8 +229,7 @@ void IntegrityCheck::listLentCopiesWithoutLoan(IntegrityList &list)
               { QStringLiteral("ＩＳＢＮ"), QStringLiteral("ISBN") },
               { QStringLiteral("排架号"), QStringLiteral("PJH") },
               { QStringLiteral("正题名"), QStringLiteral("TITLE") } };
-    list.count = countRows(m_db, list.select);
-    list.status = statusText(list.count, QStringLiteral("条借还书对应有误"));
+    shown(list, show, QStringLiteral("条借还书对应有误"));
 }
 
 bool IntegrityCheck::invertFlag(const IntegrityList &list, qint64 rowId, const QString &caption)

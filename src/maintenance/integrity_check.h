@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lectora::maintenance {
 
 // The five checks of the integrity repair, in tab order.
@@ -61,8 +63,14 @@ public:
     IntegrityCheck(const IntegrityCheck &) = delete;
     IntegrityCheck &operator=(const IntegrityCheck &) = delete;
 
-    // Runs a check. Throws DbError.
-    IntegrityList run(IntegrityCheckKind kind);
+    // Shows the rows of a list's statement under its columns and returns how many it
+    // showed.
+    using ShowRows = std::function<int(const IntegrityList &list)>;
+
+    // Runs a check: its statement is run once, by `show` (the window's list reading the
+    // rows), and the count and status come from the rows it showed. Without `show` the
+    // rows are only counted. Throws DbError.
+    IntegrityList run(IntegrityCheckKind kind, const ShowRows &show = {});
 
     // Turns a flag column (`kCopyLentCaption` or `kLoanReturnedCaption`) of the work row
     // `rowId` of `list`; false (nothing done) for any other column. Throws DbError.
@@ -76,11 +84,11 @@ public:
     QStringList workTables() const { return m_workTables; }
 
 private:
-    void listOrphans(IntegrityList &list);
-    void listDuplicateBarcodes(IntegrityList &list);
-    void listWrongCopyCounts(IntegrityList &list);
-    void listLoansOfCopiesNotLent(IntegrityList &list);
-    void listLentCopiesWithoutLoan(IntegrityList &list);
+    void listOrphans(IntegrityList &list, const ShowRows &show);
+    void listDuplicateBarcodes(IntegrityList &list, const ShowRows &show);
+    void listWrongCopyCounts(IntegrityList &list, const ShowRows &show);
+    void listLoansOfCopiesNotLent(IntegrityList &list, const ShowRows &show);
+    void listLentCopiesWithoutLoan(IntegrityList &list, const ShowRows &show);
     QString newWorkTable(const QString &columns);
     void indexWorkTable(const QString &table, const QString &column);
 

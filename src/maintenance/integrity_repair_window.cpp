@@ -9,6 +9,7 @@
 #include "shell/list_print_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -143,15 +144,11 @@ IntegrityRepairWindow::IntegrityRepairWindow(
 
 IntegrityRepairWindow::~IntegrityRepairWindow()
 {
-    try {
-        if (!m_list.titlesWithoutCopies && m_models.first()->columnCount() > 0) {
-            IniFile ini(m_state.settingsFile());
-            ini.writeString(
-                kSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(grids.first()));
-        }
-    } catch (...) {
-        // Keeping the layout is a convenience; closing must not fail for it.
-    }
+    // Told over no window: this one is going.
+    if (!m_list.titlesWithoutCopies && m_models.first()->columnCount() > 0)
+        saveSettings(nullptr, m_state.settingsFile(),
+            IniChanges().setString(
+                kSection, QStringLiteral("LLNAME"), currentCaptionedColumnLayout(grids.first())));
     // The models let go of their statements before the work tables are dropped.
     for (QSqlQueryModel *model : std::as_const(m_models))
         model->clear();
@@ -167,8 +164,8 @@ void IntegrityRepairWindow::runCheck(int index)
         m_models.at(i)->clear();
     std::unique_ptr<WaitBox> wait(
         ShowWaitBox({}, QStringLiteral("正在查找有误的数据，请稍候..."), m_state.PubDir));
-    m_list = m_check->run(static_cast<IntegrityCheckKind>(index));
-    showList(index);
+    m_list = m_check->run(static_cast<IntegrityCheckKind>(index),
+        [this, index](const IntegrityList &list) { return showList(index, list); });
     wait.reset();
     if (StatusPanels.size() >= 4)
         StatusPanels.at(3)->setText(m_list.status);
@@ -177,19 +174,20 @@ void IntegrityRepairWindow::runCheck(int index)
         Buttonsave->show();
 }
 
-void IntegrityRepairWindow::showList(int index)
+int IntegrityRepairWindow::showList(int index, const maintenance::IntegrityList &list)
 {
     QSqlQueryModel *model = m_models.at(index);
     QTableView *grid = grids.at(index);
     const int row = grid->currentIndex().row();
     const int column = grid->currentIndex().column();
-    model->setQuery(execScrollableSql(m_db, m_list.select));
+    model->setQuery(execScrollableSql(m_db, list.select));
     fetchAllRows(*model);
-    for (int i = 0; i < m_list.columns.size() && i < model->columnCount(); ++i)
-        model->setHeaderData(i, Qt::Horizontal, m_list.columns.at(i).caption);
+    for (int i = 0; i < list.columns.size() && i < model->columnCount(); ++i)
+        model->setHeaderData(i, Qt::Horizontal, list.columns.at(i).caption);
     layoutColumns(grid);
     if (row >= 0 && row < model->rowCount())
         grid->setCurrentIndex(model->index(row, qMax(0, column)));
+    return model->rowCount();
 }
 
 void IntegrityRepairWindow::layoutColumns(QTableView *grid)
@@ -218,7 +216,7 @@ void IntegrityRepairWindow::gridDoubleClick(const QModelIndex &index)
     const QString caption = model->headerData(index.column(), Qt::Horizontal).toString();
     const qint64 rowId = model->record(index.row()).value(QStringLiteral("KEYROW")).toLongLong();
     if (m_check->invertFlag(m_list, rowId, caption))
-        showList(tab);
+        showList(tab, m_list);
     grids.at(tab)->setCurrentIndex(model->index(index.row(), index.column()));
 }
 

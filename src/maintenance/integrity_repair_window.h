@@ -48,7 +48,9 @@ public:
     QSqlQueryModel *model(int index) const { return m_models.value(index); }
 
 private:
-    void showList(int index);
+    // Shows the rows of `list` in the grid of tab `index`, keeping the current cell;
+    // returns the rows shown.
+    int showList(int index, const maintenance::IntegrityList &list);
     void layoutColumns(QTableView *grid);
 
     const AppState &m_state;

@@ -180,20 +180,20 @@ QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupT
     return files;
 }
 
-qint64 tableFileLength(QSqlDatabase db, const QString &table)
+QHash<QString, qint64> tableFileLengths(QSqlDatabase db, const QStringList &tables)
 {
-    const qint64 pages = tableSize(db, table);
-    if (pages == 0)
-        return 0;
+    QHash<QString, qint64> lengths = tableSizes(db, tables);
+    if (lengths.isEmpty())
+        return lengths;
     const qint64 pageSize = scalar(db, QStringLiteral("PRAGMA page_size")).toLongLong();
-    const bool counted
-        = scalar(db,
-              QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                             "AND name = ? COLLATE NOCASE AND UPPER(sql) LIKE '%AUTOINCREMENT%'"),
-              { table })
-              .toInt()
-        > 0;
-    return pages + pageSize * (counted ? 2 : 1);
+    QSet<QString> counted;
+    for (const QString &name : stringColumn(db,
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                            "AND UPPER(sql) LIKE '%AUTOINCREMENT%'")))
+        counted.insert(name.toUpper());
+    for (auto it = lengths.begin(); it != lengths.end(); ++it)
+        it.value() += pageSize * (counted.contains(it.key().toUpper()) ? 2 : 1);
+    return lengths;
 }
 
 QStringList columnsARestoreNeeds(const TableDef &table)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -42,12 +43,12 @@ struct TableFile
 QList<TableFile> writeTableFiles(const QString &libraryFile, const QList<BackupTable> &tables,
     const QString &dir, const std::function<void(const QString &)> &progress = {});
 
-// The length of the table file writeTableFiles() makes of `table` in `db`, from the
-// table's own pages without reading its rows: those pages, the file's schema page and,
-// for a table whose key counts up, its counter's page. A table whose rows were much
-// changed since it was filled packs a little tighter in its file. 0 when `db` has no
-// such table.
-qint64 tableFileLength(QSqlDatabase db, const QString &table);
+// The length of the table file writeTableFiles() makes of each of `tables` in `db`, by the
+// name as given, from the tables' own pages without reading their rows, all in one
+// statement: those pages, the file's schema page and, for a table whose key counts up,
+// its counter's page. A table whose rows were much changed since it was filled packs a
+// little tighter in its file. A table `db` does not have is left out.
+QHash<QString, qint64> tableFileLengths(QSqlDatabase db, const QStringList &tables);
 
 // The columns a file of `table` must hold to be taken back: the row key Mey and the
 // columns of the table's indexes, by which the library finds its rows. A file of an older

@@ -168,7 +168,7 @@ ArticleIndexingWindow::~ArticleIndexingWindow() = default;
 
 void ArticleIndexingWindow::closeEvent(QCloseEvent *event)
 {
-    saveColumnLayout(m_state, kArticleIndexingSection, frame.DBGrid1);
+    saveColumnLayout(this, m_state, kArticleIndexingSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 

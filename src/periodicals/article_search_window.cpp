@@ -3,6 +3,7 @@
 #include "periodical_fields.h"
 #include "periodical_tables.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
@@ -172,10 +173,11 @@ ArticleSearchWindow::ArticleSearchWindow(QSqlDatabase db, const AppState &state,
 
 ArticleSearchWindow::~ArticleSearchWindow()
 {
+    // Told over no window: this one is going.
     if (m_open)
-        IniFile(m_state.settingsFile())
-            .writeString(
-                kArticleSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+        saveSettings(nullptr, m_state.settingsFile(),
+            IniChanges().setString(
+                kArticleSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1)));
 }
 
 void ArticleSearchWindow::keyPressEvent(QKeyEvent *event)

@@ -185,7 +185,7 @@ CheckinWindow::~CheckinWindow() = default;
 
 void CheckinWindow::closeEvent(QCloseEvent *event)
 {
-    saveColumnLayout(m_state, kCheckinSection, frame.DBGrid1);
+    saveColumnLayout(this, m_state, kCheckinSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 

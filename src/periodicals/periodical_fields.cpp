@@ -2,6 +2,7 @@
 
 #include "periodical_tables.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
@@ -181,10 +182,11 @@ void showRecordInBoxes(const QSqlRecord &record, const QList<std::pair<QString, 
     }
 }
 
-void saveColumnLayout(const AppState &state, const QString &section, const QTableView *grid)
+void saveColumnLayout(
+    QWidget *window, const AppState &state, const QString &section, const QTableView *grid)
 {
-    IniFile(state.settingsFile())
-        .writeString(section, QStringLiteral("LLNAME"), currentColumnLayout(grid));
+    saveSettings(window, state.settingsFile(),
+        IniChanges().setString(section, QStringLiteral("LLNAME"), currentColumnLayout(grid)));
 }
 
 AnnualPriceRule::AnnualPriceRule(BrowseEditController *controller, QLineEdit *unitPrice,

@@ -18,6 +18,7 @@ class QSqlRecord;
 class QGridLayout;
 class QLineEdit;
 class QTableView;
+class QWidget;
 class QTabWidget;
 class QToolButton;
 class QWidget;
@@ -69,7 +70,8 @@ QHBoxLayout *makeConfirmButtons(QDialog *dialog, QPushButton *&ok, QPushButton *
 // Shows the fields of `record` in read-only boxes (line edits, memos, frequency lists),
 // each paired with the field it shows.
 void showRecordInBoxes(const QSqlRecord &record, const QList<std::pair<QString, QWidget *>> &boxes);
-void saveColumnLayout(const AppState &state, const QString &section, const QTableView *grid);
+void saveColumnLayout(
+    QWidget *window, const AppState &state, const QString &section, const QTableView *grid);
 
 // The annual price of the edited row: set from the unit price times the issues a year of
 // the chosen frequency when the operator leaves a unit price that is not empty, and again

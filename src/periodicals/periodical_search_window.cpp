@@ -202,14 +202,14 @@ void PeriodicalSearchWindow::readStoredOrder()
 
 PeriodicalSearchWindow::~PeriodicalSearchWindow()
 {
+    IniChanges changes;
     if (m_open)
-        IniFile(m_state.settingsFile())
-            .writeString(kPeriodicalSearchLayoutSection, QStringLiteral("LLNAME"),
-                currentColumnLayout(DBGrid1));
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kOrderSection, QStringLiteral("OrderLine"),
-        m_order.clause);
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kOrderSection, QStringLiteral("OrderText"),
-        StatusBar1[3]->text());
+        changes.setString(
+            kPeriodicalSearchLayoutSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
+    changes.setString(kOrderSection, QStringLiteral("OrderLine"), m_order.clause)
+        .setString(kOrderSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(), changes);
 }
 
 void PeriodicalSearchWindow::showResult()

@@ -221,7 +221,7 @@ SubscriptionWindow::~SubscriptionWindow() = default;
 
 void SubscriptionWindow::closeEvent(QCloseEvent *event)
 {
-    saveColumnLayout(m_state, kSubscriptionSection, frame.DBGrid1);
+    saveColumnLayout(this, m_state, kSubscriptionSection, frame.DBGrid1);
     FeatureWindow::closeEvent(event);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 #include "shell/typed_values.h"
 
@@ -289,8 +290,9 @@ void VolumeWriteOffWindow::pageChanged()
         else
             applyCaptionedColumnLayout(saved, DBGrid1);
     } else {
-        ini.writeString(kVolumeWriteOffSection, QStringLiteral("LLNAME"),
-            currentCaptionedColumnLayout(DBGrid1));
+        saveSettings(this, m_state.settingsFile(),
+            IniChanges().setString(kVolumeWriteOffSection, QStringLiteral("LLNAME"),
+                currentCaptionedColumnLayout(DBGrid1)));
         showCurrent();
     }
 }

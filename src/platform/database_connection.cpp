@@ -3,6 +3,7 @@
 #include "connection_state.h"
 #include "library_files.h"
 #include "sql_query.h"
+#include "statement_progress.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,7 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
             execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         execSql(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+        watchStatements(db);
     } catch (...) {
         db.close();
         db = QSqlDatabase();

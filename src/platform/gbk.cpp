@@ -151,12 +151,6 @@ bool isAscii(QByteArrayView bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) < 0x80; });
 }
 
-bool isWideUtf8(QByteArrayView bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(), [](char ch) { return uchar(ch) >= 0xE0; })
-        && bytes.isValidUtf8();
-}
-
 QString charactersOutsideGbk(const QString &text)
 {
     QString outside;

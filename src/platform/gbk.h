@@ -40,12 +40,6 @@ QString notGbkReason(const QByteArray &bytes);
 // code pages of outside files.
 bool isAscii(QByteArrayView bytes);
 
-// True when `bytes` are valid UTF-8 holding a character of three bytes or more (every
-// Chinese character takes three): text written in UTF-8, which read as GBK would give
-// other, valid characters. GBK text with a few Chinese characters is almost never valid
-// UTF-8 as a whole.
-bool isWideUtf8(QByteArrayView bytes);
-
 // Each character of `text` GBK cannot hold (toGbk() writes it in GB18030), once, in the
 // order met: a reader that knows only GBK cannot read those.
 QString charactersOutsideGbk(const QString &text);

@@ -1,17 +1,18 @@
 #include "platform/ini_file.h"
 
 #include "platform/gbk.h"
+#include "platform/operator_error.h"
 #include "platform/safe_file.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
 
@@ -29,9 +30,14 @@ struct IniText
     bool bom = false;
     // False when the file exists but could not be read: writing it back would wipe it.
     bool complete = true;
-    // The lines (0-based, as read) that are neither UTF-8 nor GBK text: writing the file
-    // would rewrite them as something they never said, and a value on one is not read.
+    // The system's error number of the read that failed.
+    int readError = 0;
+    // The lines (0-based, as read) that are neither UTF-8 nor GBK text, or that hold
+    // binary data: writing the file would rewrite them as something they never said, and a
+    // value on one is not read.
     QList<qsizetype> unreadable;
+    // The first of them that holds a NUL byte, which no text has; -1 when none does.
+    qsizetype binary = -1;
     // The file was read as GBK: lines written anew are GBK too.
     bool gbk = false;
     // The bytes each line was read from: a line the program does not change is written
@@ -87,14 +93,10 @@ void warnTwoWays(
 IniText load(const QString &fileName)
 {
     IniText text;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        text.complete = !file.exists();
-        return text;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        text.complete = false;
+    QByteArray bytes;
+    if (const int error = readFileContents(fileName, &bytes); error != 0) {
+        text.complete = error == ENOENT;
+        text.readError = text.complete ? 0 : error;
         return text;
     }
     if (bytes.startsWith(kUtf8Bom)) {
@@ -139,6 +141,11 @@ IniText load(const QString &fileName)
                 decoded = gbk;
             }
         }
+        if (line.contains('\0')) {
+            decoded.reset();
+            if (text.binary < 0)
+                text.binary = i;
+        }
         if (!decoded) {
             text.unreadable << i;
             decoded = fromGbk(line); // for finding the other lines' sections only
@@ -151,14 +158,35 @@ IniText load(const QString &fileName)
     return text;
 }
 
-bool save(const QString &fileName, const IniText &text)
+// What is wrong with the first line that is not text, "第 3 行…".
+QString lineReason(const IniText &text)
 {
+    if (text.binary >= 0 && text.binary <= text.unreadable.first())
+        return QStringLiteral("第 %1 行含有二进制数据，不是设置文字").arg(text.binary + 1);
+    return QStringLiteral("第 %1 行既不是 GBK 也不是 UTF-8 文字").arg(text.unreadable.first() + 1);
+}
+
+QString shownName(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+[[noreturn]] void notSaved(const QString &fileName, const QString &reason)
+{
+    throw OperatorError(QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
+                            .arg(shownName(fileName), reason));
+}
+
+void save(const QString &fileName, const IniText &text)
+{
+    if (text.readError == EISDIR)
+        notSaved(fileName, fileFailureReason(EISDIR, true));
     if (!text.complete)
-        return false;
-    if (!text.unreadable.isEmpty()) {
-        warnUnreadable(fileName, text.unreadable.first() + 1, QStringLiteral("文件未改写。"));
-        return false;
-    }
+        notSaved(fileName,
+            QStringLiteral("它原有的内容读不出来（%1），改写会丢掉其中的设置")
+                .arg(fileFailureReason(text.readError, false)));
+    if (!text.unreadable.isEmpty())
+        notSaved(fileName, QStringLiteral("它的%1，改写会毁掉这一行").arg(lineReason(text)));
     // A file keeps the encoding it was read in: GBK as older installations write it, or
     // UTF-8; a line left as it was keeps its very bytes.
     QByteArray bytes;
@@ -175,7 +203,9 @@ bool save(const QString &fileName, const IniText &text)
     const bool twoWays
         = !text.gbk && !isAscii(bytes) && !hasWideCharacter(QString::fromUtf8(bytes));
     const bool bom = text.bom || twoWays;
-    return replaceFileContents(fileName, (bom ? kUtf8Bom : QByteArray()) + bytes);
+    if (const int error
+        = replaceFileContentsOrError(fileName, (bom ? kUtf8Bom : QByteArray()) + bytes))
+        notSaved(fileName, fileFailureReason(error, true));
 }
 
 bool sectionHeader(const QString &line, QString *name)
@@ -355,29 +385,87 @@ void setValue(IniText &text, const QString &section, const QString &key, const Q
 
 } // namespace
 
-bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
+IniChanges &IniChanges::setString(const QString &section, const QString &key, const QString &value)
 {
-    IniText text = load(m_fileName);
-    setValue(text, section, key, value);
-    return save(m_fileName, text);
+    m_changes << Change { section, key, value };
+    return *this;
 }
 
-bool IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+IniChanges &IniChanges::setInteger(const QString &section, const QString &key, int value)
+{
+    return setString(section, key, QString::number(value));
+}
+
+IniChanges &IniChanges::setBool(const QString &section, const QString &key, bool value)
+{
+    return setString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+IniChanges &IniChanges::eraseSection(const QString &section)
+{
+    m_changes << Change { section, {}, {}, true };
+    return *this;
+}
+
+QString IniFile::readProblem() const
+{
+    const IniText text = load(m_fileName);
+    if (!text.complete)
+        return QStringLiteral("设置文件“%1”读不出来：%2。")
+            .arg(shownName(m_fileName), fileFailureReason(text.readError, false));
+    if (!text.unreadable.isEmpty())
+        return QStringLiteral("设置文件“%1”的%2，这一行的设置读不出来。")
+            .arg(shownName(m_fileName), lineReason(text));
+    return {};
+}
+
+void IniFile::write(const IniChanges &changes)
 {
     IniText text = load(m_fileName);
+    bool changed = false;
+    for (const IniChanges::Change &change : changes.m_changes) {
+        if (!change.erase) {
+            setValue(text, change.section, change.key, change.value);
+            changed = true;
+            continue;
+        }
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        while (findSection(text, change.section, &begin, &end)) {
+            text.lines.remove(begin, end - begin);
+            changed = true;
+        }
+    }
+    if (changed)
+        save(m_fileName, text);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    write(IniChanges().setString(section, key, value));
+}
+
+void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    IniChanges changes;
     for (const auto &[key, value] : values)
-        setValue(text, section, key, value);
-    return save(m_fileName, text);
+        changes.setString(section, key, value);
+    write(changes);
 }
 
-bool IniFile::writeInteger(const QString &section, const QString &key, int value)
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
 {
-    return writeString(section, key, QString::number(value));
+    write(IniChanges().setInteger(section, key, value));
 }
 
-bool IniFile::writeBool(const QString &section, const QString &key, bool value)
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
 {
-    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    write(IniChanges().setBool(section, key, value));
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    write(IniChanges().eraseSection(section));
 }
 
 bool IniFile::sectionExists(const QString &section) const
@@ -391,19 +479,6 @@ bool IniFile::sectionExists(const QString &section) const
 bool IniFile::valueExists(const QString &section, const QString &key) const
 {
     return lookup(m_fileName, section, key, nullptr);
-}
-
-bool IniFile::eraseSection(const QString &section)
-{
-    IniText text = load(m_fileName);
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    bool changed = false;
-    while (findSection(text, section, &begin, &end)) {
-        text.lines.remove(begin, end - begin);
-        changed = true;
-    }
-    return !changed || save(m_fileName, text);
 }
 
 } // namespace lectora

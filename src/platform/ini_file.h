@@ -18,10 +18,32 @@ namespace lectora {
 // installations), a line that is not GBK read as UTF-8, and a line GBK and UTF-8 read
 // alike but that nothing else in the file decides read as GBK, with a warning naming the
 // file and line once a run.
-// A line that is neither is never guessed at: a value on it reads as the default, the file
-// is not written while it holds such a line, and both are logged with the file and line.
+// A line that is neither, or that holds a NUL byte (binary data), is never guessed at: a
+// value on it reads as the default (logged with the file and line), and the file is not
+// written while it holds such a line.
 // Lines keep their order; comments survive writes.
 // Names and values are trimmed, and a value in quotes is read without them.
+// The changes of one save, written into the file in one replacement, in their order.
+class IniChanges
+{
+public:
+    IniChanges &setString(const QString &section, const QString &key, const QString &value);
+    IniChanges &setInteger(const QString &section, const QString &key, int value);
+    IniChanges &setBool(const QString &section, const QString &key, bool value);
+    IniChanges &eraseSection(const QString &section);
+
+private:
+    friend class IniFile;
+    struct Change
+    {
+        QString section;
+        QString key;
+        QString value;
+        bool erase = false;
+    };
+    QList<Change> m_changes;
+};
+
 class IniFile
 {
 public:
@@ -33,18 +55,26 @@ public:
     // Any integer other than 0 is true; a non-integer gives `def`.
     bool readBool(const QString &section, const QString &key, bool def) const;
 
-    // Each write rewrites the file at once (atomically); false when it could not be
-    // written, so a caller that must know can tell.
-    bool writeString(const QString &section, const QString &key, const QString &value);
-    bool writeInteger(const QString &section, const QString &key, int value);
-    bool writeBool(const QString &section, const QString &key, bool value);
-    // Writes every (key, value) of `values` into `section` in one replacement of the file,
-    // in their order: the file holds all of them or, when false, none.
-    bool writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
+    // Why the file, which is there, cannot be read whole: Chinese text naming the file and
+    // the reason (no right to read it, a failing disk, the number of a line that is not
+    // text); empty when it reads whole or is not there.
+    QString readProblem() const;
+
+    // Writes `changes` in one replacement of the file: it holds all of them, or none and
+    // every byte it had when this throws OperatorError, whose Chinese text names the file
+    // and the reason (a full or read-only disk, a read-only file, no right to it, the number
+    // of a line that is not text).
+    void write(const IniChanges &changes);
+    // One change, written as write() writes.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    // Every (key, value) of `values` into `section`, in their order, as one write().
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
+    void eraseSection(const QString &section);
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
-    bool eraseSection(const QString &section);
 
 private:
     QString m_fileName;

@@ -107,6 +107,9 @@ void ensureLookupIndexes(QSqlDatabase db)
         { "TSG_TSLT", "TSG_TSLT_OpenByBarcode", QStringLiteral("TXMBH COLLATE NOCASE, HSBJ"),
             openLoanSql() },
         { "TSG_TXM", "TSG_TXM_BarcodeNocase", QStringLiteral("TXMBH COLLATE NOCASE"), {} },
+        // The holdings by class and price read from the index alone, already in the order
+        // they are grouped in: no pass over the titles' rows and no sort.
+        { "TSG_TSGC", "TSG_TSGC_ClassHoldings", QStringLiteral("FLH, HDFS, FBS"), {} },
     };
     for (const auto &index : indexes) {
         const QString table = QString::fromLatin1(index.table);

@@ -26,7 +26,8 @@ QString openLoanSql(const QString &alias = QString());
 
 // Indexes the counter's lookups seek on besides the dictionary's own: a reader's open
 // loans (with their class numbers, for the counts), the open loan of a barcode compared
-// case-blind, and copies by barcode case-blind. Made with a new library; an older one
+// case-blind, and copies by barcode case-blind; and the titles' class, price and copies,
+// which the holdings by class are counted from. Made with a new library; an older one
 // gets them when it is opened.
 void ensureLookupIndexes(QSqlDatabase db);
 

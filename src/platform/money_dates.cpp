@@ -6,6 +6,18 @@
 
 namespace lectora {
 
+namespace {
+
+// A decimal number as typed: sign, whole part, decimals; blanks around it.
+const QRegularExpression &decimalNumber()
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
+    return decimal;
+}
+
+} // namespace
+
 qint64 fenFromField(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -53,9 +65,7 @@ QString moneyFieldText(const QVariant &value)
 
 std::optional<qint64> parseMoneyFen(const QString &text)
 {
-    static const QRegularExpression decimal(
-        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
-    const QRegularExpressionMatch m = decimal.match(text);
+    const QRegularExpressionMatch m = decimalNumber().match(text);
     if (!m.hasMatch())
         return std::nullopt;
     const QString whole = m.captured(2);
@@ -77,6 +87,51 @@ std::optional<qint64> parseMoneyFen(const QString &text)
     if (fen > kMaxMoneyFen)
         return std::nullopt;
     return m.captured(1) == QLatin1String("-") ? -fen : fen;
+}
+
+std::optional<MoneyRate> parseMoneyRate(const QString &text)
+{
+    const QRegularExpressionMatch m = decimalNumber().match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString whole = m.captured(2);
+    QString decimals = m.captured(3);
+    if (whole.isEmpty() && decimals.isEmpty())
+        return std::nullopt;
+    // Zeros that change nothing take no room: leading ones of the whole part, trailing
+    // ones of the decimals.
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (decimals.endsWith(QLatin1Char('0')))
+        decimals.chop(1);
+    const QString digits = whole + decimals;
+    if (digits.size() > 18)
+        return std::nullopt;
+    const qint64 value = digits.isEmpty() ? 0 : digits.toLongLong();
+    return MoneyRate { m.captured(1) == QLatin1String("-") ? -value : value, int(decimals.size()) };
+}
+
+std::optional<qint64> fenForUnits(qint64 units, const MoneyRate &rate)
+{
+    // In fen the rate has scale - 2 decimals; the product is exact in 128 bits (at most
+    // 18 digits of rate and 19 of units) and is divided once, rounding half away from zero.
+    __int128 product = __int128(units) * rate.digits;
+    const bool negative = product < 0;
+    if (negative)
+        product = -product;
+    int decimals = rate.scale - 2;
+    for (; decimals < 0; ++decimals) {
+        product *= 10;
+        if (product > __int128(kMaxMoneyFen))
+            return std::nullopt;
+    }
+    __int128 divisor = 1;
+    for (int i = 0; i < decimals; ++i)
+        divisor *= 10;
+    const __int128 fen = (product + divisor / 2) / divisor;
+    if (fen > __int128(kMaxMoneyFen))
+        return std::nullopt;
+    return negative ? -qint64(fen) : qint64(fen);
 }
 
 std::optional<qint64> storedMoneyFen(double yuan)

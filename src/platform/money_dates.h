@@ -37,6 +37,22 @@ std::optional<qint64> storedMoneyFen(double yuan);
 // kMaxMoneyFen.
 std::optional<qint64> parseMoneyFen(const QString &text);
 
+// An amount per unit (the fee per day) exactly as written: "0.125" is 125 at scale 3.
+// It is never rounded; only what it comes to for a number of units is, once.
+struct MoneyRate
+{
+    qint64 digits = 0; // the decimal's digits without the point, signed
+    int scale = 0; // how many of them stand after the point
+
+    static constexpr MoneyRate fen(qint64 fen) { return { fen, 2 }; }
+};
+// A decimal text as a rate, exact: nothing when it is no decimal number (empty included)
+// or holds more than 18 digits (trailing zeros of the decimals do not count).
+std::optional<MoneyRate> parseMoneyRate(const QString &text);
+// `units` at `rate` in fen: the exact product rounded once, half away from zero on the
+// fen (3 × 0.125 = 0.375 gives 38 fen); nothing when it is beyond kMaxMoneyFen.
+std::optional<qint64> fenForUnits(qint64 units, const MoneyRate &rate);
+
 // A stored date (text, date or date-time); NULL, empty or malformed gives an invalid date.
 QDate dateFromField(const QVariant &value);
 // A date as stored: "YYYY-MM-DD", an invalid date as NULL text.

@@ -3,6 +3,8 @@
 #include "database_error.h"
 #include "sql_query.h"
 
+#include <QSqlQuery>
+
 namespace lectora {
 
 bool tableExists(QSqlDatabase db, const QString &table, const QString &schema)
@@ -73,20 +75,47 @@ QString TableColumns::quoted(const QString &field) const
     return quotedName(name);
 }
 
+QHash<QString, qint64> tableSizes(QSqlDatabase db, const QStringList &tables)
+{
+    QHash<QString, QString> asked; // the name as stored, upper-cased, to the name asked
+    for (const QString &table : tables)
+        asked.insert(table.toUpper(), table);
+    QStringList stored;
+    QSqlQuery names
+        = execSql(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    while (names.next()) {
+        const QString name = names.value(QStringLiteral("name")).toString();
+        if (asked.contains(name.toUpper()))
+            stored << name;
+    }
+    QHash<QString, qint64> sizes;
+    if (stored.isEmpty())
+        return sizes;
+    // dbstat reads only the pages of the b-trees named exactly as stored, one after the
+    // other in this one statement; any other condition on the name (a collation, an OR)
+    // makes it read the whole file. Its page rows are summed here rather than by its own
+    // aggregate, which walks a whole table inside one step of the statement where the
+    // program's windows could not be repainted.
+    QStringList marks;
+    QVariantList values;
+    for (const QString &name : std::as_const(stored)) {
+        marks << QStringLiteral("?");
+        values << name;
+    }
+    QSqlQuery pages = execSql(db,
+        QStringLiteral("SELECT name, SUM(pgsize) AS pgsize FROM dbstat WHERE name IN (%1) "
+                       "GROUP BY name")
+            .arg(marks.join(QStringLiteral(", "))),
+        values);
+    while (pages.next())
+        sizes.insert(asked.value(pages.value(QStringLiteral("name")).toString().toUpper()),
+            pages.value(QStringLiteral("pgsize")).toLongLong());
+    return sizes;
+}
+
 qint64 tableSize(QSqlDatabase db, const QString &table)
 {
-    // dbstat reads only the pages of the b-tree named exactly as stored; any other
-    // condition on the name (a collation, an OR) makes it read the whole file.
-    const QVariant stored = scalar(db,
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                       "AND name = ? COLLATE NOCASE"),
-        { table });
-    if (!stored.isValid())
-        return 0;
-    const QVariant size = scalar(db,
-        QStringLiteral("SELECT pgsize FROM dbstat WHERE name = ? AND aggregate = TRUE"),
-        { stored });
-    return size.isValid() ? size.toLongLong() : 0;
+    return tableSizes(db, { table }).value(table);
 }
 
 } // namespace lectora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -49,5 +50,8 @@ private:
 // Bytes the table's own pages (its rows and their overflow, not its indexes) take in the
 // database file; 0 when there is no such table. Reads only those pages.
 qint64 tableSize(QSqlDatabase db, const QString &table);
+// The same for each of `tables`, by the name as given, in one statement; a table that does
+// not exist is left out.
+QHash<QString, qint64> tableSizes(QSqlDatabase db, const QStringList &tables);
 
 } // namespace lectora

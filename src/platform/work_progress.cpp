@@ -15,6 +15,11 @@ void setWorkWatcher(WorkWatcher *watcher)
     g_watcher = watcher;
 }
 
+WorkWatcher *workWatcher()
+{
+    return g_watcher;
+}
+
 void releaseFreedMemory()
 {
 #ifdef __GLIBC__

@@ -20,9 +20,16 @@ public:
     // Where the work stands, told when due.
     virtual void progress(const QString &text) = 0;
     virtual void end() = 0;
+    // One statement of the engine has run `runningMs` (statement_progress.h); called from
+    // inside the engine every few hundred microseconds while it runs, so it must be cheap
+    // when it does nothing. Whatever it lets run meanwhile must not run a statement: input
+    // and timers wait until the statement has ended.
+    virtual void statementRunning(qint64 runningMs) = 0;
 };
 
 void setWorkWatcher(WorkWatcher *watcher);
+// The watcher installed, or none.
+WorkWatcher *workWatcher();
 
 // Gives the memory freed after a large piece of work (the rows and pages of a long print)
 // back to the system: the allocator would otherwise keep it for the process's life, and a

@@ -12,6 +12,7 @@
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
+#include "shell/settings.h"
 #include "shell/sort_dialog.h"
 #include "shell/text_routines.h"
 #include "shell/tool_panel.h"
@@ -103,11 +104,14 @@ AccessionRegisterWindow::AccessionRegisterWindow(
 
 AccessionRegisterWindow::~AccessionRegisterWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(
-        kAccessionRegisterSection, kAccessionRegisterLayoutKey, currentColumnLayout(DBGrid1));
-    ini.writeString(kAccessionRegisterSection, QStringLiteral("OrderLine"), m_order.clause);
-    ini.writeString(kAccessionRegisterSection, QStringLiteral("OrderText"), StatusBar1[3]->text());
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setString(kAccessionRegisterSection, kAccessionRegisterLayoutKey,
+                currentColumnLayout(DBGrid1))
+            .setString(kAccessionRegisterSection, QStringLiteral("OrderLine"), m_order.clause)
+            .setString(
+                kAccessionRegisterSection, QStringLiteral("OrderText"), StatusBar1[3]->text()));
 }
 
 void AccessionRegisterWindow::padField(QLineEdit *edit)

@@ -8,6 +8,7 @@
 #include "shell/guarded_action.h"
 #include "shell/print_settings_dialog.h"
 #include "shell/report_preview.h"
+#include "shell/settings.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -372,9 +373,10 @@ void CardPrintDialog::closeClicked()
         ButtonClose->setText(kClose);
         return;
     }
-    IniFile ini(m_state.settingsFile());
-    PageBox->settings().write(ini, m_setup.section);
-    ini.writeString(m_setup.section, kSpacingKey, QString::number(SpinEditJJ->value()));
+    IniChanges changes;
+    PageBox->settings().addTo(changes, m_setup.section);
+    changes.setString(m_setup.section, kSpacingKey, QString::number(SpinEditJJ->value()));
+    saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

@@ -10,6 +10,7 @@
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 
 #include <QComboBox>
@@ -108,12 +109,16 @@ FundListWindow::FundListWindow(const AppState &state, QSqlDatabase db, QWidget *
     onAction(DateTimePicker2, &QDateEdit::dateChanged, this, &FundListWindow::makeList);
     onAction(ComboBoxKind, &QComboBox::activated, this, &FundListWindow::makeList);
     makeList();
+    // The window opens with the keys in its first field, the first date of the range.
+    DateTimePicker1->setFocus();
 }
 
 FundListWindow::~FundListWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges().setString(
+            kFundListSection, kFundListLayoutKey, currentCaptionedColumnLayout(DBGrid1)));
 }
 
 void FundListWindow::makeList()

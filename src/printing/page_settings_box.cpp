@@ -34,14 +34,14 @@ LabelPageSettings LabelPageSettings::read(const IniFile &ini, const QString &sec
     return s;
 }
 
-void LabelPageSettings::write(IniFile &ini, const QString &section) const
+void LabelPageSettings::addTo(IniChanges &changes, const QString &section) const
 {
-    ini.writeString(section, kTop, page.rowsPerPage);
-    ini.writeString(section, kLeft, page.leftMargin);
-    ini.writeInteger(section, kPaper, page.paperIndex);
-    ini.writeString(section, kWidth, page.paperWidth);
-    ini.writeString(section, kHeight, page.paperHeight);
-    ini.writeInteger(section, kOrientation, orientation);
+    changes.setString(section, kTop, page.rowsPerPage)
+        .setString(section, kLeft, page.leftMargin)
+        .setInteger(section, kPaper, page.paperIndex)
+        .setString(section, kWidth, page.paperWidth)
+        .setString(section, kHeight, page.paperHeight)
+        .setInteger(section, kOrientation, orientation);
 }
 
 report::Orientation LabelPageSettings::orientationValue() const

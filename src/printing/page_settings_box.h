@@ -18,6 +18,7 @@ class QRadioButton;
 class QSpinBox;
 
 namespace lectora {
+class IniChanges;
 class IniFile;
 }
 
@@ -31,7 +32,8 @@ struct LabelPageSettings
     int orientation = 0; // ORIENTATION: 0 portrait, 1 landscape
 
     static LabelPageSettings read(const IniFile &ini, const QString &section);
-    void write(IniFile &ini, const QString &section) const;
+    // Adds the six keys to a save.
+    void addTo(IniChanges &changes, const QString &section) const;
 
     int topMarginValue() const { return page.rowsPerPageValue(); }
     int leftMarginValue() const { return page.leftMarginValue(); }

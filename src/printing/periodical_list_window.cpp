@@ -11,6 +11,7 @@
 #include "shell/guarded_action.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -101,10 +102,11 @@ PeriodicalListWindow::PeriodicalListWindow(
 
 PeriodicalListWindow::~PeriodicalListWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(m_setup.layoutSection, kPeriodicalListLayoutKey,
-        m_setup.captionedLayout ? currentCaptionedColumnLayout(DBGrid1)
-                                : currentColumnLayout(DBGrid1));
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges().setString(m_setup.layoutSection, kPeriodicalListLayoutKey,
+            m_setup.captionedLayout ? currentCaptionedColumnLayout(DBGrid1)
+                                    : currentColumnLayout(DBGrid1)));
 }
 
 void PeriodicalListWindow::applyColumns(const QList<GridColumn> &shown)

@@ -131,10 +131,12 @@ SelectionWindow::SelectionWindow(
 
 SelectionWindow::~SelectionWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(m_setup.formName, kSelectionLayoutKey, currentColumnLayout(DBGrid1));
-    ini.writeString(m_setup.formName, kOrderLineKey, m_order.clause);
-    ini.writeString(m_setup.formName, kOrderTextKey, StatusBar1[3]->text());
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setString(m_setup.formName, kSelectionLayoutKey, currentColumnLayout(DBGrid1))
+            .setString(m_setup.formName, kOrderLineKey, m_order.clause)
+            .setString(m_setup.formName, kOrderTextKey, StatusBar1[3]->text()));
 }
 
 void SelectionWindow::showEmptySelection()

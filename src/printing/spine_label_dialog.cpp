@@ -6,6 +6,7 @@
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "shell/print_settings_dialog.h"
+#include "shell/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,8 +152,9 @@ void SpineLabelPrintDialog::printLabels()
 
 void SpineLabelPrintDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    PageBox->settings().write(ini, kSpineLabelSection);
+    IniChanges changes;
+    PageBox->settings().addTo(changes, kSpineLabelSection);
+    saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

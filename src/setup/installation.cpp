@@ -53,30 +53,37 @@ bool copyFileReplacing(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
-void writeDefaultSettings(const QString &file)
+// Empty when written, else why not, naming the file.
+QString writeDefaultSettings(const QString &file)
 {
-    IniFile ini(file);
     const QString g = QStringLiteral("tsgcs");
-    ini.writeString(g, QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"));
-    ini.writeString(g, QStringLiteral("TXDZ"), QString());
-    ini.writeString(g, QStringLiteral("LXDH"), QString());
-    ini.writeString(g, QStringLiteral("YZBM"), QString());
-    ini.writeString(g, QStringLiteral("CQFK"), QStringLiteral("0.10"));
-    ini.writeString(g, QStringLiteral("TSPJH"), QStringLiteral("1"));
-    ini.writeString(g, QStringLiteral("TSPJHSM"), QStringLiteral("按分类号"));
-    ini.writeString(g, QStringLiteral("JYFY"), QStringLiteral("1"));
-    ini.writeString(g, QStringLiteral("JYFYSM"), QStringLiteral("超期罚款"));
-    ini.writeString(g, QStringLiteral("JSFS"), QStringLiteral("0"));
-    ini.writeInteger(g, QStringLiteral("ICKLX"), 5);
-    ini.writeInteger(g, QStringLiteral("dkqcj"), 1);
-    ini.writeInteger(g, QStringLiteral("dkqjk"), 0);
-    ini.writeInteger(g, QStringLiteral("TXMLEN"), 15);
-    ini.writeInteger(g, QStringLiteral("JSZLEN"), 10);
-    ini.writeInteger(g, QStringLiteral("JFTX"), 0);
     const QString s = QStringLiteral("TSG_CSCS");
-    ini.writeBool(s, QStringLiteral("SAMPBZ"), false);
-    ini.writeBool(s, QStringLiteral("TOOLBAR"), true);
-    ini.writeBool(s, QStringLiteral("WIZARDGP"), true);
+    IniChanges defaults;
+    defaults.setString(g, QStringLiteral("TSGMC"), QStringLiteral("示范图书馆"))
+        .setString(g, QStringLiteral("TXDZ"), QString())
+        .setString(g, QStringLiteral("LXDH"), QString())
+        .setString(g, QStringLiteral("YZBM"), QString())
+        .setString(g, QStringLiteral("CQFK"), QStringLiteral("0.10"))
+        .setString(g, QStringLiteral("TSPJH"), QStringLiteral("1"))
+        .setString(g, QStringLiteral("TSPJHSM"), QStringLiteral("按分类号"))
+        .setString(g, QStringLiteral("JYFY"), QStringLiteral("1"))
+        .setString(g, QStringLiteral("JYFYSM"), QStringLiteral("超期罚款"))
+        .setString(g, QStringLiteral("JSFS"), QStringLiteral("0"))
+        .setInteger(g, QStringLiteral("ICKLX"), 5)
+        .setInteger(g, QStringLiteral("dkqcj"), 1)
+        .setInteger(g, QStringLiteral("dkqjk"), 0)
+        .setInteger(g, QStringLiteral("TXMLEN"), 15)
+        .setInteger(g, QStringLiteral("JSZLEN"), 10)
+        .setInteger(g, QStringLiteral("JFTX"), 0)
+        .setBool(s, QStringLiteral("SAMPBZ"), false)
+        .setBool(s, QStringLiteral("TOOLBAR"), true)
+        .setBool(s, QStringLiteral("WIZARDGP"), true);
+    try {
+        IniFile(file).write(defaults);
+    } catch (const OperatorError &error) {
+        return error.text();
+    }
+    return {};
 }
 
 // The sample picture of the photo folder: a head and shoulders in grey on a light ground,
@@ -366,7 +373,8 @@ QString TreeInstallation::writeSettings()
     step(QStringLiteral("tsgcshcs.ini"));
     const QString settings = settingsFile();
     if (!QFileInfo::exists(settings))
-        writeDefaultSettings(settings);
+        if (const QString failed = writeDefaultSettings(settings); !failed.isEmpty())
+            return failed;
     m_log.record(InstallLog::Kind::Data, settings);
 
     // The program's work folder starts with the settings as installed, as older trees had.

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -101,6 +103,12 @@ private:
         const bool typesDigit = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             && !key->text().isEmpty() && key->text().at(0).isDigit();
         m_meant = isDeletingKey(key) || typesDigit;
+        // At the end of a whole date a digit has no place: it starts the date afresh, as
+        // when the field is entered by Tab (a window that puts the focus in the field
+        // after filling it leaves the cursor there).
+        if (typesDigit && !m_field->hasSelectedText() && !m_field->isReadOnly()
+            && m_field->cursorPosition() >= m_field->displayText().size())
+            m_field->setCursorPosition(0);
         if (!m_field->hasSelectedText() || m_field->isReadOnly())
             return false;
         bool refused = false;
@@ -144,7 +152,90 @@ private:
     bool m_meant = false; // the key being handled deletes or types a digit on purpose
 };
 
+bool isPlainDigit(const QKeyEvent *key)
+{
+    return !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && key->text().size() == 1 && key->text().at(0).isDigit();
+}
+
+bool isModifierOnly(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the digits typed last went into a section of the picker: the next digit goes
+// on with them.
+const char *const kTypingSection = "lectoraTypingSection";
+
+class DatePickerTyping : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (auto *picker = qobject_cast<QDateTimeEdit *>(watched))
+                keyPressed(picker, static_cast<const QKeyEvent *>(event));
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            // A click (on the picker or its line) or a change of focus ends the typing.
+            if (auto *picker = qobject_cast<QDateTimeEdit *>(watched))
+                picker->setProperty(kTypingSection, false);
+            else if (auto *picker = qobject_cast<QDateTimeEdit *>(watched->parent());
+                     picker && watched->isWidgetType())
+                picker->setProperty(kTypingSection, false);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void keyPressed(QDateTimeEdit *picker, const QKeyEvent *key)
+    {
+        if (isModifierOnly(key))
+            return;
+        // Deleting is editing in place: the digits that follow go where the cursor is.
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            picker->setProperty(kTypingSection, true);
+            return;
+        }
+        if (!isPlainDigit(key) || picker->isReadOnly()) {
+            picker->setProperty(kTypingSection, false);
+            return;
+        }
+        // The picker itself takes a digit only over a selected section or at the end of
+        // one being typed; anywhere else in a section it would drop it.
+        if (!picker->property(kTypingSection).toBool()
+            && picker->currentSection() != QDateTimeEdit::NoSection)
+            picker->setSelectedSection(picker->currentSection());
+        picker->setProperty(kTypingSection, true);
+    }
+};
+
 } // namespace
+
+void installDatePickerTyping()
+{
+    static QPointer<DatePickerTyping> rule;
+    if (!rule)
+        qApp->installEventFilter(rule = new DatePickerTyping(qApp));
+}
 
 void useDateMask(QLineEdit *field, QChar blank)
 {

@@ -1,4 +1,5 @@
 #include "shell/date_range_print_dialog.h"
+#include "shell/settings.h"
 
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
@@ -209,8 +210,9 @@ void DateRangePrintDialog::print()
 
 void DateRangePrintDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, m_params.RangePrintKey, true);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, m_params.RangePrintKey, true);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

@@ -6,6 +6,7 @@
 #include "grid_print_dialog.h"
 #include "record_navigator.h"
 #include "shell/guarded_action.h"
+#include "shell/settings.h"
 #include "table_row_source.h"
 #include "tool_panel.h"
 
@@ -246,8 +247,8 @@ void EditWindowFrame::restoreGridLayout(
 
 void EditWindowFrame::saveGridLayout(const QString &section) const
 {
-    IniFile(m_state.settingsFile())
-        .writeString(section, kLayoutKey, currentCaptionedColumnLayout(DBGrid1));
+    lectora::saveSettings(m_window, m_state.settingsFile(),
+        IniChanges().setString(section, kLayoutKey, currentCaptionedColumnLayout(DBGrid1)));
 }
 
 QSqlQueryModel *EditWindowFrame::printQuery()

@@ -1,5 +1,7 @@
 #include "shell/enter_moves_focus.h"
 
+#include "shell/date_mask.h"
+
 #include "platform/interaction.h"
 #include "shell/record_navigator.h"
 
@@ -178,6 +180,7 @@ void installKeyboardRules()
     static QPointer<KeyboardRules> rules;
     if (!rules)
         qApp->installEventFilter(rules = new KeyboardRules(qApp));
+    installDatePickerTyping();
 }
 
 void leaveEnterToWindow(QAbstractButton *button)

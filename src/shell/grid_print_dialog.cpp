@@ -1,4 +1,5 @@
 #include "shell/grid_print_dialog.h"
+#include "shell/settings.h"
 
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
@@ -51,6 +52,8 @@ QList<OfferedColumn> GridPrintDialog::gridOffered() const
         o.displayWidth = o.inRows ? m_types.displayWidthOf(c.field, record) : 0;
         result << o;
     }
+    if (m_params.GridPrintQuery)
+        measureOfferedValues(result, *m_params.GridPrintQuery, m_params.GridPrintGrid, m_types);
     return result;
 }
 
@@ -131,8 +134,9 @@ report::Document GridPrintDialog::buildDocument() const
 
 void GridPrintDialog::saveSettings()
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, m_params.GridPrintKey, false);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, m_params.GridPrintKey, false);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
 }
 
 void GridPrintDialog::preview()

@@ -36,7 +36,73 @@ void dropLeftoverWorkTables(QSqlDatabase tmp)
                 .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
 }
 
+// What is wrong with `library` when it cannot be this system's library, read without
+// writing a byte to it or making a file beside it: empty when it may be opened. A file
+// the check cannot read (a journal that cannot be made, a locked file) is left to the
+// opening, which tells its own reason.
+QString whyNotALibrary(const QString &library)
+{
+    const QFileInfo info(library);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("数据库文件 %1 是一个文件夹，不是图书馆的数据库文件。").arg(library);
+    if (info.size() == 0)
+        return QStringLiteral("数据库文件 %1 是空的（0 字节），不是图书馆的数据库。请从备份恢复。")
+            .arg(library);
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (file.read(16) != QByteArrayLiteral("SQLite format 3\0"))
+        return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
+            .arg(library);
+    file.close();
+    const QString connection = QStringLiteral("TSG-check");
+    // -1: not known (the check could not read it).
+    int operatorTables = -1;
+    int operators = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(library);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master "
+                                          "WHERE type = 'table' AND name = 'TSGYH' COLLATE NOCASE"))
+                && query.next())
+                operatorTables = query.value(QStringLiteral("n")).toInt();
+            query.finish();
+            if (operatorTables > 0
+                && query.prepare(QStringLiteral("SELECT COUNT(*) AS n FROM TSGYH "
+                                                "WHERE bj = '1' AND username <> ?"))) {
+                query.addBindValue(kTemplateOperator);
+                if (query.exec() && query.next())
+                    operators = query.value(QStringLiteral("n")).toInt();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (operatorTables == 0)
+        return noOperatorTableMessage(library);
+    if (operators == 0)
+        return noOperatorsMessage(library);
+    return {};
+}
+
 } // namespace
+
+QString noOperatorTableMessage(const QString &library)
+{
+    return QStringLiteral("数据库文件 %1 中没有操作员表 TSGYH：它不是本系统的图书馆数据库，"
+                          "或这张表已被删除。请从备份恢复。")
+        .arg(library);
+}
+
+QString noOperatorsMessage(const QString &library)
+{
+    return QStringLiteral("数据库文件 %1 的操作员表 TSGYH 中没有可登录的操作员。").arg(library);
+}
 
 TDtsgData::~TDtsgData()
 {
@@ -125,6 +191,12 @@ void TDtsgData::openDatabases(const AppState &state)
         throw DbError(error.engineCode(), databaseFileMessage(scratch, error));
     }
     dropLeftoverWorkTables(QSqlDatabase::database(kTsgTmp, false));
+    // Opening a file writes to it (the journal mode, the lookup indexes): an empty or
+    // foreign file is refused as it is, and stays byte for byte.
+    if (const QString why = whyNotALibrary(library); !why.isEmpty()) {
+        closeDatabases();
+        throw DbError(EngineError::Corrupt, why);
+    }
     QSqlDatabase db;
     bool passwordMatches = false;
     try {

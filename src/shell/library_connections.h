@@ -71,6 +71,14 @@ private:
     QString m_unusedOpening; // the folders of the creation's opening, until it is taken
 };
 
+// The template operator whose rights new operators copy; nobody logs in as it.
+inline const QString kTemplateOperator = QStringLiteral("TREL");
+
+// What the operator is told of a library file without the operator table, and of one
+// whose operator table holds nobody who can log in; both name the file.
+QString noOperatorTableMessage(const QString &library);
+QString noOperatorsMessage(const QString &library);
+
 // Records that the logged-in operator activated the window with this caption.
 void LogModuleActivity(const AppState &state, TDtsgData &data, const QString &caption);
 

@@ -1,4 +1,5 @@
 #include "shell/list_family_print_dialog.h"
+#include "shell/settings.h"
 
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
@@ -258,8 +259,9 @@ void ListFamilyPrintDialog::print()
 
 void ListFamilyPrintDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, m_member.section, false);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, m_member.section, false);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

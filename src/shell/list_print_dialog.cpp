@@ -1,4 +1,5 @@
 #include "shell/list_print_dialog.h"
+#include "shell/settings.h"
 
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
@@ -35,15 +36,6 @@ void checkTableExists(QSqlDatabase db, const QString &table)
     // Result tables of a query live in the work database.
     if (!tableExists(db, table, listTableSchema(table)))
         throw DbError(EngineError::NotFound, QStringLiteral("表 %1 不存在。").arg(table));
-}
-
-// The picture a list window shows a column's numbers with, so they print as shown.
-QString gridPicture(const QTableView *grid, int column)
-{
-    if (!grid || column < 0)
-        return {};
-    const auto *numbers = dynamic_cast<const NumberDelegate *>(grid->itemDelegateForColumn(column));
-    return numbers ? numbers->picture() : QString();
 }
 
 } // namespace
@@ -115,6 +107,8 @@ QList<OfferedColumn> ListPrintDialog::gridOffered() const
         o.displayWidth = o.inRows ? m_types.displayWidthOf(c.field, record) : 0;
         result << o;
     }
+    if (m_params.ListPrintQuery)
+        measureOfferedValues(result, *m_params.ListPrintQuery, m_params.ListPrintGrid, m_types);
     return result;
 }
 
@@ -195,8 +189,9 @@ void ListPrintDialog::print()
 
 void ListPrintDialog::closeAndSave()
 {
-    IniFile ini(m_state.settingsFile());
-    settingsFromControls().write(ini, m_params.ListPrintKey, true);
+    IniChanges changes;
+    settingsFromControls().addTo(changes, m_params.ListPrintKey, true);
+    lectora::saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

@@ -386,20 +386,15 @@ Element sumElement(
 // Lays the columns out from the left, each with its caption, its detail cell and, under
 // numbers, its sum; answers where the table ends and whether it has a summary.
 qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
-    const ComputedColumns *computed, qreal bandWidth, Report &r, bool &hasSums)
+    const ComputedColumns *computed, Report &r, bool &hasSums)
 {
     Band &header = r.pageHeader;
     Band &detail = r.detail;
     Band &summary = r.summary;
-    // Columns past the printable width would be cut by the paper's edge: a figure cut
-    // there reads as another figure. They are left off the page whole, the first one as
-    // well, as the print dialogs' note tells the operator before printing.
     qreal x = 0;
     hasSums = false;
     for (const ListReportColumn &column : request.columns) {
         const qreal width = column.width;
-        if (!listTableFits(x + width + G::columnGap, bandWidth))
-            break;
         header.add(Element::vrule(x, 61, 24));
         detail.add(Element::vrule(x, -1, 26));
 
@@ -434,14 +429,21 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
 }
 
 // The detail row as it prints one row: a value wider than its cell is broken into lines
-// of whole characters and the row grows to hold them, its rules with it. A value that
-// fits is left to the layout as it is.
+// of whole characters and the row grows until its lines, as drawn, stand above the rule
+// under it; the column rules grow with it. A value that fits is left as it is.
 bool wrapCellsInRow(BandPrint &print)
 {
-    static const QFont font = withChineseFallback(Report::defaultFont());
+    static const QFont reportFont = withChineseFallback(Report::defaultFont());
+    qreal ruleTop = print.height;
+    for (const Element &e : print.elements)
+        if (e.kind == ElementKind::Line && qFuzzyCompare(e.line.y1(), e.line.y2()))
+            ruleTop = qMin(ruleTop, e.line.y1() - e.penWidth / 2);
     qreal added = 0;
-    for (Element &e : print.elements)
-        added = qMax(added, wrapFieldToWidth(e, print.context, font));
+    for (Element &e : print.elements) {
+        const QFont font = e.font ? withChineseFallback(*e.font) : reportFont;
+        if (wrapFieldToWidth(e, print.context, font) > 0)
+            added = qMax(added, e.rect.top() + e.rect.height() + 1 - ruleTop);
+    }
     if (added <= 0)
         return true;
     for (Element &e : print.elements) {
@@ -466,11 +468,13 @@ Element titleElement(const QString &text, qreal tableWidth, qreal bandWidth, Ban
     Element title = Element::label(listTitleRect(text, font, tableWidth, bandWidth, top), text,
         Qt::AlignHCenter | Qt::AlignVCenter);
     if (lines.size() > 1) {
-        const qreal height = lines.size() * measureText(text, font).height();
+        const qreal pitch = lineHeight(withChineseFallback(font));
+        const qreal height = lines.size() * pitch;
         const qreal added = top + height - title.rect.bottom();
         title.rect = QRectF(0, top, bandWidth, height);
         title.text = lines.join(QLatin1Char('\n'));
         title.wordWrap = true; // keeps the breaks made here
+        title.linePitch = pitch;
         if (added > 0) {
             for (Element &e : header.elements) {
                 e.rect.translate(0, added);
@@ -533,11 +537,18 @@ Report buildListReport(
     detail.beforePrint = wrapCellsInRow;
 
     const qreal bandWidth = listReportBandWidth(r.page);
-    if (!request.columns.isEmpty()
-        && !listTableFits(listTableWidth({ request.columns.constFirst().width }), bandWidth))
-        throw ReportError(listWidthNote({ request.columns.constFirst().width }, 0, bandWidth));
+    // A column past the printable width would be cut by the paper's edge or left off, and
+    // a page without the figures it exists for is no list: such a print is refused with
+    // the note the print dialog shows, as is a print of no column at all.
+    if (request.columns.isEmpty())
+        throw ReportError(kMsgNoPrintColumns);
+    QList<int> widths;
+    for (const ListReportColumn &column : request.columns)
+        widths << column.width;
+    if (const QString note = listWidthNote(widths, request.extraWidth, bandWidth); !note.isEmpty())
+        throw ReportError(note);
     bool hasSums = false;
-    const qreal x = addColumns(style, request, computed, bandWidth, r, hasSums);
+    const qreal x = addColumns(style, request, computed, r, hasSums);
 
     header.add(Element::vrule(x, 61, 24));
     detail.add(Element::vrule(x, -1, 26));

@@ -106,6 +106,8 @@ struct ListReportRequest
     int paperIndex = report::Paper::B5;
     QSizeF customPaperMm;
     report::Orientation orientation = report::Orientation::Portrait;
+    // What the report prints right of the columns (a fixed column of its own), in units.
+    qreal extraWidth = 0;
     // The display pictures of the columns the list shows with one (",0" for a count,
     // ",0.00" for an amount), by upper-case field, so the page shows the figures the
     // screen does; other columns print by the form's own.
@@ -144,10 +146,15 @@ struct ListReportStyle
 // Rows of the computed columns, looked up in the library database while a report prints.
 class ComputedColumns;
 
+// Told when a list is to be printed with no column chosen.
+inline const QString kMsgNoPrintColumns
+    = QStringLiteral("没有选择打印的列，请先在“打印字段”中勾选要打印的列。");
+
 // Builds the ruled-table report of a template for `request`. `computed` answers the
 // computed columns when the style computes them; it must outlive the layout. Throws
-// report::ReportError with listWidthNote's text when not even the first column fits the
-// page: such a report would print pages holding only the title.
+// report::ReportError with listWidthNote's text when the columns (and the extra width)
+// do not fit the page, and with kMsgNoPrintColumns when no column is chosen: such a
+// report would print pages without the figures it exists for, or only the title.
 report::Report buildListReport(const ListReportStyle &style, const ListReportRequest &request,
     const ComputedColumns *computed = nullptr);
 

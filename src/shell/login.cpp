@@ -16,11 +16,6 @@
 
 namespace lectora {
 
-namespace {
-// The template operator whose rights new operators copy; nobody logs in as it.
-const QString kTemplateOperator = QStringLiteral("TREL");
-} // namespace
-
 LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &programDir)
 {
     LoginPreparation result;
@@ -60,7 +55,8 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
                 // No other run of this tree can be showing an export now, nor be in
                 // the middle of a restore.
                 removeGridExports(state.TempDir);
-                removeLeftoverWorkFolders(state.TempDir);
+                for (const QString &text : removeLeftoverWorkFolders(state.TempDir))
+                    result.notices << LoginNotice { text, MessageIcon::Information };
                 removeLeftoverSafetyCopies(state.DataDir);
                 break;
             case SingleUserLock::Outcome::HeldByOther:
@@ -93,7 +89,11 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
     }
 
     if (!state.LoginOk) {
-        result.notices << LoginNotice { kMsgMissingFiles, MessageIcon::Error };
+        result.notices << LoginNotice { kMsgMissingFiles
+                + (state.RootDir.isEmpty()
+                        ? QStringLiteral("\n程序不在安装目录的 BIN 文件夹中，找不到数据目录。")
+                        : QString()),
+            MessageIcon::Error };
         result.endProgram = true;
     }
     return result;
@@ -104,8 +104,13 @@ QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok, QString *failure)
     QList<OperatorEntry> operators;
     *ok = false;
     try {
-        if (!db.isOpen() || !tableExists(db, QStringLiteral("TSGYH")))
+        if (!db.isOpen())
             return operators;
+        if (!tableExists(db, QStringLiteral("TSGYH"))) {
+            if (failure)
+                *failure = noOperatorTableMessage(db.databaseName());
+            return operators;
+        }
         QSqlQuery query = execSql(db,
             QStringLiteral("SELECT username, usebj, bm, menucode FROM TSGYH "
                            "WHERE bj = '1' AND username <> ? "
@@ -120,6 +125,8 @@ QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok, QString *failure)
         return {};
     }
     *ok = !operators.isEmpty();
+    if (!*ok && failure)
+        *failure = noOperatorsMessage(db.databaseName());
     return operators;
 }
 

@@ -51,8 +51,8 @@ struct LoginPreparation
 LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &programDir);
 
 // The account rows that can log in, ordered by code. `ok` is false when the operator
-// table is missing or holds no account; `failure`, when given, receives the engine's
-// reason when the table could not be read.
+// table is missing or holds no account; `failure`, when given, receives why, naming the
+// library file (no operator table, nobody to log in, the engine's reason).
 QList<OperatorEntry> LoadOperators(QSqlDatabase db, bool *ok, QString *failure = nullptr);
 
 struct LoginCheck

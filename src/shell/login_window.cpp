@@ -187,21 +187,33 @@ void LoginDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool RunLogin(AppState &state, TDtsgData &data, const QString &programDir)
+LoginOutcome RunLogin(AppState &state, TDtsgData &data, const QString &programDir)
 {
     LoginDialog dialog(state, data, programDir);
     const LoginPreparation &prep = dialog.preparation();
     if (!prep.activityLogError.isEmpty()) {
+        qCritical("lectora: %s", qUtf8Printable(prep.activityLogError));
         showMessage(nullptr, prep.activityLogError, MessageIcon::Error,
             QCoreApplication::applicationName());
-        return false;
+        return LoginOutcome::CannotGoOn;
     }
-    for (const LoginNotice &notice : prep.notices)
+    const bool cannotGoOn = prep.endProgram || !state.LoginOk;
+    for (const LoginNotice &notice : prep.notices) {
+        if (cannotGoOn)
+            qCritical("lectora: %s", qUtf8Printable(notice.text));
         showMessage(nullptr, notice.text, notice.icon);
-    if (prep.endProgram || !state.LoginOk)
-        return false;
+    }
+    if (cannotGoOn)
+        return LoginOutcome::CannotGoOn;
     state.LoginOk = false;
-    return Interaction::current().exec(dialog) == QDialog::Accepted && state.LoginOk;
+    return Interaction::current().exec(dialog) == QDialog::Accepted && state.LoginOk
+        ? LoginOutcome::LoggedIn
+        : LoginOutcome::LeftByOperator;
+}
+
+int exitStatusAfter(LoginOutcome outcome)
+{
+    return outcome == LoginOutcome::CannotGoOn ? 1 : 0;
 }
 
 } // namespace lectora

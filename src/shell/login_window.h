@@ -51,9 +51,16 @@ private:
     LoginPreparation m_preparation;
 };
 
+// How a login ended: the operator logged in, left it by choice (放弃), or the run
+// cannot go on (the library, its operators or the activity log failed), which the
+// program's exit status tells a script or launcher apart from a normal end.
+enum class LoginOutcome { LoggedIn, LeftByOperator, CannotGoOn };
+
 // Creates the login dialog, shows its preparation notices and, when the preparation
-// succeeded, runs it modally. True after a correct login; false when the program must
-// end (failed preparation or cancel).
-bool RunLogin(AppState &state, TDtsgData &data, const QString &programDir);
+// succeeded, runs it modally. A start that cannot go on is also written to the log.
+LoginOutcome RunLogin(AppState &state, TDtsgData &data, const QString &programDir);
+
+// The process's exit status after a login that did not end with an operator.
+int exitStatusAfter(LoginOutcome outcome);
 
 } // namespace lectora

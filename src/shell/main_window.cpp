@@ -175,9 +175,11 @@ MainWindow::~MainWindow()
     // The client area outlives this part of the window: QWidget's destructor deletes it,
     // and it announces each feature window it closes, when only a QWidget is left here.
     disconnect(m_mdi, nullptr, this, nullptr);
-    IniFile ini(m_state.settingsFile());
-    ini.writeBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden());
-    ini.writeBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr);
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setBool(kCsSection, QStringLiteral("TOOLBAR"), !ToolBar1->isHidden())
+            .setBool(kCsSection, QStringLiteral("WIZARDGP"), FindChildForm(kDeskKey) != nullptr));
 }
 
 void MainWindow::refreshOperatorPanels()
@@ -272,6 +274,20 @@ void MainWindow::addHelpItems(QMenu *item, QMenu *twin)
     }
 }
 
+void MainWindow::checkItems(const QString &key, bool checked)
+{
+    const std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &items) {
+        for (QAction *action : items) {
+            if (action->menu())
+                walk(action->menu()->actions());
+            else if (keyOf(action) == key)
+                action->setChecked(checked);
+        }
+    };
+    walk(menuBar()->actions());
+    walk(PopupMenutsg->actions());
+}
+
 QAction *MainWindow::deskItem() const
 {
     for (QAction *top : menuBar()->actions()) {
@@ -306,9 +322,12 @@ void MainWindow::dispatch(const QString &rawKey, QAction *item)
         return;
     }
     if (key == QLatin1String("FORMTOOLBAR")) {
-        // A checkable item has already toggled its mark when it was clicked.
-        if (item)
+        // A checkable item has already toggled its mark when it was clicked; its twin in
+        // the other menu follows.
+        if (item) {
             ToolBar1->setVisible(item->isChecked());
+            checkItems(key, item->isChecked());
+        }
         return;
     }
     if (key == kDeskKey) {
@@ -322,12 +341,17 @@ void MainWindow::dispatch(const QString &rawKey, QAction *item)
         return;
     }
     if (key == QLatin1String("SAMPLE")) {
-        // Asked before the switch is written: a refused switch leaves the setting as it was.
-        if (refuseWhileRecordOpen(QStringLiteral("切换示例数据")))
-            return;
-        IniFile(m_state.settingsFile())
-            .writeBool(kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode);
-        logInAgain();
+        // Written only once every window has closed for the new login: a refused switch
+        // leaves the setting as it was. A switch that cannot be written is told, and the
+        // library open stays as it is.
+        closeAllAndLogIn(QStringLiteral("切换示例数据"), [this] {
+            return saveSettings(this, m_state.settingsFile(),
+                IniChanges().setBool(
+                    kCsSection, QStringLiteral("SAMPBZ"), !m_state.SampleDataMode));
+        });
+        // The clicked item has toggled its mark already; it shows the library in use, also
+        // after a refusal.
+        checkItems(key, m_state.SampleDataMode);
         return;
     }
     if (key == QLatin1String("ABOUT")) {
@@ -506,7 +530,12 @@ void MainWindow::openDesk()
 
 void MainWindow::logInAgain()
 {
-    if (refuseWhileRecordOpen(QStringLiteral("重新登录")))
+    closeAllAndLogIn(QStringLiteral("重新登录"), {});
+}
+
+void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<bool()> &beforeLogin)
+{
+    if (refuseWhileRecordOpen(leaving))
         return;
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
@@ -520,9 +549,11 @@ void MainWindow::logInAgain()
     for (QMdiSubWindow *sub : subs)
         delete sub;
 
-    if (!m_loginRunner()) {
+    if (beforeLogin && !beforeLogin())
+        return;
+    if (const LoginOutcome login = m_loginRunner(); login != LoginOutcome::LoggedIn) {
         hide();
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(exitStatusAfter(login));
         return;
     }
     // The frame stays mapped while the menus are rebuilt. Nothing is drawn before this

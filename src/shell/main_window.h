@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/login_window.h"
+
 #include <QIcon>
 #include <QMainWindow>
 
@@ -27,8 +29,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Runs the login dialog again; true after a correct login.
-    using LoginRunner = std::function<bool()>;
+    // Runs the login dialog again and tells how it ended.
+    using LoginRunner = std::function<LoginOutcome()>;
 
     MainWindow(AppState &state, TDtsgData &data, const WindowRegistry &registry,
         QWidget *parent = nullptr);
@@ -96,6 +98,13 @@ private:
     // front with the keys in its field and answers true; the operator saves or cancels
     // the record there first.
     bool refuseWhileRecordOpen(const QString &leaving);
+    // Closes every window and runs the login again, as logInAgain does; `beforeLogin`
+    // runs once every window has closed, right before the login. Nothing happens, and
+    // `beforeLogin` does not run, when a window keeps a record open or will not close; when
+    // `beforeLogin` answers false the windows are closed but the login stays as it is.
+    void closeAllAndLogIn(const QString &leaving, const std::function<bool()> &beforeLogin);
+    // Checks or clears every item of `key`, in the menu bar and its twin pop-up menu.
+    void checkItems(const QString &key, bool checked);
     // The program's name, with the active window's caption in brackets when one is active.
     QString wantedTitle() const;
     void updateTitle();

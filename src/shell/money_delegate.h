@@ -15,6 +15,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    // The display picture of the numbers (a report prints the column by it too).
+    virtual QString picture() const { return QStringLiteral(",0.00"); }
 };
 
 // A number in a grid by a display picture (",0" for counts, ",0.00" for amounts),
@@ -26,8 +28,7 @@ public:
         : MoneyDelegate(parent)
         , m_picture(std::move(picture))
     { }
-    QString displayText(const QVariant &value, const QLocale &locale) const override;
-    const QString &picture() const { return m_picture; }
+    QString picture() const override { return m_picture; }
 
 private:
     QString m_picture;

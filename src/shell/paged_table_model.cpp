@@ -2,14 +2,17 @@
 
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
+#include "platform/statement_progress.h"
 #include "platform/table_schema.h"
 
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQueryModel>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace lectora {
 
@@ -313,6 +316,20 @@ const PagedTableModel::Page *PagedTableModel::page(int number) const
     if (it == m_pages.end()) {
         if (m_unreadablePages.contains(number))
             return nullptr;
+        if (insideStatement()) {
+            // Painted while a long statement runs: the page is read, and the rows shown,
+            // once it has ended.
+            if (!std::exchange(m_paintLater, true)) {
+                auto *self = const_cast<PagedTableModel *>(this);
+                QTimer::singleShot(1, self, [self] {
+                    self->m_paintLater = false;
+                    if (self->rowCount() > 0)
+                        emit self->dataChanged(self->index(0, 0),
+                            self->index(self->rowCount() - 1, self->columnCount() - 1));
+                });
+            }
+            return nullptr;
+        }
         Page fresh;
         try {
             fresh.rows = readPage(number);

@@ -124,6 +124,7 @@ private:
     mutable QHash<int, Page> m_pages;
     mutable UnreadableParts m_unreadablePages;
     mutable quint64 m_clock = 0;
+    mutable bool m_paintLater = false;
 };
 
 // The fields of a grid model: a query model's record or a paged model's; empty for

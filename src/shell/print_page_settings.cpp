@@ -4,6 +4,8 @@
 #include "platform/ini_file.h"
 #include "shell/grid_columns.h"
 
+#include <cmath>
+
 namespace lectora {
 
 namespace {
@@ -41,17 +43,17 @@ PrintPageSettings PrintPageSettings::read(
     return s;
 }
 
-void PrintPageSettings::write(IniFile &ini, const QString &section, bool withTitle) const
+void PrintPageSettings::addTo(IniChanges &changes, const QString &section, bool withTitle) const
 {
-    ini.writeString(section, kPageNumber, rowsPerPage);
-    ini.writeString(section, kPageLeft, leftMargin);
-    ini.writeInteger(section, kPageIndex, paperIndex);
-    ini.writeString(section, kPageWidth, paperWidth);
-    ini.writeString(section, kPageHeight, paperHeight);
+    changes.setString(section, kPageNumber, rowsPerPage)
+        .setString(section, kPageLeft, leftMargin)
+        .setInteger(section, kPageIndex, paperIndex)
+        .setString(section, kPageWidth, paperWidth)
+        .setString(section, kPageHeight, paperHeight);
     if (withTitle)
-        ini.writeString(section, kTitle, title);
-    ini.writeInteger(section, kOrientation, orientation);
-    ini.writeString(section, kFieldName, fieldName);
+        changes.setString(section, kTitle, title);
+    changes.setInteger(section, kOrientation, orientation)
+        .setString(section, kFieldName, fieldName);
 }
 
 int PrintPageSettings::rowsPerPageValue() const
@@ -102,10 +104,36 @@ QString printColumnsLayout(const QList<PrintColumn> &columns)
     return formatColumnLayout(entries);
 }
 
+int widestValueWidth(const QStringList &values)
+{
+    // Measuring is slow next to counting: only the values longest in GBK bytes, a wide
+    // character counting two, are measured.
+    int longest = 0;
+    QStringList candidates;
+    for (const QString &value : values) {
+        const int length = gbkLength(value);
+        if (length > longest) {
+            longest = length;
+            candidates = { value };
+        } else if (length == longest && length > 0 && candidates.size() < 8) {
+            candidates << value;
+        }
+    }
+    qreal widest = 0;
+    const QFont font = report::Report::defaultFont();
+    for (const QString &value : candidates)
+        widest = qMax(widest, report::printedTextWidth(value, font));
+    return widest > 0 ? int(std::ceil(widest)) + 4 : 0;
+}
+
 int newPrintColumnWidth(const OfferedColumn &column, int missingWidth, int gridWidth)
 {
     int width = missingWidth;
-    if (column.inRows)
+    if (column.inRows && column.valueWidth > 0)
+        width = std::max(
+            column.text ? std::min(column.valueWidth, kTextStartWidth) : column.valueWidth,
+            8 * gbkLength(column.title));
+    else if (column.inRows)
         width = 8 * std::max(column.displayWidth, gbkLength(column.title));
     if (width > gridWidth)
         width = gridWidth - 50;

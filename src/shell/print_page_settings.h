@@ -14,6 +14,7 @@
 
 namespace lectora {
 
+class IniChanges;
 class IniFile;
 
 // One list's print settings, kept in its section of the settings file.
@@ -31,8 +32,8 @@ struct PrintPageSettings
     // Reads `section`; every missing key gives its default, RPTTITLE `defaultTitle`.
     static PrintPageSettings read(
         const IniFile &ini, const QString &section, const QString &defaultTitle);
-    // Writes the eight keys, or the seven without RPTTITLE.
-    void write(IniFile &ini, const QString &section, bool withTitle = true) const;
+    // Adds the eight keys to a save, or the seven without RPTTITLE.
+    void addTo(IniChanges &changes, const QString &section, bool withTitle = true) const;
 
     // The values as a report takes them. Rows and margin are kept within 1 to 100; a
     // custom size that is not a number is no size (the report keeps its own paper).
@@ -57,7 +58,19 @@ struct OfferedColumn
     QString title;
     int displayWidth = 0; // characters, when the printed rows have the field
     bool inRows = true;
+    // Report units the widest value prints at (a number's sum included) when the rows are
+    // known, else 0; `text` tells a text column, which wraps, from a figure or a code.
+    int valueWidth = 0;
+    bool text = false;
 };
+
+// The widest a text column starts at: a code of 20 characters prints on one line, a
+// longer text wraps in its row.
+constexpr int kTextStartWidth = 160;
+
+// The report units the widest of `values` prints at in the list reports' font, with the
+// room a cell keeps beside its text.
+int widestValueWidth(const QStringList &values);
 
 // A printed column with its width in pixels.
 struct PrintColumn
@@ -77,9 +90,11 @@ QList<PrintColumn> printColumnsFromLayout(
 // FIELDNAME of the printed columns.
 QString printColumnsLayout(const QList<PrintColumn> &columns);
 
-// The width of a newly ticked column: 8 pixels a character of the larger of the field's
-// display width and the title's length in GBK bytes; `missingWidth` when the printed rows
-// lack the field; a width above the column grid's `gridWidth` becomes that less 50.
+// The width of a newly ticked column. With its values known: as wide as the widest value
+// (a text column at most kTextStartWidth) and never narrower than 8 pixels a GBK byte of
+// its title. Else 8 pixels a character of the larger of the field's display width and
+// the title's length in GBK bytes. `missingWidth` when the printed rows lack the field;
+// a width above the column grid's `gridWidth` becomes that less 50.
 int newPrintColumnWidth(const OfferedColumn &column, int missingWidth, int gridWidth);
 
 // After a tick changed: drops printed columns whose title is not ticked, then appends a

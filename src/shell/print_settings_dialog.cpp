@@ -5,6 +5,7 @@
 #include "shell/grid_columns.h"
 #include "shell/grid_export.h"
 #include "shell/guarded_action.h"
+#include "shell/money_delegate.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,6 +32,89 @@ namespace {
 constexpr int kGridMinimumWidth = 560;
 
 } // namespace
+
+QString gridPicture(const QTableView *grid, int column)
+{
+    if (!grid || column < 0)
+        return {};
+    const auto *numbers = dynamic_cast<const MoneyDelegate *>(grid->itemDelegateForColumn(column));
+    return numbers ? numbers->picture() : QString();
+}
+
+void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
+    const QTableView *grid, const ListFieldTypes &types)
+{
+    while (rows.canFetchMore())
+        rows.fetchMore();
+    const QSqlRecord record = rows.record();
+    for (OfferedColumn &o : offered) {
+        const int column = record.indexOf(o.field);
+        if (column < 0)
+            continue;
+        const ListColumnType type = types.typeOf(o.field, record);
+        o.text = type == ListColumnType::Text || type == ListColumnType::Other;
+        const QString picture = gridPicture(grid, column);
+        QString format = picture;
+        if (format.isEmpty() && type == ListColumnType::Currency)
+            format = QStringLiteral("0.00");
+        QStringList texts;
+        double sum = 0;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const QVariant value = rows.data(rows.index(r, column), Qt::EditRole);
+            texts << report::displayText(value, format);
+            sum += value.toDouble();
+        }
+        // The sum a report prints under the column: its thousands and its fen.
+        if (isDecimalType(type))
+            texts << report::formatNumeric(QStringLiteral("#,##0.00"), sum);
+        else if (isIntegerType(type))
+            texts << report::formatNumeric(QStringLiteral("#,##0"), qint64(sum));
+        o.valueWidth = widestValueWidth(texts);
+    }
+}
+
+PaperSizeEdits::PaperSizeEdits(
+    QComboBox *paper, QLineEdit *width, QLineEdit *height, QSizeF ownPaperMm)
+    : QObject(paper)
+    , m_paper(paper)
+    , m_widthEdit(width)
+    , m_heightEdit(height)
+    , m_own(ownPaperMm)
+    , m_width(width->text())
+    , m_height(height->text())
+{
+    connect(paper, &QComboBox::currentIndexChanged, this, &PaperSizeEdits::follow);
+    connect(width, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_showing)
+            m_width = text;
+    });
+    connect(height, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_showing)
+            m_height = text;
+    });
+    follow();
+}
+
+void PaperSizeEdits::setCustomSize(const QString &width, const QString &height)
+{
+    m_width = width;
+    m_height = height;
+    follow();
+}
+
+void PaperSizeEdits::follow()
+{
+    const bool custom = isCustomPaper(m_paper->currentIndex());
+    QSizeF shown = report::paperSizeMm(m_paper->currentIndex());
+    if (shown.isEmpty())
+        shown = m_own;
+    m_showing = !custom;
+    m_widthEdit->setText(custom ? m_width : QString::number(qRound(shown.width())));
+    m_heightEdit->setText(custom ? m_height : QString::number(qRound(shown.height())));
+    m_showing = false;
+    m_widthEdit->setEnabled(custom);
+    m_heightEdit->setEnabled(custom);
+}
 
 QLabel *newPrintWarningLabel(const QString &objectName, QWidget *parent)
 {
@@ -190,6 +274,7 @@ QLayout *PrintSettingsDialog::buildPageChoice(bool withTitleEdit)
     MaskEditgd->setObjectName(QStringLiteral("MaskEditgd"));
     MaskEditgd->setMaxLength(4);
     MaskEditgd->setValidator(digits);
+    m_paperSize = new PaperSizeEdits(ComboBoxzz, MaskEditkd, MaskEditgd);
     paperLayout->addWidget(new QLabel(QStringLiteral("宽度:"), paper), 1, 0);
     paperLayout->addWidget(MaskEditkd, 1, 1);
     paperLayout->addWidget(new QLabel(QStringLiteral("毫米"), paper), 1, 2);
@@ -215,7 +300,6 @@ void PrintSettingsDialog::wireCommands()
         if (!m_filling)
             syncColumnsWithTicks();
     });
-    onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::paperChanged);
     connect(DBGriddysz->horizontalHeader(), &QHeaderView::sectionResized, this,
         &PrintSettingsDialog::updateWidthWarning);
     onAction(ComboBoxzz, &QComboBox::currentIndexChanged, this,
@@ -295,8 +379,8 @@ PrintPageSettings PrintSettingsDialog::settingsFromControls() const
     s.rowsPerPage = MaskEdiths->text();
     s.leftMargin = MaskEditzbj->text();
     s.paperIndex = ComboBoxzz->currentIndex();
-    s.paperWidth = MaskEditkd->text();
-    s.paperHeight = MaskEditgd->text();
+    s.paperWidth = m_paperSize->customWidth();
+    s.paperHeight = m_paperSize->customHeight();
     s.title = Edittitle ? Edittitle->text() : QString();
     s.orientation = RadioLandscape->isChecked() ? 1 : 0;
     s.fieldName = printColumnsLayout(printColumns());
@@ -308,12 +392,10 @@ void PrintSettingsDialog::showSettings(const PrintPageSettings &settings)
     MaskEdiths->setValue(settings.rowsPerPageValue());
     MaskEditzbj->setValue(settings.leftMarginValue());
     ComboBoxzz->setCurrentIndex(std::clamp(settings.paperIndex, 0, ComboBoxzz->count() - 1));
-    MaskEditkd->setText(settings.paperWidth);
-    MaskEditgd->setText(settings.paperHeight);
+    m_paperSize->setCustomSize(settings.paperWidth, settings.paperHeight);
     if (Edittitle)
         Edittitle->setText(settings.title);
     (settings.orientation == 1 ? RadioLandscape : RadioPortrait)->setChecked(true);
-    paperChanged(ComboBoxzz->currentIndex());
 }
 
 int PrintSettingsDialog::gridWidth() const
@@ -356,13 +438,6 @@ void PrintSettingsDialog::syncColumnsWithTicks()
 {
     setPrintColumns(syncPrintColumns(printColumns(), m_offered, ticks(),
         [this](const OfferedColumn &c) { return newColumnWidth(c); }));
-}
-
-void PrintSettingsDialog::paperChanged(int index)
-{
-    const bool custom = isCustomPaper(index);
-    MaskEditkd->setEnabled(custom);
-    MaskEditgd->setEnabled(custom);
 }
 
 } // namespace lectora

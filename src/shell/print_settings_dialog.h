@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSizeF>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QSqlQueryModel;
+class QTableView;
 class QTableWidget;
 
 namespace lectora {
@@ -30,6 +32,42 @@ enum class ExportTarget { Excel, Word };
 // A column `types` knows as a number goes out as numbers, as it prints.
 bool exportPrintedRows(ExportTarget target, QSqlQueryModel &rows, const QList<PrintColumn> &columns,
     const QString &tempDir, const ListFieldTypes *types = nullptr);
+
+// The picture a list window shows a column's numbers with (its number delegate's), so
+// they print as shown; empty when it has none.
+QString gridPicture(const QTableView *grid, int column);
+
+// Each offered column's valueWidth and text from the rows of `rows`: their texts as the
+// list report prints them (the grid's picture, money with its fen) and, under a number,
+// the sum.
+void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
+    const QTableView *grid, const ListFieldTypes &types);
+
+// The width and height edits of a paper group. While "Custom 用户自定义尺寸" is chosen they
+// are enabled and hold the operator's own size; with any other paper they are disabled
+// and show that paper's size (`ownPaperMm`, the report's own, for the default and blank
+// entries), and the operator's size is kept meanwhile.
+class PaperSizeEdits : public QObject
+{
+public:
+    PaperSizeEdits(QComboBox *paper, QLineEdit *width, QLineEdit *height,
+        QSizeF ownPaperMm = QSizeF(182, 257));
+
+    void setCustomSize(const QString &width, const QString &height);
+    QString customWidth() const { return m_width; }
+    QString customHeight() const { return m_height; }
+
+private:
+    void follow();
+
+    QComboBox *m_paper;
+    QLineEdit *m_widthEdit;
+    QLineEdit *m_heightEdit;
+    QSizeF m_own;
+    QString m_width;
+    QString m_height;
+    bool m_showing = false;
+};
 
 // The red note of a print dialog that says what of the page would not print, updated
 // while the settings are chosen. Room for two lines is kept, so the dialog's controls
@@ -119,9 +157,9 @@ private:
     QWidget *buildFieldChoice();
     QLayout *buildPageChoice(bool withTitleEdit);
     void wireCommands();
-    void paperChanged(int index);
 
     QList<OfferedColumn> m_offered;
+    PaperSizeEdits *m_paperSize = nullptr;
     QHBoxLayout *m_extraRow = nullptr;
     bool m_filling = false;
 };

@@ -9,6 +9,7 @@
 #include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/program_icon.h"
+#include "shell/settings.h"
 #include "shell/splash_window.h"
 #include "shell/wait_box.h"
 #include "shell/window_registry.h"
@@ -88,11 +89,16 @@ int RunLectora(
 
     const QString createError = data.DtsgDataCreate(state, programDir);
     if (!createError.isEmpty() && !state.RootDir.isEmpty()) {
+        qCritical("lectora: %s", qUtf8Printable(createError));
         showMessage(nullptr, createError, MessageIcon::Error, QApplication::applicationName());
         // The login would only fail on the same files again, with a vaguer message.
         if (data.accessDenied())
-            return 0;
+            return exitStatusAfter(LoginOutcome::CannotGoOn);
     }
+    // The library opened and the length of every code typed come from the settings: a file
+    // that cannot be read is told before the login reads it, and stopping there fails.
+    if (!settingsReadOrDefaultsAccepted(state))
+        return 1;
 
     // Every subsystem maps its menu keys to its windows; a key nobody registered opens
     // nothing.
@@ -105,13 +111,13 @@ int RunLectora(
     try {
         // The picture is shown while the login is prepared and goes once it is answered,
         // before the main window is built.
-        const bool loggedIn = [&] {
+        const LoginOutcome login = [&] {
             SplashWindow splash;
             splash.showAndPaint();
             return RunLogin(state, data, programDir);
         }();
-        if (!loggedIn)
-            return 0;
+        if (login != LoginOutcome::LoggedIn)
+            return exitStatusAfter(login);
         mainWindow = std::make_unique<MainWindow>(state, data, registry);
         mainWindow->showMaximized();
         if (state.ShowDesk)

@@ -102,7 +102,46 @@ public:
             m_close.start();
     }
 
+    // As for a long read, but from inside the engine: the windows are repainted once the
+    // statement has run `repaintMs`, the box comes after the delay, and timers wait (the
+    // box's own animation excepted) since one of them could start a statement on the
+    // connection whose statement is running. Input waits as it does for any long work.
+    void statementRunning(qint64 runningMs) override
+    {
+        if (runningMs < m_repaintMs || (m_lastTurn.isValid() && m_lastTurn.elapsed() < m_repaintMs))
+            return;
+        qApp->installEventFilter(this);
+        if (!m_box && runningMs >= m_delayMs && !otherBoxShown())
+            m_box = ShowWaitBox({}, {}, {});
+        // Twice: what the first pass brings (the window manager's answer to a box just
+        // shown, a frame of the animation) is painted by the second.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        qApp->removeEventFilter(this);
+        m_lastTurn.start();
+        if (m_box && m_depth == 0) {
+            m_long = true;
+            m_close.start();
+        }
+    }
+
+protected:
+    // While a statement runs: a timer's event is dropped, so it comes again on its next
+    // turn once the statement has ended, unless it belongs to a wait box.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Timer && !inWaitBox(watched);
+    }
+
 private:
+    static bool inWaitBox(const QObject *object)
+    {
+        for (; object; object = object->parent())
+            if (qobject_cast<const WaitBox *>(object))
+                return true;
+        return false;
+    }
+
     bool otherBoxShown() const
     {
         for (QWidget *window : QApplication::topLevelWidgets())

@@ -1,5 +1,6 @@
 #include "shell/work_folder.h"
 
+#include "platform/clock.h"
 #include "platform/library_files.h"
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
@@ -36,9 +37,31 @@ FolderLock lockFolder(const QString &path)
     return lock;
 }
 
+// The note of the folder's task: its kind and the local time it began, one a line.
+const QString kTaskNote = QStringLiteral("task");
+
+QString unfinishedTaskText(const QString &folder)
+{
+    QFile note(QDir(folder).filePath(kTaskNote));
+    if (!note.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(note.readAll()).split(QLatin1Char('\n'));
+    const QString began = lines.value(1).trimmed();
+    if (lines.value(0) == QLatin1String("backup"))
+        return QStringLiteral("上次的数据备份（%1 开始）没有做完，程序就中断了：这次备份没有写成，"
+                              "请重新备份。图书馆的数据与备份开始前一样，没有改动。")
+            .arg(began);
+    if (lines.value(0) == QLatin1String("restore"))
+        return QStringLiteral(
+            "上次的数据恢复（%1 开始）没有做完，程序就中断了：备份的数据没有装入，"
+            "图书馆的数据与恢复开始前一样。")
+            .arg(began);
+    return {};
+}
+
 } // namespace
 
-WorkFolder::WorkFolder(const QString &tempDir)
+WorkFolder::WorkFolder(const QString &tempDir, WorkTask task)
 {
     removeLeftoverWorkFolders(tempDir);
     for (int attempt = 0; attempt < 3 && m_path.isEmpty(); ++attempt) {
@@ -64,7 +87,19 @@ WorkFolder::WorkFolder(const QString &tempDir)
         }
         m_fd = lock.fd;
         m_path = path + QLatin1Char('/');
+        QFile note(m_path + kTaskNote);
+        if (openLibraryFile(note, QIODevice::WriteOnly))
+            note.write((QLatin1String(task == WorkTask::Backup ? "backup" : "restore") + '\n'
+                + Clock::current().nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                + '\n')
+                           .toUtf8());
     }
+}
+
+void WorkFolder::finished()
+{
+    if (!m_path.isEmpty())
+        QFile::remove(m_path + kTaskNote);
 }
 
 WorkFolder::~WorkFolder()
@@ -75,10 +110,11 @@ WorkFolder::~WorkFolder()
         ::close(m_fd);
 }
 
-void removeLeftoverWorkFolders(const QString &tempDir)
+QStringList removeLeftoverWorkFolders(const QString &tempDir)
 {
+    QStringList unfinished;
     if (tempDir.isEmpty())
-        return;
+        return unfinished;
     static const QRegularExpression name(QStringLiteral("^S[0-9A-Z]{7}$"));
     const QDir dir(tempDir);
     for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -87,11 +123,15 @@ void removeLeftoverWorkFolders(const QString &tempDir)
         const QString path = dir.filePath(entry);
         const FolderLock lock = lockFolder(path);
         // Held by a task of another run, or not known: it stays.
-        if (lock.held)
+        if (lock.held) {
+            if (const QString text = unfinishedTaskText(path); !text.isEmpty())
+                unfinished << text;
             QDir(path).removeRecursively();
+        }
         if (lock.fd >= 0)
             ::close(lock.fd);
     }
+    return unfinished;
 }
 
 void removeLeftoverSafetyCopies(const QString &dataDir)

@@ -6,6 +6,7 @@
 #include "shell/grid_columns.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
+#include "shell/settings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -93,12 +94,13 @@ QString SubdividedClassesDialog::secclass() const
 
 void SubdividedClassesDialog::confirm()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kHoldingsClassSection, kSecclass, secclass());
+    IniChanges changes;
+    changes.setString(kHoldingsClassSection, kSecclass, secclass());
     if (RadioLevel2->isChecked())
-        ini.writeString(kHoldingsClassSection, kLevel, QStringLiteral("2"));
+        changes.setString(kHoldingsClassSection, kLevel, QStringLiteral("2"));
     else if (RadioLevel3->isChecked())
-        ini.writeString(kHoldingsClassSection, kLevel, QStringLiteral("3"));
+        changes.setString(kHoldingsClassSection, kLevel, QStringLiteral("3"));
+    saveSettings(this, m_state.settingsFile(), changes);
     accept();
 }
 

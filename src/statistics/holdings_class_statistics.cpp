@@ -3,6 +3,7 @@
 #include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
+#include "platform/sql_statement.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
 #include "statistics/holdings_class_dialogs.h"
@@ -132,14 +133,17 @@ struct ClassGroup
 // adds to its row.
 QList<ClassGroup> groupHoldings(QSqlDatabase db, const QStringList &subdivided)
 {
-    QSqlQuery source = execSql(db,
+    // One forward read of a row per class number and price, its columns in this order.
+    enum { Flh, Hdfs, Cs };
+    SqlStatement source(db,
         QStringLiteral("SELECT a.FLH AS FLH, a.HDFS AS HDFS, SUM(FBS) AS CS FROM TSG_TSGC a "
-                       "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH"));
+                       "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH, a.HDFS"));
+    source.exec();
 
     QList<ClassGroup> groups;
     QHash<QString, int> index;
     while (source.next()) {
-        const QString flh = source.value("FLH").toString();
+        const QString flh = source.text(Flh);
         const QString code
             = flh.startsWith(QLatin1String("KT")) ? QStringLiteral("KT") : flh.left(1);
         int at = index.value(code, -1);
@@ -157,8 +161,8 @@ QList<ClassGroup> groupHoldings(QSqlDatabase db, const QStringList &subdivided)
             groups << g;
         }
         ClassGroup &g = groups[at];
-        const qint64 cs = source.value("CS").toLongLong();
-        const qint64 price = fenFromField(source.value("HDFS"));
+        const qint64 cs = source.integer(Cs);
+        const qint64 price = fenFromField(source.value(Hdfs));
         g.total.add(flh, cs, price);
         for (int i = 0; i < g.subs.size(); ++i) {
             if (!g.subs[i].code.isEmpty() && flh.startsWith(g.subs[i].code)) {

@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
+#include "platform/statement_progress.h"
 #include "shell/app_state.h"
 #include "shell/computed_columns.h"
 #include "shell/guarded_action.h"
@@ -46,6 +47,36 @@ const QString kHoldingsSearchSection = QStringLiteral("Formtsgtscx");
 const QString kTable = QStringLiteral("TSG_TSGC");
 const QString kShelfColumn = QStringLiteral("SYS");
 constexpr int kHelpContext = 93001;
+
+// The result list, its shelf counts live: a cell of the count is counted again each time
+// it is drawn, so copies lent or returned in other windows meanwhile show without the
+// result being read again. While a long statement runs (nothing may read then) and when
+// the count cannot be read, the cell shows the count read with the list.
+class HoldingsListModel : public QSqlQueryModel
+{
+public:
+    HoldingsListModel(QSqlDatabase db, QObject *parent)
+        : QSqlQueryModel(parent)
+        , m_db(std::move(db))
+    { }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
+    {
+        const QVariant read = QSqlQueryModel::data(index, role);
+        if (role != Qt::DisplayRole || insideStatement()
+            || record().fieldName(index.column()).compare(kShelfColumn, Qt::CaseInsensitive) != 0)
+            return read;
+        try {
+            return ComputedColumns(m_db).copiesOnShelf(
+                record(index.row()).value(QStringLiteral("SJHRK")));
+        } catch (const DbError &) {
+            return read;
+        }
+    }
+
+private:
+    QSqlDatabase m_db;
+};
 
 const char *const kDesignFields[] = { "DGRQ", "FLH", "PJH", "JS", "TITLE", "BLTITLE", "FTITLE",
     "DYZRZ", "QTZRZ", "BBBC", "KB", "CBD", "CBZ", "CBRQ", "YJCS", "SSH", "TB", "FJ", "CBM", "CBBZ",
@@ -121,7 +152,7 @@ void HoldingsSearchWindow::buildTools()
 // The result list, the current title whole, and its MARC record.
 void HoldingsSearchWindow::buildPages()
 {
-    m_model = new QSqlQueryModel(this);
+    m_model = new HoldingsListModel(m_db, this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);
@@ -185,12 +216,13 @@ void HoldingsSearchWindow::showSavedLayout()
 
 HoldingsSearchWindow::~HoldingsSearchWindow()
 {
-    IniFile ini(m_state.settingsFile());
-    ini.writeString(kHoldingsSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1));
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
-        QStringLiteral("OrderLine"), m_order.clause);
-    WritePubIniString(m_state.PubDir, kSettingsFileName, kHoldingsSearchSection,
-        QStringLiteral("OrderText"), StatusBar1[3]->text());
+    // Told over no window: this one is going.
+    saveSettings(nullptr, m_state.settingsFile(),
+        IniChanges()
+            .setString(
+                kHoldingsSearchSection, QStringLiteral("LLNAME"), currentColumnLayout(DBGrid1))
+            .setString(kHoldingsSearchSection, QStringLiteral("OrderLine"), m_order.clause)
+            .setString(kHoldingsSearchSection, QStringLiteral("OrderText"), StatusBar1[3]->text()));
 }
 
 QLineEdit *HoldingsSearchWindow::recordBox(const QString &field) const
@@ -313,9 +345,12 @@ void HoldingsSearchWindow::currentChanged()
 void HoldingsSearchWindow::activated()
 {
     FeatureWindow::activated();
-    // The shelf counts of the list follow lendings made in other windows.
-    if (m_open && m_statement)
-        runAction(this, [this] { open(*m_statement, qMax(0, DBGrid1->currentIndex().row())); });
+    // The shelf counts follow lendings made in other windows: the list keeps its rows and
+    // its place, and the counts shown are counted again.
+    if (!m_open)
+        return;
+    DBGrid1->viewport()->update();
+    runAction(this, [this] { currentChanged(); });
 }
 
 void HoldingsSearchWindow::showCopies()

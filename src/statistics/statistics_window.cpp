@@ -11,6 +11,7 @@
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/settings.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
@@ -101,6 +102,10 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
 
     readListLayout();
     wireViews();
+    // The window opens with the keys in its first field, the first date of the range, so
+    // a date is typed there at once; without a range the result grid takes them.
+    if (!m_config.periodLabel.isEmpty())
+        DateFrom->setFocus();
 }
 
 void StatisticsWindow::buildTools(const QList<StatExtraCommand> &extraCommands)
@@ -368,12 +373,12 @@ const StatResultRow *StatisticsWindow::currentResultRow() const
 
 StatisticsWindow::~StatisticsWindow()
 {
-    if (m_listOpen) {
-        IniFile ini(m_state.settingsFile());
-        ini.writeString(m_config.settingsSection, kLayoutKey,
-            m_config.captionedListLayout ? currentCaptionedColumnLayout(DBGridList)
-                                         : currentColumnLayout(DBGridList));
-    }
+    // Told over no window: this one is going.
+    if (m_listOpen)
+        saveSettings(nullptr, m_state.settingsFile(),
+            IniChanges().setString(m_config.settingsSection, kLayoutKey,
+                m_config.captionedListLayout ? currentCaptionedColumnLayout(DBGridList)
+                                             : currentColumnLayout(DBGridList)));
     // The models let go of the result table before it is dropped.
     m_result->clear();
     m_list->clear();

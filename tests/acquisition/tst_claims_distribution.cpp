@@ -610,19 +610,17 @@ private slots:
         QVERIFY(!texts.contains("合  计"));
     }
 
-    // The print of either tab sizes a newly chosen column by its field's declared width
-    // in the result table: the unit "新华书店北京发行所" prints whole (pdftotext).
+    // The print of either tab sizes a newly chosen column by its values: the unit
+    // "新华书店北京发行所" prints whole (pdftotext).
     void distributionPrintWidths_data()
     {
         QTest::addColumn<bool>("byTitle");
-        QTest::addColumn<int>("unitWidth"); // 8 pixels a declared character
-        QTest::newRow("图书明细: A1 CHAR(50)") << true << 400;
-        QTest::newRow("转帐明细: A1 CHAR(62)") << false << 496;
+        QTest::newRow("图书明细: A1 CHAR(50)") << true;
+        QTest::newRow("转帐明细: A1 CHAR(62)") << false;
     }
     void distributionPrintWidths()
     {
         QFETCH(bool, byTitle);
-        QFETCH(int, unitWidth);
         const QString unit = QStringLiteral("新华书店北京发行所");
         addDistribution(unit, "网络", 2, "407.25", "银行转帐");
         const QDate from(2026, 12, 1), to(2026, 12, 31);
@@ -639,9 +637,10 @@ private slots:
             { byTitle ? "Formtsgtsfftj01" : "Formtsgtsfftj02", table, &result, &grid, "明细表" },
             state(), db());
         dialog.ButtonAll->click();
-        QCOMPARE(dialog.printColumns().first().width, unitWidth);
+        // The unit's column as wide as the unit; a longer text starts narrower and wraps.
+        QCOMPARE(dialog.printColumns().first().width, widestValueWidth({ unit }));
         if (!byTitle)
-            QCOMPARE(dialog.printColumns().at(1).width, dialog.gridWidth() - 50); // A2 CHAR(100)
+            QVERIFY(dialog.printColumns().at(1).width <= kTextStartWidth); // A2 CHAR(100)
         dialog.ComboBoxzz->setCurrentIndex(8); // A3
         dialog.RadioLandscape->setChecked(true);
         QVERIFY2(dialog.widthWarning().isEmpty(), qPrintable(dialog.widthWarning()));

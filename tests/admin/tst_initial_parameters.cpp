@@ -70,6 +70,10 @@ private slots:
                                                        << "123.00";
         QTest::newRow("lone point") << "."
                                     << "0.00";
+        QTest::newRow("leading point keeps every decimal") << ".125"
+                                                           << "0.125";
+        QTest::newRow("no amount stays as typed") << "1.2."
+                                                  << "1.2.";
         QTest::newRow("plain amount as typed") << "1.5"
                                                << "1.5";
         QTest::newRow("blanks") << " 3 "
@@ -82,26 +86,69 @@ private slots:
         QCOMPARE(normalizeFeeText(typed), shown);
     }
 
-    void feeFieldTakesOnlyAnAmount_data()
+    void feeTypedIsStoredOrRefused_data()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("two decimals") << "0.25" << true;
-        QTest::newRow("three decimals") << "0.125" << false;
-        QTest::newRow("two points") << "1.2.3" << false;
-        QTest::newRow("letter") << "1a" << false;
-        QTest::newRow("minus") << "-1" << false;
-        QTest::newRow("too long") << "123456" << false;
+        QTest::addColumn<QString>("typed"); // keys, then Tab out of the field and 确定
+        QTest::addColumn<QString>("stored"); // CQFK afterwards
+        QTest::addColumn<QString>("refusal"); // empty: saved without a word
+        QTest::newRow("three decimals") << "0.125"
+                                        << "0.125"
+                                        << "";
+        QTest::newRow("leading point, three decimals") << ".125"
+                                                       << "0.125"
+                                                       << "";
+        QTest::newRow("four decimals") << ".1234"
+                                       << "0.1234"
+                                       << "";
+        QTest::newRow("leading point, one decimal") << ".5"
+                                                    << "0.50"
+                                                    << "";
+        QTest::newRow("trailing point") << "12."
+                                        << "12.00"
+                                        << "";
+        QTest::newRow("letters are no key of the field") << "1a2"
+                                                         << "12"
+                                                         << "";
+        QTest::newRow("five characters at most") << "123456"
+                                                 << "12345"
+                                                 << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "0.10"
+                                    << "借书单位金额不是有效数字：1.2.3";
     }
-    void feeFieldTakesOnlyAnAmount()
+    // The fee per day is stored exactly as typed, all its decimals, or refused naming it
+    // with the field kept; the settings keep what they held.
+    void feeTypedIsStoredOrRefused()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, accepted);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
         TestTree tree(false);
+        IniFile(tree.state().settingsFile())
+            .writeString(QStringLiteral("tsgcs"), QStringLiteral("CQFK"), QStringLiteral("0.10"));
+        ScriptedInteraction ui;
         InitialParametersDialog dialog(tree.state());
-        dialog.MaskEditfk->clear();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.MaskEdittsgmc->setText(QStringLiteral("城东图书馆"));
+        dialog.MaskEditfk->setFocus();
+        dialog.MaskEditfk->selectAll();
+        QTest::keyClick(dialog.MaskEditfk, Qt::Key_Backspace);
         QTest::keyClicks(dialog.MaskEditfk, typed);
-        QCOMPARE(dialog.MaskEditfk->text() == typed, accepted);
+        QTest::keyClick(dialog.MaskEditfk, Qt::Key_Tab);
+        dialog.Button1->click();
+        QCOMPARE(ui.texts(), refusal.isEmpty() ? QStringList() : QStringList { refusal });
+        QCOMPARE(dialog.isVisible(), !refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            QVERIFY(dialog.MaskEditfk->hasFocus());
+            QCOMPARE(dialog.MaskEditfk->text(), typed);
+        }
+        QCOMPARE(IniFile(tree.state().settingsFile())
+                     .readString(QStringLiteral("tsgcs"), QStringLiteral("CQFK")),
+            stored);
     }
 
     void savedValuesReloadAndTakeEffect()
@@ -212,15 +259,20 @@ private slots:
     void failedSaveKeepsTheFileAndIsTold_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("a folder in the file's place") << "folder";
-        QTest::newRow("read-only file system") << "read-only";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in the file's place") << "folder"
+                                                      << "这个名字是一个文件夹，不是文件";
+        QTest::newRow("read-only file system") << "read-only"
+                                               << "它所在的磁盘是只读的";
         // Room for the file as it is and no more: a file written key by key would fill the
         // disk half way through the keys.
-        QTest::newRow("disk full half way") << "full";
+        QTest::newRow("disk full half way") << "full"
+                                            << "磁盘已满";
     }
     void failedSaveKeepsTheFileAndIsTold()
     {
         QFETCH(QString, failure);
+        QFETCH(QString, reason);
         TestTree tree(false);
         AppState &state = tree.state();
         QString disk;
@@ -269,7 +321,9 @@ private slots:
         ui.answer(QMessageBox::Yes);
         QTest::keyClick(&dialog, Qt::Key_Escape);
 
-        const QString told = kMsgSettingsNotSaved.arg(QDir::toNativeSeparators(file));
+        const QString told
+            = QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
+                  .arg(QDir::toNativeSeparators(file), reason);
         QCOMPARE(ui.texts(),
             (QStringList { told, QStringLiteral("   参数已经修改，保存这些设置吗？   "), told }));
         QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);

@@ -73,8 +73,7 @@ private slots:
 
         // The same selection again closes them; only one row per month.
         window.BitBtnOk->click();
-        calendar.reload();
-        QCOMPARE(CountOpenDays(calendar, QDate(2026, 3, 1), QDate(2026, 3, 31)), 0);
+        QCOMPARE(CountOpenDays(OpenDayCalendar(db), QDate(2026, 3, 1), QDate(2026, 3, 31)), 0);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_KGRL")).toInt(), 1);
         QCOMPARE(ui.texts(), QStringList());
     }

@@ -2,6 +2,8 @@
 #include "catalog/barcode_making_dialogs.h"
 #include "catalog/barcode_making_window.h"
 #include "catalog/barcode_pool.h"
+#include "catalog/barcode_sheet_dialog.h"
+#include "outside_text.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/sql_query.h"
@@ -14,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -80,6 +84,7 @@ private slots:
     void deleteBatchAndCode();
     void makingWindowWiring();
     void barcodeProblemFollowsTheSymbology();
+    void codeTooWideForTheLabelIsRefusedForTheWidth();
 
 private:
     std::unique_ptr<TestTree> m_tree;
@@ -412,6 +417,37 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
     QTest::newRow("UTF-16 without its mark")
         << utf16(QStringConverter::Utf16LE, list).sliced(2) << QStringList {} << QList<int> {}
         << QList<int> {} << QList<int> {} << true;
+    // Half of a surrogate pair is no character: the file is refused as a whole.
+    QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFEG\x00"
+                                                                "1\x00\n\x00"
+                                                                "C\x00"
+                                                                "7\x00\x00\xD8",
+        14) << QStringList {} << QList<int> {} << QList<int> {}
+                                                  << QList<int> {} << true;
+    // Lists of other programs, by python3's encoders: the whole file tells UTF-8 from GBK.
+    const auto python = [](const char *text, const char *codec) {
+        return lectora::test::pythonEncoded(QString::fromUtf8(text), QString::fromLatin1(codec));
+    };
+    QTest::newRow("Latin accents, UTF-8")
+        << python("José\nZoë Müller\nLes Misérables", "utf-8")
+        << QStringList { "José", "Les Misérables", "Zoë Müller" } << QList<int> {} << QList<int> {}
+        << QList<int> {} << false;
+    QTest::newRow("Cyrillic, UTF-8")
+        << python("Война\nМир", "utf-8") << QStringList { "Война", "Мир" } << QList<int> {}
+        << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("Cyrillic, code page 1251")
+        << python("Война\nМир", "cp1251") << QStringList {} << QList<int> { 1, 2 } << QList<int> {}
+        << QList<int> {} << false;
+    QTest::newRow("GBK, 联通 first")
+        << python("联通\n图书", "gbk") << QStringList { "图书", "联通" } << QList<int> {}
+        << QList<int> {} << QList<int> {} << false;
+    // "为学" in GBK is valid UTF-8 ("Ϊѧ"); the next line is not.
+    QTest::newRow("GBK, its first line valid UTF-8")
+        << python("为学\n中文", "gbk") << QStringList { "中文", "为学" } << QList<int> {}
+        << QList<int> {} << QList<int> {} << false;
+    QTest::newRow("GBK, valid UTF-8 throughout")
+        << python("为学", "gbk") << QStringList {} << QList<int> {} << QList<int> {}
+        << QList<int> {} << true;
 }
 
 void TestBarcodePool::importTakesLinesExactlyOrNamesThem()
@@ -613,6 +649,89 @@ void TestBarcodePool::barcodeProblemFollowsTheSymbology()
     window.BitBtnok->click();
     QCOMPARE(window.PrintBarcode->barCodeType(), TBarCodeType::Code39);
     QVERIFY(!window.LabelBarcodeProblem->isVisible());
+}
+
+// The sample library's 15-digit codes in Code 39 on the default 40 mm label: the box
+// and the sheet name each code for its width, not its characters, and nothing prints;
+// on a label as wide as the note asks, every label prints and scans.
+void TestBarcodePool::codeTooWideForTheLabelIsRefusedForTheWidth()
+{
+    for (const char *tool : { "pdftoppm", "zbarimg" })
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    ScriptedInteraction interaction;
+    QStringList codes;
+    for (int n = 700; n <= 705; ++n)
+        codes << QString::number(n).rightJustified(15, QLatin1Char('0'));
+    for (const QString &code : codes)
+        addRow(db(), QStringLiteral("0001"), code);
+    BarcodeMakingWindow window(m_tree->state(), db());
+    window.show();
+    window.ComboBoxbz->setCurrentText(QStringLiteral("Code39"));
+    window.BitBtnok->click();
+    QCOMPARE(window.MaskEditkd->value(), 40);
+    const QString note = window.LabelBarcodeProblem->text();
+    QVERIFY(window.LabelBarcodeProblem->isVisible());
+    QVERIFY2(note.startsWith(QStringLiteral(
+                 "“000000000000700”用 Code39 画需要 63.3 毫米宽，条码宽度只有 40 毫米，画不下。"
+                 "请把条码宽度调到至少 64 毫米，或改用 Code128（现有尺寸即可画下）。")),
+        qPrintable(note));
+    QVERIFY(!note.contains(QStringLiteral("字符")));
+
+    // The sheet says the same of all six and refuses to print.
+    interaction.onDialog([&](QDialog &dialog) {
+        auto &sheet = static_cast<BarcodeSheetDialog &>(dialog);
+        const QString warning = sheet.LabelFitWarning->text();
+        if (!warning.contains(QStringLiteral(
+                "“000000000000700”、“000000000000701”、“000000000000702”、“000000000000703”、"
+                "“000000000000704”等 6 个条码用 Code39 画需要 63.3 毫米宽")))
+            QTest::qFail(qPrintable(warning), __FILE__, __LINE__);
+        sheet.BitBtnPrint->click(); // told, no print dialog
+        sheet.BitBtnPreview->click();
+        return int(QDialog::Accepted);
+    });
+    window.SpeedButtonPrint->click();
+    QCOMPARE(interaction.prompts().size(), 2);
+    QVERIFY(interaction.texts().constFirst().contains(QStringLiteral("63.3 毫米宽")));
+    interaction.clear();
+
+    // Typed as the note asks, the label takes the codes; the note goes at once.
+    window.MaskEditkd->selectAll();
+    QTest::keyClicks(window.MaskEditkd, QStringLiteral("64"));
+    QCOMPARE(window.MaskEditkd->value(), 64);
+    QVERIFY(!window.LabelBarcodeProblem->isVisible());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));
+    bool sawPrintDialog = false;
+    interaction.onDialog([&](QDialog &dialog) {
+        auto &sheet = static_cast<BarcodeSheetDialog &>(dialog);
+        sheet.MaskEdittmhgs->setValue(2); // two 64 mm labels a row on Letter
+        if (!sheet.LabelFitWarning->text().isEmpty())
+            QTest::qFail(qPrintable(sheet.LabelFitWarning->text()), __FILE__, __LINE__);
+        interaction.printToPdf(pdf, &sawPrintDialog);
+        sheet.BitBtnPrint->click();
+        return int(QDialog::Accepted);
+    });
+    window.SpeedButtonPrint->click();
+    QVERIFY(sawPrintDialog);
+    QVERIFY(interaction.prompts().isEmpty());
+    const QString stem = dir.filePath(QStringLiteral("page"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+        { QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+            QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, stem });
+    QVERIFY(render.waitForFinished(60000));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"),
+        { QStringLiteral("--nodbus"), QStringLiteral("-q"), stem + QStringLiteral(".png") });
+    QVERIFY(zbar.waitForFinished(60000));
+    QStringList read = QString::fromUtf8(zbar.readAllStandardOutput())
+                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    read.sort();
+    QStringList expected;
+    for (const QString &code : codes)
+        expected << QStringLiteral("CODE-39:") + code;
+    QCOMPARE(read, expected);
 }
 
 QTEST_MAIN(TestBarcodePool)

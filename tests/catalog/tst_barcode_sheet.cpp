@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -128,6 +129,91 @@ QStringList labelsCut(const Document &doc)
     return cut;
 }
 
+// The check digit of the EAN and ITF-14 rule (weights 3 and 1 from the last digit).
+QChar gs1CheckDigit(const QString &digits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i)
+        sum += digits.at(digits.size() - 1 - i).digitValue() * (i % 2 == 0 ? 3 : 1);
+    return QChar(QLatin1Char('0' + (10 - sum % 10) % 10));
+}
+
+// What a scanner reads from a label of `code`: the code, with the digits the symbology
+// adds (leading zeros of the field, the check digit of EAN and ITF-14, the leading zero
+// of an odd Interleaved 2 of 5).
+QString printedForm(TBarCodeType type, const QString &code)
+{
+    switch (type) {
+    case TBarCodeType::Interleaved2Of5:
+        return code.size() % 2 ? QLatin1Char('0') + code : code;
+    case TBarCodeType::ITF14: {
+        QString digits = code.rightJustified(12, QLatin1Char('0'));
+        if (digits.size() == 12)
+            digits += gs1CheckDigit(digits);
+        return digits.size() % 2 ? QLatin1Char('0') + digits : digits;
+    }
+    case TBarCodeType::EAN:
+    case TBarCodeType::EAN8:
+    case TBarCodeType::EAN13: {
+        QString digits = code;
+        if (type == TBarCodeType::EAN13)
+            digits = digits.rightJustified(12, QLatin1Char('0'));
+        else if (type == TBarCodeType::EAN8)
+            digits = digits.rightJustified(7, QLatin1Char('0'));
+        return digits.size() == 7 || digits.size() == 12 ? digits + gs1CheckDigit(digits) : digits;
+    }
+    default:
+        return code;
+    }
+}
+
+// The POSTNET digits a page image holds across `box` (report units): tall and short bars
+// read at the symbol's foot and top, five to a digit, framed by two tall bars. zbarimg
+// has no POSTNET reader.
+QString readPostnet(const QImage &page, const QRectF &box, double dpi)
+{
+    static const char *const kDigits[10] = { "11000", "00011", "00101", "00110", "01001", "01010",
+        "01100", "10001", "10010", "10100" };
+    const double s = dpi / 96;
+    const int left = qFloor(box.left() * s);
+    const int right = qMin(page.width(), qCeil(box.right() * s));
+    const auto dark
+        = [&](int x, int y) { return y < page.height() && qGray(page.pixel(x, y)) < 128; };
+    // The foot of the bars: the lowest row of the box's top quarter inch with ink.
+    int foot = -1;
+    for (int y = qFloor(box.top() * s); y < qFloor(box.top() * s + dpi / 4); ++y)
+        for (int x = left; x < right; ++x)
+            if (dark(x, y))
+                foot = y;
+    if (foot < 0)
+        return {};
+    const int tallTop = foot - qRound(dpi * 0.11); // full bars are 1/8 inch, half 1/20
+    QString bars;
+    for (int x = left; x < right; ++x) {
+        if (!dark(x, foot) || (x > left && dark(x - 1, foot)))
+            continue;
+        int y = foot;
+        while (y > 0 && dark(x + 1, y))
+            --y;
+        bars += y < tallTop ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    if (bars.size() < 7 || (bars.size() - 2) % 5 || !bars.startsWith(QLatin1Char('1'))
+        || !bars.endsWith(QLatin1Char('1')))
+        return QStringLiteral("?") + bars;
+    QString digits;
+    for (qsizetype i = 1; i + 5 < bars.size(); i += 5) {
+        const QString group = bars.mid(i, 5);
+        int digit = -1;
+        for (int d = 0; d < 10; ++d)
+            if (group == QLatin1String(kDigits[d]))
+                digit = d;
+        if (digit < 0)
+            return QStringLiteral("?") + bars;
+        digits += QChar(QLatin1Char('0' + digit));
+    }
+    return digits;
+}
+
 } // namespace
 
 class TestBarcodeSheet : public QObject
@@ -152,6 +238,8 @@ private slots:
     void printedCodesReadBack();
     void printedAsPreviewedAndScanned_data();
     void printedAsPreviewedAndScanned();
+    void labelTable_data();
+    void labelTable();
     void fitWarning_data();
     void fitWarning();
     void codesThatDoNotScanAreNamed_data();
@@ -224,7 +312,7 @@ void TestBarcodeSheet::layoutFile()
     QCOMPARE(sheetPaperCaptions().size(), 27);
     QCOMPARE(sheetPaperCaptions().value(19), QStringLiteral("Envelope#9 3 7/8x8 7/8 英寸"));
 
-    QVERIFY(writeSheetLayout(pubDir, defaults));
+    writeSheetLayout(pubDir, defaults);
     QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
                  .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
         QStringLiteral("0505100505010"));
@@ -569,6 +657,160 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
                 qPrintable(symbology), dpi, printedMm, previewMm, int(decoded.size()),
                 int(codes.size()));
     }
+}
+
+void TestBarcodeSheet::labelTable_data()
+{
+    QTest::addColumn<TBarCodeType>("type");
+    QTest::addColumn<QString>("code"); // the first of two codes of a batch
+    QTest::addColumn<int>("widthMm");
+
+    // The lengths of the sample library and of common label stock, and a prefixed code;
+    // the label widths from narrow to wide, the default 40 among them.
+    const QStringList firsts { "00000700", "000000000700", "0000000000700", "000000000000700",
+        "000000000000000700", "TSG00700" };
+    for (int t = 0; t < kBarCodeTypeCount; ++t)
+        for (const QString &code : firsts)
+            for (int width : { 30, 40, 70 })
+                QTest::addRow("%s %s %d mm", qPrintable(barCodeTypeName(barCodeTypeFromInt(t))),
+                    qPrintable(code), width)
+                    << barCodeTypeFromInt(t) << code << width;
+}
+
+// Every symbology the making window offers, every code length and label width: the sheet
+// printed to PDF at printer resolution is read back by zbarimg to the codes as printed (or,
+// for POSTNET, which zbarimg cannot read, from its bars), or the sheet is refused before
+// printing with a note naming the codes and the true reason. A label refused as too wide
+// prints and reads at the width the note asks for, and not a millimetre narrower.
+void TestBarcodeSheet::labelTable()
+{
+    QFETCH(TBarCodeType, type);
+    QFETCH(QString, code);
+    QFETCH(int, widthMm);
+    for (const char *tool : { "pdftoppm", "zbarimg" })
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    QString second = code;
+    second.back() = QLatin1Char('1');
+    const QStringList codes { code, second };
+    addCodes(db(), QStringLiteral("0001"), codes);
+    const QString name = barCodeTypeName(type);
+    QTemporaryDir dir;
+
+    // Prints the batch on labels `width` wide; what is read back from the page, or the
+    // sheet's refusal.
+    const auto printed = [&](int width, QString *refusal) -> QStringList {
+        BarcodeSheetRequest request;
+        // Both labels side by side on Letter: one row, read from the top two inches.
+        request.layout = BarcodeSheetLayout::parse(QStringLiteral("0205100505010"));
+        request.batch = QStringLiteral("0001");
+        request.type = type;
+        request.widthMm = width;
+        const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+        if (!outcome.ok) {
+            *refusal = outcome.error;
+            return {};
+        }
+        const QString pdf = dir.filePath(QStringLiteral("sheet%1.pdf").arg(width));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setResolution(600);
+            if (!printDocument(outcome.document, printer))
+                return { QStringLiteral("not printed") };
+        }
+        constexpr int dpi = 300;
+        const QString stem = dir.filePath(QStringLiteral("page%1").arg(width));
+        runTool(QStringLiteral("pdftoppm"),
+            { QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-H"),
+                QString::number(dpi * 2), pdf, stem });
+        const QImage page(stem + QStringLiteral(".png"));
+        if (page.isNull())
+            return { QStringLiteral("not rendered") };
+        QStringList read;
+        if (barcodeGeometry(type) == BarcodeGeometry::Postnet) {
+            for (const DocItem &item : outcome.document.pages.constFirst().items)
+                if (item.kind == DocItem::Kind::Barcode && !item.text.isEmpty())
+                    read << readPostnet(page, item.rect, dpi);
+        } else {
+            const QStringList lines
+                = QString::fromUtf8(runTool(QStringLiteral("zbarimg"),
+                                        { QStringLiteral("--nodbus"), QStringLiteral("-q"),
+                                            stem + QStringLiteral(".png") }))
+                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &line : lines)
+                read << line.section(QLatin1Char(':'), 1);
+        }
+        read.sort();
+        return read;
+    };
+
+    QString refusal;
+    const QStringList read = printed(widthMm, &refusal);
+    if (refusal.isEmpty()) {
+        QStringList expected;
+        for (const QString &c : codes) {
+            QString form = printedForm(type, c);
+            if (barcodeGeometry(type) == BarcodeGeometry::Postnet) {
+                // The check digit is added up to the form's length (5, 9 or 11 digits).
+                const int form5911 = type == TBarCodeType::PostnetZip ? 5
+                    : type == TBarCodeType::PostNetZipPlus4           ? 9
+                    : type == TBarCodeType::Postnet11                 ? 11
+                    : c.size() <= 5                                   ? 5
+                    : c.size() <= 9                                   ? 9
+                                                                      : 11;
+                if (c.size() <= form5911) {
+                    int sum = 0;
+                    for (QChar d : c)
+                        sum += d.digitValue();
+                    form += QChar(QLatin1Char('0' + (10 - sum % 10) % 10));
+                }
+            }
+            QVERIFY(form.contains(c));
+            expected << form;
+        }
+        expected.sort();
+        QCOMPARE(read, expected);
+        qInfo("TABLE %s | %d | %d mm | read %s", qPrintable(name), int(code.size()), widthMm,
+            qPrintable(read.constFirst()));
+        return;
+    }
+
+    // Refused: both codes named, with the reason of the symbology chosen, and no other
+    // symbology named that would not print them.
+    QVERIFY2(refusal.contains(QStringLiteral("“%1”").arg(code)), qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral("“%1”").arg(second)), qPrintable(refusal));
+    QVERIFY2(refusal.contains(name), qPrintable(refusal));
+    QVERIFY2(!refusal.contains(QStringLiteral("改用 %1").arg(name)), qPrintable(refusal));
+    qInfo("TABLE %s | %d | %d mm | refused: %s", qPrintable(name), int(code.size()), widthMm,
+        qPrintable(
+            refusal.section(QStringLiteral("，不能打印"), 0, 0).section(QStringLiteral("”"), 2)));
+    static const QRegularExpression wider(QStringLiteral("条码宽度调到至少 (\\d+) 毫米"));
+    const QRegularExpressionMatch advice = wider.match(refusal);
+    if (refusal.contains(QStringLiteral("毫米宽，条码宽度只有"))) {
+        // Too wide: the width asked for prints and reads; a millimetre less does not fit
+        // (tried from the narrowest label, which every wider one refused asks the same of).
+        QVERIFY2(advice.hasMatch(), qPrintable(refusal));
+        const int needed = advice.captured(1).toInt();
+        QVERIFY(needed > widthMm);
+        if (widthMm != 30)
+            return;
+        QString again;
+        QCOMPARE(printed(needed, &again).size(), 2);
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        printed(needed - 1, &again);
+        QVERIFY2(again.contains(QStringLiteral("毫米宽，条码宽度只有")), qPrintable(again));
+        return;
+    }
+    // Not the width: the characters or digits of the code, whatever the label's size.
+    QVERIFY2(!advice.hasMatch(), qPrintable(refusal));
+    const auto reason
+        = [](const QString &note) { return note.section(QStringLiteral("，不能打印"), 0, 0); };
+    QString again;
+    printed(999, &again);
+    QCOMPARE(reason(again), reason(refusal));
 }
 
 void TestBarcodeSheet::fitWarning_data()

@@ -138,11 +138,17 @@ private slots:
         QVERIFY(dialog.widthWarning().isEmpty());
         QVERIFY(dialog.LabelWidthWarning->text().isEmpty());
 
-        // Ticking every column: those past the page are left off whole, and said so.
+        // Ticking every column: the print is refused with the note, no column left off.
         dialog.ButtonAll->click();
-        QVERIFY(test::fitsPageWidth(dialog.buildDocument()));
         QVERIFY(dialog.widthWarning().contains(QStringLiteral("右边的列打印不出来")));
-        QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
+        QCOMPARE(dialog.LabelWidthWarning->text(), dialog.widthWarning());
+        QString refusal;
+        try {
+            dialog.buildDocument();
+        } catch (const report::ReportError &e) {
+            refusal = e.text();
+        }
+        QCOMPARE(refusal, dialog.widthWarning());
     }
 
     void rowsAndTotalsByDateRange_data()

@@ -6,6 +6,7 @@
 #include "platform/sql_query.h"
 
 #include "file_bytes.h"
+#include "outside_text.h"
 #include "test_tree.h"
 
 #include <QFile>
@@ -48,13 +49,13 @@ struct YazResult
     QString err;
 };
 
-YazResult yazDump(const QString &file)
+YazResult yazDump(const QString &file, const QString &from = QStringLiteral("GB18030"))
 {
     QProcess p;
     p.start(QStringLiteral("yaz-marcdump"),
         { QStringLiteral("-i"), QStringLiteral("marc"), QStringLiteral("-o"),
-            QStringLiteral("line"), QStringLiteral("-f"), QStringLiteral("GB18030"),
-            QStringLiteral("-t"), QStringLiteral("UTF-8"), file });
+            QStringLiteral("line"), QStringLiteral("-f"), from, QStringLiteral("-t"),
+            QStringLiteral("UTF-8"), file });
     if (!p.waitForFinished(30000))
         return {};
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -198,6 +199,8 @@ private slots:
     void importIsOneTransaction();
     void importTakesExactlyOrCounts_data();
     void importTakesExactlyOrCounts();
+    void importDecidesEncodingOnTheWholeFile_data();
+    void importDecidesEncodingOnTheWholeFile();
     void exportNamesCharactersOutsideGbk();
 };
 
@@ -797,12 +800,45 @@ void TestMarc::importTakesExactlyOrCounts_data()
         { "200",
             "1 \x1F"
             "a" + QByteArray("红与黑UTF8") } });
-    QTest::newRow("UTF-8 text") << r[0] + utf8 << QStringList { "A" }
-                                << QStringList { QStringLiteral(
-                                       "第 2 条记录（第 %1 字节起）文字是UTF-8编码，不是GBK编码："
-                                       "“红与黑UTF8”，未导入")
-                                                     .arg(r[0].size()) }
-                                << refusedOne;
+    QTest::newRow("UTF-8 text") << r[0] + utf8 << QStringList { "A", "红与黑UTF8" }
+                                << QStringList { QStringLiteral("文件是UTF-8编码，按UTF-8读入") }
+                                << QStringLiteral("数据转换完毕!  \n共导入 2 条记录。");
+    // Five digits cannot tell a record over 99,999 bytes: its leader says 00000.
+    QList<QPair<QByteArray, QByteArray>> fields { { "001", "H1" } };
+    for (int i = 0; i < 11; ++i)
+        fields.append({ "606",
+            "1 \x1F"
+            "a" + QByteArray(9500, 'x') });
+    QByteArray huge = foreignRecord(fields);
+    huge.replace(0, 9, "00000nam"); // six digits of length, and the level moved by one
+    QTest::newRow("longer than 99,999 bytes")
+        << r[0] + huge + r[1] << QStringList { "A", "B" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）超出CMARC格式的长度"
+                                        "（字段9999字节，记录99999字节），已跳过")
+                             .arg(r[0].size()) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+    QTest::newRow("a field without indicators")
+        << r[0]
+            + foreignRecord({ { "200",
+                "\x1F"
+                "aNo" } })
+            + r[1]
+        << QStringList { "A", "B" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）不是完整的CMARC记录："
+                                        "200 字段没有两位指示符，已跳过")
+                             .arg(r[0].size()) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
+    QByteArray offByOne = r[1];
+    offByOne.replace(12, 5, "00038"); // one field: its data starts at 37
+    QTest::newRow("base address off by one")
+        << r[0] + offByOne + r[2] << QStringList { "A", "C" }
+        << QStringList { QStringLiteral("第 2 条记录（第 %1 字节起）不是完整的CMARC记录：记录头标的"
+                                        "基地址 00038 与目录不符：数据从第 37 字节起，已跳过")
+                             .arg(r[0].size()) }
+        << QStringLiteral(
+               "数据转换完毕!  \n共导入 2 条记录。\n有 1 条不是完整的CMARC记录，已跳过。");
     const QByteArray wide = foreignRecord({ { "010",
                                                 "  \x1F"
                                                 "a978-7-02-005944-9-X12" },
@@ -822,7 +858,8 @@ void TestMarc::importTakesExactlyOrCounts_data()
             + foreignRecord({})
         << QStringList {}
         << QStringList { QStringLiteral("第 1 条记录（第 0 字节起）没有图书编目所用的字段，已跳过"),
-               QStringLiteral("第 2 条记录（第 %1 字节起）不是完整的CMARC记录，已跳过")
+               QStringLiteral(
+                   "第 2 条记录（第 %1 字节起）不是完整的CMARC记录：没有数据字段，已跳过")
                    .arg(foreignRecord({ { "700",
                                           "  \x1F"
                                           "a" + gbk("某人") } })
@@ -855,6 +892,94 @@ void TestMarc::importTakesExactlyOrCounts()
     QCOMPARE(marcImportDoneMessage(result), notice);
     QCOMPARE(marcImportDoneMessage(result, "/x/cmarc.log"),
         log.isEmpty() ? notice : notice + QStringLiteral("\n详细情况见 /x/cmarc.log"));
+}
+
+void TestMarc::importDecidesEncodingOnTheWholeFile_data()
+{
+    QTest::addColumn<QStringList>("records"); // "codec|title", one record each, in file order
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("refusal"); // what the log or the refused file's message says
+
+    const QStringList latin { "Les Misérables", "José", "Zoë Müller" };
+    const auto in = [](const char *codec, const QStringList &titles) {
+        QStringList records;
+        for (const QString &title : titles)
+            records << QLatin1String(codec) + QLatin1Char('|') + title;
+        return records;
+    };
+    QTest::newRow("Chinese GBK") << in("gbk", { "红与黑", "张三" })
+                                 << QStringList { "红与黑", "张三" } << QString();
+    QTest::newRow("Chinese UTF-8")
+        << in("utf-8", { "红与黑", "张三" }) << QStringList { "红与黑", "张三" } << QString();
+    QTest::newRow("Latin accents UTF-8") << in("utf-8", latin) << latin << QString();
+    QTest::newRow("Cyrillic UTF-8")
+        << in("utf-8", { "Война и мир" }) << QStringList { "Война и мир" } << QString();
+    QTest::newRow("Cyrillic cp1251") << in("cp1251", { "Война и мир" }) << QStringList {}
+                                     << QStringLiteral("含有不是GBK编码的字节，未导入");
+    QTest::newRow("GBK 联通 first")
+        << in("gbk", { "联通", "图书" }) << QStringList { "联通", "图书" } << QString();
+    // "为学" in GBK is valid UTF-8 ("Ϊѧ"), the rest of the file is not.
+    QTest::newRow("GBK whose first record is valid UTF-8")
+        << in("gbk", { "为学", "中文" }) << QStringList { "为学", "中文" } << QString();
+    QTest::newRow("GBK valid as UTF-8 throughout")
+        << in("gbk", { "为学" }) << QStringList {}
+        << QStringLiteral("既可读作UTF-8编码（“Ϊѧ”），也可读作GBK编码（“为学”），"
+                          "不能确定是哪一种，整个文件未导入");
+    QTest::newRow("a UTF-8 record in a GBK file")
+        << in("gbk", { "中文" }) + in("utf-8", { "José" }) << QStringList { "中文" }
+        << QStringLiteral("文字是UTF-8编码，不是GBK编码：“José”，未导入");
+}
+
+// Two-byte UTF-8 letters read as GBK would be other, valid characters: the whole file
+// decides, and what cannot be told is refused, the library as it was.
+void TestMarc::importDecidesEncodingOnTheWholeFile()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, refusal);
+    QByteArray file;
+    QStringList codecs;
+    for (const QString &record : records) {
+        const QString codec = record.section(QLatin1Char('|'), 0, 0);
+        const QByteArray title = pythonEncoded(record.section(QLatin1Char('|'), 1), codec);
+        QVERIFY(!title.isEmpty());
+        file += foreignRecord({ { "200",
+                    "1 \x1F"
+                    "a" + title } })
+            + "\r\n";
+        codecs << codec;
+    }
+    TestTree tree;
+    tree.openAsSuperUser();
+    FixedClock clock(kNowUtc);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("in.mrc");
+    writeFile(name, file);
+    codecs.removeDuplicates();
+    if (refusal.isEmpty() && codecs.size() == 1) {
+        // An independent reader takes the file for the same records.
+        const QString plain = dir.filePath("plain.mrc");
+        writeFile(plain, withoutLineEnds(file));
+        const YazResult yaz = yazDump(plain, codecs.first() == "gbk" ? "GB18030" : "UTF-8");
+        QCOMPARE(yaz.exitCode, 0);
+        for (const QString &title : stored)
+            QVERIFY2(yaz.out.contains(QStringLiteral("$a ") + title), qPrintable(yaz.out));
+    }
+    QStringList log;
+    try {
+        log = importMarcFile(tree.db(), name, tree.state(), clock).log;
+    } catch (const MarcFileError &e) {
+        log << e.text();
+    }
+    QStringList expected;
+    for (const QString &title : stored)
+        expected << QString::fromLatin1(title.toUtf8().toHex().toUpper());
+    QCOMPARE(stringColumn(tree.db(), "SELECT hex(TITLE) FROM TSG_TSGC ORDER BY Mey"), expected);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(
+            log.first().contains(name) && log.first().contains(refusal), qPrintable(log.first()));
+    }
 }
 
 // Characters GBK cannot hold are written in GB18030, which our import and a GB18030

@@ -51,7 +51,7 @@ void TestCounterLookups::nullReturnFlagIsAnOpenLoan()
     // It can be renewed and returned, and is closed afterwards.
     RenewalService renewal(f.db, f.state());
     QVERIFY(renewal.renew(findLoan(f.db, key)).ok);
-    ReturningService returning(f.db, f.state(), 0);
+    ReturningService returning(f.db, f.state(), MoneyRate::fen(0));
     QVERIFY(returning.returnLoan(key, ReturnMode::ByCopy).done);
     QCOMPARE(f.count(QStringLiteral("SELECT HSBJ FROM TSG_TSLT WHERE LTSJH = ?"), { key }), 1);
     QCOMPARE(openLoanCount(f.db, kCard), 0);
@@ -95,7 +95,7 @@ void TestCounterLookups::barcodeFoundCaseBlind()
                        "VALUES ('OLD', ?, '00000000000EF56', 1)"),
         { kCard });
 
-    ReturningService returning(f.db, f.state(), 0);
+    ReturningService returning(f.db, f.state(), MoneyRate::fen(0));
     const LoanToReturn back = returning.lookupByBarcode(typed);
     QCOMPARE(back.ok, !loanOf.isEmpty());
     QCOMPARE(back.loan.TXMBH, loanOf);

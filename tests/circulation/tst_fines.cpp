@@ -1,3 +1,4 @@
+#include "admin/open_day_calendar.h"
 #include "circulation/fines.h"
 #include "circulation/fines_window.h"
 #include "circulation/lending.h"
@@ -35,6 +36,7 @@ private slots:
     void init() { FineTotal::current() = FineTotal(); }
     void computeFine_data();
     void computeFine();
+    void countsOnTheCalendarAsItStands();
     void fineClosesTheLoanAndFreesTheCopy();
     void fineFindsTheLoanOfThisReader();
     void failedSaveChangesNothing();
@@ -61,8 +63,10 @@ void TestFines::computeFine_data()
     QTest::newRow("due today") << "0.10" << 0 << "0" << false << 0 << qint64(0);
     // 2024-03-05 .. 2024-03-15 holds 9 weekdays.
     QTest::newRow("open days only") << "0.10" << -10 << "1" << true << 9 << qint64(90);
-    // A fine of 0.125 is kept to the fen as 0.13: half a fen goes up.
+    // The fee per day stays 0.125; the fine is the product rounded once, half a fen up.
     QTest::newRow("half a fen") << "0.125" << -1 << "0" << true << 1 << qint64(13);
+    QTest::newRow("0.125, three days: 0.375") << "0.125" << -3 << "0" << true << 3 << qint64(38);
+    QTest::newRow("0.125, ten days: 1.25") << "0.125" << -10 << "0" << true << 10 << qint64(125);
 }
 
 void TestFines::computeFine()
@@ -114,6 +118,49 @@ void TestFines::computeFine()
     QCOMPARE(findLoan(f.db, loanKey).FKJE, fen);
 }
 
+// The register open all along: days opened in the open-day calendar meanwhile count at its
+// next fine, which is stored with them.
+void TestFines::countsOnTheCalendarAsItStands()
+{
+    CirculationFixture f;
+    f.state().OverdueDayMode = QStringLiteral("1");
+    f.addMonth(2024, 3, {});
+    f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
+    const QStringList barcodes { QStringLiteral("000000000000701"),
+        QStringLiteral("000000000000702") };
+    for (const QString &barcode : barcodes) {
+        f.addCopy(barcode, QStringLiteral("K81"));
+        f.addLoan(kCard, barcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
+    }
+    FinesService service(f.db, f.state(), *parseMoneyRate(QStringLiteral("0.125")));
+    const auto fine = [&](const QString &barcode) {
+        FineRow row = service.newRow();
+        service.fillReader(row, kCard);
+        service.fillCopy(row, barcode);
+        QVERIFY(service.computeFine(row, nullptr));
+        service.save(row);
+    };
+    // A month with no open day: no day counts.
+    fine(barcodes.at(0));
+    toggleOpenDays(f.db, 2024, 3, { 6, 7, 8 });
+    fine(barcodes.at(1));
+    const QList<std::pair<int, double>> stored { { 0, 0.0 }, { 3, 0.38 } };
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT CQTS FROM TSG_DZFK WHERE TXMBH = ?"), { barcodes.at(i) })
+                .toInt(),
+            stored.at(i).first);
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT FKJE FROM TSG_DZFK WHERE TXMBH = ?"), { barcodes.at(i) })
+                .toDouble(),
+            stored.at(i).second);
+        QCOMPARE(
+            f.value(QStringLiteral("SELECT CQTS FROM TSG_TSLT WHERE TXMBH = ?"), { barcodes.at(i) })
+                .toInt(),
+            stored.at(i).first);
+    }
+}
+
 void TestFines::fineClosesTheLoanAndFreesTheCopy()
 {
     CirculationFixture f;
@@ -124,7 +171,7 @@ void TestFines::fineClosesTheLoanAndFreesTheCopy()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
-    FinesService service(f.db, f.state(), 10);
+    FinesService service(f.db, f.state(), MoneyRate::fen(10));
     FineRow row = service.newRow();
     service.fillReader(row, QStringLiteral("123"));
     service.fillCopy(row, QStringLiteral("777"));
@@ -152,7 +199,7 @@ void TestFines::fineFindsTheLoanOfThisReader()
     f.addCopy(kBarcode, QStringLiteral("K81"));
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
-    FinesService service(f.db, f.state(), 10);
+    FinesService service(f.db, f.state(), MoneyRate::fen(10));
     FineRow row = service.newRow();
     service.fillReader(row, QStringLiteral("999"));
     const auto copy = service.fillCopy(row, QStringLiteral("777"));
@@ -177,7 +224,7 @@ void TestFines::failedSaveChangesNothing()
     const QString key
         = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
     f.breakWrites(QStringLiteral("TSG_DZFK"));
-    FinesService service(f.db, f.state(), 10);
+    FinesService service(f.db, f.state(), MoneyRate::fen(10));
     FineRow row = service.newRow();
     service.fillReader(row, QStringLiteral("123"));
     service.fillCopy(row, QStringLiteral("777"));
@@ -204,7 +251,7 @@ void TestFines::bookedFeeIsSettled()
                        "FKYY, PAYED) VALUES ('FYABC', ?, '张三', ?, '2024-01-02', '2024-02-01', 3, "
                        "0.3, '借阅超期', '0')"),
         { kCard, kBarcode });
-    FinesService service(f.db, f.state(), 10);
+    FinesService service(f.db, f.state(), MoneyRate::fen(10));
     FineRow row = service.loadRow(QStringLiteral("FYABC"));
     QVERIFY(!row.isNew);
     QCOMPARE(row.FKJE, 30);
@@ -219,7 +266,7 @@ void TestFines::bookedFeeIsSettled()
 void TestFines::runningTotalPerCard()
 {
     CirculationFixture f;
-    FinesService service(f.db, f.state(), 10);
+    FinesService service(f.db, f.state(), MoneyRate::fen(10));
     auto saveFine = [&](const QString &card, qint64 fen) {
         FineRow row = service.newRow();
         row.ZJNO = card;
@@ -245,7 +292,7 @@ void TestFines::pickListTakesTextAsTyped()
         QStringLiteral("100%纯C"));
     f.addLoan(QStringLiteral("0000000456"), QStringLiteral("000000000000778"),
         QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5), QStringLiteral("1000纯C"));
-    FinesService service(f.db, f.state(), 10);
+    FinesService service(f.db, f.state(), MoneyRate::fen(10));
     QCOMPARE(service.openLoans({}, QStringLiteral("张\"三%")).size(), 1);
     QCOMPARE(service.openLoans({}, QStringLiteral("张")).size(), 2);
     const QList<FinePick> byTitle = service.openLoans(QStringLiteral("100%"), {});

@@ -73,13 +73,13 @@ void TestOverdueDays::cellsBeyondTheMonthCountOnlyWithTheSign()
 {
     CirculationFixture f;
     f.addMonth(2023, 2, { 27 });
-    OpenDayCalendar calendar(f.db);
-    QCOMPARE(CountOpenDays(calendar, QDate(2023, 2, 1), QDate(2023, 3, 31).addMonths(-1)), 1);
+    QCOMPARE(
+        CountOpenDays(OpenDayCalendar(f.db), QDate(2023, 2, 1), QDate(2023, 3, 31).addMonths(-1)),
+        1);
     execSql(f.db, QStringLiteral("UPDATE TSG_KGRL SET D30 = '30 .', D31 = '31'"));
-    calendar.reload();
     // The count runs through the 31st cell of every month but the last.
     f.addMonth(2023, 3, {});
-    QCOMPARE(CountOpenDays(calendar, QDate(2023, 2, 1), QDate(2023, 3, 1)), 2);
+    QCOMPARE(CountOpenDays(OpenDayCalendar(f.db), QDate(2023, 2, 1), QDate(2023, 3, 1)), 2);
 }
 
 QTEST_GUILESS_MAIN(TestOverdueDays)

@@ -276,7 +276,8 @@ void TestReaderCards::cardOrientationAndPaper()
 
     // The list's orientation is its own.
     PrintPageSettings list;
-    QCOMPARE(buildReaderListReport(list, {}).page.orientation, Orientation::Portrait);
+    QCOMPARE(buildReaderListReport(list, { { "ZJNO", "借书证号", 80 } }).page.orientation,
+        Orientation::Portrait);
 }
 
 void TestReaderCards::settingsAndNotice()
@@ -289,7 +290,9 @@ void TestReaderCards::settingsAndNotice()
     CardPrintSettings changed = defaults;
     changed.noticeHeight = 200;
     changed.paperIndex = 27;
-    changed.write(ini);
+    IniChanges changes;
+    changed.addTo(changes);
+    ini.write(changes);
     const CardPrintSettings back = CardPrintSettings::read(IniFile(m_tree->state().settingsFile()));
     QCOMPARE(back.noticeHeight, 200);
     QCOMPARE(back.paperIndex, 27);
@@ -298,7 +301,7 @@ void TestReaderCards::settingsAndNotice()
     QCOMPARE(
         readerNoticeFile(m_tree->state()), m_tree->state().PubDir + QStringLiteral("dzxz.txt"));
     QCOMPARE(readReaderNotice(m_tree->state()), QString());
-    QVERIFY(writeReaderNotice(m_tree->state(), QStringLiteral("按期还书。")));
+    writeReaderNotice(m_tree->state(), QStringLiteral("按期还书。"));
     QCOMPARE(readReaderNotice(m_tree->state()), QStringLiteral("按期还书。"));
 
     // A notice brought over in the Chinese code page reads as well.
@@ -326,40 +329,14 @@ void TestReaderCards::allColumnsOnB5()
     QVERIFY(dialog.LabelWidthWarning->text().endsWith(QStringLiteral(
         "毫米，右边的列打印不出来。请去掉一些列、调窄列宽，或改用横向或更宽的纸张。")));
 
-    const Document doc = dialog.listDocument();
-    QVERIFY2(fitsPageWidth(doc), qPrintable(QString::number(printedRightEdge(doc))));
-    qreal tableRight = 0;
-    int printed = 0;
-    for (const PrintColumn &c : columns) {
-        if (const DocItem *caption = named(doc, 0, QStringLiteral("qrlabel") + c.field)) {
-            ++printed;
-            tableRight = caption->rect.right() + 2;
-        }
+    // Refused with the note: no page without the columns past its edge.
+    QString refusal;
+    try {
+        dialog.listDocument();
+    } catch (const report::ReportError &e) {
+        refusal = e.text();
     }
-    QVERIFY(printed > 0 && printed < columns.size());
-    // Whole columns from the first, none cut.
-    for (int i = 0; i < columns.size(); ++i)
-        QCOMPARE(
-            named(doc, 0, QStringLiteral("qrlabel") + columns.at(i).field) != nullptr, i < printed);
-    const DocItem *title = named(doc, 0, QStringLiteral("qrlabelTitle"));
-    QVERIFY(title);
-    QCOMPARE(qRound(title->rect.center().x()), qRound((mmToUnits(10) + tableRight) / 2));
-
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
-    QString text = printedText(doc, QStringLiteral("-layout"));
-    text.remove(QLatin1Char(' '));
-    QVERIFY2(text.contains(QStringLiteral("读者名单")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("第1页")), qPrintable(text));
-    // The first column's value of the last reader, whole.
-    const QString firstValue = scalar(db(),
-        QStringLiteral("SELECT %1 FROM TSG_READER WHERE ZJNO = '0000000004'")
-            .arg(columns.first().field))
-                                   .toString()
-                                   .remove(QLatin1Char(' '));
-    QVERIFY(!firstValue.isEmpty());
-    QVERIFY2(text.contains(firstValue), qPrintable(firstValue + " / " + text));
-    QVERIFY(!text.contains(columns.last().title));
+    QCOMPARE(refusal, dialog.LabelWidthWarning->text());
 }
 
 // An identity number and a name print whole: a column starts as wide as its field, and a
@@ -408,6 +385,7 @@ void TestReaderCards::readerListPrintsValuesWhole()
 void TestReaderCards::previewIsOneWindowOnTop()
 {
     ReaderPrintDialog dialog(m_tree->state(), db());
+    dialog.CheckListBoxzd->item(0)->setCheckState(Qt::Checked); // a list of no column is refused
     dialog.show();
     QPushButton *previewButton = nullptr;
     for (QPushButton *b : dialog.findChildren<QPushButton *>())

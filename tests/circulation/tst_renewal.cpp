@@ -192,7 +192,9 @@ void TestRenewal::returnedAtAnotherDeskBeforeTheConfirm()
 
     {
         OtherDesk desk(f.db);
-        QVERIFY(ReturningService(desk.db, f.state(), 0).returnLoan(key, ReturnMode::ByCopy).done);
+        QVERIFY(ReturningService(desk.db, f.state(), MoneyRate::fen(0))
+                    .returnLoan(key, ReturnMode::ByCopy)
+                    .done);
     }
     ui.clear();
     QTest::keyClick(window.confirmButton, Qt::Key_Return);

@@ -1,3 +1,4 @@
+#include "admin/open_day_calendar.h"
 #include "circulation/circulation_records.h"
 #include "circulation/returning.h"
 #include "circulation/returning_window.h"
@@ -130,6 +131,7 @@ private slots:
     void fineRateSetting_data();
     void fineRateSetting();
     void scannerReturnsByCopy();
+    void counterCountsOnTheCalendarAsItStands();
     void returnBeforeItsLoanIsRefused_data();
     void returnBeforeItsLoanIsRefused();
     void readerReturnsOneLoanAfterAnother();
@@ -217,7 +219,7 @@ void TestReturning::returnCharges()
     f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
     const QString key = addStudentLoan(f, QDate(2024, 3, 1), f.workDate.addDays(dueOffset));
 
-    ReturningService service(f.db, f.state(), 15);
+    ReturningService service(f.db, f.state(), MoneyRate::fen(15));
     QString loanKey;
     if (byCopy) {
         const LoanToReturn found = service.lookupByBarcode(QStringLiteral("777"));
@@ -293,7 +295,7 @@ void TestReturning::chargeIsNotWrittenOnDisplay()
     CirculationFixture f;
     ScriptedInteraction ui;
     const QString key = addStudentLoan(f, QDate(2024, 2, 1), QDate(2024, 3, 1));
-    ReturningService service(f.db, f.state(), 10);
+    ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     QCOMPARE(service.lookupByBarcode(QStringLiteral("777")).charge.amount, 140);
     QCOMPARE(service.lookupReader(QStringLiteral("123")).loans.size(), 1);
     // Looked at and left: the loan is as it was.
@@ -311,7 +313,7 @@ void TestReturning::failedPostingChangesNothing()
     ScriptedInteraction ui;
     const QString key = addStudentLoan(f, QDate(2024, 2, 1), QDate(2024, 3, 1));
     f.breakWrites(QStringLiteral("TSG_DZFK"));
-    ReturningService service(f.db, f.state(), 10);
+    ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     ui.answer(QMessageBox::Yes);
     // The counter's own words come first, the engine's reason after them.
     try {
@@ -359,7 +361,7 @@ void TestReturning::copyMissingFromHoldings()
     ScriptedInteraction ui;
     const QString key = addStudentLoan(f, f.workDate, f.workDate);
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM"));
-    ReturningService service(f.db, f.state(), 10);
+    ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     // By copy the return stops; by reader it goes on without the copy.
     QVERIFY(!service.returnLoan(key, ReturnMode::ByCopy).done);
     QCOMPARE(ui.texts(),
@@ -383,7 +385,7 @@ void TestReturning::returnedElsewhereIsTold()
     execSql(f.db,
         QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = '2026-01-01' WHERE LTSJH = ?"),
         { key });
-    ReturningService service(f.db, f.state(), 10);
+    ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     for (const ReturnMode mode : { ReturnMode::ByCopy, ReturnMode::ByReader }) {
         ui.clear();
         const ReturnOutcome outcome = service.returnLoan(key, mode);
@@ -407,7 +409,9 @@ void TestReturning::returnedAtAnotherDeskWhileAsked()
     AppState otherState = f.state();
     otherState.WorkDate = f.workDate.addDays(-1);
     ui.meanwhile = [&] {
-        QVERIFY(ReturningService(desk.db, otherState, 10).returnLoan(key, ReturnMode::ByCopy).done);
+        QVERIFY(ReturningService(desk.db, otherState, MoneyRate::fen(10))
+                    .returnLoan(key, ReturnMode::ByCopy)
+                    .done);
     };
     ReturningWindow window(f.state(), f.db);
     QVERIFY(typedAtTheCounter(window, Qt::Key_F12, window.barcodeEdit, QStringLiteral("777")));
@@ -436,7 +440,7 @@ void TestReturning::readerLookup()
     CirculationFixture f;
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
-    ReturningService service(f.db, f.state(), 10);
+    ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     QCOMPARE(service.lookupReader(QStringLiteral("9")).message, QStringLiteral("该借书证不存在！"));
     QCOMPARE(
         service.lookupReader(QStringLiteral("123")).message, QStringLiteral("该读者没有借书！"));
@@ -448,29 +452,33 @@ void TestReturning::fineRateSetting_data()
 {
     QTest::addColumn<QString>("line"); // the [tsgcs] line, or none
     QTest::addColumn<bool>("opens");
-    QTest::addColumn<qint64>("fen");
-    QTest::newRow("missing") << "" << true << qint64(0);
-    QTest::newRow("decimal") << "cqfk=0.1" << true << qint64(10);
-    QTest::newRow("upper-case key") << "CQFK=1.25" << true << qint64(125);
-    QTest::newRow("empty") << "cqfk=" << false << qint64(0);
-    QTest::newRow("no number") << "cqfk=abc" << false << qint64(0);
+    QTest::addColumn<qint64>("tenDays"); // fen
+    QTest::addColumn<qint64>("threeDays");
+    QTest::newRow("missing") << "" << true << qint64(0) << qint64(0);
+    QTest::newRow("decimal") << "cqfk=0.1" << true << qint64(100) << qint64(30);
+    QTest::newRow("upper-case key") << "CQFK=1.25" << true << qint64(1250) << qint64(375);
+    // Kept as written, the product rounded once: 1.25 and 0.375 up to 0.38.
+    QTest::newRow("three decimals") << "cqfk=0.125" << true << qint64(125) << qint64(38);
+    QTest::newRow("empty") << "cqfk=" << false << qint64(0) << qint64(0);
+    QTest::newRow("no number") << "cqfk=abc" << false << qint64(0) << qint64(0);
 }
 
 void TestReturning::fineRateSetting()
 {
     QFETCH(QString, line);
     QFETCH(bool, opens);
-    QFETCH(qint64, fen);
+    QFETCH(qint64, tenDays);
+    QFETCH(qint64, threeDays);
     CirculationFixture f;
     QFile file(f.state().settingsFile());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QStringLiteral("[tsgcs]\n%1\n").arg(line).toUtf8());
     file.close();
-    const std::optional<qint64> rate = readFineRate(f.state());
+    const std::optional<MoneyRate> rate = readFineRate(f.state());
     QCOMPARE(rate.has_value(), opens);
     if (opens) {
-        QCOMPARE(*rate, fen);
-        QCOMPARE(fineRateOrThrow(f.state(), QStringLiteral("cqfk")), fen);
+        QCOMPARE(feeForDays(10, *rate), tenDays);
+        QCOMPARE(feeForDays(3, fineRateOrThrow(f.state(), QStringLiteral("cqfk"))), threeDays);
         return;
     }
     // The window that needs the rate does not open, and says why in Chinese.
@@ -538,6 +546,61 @@ void TestReturning::scannerReturnsByCopy()
         QVERIFY(window.photo->pixmap().isNull());
         QVERIFY(window.heldCountEdit->text().isEmpty());
         QVERIFY(window.allowedCountEdit->text().isEmpty());
+    }
+}
+
+// Days closed in the open-day calendar while the return counter stays open count at its
+// next return: the counter reads the calendar as it stands, and the fee per day of 0.125
+// is charged exactly, the fine rounded once to the fen.
+void TestReturning::counterCountsOnTheCalendarAsItStands()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    f.state().OverdueDayMode = QStringLiteral("1");
+    f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
+    addFinedStudent(f);
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.125"));
+    const QString first = QStringLiteral("000000000000701");
+    const QString second = QStringLiteral("000000000000702");
+    QStringList keys;
+    for (const QString &barcode : { first, second }) {
+        f.addCopy(barcode, QStringLiteral("K81"));
+        keys << f.addLoan(
+            kCard, barcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
+    }
+    ReturningWindow window(f.state(), f.db);
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    const auto returnScanned = [&](const QString &barcode, const QString &days) {
+        QTest::keyClick(&window, Qt::Key_F12);
+        QTest::keyClicks(window.barcodeEdit, barcode);
+        QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+        QCOMPARE(window.overdueDaysEdit->text(), days);
+        ui.answer(QMessageBox::Yes);
+        QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    };
+    // 2024-03-05 .. 2024-03-15: nine weekdays, 9 × 0.125 = 1.125.
+    returnScanned(first, QStringLiteral("9"));
+    // Meanwhile the library closes on the 11th to the 13th, as the calendar window saves it.
+    toggleOpenDays(f.db, 2024, 3, { 11, 12, 13 });
+    // Six open days now, 6 × 0.125 = 0.75.
+    returnScanned(second, QStringLiteral("6"));
+
+    const QList<std::pair<int, qint64>> charged { { 9, 113 }, { 6, 75 } };
+    for (int i = 0; i < 2; ++i) {
+        const LoanRecord loan = findLoan(f.db, keys.at(i));
+        QVERIFY(loan.HSBJ);
+        QCOMPARE(loan.CQTS, charged.at(i).first);
+        QCOMPARE(loan.FKJE, charged.at(i).second);
+        const QString barcode = i == 0 ? first : second;
+        QCOMPARE(f.value(QStringLiteral("SELECT CQTS FROM TSG_DZFK WHERE TXMBH = ?"), { barcode })
+                     .toInt(),
+            charged.at(i).first);
+        QCOMPARE(f.value(QStringLiteral("SELECT FKJE FROM TSG_DZFK WHERE TXMBH = ?"), { barcode })
+                     .toDouble(),
+            charged.at(i).second / 100.0);
     }
 }
 

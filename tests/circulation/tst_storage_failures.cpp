@@ -111,7 +111,7 @@ private:
                     QStringLiteral("0901"), QStringLiteral("物理系"), QStringLiteral("01"), {} });
         }));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM")), departments);
-        FinesService fines(f.db, f.state(), 10);
+        FinesService fines(f.db, f.state(), MoneyRate::fen(10));
         FineRow fine = fines.newRow();
         fine.ZJNO = QStringLiteral("0000000001");
         fine.FKJE = 150;

@@ -16,6 +16,7 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "sample_library.h"
+#include "shell/login.h"
 #include "shell/wait_box.h"
 #include "test_tree.h"
 
@@ -26,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -512,7 +514,8 @@ private slots:
     }
 
     // A target disk that fills while a volume is written keeps nothing of that volume: no
-    // manifest without its slice, no part of a slice, its room given back.
+    // manifest without its slice, no part of a slice, its room given back; the set the
+    // folder held before stays whole beside it.
     void volumeBrokenOffByAFullDiskIsTakenBack_data()
     {
         QTest::addColumn<qint64>("claimedFree"); // what the disk says it has
@@ -539,13 +542,123 @@ private slots:
         m.FILECOUNT = 1;
         m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
         VolumeWriting writing;
-        writing.freeBytes = [&](const QString &) { return claimedFree; };
         writing.askNextDisk = [] { return true; };
+        const QByteArray lastData("the last set");
+        writeFile(work.filePath("last"), lastData);
+        BackupManifest last;
+        last.BACKUPTIME = "2026-12-15 10:00:00";
+        last.files << BackupFileEntry { "TSG_DMB.DB", "代码表", lastData.size() };
+        last.TOTALSIZE = lastData.size();
+        last.FILECOUNT = 1;
+        last.COMPSIZE = compressFiles({ work.filePath("last") }, work.filePath("last.stream"));
+        writing.freeBytes = [&](const QString &) { return qint64(60 * 1024); };
+        QCOMPARE(writeVolumes(small.path(), compressBytes(last.text()),
+                     work.filePath("last.stream"), last.COMPSIZE, false, writing),
+            1);
+
+        writing.freeBytes = [&](const QString &) { return claimedFree; };
         QVERIFY_THROWS_EXCEPTION(BackupError,
             writeVolumes(small.path(), compressBytes(m.text()), work.filePath("stream"), m.COMPSIZE,
                 false, writing));
-        QCOMPARE(
-            QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+            QStringList({ "TRBACK1.TSB", "disk1" }));
+        const ReadBack back = readSet(small.path());
+        QCOMPARE(back.values.value("BACKUPTIME"), last.BACKUPTIME);
+        QCOMPARE(back.files, QList<QByteArray> { lastData });
+    }
+
+    // A backup into a folder holding the last set, killed at each sync to the disk (of
+    // the library's engine, of the table files, of the new set): the folder always holds
+    // a whole set, the old or the new, that restores, and the next start tells that the
+    // backup did not finish.
+    void killedBackupLeavesASetThatRestores()
+    {
+        const QString strace = QStandardPaths::findExecutable("strace");
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 8, 0 });
+        QTemporaryDir target;
+        auto backUp = [&](int killAtSync) {
+            tree.data().closeDatabases();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("LECTORA_BACKUP_CHILD", tree.programDir() + '\n' + target.path());
+            child.setProcessEnvironment(env);
+            QStringList arguments { "-f", "-qq", "-o", "/dev/null" };
+            if (killAtSync > 0)
+                arguments << "-e"
+                          << "trace=fsync"
+                          << "-e"
+                          << QStringLiteral("inject=fsync:signal=KILL:when=%1").arg(killAtSync);
+            child.start(strace, arguments << QCoreApplication::applicationFilePath());
+            const bool ended = child.waitForFinished(120000);
+            tree.openAsSuperUser();
+            // strace ends as its child did: killed, it kills itself with the same signal.
+            if (!ended)
+                return -1;
+            return child.exitStatus() == QProcess::CrashExit ? 128 + SIGKILL : child.exitCode();
+        };
+        // What the folder restores, read as the restore reads it.
+        auto restored = [&target] {
+            QTemporaryDir into;
+            const BackupManifest m = readVolumeManifest(target.path(), 1);
+            checkManifestConsistent(m);
+            QMap<QString, QByteArray> files;
+            for (const QString &path : readVolumes(target.path(), m, into.path(), {}))
+                files.insert(QFileInfo(path).fileName(), readFile(path));
+            return files;
+        };
+
+        QCOMPARE(backUp(0), 0);
+        const QMap<QString, QByteArray> oldSet = restored();
+        // Every backup writes its table files anew: a new set is told by its readers.
+        const QByteArray mark = "NEWSETMARK";
+        execSql(tree.db(), "UPDATE TSG_READER SET READNAME = READNAME || 'NEWSETMARK'");
+        checkpointIntoFile(tree.db());
+        auto isNew = [&](const QMap<QString, QByteArray> &set) {
+            return set.keys() == oldSet.keys() && set.value("TSG_READER.DB").contains(mark);
+        };
+        QVERIFY(!oldSet.value("TSG_READER.DB").isEmpty());
+
+        QList<QMap<QString, QByteArray>> afterKills;
+        int told = 0;
+        int killAt = 1;
+        for (; killAt < 400; ++killAt) {
+            const int status = backUp(killAt);
+            if (status == 0)
+                break;
+            QCOMPARE(status, 128 + SIGKILL);
+            afterKills << restored();
+            const LoginPreparation login
+                = PrepareLogin(tree.state(), tree.data(), tree.programDir());
+            // Told once, when the backup had begun (a kill while the library was being
+            // opened comes before it).
+            QVERIFY(login.notices.size() <= 1);
+            for (const LoginNotice &notice : login.notices) {
+                QVERIFY2(notice.text.contains(QRegularExpression(
+                             QStringLiteral("^上次的数据备份（\\d{4}-\\d\\d-\\d\\d "
+                                            "\\d\\d:\\d\\d:\\d\\d 开始）没有做完，程序就中断了："
+                                            "这次备份没有写成，请重新备份。图书馆的数据与备份开始前"
+                                            "一样，没有改动。$"))),
+                    qPrintable(notice.text));
+                ++told;
+            }
+            QVERIFY(PrepareLogin(tree.state(), tree.data(), tree.programDir()).notices.isEmpty());
+            tree.data().lock().release();
+        }
+        QVERIFY(told > 0);
+        QVERIFY2(killAt > 3, "the backup synced its work fewer times than it writes files");
+        QVERIFY(isNew(restored()));
+        for (int i = 0; i < afterKills.size(); ++i)
+            QVERIFY2(afterKills.at(i) == oldSet || isNew(afterKills.at(i)),
+                qPrintable(QStringLiteral("killed at sync %1").arg(i + 1)));
+        // The first kills came before the new set was whole, the last ones after.
+        QCOMPARE(afterKills.first(), oldSet);
+        QVERIFY(isNew(afterKills.last()));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
+            QStringList({ "TRBACK1.TSB", "disk1" }));
     }
 
     void backupWindowWritesOneVolumeThatRestoresIntoAnEmptyLibrary()
@@ -656,9 +769,13 @@ private slots:
                    "不是系统备份#2号盘!请换盘！\r按<确认>继续,<放弃>中止安装!!",
                    "恢复数据失败！\n换盘时放弃了恢复" };
         QTest::newRow("name with ../")
-            << "path" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
+            << "path"
+            << QStringList { "源文件错误!\n备份清单中的\"../TSG_DZBM.DB\"不是数据表文件名\r"
+                             "重新选择数据盘吗？" };
         QTest::newRow("foreign manifest")
-            << "foreign" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
+            << "foreign"
+            << QStringList { "源文件错误!\n备份清单文件 %3/disk1 不能读：压缩数据已损坏\r"
+                             "重新选择数据盘吗？" };
         QTest::newRow("no first volume")
             << "nodisk" << QStringList { "不是系统备份#1号盘!\r重新选择数据盘吗？" };
         const QString notReaders
@@ -680,7 +797,9 @@ private slots:
         QTest::newRow("slice a named pipe")
             << "fifo" << QStringList { "不是系统备份#1号盘!\r重新选择数据盘吗？" };
         QTest::newRow("a table named twice")
-            << "twice" << QStringList { "源文件错误!\r重新选择数据盘吗？" };
+            << "twice"
+            << QStringList { "源文件错误!\n备份清单中的\"TSG_DZBM.DB\"列了两次\r"
+                             "重新选择数据盘吗？" };
         QTest::newRow("more declared than the work folder holds")
             << "huge"
             << QStringList { "确实恢复当前选择的备份数据?",
@@ -847,7 +966,8 @@ private slots:
         for (const QString &prompt : prompts)
             expected << QString(prompt)
                             .replace("%1", tree.state().DataDir)
-                            .replace("%2", tree.state().TempDir);
+                            .replace("%2", tree.state().TempDir)
+                            .replace("%3", set.path());
         QCOMPARE(texts, expected);
         QCOMPARE(ui.covered, QStringList());
         QCOMPARE(dumpTables(tree.db(), tables), before);
@@ -1191,5 +1311,38 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackup)
+// Run in a child of the test above: the backup window backs every table of the tree up
+// into the folder, as an operator would, then the process ends.
+int backUpInChild(const QString &programDir, const QString &folder)
+{
+    AppState state;
+    TDtsgData data;
+    TDtsgData::deriveDirectories(state, programDir);
+    data.openDatabases(state);
+    state.OperatorCode = QStringLiteral("SYS");
+    state.OperatorName = QStringLiteral("系统管理员");
+    state.IsSuperUser = true;
+    state.LoginOk = true;
+    {
+        ScriptedInteraction ui;
+        BackupWindow window(state, data.tsg());
+        chooseAll(window);
+        ui.fileAnswer(folder + QStringLiteral("/TRBACK1.TSB"));
+        window.SpeedButtonbf->click();
+        if (!ui.texts().isEmpty())
+            return 2;
+    }
+    data.shutdown();
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    const auto application = makeProgramApplication(argc, argv);
+    if (const QStringList child = qEnvironmentVariable("LECTORA_BACKUP_CHILD").split('\n');
+        child.size() == 2)
+        return backUpInChild(child.at(0), child.at(1));
+    TestBackup test;
+    return runTests(&test, argc, argv);
+}
 #include "tst_backup.moc"

@@ -3,6 +3,7 @@
 #include "maintenance/data_exchange.h"
 #include "maintenance/data_exchange_window.h"
 #include "maintenance_fixture.h"
+#include "outside_text.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/gbk.h"
@@ -99,7 +100,8 @@ void makeReaders(QSqlDatabase db)
 
 // A reader table's exchange file as another program writes it: the header, then a line
 // for each row of {ZJNO, READNAME, BMNAME}, each value in the encoding `encoding[row]`
-// names ('G' GBK, 'U' UTF-8) and padded with blanks to its slot's width in bytes.
+// names ('G' GBK, 'U' UTF-8, 'C' code page 1251, by python3's codecs) and padded with
+// blanks to its slot's width in bytes.
 QByteArray readerTextFile(
     QSqlDatabase db, const QList<QStringList> &readers, const QByteArray &encoding)
 {
@@ -111,7 +113,12 @@ QByteArray readerTextFile(
             const qsizetype column
                 = QStringList { "ZJNO", "READNAME", "BMNAME" }.indexOf(slot.field);
             const QString value = column < 0 ? QString() : readers.at(r).value(column);
-            const QByteArray bytes = encoding.at(r) == 'U' ? value.toUtf8() : toGbk(value);
+            const char code = encoding.at(r);
+            const QByteArray bytes = value.isEmpty() ? QByteArray()
+                                                     : pythonEncoded(value,
+                                                         code == 'U'       ? "utf-8"
+                                                             : code == 'C' ? "cp1251"
+                                                                           : "gbk");
             file += bytes + QByteArray(slot.width - bytes.size(), ' ');
         }
         file += "\r\n";
@@ -661,15 +668,138 @@ private slots:
                    "编码；共1条记录不能转换",
                    "Error: 共1条记录有不能转换的值，数据表未改动" }
             << "";
+        // The whole file decides: a file of both is GBK, its UTF-8 line named.
         QTest::newRow("a GBK line in a UTF-8 file")
             << QList<QStringList> { { "0001", "张三", "" }, { "0002", "李四", "" } }
             << QByteArray("UG")
-            << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入",
-                   "Error: %1的字段READNAME，第2条记录：“\\xC0\\xEE\\xCB\\xC4”中有不是UTF-8编码的"
-                   "字节；共1条记录不能转换",
+            << QStringList { "Start",
+                   "Error: %1的字段READNAME，第1条记录：“张三”是UTF-8编码，文件的其他行是GBK"
+                   "编码；共1条记录不能转换",
                    "Error: 共1条记录有不能转换的值，数据表未改动" }
             << "";
+        // Two-byte UTF-8 letters are valid GBK too: the file as a whole tells.
+        QTest::newRow("Latin accents, UTF-8")
+            << QList<QStringList> { { "0001", "José", "" }, { "0002", "Zoë Müller", "" },
+                   { "0003", "Les Misérables", "" } }
+            << QByteArray("UUU")
+            << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" }
+            << "0001/José/|0002/Zoë Müller/|0003/Les Misérables/";
+        QTest::newRow("Cyrillic, UTF-8")
+            << QList<QStringList> { { "0001", "Толстой", "" } } << QByteArray("U")
+            << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" } << "0001/Толстой/";
+        QTest::newRow("Cyrillic, code page 1251")
+            << QList<QStringList> { { "0001", "Толстой", "" } } << QByteArray("C")
+            << QStringList { "Start",
+                   "Error: %1的字段READNAME，第1条记录：“翌腭蝾\\xE9”中有不是GBK编码的字节；"
+                   "共1条记录不能转换",
+                   "Error: 共1条记录有不能转换的值，数据表未改动" }
+            << "";
+        QTest::newRow("GBK, 联通 first")
+            << QList<QStringList> { { "0001", "联通", "" }, { "0002", "图书", "" } }
+            << QByteArray("GG") << QStringList { "Start", "Ok" } << "0001/联通/|0002/图书/";
+        // "为学" in GBK is valid UTF-8 ("Ϊѧ"): the next line is not.
+        QTest::newRow("GBK, its first line valid UTF-8")
+            << QList<QStringList> { { "0001", "为学", "" }, { "0002", "中文", "" } }
+            << QByteArray("GG") << QStringList { "Start", "Ok" } << "0001/为学/|0002/中文/";
+        QTest::newRow("GBK, valid UTF-8 throughout")
+            << QList<QStringList> { { "0001", "为学", "" } } << QByteArray("G")
+            << QStringList { "Start",
+                   "Error: 文件“%1”既可读作UTF-8编码（“Ϊѧ”），也可读作GBK编码（“为学”），"
+                   "不能确定是哪一种，整个文件未导入，数据表未改动" }
+            << "";
     }
+    // CR LF, LF and CR each end a line, and a byte-order mark is no part of the header.
+    void lineEndsAndByteOrderMarks_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("GBK, CR alone") << QByteArray("GG") << QByteArray("\r") << false;
+        QTest::newRow("GBK, LF") << QByteArray("GG") << QByteArray("\n") << false;
+        QTest::newRow("UTF-8 with its mark, CR LF")
+            << QByteArray("UU") << QByteArray("\r\n") << true;
+        QTest::newRow("UTF-8 with its mark, CR alone")
+            << QByteArray("UU") << QByteArray("\r") << true;
+    }
+    void lineEndsAndByteOrderMarks()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(bool, mark);
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        QTemporaryDir folder;
+        const QString path = folder.filePath("TSG_READER.txt");
+        QByteArray file = readerTextFile(
+            tree.db(), { { "0001", "José", "计算机系" }, { "0002", "张三", "" } }, encoding);
+        file.replace("\r\n", lineEnd);
+        writeFile(path, (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + file);
+
+        DataExchange exchange(tree.db());
+        exchange.importText(folder.path());
+        QCOMPARE(exchange.log().last(), QStringLiteral("读者--------Ok"));
+        QCOMPARE(stringColumn(tree.db(),
+                     "SELECT hex(ZJNO || '/' || READNAME || '/' || IFNULL(BMNAME, '')) "
+                     "FROM TSG_READER ORDER BY ZJNO"),
+            (QStringList { QString::fromLatin1(
+                               QStringLiteral("0001/José/计算机系").toUtf8().toHex().toUpper()),
+                QString::fromLatin1(QStringLiteral("0002/张三/").toUtf8().toHex().toUpper()) }));
+    }
+
+    // A header that is not the table's is refused naming the first slot that differs.
+    void wrongHeaderNamesItsSlot()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        QTemporaryDir folder;
+        const QString path = folder.filePath("TSG_READER.txt");
+        QByteArray file = readerTextFile(tree.db(), { { "0001", "张三", "" } }, "G");
+        const qsizetype at = file.indexOf("READNAME");
+        file.replace(at, 8, "READNAM ");
+        writeFile(path, file);
+        const auto before = dumpTable(tree.db(), "TSG_READER");
+        DataExchange exchange(tree.db());
+        exchange.importText(folder.path());
+        QCOMPARE(exchange.log().filter(QStringLiteral("读者--------")),
+            (QStringList { "读者--------Start",
+                QStringLiteral("读者--------Error: 文件的标题行与数据表的字段不符（第%1字节起应为"
+                               "字段READNAME，文件中是“READNAM”），数据表未改动")
+                    .arg(at + 1) }));
+        QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
+    }
+
+    // A line break in a value would split its record: it is written as a blank and named,
+    // and the file reads back whole.
+    void exportNamesLineBreaks()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        makeReaders(tree.db());
+        execSql(tree.db(), "UPDATE TSG_READER SET READNAME = ? WHERE ZJNO = 'A2'",
+            { QStringLiteral("李\r\n四\n") });
+        QTemporaryDir folder;
+        DataExchange exchange(tree.db());
+        exchange.exportText(folder.path());
+        const QString path = folder.filePath("TSG_READER.txt");
+        QCOMPARE(exchange.log().filter(QStringLiteral("读者--------")),
+            (QStringList { "读者--------Start",
+                QStringLiteral("读者--------%1的第3行：字段READNAME“李\\r\\n四\\n”中的换行已写成"
+                               "空格（文件一行一条记录），导入时读作空格")
+                    .arg(path),
+                "读者--------Ok" }));
+        QCOMPARE(readFile(path).count('\n'), 4);
+        execSql(tree.db(), "DELETE FROM TSG_READER");
+        DataExchange back(tree.db());
+        back.importText(folder.path());
+        QCOMPARE(back.log().filter(QStringLiteral("读者--------")).last(),
+            QStringLiteral("读者--------Ok"));
+        QCOMPARE(scalar(tree.db(), "SELECT READNAME FROM TSG_READER WHERE ZJNO = 'A2'").toString(),
+            QStringLiteral("李  四"));
+        QCOMPARE(scalar(tree.db(), "SELECT COUNT(*) FROM TSG_READER").toInt(), 3);
+    }
+
     void readerTextFilesArriveExactlyOrAreNamed()
     {
         QFETCH(QList<QStringList>, readers);

@@ -260,6 +260,60 @@ with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
         QVERIFY2(refused <= refusedAtMost, qPrintable(QString::number(refused)));
     }
 
+    // Soft line breaks (0x8D 0x0A) are taken out of a memo only where a character starts:
+    // in GBK and code page 949 0x8D is also the second byte of a character, and the line
+    // feed after it a line of the text. Written by python3-dbf, "~~" then made a soft break.
+    void memoSoftBreaks_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("936, 鄭 before a line feed")
+            << "cp936" << QStringLiteral("李鄭\nA1") << QStringLiteral("李鄭\nA1");
+        QTest::newRow("936, between two such")
+            << "cp936" << QStringLiteral("鄭\n實") << QStringLiteral("鄭\n實");
+        QTest::newRow("936, a soft break after 鄭")
+            << "cp936" << QStringLiteral("鄭~~A") << QStringLiteral("鄭A");
+        QTest::newRow("936, a soft break")
+            << "cp936" << QStringLiteral("第一行~~第二行") << QStringLiteral("第一行第二行");
+        QTest::newRow("949, 걤 before a line feed")
+            << "cp949" << QStringLiteral("걤\n가") << QStringLiteral("걤\n가");
+        QTest::newRow("949, a soft break")
+            << "cp949" << QStringLiteral("걤~~가") << QStringLiteral("걤가");
+        QTest::newRow("1251, a line feed")
+            << "cp1251" << QStringLiteral("Лев\nТолстой") << QStringLiteral("Лев\nТолстой");
+        QTest::newRow("1251, a soft break")
+            << "cp1251" << QStringLiteral("Лев~~Толстой") << QStringLiteral("ЛевТолстой");
+    }
+    void memoSoftBreaks()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, memo);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString script
+            = QStringLiteral(R"PY(
+import sys, warnings
+warnings.simplefilter('ignore')
+import dbf
+t = dbf.Table(sys.argv[1] + '/memo.dbf', 'NOTE M', dbf_type='db3', codepage='%1')
+t.open(dbf.READ_WRITE)
+t.append((%2,))
+t.close()
+memo = sys.argv[1] + '/memo.dbt'
+data = open(memo, 'rb').read()
+open(memo, 'wb').write(data.replace(b'~~', b'\x8d\n'))
+)PY")
+                  .arg(codec, QStringLiteral("'%1'").arg(QString(memo).replace("\n", "\\n")));
+        const QString failure = lectora::test::runPython(script, dir.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        DbfTable table;
+        QVERIFY2(table.open(dir.filePath("memo.dbf")), qPrintable(table.errorText()));
+        QString why;
+        QCOMPARE(table.value(0, 0, &why).toString(), text);
+        QCOMPARE(why, QString());
+    }
+
     // A table's reader keeps its converters for all its values: the values refused before
     // must neither let a later bad value through as other characters nor refuse a sound
     // one. The characters expected are those python's codec of the page gives.

@@ -4,6 +4,7 @@
 #include "maintenance/loan_cleanup_window.h"
 #include "maintenance_fixture.h"
 #include "platform/sql_query.h"
+#include "platform/statement_progress.h"
 #include "platform/table_schema.h"
 #include "shell/list_print_dialog.h"
 #include "test_tree.h"
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -289,6 +292,35 @@ private slots:
         window->PageControl1->setCurrentIndex(4);
         QVERIFY(!window->Buttonsave->isHidden());
         delete window;
+    }
+
+    // A tab opened runs its check's statement once: the count and the status come from
+    // the rows the list shows, not from a count of their own.
+    void eachCheckRunsItsStatementOnce()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        plantFaults(tree.db());
+        ScriptedInteraction interaction;
+        IntegrityRepairWindow window(tree.state(), tree.db());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList statements;
+        setStatementListener([&](QStringView sql) { statements << sql.toString(); });
+        const auto stop = qScopeGuard([] { setStatementListener({}); });
+        for (const int tab : { 1, 2, 3, 4, 0 }) {
+            statements.clear();
+            QTabBar *bar = window.PageControl1->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+            QCOMPARE(window.PageControl1->currentIndex(), tab);
+            const QSqlQueryModel *model = window.model(tab);
+            QCOMPARE(statements.count(model->query().lastQuery()), 1);
+            for (const QString &sql : std::as_const(statements))
+                QVERIFY2(!sql.startsWith(QStringLiteral("SELECT COUNT(*)")), qPrintable(sql));
+            QVERIFY(model->rowCount() > 0);
+            QVERIFY(window.StatusPanels.at(3)->text().startsWith(
+                QStringLiteral("共有记录%1条").arg(model->rowCount())));
+        }
     }
 
     void cleanupDeletesReturnedLoansUpToTheDate()

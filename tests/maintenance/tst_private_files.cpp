@@ -223,7 +223,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("left over");
         };
-        const auto running = std::make_unique<WorkFolder>(state.TempDir);
+        const auto running = std::make_unique<WorkFolder>(state.TempDir, WorkTask::Restore);
         QVERIFY(!running->path().isEmpty());
         write(running->path() + "staging.sqlite");
 
@@ -232,6 +232,11 @@ private slots:
         write(killed + "/staging.sqlite");
         write(killed + "/TSG_READER.DB");
         write(killed + "/deeper/stream.tmp");
+        {
+            QFile note(killed + "/task");
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write("restore\n2026-12-16 09:30:05\n");
+        }
         const QString safety = BackupWindow::safetyCopyFile(state.DataDir);
         write(safety); // the copy a finished restore kept
         write(safety + ".new");
@@ -243,10 +248,16 @@ private slots:
         if (atStart) {
             const LoginPreparation login = PrepareLogin(state, tree.data(), tree.programDir());
             QVERIFY(!login.endProgram);
+            // Told once, of the killed restore only: the running one is not unfinished.
+            QCOMPARE(login.notices.size(), 1);
+            QCOMPARE(login.notices.first().text,
+                QStringLiteral("上次的数据恢复（2026-12-16 09:30:05 开始）没有做完，程序就中断了："
+                               "备份的数据没有装入，图书馆的数据与恢复开始前一样。"));
+            QVERIFY(PrepareLogin(state, tree.data(), tree.programDir()).notices.isEmpty());
             tree.data().lock().release();
         } else {
             tree.openAsSuperUser();
-            const WorkFolder next(state.TempDir);
+            const WorkFolder next(state.TempDir, WorkTask::Restore);
             QVERIFY(!next.path().isEmpty());
             keepSafetyCopy(tree.db(), safety);
             QVERIFY(QFileInfo(safety).size() > 100); // a real copy took the place of the old

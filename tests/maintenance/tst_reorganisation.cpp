@@ -1,6 +1,7 @@
 #include "maintenance/data_reorganisation.h"
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance_fixture.h"
+#include "platform/database_connection.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "sample_library.h"
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace lectora;
@@ -133,6 +135,33 @@ private slots:
         QCOMPARE(indexesOf(tree.db(), table), indexes);
         // The others were rebuilt all the same.
         QVERIFY(reorganisation.log().contains(QStringLiteral("  读者 ... OK!")));
+    }
+
+    // A full disk is told as such under the short text of every table it stops, the
+    // tables keep their rows, and the end of the log counts what was left undone.
+    void fullDiskIsToldUnderTheShortText()
+    {
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 60, 20, 0 });
+        checkpointIntoFile(tree.db());
+        FullDiskLibrary full(tsgFile(tree.state().DataDir));
+        if (!full.isReady())
+            QSKIP("a small file system is mounted only as root");
+        const auto before = dumpTable(full.db(), "TSG_READER");
+        DataReorganisation reorganisation(full.db());
+        QVERIFY(!reorganisation.run());
+        const QStringList log = reorganisation.log();
+        const qsizetype at = log.indexOf(QRegularExpression("^  \\S+ 索引无效!$"));
+        QVERIFY2(at > 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.at(at + 1),
+            QStringLiteral("    磁盘已满，写不进数据库文件“%1”。请腾出磁盘空间后再做。")
+                .arg(full.db().databaseName()));
+        const int failed = log.filter(QRegularExpression(" 索引无效!$")).size();
+        QCOMPARE(log.at(log.size() - 2),
+            QStringLiteral("  %1 个表没有整理，它们的数据保持原样。").arg(failed));
+        QCOMPARE(log.last(), QStringLiteral("---------------整理完毕---------------"));
+        QCOMPARE(dumpTable(full.db(), "TSG_READER"), before);
     }
 
     void tableInUseIsLeftAlone()

@@ -1,6 +1,8 @@
 #include "file_bytes.h"
 #include "platform/ini_file.h"
+#include "platform/operator_error.h"
 #include "platform/table_password.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +13,27 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include <unistd.h>
 
 using namespace lectora;
 using namespace lectora::test;
+
+namespace {
+
+// The text of the failure `save` throws; empty when it throws none.
+template <typename Save> QString saveFailure(Save &&save)
+{
+    try {
+        save();
+    } catch (const OperatorError &error) {
+        return error.text();
+    }
+    return {};
+}
+
+} // namespace
 
 class TestIniFile : public QObject
 {
@@ -33,7 +52,10 @@ private slots:
     void lineOfNeitherEncodingIsNeverRewritten_data();
     void lineOfNeitherEncodingIsNeverRewritten();
     void writeKeepsCommentsAndOrder();
-    void failedWriteIsReported();
+    void readProblemSaysWhy_data();
+    void readProblemSaysWhy();
+    void failedSaveSaysWhy_data();
+    void failedSaveSaysWhy();
     void fullDiskKeepsTheOldFile();
 
 private:
@@ -62,10 +84,10 @@ void TestIniFile::missingFileGivesDefaults()
 void TestIniFile::namesAreCaseBlind()
 {
     IniFile ini(m_file);
-    QVERIFY(ini.writeString("TSGCS", "TSGMC", QStringLiteral("市图书馆")));
+    ini.writeString("TSGCS", "TSGMC", QStringLiteral("市图书馆"));
     QCOMPARE(ini.readString("tsgcs", "tsgmc"), QStringLiteral("市图书馆"));
     // A second write in other case replaces the value rather than adding a key.
-    QVERIFY(ini.writeString("TsgCs", "TsgMc", QStringLiteral("县图书馆")));
+    ini.writeString("TsgCs", "TsgMc", QStringLiteral("县图书馆"));
     QCOMPARE(readFile(m_file).count('='), 1);
     QCOMPARE(ini.readString("TSGCS", "TSGMC"), QStringLiteral("县图书馆"));
 }
@@ -108,9 +130,9 @@ void TestIniFile::writeIsSeenByAnotherObject()
 {
     IniFile a(m_file);
     const IniFile b(m_file);
-    QVERIFY(a.writeInteger("tsgcs", "TXMLEN", 12));
+    a.writeInteger("tsgcs", "TXMLEN", 12);
     QCOMPARE(b.readInteger("TSGCS", "txmlen", 15), 12);
-    QVERIFY(IniFile(m_file).writeBool("TSG_CSCS", "SAMPBZ", true));
+    IniFile(m_file).writeBool("TSG_CSCS", "SAMPBZ", true);
     QCOMPARE(a.readBool("tsg_cscs", "sampbz", false), true);
     QCOMPARE(readFile(m_file), QByteArray("[tsgcs]\nTXMLEN=12\n\n[TSG_CSCS]\nSAMPBZ=1\n"));
 }
@@ -128,10 +150,10 @@ void TestIniFile::gbkFileIsRead()
     IniFile ini(m_file);
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), QStringLiteral("农业医学院"));
 
-    QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")));
-    QVERIFY(ini.writeInteger("formtsgtmgl", "TXMBZ", 3));
-    QVERIFY(ini.writeString("formtsgtmgl", "TXMDYBM", QStringLiteral("1")));
-    QVERIFY(ini.writeString("TSG_CSCS", "TOOLBAR", QStringLiteral("1")));
+    ini.writeString("tsgcs", "LXDH", QStringLiteral("电话"));
+    ini.writeInteger("formtsgtmgl", "TXMBZ", 3);
+    ini.writeString("formtsgtmgl", "TXMDYBM", QStringLiteral("1"));
+    ini.writeString("TSG_CSCS", "TOOLBAR", QStringLiteral("1"));
     QCOMPARE(readFile(m_file),
         QByteArray(gbk.encode(
             QStringLiteral("; 旧版本的设置\r\n[tsgcs]\r\nTSGMC=农业医学院\r\nLXDH=电话\r\n\r\n"
@@ -141,7 +163,7 @@ void TestIniFile::gbkFileIsRead()
     QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("电话"));
 
     // A character GBK does not hold is written in GB18030 and read back as it was.
-    QVERIFY(ini.writeString("tsgcs", "TXDZ", QStringLiteral("𠀀村")));
+    ini.writeString("tsgcs", "TXDZ", QStringLiteral("𠀀村"));
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("𠀀村"));
     QVERIFY(!readFile(m_file).contains(QStringLiteral("村").toUtf8()));
 }
@@ -161,7 +183,7 @@ void TestIniFile::eachLineIsReadInItsOwnEncoding()
     QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("电话６２"));
 
     // The write changes no line it does not touch, the GBK one included.
-    QVERIFY(ini.writeString("tsgcs", "YZBM", QStringLiteral("100080")));
+    ini.writeString("tsgcs", "YZBM", QStringLiteral("100080"));
     QCOMPARE(readFile(m_file), bytes + "YZBM=100080\r\n");
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("北京市海淀区"));
 }
@@ -220,7 +242,7 @@ void TestIniFile::fileSaysHowItsLinesRead()
 
     // Written back in the encoding it was read in; a UTF-8 file of only two-byte characters
     // gets the mark.
-    QVERIFY(ini.writeString("tsgcs", "LXDH", QStringLiteral("Jürgen")));
+    ini.writeString("tsgcs", "LXDH", QStringLiteral("Jürgen"));
     QCOMPARE(readFile(m_file).startsWith("\xEF\xBB\xBF"), mark);
     QCOMPARE(ini.readString("tsgcs", "TSGMC"), name);
     QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("Jürgen"));
@@ -249,10 +271,10 @@ void TestIniFile::lineOfNeitherEncodingIsNeverRewritten()
     QCOMPARE(ini.readString("tsgcs", "TSGMC", "def"), QString("def"));
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("海淀区"));
 
-    QTest::ignoreMessage(QtWarningMsg,
-        qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，文件未改写。")
-                       .arg(m_file)));
-    QVERIFY(!ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")));
+    QCOMPARE(saveFailure([&] { ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")); }),
+        QStringLiteral("设置没有保存：设置文件“%1”写不进去，它的第 2 行既不是 GBK 也不是 UTF-8 "
+                       "文字，改写会毁掉这一行。原有的设置不变。")
+            .arg(m_file));
     QCOMPARE(readFile(m_file), bytes);
 }
 
@@ -268,9 +290,9 @@ void TestIniFile::writeKeepsCommentsAndOrder()
         "[B]\n"
         "z=3\n");
     IniFile ini(m_file);
-    QVERIFY(ini.writeString("a", "X", "10"));
-    QVERIFY(ini.writeString("a", "w", "line1\nline2")); // a line break cannot split the line
-    QVERIFY(ini.writeString("C", "v", "4"));
+    ini.writeString("a", "X", "10");
+    ini.writeString("a", "w", "line1\nline2"); // a line break cannot split the line
+    ini.writeString("C", "v", "4");
     QCOMPARE(readFile(m_file),
         QByteArray("; settings\n"
                    "[A]\n"
@@ -284,17 +306,119 @@ void TestIniFile::writeKeepsCommentsAndOrder()
                    "\n"
                    "[C]\n"
                    "v=4\n"));
-    QVERIFY(ini.eraseSection("a"));
+    ini.eraseSection("a");
     QVERIFY(!ini.sectionExists("A"));
     QVERIFY(ini.sectionExists("B") && ini.sectionExists("C"));
     QCOMPARE(readFile(m_file).left(11), QByteArray("; settings\n"));
 }
 
-void TestIniFile::failedWriteIsReported()
+// A file that is there but cannot be read whole says why, naming the file and, for a line
+// that is not text, its number; a file read whole, or none at all, has nothing to say.
+void TestIniFile::readProblemSaysWhy_data()
 {
-    IniFile ini(m_dir.filePath(QStringLiteral("missing/folder/x.ini")));
-    QVERIFY(!ini.writeString("s", "k", "v"));
-    QCOMPARE(ini.readString("s", "k", "def"), QString("def"));
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("told"); // "%1" the file
+    const QByteArray good("[tsgcs]\nTXMLEN=12\n");
+    QTest::newRow("sound") << "" << good << "";
+    QTest::newRow("missing") << "missing" << QByteArray() << "";
+    QTest::newRow("mode 000") << "mode 000" << good << "设置文件“%1”读不出来：本账户无权读它。";
+    QTest::newRow("a folder in its place")
+        << "folder" << QByteArray() << "设置文件“%1”读不出来：这个名字是一个文件夹，不是文件。";
+    QTest::newRow("binary garbage")
+        << "" << QByteArray("[tsgcs]\nTXMLEN=12\n\x00\x01\x02\xFF\xFE\nSAMPBZ=1\n", 33)
+        << "设置文件“%1”的第 3 行含有二进制数据，不是设置文字，这一行的设置读不出来。";
+    QTest::newRow("a line neither GBK nor UTF-8")
+        << "" << QByteArray("[tsgcs]\nTSGMC=\xFF\xFE\x80\nTXMLEN=12\n")
+        << "设置文件“%1”的第 2 行既不是 GBK 也不是 UTF-8 文字，这一行的设置读不出来。";
+}
+
+void TestIniFile::readProblemSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, told);
+    if (cause == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(m_file));
+    else if (cause != QLatin1String("missing"))
+        writeFile(m_file, bytes);
+    const auto removeFolder = qScopeGuard([&] { QDir(m_file).removeRecursively(); });
+    std::optional<AsAnotherUser> other;
+    if (cause == QLatin1String("mode 000")) {
+        QVERIFY(QFile::setPermissions(m_file, {}));
+        // The superuser reads any file whatever its mode: read as an account of no rights.
+        other.emplace();
+    }
+    QCOMPARE(IniFile(m_file).readProblem(), told.isEmpty() ? QString() : told.arg(m_file));
+}
+
+// A save that fails throws the reason, naming the file, and the file keeps every byte.
+void TestIniFile::failedSaveSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "folder missing"
+                                    << "它所在的文件夹不存在";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "这个名字是一个文件夹，不是文件";
+    QTest::newRow("read-only file") << "read-only"
+                                    << "文件是只读的";
+    QTest::newRow("immutable file") << "immutable"
+                                    << "文件是只读的";
+    QTest::newRow("no right to the folder") << "other user"
+                                            << "本账户无权写它或它所在的文件夹";
+    QTest::newRow("unreadable file")
+        << "mode 000"
+        << "它原有的内容读不出来（本账户无权读它），改写会丢掉其中的设置";
+}
+
+void TestIniFile::failedSaveSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    const QByteArray before("[tsgcs]\nTXMLEN=12\n");
+    QString file = m_file;
+    if (cause == QLatin1String("folder missing"))
+        file = m_dir.filePath(QStringLiteral("missing/folder/x.ini"));
+    else if (cause == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(file));
+    else
+        writeFile(file, before);
+    const auto restore = qScopeGuard([&] {
+        if (cause == QLatin1String("immutable"))
+            QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), file });
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(m_file).removeRecursively();
+    });
+    std::optional<AsAnotherUser> other;
+    if (cause == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+    } else if (cause == QLatin1String("immutable")) {
+        if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), file }) != 0)
+            QSKIP("chattr +i cannot make the file immutable here (needs root)");
+    } else if (cause == QLatin1String("other user")) {
+        // The file and its folder may be read, not written.
+        QVERIFY(QFile::setPermissions(m_dir.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                | QFile::ExeOther));
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        other.emplace();
+        if (!other->changed())
+            QSKIP("the folder is this account's own");
+    } else if (cause == QLatin1String("mode 000")) {
+        QVERIFY(QFile::setPermissions(file, {}));
+        other.emplace();
+    }
+    IniFile ini(file);
+    QCOMPARE(saveFailure([&] { ini.writeString("tsgcs", "TSGMC", QStringLiteral("图书馆")); }),
+        QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
+            .arg(file, reason));
+    other.reset();
+    if (cause != QLatin1String("folder missing") && cause != QLatin1String("folder"))
+        QCOMPARE(readFile(file), before);
+    QCOMPARE(ini.readString("tsgcs", "TSGMC", "def"), QString("def"));
 }
 
 void TestIniFile::fullDiskKeepsTheOldFile()
@@ -311,7 +435,7 @@ void TestIniFile::fullDiskKeepsTheOldFile()
 
     const QString fileName = disk + QStringLiteral("/tsgcshcs.ini");
     IniFile ini(fileName);
-    QVERIFY(ini.writeString("tsgcs", "TSGMC", QString::fromUtf8("示范图书馆")));
+    ini.writeString("tsgcs", "TSGMC", QString::fromUtf8("示范图书馆"));
     QVERIFY(writeTablePassword(disk + QLatin1Char('/'), QStringLiteral("secret")));
     const QByteArray settings = readFile(fileName);
     const QByteArray password = readFile(disk + QStringLiteral("/tablepass"));
@@ -322,11 +446,19 @@ void TestIniFile::fullDiskKeepsTheOldFile()
     while (filler.write(block) == block.size()) { }
     filler.close();
 
-    QVERIFY(!ini.writeString("tsgcs", "TXMLEN", QStringLiteral("15")));
+    QCOMPARE(saveFailure([&] { ini.writeString("tsgcs", "TXMLEN", QStringLiteral("15")); }),
+        QStringLiteral("设置没有保存：设置文件“%1”写不进去，磁盘已满。原有的设置不变。")
+            .arg(fileName));
     QCOMPARE(readFile(fileName), settings);
     QVERIFY(!writeTablePassword(disk + QLatin1Char('/'), QStringLiteral("other")));
     QCOMPARE(readFile(disk + QStringLiteral("/tablepass")), password);
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 3); // no temporary left
+
+    // The same disk read-only.
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), { "-o", "remount,ro", disk }), 0);
+    QCOMPARE(saveFailure([&] { ini.writeString("tsgcs", "TXMLEN", QStringLiteral("15")); }),
+        QStringLiteral("设置没有保存：设置文件“%1”写不进去，它所在的磁盘是只读的。原有的设置不变。")
+            .arg(fileName));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -12,6 +12,8 @@ class TestMoneyDates : public QObject
 private slots:
     void parseMoney_data();
     void parseMoney();
+    void rateTimesUnits_data();
+    void rateTimesUnits();
     void fieldsRoundTrip_data();
     void fieldsRoundTrip();
     void beyondTheField();
@@ -52,6 +54,49 @@ void TestMoneyDates::parseMoney()
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, fen);
+}
+
+void TestMoneyDates::rateTimesUnits_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<qint64>("fen"); // -1: the rate is refused
+    // The product is exact and rounded once, half away from zero, on the fen.
+    QTest::newRow("0.125, 10 days") << "0.125" << qint64(10) << qint64(125);
+    QTest::newRow("0.125, 3 days: 0.375 up") << "0.125" << qint64(3) << qint64(38);
+    QTest::newRow("0.125, 1 day: 0.125 down") << "0.125" << qint64(1) << qint64(13);
+    QTest::newRow("0.1234, 7 days: 0.8638") << ".1234" << qint64(7) << qint64(86);
+    QTest::newRow("0.005, 1 day: half up") << "0.005" << qint64(1) << qint64(1);
+    QTest::newRow("0.0049, 1 day") << "0.0049" << qint64(1) << qint64(0);
+    QTest::newRow("two decimals") << "0.10" << qint64(10) << qint64(100);
+    QTest::newRow("whole yuan, trailing point") << "12." << qint64(2) << qint64(2400);
+    QTest::newRow("trailing zeros take no room")
+        << "1.500000000000000000000" << qint64(3) << qint64(450);
+    QTest::newRow("no days") << "0.125" << qint64(0) << qint64(0);
+    QTest::newRow("negative, half away from zero") << "-0.125" << qint64(3) << qint64(-38);
+    QTest::newRow("beyond the field") << "99999" << qint64(20000000000LL) << qint64(-2);
+    QTest::newRow("empty") << "" << qint64(1) << qint64(-1);
+    QTest::newRow("point alone") << "." << qint64(1) << qint64(-1);
+    QTest::newRow("two points") << "0.1.2" << qint64(1) << qint64(-1);
+    QTest::newRow("letters") << "0.1元" << qint64(1) << qint64(-1);
+    QTest::newRow("19 digits") << "1234567890.123456789" << qint64(1) << qint64(-1);
+}
+
+// A rate (the fee per day) is kept exact, and what a count of units costs is rounded
+// once, never the rate itself.
+void TestMoneyDates::rateTimesUnits()
+{
+    QFETCH(QString, rate);
+    QFETCH(qint64, units);
+    QFETCH(qint64, fen);
+    const std::optional<MoneyRate> parsed = parseMoneyRate(rate);
+    QCOMPARE(parsed.has_value(), fen != -1);
+    if (!parsed)
+        return;
+    const std::optional<qint64> product = fenForUnits(units, *parsed);
+    QCOMPARE(product.has_value(), fen != -2);
+    if (product)
+        QCOMPARE(*product, fen);
 }
 
 void TestMoneyDates::fieldsRoundTrip_data()

@@ -19,11 +19,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <memory>
 
 using namespace lectora;
 using namespace lectora::report;
@@ -138,6 +141,9 @@ private slots:
     void rangeDialogReport();
     void rangeDialogKeepsOnlyOnClose();
 
+    void failedSaveIsTold_data();
+    void failedSaveIsTold();
+
 private:
     std::unique_ptr<test::TestTree> m_tree;
     std::unique_ptr<test::ScriptedInteraction> m_ui;
@@ -177,7 +183,9 @@ void TestListPrint::settingsDefaultsAndRoundTrip()
     s.paperWidth = "210";
     s.orientation = 1;
     s.fieldName = "FIXTM;200^FBS;60^";
-    s.write(ini, "FORMX", false);
+    IniChanges changes;
+    s.addTo(changes, "FORMX", false);
+    ini.write(changes);
     QVERIFY(!ini.valueExists("FORMX", "RPTTITLE")); // the grid dialog keeps no title
     QCOMPARE(ini.readString("FORMX", "PAGEHEIGTH"), QStringLiteral("420"));
     const PrintPageSettings back = PrintPageSettings::read(ini, "formx", "x");
@@ -262,8 +270,9 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         dialog.setTick(2, true);
         dialog.setTick(0, true);
         QCOMPARE(columnFields(dialog), (QStringList { "DJ", "FIXTM" }));
-        // 40 characters of text show their first kListTextDisplayWidth.
-        QCOMPARE(dialog.printColumns().at(1).width, 8 * kListTextDisplayWidth);
+        // A text column starts as wide as its widest value, at most kTextStartWidth.
+        QVERIFY(dialog.printColumns().at(1).width <= kTextStartWidth);
+        QVERIFY(dialog.printColumns().at(1).width >= 8 * 6);
         dialog.setTick(2, false);
         QCOMPARE(columnFields(dialog), QStringList { "FIXTM" });
         // "清除" then ticking the last column of the grid.
@@ -288,7 +297,8 @@ void TestListPrint::listDialogTicksAndKeepsOnlyOnClose()
         dialog.ButtonClose->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(ini.readString("FORMTEST", "FIELDNAME"), QStringLiteral("fbs;111^dj;80^ysrq;80^"));
+    // "全选" sized each column by its values: the saved widths are those.
+    QVERIFY(ini.readString("FORMTEST", "FIELDNAME").startsWith(QStringLiteral("fbs;111^dj;")));
     QCOMPARE(ini.readString("FORMTEST", "PAGENUMBER"), QStringLiteral("25"));
     QCOMPARE(ini.readString("FORMTEST", "RPTTITLE"), QStringLiteral("新书通报"));
     QCOMPARE(ini.readInteger("FORMTEST", "PAGEINDEX", -1), 13);
@@ -429,11 +439,13 @@ void TestListPrint::gridDialogSavesOnPreview()
         QVERIFY(!dialog.Edittitle);
         dialog.setTick(0, true);
         dialog.setTick(1, true);
-        QCOMPARE(dialog.printColumns().at(1).width, 8 * 11);
+        // A count as wide as its widest value, its sum included, or its title.
+        QCOMPARE(dialog.printColumns().at(1).width, 8 * 4);
         QVERIFY(!ini.sectionExists("TSGCBS"));
         dialog.ButtonPreview->click();
         // Kept at once, without the title.
-        QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"), QStringLiteral("FIXTM;112^FBS;88^"));
+        QCOMPARE(ini.readString("TSGCBS", "FIELDNAME"),
+            QStringLiteral("FIXTM;%1^FBS;32^").arg(dialog.printColumns().at(0).width));
         QVERIFY(!ini.valueExists("TSGCBS", "RPTTITLE"));
         ReportPreviewWindow *preview = dialog.findChild<ReportPreviewWindow *>();
         QVERIFY(preview);
@@ -487,7 +499,7 @@ void TestListPrint::gridDialogColumnsFitThePage()
     QVERIFY(fitsPageWidth(dialog.buildDocument()));
     QVERIFY(dialog.widthWarning().isEmpty());
 
-    // The columns past the page are left off whole, and the dialog says so.
+    // Columns past the page are refused with the note, never left off.
     const auto printsCbd = [&dialog] {
         const report::Document doc = dialog.buildDocument();
         return fitsPageWidth(doc)
@@ -495,9 +507,9 @@ void TestListPrint::gridDialogColumnsFitThePage()
                 [](const report::DocItem &item) { return item.name == "qrlabelCBD"; });
     };
     dialog.DBGriddysz->setColumnWidth(1, 600);
-    QVERIFY(fitsPageWidth(dialog.buildDocument()));
-    QVERIFY(!printsCbd());
     QVERIFY(dialog.widthWarning().contains("超出纸张可打印的 162 毫米"));
+    dialog.ButtonPrint->click();
+    QCOMPARE(m_ui->texts(), QStringList { dialog.widthWarning() });
     QVERIFY(!dialog.LabelWidthWarning->text().isEmpty());
     dialog.RadioLandscape->setChecked(true);
     QVERIFY(printsCbd());
@@ -613,6 +625,72 @@ void TestListPrint::rangeDialogKeepsOnlyOnClose()
     }
     QCOMPARE(ini.readString("Formtsgdzyy", "RPTTITLE"), QStringLiteral("罚款清单"));
     QCOMPARE(ini.readString("Formtsgdzyy", "FIELDNAME"), QStringLiteral("FIXTM;150^DJ;70^"));
+}
+
+// The three print dialogs keep their settings through the one save of the settings file:
+// on a file marked read-only, or holding a line that is not text, closing tells which file
+// and why, over the dialog, and the file keeps every byte.
+void TestListPrint::failedSaveIsTold_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    for (const char *dialog : { "list", "grid", "range" }) {
+        QTest::addRow("%s, read-only file", dialog) << dialog << "read-only"
+                                                    << "文件是只读的";
+        QTest::addRow("%s, unreadable line", dialog)
+            << dialog << "line"
+            << "它的第 2 行既不是 GBK 也不是 UTF-8 文字，改写会毁掉这一行";
+    }
+}
+
+void TestListPrint::failedSaveIsTold()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    const QString file = m_tree->state().settingsFile();
+    const QByteArray before = failure == QLatin1String("line")
+        ? QByteArray("[tsgcs]\r\nTSGMC=\xFF\xFE\x80\r\n")
+        : QByteArray("[tsgcs]\r\nTSGMC=Library\r\n");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(before);
+    }
+    if (failure == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+    const auto writable
+        = qScopeGuard([&] { QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner); });
+    ListWindow list(m_tree->db());
+    std::unique_ptr<QDialog> shown;
+    QPushButton *close = nullptr;
+    if (dialog == QLatin1String("list")) {
+        auto *d
+            = new ListPrintDialog({ "FORMTEST", &list.grid, &list.model, "图书清单", "TSG_FIX" },
+                m_tree->state(), m_tree->db());
+        close = d->ButtonClose;
+        shown.reset(d);
+    } else if (dialog == QLatin1String("grid")) {
+        auto *d = new GridPrintDialog(
+            { "TSGCBS", &list.grid, &list.model, "出版社清单" }, m_tree->state(), m_tree->db());
+        close = d->ButtonClose;
+        shown.reset(d);
+    } else {
+        auto *d = new DateRangePrintDialog(
+            { "Formtsgdzyy", "TSG_FIX", "YSRQ", "YSRQ" }, m_tree->state(), m_tree->db());
+        close = d->ButtonClose;
+        shown.reset(d);
+    }
+    m_ui->clear();
+    close->click();
+    QCOMPARE(m_ui->texts(),
+        QStringList { QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
+                          .arg(QDir::toNativeSeparators(file), reason) });
+    QCOMPARE(m_ui->prompts().first().parent, shown.get());
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 QTEST_MAIN(TestListPrint)

@@ -157,11 +157,11 @@ void TestListPrintFamily::noColumnFitsNoPage()
     const std::unique_ptr<PrintSettingsDialog> dialog = make(m_tree->state(), m_tree->db());
     dialog->ButtonAll->click();
     dialog->ComboBoxzz->setCurrentIndex(report::Paper::Custom);
-    dialog->MaskEditkd->setText(QStringLiteral("40"));
+    dialog->MaskEditkd->setText(QStringLiteral("25"));
     dialog->MaskEditgd->setText(QStringLiteral("200"));
     const QString note = dialog->LabelWidthWarning->text();
     QVERIFY2(note.startsWith(QStringLiteral("第一列宽 ")), qPrintable(note));
-    QVERIFY(note.contains(QStringLiteral("超出纸张可打印的 20 毫米，各列都打印不出来。")));
+    QVERIFY(note.contains(QStringLiteral("超出纸张可打印的 5 毫米，各列都打印不出来。")));
     {
         // An unexpected dialog (the printer's) fails the test.
         test::ScriptedInteraction ui;

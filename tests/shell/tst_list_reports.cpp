@@ -3,10 +3,12 @@
 #include "shell/print_page_settings.h"
 
 #include "page_fit.h"
+#include "pdf_pages.h"
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "test_tree.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -101,6 +103,8 @@ private slots:
     void narrowListKeepsItsTitle();
     void widthWarning_data();
     void widthWarning();
+    void rowsHoldTheirLines_data();
+    void rowsHoldTheirLines();
 };
 
 void TestListReports::rowsPerPage_data()
@@ -432,8 +436,8 @@ void TestListReports::wideListKeepsPageNumberAndTitle_data()
     QTest::newRow("CatalogueListForm") << 2;
 }
 
-// Every column ticked on B5: what passes the printable width is left off whole, the page
-// number and the title stay on the page, and a long title is cut between characters.
+// Every column ticked on B5 is refused; the columns that fit print with the page number
+// and the title on every page, and a long value wraps whole in its row.
 void TestListReports::wideListKeepsPageNumberAndTitle()
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty()
@@ -457,14 +461,23 @@ void TestListReports::wideListKeepsPageNumberAndTitle()
         { "DJ", "金额", 120, ListColumnType::Currency },
         { "HDXH", "序号", 90, ListColumnType::Integer },
     };
+    // The amount column would end past the band's 612 units (112 + 200 + 90 + 90 + 120
+    // and 5 gaps of 4): the print is refused with the note rather than cut to "15,521" or
+    // left without it.
+    QString refusal;
+    try {
+        buildListReport(style, request);
+    } catch (const ReportError &e) {
+        refusal = e.text();
+    }
+    QCOMPARE(refusal,
+        listWidthNote(
+            { 112, 200, 90, 90, 120, 90 }, 0, listReportBandWidth(listReportPage(request))));
+    request.columns = request.columns.mid(0, 4);
     const Document doc = layout(buildListReport(style, request), rows);
     QVERIFY2(test::fitsPageWidth(doc), qPrintable(QString::number(test::printedRightEdge(doc))));
     const DocPage &first = doc.pages.at(0);
-    // The amount column would end past the band's 612 units (112 + 200 + 90 + 90 + 120
-    // and 5 gaps of 4): it is left off whole rather than cut to "15,521".
     QVERIFY(named(first, "qrdbtextDGYEAR"));
-    QVERIFY(!named(first, "qrdbtextDJ"));
-    QVERIFY(!named(first, "qrlabelDJ"));
     const DocItem *title = named(first, "qrlabelTitle");
     const qreal left = mmToUnits(10);
     QCOMPARE(title->rect.left(), left);
@@ -610,3 +623,103 @@ void TestListReports::widthWarning()
 
 QTEST_MAIN(TestListReports)
 #include "tst_list_reports.moc"
+
+void TestListReports::rowsHoldTheirLines_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("printedPrice");
+    const QString longTitle
+        = QStringLiteral("现代科学家的故事与图书馆学研究").repeated(14).left(200);
+    for (int form : { 0, 2 }) {
+        const QString name = form == 0 ? QStringLiteral("RecommendationListForm, ")
+                                       : QStringLiteral("CatalogueListForm, ");
+        QTest::newRow(qPrintable(name + "200-character title"))
+            << form << longTitle << QStringLiteral("TP311/1") << 25.5 << QStringLiteral("25.50");
+        QTest::newRow(qPrintable(name + "two-line title"))
+            << form << QStringLiteral("现代科学家的故事 / 手册") << QStringLiteral("I247/2") << 18.0
+            << QStringLiteral("18.00");
+        QTest::newRow(qPrintable(name + "18-digit ID, 9-digit money"))
+            << form << QStringLiteral("书名") << QStringLiteral("110101199003071234")
+            << 123456789.12 << QStringLiteral("123,456,789.12");
+    }
+}
+
+// Printed to PDF and read back by poppler: no word crosses a rule of the table, and each
+// row's words lie between its own rules: a wrapped row as high as its lines are drawn.
+void TestListReports::rowsHoldTheirLines()
+{
+    QFETCH(int, form);
+    QFETCH(QString, title);
+    QFETCH(QString, id);
+    QFETCH(double, price);
+    QFETCH(QString, printedPrice);
+    if (!test::havePopplerTools())
+        QSKIP("poppler's pdftotext is not installed");
+    TableRows rows({ "TITLE", "ZJNO", "DJ" });
+    for (int i = 0; i < 3; ++i)
+        rows.addRow({ title, id, price });
+    ListReportRequest request;
+    request.title = QStringLiteral("清单");
+    // Start widths as the print dialogs give them: a code and a figure as wide as their
+    // widest value (the sum under the figure included), a text at most kTextStartWidth.
+    request.columns = {
+        { "TITLE", "正题名", std::min(kTextStartWidth, widestValueWidth({ title })) },
+        { "ZJNO", "证号", widestValueWidth({ id }), ListColumnType::Text },
+        { "DJ", "单价", widestValueWidth({ printedPrice, formatNumeric(",0.00", 3 * price) }),
+            ListColumnType::Currency },
+    };
+    request.pictures.insert("DJ", ",0.00");
+    const Document doc = layout(buildListReport(styleOfForm(form), request), rows);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("rows.pdf");
+    QVERIFY(writePdf(doc, pdf));
+    const QList<test::PdfPage> pages = test::pdfPages(pdf);
+    QCOMPARE(pages.size(), doc.pageCount());
+
+    constexpr qreal toPoints = 72.0 / kUnitsPerInch;
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        QList<QLineF> rules;
+        QMap<int, qreal> rowBottom; // row -> its lower rule, points
+        qreal headerBottom = 0;
+        for (const DocItem &item : doc.pages.at(p).items) {
+            if (item.kind != DocItem::Kind::Line)
+                continue;
+            const QLineF line(item.line.p1() * toPoints, item.line.p2() * toPoints);
+            rules << line;
+            if (line.y1() == line.y2() && item.band == BandKind::Detail)
+                rowBottom.insert(item.row, line.y1());
+            if (line.y1() == line.y2() && item.band == BandKind::PageHeader)
+                headerBottom = qMax(headerBottom, line.y1());
+        }
+        const QList<test::PdfWord> &words = pages.at(p).words;
+        const qreal tableBottom = rowBottom.isEmpty() ? 0 : rowBottom.last();
+        for (const test::PdfWord &w : words) {
+            if (w.box.center().y() < headerBottom || w.box.center().y() > tableBottom)
+                continue; // the rows only
+            for (const QLineF &rule : rules) {
+                const bool across = rule.y1() == rule.y2()
+                    ? qMin(rule.x1(), rule.x2()) < w.box.center().x()
+                        && w.box.center().x() < qMax(rule.x1(), rule.x2())
+                        && w.box.top() + 0.3 < rule.y1() && rule.y1() < w.box.bottom() - 0.3
+                    : qMin(rule.y1(), rule.y2()) < w.box.center().y()
+                        && w.box.center().y() < qMax(rule.y1(), rule.y2())
+                        && w.box.left() + 0.3 < rule.x1() && rule.x1() < w.box.right() - 0.3;
+                QVERIFY2(!across, qPrintable(QStringLiteral("%1 crosses a rule").arg(w.text)));
+            }
+        }
+        qreal top = headerBottom;
+        for (auto it = rowBottom.cbegin(); it != rowBottom.cend(); ++it) {
+            QString inRow;
+            for (const test::PdfWord &w : words)
+                if (w.box.center().y() > top && w.box.center().y() < it.value())
+                    inRow += w.text;
+            for (const QString &value : { title, id, printedPrice })
+                QVERIFY2(inRow.contains(QString(value).remove(' ')),
+                    qPrintable(QStringLiteral("row %1 reads %2").arg(it.key()).arg(inRow)));
+            top = it.value();
+        }
+    }
+}

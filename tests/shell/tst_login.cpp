@@ -249,12 +249,21 @@ private slots:
         const LoginPreparation prep = PrepareLogin(tree.state(), tree.data(), programDir);
         QVERIFY(prep.endProgram);
         QCOMPARE(prep.notices.size(), 1);
-        // A file that cannot be opened is named after the message.
+        // What is missing, and where, comes under the message.
+        const QString library = tsgFile(tree.state().DataDir);
+        const QMap<QString, QString> reasons {
+            { "nobin", "程序不在安装目录的 BIN 文件夹中，找不到数据目录。" },
+            { "nodb", QStringLiteral("找不到数据库文件 %1 或其所在的文件夹。").arg(library) },
+            { "notable",
+                QStringLiteral("数据库文件 %1 中没有操作员表 TSGYH：它不是本系统的图书馆数据库，"
+                               "或这张表已被删除。请从备份恢复。")
+                    .arg(library) },
+            { "noaccount",
+                QStringLiteral("数据库文件 %1 的操作员表 TSGYH 中没有可登录的操作员。")
+                    .arg(library) },
+        };
         QCOMPARE(prep.notices.first().text,
-            kind == QLatin1String("nodb")
-                ? QStringLiteral("系统错误!缺相应支持文件!\n找不到数据库文件 %1 或其所在的文件夹。")
-                      .arg(tsgFile(tree.state().DataDir))
-                : QStringLiteral("系统错误!缺相应支持文件!"));
+            QStringLiteral("系统错误!缺相应支持文件!\n") + reasons.value(kind));
         QCOMPARE(prep.notices.first().icon, MessageIcon::Error);
         QVERIFY(!tree.state().LoginOk);
     }

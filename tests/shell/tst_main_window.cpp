@@ -1,4 +1,5 @@
 #include "fake_launcher.h"
+#include "file_bytes.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/office_export.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QSqlQueryModel>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -413,7 +415,7 @@ private slots:
             f.tree.state().OperatorName = QStringLiteral("操作员OP1");
             f.tree.state().IsSuperUser = false;
             f.tree.state().WorkDate = QDate(2002, 12, 31);
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         w->ToolButtonDL->trigger();
         QVERIFY(w->isVisible());
@@ -442,7 +444,7 @@ private slots:
         w->setLoginRunner([&] {
             ++logins;
             f.tree.data().openDatabases(f.tree.state());
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         w->ToolButtonDL->trigger();
         QCOMPARE(logins, 0);
@@ -478,7 +480,7 @@ private slots:
             seen = IniFile(f.tree.state().settingsFile())
                        .readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), sampleMode);
             f.tree.state().SampleDataMode = seen;
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         const auto frameSays = [&](bool sample) {
             QCOMPARE(w->windowTitle(),
@@ -547,6 +549,38 @@ private slots:
         QCOMPARE(again->ToolBar1->isVisible(), !hideToolBar);
         QCOMPARE(f.tree.state().ShowDesk, openMap);
         QCOMPARE(findItem(again->menuBar(), QStringLiteral("FORMTSGDESK"))->isChecked(), openMap);
+    }
+
+    // The main window's two saves, the sample switch and the shell switches at its end, on
+    // a settings file marked read-only: each failure is told naming the file and why, the
+    // file stays as it was, and a switch that could not be written changes no library.
+    void failedSwitchesAreTold()
+    {
+        Fixture f;
+        const QString file = f.tree.state().settingsFile();
+        const QByteArray before("[TSG_CSCS]\r\nSAMPBZ=0\r\n");
+        writeFile(file, before);
+        auto w = f.makeWindow();
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        const auto writable = qScopeGuard(
+            [&] { QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner); });
+        bool ran = false;
+        w->setLoginRunner([&] {
+            ran = true;
+            return LoginOutcome::LoggedIn;
+        });
+        const QString told
+            = QStringLiteral("设置没有保存：设置文件“%1”写不进去，文件是只读的。原有的设置不变。")
+                  .arg(file);
+        findItem(w->menuBar(), QStringLiteral("SAMPLE"))->trigger();
+        QCOMPARE(f.ui.texts(), QStringList { told });
+        QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
+        QVERIFY(!ran);
+        QVERIFY(!f.tree.state().SampleDataMode);
+        f.ui.clear();
+        w.reset();
+        QCOMPARE(f.ui.texts(), QStringList { told });
+        QCOMPARE(readFile(file), before);
     }
 
     void closeAsksFirst()
@@ -681,7 +715,7 @@ private slots:
         QTRY_COMPARE(f.ui.texts(), QStringList { kNoPrinter });
         QCOMPARE(f.ui.prompts().first().icon, MessageIcon::Error);
         QCOMPARE(f.ui.prompts().first().parent, &w);
-        w.setLoginRunner([] { return true; });
+        w.setLoginRunner([] { return LoginOutcome::LoggedIn; });
         w.ToolButtonDL->trigger();
         QTRY_COMPARE(f.ui.texts(), QStringList({ kNoPrinter, kNoPrinter }));
     }

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
@@ -23,6 +25,19 @@ using namespace lectora;
 using namespace lectora::test;
 
 namespace {
+
+// The menu items of `key` in a menu and its submenus.
+QList<QAction *> itemsOf(QWidget *menu, const QString &key)
+{
+    QList<QAction *> items;
+    for (QAction *action : menu->actions()) {
+        if (action->menu())
+            items += itemsOf(action->menu(), key);
+        else if (action->data().toString() == key)
+            items << action;
+    }
+    return items;
+}
 
 XSession *session = nullptr;
 
@@ -114,7 +129,7 @@ private slots:
         window.setLoginRunner([&] {
             session->pauseWindowManager();
             paused = true;
-            return true;
+            return LoginOutcome::LoggedIn;
         });
         const auto resume = qScopeGuard([] { session->resumeWindowManager(); });
         if (key.isEmpty())
@@ -153,6 +168,11 @@ private slots:
                                             << "重新登录";
         QTest::newRow("图书编目, 示例数据") << catalogue << title << "SAMPLE"
                                             << "切换示例数据";
+        // Chosen from a menu, whose item toggles its check mark as it is clicked.
+        QTest::newRow("图书编目, 菜单 示例数据") << catalogue << title << "menu SAMPLE"
+                                                 << "切换示例数据";
+        QTest::newRow("图书编目, 右键菜单 示例数据") << catalogue << title << "popup SAMPLE"
+                                                     << "切换示例数据";
         const QString readers = QStringLiteral("FORMTSGDZDJ");
         QTest::newRow("读者登记, Alt+F4") << readers << "读者姓名"
                                           << "alt+F4"
@@ -178,7 +198,10 @@ private slots:
         registerAllWindows(registry);
         MainWindow main(tree.state(), tree.data(), registry);
         bool loggedIn = false;
-        main.setLoginRunner([&] { return loggedIn = true; });
+        main.setLoginRunner([&] {
+            loggedIn = true;
+            return LoginOutcome::LoggedIn;
+        });
         main.show();
         QVERIFY(QTest::qWaitFor(
             [&] { return main.isActiveWindow() && session->activeWindow() == main.winId(); },
@@ -214,6 +237,12 @@ private slots:
             main.ToolButtonquit->trigger();
         else if (path == QLatin1String("relogin"))
             main.ToolButtonDL->trigger();
+        else if (path.endsWith(QLatin1String(" SAMPLE")))
+            itemsOf(path.startsWith(QLatin1String("menu")) ? static_cast<QWidget *>(main.menuBar())
+                                                           : main.popupMenu(),
+                QStringLiteral("SAMPLE"))
+                .constFirst()
+                ->trigger();
         else
             main.dispatch(path);
 
@@ -226,6 +255,13 @@ private slots:
         QCOMPARE(IniFile(tree.state().settingsFile())
                      .readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), false),
             sampleBefore);
+        // Both 示例数据 items show the library still in use, so the next choice switches
+        // the right way.
+        const QList<QAction *> sampleItems = itemsOf(main.menuBar(), QStringLiteral("SAMPLE"))
+            + itemsOf(main.popupMenu(), QStringLiteral("SAMPLE"));
+        QCOMPARE(sampleItems.size(), 2);
+        for (const QAction *item : sampleItems)
+            QCOMPARE(item->isChecked(), sampleBefore);
         QVERIFY(controller->isEditing());
         QCOMPARE(main.mdiArea()->activeSubWindow()->widget(), editing);
         QTRY_VERIFY(typed->hasFocus());

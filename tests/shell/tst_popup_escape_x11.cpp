@@ -8,12 +8,11 @@
 #include "app/all_windows.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
-#include "shell/browse_edit_controller.h"
 #include "shell/window_registry.h"
 #include "test_tree.h"
+#include "window_walk.h"
 #include "x_session.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -46,37 +45,6 @@ QList<QWidget *> popupControls(QWidget *window)
             controls << w;
     }
     return controls;
-}
-
-bool anyEditing(QWidget *window)
-{
-    const auto controllers = window->findChildren<BrowseEditController *>();
-    return std::any_of(controllers.cbegin(), controllers.cend(),
-        [](const BrowseEditController *c) { return c->isEditing(); });
-}
-
-// Starts a new record as the operator would (增加), where the window has one to add.
-bool startAdding(QWidget *window)
-{
-    const auto controllers = window->findChildren<BrowseEditController *>();
-    if (controllers.isEmpty())
-        return false;
-    auto *add = window->findChild<QAbstractButton *>(QStringLiteral("SpeedButtonadd"));
-    if (add && add->isEnabled())
-        add->click();
-    else
-        controllers.constFirst()->add();
-    return anyEditing(window);
-}
-
-// Whatever a window asks while it opens or starts a record is answered Yes, and a dialog
-// it opens is closed: the pop-ups of the window itself are what is walked.
-void answerEverything(ScriptedInteraction &ui)
-{
-    for (int i = 0; i < 50; ++i) {
-        ui.answer(QMessageBox::Yes);
-        ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
-    }
 }
 
 // The control by its label, else its name.
@@ -125,19 +93,15 @@ private slots:
         for (const QString &key : std::as_const(keys)) {
             ScriptedInteraction ui;
             answerEverything(ui);
-            std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
-            if (!window)
-                continue;
-            window->show();
             // A window that edits records has a new one begun; any other is walked as it
             // opens (its conditions, its dates).
-            const bool edits = !window->findChildren<BrowseEditController *>().isEmpty();
-            if (edits && !startAdding(window.get()))
+            const WalkedWindow walked = openForWalk(m_registry, key, m_tree->state());
+            if (!walked.window)
                 continue;
-            const QList<QWidget *> controls = popupControls(window.get());
+            const QList<QWidget *> controls = popupControls(walked.window.get());
             for (int i = 0; i < controls.size(); ++i, ++rows)
                 QTest::addRow("%s/%s %d", qPrintable(key),
-                    qPrintable(nameOf(window.get(), controls.at(i))), i)
+                    qPrintable(nameOf(walked.window.get(), controls.at(i))), i)
                     << key << i;
         }
         // The walk itself is what is tested: the reader's and the catalogue's lists at least.
@@ -150,14 +114,10 @@ private slots:
         QFETCH(int, index);
         ScriptedInteraction ui;
         answerEverything(ui);
-        std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitFor(
-            [&] { return session->activeWindow() == window->winId() && window->isActiveWindow(); },
-            20000));
-        const bool edits = !window->findChildren<BrowseEditController *>().isEmpty();
-        QVERIFY(!edits || startAdding(window.get()));
+        const WalkedWindow walked = openForWalk(m_registry, key, m_tree->state(), session);
+        const auto &window = walked.window;
+        QVERIFY(window);
+        const bool edits = walked.edits;
         const QList<QWidget *> controls = popupControls(window.get());
         QVERIFY(index < controls.size());
         QWidget *control = controls.at(index);

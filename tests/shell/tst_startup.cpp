@@ -1,4 +1,5 @@
 #include "admin/admin_windows.h"
+#include "file_bytes.h"
 #include "platform/database_connection.h"
 #include "platform/ini_file.h"
 #include "platform/single_user_lock.h"
@@ -49,11 +50,14 @@ struct ProgramRun
 
 // Runs the program's start-up and quit in a fresh process of this test, as `lectora`
 // does, and waits for its end.
-ProgramRun runProgram(const QString &programDir)
+// With `leaveLogin` the operator leaves the login with 放弃 instead of logging in.
+ProgramRun runProgram(const QString &programDir, bool leaveLogin = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LECTORA_RUN_PROGRAM"), programDir);
+    if (leaveLogin)
+        env.insert(QStringLiteral("LECTORA_RUN_LEAVES_LOGIN"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     ProgramRun run;
@@ -99,8 +103,8 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    // Every way out of the program ends with a clean exit status: after the operator
-    // quits, after the refusal of a second copy and after a failed start.
+    // The exit status tells a launcher how the run ended: 0 after the operator quits or
+    // leaves the login, 1 after the refusal of a second copy and after a failed start.
     void programEndsCleanly()
     {
         TestTree tree;
@@ -113,12 +117,16 @@ private slots:
         QCOMPARE(quit.status, QProcess::NormalExit);
         QCOMPARE(quit.exitCode, 0);
         QVERIFY2(quit.prompts.contains(QStringLiteral("是否退出")), qPrintable(quit.prompts));
+        const ProgramRun left = runProgram(tree.programDir(), true);
+        QCOMPARE(left.status, QProcess::NormalExit);
+        QCOMPARE(left.exitCode, 0);
+        QCOMPARE(left.prompts, QString());
 
         SingleUserLock other;
         QCOMPARE(other.acquire(tree.state().DataDir), SingleUserLock::Outcome::Held);
         const ProgramRun refused = runProgram(tree.programDir());
         QCOMPARE(refused.status, QProcess::NormalExit);
-        QCOMPARE(refused.exitCode, 0);
+        QCOMPARE(refused.exitCode, 1);
         QCOMPARE(refused.prompts.trimmed(),
             QStringLiteral("  已经有用户进入系统，不能在进入。  ").trimmed());
         other.release();
@@ -126,9 +134,58 @@ private slots:
         TestTree empty(false);
         const ProgramRun failed = runProgram(empty.programDir());
         QCOMPARE(failed.status, QProcess::NormalExit);
-        QCOMPARE(failed.exitCode, 0);
+        QCOMPARE(failed.exitCode, 1);
         QVERIFY2(failed.prompts.contains(QStringLiteral("系统错误!缺相应支持文件!")),
             qPrintable(failed.prompts));
+    }
+
+    // A settings file that is there but cannot be read is told before the login, naming the
+    // file and why; the operator goes on with the defaults or stops, and stopping fails.
+    void unreadableSettingsAreTold_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("told"); // "%1" the file
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("a folder in its place")
+            << "folder"
+            << "设置文件“%1”读不出来：这个名字是一个文件夹，不是文件。" << false;
+        QTest::newRow("binary garbage")
+            << "garbage"
+            << "设置文件“%1”的第 1 行含有二进制数据，不是设置文字，这一行的设置读不出来。" << true;
+        QTest::newRow("a line neither GBK nor UTF-8")
+            << "line"
+            << "设置文件“%1”的第 3 行既不是 GBK 也不是 UTF-8 文字，这一行的设置读不出来。" << false;
+    }
+
+    void unreadableSettingsAreTold()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, told);
+        QFETCH(bool, goOn);
+        TestTree tree;
+        tree.openAsSuperUser();
+        execSql(tree.db(),
+            QStringLiteral("UPDATE tsgyh SET BM = ? WHERE BJ = '1' AND USERNAME = 'SYS'"),
+            { EncodePassword(QStringLiteral("pw")) });
+        tree.data().closeDatabases();
+        const QString file = tree.state().settingsFile();
+        QFile::remove(file);
+        if (cause == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(file));
+        else if (cause == QLatin1String("garbage"))
+            writeFile(file, QByteArray("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\n\xFF\x00", 12));
+        else
+            writeFile(file, "[tsgcs]\r\nTXMLEN=12\r\nTSGMC=\xFF\xFE\x80\r\n");
+        qputenv("LECTORA_SETTINGS_ANSWER", goOn ? "yes" : "no");
+        const auto unset = qScopeGuard([] { qunsetenv("LECTORA_SETTINGS_ANSWER"); });
+        const ProgramRun run = runProgram(tree.programDir());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QVERIFY2(run.prompts.startsWith(
+                     told.arg(file) + QStringLiteral("\n\n用默认值代替读不出的设置继续运行吗？")),
+            qPrintable(run.prompts));
+        QCOMPARE(run.exitCode, goOn ? 0 : 1);
+        // Stopped, the program ends there; gone on, it runs to the operator's quit.
+        QCOMPARE(run.prompts.contains(QStringLiteral("是否退出")), goOn);
     }
 
     // The Excel writer and the Paradox reader, with the libraries they bring, are loaded
@@ -295,10 +352,16 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("LECTORA_RUN_PROGRAM")) {
         LectoraApplication app(argc, argv);
         ScriptedInteraction ui;
+        if (const QByteArray settings = qgetenv("LECTORA_SETTINGS_ANSWER"); !settings.isEmpty())
+            ui.answer(settings == "yes" ? QMessageBox::Yes : QMessageBox::No);
         ui.answer(QMessageBox::Yes); // "no printer" when there is none, or the quit question
         ui.answer(QMessageBox::Yes);
         ui.onDialog([](QDialog &dialog) {
             auto &login = static_cast<LoginDialog &>(dialog);
+            if (qEnvironmentVariableIsSet("LECTORA_RUN_LEAVES_LOGIN")) {
+                login.BitBtnfq->click();
+                return dialog.result();
+            }
             login.Editkl->setText(QStringLiteral("pw"));
             login.BitBtnok->click();
             return dialog.result();

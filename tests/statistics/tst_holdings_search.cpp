@@ -1,4 +1,5 @@
 #include "platform/sql_query.h"
+#include "platform/statement_progress.h"
 #include "statistics/holdings_search.h"
 #include "statistics/holdings_search_dialogs.h"
 #include "statistics/holdings_search_window.h"
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -88,6 +90,7 @@ private slots:
     void barcodePadding();
     void copyListBindsItsKey();
     void windowSearchesAndShows();
+    void returnKeepsThePlaceWithoutReadingAgain();
     void figuresThatCannotBeReadAreToldNotGuessed();
 };
 
@@ -226,6 +229,44 @@ void TestHoldingsSearch::windowSearchesAndShows()
     ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
     again.SpeedButtonSearch->click();
     QCOMPARE(again.browseModel()->rowCount(), 2);
+}
+
+// Brought back to the front after ">|" on a long list, the window stays on its row without
+// reading the list again, and the shelf counts shown follow a copy added meanwhile.
+void TestHoldingsSearch::returnKeepsThePlaceWithoutReadingAgain()
+{
+    test::TestTree tree;
+    tree.openAsSuperUser();
+    test::ScriptedInteraction ui;
+    fill(tree.db());
+    for (int i = 0; i < 600; ++i)
+        addTitle(tree.db(), QStringLiteral("RKX%1").arg(i, 5, 10, QChar('0')),
+            QStringLiteral("数学习题集第%1册").arg(i), QStringLiteral("编者"), "O13/1");
+    HoldingsSearchMemory memory;
+    HoldingsSearchWindow window(tree.state(), tree.db(), memory);
+    window.resize(900, 600);
+    window.show();
+    searchTitlesWith(ui, window, QStringLiteral("数"));
+    window.DBGrid1->setFocus();
+    QTest::keyClick(window.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    QSqlQueryModel *model = window.browseModel();
+    const int last = window.DBGrid1->currentIndex().row();
+    QCOMPARE(last, 601);
+    QCOMPARE(model->rowCount(), 602);
+    const QString key = model->record(last).value("SJHRK").toString();
+    const int shelf = model->record().indexOf("SYS");
+    QCOMPARE(model->index(last, shelf).data().toInt(), 0);
+    QCOMPARE(window.EditShelf->text(), QStringLiteral("    0"));
+
+    addCopy(tree.db(), key, "000000000009999", false, QVariant());
+    QStringList statements;
+    setStatementListener([&](QStringView sql) { statements << sql.toString(); });
+    const auto stop = qScopeGuard([] { setStatementListener({}); });
+    window.activated();
+    QCOMPARE(window.DBGrid1->currentIndex().row(), last);
+    QVERIFY(!statements.contains(model->query().lastQuery()));
+    QCOMPARE(window.EditShelf->text(), QStringLiteral("    1"));
+    QCOMPARE(model->index(last, shelf).data().toInt(), 1);
 }
 
 // A find larger than the first rows read is counted apart: a count the engine cannot finish

@@ -58,6 +58,7 @@ struct DocItem
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;
+    qreal linePitch = 0; // Text: lines broken by "\n" drawn this far apart (0: by the device)
     QColor color = Qt::black; // text, line or outline colour
     QLineF line; // Line
     qreal penWidth = 1; // Line, Rect

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 
+#include <cmath>
+
 namespace lectora::report {
 
 namespace {
@@ -36,6 +38,20 @@ QSizeF measureText(const QString &text, const QFont &font)
         f.setPointSizeF(f.pixelSize() * 72.0 / kUnitsPerInch);
     const QFontMetricsF metrics(withChineseFallback(f), &measuringDevice());
     return { text.isEmpty() ? 0.0 : metrics.horizontalAdvance(text), metrics.height() };
+}
+
+qreal lineHeight(const QFont &font)
+{
+    // The report's 96 per inch rounds ascent and descent to whole pixels; a fine printer
+    // does not. The larger of the two holds a line drawn at either.
+    constexpr qreal scale = 16;
+    QFont large = font;
+    if (large.pixelSize() > 0)
+        large.setPixelSize(large.pixelSize() * int(scale));
+    else
+        large.setPointSizeF(large.pointSizeF() * scale);
+    const qreal fine = measureText(QStringLiteral("国g"), large).height() / scale;
+    return std::ceil(qMax(measureText(QStringLiteral("国g"), font).height(), fine));
 }
 
 qreal printedTextWidth(const QString &text, const QFont &font)
@@ -102,8 +118,9 @@ qreal wrapFieldToWidth(Element &element, const RowContext &context, const QFont 
     element.wordWrap = true; // keeps the breaks made here
     element.cutToWidth = false;
     element.alignment = (element.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
-    const qreal height = qMax(
-        element.rect.height(), lines.size() * measureText(QStringLiteral("国"), font).height());
+    element.font = font;
+    element.linePitch = lineHeight(font);
+    const qreal height = qMax(element.rect.height(), lines.size() * element.linePitch);
     const qreal added = height - element.rect.height();
     element.rect.setHeight(height);
     return added;

@@ -103,6 +103,10 @@ struct Element
     // A single-line text wider than the element ends at the last whole character that
     // fits (the text is cut, not the glyph).
     bool cutToWidth = false;
+    // Lines of a text broken by "\n" stand this far apart, top-aligned, each line drawn
+    // on its own (0: the device lays the text out). Layout and drawing share the one
+    // pitch, so a band sized by lines * pitch holds every line at any resolution.
+    qreal linePitch = 0;
     QColor color = Qt::black;
     Frame frame;
 
@@ -219,6 +223,10 @@ QFont withChineseFallback(const QFont &font);
 // becomes, for builders that place things around such a text.
 QSizeF measureText(const QString &text, const QFont &font);
 
+// The pitch in report units of lines printed one under another in `font`: room for
+// every glyph of the font at the report's resolution and at a fine printer's.
+qreal lineHeight(const QFont &font);
+
 // The width in report units `text` prints at in `font` on a fine printer (advances not
 // rounded to a screen's pixels): what decides whether it fits a box on paper.
 qreal printedTextWidth(const QString &text, const QFont &font);
@@ -234,9 +242,9 @@ QString cutTextToWidth(const QString &text, const QFont &font, qreal width);
 QStringList breakTextToWidth(const QString &text, const QFont &font, qreal width);
 
 // For a band's before-print hook: a data field whose value in `context` is wider than the
-// element becomes that value broken into lines (breakTextToWidth) in `font`, the element
-// growing downwards to hold them. Answers the height it grew by (0: the value fits and
-// the element is left as it is).
+// element becomes that value broken into lines (breakTextToWidth) in `font`, drawn
+// lineHeight(font) apart, the element growing downwards to hold them. Answers the height
+// it grew by (0: the value fits and the element is left as it is).
 qreal wrapFieldToWidth(Element &element, const RowContext &context, const QFont &font);
 
 // Lays the report out over `rows`. Needs a QGuiApplication (fonts are measured). Throws

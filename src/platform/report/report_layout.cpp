@@ -375,6 +375,7 @@ private:
             item.font = fontOf(e, band);
             item.alignment = e.alignment;
             item.wordWrap = e.wordWrap;
+            item.linePitch = e.linePitch;
             item.clip = bandRect;
             if (e.autoSize)
                 item.rect = autoSized(item.rect, item.text, item.font, e.alignment);

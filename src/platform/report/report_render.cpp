@@ -181,6 +181,18 @@ void render(const Document &document, QPainter &painter, int pageIndex)
                 break;
             painter.setFont(item.font);
             painter.setPen(item.color);
+            if (item.linePitch > 0) {
+                // Each line in its own slot of the pitch the layout gave the item.
+                const int flags = int(item.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop
+                    | Qt::TextSingleLine;
+                const QStringList lines = item.text.split(QLatin1Char('\n'));
+                for (int i = 0; i < lines.size(); ++i) {
+                    const QRectF slot(item.rect.left(), item.rect.top() + i * item.linePitch,
+                        item.rect.width(), item.linePitch);
+                    painter.drawText(map.rect(slot), flags, lines.at(i));
+                }
+                break;
+            }
             int flags = int(item.alignment);
             flags |= item.wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
             painter.drawText(map.rect(item.rect), flags, item.text);

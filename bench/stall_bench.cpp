@@ -1,0 +1,321 @@
+// The actions that run one long statement on a large library, as the operator starts them,
+// each with its time, the longest stall of the main thread (the longest wait of an event
+// posted to it from another thread every few milliseconds: the longest stretch without a
+// pass through the event loop) and, where there is one, the same statement in the sqlite3
+// shell on the same file:
+//   stall_bench --db FILE [--rounds N]
+// FILE is a library made by lectora-generate (the figures of the issue came from
+// --titles 200000 --readers 20000 --loans 600000); it is only read. Run it on a display
+// with a window manager to see the wait box drawn; one JSON line per figure.
+#include "bench_library.h"
+#include "maintenance/backup_window.h"
+#include "maintenance/integrity_check.h"
+#include "maintenance/integrity_repair_window.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
+#include "platform/library_database.h"
+#include "platform/sql_query.h"
+#include "platform/statement_progress.h"
+#include "shell/app_state.h"
+#include "shell/wait_box.h"
+#include "sqlite_floor.h"
+#include "statistics/circulation_statistics.h"
+#include "statistics/holdings_class_statistics.h"
+#include "statistics/holdings_search.h"
+#include "statistics/holdings_search_window.h"
+#include "statistics/statistics_window.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace lectora;
+
+namespace {
+
+// Posts an event to the main thread every few milliseconds from a thread of its own and
+// keeps the longest time one waited to be delivered.
+class StallProbe : public QObject
+{
+public:
+    StallProbe()
+        : m_thread([this] {
+            while (!m_stop) {
+                QCoreApplication::postEvent(this, new Posted(Clock::now()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    { }
+    ~StallProbe() override
+    {
+        m_stop = true;
+        m_thread.join();
+        QCoreApplication::removePostedEvents(this);
+    }
+    void reset() { m_longest = {}; }
+    double longestMs() const
+    {
+        return std::chrono::duration<double, std::milli>(m_longest).count();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kType)
+            return QObject::event(event);
+        m_longest = std::max(m_longest, Clock::now() - static_cast<Posted *>(event)->at);
+        return true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 81);
+    struct Posted : QEvent
+    {
+        explicit Posted(Clock::time_point t)
+            : QEvent(kType)
+            , at(t)
+        { }
+        Clock::time_point at;
+    };
+    std::atomic<bool> m_stop { false };
+    Clock::duration m_longest {};
+    std::thread m_thread;
+};
+
+struct ActionFigure
+{
+    double ms = 0;
+    double stallMs = 0;
+};
+
+// Runs `action` from the event loop, as a click would, and lets the loop run a moment
+// after it so the last stretch is measured too.
+ActionFigure runFromLoop(StallProbe &probe, const std::function<void()> &action)
+{
+    ActionFigure figure;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        probe.reset();
+        QElapsedTimer t;
+        t.start();
+        action();
+        figure.ms = double(t.nsecsElapsed()) / 1e6;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    figure.stallMs = probe.longestMs();
+    return figure;
+}
+
+// The statements of `script` once in the sqlite3 shell on `file` (writing only to what
+// the script attaches): the sum of their times, -1 without the shell.
+double scriptMs(const QString &file, const QString &script)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return -1;
+    QProcess p;
+    p.start(shell, { file });
+    p.write((QStringLiteral(".output /dev/null\nSELECT COUNT(*) FROM sqlite_master;\n"
+                            ".timer on\n")
+        + script + QLatin1Char('\n'))
+                .toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QByteArray out = p.readAllStandardOutput();
+    double seconds = 0;
+    for (qsizetype at = out.indexOf("Run Time: real "); at >= 0;
+         at = out.indexOf("Run Time: real ", at + 1))
+        seconds += out.mid(at + 15).split(' ').value(0).trimmed().toDouble();
+    return seconds * 1000.0;
+}
+
+void print(const QString &name, const ActionFigure &figure, double shellMs = -1, int rows = -1)
+{
+    FigureLine line(name);
+    line.decimal(QStringLiteral("ms"), figure.ms, 1)
+        .decimal(QStringLiteral("longest_stall_ms"), figure.stallMs, 1);
+    if (shellMs >= 0)
+        line.decimal(QStringLiteral("sqlite3_ms"), shellMs, 1)
+            .decimal(QStringLiteral("ratio"), figure.ms / shellMs, 2);
+    if (rows >= 0)
+        line.number(QStringLiteral("rows"), rows);
+    line.print();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const BenchCommandLine options(
+        app, { roundsOption(QStringLiteral("1"), QStringLiteral("Runs of each action.")) });
+    const QString file = options.libraryFile();
+    QTextStream out(stdout);
+    SilentInteraction silent;
+    Interaction::install(&silent);
+    if (!QFile::exists(file)) {
+        out << "no library: make one with lectora-generate and pass it with --db\n";
+        return 1;
+    }
+    try {
+        QSqlDatabase db = openDatabaseFile(kTsg, file, false);
+        ensureLookupIndexes(db); // as the program's start does
+        const QString workFile = options.temporaryPath(QStringLiteral("tsgtmp.sqlite"));
+        attachDatabase(db, workFile, kTsgTmp);
+        AppState state;
+        state.PubDir = options.temporaryFolder() + QLatin1Char('/');
+        state.WorkDate = QDate(2026, 12, 14);
+        state.OperatorName = QStringLiteral("系统管理员");
+        state.BarcodeLength = 15;
+        showWaitBoxForLongWork();
+        StallProbe probe;
+        // The first window shown loads the fonts and the style: not a figure of any action.
+        {
+            QTableView first;
+            first.show();
+            runFromLoop(probe, [] {});
+        }
+
+        for (int round = 0; round < options.rounds(); ++round) {
+            // 数据备份 opens: the length of every table's file.
+            {
+                std::unique_ptr<BackupWindow> window;
+                print(QStringLiteral("backup_window_open"), runFromLoop(probe, [&] {
+                    window = std::make_unique<BackupWindow>(state, db);
+                    window->show();
+                }));
+            }
+
+            // 系统异常维护 opens on its first check, then each tab, each beside its
+            // statement read whole in the shell.
+            {
+                std::unique_ptr<IntegrityRepairWindow> window;
+                print(QStringLiteral("integrity_window_open"), runFromLoop(probe, [&] {
+                    window = std::make_unique<IntegrityRepairWindow>(state, db);
+                    window->show();
+                }));
+                const char *const names[] = { "integrity_orphans", "integrity_duplicate_barcodes",
+                    "integrity_copy_counts", "integrity_loans_of_copies_not_lent",
+                    "integrity_lent_copies_without_loan" };
+                for (int tab = 1; tab < 5; ++tab) {
+                    QStringList statements;
+                    setStatementListener([&](QStringView sql) { statements << sql.toString(); });
+                    const ActionFigure figure
+                        = runFromLoop(probe, [&] { window->PageControl1->setCurrentIndex(tab); });
+                    setStatementListener({});
+                    // The statements that make the work tables and the list, in the shell
+                    // with a fresh work database of its own.
+                    QStringList script { QStringLiteral("ATTACH '%1' AS TSGTMP;")
+                                             .arg(options.temporaryPath(
+                                                 QStringLiteral("shell-%1.sqlite").arg(tab))) };
+                    for (const QString &sql : std::as_const(statements))
+                        if (sql.startsWith(QLatin1String("CREATE"))
+                            || sql.startsWith(QLatin1String("INSERT"))
+                            || (sql.startsWith(QLatin1String("SELECT"))
+                                && !sql.contains(QLatin1String("sqlite_master"))
+                                && !sql.contains(QLatin1Char('?'))))
+                            script << sql + QLatin1Char(';');
+                    print(QString::fromLatin1(names[tab]), figure,
+                        scriptMs(file, script.join(QLatin1Char('\n'))),
+                        window->model(tab)->rowCount());
+                }
+            }
+
+            // 馆藏图书分类统计 → 统计, beside its grouping.
+            {
+                auto secclass = std::make_shared<QString>();
+                StatisticsWindow window(holdingsClassStatisticsConfig(secclass), state, db, nullptr,
+                    holdingsClassStatisticsCommands(secclass));
+                window.show();
+                const QString grouping = QStringLiteral(
+                    "SELECT a.FLH AS FLH, a.HDFS AS HDFS, SUM(FBS) AS CS FROM TSG_TSGC a "
+                    "GROUP BY a.FLH, a.HDFS ORDER BY a.FLH, a.HDFS;");
+                // The counting alone, beside its statement.
+                int groups = 0;
+                print(QStringLiteral("holdings_class_rows"),
+                    runFromLoop(probe, [&] { groups = int(holdingsClassRows(db, {}).size()); }),
+                    shellMedianMs(1, file, grouping), groups);
+                const ActionFigure figure = runFromLoop(probe, [&] { window.runStatistic(); });
+                print(QStringLiteral("holdings_class_statistics"), figure,
+                    shellMedianMs(1, file, grouping), window.resultModel()->rowCount());
+            }
+
+            // 流通统计 → 统计 over the whole history of the loans.
+            {
+                StatisticsWindow window(circulationStatisticsConfig(), state, db, nullptr,
+                    circulationStatisticsCommands());
+                window.DateFrom->setDate(QDate(2000, 1, 1));
+                window.DateTo->setDate(QDate(2026, 12, 31));
+                window.show();
+                const QString from = QStringLiteral("'2000-01-01'");
+                const QString to = QStringLiteral("'2026-12-31'");
+                const QString grouping = QStringLiteral(
+                    "SELECT CASE WHEN SUBSTR(SSH, 1, 1) = 'T' OR SUBSTR(SSH, 1, 2) = "
+                    "'KT' THEN SUBSTR(SSH, 1, 2) ELSE IFNULL(SUBSTR(SSH, 1, 1), '') END "
+                    "AS G, SUM(JSDATE >= %1 AND JSDATE <= %2), SUM(HSDATE >= %1 AND "
+                    "HSDATE <= %2 AND HSBJ = 1) FROM TSG_TSLT WHERE (JSDATE >= %1 AND "
+                    "JSDATE <= %2) OR (HSDATE >= %1 AND HSDATE <= %2 AND HSBJ = 1) "
+                    "GROUP BY G ORDER BY G;")
+                                             .arg(from, to);
+                int groups = 0;
+                print(QStringLiteral("circulation_groups"),
+                    runFromLoop(probe,
+                        [&] { groups = int(circulationGroups(db, *window.period()).size()); }),
+                    shellMedianMs(1, file, grouping), groups);
+                const ActionFigure figure = runFromLoop(probe, [&] { window.runStatistic(); });
+                print(QStringLiteral("circulation_statistics"), figure,
+                    shellMedianMs(1, file, grouping), window.resultModel()->rowCount());
+            }
+
+            // 馆藏图书检索: every title, ">|", then the window brought back to the front.
+            {
+                HoldingsSearchMemory memory;
+                HoldingsConditions every;
+                every.callNumber = QStringLiteral("/");
+                every.exact = false;
+                memory.condition = holdingsCondition(every);
+                HoldingsSearchWindow window(state, db, memory);
+                window.show();
+                print(QStringLiteral("holdings_search_all"),
+                    runFromLoop(probe, [&] { window.search(); }), -1,
+                    window.browseModel()->rowCount());
+                print(QStringLiteral("holdings_search_last_row"),
+                    runFromLoop(probe,
+                        [&] {
+                            window.DBGrid1->setFocus();
+                            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+                            QApplication::sendEvent(window.DBGrid1, &end);
+                        }),
+                    -1, window.DBGrid1->currentIndex().row());
+                const int row = window.DBGrid1->currentIndex().row();
+                QStringList statements;
+                setStatementListener([&](QStringView sql) { statements << sql.toString(); });
+                print(QStringLiteral("holdings_search_reactivated"),
+                    runFromLoop(probe, [&] { window.activated(); }), -1,
+                    window.DBGrid1->currentIndex().row() == row ? int(statements.size()) : -1);
+                setStatementListener({});
+            }
+        }
+        db = QSqlDatabase();
+        closeDatabase(kTsg);
+    } catch (const DbError &error) {
+        out << "error: " << error.text() << "\n";
+        return 1;
+    }
+    return 0;
+}

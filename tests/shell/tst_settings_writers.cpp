@@ -1,0 +1,150 @@
+// Every window the menu opens that keeps settings (its grid's columns, its sort order, its
+// page settings) saves them as it closes through the one save of the settings file; when
+// that save fails the operator is told which file and why, and the file keeps every byte
+// it had. Walked over every window of the menu, for each real cause of a failed save.
+#include "app/all_windows.h"
+#include "file_bytes.h"
+#include "shell/app_state.h"
+#include "shell/feature_keys.h"
+#include "shell/feature_window.h"
+#include "shell/window_registry.h"
+#include "test_tree.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+const QString kNotSaved = QStringLiteral("设置没有保存：");
+
+// What the file holds before each close: the last line is not text in any encoding the
+// file may be in, for the "unreadable line" rows.
+const QByteArray kSettings("[tsgcs]\r\nTSGMC=Library\r\nTXMLEN=15\r\n");
+const QByteArray kBadLine("; \xFF\xFE\x80\r\n");
+
+} // namespace
+
+class TestSettingsWriters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_tree = std::make_unique<TestTree>();
+        m_tree->openAsSuperUser();
+        registerAllWindows(m_registry);
+    }
+
+    void failedSaveIsTold_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        const QList<std::pair<QString, QString>> failures {
+            { QStringLiteral("read-only file"), QStringLiteral("文件是只读的") },
+            { QStringLiteral("unreadable line"),
+                QStringLiteral("它的第 4 行既不是 GBK 也不是 UTF-8 文字，改写会毁掉这一行") },
+            { QStringLiteral("full disk"), QStringLiteral("磁盘已满") },
+        };
+        for (const FeatureKey &k : featureKeys())
+            for (const auto &[failure, reason] : failures)
+                QTest::addRow("%s, %s", qPrintable(k.key), qPrintable(failure))
+                    << k.key << failure << reason;
+    }
+
+    // The window is opened and closed on a sound file: a window that writes the file then
+    // is a writer. On the failing file the same window tells the failure once, naming the
+    // file and the reason, and leaves the file as it was; a window that writes nothing
+    // tells nothing.
+    void failedSaveIsTold()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
+        AppState &state = m_tree->state();
+        const QString sound = state.settingsFile();
+        writeFile(sound, kSettings);
+        QVERIFY(openAndClose(key).filter(kNotSaved).isEmpty());
+        const bool writer = readFile(sound) != kSettings;
+        m_writers += writer ? 1 : 0;
+
+        QString disk;
+        if (failure == QLatin1String("full disk")) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a small file system needs root");
+            disk = state.PubDir + QStringLiteral("disk");
+            QVERIFY(QDir().mkpath(disk));
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                         { "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk }),
+                0);
+        }
+        const QString oldPubDir = state.PubDir;
+        const auto restore = qScopeGuard([&] {
+            state.PubDir = oldPubDir;
+            QFile::setPermissions(sound, QFile::ReadOwner | QFile::WriteOwner);
+            if (!disk.isEmpty())
+                QProcess::execute(QStringLiteral("umount"), { disk });
+        });
+        QByteArray before = kSettings;
+        if (failure == QLatin1String("unreadable line"))
+            before += kBadLine;
+        if (!disk.isEmpty())
+            state.PubDir = disk + QLatin1Char('/');
+        const QString file = state.settingsFile();
+        writeFile(file, before);
+        if (failure == QLatin1String("read-only file"))
+            QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
+        if (!disk.isEmpty()) {
+            QFile filler(disk + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) { }
+        }
+
+        const QStringList told = openAndClose(key).filter(kNotSaved);
+        const QString expected
+            = QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
+                  .arg(QDir::toNativeSeparators(file), reason);
+        QCOMPARE(told, writer ? QStringList { expected } : QStringList());
+        QCOMPARE(readFile(file), before);
+    }
+
+    // The walk met the windows that keep settings, not only ones that keep none.
+    void cleanupTestCase() { QVERIFY(m_writers >= 20); }
+
+private:
+    // Opens the window of `key` and closes it as the operator does; what it told.
+    QStringList openAndClose(const QString &key)
+    {
+        ScriptedInteraction ui;
+        for (int i = 0; i < 20; ++i) {
+            ui.answer(QMessageBox::Yes);
+            ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+        }
+        {
+            std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
+            if (!window)
+                return { QStringLiteral("no window") };
+            window->show();
+            if (auto *feature = qobject_cast<FeatureWindow *>(window.get()))
+                feature->closeWindow();
+        }
+        return ui.texts();
+    }
+
+    std::unique_ptr<TestTree> m_tree;
+    WindowRegistry m_registry;
+    int m_writers = 0;
+};
+
+QTEST_MAIN(TestSettingsWriters)
+#include "tst_settings_writers.moc"
