@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -121,8 +122,9 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
         { "借书", { "FORMTSGDZJS", "F5", false },
             { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::RefusalUp } },
         { "还书 F12", { "FORMTSGDZHS", "F12", false },
-            { Moment::FieldWaiting, Moment::ConfirmFocused } },
-        { "还书 F11", { "FORMTSGDZHS", "F11", true }, { Moment::ConfirmFocused } },
+            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::QuestionUp } },
+        { "还书 F11", { "FORMTSGDZHS", "F11", true },
+            { Moment::ConfirmFocused, Moment::QuestionUp } },
         { "续借 F5", { "FORMTSGTSXJ", "F5", true }, { Moment::ConfirmFocused } },
         { "罚款登记", { "FORMTSGDZFK", "Insert", false }, { Moment::FieldWaiting } },
     };
@@ -236,8 +238,10 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
     QList<Step> steps;
     bool answering = true;
     QStringList told;
-    const QMessageBox *answered = nullptr;
-    const QMessageBox *held = nullptr; // the box the scan was typed into
+    // Tracked as long as they live: the next box of the same call is built where the last
+    // one stood, and must not pass for it.
+    QPointer<const QMessageBox> answered;
+    QPointer<const QMessageBox> held; // the box the scan was typed into
     bool heldStayed = false;
     const auto settled = [&] { return quiet(w) && !hasKeptKeys(); };
     const auto boxUp = [&] {
@@ -273,12 +277,13 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
                 m_x.startScript(scan);
             });
         if (moment == Moment::QuestionUp) {
-            // The scan is in; its Enter must not have answered: the operator says 否.
+            // The scan is in; its Enter must not have answered: the operator says 否, by Tab
+            // and Enter (a 是/否 question has no Esc, and a letter after a scan is refused).
             then([&] { return m_x.scriptDone() && hasKeptKeys(); },
                 [&] {
                     heldStayed = QApplication::activeModalWidget() == held;
                     answering = true;
-                    m_x.startScript(QStringLiteral("xdotool key Escape"));
+                    m_x.startScript(QStringLiteral("xdotool key Tab Return"));
                 });
         } else {
             then([&] { return m_x.scriptDone(); }, [&] { answering = true; });
