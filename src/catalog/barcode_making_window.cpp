@@ -8,10 +8,12 @@
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/read_only_grid.h"
 #include "shell/settings.h"
+#include "shell/text_routines.h"
 #include "shell/tool_panel.h"
 
 #include <QCheckBox>
@@ -315,10 +317,35 @@ void BarcodeMakingWindow::showBarcodeProblem()
     const QString code = currentValue(QStringLiteral("TXM"));
     const LabelBarcodeCheck check
         = checkLabelBarcode(s.barCodeType(), code, QSizeF(s.widthMm, s.heightMm));
-    if (!check.ok())
+    if (!check.ok()) {
         LabelBarcodeProblem->setText(
             QStringLiteral("“%1”%2。%3").arg(code, check.reason, check.advice));
-    LabelBarcodeProblem->setVisible(!check.ok());
+        LabelBarcodeProblem->setVisible(true);
+        return;
+    }
+    const QString note = scannedFormNote(PrintBarcode->text());
+    LabelBarcodeProblem->setText(note);
+    LabelBarcodeProblem->setVisible(!note.isEmpty());
+}
+
+QString BarcodeMakingWindow::scannedFormNote(const QString &code) const
+{
+    // The kinds that put a leading "0" or a check digit into the symbol: the label scans
+    // as more than the code, and the counters read that back only to a code of their
+    // length.
+    const QString own = DBTexttxm->text();
+    const QString scanned = encodeBarcode(PrintBarcode->barCodeType(), code).encodedText;
+    if (own.isEmpty() || scanned == own)
+        return {};
+    const int length = m_state.BarcodeLength;
+    const CodeReading back = readCode(scanned, length, CodeChars::Digits, {});
+    if (back.ok() && PadNumber(back.code, length) == PadNumber(own, length))
+        return QStringLiteral("“%1”的标签扫描读出“%2”（“%3”加上的前导0或校验位）；"
+                              "借书、还书、续借和罚款登记把它读回“%1”。")
+            .arg(own, scanned, ComboBoxbz->currentText());
+    return QStringLiteral("“%1”的标签扫描读出“%2”，借书、还书、续借和罚款登记不能把它读回“%1”"
+                          "（条码号为%3位）。请换一种条码标准（如 Code 39 或 Code 128）。")
+        .arg(own, scanned, QString::number(length));
 }
 
 int BarcodeMakingWindow::currentRow() const

@@ -74,6 +74,9 @@ public:
     // note, so the box never speaks of the symbology left.
     void showChosenSymbology();
     void showBarcodeProblem();
+    // What the operator is told of a label that scans as more than its code: whether the
+    // counters read it back to the code; empty for a label that scans as the code.
+    QString scannedFormNote(const QString &code) const;
 
     int currentRow() const;
     void setCurrentRow(int row);

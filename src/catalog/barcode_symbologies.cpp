@@ -1,5 +1,7 @@
 #include "catalog/barcode_symbologies.h"
 
+#include "shell/printed_code.h"
+
 #include <array>
 
 namespace lectora {
@@ -332,8 +334,7 @@ BarcodeSymbol encodeInterleaved(BarcodeSymbol symbol, QString digits)
 {
     if (digits.isEmpty())
         return symbol;
-    if (digits.size() % 2 != 0)
-        digits.prepend(QLatin1Char('0'));
+    digits = interleavedDigits(digits);
     symbol.encodedText = digits;
     if (!isAllDigits(digits))
         return invalid(symbol);
@@ -356,11 +357,7 @@ BarcodeSymbol encodeItf14(BarcodeSymbol symbol, QString digits)
     symbol.encodedText = digits;
     if (digits.size() <= 11 || !isAllDigits(digits))
         return invalid(symbol);
-    if (digits.size() == 12)
-        digits.append(QChar(QLatin1Char('0' + eanCheckDigit(digits))));
-    if (digits.size() == 13)
-        digits.prepend(QLatin1Char('0'));
-    return encodeInterleaved(symbol, digits);
+    return encodeInterleaved(symbol, itf14Digits(digits));
 }
 
 BarcodeSymbol encodeCode128(BarcodeSymbol symbol, const QString &text, bool withFnc1)
@@ -442,8 +439,7 @@ BarcodeSymbol encodeEan(BarcodeSymbol symbol, QString digits)
     const qsizetype length = digits.size();
     if (!isAllDigits(digits) || (length != 7 && length != 8 && length != 12 && length != 13))
         return invalid(symbol);
-    if (length == 7 || length == 12)
-        digits.append(QChar(QLatin1Char('0' + eanCheckDigit(digits))));
+    digits = eanDigits(digits);
     symbol.encodedText = digits;
     symbol.eanLength = int(digits.size());
 
@@ -633,17 +629,7 @@ QString code128ValueModules(int value)
 
 int eanCheckDigit(const QString &digits)
 {
-    if (!isAllDigits(digits))
-        return -1;
-    // Weights alternate 3 and 1 from the last digit backwards, as GS1 numbers count them:
-    // 1, 3, 1 ... from the first of 12 digits and 3, 1, 3 ... from the first of 7.
-    int sum = 0;
-    int weight = 3;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        sum += weight * digitOf(digits[i]);
-        weight = 4 - weight;
-    }
-    return (10 - sum % 10) % 10;
+    return gs1CheckDigit(digits);
 }
 
 int postnetCheckDigit(const QString &digits)
@@ -702,14 +688,11 @@ QString barcodeModules(const BarcodeSymbol &symbol, int wideModules)
 
 QString barcodeFieldText(TBarCodeType type, const QString &fieldText)
 {
-    qsizetype minimum = 0;
     if (type == TBarCodeType::EAN13 || type == TBarCodeType::ITF14)
-        minimum = 12;
-    else if (type == TBarCodeType::EAN8)
-        minimum = 7;
-    if (fieldText.size() >= minimum)
-        return fieldText;
-    return QString(minimum - fieldText.size(), QLatin1Char('0')) + fieldText;
+        return zeroPadded(fieldText, 12);
+    if (type == TBarCodeType::EAN8)
+        return zeroPadded(fieldText, 7);
+    return fieldText;
 }
 
 bool barcodeScans(TBarCodeType type, const QString &code)

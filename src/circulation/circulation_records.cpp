@@ -232,13 +232,44 @@ CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
     return copy;
 }
 
+CodeReading copyCodeAtCounter(QSqlDatabase db, const AppState &state, const QString &typed)
+{
+    CodeReading reading
+        = readCode(typed, state.BarcodeLength, CodeChars::Any, QStringLiteral("图书条码号"));
+    if (!reading.ok() || reading.code.isEmpty())
+        return reading;
+    // A card number of full length is a reader's card scanned into the wrong field, not a
+    // short copy code typed by hand, when a reader holds it.
+    if (reading.code.size() == state.CardNoLength && state.CardNoLength != state.BarcodeLength
+        && findReader(db, reading.code).found) {
+        reading.refusal
+            = QStringLiteral("“%1”是读者的借书证号，不是图书条码号，未予处理。").arg(reading.code);
+        return reading;
+    }
+    reading.code = PadNumber(reading.code, state.BarcodeLength);
+    return reading;
+}
+
+CodeReading cardNumberAtCounter(const AppState &state, const QString &typed)
+{
+    CodeReading reading
+        = readCode(typed, state.CardNoLength, CodeChars::Any, QStringLiteral("借书证号"));
+    if (reading.ok() && !reading.code.isEmpty())
+        reading.code = PadNumber(reading.code, state.CardNoLength);
+    return reading;
+}
+
 bool findReaderByCard(ReaderByCard &result, QSqlDatabase db, const AppState &state,
     const QString &typedCard, const QString &notFound)
 {
-    const QString trimmed = typedCard.trimmed();
-    if (trimmed.isEmpty())
+    const CodeReading reading = cardNumberAtCounter(state, typedCard);
+    if (!reading.ok()) {
+        result.message = reading.refusal;
         return false;
-    result.card = PadNumber(trimmed, state.CardNoLength);
+    }
+    if (reading.code.isEmpty())
+        return false;
+    result.card = reading.code;
     result.reader = findReader(db, result.card);
     if (!result.reader.found)
         result.message = notFound;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/money_dates.h"
+#include "shell/code_field.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -99,6 +100,13 @@ struct CopyRecord
 CopyRecord findCopy(QSqlDatabase db, const QString &barcode);
 
 // A reader found by the card number typed at a counter.
+// A copy's code typed or scanned at a counter (code_field.h reads it), padded with "0" to
+// the barcode length. A reader's card scanned into the copy's field is refused, not padded
+// into a copy's code and offered.
+CodeReading copyCodeAtCounter(QSqlDatabase db, const AppState &state, const QString &typed);
+// A reader's card number typed or scanned, padded with "0" to the card number length.
+CodeReading cardNumberAtCounter(const AppState &state, const QString &typed);
+
 struct ReaderByCard
 {
     bool ok = false;
@@ -107,7 +115,8 @@ struct ReaderByCard
     ReaderRecord reader;
 };
 // Fills `result` with the padded number and its reader: false, with `notFound` as the
-// message when no reader holds the card, and with no message when nothing was typed.
+// message when no reader holds the card, with the refusal of a text that is no card
+// number (the card then left empty), and with no message when nothing was typed.
 bool findReaderByCard(ReaderByCard &result, QSqlDatabase db, const AppState &state,
     const QString &typedCard, const QString &notFound);
 

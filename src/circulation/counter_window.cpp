@@ -19,25 +19,107 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include <utility>
+
 namespace lectora {
+
+// A scanner types a code and its Enter as one unit. The gate sees the Enter before the
+// focused button does: the Enter of a scan whose characters were refused presses
+// nothing, and the Enter of a scan kept whole hands it to the window instead of pressing
+// 确定 for the loan on screen.
+class ScanGate : public QObject
+{
+public:
+    explicit ScanGate(CounterWindow *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ScanGate() override { qApp->removeEventFilter(this); }
+    ScanGate(const ScanGate &) = delete;
+    ScanGate &operator=(const ScanGate &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        // Seen once, at the control that has the focus (its window's, also while the
+        // window manager has not yet given the window back after a box).
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget != widget->window()->focusWidget()
+            || (widget != m_window && !m_window->isAncestorOf(widget)))
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (isTypedCharacter(key) || isModifier(key->key()))
+            return false;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool refused = std::exchange(m_window->m_scanRefused, false);
+        const QString whole = std::exchange(m_window->m_wholeScan, {});
+        if (!enter) {
+            if (!whole.isEmpty())
+                QApplication::beep(); // the half scan is thrown away
+            return false;
+        }
+        if (refused)
+            return true;
+        if (whole.isEmpty())
+            return false;
+        runAction(m_window, [this, &whole] { m_window->takeScan(whole); });
+        return true;
+    }
+
+private:
+    static bool isModifier(int key)
+    {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+            || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    }
+
+    CounterWindow *m_window;
+};
 
 CounterWindow::CounterWindow(const QString &formName, const QString &caption, const AppState &state,
     QSqlDatabase db, QWidget *parent)
     : FeatureWindow(formName, caption, parent)
     , m_state(state)
     , m_db(db)
-{ }
+{
+    new ScanGate(this);
+}
 
 CounterWindow::~CounterWindow() = default;
 
 void CounterWindow::takeBarcodes(QLineEdit *edit) const
 {
-    setUpCodeField(edit, m_state.BarcodeLength, CodeChars::Digits);
+    setUpCodeField(edit, 0, CodeChars::Any);
 }
 
 void CounterWindow::takeCardNumbers(QLineEdit *edit) const
 {
-    setUpCodeField(edit, m_state.CardNoLength, CodeChars::Any);
+    setUpCodeField(edit, 0, CodeChars::Any);
+}
+
+void CounterWindow::takeScan(const QString &)
+{
+    QApplication::beep();
+}
+
+int CounterWindow::scannedLoan(const QString &scan, const QList<LoanRecord> &loans)
+{
+    const CodeReading reading = copyCodeAtCounter(m_db, m_state, scan);
+    if (!reading.ok()) {
+        showMessage(this, reading.refusal, MessageIcon::Information);
+        return -1;
+    }
+    for (int i = 0; i < loans.size(); ++i)
+        if (loans.at(i).TXMBH == reading.code)
+            return i;
+    showMessage(this,
+        QStringLiteral("扫描的“%1”不是该读者所借的图书，未予处理。").arg(normalisedCode(scan)),
+        MessageIcon::Information);
+    return -1;
 }
 
 QFormLayout *CounterWindow::makeReaderPanel(QWidget *panel, QLabel **photo)
@@ -113,12 +195,20 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
     // goes into the field the counter waits in, or is refused with a beep when it waits
     // for a command.
     if (isTypedCharacter(event)) {
+        event->accept();
         QLineEdit *field = scanField();
-        if (!field) {
+        if (m_scanRefused || (!field && !judgesScans())) {
+            // Its Enter is refused with it (the scan gate).
+            m_scanRefused = true;
             QApplication::beep();
-            event->accept();
             return;
         }
+        if (!field) {
+            m_wholeScan += event->text();
+            return;
+        }
+        // A new scan: what the field showed (the copy on screen) gives way to it.
+        field->clear();
         field->setFocus(Qt::OtherFocusReason);
         QApplication::sendEvent(field, event);
         return;

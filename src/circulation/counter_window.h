@@ -37,9 +37,10 @@ public:
     ~CounterWindow() override;
 
 protected:
-    // The copy's barcode box takes digits only, at most the barcode length.
+    // The copy's barcode box and the reader's card box take a scan whole: what it holds is
+    // read as a code when the field is left (copyCodeAtCounter, cardNumberAtCounter), and
+    // refused whole when it is none.
     void takeBarcodes(QLineEdit *edit) const;
-    // The reader's card box takes at most the card number length.
     void takeCardNumbers(QLineEdit *edit) const;
     // The reader panel: a form of boxes with the photo frame to its right.
     QFormLayout *makeReaderPanel(QWidget *panel, QLabel **photo);
@@ -60,6 +61,14 @@ protected:
     // The card or barcode field the counter's state calls for a scan in; null while it
     // waits for a command.
     virtual QLineEdit *scanField() const { return nullptr; }
+    // Whether a scan typed on a button, with no field waiting, is the window's to judge
+    // whole (a reader's loan list on screen); otherwise it is refused with a beep.
+    virtual bool judgesScans() const { return false; }
+    // Judges such a scan, its Enter included.
+    virtual void takeScan(const QString &scan);
+    // A scan judged whole that names a copy: a copy of the loans in `loans`, its index; -1
+    // (the operator told, naming what was scanned) for any other scan.
+    int scannedLoan(const QString &scan, const QList<LoanRecord> &loans);
 
     // Runs `action` on `key` while `enabledBy` is enabled (null: always).
     void bindKey(int key, const QWidget *enabledBy, std::function<void()> action);
@@ -86,6 +95,11 @@ private:
         std::function<void()> action;
     };
     QList<KeyBinding> m_keys;
+    friend class ScanGate;
+    // The scan being typed on a button: its characters refused (its Enter then presses
+    // nothing), or kept to be judged whole on its Enter.
+    bool m_scanRefused = false;
+    QString m_wholeScan;
 };
 
 } // namespace lectora

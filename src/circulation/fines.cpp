@@ -9,7 +9,6 @@
 #include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
-#include "shell/text_routines.h"
 
 #include <QSqlQuery>
 
@@ -82,7 +81,12 @@ FineRow FinesService::loadRow(const QString &sjhfk) const
 FinesService::ReaderFill FinesService::fillReader(FineRow &row, const QString &typedCard) const
 {
     ReaderFill fill;
-    fill.card = PadNumber(typedCard.trimmed(), m_state.CardNoLength);
+    const CodeReading reading = cardNumberAtCounter(m_state, typedCard);
+    if (!reading.ok()) {
+        fill.refusal = reading.refusal;
+        return fill;
+    }
+    fill.card = reading.code;
     row.ZJNO = fill.card;
     fill.reader = findReader(m_db, fill.card);
     fill.found = fill.reader.found;
@@ -96,7 +100,12 @@ FinesService::ReaderFill FinesService::fillReader(FineRow &row, const QString &t
 FinesService::LoanFill FinesService::fillCopy(FineRow &row, const QString &typedBarcode) const
 {
     LoanFill fill;
-    fill.barcode = PadNumber(typedBarcode.trimmed(), m_state.BarcodeLength);
+    const CodeReading reading = copyCodeAtCounter(m_db, m_state, typedBarcode);
+    if (!reading.ok()) {
+        fill.refusal = reading.refusal;
+        return fill;
+    }
+    fill.barcode = reading.code;
     row.TXMBH = fill.barcode;
     const CopyRecord copy = findCopy(m_db, fill.barcode);
     row.TITLE = copy.TITLE;

@@ -74,6 +74,7 @@ public:
     struct ReaderFill
     {
         QString card; // padded
+        QString refusal; // of a text that is no card number; the row is left as it was
         bool found = false;
         ReaderRecord reader;
     };
@@ -83,6 +84,7 @@ public:
     struct LoanFill
     {
         QString barcode; // padded
+        QString refusal; // of a text that is no copy's code; the row is left as it was
         bool loanFound = false;
         QString question; // asked when no open loan of this card holds this copy
     };

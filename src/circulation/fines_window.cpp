@@ -427,6 +427,10 @@ void FinesWindow::leaveCard()
     if (!editing() || typed.isEmpty() || typed == m_lastCard)
         return;
     const auto fill = m_service.fillReader(m_row, typed);
+    if (!fill.refusal.isEmpty()) {
+        refuseCode(DBEditZJNO, fill.refusal);
+        return;
+    }
     m_lastCard = fill.card;
     DBEditZJNO->setText(fill.card);
     if (fill.found) {
@@ -450,6 +454,10 @@ void FinesWindow::leaveBarcode()
         return;
     m_row.DZXM = DBEditDZXM->text();
     const auto fill = m_service.fillCopy(m_row, typed);
+    if (!fill.refusal.isEmpty()) {
+        refuseCode(DBEditTXMBH, fill.refusal);
+        return;
+    }
     m_lastBarcode = fill.barcode;
     showRow();
     if (!fill.loanFound) {
@@ -460,6 +468,13 @@ void FinesWindow::leaveBarcode()
         return;
     }
     computeFine();
+}
+
+void FinesWindow::refuseCode(QLineEdit *field, const QString &refusal)
+{
+    showMessage(this, refusal, MessageIcon::Information);
+    field->clear();
+    field->setFocus();
 }
 
 void FinesWindow::computeFine()

@@ -102,6 +102,8 @@ private:
     void showRow();
     void readEdits();
     void computeFine();
+    // A card or copy code that is none: told, and the field emptied for the next scan.
+    void refuseCode(QLineEdit *field, const QString &refusal);
     void pick(const QString &title, const QString &name);
     bool editing() const;
 

@@ -10,7 +10,6 @@
 #include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
-#include "shell/text_routines.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -32,7 +31,7 @@ LendingReader LendingService::checkReader(const QString &typedCard) const
     LendingReader result;
     if (!findReaderByCard(
             result, m_db, m_state, typedCard, QStringLiteral("图书证号错误，没找到！"))) {
-        if (!result.card.isEmpty()) // something was typed
+        if (!result.message.isEmpty()) // something was typed
             result.refusal = LendingReader::Refusal::NotFound;
         return result;
     }
@@ -67,10 +66,17 @@ LendingCopy LendingService::checkCopy(
     const LendingReader &reader, const QString &typedBarcode) const
 {
     LendingCopy result;
-    const QString trimmed = typedBarcode.trimmed();
-    if (trimmed.isEmpty() || !reader.ok)
+    if (!reader.ok)
         return result;
-    result.barcode = PadNumber(trimmed, m_state.BarcodeLength);
+    const CodeReading reading = copyCodeAtCounter(m_db, m_state, typedBarcode);
+    if (!reading.ok()) {
+        result.message = reading.refusal;
+        result.refusal = LendingCopy::Refusal::NotFound;
+        return result;
+    }
+    if (reading.code.isEmpty())
+        return result;
+    result.barcode = reading.code;
     result.copy = findCopy(m_db, result.barcode);
     if (!result.copy.found) {
         result.message = QStringLiteral("该书不存在！");

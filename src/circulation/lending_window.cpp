@@ -210,13 +210,17 @@ void LendingWindow::startReader()
 
 void LendingWindow::readerByIcCard()
 {
+    // A card refused leaves no reader ready to lend: the one shown before goes.
     const QString cardNumber = m_cardReader->readCard(this);
-    if (cardNumber == QLatin1String("0"))
-        return; // no usable card; the operator has been told why
+    if (cardNumber == QLatin1String("0")) {
+        reset(); // no usable card; the operator has been told why
+        return;
+    }
     const LendingReader reader = lendingReaderByIcCard(m_db, cardNumber);
     using Refusal = LendingReader::Refusal;
     if (!reader.ok && reader.refusal != Refusal::OverLimit) {
         showMessage(this, reader.message, MessageIcon::Information);
+        reset();
         return;
     }
     m_reader = reader;
@@ -320,10 +324,10 @@ void LendingWindow::refuseCopy(const LendingCopy &copy, QLineEdit *focus)
     showMessage(this, copy.message, MessageIcon::Information);
     confirmButton->setEnabled(false);
     focus->clear();
-    if (overClassLimit) {
+    // The refused copy's title goes with it: what stays on screen is no copy's.
+    titleEdit->clear();
+    if (overClassLimit)
         barcodeEdit->clear();
-        titleEdit->clear();
-    }
     m_checkedBarcode.clear();
     focus->setFocus();
     cancelButton->setEnabled(true);

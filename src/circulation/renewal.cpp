@@ -3,7 +3,6 @@
 #include "platform/library_database.h"
 #include "platform/sql_statement.h"
 #include "shell/app_state.h"
-#include "shell/text_routines.h"
 
 namespace lectora {
 
@@ -41,10 +40,15 @@ RenewalLoan RenewalService::lookupLoan(const LoanRecord &loan) const
 
 RenewalLoan RenewalService::lookupByBarcode(const QString &typedBarcode) const
 {
-    const QString trimmed = typedBarcode.trimmed();
-    if (trimmed.isEmpty())
+    const CodeReading reading = copyCodeAtCounter(m_db, m_state, typedBarcode);
+    if (!reading.ok()) {
+        RenewalLoan result;
+        result.message = reading.refusal;
+        return result;
+    }
+    if (reading.code.isEmpty())
         return {};
-    return lookupLoan(findOpenLoanOfCopy(m_db, PadNumber(trimmed, m_state.BarcodeLength)));
+    return lookupLoan(findOpenLoanOfCopy(m_db, reading.code));
 }
 
 QList<LoanRecord> RenewalService::loansByTitle(const QString &text) const

@@ -259,8 +259,10 @@ void RenewalWindow::renew()
         return;
     const RenewalOutcome outcome = m_service.renew(m_loan);
     if (!outcome.loan.found) {
-        if (!outcome.message.isEmpty())
-            showMessage(this, outcome.message, MessageIcon::Information);
+        if (outcome.message.isEmpty())
+            return;
+        showMessage(this, outcome.message, MessageIcon::Information);
+        dropGoneLoan();
         return;
     }
     if (!outcome.ok) {
@@ -300,6 +302,42 @@ QLineEdit *RenewalWindow::scanField() const
     if (m_byReader)
         return readerPanel->isEnabled() && cardEdit->isEnabled() ? cardEdit : nullptr;
     return copyPanel->isEnabled() ? barcodeEdit : nullptr;
+}
+
+void RenewalWindow::dropGoneLoan()
+{
+    m_loan = {};
+    confirmButton->setEnabled(false);
+    for (QLineEdit *e : { barcodeEdit, titleEdit, callNumberEdit, lendDateEdit, dueDateEdit,
+             renewDateEdit, newDueDateEdit })
+        e->clear();
+    m_checked.clear();
+    if (!m_byReader) {
+        barcodeEdit->setFocus();
+        return;
+    }
+    // The reader's list as it now stands, without the loan gone.
+    m_list = openLoansOfReader(m_db, cardEdit->text());
+    if (m_list.isEmpty()) {
+        navigator->setPosition(-1, 0);
+        return;
+    }
+    moveTo(qMin(m_row, int(m_list.size()) - 1));
+    confirmButton->setFocus();
+}
+
+bool RenewalWindow::judgesScans() const
+{
+    return m_byReader && !m_list.isEmpty() && !cardEdit->isEnabled();
+}
+
+void RenewalWindow::takeScan(const QString &scan)
+{
+    const int row = scannedLoan(scan, m_list);
+    if (row < 0)
+        return;
+    moveTo(row);
+    confirmButton->setFocus();
 }
 
 void RenewalWindow::reset()

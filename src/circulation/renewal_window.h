@@ -61,6 +61,11 @@ public:
 
 protected:
     QLineEdit *scanField() const override;
+    // With a reader's loans on screen, a scanned copy of his is the loan shown.
+    bool judgesScans() const override;
+    // The loan on screen was returned elsewhere: off the screen, 确认 off until another.
+    void dropGoneLoan();
+    void takeScan(const QString &scan) override;
 
 private:
     void show(const LoanRecord &loan, const ReaderRecord &reader);

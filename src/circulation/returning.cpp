@@ -12,7 +12,6 @@
 #include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/record_keys.h"
-#include "shell/text_routines.h"
 #include "shell/typed_values.h"
 
 #include <QSqlQuery>
@@ -109,10 +108,15 @@ LoanToReturn ReturningService::lookupLoan(const LoanRecord &loan) const
 
 LoanToReturn ReturningService::lookupByBarcode(const QString &typedBarcode) const
 {
-    const QString trimmed = typedBarcode.trimmed();
-    if (trimmed.isEmpty())
+    const CodeReading reading = copyCodeAtCounter(m_db, m_state, typedBarcode);
+    if (!reading.ok()) {
+        LoanToReturn result;
+        result.message = reading.refusal;
+        return result;
+    }
+    if (reading.code.isEmpty())
         return {};
-    const LoanRecord loan = findOpenLoanOfCopy(m_db, PadNumber(trimmed, m_state.BarcodeLength));
+    const LoanRecord loan = findOpenLoanOfCopy(m_db, reading.code);
     if (!loan.found) {
         LoanToReturn result;
         result.message = QStringLiteral("该书籍不存在！");
@@ -251,6 +255,7 @@ ReturnOutcome ReturningService::returnLoan(
     const auto returnedElsewhere = [&] {
         showMessage(parent, kLoanReturnedElsewhere, MessageIcon::Information);
         outcome.status = returnFailedStatus(mode);
+        outcome.gone = true;
         return outcome;
     };
     const LoanRecord loan = findLoan(m_db, loanKey);

@@ -57,6 +57,7 @@ QString returnFailedStatus(ReturnMode mode);
 struct ReturnOutcome
 {
     bool done = false; // the loan was closed
+    bool gone = false; // it had been returned elsewhere: nothing left to return
     QString status;
     int openLoanCount = 0; // the reader's open loans after a done return
 };

@@ -320,7 +320,8 @@ void ReturningWindow::returnLoan()
     if (!outcome.status.isEmpty())
         statusBar->showMessage(outcome.status);
     if (m_mode == ReturnMode::ByCopy) {
-        if (!outcome.done)
+        // A loan returned elsewhere is off the screen as one returned here.
+        if (!outcome.done && !outcome.gone)
             return;
         confirmButton->setEnabled(false);
         // The reader goes with the loan: his boxes, photo, count and card number.
@@ -352,6 +353,18 @@ QLineEdit *ReturningWindow::scanField() const
     if (m_mode == ReturnMode::ByReader)
         return readerPanel->isEnabled() && cardEdit->isEnabled() ? cardEdit : nullptr;
     return copyPanel->isEnabled() ? barcodeEdit : nullptr;
+}
+
+bool ReturningWindow::judgesScans() const
+{
+    return m_mode == ReturnMode::ByReader && !m_list.isEmpty() && !cardEdit->isEnabled();
+}
+
+void ReturningWindow::takeScan(const QString &scan)
+{
+    const int row = scannedLoan(scan, m_list);
+    if (row >= 0)
+        moveTo(row);
 }
 
 void ReturningWindow::reset()

@@ -70,6 +70,9 @@ public:
 
 protected:
     QLineEdit *scanField() const override;
+    // With a reader's loans on screen, a scanned copy of his is the loan shown.
+    bool judgesScans() const override;
+    void takeScan(const QString &scan) override;
 
 private:
     void buildCopyPanel();

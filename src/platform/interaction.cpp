@@ -3,6 +3,7 @@
 #include "qt_chinese.h"
 #include "screen_fit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QSpacerItem>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace lectora {
@@ -70,12 +72,16 @@ struct KeptKeys
 KeptKeys g_kept;
 int g_actionsRunning = 0;
 
-// Watches the keys sent to a telling box while it is up.
+// Watches the keys sent to a box while it is up. A telling box (its one button "OK")
+// closes on the scan's Enter; a question stays up for the operator's answer: the scan is
+// kept with its Enter, which answers nothing, and a second scan while it is up is refused
+// with a beep, its Enter with it.
 class ScanKeeper : public QObject
 {
 public:
-    ScanKeeper(QMessageBox &box, QWidget *window)
+    ScanKeeper(QMessageBox &box, QWidget *window, bool question)
         : m_box(box)
+        , m_question(question)
     {
         // Keys kept by an earlier box of the same action stay first.
         if (g_kept.text.isEmpty())
@@ -95,7 +101,10 @@ protected:
         if (!widget || (widget != &m_box && !m_box.isAncestorOf(widget)))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool keeping = !g_kept.text.isEmpty();
+        // A question whose scan is kept whole: its keys are the operator's answer again,
+        // but a further scan is refused.
+        const bool answering = m_question && g_kept.entered;
+        const bool keeping = !g_kept.text.isEmpty() && !answering;
         // No code begins with a blank: a Space before anything was kept is the operator
         // pressing the box's button, as in every other box.
         if (!keeping && key->key() == Qt::Key_Space)
@@ -109,8 +118,21 @@ protected:
             return false;
         }
         if (isTypedCharacter(key)) {
+            if (answering || m_refusing) {
+                m_refusing = true;
+                QApplication::beep();
+                return true;
+            }
+            // The letter of an answer (是(Y), 否(N)) typed before any scan is the answer.
+            if (!keeping && m_question && isButtonKey(key->key()))
+                return false;
             g_kept.text += key->text();
             return true;
+        }
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (m_refusing) {
+            m_refusing = false;
+            return enter;
         }
         if (!keeping)
             return false;
@@ -118,7 +140,8 @@ protected:
         case Qt::Key_Return:
         case Qt::Key_Enter:
             g_kept.entered = true;
-            m_box.done(QMessageBox::Ok);
+            if (!m_question)
+                m_box.done(QMessageBox::Ok);
             return true;
         case Qt::Key_Backspace:
             g_kept.text.chop(1);
@@ -135,7 +158,18 @@ protected:
     }
 
 private:
+    bool isButtonKey(int key) const
+    {
+        const QList<QAbstractButton *> buttons = m_box.buttons();
+        return std::any_of(buttons.cbegin(), buttons.cend(), [key](const QAbstractButton *b) {
+            const QKeySequence shortcut = b->shortcut();
+            return !shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key);
+        });
+    }
+
     QMessageBox &m_box;
+    bool m_question;
+    bool m_refusing = false;
 };
 
 } // namespace
@@ -231,10 +265,10 @@ QMessageBox::StandardButton WidgetInteraction::message(QWidget *parent, const QS
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     const FocusReturn focusReturn;
-    if (buttons != QMessageBox::Ok || !parent)
+    if (!parent)
         return static_cast<QMessageBox::StandardButton>(box.exec());
-    const auto answer = [&box, parent] {
-        const ScanKeeper keeper(box, parent);
+    const auto answer = [&box, parent, buttons] {
+        const ScanKeeper keeper(box, parent, buttons != QMessageBox::Ok);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }();
     // Shown outside an operator's action (which delivers them when it ends): the keys go

@@ -65,13 +65,15 @@ public:
 // window inside an MDI frame (whose own window is the main window, with every other child).
 QWidget *focusScope(QWidget *control);
 
-// Keys typed into a message box that only tells something (its one button "OK") are a
-// scan meant for the window behind it: a barcode scanner types on while a box comes up
-// late on a busy machine. They are kept, and the scan's Enter closes the box; once the
-// action that showed the box has ended, deliverKeptKeys() types them, with that Enter,
-// into the control the window then has the focus on (the field its state calls for).
-// A key the box cannot keep (Esc with typed keys, a command key) beeps: nothing typed
-// is applied to the box's button or lost without a sound.
+// Keys typed into a message box are a scan meant for the window behind it: a barcode
+// scanner types on while a box comes up late on a busy machine, or while a question waits
+// for the operator. They are kept. The scan's Enter closes a box that only tells something
+// (its one button "OK"); it never answers a question, which stays up for the operator's
+// own answer (a second scan meanwhile is refused with a beep, its Enter with it). Once the
+// action that showed the box has ended, deliverKeptKeys() types the kept keys, with that
+// Enter, into the control the window then has the focus on (the field its state calls
+// for). A key the box cannot keep (Esc with typed keys, a command key) beeps: nothing
+// typed is applied to the box's button or lost without a sound.
 bool hasKeptKeys();
 // A key that types a character (no command key held): what a scanner sends.
 bool isTypedCharacter(const QKeyEvent *event);

@@ -1,6 +1,10 @@
 #include "shell/code_field.h"
 
+#include "shell/printed_code.h"
+
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace lectora {
 
@@ -59,19 +63,39 @@ QValidator::State CodeValidator::validate(QString &input, int &pos) const
     while (end > first && mapped.at(end - 1).isSpace())
         --end;
     const QString code = mapped.mid(first, end - first);
-    if (m_maxLength > 0 && code.size() > m_maxLength)
-        return Invalid;
     for (const QChar c : code)
         if (!codeTakes(m_chars, c))
             return Invalid;
     pos = int(qBound(qsizetype(0), pos - first, code.size()));
     input = code;
-    return Acceptable;
+    return m_maxLength > 0 && code.size() > m_maxLength ? Intermediate : Acceptable;
 }
 
 void CodeValidator::fixup(QString &input) const
 {
     input = normalisedCode(input);
+    if (m_maxLength > 0 && input.size() > m_maxLength) {
+        const QString code = codeOfPrintedForm(input, m_maxLength);
+        if (!code.isEmpty())
+            input = code;
+    }
+}
+
+CodeReading readCode(const QString &text, int length, CodeChars chars, const QString &what)
+{
+    CodeReading reading;
+    const QString typed = normalisedCode(text);
+    const bool taken = std::all_of(
+        typed.cbegin(), typed.cend(), [chars](QChar c) { return codeTakes(chars, c); });
+    if (taken && (length <= 0 || typed.size() <= length)) {
+        reading.code = typed;
+        return reading;
+    }
+    reading.code = codeOfPrintedForm(typed, length);
+    if (reading.code.isEmpty())
+        reading.refusal = QStringLiteral("“%1”不是%2（%2至多%3位），未予处理。")
+                              .arg(typed, what, QString::number(length));
+    return reading;
 }
 
 void setUpCodeField(QLineEdit *edit, int maxLength, CodeChars chars)

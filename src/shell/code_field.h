@@ -20,9 +20,25 @@ enum class CodeChars {
 // read as their ASCII forms, and the spaces around it dropped.
 QString normalisedCode(const QString &text);
 
-// Keeps a code field's text normalised while it is typed or pasted, and refuses text that
-// is longer than the field's length once normalised, or holds a sign the field does not
-// take: the field then stays as it was, never cut to another number.
+// A code as read from what was typed or scanned into a code field: the code, or the
+// refusal to tell, naming what came in. Never a part of it.
+struct CodeReading
+{
+    QString code; // normalised; as typed (the caller pads it), or read off a printed label
+    QString refusal;
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// Reads `text` as a code of at most `length` characters that `chars` takes (`what` names
+// the code in the refusal, "图书条码号"): a text that fits is the code; a longer one that
+// is the printed form of a code (shell/printed_code.h) is that code; anything else is
+// refused whole. An empty text reads as an empty code.
+CodeReading readCode(const QString &text, int length, CodeChars chars, const QString &what);
+
+// Keeps a code field's text normalised while it is typed or pasted, and refuses a sign the
+// field does not take. A text longer than the field's length is kept whole but not taken
+// (Enter and leaving the field pass it by) unless it is the printed form of a code, which
+// it then becomes: a scan is never cut to a part of it.
 class CodeValidator : public QValidator
 {
     Q_OBJECT

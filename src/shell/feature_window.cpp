@@ -9,6 +9,7 @@
 #include "platform/work_progress.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -19,6 +20,42 @@
 #include <QVBoxLayout>
 
 namespace lectora {
+
+// The MDI frame around a feature window takes none of its keys: the focus that lands on
+// it (the main window's Tab walk, an activation late on a busy machine) goes back to the
+// window's control at once, and a key that still reaches the frame goes there with it.
+class FrameGivesKeysBack : public QObject
+{
+public:
+    explicit FrameGivesKeysBack(FeatureWindow *window)
+        : QObject(window)
+        , m_window(window)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *frame = qobject_cast<QMdiSubWindow *>(watched);
+        if (!frame || frame->widget() != m_window || QApplication::focusWidget() != frame)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            m_window->focusLastControl();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        m_window->focusLastControl();
+        QWidget *target = QApplication::focusWidget();
+        if (!target || target == frame)
+            return false;
+        const std::unique_ptr<QEvent> key(event->clone());
+        QApplication::sendEvent(target, key.get());
+        return true;
+    }
+
+private:
+    FeatureWindow *m_window;
+};
 
 FeatureWindow::FeatureWindow(const QString &formName, const QString &caption, QWidget *parent)
     : QWidget(parent)
@@ -131,6 +168,13 @@ bool FeatureWindow::event(QEvent *event)
     // no one. Looked at once the activation has been handled.
     if (event->type() == QEvent::WindowActivate)
         QTimer::singleShot(0, this, &FeatureWindow::regainFocus);
+    if (event->type() == QEvent::ParentChange) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+            if (!m_frameKeys)
+                m_frameKeys = new FrameGivesKeysBack(this);
+            frame->installEventFilter(m_frameKeys);
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -99,6 +99,7 @@ private:
     const AppState *m_programState = nullptr;
     QMetaObject::Connection m_keysKeeper;
     QPointer<QWidget> m_lastControl;
+    QObject *m_frameKeys = nullptr; // gives the keys that reach the MDI frame back
 };
 
 } // namespace lectora

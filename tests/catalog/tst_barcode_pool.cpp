@@ -629,10 +629,21 @@ void TestBarcodePool::barcodeProblemFollowsTheSymbology()
     QVERIFY(window.LabelBarcodeProblem->isVisible());
     QVERIFY(window.LabelBarcodeProblem->text().contains(QStringLiteral("EAN13")));
 
-    // A code of digits takes the leading zeros of the symbology chosen.
+    // A code of digits takes the leading zeros of the symbology chosen; its label scans
+    // as more than the code, which the counters (codes of 15 digits) cannot read back.
     window.setCurrentRow(0);
     QCOMPARE(window.PrintBarcode->text(), QStringLiteral("000000000123"));
-    QVERIFY(!window.LabelBarcodeProblem->isVisible());
+    QVERIFY(window.LabelBarcodeProblem->isVisible());
+    QCOMPARE(window.LabelBarcodeProblem->text(),
+        QStringLiteral("“123”的标签扫描读出“0000000001236”，借书、还书、续借和罚款登记不能把它"
+                       "读回“123”（条码号为15位）。请换一种条码标准（如 Code 39 或 Code 128）。"));
+    m_tree->state().BarcodeLength = 8;
+    window.ComboBoxbz->setCurrentText(QStringLiteral("Code39"));
+    window.ComboBoxbz->setCurrentText(QStringLiteral("EAN13"));
+    QCOMPARE(window.LabelBarcodeProblem->text(),
+        QStringLiteral("“123”的标签扫描读出“0000000001236”（“EAN13”加上的前导0或校验位）；"
+                       "借书、还书、续借和罚款登记把它读回“123”。"));
+    m_tree->state().BarcodeLength = 15;
     window.ComboBoxbz->setCurrentText(QStringLiteral("Code39"));
     QCOMPARE(window.PrintBarcode->text(), QStringLiteral("123"));
     window.BitBtnok->click();

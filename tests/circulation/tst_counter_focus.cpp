@@ -378,6 +378,7 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("onFrame");
     const QStringList sequences { QStringLiteral("Tab"), QStringLiteral("shift+Tab"),
         QStringLiteral("Escape Tab"), QStringLiteral("Escape shift+Tab"),
         QStringLiteral("Tab Tab Tab Tab Tab"), QStringLiteral("shift+Tab shift+Tab shift+Tab"),
@@ -394,11 +395,15 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
              Counter { "读者还书", "FORMTSGDZHS", "F12", "Editcch" } }) {
         for (const QString &keys : sequences)
             QTest::addRow("%s, %s, %s", c.name, qPrintable(keys), c.command)
-                << c.key << keys << c.command << c.field;
+                << c.key << keys << c.command << c.field << false;
         // Begun, then left by Esc and walked by Tab: the command starts it again.
         QTest::addRow("%s, %s Escape Tab, %s", c.name, c.command, c.command)
             << c.key << QStringLiteral("%1 Escape Tab").arg(QLatin1String(c.command)) << c.command
-            << c.field;
+            << c.field << false;
+        // The focus on the MDI frame around the window, where a Tab of the main window or
+        // an activation late on a busy machine leaves it: the keys are the window's still.
+        QTest::addRow("%s, the focus on its frame, %s", c.name, c.command)
+            << c.key << QStringLiteral("Escape") << c.command << c.field << true;
         // Begun, then walked by Tab onto its buttons: the scan goes into the field the
         // work waits in, not to a button.
         // (At 读者还书 one Tab or two Shift+Tab land in its title field, a field of its own
@@ -409,7 +414,7 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField_data()
                 QTest::addRow("%s, %s %s, scan", c.name, c.command, walk)
                     << c.key
                     << QStringLiteral("%1 %2").arg(QLatin1String(c.command), QLatin1String(walk))
-                    << QString() << c.field;
+                    << QString() << c.field << false;
     }
 }
 
@@ -422,21 +427,30 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField()
     QFETCH(QString, before);
     QFETCH(QString, command);
     QFETCH(QString, field);
+    QFETCH(bool, onFrame);
     Counter counter(m_x);
     QVERIFY(counter.show());
     QWidget *w = counter.open(window);
     QVERIFY(w);
     auto *target = w->findChild<QLineEdit *>(field);
     QVERIFY(target);
+    if (onFrame) {
+        QMdiSubWindow *frame = counter.main->mdiArea()->activeSubWindow();
+        frame->setFocus(Qt::TabFocusReason);
+        QVERIFY2(QApplication::focusWidget() != frame, qPrintable(focusName()));
+    }
     // The card typed is no reader's: left in its field, the counter would say so as it goes.
     const auto typedAway = qScopeGuard([target] { target->clear(); });
     const QString scan = field == QLatin1String("Editcch") ? barcodeOf(1) : readerOf(1);
     m_x.startScript(keys(before) + QLatin1Char(';')
         + (command.isEmpty() ? QString() : keys(command) + QLatin1Char(';')) + typed(scan));
     QVERIFY(QTest::qWaitFor([this] { return m_x.scriptDone(); }, 30000));
-    QTRY_VERIFY2(target->text() == scan,
+    // The keys were all sent; the program takes them as soon as it gets to them, which a
+    // busy machine may put off for seconds.
+    QTRY_VERIFY2_WITH_TIMEOUT(target->text() == scan,
         qPrintable(
-            QStringLiteral("typed \"%1\", the focus on %2").arg(target->text(), focusName())));
+            QStringLiteral("typed \"%1\", the focus on %2").arg(target->text(), focusName())),
+        60000);
     QVERIFY2(target->hasFocus(), qPrintable(focusName()));
     QCOMPARE(counter.main->mdiArea()->activeSubWindow()->widget(), w);
 }

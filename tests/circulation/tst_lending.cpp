@@ -577,23 +577,21 @@ void TestLending::cardOverTheLimitLeavesTheCounterIdle()
 }
 
 // A copy refused after another was shown: the field it was named in is cleared for the
-// next scan; over its class limit the title of the copy shown before goes with it.
+// next scan, and the title of the copy shown before goes with it, whatever the refusal:
+// no title of another copy stays on screen.
 void TestLending::refusedCopyClearsItsFields_data()
 {
     QTest::addColumn<bool>("lent");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("titleLeft");
     QTest::newRow("over its class limit")
-        << false << QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！") << QString();
-    QTest::newRow("already lent") << true << QStringLiteral("该书已借出！")
-                                  << QStringLiteral("数据库原理");
+        << false << QStringLiteral("该读者不能借这本书，已超过该类图书流通限制！");
+    QTest::newRow("already lent") << true << QStringLiteral("该书已借出！");
 }
 
 void TestLending::refusedCopyClearsItsFields()
 {
     QFETCH(bool, lent);
     QFETCH(QString, message);
-    QFETCH(QString, titleLeft);
     CirculationFixture f;
     ScriptedInteraction ui;
     f.addType(QStringLiteral("学生"), 2, 5, { { "K", { 1, 30 } } });
@@ -617,7 +615,7 @@ void TestLending::refusedCopyClearsItsFields()
     QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
     QCOMPARE(ui.texts(), QStringList { message });
     QVERIFY(window.barcodeEdit->text().isEmpty());
-    QCOMPARE(window.titleEdit->text(), titleLeft);
+    QVERIFY(window.titleEdit->text().isEmpty());
     QVERIFY(!window.confirmButton->isEnabled());
     QVERIFY(window.barcodeEdit->hasFocus());
 }

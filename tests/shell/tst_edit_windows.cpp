@@ -227,6 +227,8 @@ private slots:
     void typedValues();
     void codeRule_data();
     void codeRule();
+    void readCodeBack_data();
+    void readCodeBack();
     void codeFields_data();
     void codeFields();
     void maskedDateFields_data();
@@ -400,8 +402,8 @@ void TestEditWindows::codeRule_data()
                                        << "123";
     QTest::newRow("full-width letters and space") << any << 10 << "　ＡＢ１２"
                                                   << "AB12";
-    QTest::newRow("too long, never cut") << any << 10 << "00000000061"
-                                         << "";
+    QTest::newRow("too long, kept whole, not taken") << any << 10 << "00000000061"
+                                                     << "00000000061";
     QTest::newRow("letter in a barcode") << digits << 15 << "12a"
                                          << "";
     QTest::newRow("full-width range") << range << 0 << " １－５ "
@@ -423,12 +425,54 @@ void TestEditWindows::codeRule()
     QCOMPARE(edit.text(), shown);
     if (!shown.isEmpty())
         QCOMPARE(normalisedCode(pasted), shown);
+    // Longer than a code: Enter and leaving the field pass it by.
+    QCOMPARE(edit.hasAcceptableInput(), length == 0 || shown.size() <= length);
     // Typed after what is there: the rule holds for every key, the cursor stays in place.
     edit.setText(QStringLiteral("1"));
     edit.setCursorPosition(1);
     edit.insert(QStringLiteral("２"));
     QCOMPARE(edit.text(), QStringLiteral("12"));
     QCOMPARE(edit.cursorPosition(), 2);
+}
+
+void TestEditWindows::readCodeBack_data()
+{
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("code"); // "" = refused
+    QTest::newRow("the code") << "000000000000123" << 15 << "000000000000123";
+    QTest::newRow("a short code as typed") << "123" << 15 << "123";
+    QTest::newRow("Interleaved 2 of 5 of an odd-length code")
+        << "0000000000000123" << 15 << "000000000000123";
+    QTest::newRow("one digit more, no leading 0") << "9000000000000123" << 15 << "";
+    QTest::newRow("a leading 0 on an even-length code") << "0000000000124" << 12 << "";
+    QTest::newRow("one digit more on an even-length code") << "012345678901" << 10 << "";
+    QTest::newRow("EAN-13 of an 8-digit code") << "0000000001236" << 8 << "00000123";
+    QTest::newRow("EAN-13 whose check digit fails") << "0000000001235" << 8 << "";
+    QTest::newRow("EAN-13 of a code with more than zeros before it") << "1000000001235" << 8 << "";
+    QTest::newRow("EAN-8 of a 6-digit code") << "00001236" << 6 << "000123";
+    QTest::newRow("ITF-14 of a 12-digit code") << "06291041500213" << 12 << "629104150021";
+    QTest::newRow("twice the code") << "000000000000123000000000000123" << 15 << "";
+    QTest::newRow("a letter in it") << "00000000000012A" << 15 << "";
+}
+
+// A scanned label reads back to the code it was printed for, through the one rule the
+// label maker draws by; anything else is refused whole, naming what came in.
+void TestEditWindows::readCodeBack()
+{
+    QFETCH(QString, scanned);
+    QFETCH(int, length);
+    QFETCH(QString, code);
+    const CodeReading reading
+        = readCode(scanned, length, CodeChars::Digits, QStringLiteral("图书条码号"));
+    QCOMPARE(reading.code, code);
+    if (code.isEmpty())
+        QCOMPARE(reading.refusal,
+            QStringLiteral("“%1”不是图书条码号（图书条码号至多%2位），未予处理。")
+                .arg(scanned)
+                .arg(length));
+    else
+        QVERIFY(reading.ok());
 }
 
 void TestEditWindows::codeFields_data()
@@ -461,7 +505,7 @@ void TestEditWindows::codeFields_data()
 
 // Every such field of every window: spaces around a pasted number are dropped before the
 // field's length counts, full-width digits are read as digits, and a number longer than
-// the field is refused whole.
+// the field is kept whole, for the window to read or refuse.
 void TestEditWindows::codeFields()
 {
     QFETCH(QString, key);
@@ -486,11 +530,13 @@ void TestEditWindows::codeFields()
     edit->clear();
     edit->insert(fullWidth);
     QCOMPARE(edit->text(), number);
-    if (rule->maxLength() > 0) {
-        edit->clear();
-        edit->insert(number + QLatin1Char('1'));
-        QCOMPARE(edit->text(), QString());
-    }
+    // A number longer than the field, typed key by key as a scanner types it, is kept
+    // whole (never cut to its first digits) and not taken.
+    edit->clear();
+    for (const QChar c : number + QLatin1Char('1'))
+        edit->insert(QString(c));
+    QCOMPARE(edit->text(), number + QLatin1Char('1'));
+    QCOMPARE(edit->hasAcceptableInput(), rule->maxLength() == 0);
     QVERIFY(ui.prompts().isEmpty());
 }
 

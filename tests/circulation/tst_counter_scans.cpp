@@ -1,0 +1,375 @@
+// A scan at the counter is data, never a command: typed by xdotool as a scanner types it
+// (its characters, then Enter) on an X server with openbox, into each counter at each
+// moment the operator meets (its field waiting, 确定 focused on another loan, a question
+// up, a refusal up), in each form a label or a slip of the hand gives it. Whatever the
+// moment, the loans and fees read back afterwards are exactly those of what was scanned:
+// the copy its label was printed for, or nothing at all.
+#include "app/all_windows.h"
+#include "circulation_fixture.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
+#include "shell/window_registry.h"
+#include "x_session.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+
+// The copy scanned, another of the same reader's (on screen or being returned when the
+// scan comes), a reader's card, and the reader holding both copies.
+constexpr int kScanned = 123;
+constexpr int kOther = 12; // what a cut to the first digits of "0" + code would read
+const QString kReader = QStringLiteral("0000000001");
+const QString kOtherReader = QStringLiteral("0000000024");
+
+QString code(int n, int length)
+{
+    return QStringLiteral("%1").arg(n, length, 10, QLatin1Char('0'));
+}
+
+// The EAN-13 a label of the code carries: made up to 12 digits, then its check digit.
+QString ean13(const QString &codeText)
+{
+    const QString body = codeText.rightJustified(12, QLatin1Char('0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (body.at(i).unicode() - u'0') * (i % 2 ? 3 : 1);
+    return body + QChar(u'0' + (10 - sum % 10) % 10);
+}
+
+enum class Form { Code, LeadingZero, Ean, OneLonger, ReaderCard };
+enum class Moment { FieldWaiting, ConfirmFocused, QuestionUp, RefusalUp };
+
+struct Row
+{
+    QString window;
+    QString command; // the key that starts the counter's work
+    bool byReader;
+};
+
+QString focusName()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() + QLatin1Char(' ') + focus->metaObject()->className()
+                 : QStringLiteral("nothing");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Form)
+Q_DECLARE_METATYPE(Moment)
+
+class TestCounterScans : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestCounterScans(XSession &x)
+        : m_x(x)
+    { }
+
+private slots:
+    void init();
+    void aScanPostsWhatWasScannedOrNothing_data();
+    void aScanPostsWhatWasScannedOrNothing();
+
+private:
+    bool quiet(QWidget *window) const;
+
+    XSession &m_x;
+    std::unique_ptr<MainWindow> m_main;
+};
+
+void TestCounterScans::init()
+{
+    if (!m_x.running())
+        QSKIP(qPrintable(m_x.why()));
+}
+
+bool TestCounterScans::quiet(QWidget *window) const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return m_x.scriptDone() && !QApplication::activeModalWidget() && focus
+        && window->isAncestorOf(focus) && m_x.activeWindow() == m_main->winId();
+}
+
+void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("byReader");
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<Moment>("moment");
+    const struct
+    {
+        const char *name;
+        Row row;
+        QList<Moment> moments;
+    } counters[] = {
+        { "借书", { "FORMTSGDZJS", "F5", false },
+            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::RefusalUp } },
+        { "还书 F12", { "FORMTSGDZHS", "F12", false },
+            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::QuestionUp } },
+        { "还书 F11", { "FORMTSGDZHS", "F11", true },
+            { Moment::ConfirmFocused, Moment::QuestionUp } },
+        { "续借 F5", { "FORMTSGTSXJ", "F5", true }, { Moment::ConfirmFocused } },
+        { "罚款登记", { "FORMTSGDZFK", "Insert", false }, { Moment::FieldWaiting } },
+    };
+    const struct
+    {
+        const char *name;
+        Form form;
+    } forms[] = { { "code", Form::Code }, { "0+code", Form::LeadingZero },
+
+        { "one digit longer, no printed form", Form::OneLonger },
+        { "a reader's card", Form::ReaderCard } };
+    const char *moments[] = { "field waiting", "确定 focused", "question up", "refusal up" };
+    for (const auto &c : counters)
+        for (const Moment m : c.moments)
+            for (const auto &f : forms)
+                QTest::addRow("%s, %s, %s", c.name, moments[int(m)], f.name)
+                    << c.row.window << c.row.command << c.row.byReader << f.form << m;
+}
+
+// Each row: the scan typed at the moment, every box answered by Enter, then one more
+// Enter from the operator (on 确定 where the counter shows a loan). What is posted is the
+// scanned copy's loan, return or renewal (or, 罚款登记, the scanned copy's loan taken up
+// for the fine), or nothing: never another copy's, never a fee nobody asked for.
+void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    QFETCH(bool, byReader);
+    QFETCH(Form, form);
+    QFETCH(Moment, moment);
+
+    CirculationFixture f;
+    // The library of an EAN label has codes EAN-13 can hold: eight digits.
+    const int length = form == Form::Ean ? 8 : 15;
+    f.state().BarcodeLength = quint8(length);
+    const QString scanned = code(kScanned, length);
+    const QString other = code(kOther, length);
+    const QString text = [&] {
+        switch (form) {
+        case Form::Code:
+            return scanned;
+        case Form::LeadingZero:
+            return QLatin1Char('0') + scanned;
+        case Form::Ean:
+            return ean13(scanned);
+        case Form::OneLonger:
+            return QLatin1Char('9') + scanned;
+        case Form::ReaderCard:
+            return kOtherReader;
+        }
+        return QString();
+    }();
+    const bool taken = form == Form::Code || form == Form::LeadingZero || form == Form::Ean;
+
+    // Both copies lent to one reader; the other copy (on screen first) overdue, so that
+    // its return asks the fee question. A copy with the reader card's digits exists too.
+    const bool lending = window == QLatin1String("FORMTSGDZJS");
+    const bool renewal = window == QLatin1String("FORMTSGTSXJ");
+    const bool fines = window == QLatin1String("FORMTSGDZFK");
+    f.addType(QStringLiteral("教师"), 5, 20, { { QStringLiteral("T"), { 10, 30 } } });
+    f.addReader(kReader, QStringLiteral("张三"), QStringLiteral("教师"), f.workDate.addYears(-1));
+    f.addReader(
+        kOtherReader, QStringLiteral("李四"), QStringLiteral("教师"), f.workDate.addYears(-1));
+    for (const QString &c : { scanned, other, code(kOtherReader.toInt(), length) })
+        f.addCopy(c, QStringLiteral("TP311"), QStringLiteral("书%1").arg(c));
+    if (!lending) {
+        const QDate lent = f.workDate.addDays(-10);
+        // The overdue copy comes first in the reader's list; the scanned one is not due yet
+        // (a renewal may take it).
+        f.addLoan(kReader, other, QStringLiteral("TP311"), lent.addDays(-30), lent);
+        f.addLoan(kReader, scanned, QStringLiteral("TP311"), lent, f.workDate.addDays(20));
+        execSql(f.db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN (?, ?)"),
+            { scanned, other });
+    }
+    if (lending && moment == Moment::RefusalUp)
+        f.addCopy(code(7, length), QStringLiteral("TP311"), QStringLiteral("借出的书"), true);
+
+    WindowRegistry registry;
+    registerAllWindows(registry);
+    // A machine without a printer says so once the first window is up: answered out of
+    // sight, as this is about the counters.
+    auto noPrinter = std::make_unique<ScriptedInteraction>();
+    m_main = std::make_unique<MainWindow>(f.state(), f.tree.data(), registry);
+    m_main->show();
+    QVERIFY(QTest::qWaitFor([this] { return m_x.activeWindow() == m_main->winId(); }, 20000));
+    const auto closeMain = qScopeGuard([this] { m_main.reset(); });
+    m_main->dispatch(window);
+    QWidget *w = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QMdiSubWindow *sub = m_main->mdiArea()->activeSubWindow();
+            w = sub ? sub->widget() : nullptr;
+            return w && w->objectName().toUpper() == window && quiet(w);
+        },
+        20000));
+    noPrinter.reset();
+
+    // The operator's keys, each step once the program shows what he waits for. Driven by
+    // a timer: a message box holds any wait of the test inside its own event loop. Boxes
+    // are answered by Enter as they come, except the one the scan is typed into.
+    auto *confirm = w->findChild<QPushButton *>(QStringLiteral("Buttonyes"));
+    QVERIFY(confirm);
+    const auto type = [](const QString &what) {
+        return QStringLiteral("xdotool type --delay 2 %1; xdotool key Return").arg(what);
+    };
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> run;
+    };
+    QList<Step> steps;
+    bool answering = true;
+    QStringList told;
+    // Tracked as long as they live: the next box of the same call is built where the last
+    // one stood, and must not pass for it.
+    QPointer<const QMessageBox> answered;
+    QPointer<const QMessageBox> held; // the box the scan was typed into
+    bool heldStayed = false;
+    const auto settled = [&] { return quiet(w) && !hasKeptKeys(); };
+    const auto boxUp = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return box && m_x.scriptDone() && m_x.activeWindow() == box->winId() ? box : nullptr;
+    };
+    const auto then = [&](std::function<bool()> ready, std::function<void()> run) {
+        steps.append({ std::move(ready), std::move(run) });
+    };
+    const auto keysAfterSettling
+        = [&](const QString &script) { then(settled, [&, script] { m_x.startScript(script); }); };
+
+    QString start = QStringLiteral("xdotool key %1").arg(command);
+    if (lending || byReader || fines)
+        start += QLatin1Char(';') + type(kReader);
+    if (fines) // on past the name to 登记号
+        start += QStringLiteral("; xdotool key Return");
+    keysAfterSettling(start);
+    if (!byReader && !fines && moment != Moment::FieldWaiting && moment != Moment::RefusalUp)
+        keysAfterSettling(type(other)); // the other copy on screen, 确定 focused
+    const QString scan = type(text);
+    if (moment == Moment::QuestionUp || moment == Moment::RefusalUp) {
+        // 确定 on the overdue loan asks the fee question; a lent copy is refused.
+        then(settled, [&] {
+            answering = false;
+            m_x.startScript(moment == Moment::QuestionUp ? QStringLiteral("xdotool key Return")
+                                                         : type(code(7, length)));
+        });
+        then([&] { return boxUp() != nullptr; },
+            [&] {
+                held = boxUp();
+                told << held->text();
+                m_x.startScript(scan);
+            });
+        if (moment == Moment::QuestionUp) {
+            // The scan is in; its Enter must not have answered: the operator says 否, by Tab
+            // and Enter (a 是/否 question has no Esc, and a letter after a scan is refused).
+            then([&] { return m_x.scriptDone() && hasKeptKeys(); },
+                [&] {
+                    heldStayed = QApplication::activeModalWidget() == held;
+                    answering = true;
+                    m_x.startScript(QStringLiteral("xdotool key Tab Return"));
+                });
+        } else {
+            then([&] { return m_x.scriptDone(); }, [&] { answering = true; });
+        }
+    } else {
+        keysAfterSettling(scan);
+    }
+    // The operator's one more Enter: on 确定 where it shows the scanned copy. (At a
+    // reader's list 确定 always shows one of his loans, and his Enter returns or renews
+    // it: pressed here only where the scanned one is shown.)
+    if (!fines && (!byReader || taken))
+        keysAfterSettling(QStringLiteral("xdotool key Return"));
+    then(settled, [] {});
+
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        if (answering) {
+            if (const QMessageBox *box = boxUp(); box && box != answered && box != held) {
+                answered = box;
+                told << box->text();
+                m_x.startScript(QStringLiteral("xdotool key Return"));
+                return;
+            }
+        }
+        if (!steps.isEmpty() && m_x.scriptDone() && steps.first().ready()) {
+            const Step step = steps.takeFirst();
+            step.run();
+        }
+    });
+    driver.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(steps.isEmpty(),
+        qPrintable(QStringLiteral("%1 steps left, the focus on %2, told: %3")
+                       .arg(steps.size())
+                       .arg(focusName(), told.join(QLatin1Char('|')))),
+        120000);
+    driver.stop();
+    if (moment == Moment::QuestionUp)
+        QVERIFY2(heldStayed, "the scan's Enter answered the question");
+
+    if (!taken) {
+        // Refused whole, naming what was scanned.
+        QVERIFY2(std::any_of(told.cbegin(), told.cend(),
+                     [&](const QString &t) { return t.contains(text); }),
+            qPrintable(told.join(QLatin1Char('|'))));
+    }
+    const auto loans = [&f](const QString &where, const QString &c, QVariantList more = {}) {
+        more.prepend(c);
+        return f.count(
+            QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE TXMBH = ? AND ") + where, more);
+    };
+    const int otherReaderCopy = loans(QStringLiteral("1"), code(kOtherReader.toInt(), length));
+    QCOMPARE(otherReaderCopy, 0);
+    if (lending) {
+        QCOMPARE(loans(QStringLiteral("HSBJ = 0"), scanned), taken ? 1 : 0);
+        QCOMPARE(loans(QStringLiteral("1"), other), 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")),
+            (taken ? 1 : 0) + (moment == Moment::RefusalUp ? 1 : 0));
+    } else if (renewal) {
+        QCOMPARE(loans(QStringLiteral("JSDATE = ?"), scanned, { dateToField(f.workDate) }),
+            taken ? 1 : 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE JSDATE = ?"),
+                     { dateToField(f.workDate) }),
+            taken ? 1 : 0);
+    } else if (fines) {
+        // Taken up for the fine: the scanned copy's loan in the form, nothing booked yet.
+        auto *field = w->findChild<QLineEdit *>(QStringLiteral("DBEditTXMBH"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), taken ? scanned : QString());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    } else {
+        // The overdue copy is returned only where its return was confirmed (the question
+        // answered 否: no fee row); the scanned one where it was scanned.
+        QCOMPARE(loans(QStringLiteral("HSBJ = 1"), scanned), taken ? 1 : 0);
+        QCOMPARE(loans(QStringLiteral("HSBJ = 1"), other), moment == Moment::QuestionUp ? 1 : 0);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    XSession x;
+    x.start();
+    const auto application = makeProgramApplication(argc, argv);
+    TestCounterScans test(x);
+    return runTests(&test, argc, argv);
+}
+
+#include "tst_counter_scans.moc"
