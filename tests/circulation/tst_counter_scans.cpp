@@ -6,6 +6,7 @@
 // the copy its label was printed for, or nothing at all.
 #include "app/all_windows.h"
 #include "circulation_fixture.h"
+#include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "shell/app_state.h"
 #include "shell/main_window.h"
@@ -132,7 +133,7 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
     {
         const char *name;
         Form form;
-    } forms[] = { { "code", Form::Code }, { "0+code", Form::LeadingZero },
+    } forms[] = { { "code", Form::Code }, { "0+code", Form::LeadingZero }, { "EAN", Form::Ean },
 
         { "one digit longer, no printed form", Form::OneLonger },
         { "a reader's card", Form::ReaderCard } };
@@ -157,8 +158,11 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
     QFETCH(Moment, moment);
 
     CirculationFixture f;
-    // The library of an EAN label has codes EAN-13 can hold: eight digits.
+    // The library of an EAN label has codes EAN-13 can hold: eight digits. The main
+    // window reads the code length from the settings, as the program does at login.
     const int length = form == Form::Ean ? 8 : 15;
+    IniFile(f.state().settingsFile())
+        .writeInteger(QStringLiteral("tsgcs"), QStringLiteral("TXMLEN"), length);
     f.state().BarcodeLength = quint8(length);
     const QString scanned = code(kScanned, length);
     const QString other = code(kOther, length);
