@@ -34,6 +34,7 @@ namespace {
 // scan comes), a reader's card, and the reader holding both copies.
 constexpr int kScanned = 123;
 constexpr int kOther = 12; // what a cut to the first digits of "0" + code would read
+constexpr int kOthersLoan = 456; // lent to the other reader
 const QString kReader = QStringLiteral("0000000001");
 const QString kOtherReader = QStringLiteral("0000000024");
 
@@ -52,7 +53,7 @@ QString ean13(const QString &codeText)
     return body + QChar(u'0' + (10 - sum % 10) % 10);
 }
 
-enum class Form { Code, LeadingZero, Ean, OneLonger, ReaderCard };
+enum class Form { Code, LeadingZero, Ean, OneLonger, ReaderCard, OthersLoan };
 enum class Moment { FieldWaiting, ConfirmFocused, QuestionUp, RefusalUp };
 
 struct Row
@@ -139,10 +140,15 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
         { "a reader's card", Form::ReaderCard } };
     const char *moments[] = { "field waiting", "确定 focused", "question up", "refusal up" };
     for (const auto &c : counters)
-        for (const Moment m : c.moments)
+        for (const Moment m : c.moments) {
             for (const auto &f : forms)
                 QTest::addRow("%s, %s, %s", c.name, moments[int(m)], f.name)
                     << c.row.window << c.row.command << c.row.byReader << f.form << m;
+            // At a reader's list, a copy another reader holds is not his to return or renew.
+            if (c.row.byReader)
+                QTest::addRow("%s, %s, a copy another reader holds", c.name, moments[int(m)])
+                    << c.row.window << c.row.command << c.row.byReader << Form::OthersLoan << m;
+        }
 }
 
 // Each row: the scan typed at the moment, every box answered by Enter, then one more
@@ -178,6 +184,8 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
             return QLatin1Char('9') + scanned;
         case Form::ReaderCard:
             return kOtherReader;
+        case Form::OthersLoan:
+            return code(kOthersLoan, length);
         }
         return QString();
     }();
@@ -200,8 +208,11 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         // (a renewal may take it).
         f.addLoan(kReader, other, QStringLiteral("TP311"), lent.addDays(-30), lent);
         f.addLoan(kReader, scanned, QStringLiteral("TP311"), lent, f.workDate.addDays(20));
-        execSql(f.db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN (?, ?)"),
-            { scanned, other });
+        f.addCopy(code(kOthersLoan, length), QStringLiteral("TP311"), QStringLiteral("他人借的书"));
+        f.addLoan(kOtherReader, code(kOthersLoan, length), QStringLiteral("TP311"), lent,
+            f.workDate.addDays(20));
+        execSql(f.db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN (?, ?, ?)"),
+            { scanned, other, code(kOthersLoan, length) });
     }
     if (lending && moment == Moment::RefusalUp)
         f.addCopy(code(7, length), QStringLiteral("TP311"), QStringLiteral("借出的书"), true);
@@ -341,6 +352,10 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
     };
     const int otherReaderCopy = loans(QStringLiteral("1"), code(kOtherReader.toInt(), length));
     QCOMPARE(otherReaderCopy, 0);
+    if (!lending && !fines) // the other reader's loan stays as it was
+        QCOMPARE(loans(QStringLiteral("HSBJ = 0 AND JSDATE <> ?"), code(kOthersLoan, length),
+                     { dateToField(f.workDate) }),
+            1);
     if (lending) {
         QCOMPARE(loans(QStringLiteral("HSBJ = 0"), scanned), taken ? 1 : 0);
         QCOMPARE(loans(QStringLiteral("1"), other), 0);
