@@ -100,7 +100,7 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
         x += column.width + G::columnGap;
     const qreal end = x + endGap;
 
-    Element priceTitle = Element::label(QRectF(x + 2, 62, priceWidth, G::cellHeight),
+    Element priceTitle = Element::label(QRectF(x + 2, 62, priceWidth, listLineHeight()),
         QStringLiteral("价 格"), Qt::AlignHCenter | Qt::AlignVCenter);
     priceTitle.name = QStringLiteral("qrlabelHDFS");
     r.pageHeader.add(priceTitle);
