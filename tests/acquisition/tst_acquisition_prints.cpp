@@ -7,6 +7,7 @@
 
 #include "print_oracle.h"
 
+#include "acquisition/acceptance_window.h"
 #include "acquisition/book_ordering_window.h"
 #include "acquisition/distribution_statistics_window.h"
 #include "acquisition/distribution_window.h"
@@ -32,7 +33,7 @@ namespace {
 const QDate kToday(2026, 3, 20);
 const QString kTitle = QStringLiteral("计算机网络（第3版）");
 
-enum Print { TitleDetail, PaymentDetail, Funds, Orders, Distribution };
+enum Print { TitleDetail, PaymentDetail, Funds, Orders, Registration, Distribution };
 
 double money(double value)
 {
@@ -46,7 +47,7 @@ void fillLibrary(QSqlDatabase db)
         = QStringLiteral("现代科学家的故事与图书馆学研究").repeated(7).left(100);
     const QStringList units { "中国科学院计算技术研究所信息中心资料室",
         "北京市海淀区第一实验小学图书馆", "清华大学图书馆", "第二分馆" };
-    QList<QVariantList> handedOut, vouchers, orders;
+    QList<QVariantList> handedOut, vouchers, orders, register_;
     for (int i = 0; i < 40; ++i) {
         const QDate day = kToday.addDays(-(i % 10));
         const QString title = i % 4 == 0 ? kTitle
@@ -70,6 +71,10 @@ void fillLibrary(QSqlDatabase db)
         orders << QVariantList { QStringLiteral("o%1").arg(i), title, QStringLiteral("TP311.13"),
             price, copies, day, QStringLiteral("欧阳明月"), QStringLiteral("高等教育出版社"),
             QStringLiteral("978-7-04-0%1").arg(i, 5, 10, QLatin1Char('0')) };
+        register_ << QVariantList { QStringLiteral("rk%1").arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral("o%1").arg(i), title, QStringLiteral("欧阳明月"),
+            QStringLiteral("TP311.13"), price, copies, copies - i % 2, day,
+            QStringLiteral("%1").arg(1000 + i), QStringLiteral("新华书店北京发行所") };
     }
     test::insertRows(db, "TSG_TSFF",
         { "FFSJH", "TITLE", "YDJG", "FBS", "JINE", "JZRQ", "GMDW", "FKFS", "ADDR", "ZIP", "SJR",
@@ -79,6 +84,9 @@ void fillLibrary(QSqlDatabase db)
         { "SJH", "SJLB", "ZKDJNO", "JZDATE", "FPNO", "LYSOURCE", "FBS", "QKCS", "CGJE", "FKFS",
             "JZMEMO" },
         vouchers);
+    test::insertRows(db, "TSG_TSDJ",
+        { "SJHRK", "SJH", "TITLE", "DYZRZ", "FLH", "YDJG", "FBS", "SDSL", "DGRQ", "ZDH", "FXDW" },
+        register_);
     test::insertRows(db, "TSG_TSZD",
         { "SJH", "TITLE", "FLH", "YDJG", "FBS", "YDRQ", "DYZRZ", "CBS", "ISBN" }, orders);
 }
@@ -127,6 +135,7 @@ void TestAcquisitionPrints::printHoldsTheScreen_data()
         { "银行转帐明细表 (图书发放统计 转帐明细)", PaymentDetail, {} },
         { "打印经费清单", Funds, { "总括登记号", "发行者", "册数", "图书种数", "金额" } },
         { "图书征订清单", Orders, { "正题名", "预订价格", "预订册数", "合计" } },
+        { "新书登记清单", Registration, { "正题名", "预订价格", "实到册数", "金额" } },
         { "图书发放清单", Distribution, { "正题名", "数量", "金额", "购发单位" } },
     };
     for (const Row &p : prints) {
@@ -204,6 +213,13 @@ void TestAcquisitionPrints::printHoldsTheScreen()
         screen = window.frame.DBGrid1;
         ui.onDialog(judge);
         window.frame.SpeedButtonPrint->click();
+    } else if (print == Registration) {
+        AcceptanceWindow window(m_tree->state(), m_tree->db());
+        window.show();
+        window.frame.PageControl1->setCurrentWidget(window.TabSheet2);
+        screen = window.DBGrid2;
+        ui.onDialog(judge);
+        window.SpeedButtonPrint->click();
     } else {
         DistributionWindow window(m_tree->state(), m_tree->db());
         window.show();

@@ -7,6 +7,7 @@
 // row's rules, as the window's grid shows it; one that cannot must be refused with the
 // dialog's red note and make no file.
 
+#include "page_fit.h"
 #include "pdf_pages.h"
 #include "test_tree.h"
 
@@ -192,6 +193,8 @@ inline PrintVerdict judgePrint(PrintSettingsDialog &dialog, ScriptedInteraction 
                         .arg(pages.size())
                         .arg(document.pageCount()));
 
+    if (!fitsPageWidth(document))
+        return fail(QStringLiteral("a rule or a field reaches past the right margin"));
     constexpr qreal pointsPerMm = 72 / 25.4;
     constexpr qreal toPoints = 72 / report::kUnitsPerInch;
     const qreal left = settings.leftMarginValue() * pointsPerMm;
