@@ -143,10 +143,11 @@ struct PrintVerdict
     int cells = 0; // values read back and compared with the screen's
 };
 
-// Presses 打印 of `dialog` with its choice as it stands and judges what comes out. `screen`,
-// when given, is the grid whose rows the print prints: every chosen column's value in
-// every row must be printed as that grid shows it, row by row when `inScreenOrder`, else
-// as the same values of the column in any order.
+// Presses 打印 of `dialog` with its choice as it stands and judges what comes out (and,
+// when it is refused, 预览 too). `screen`, when given, is the grid whose rows the print
+// prints: every chosen column's value in every row must be printed as that grid shows
+// it, row by row when `inScreenOrder`, else as the same values of the column in any
+// order.
 inline PrintVerdict judgePrint(PrintSettingsDialog &dialog, ScriptedInteraction &ui,
     const QTableView *screen, bool inScreenOrder = true)
 {
@@ -180,6 +181,11 @@ inline PrintVerdict judgePrint(PrintSettingsDialog &dialog, ScriptedInteraction 
                             .arg(told.join(QLatin1Char('|')), expected));
         if (QFileInfo::exists(pdf))
             return fail(QStringLiteral("refused, yet printed"));
+        // 预览 refuses with the same words, before any preview is made.
+        dialog.ButtonPreview->click();
+        const QStringList previewTold = ui.texts().mid(toldBefore + told.size());
+        if (previewTold != QStringList { expected })
+            return fail(QStringLiteral("预览 told [%1]").arg(previewTold.join(QLatin1Char('|'))));
         return verdict;
     }
     if (!sawPrintDialog || !told.isEmpty())
