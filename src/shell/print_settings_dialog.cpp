@@ -57,7 +57,7 @@ void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
         const QString picture = gridPicture(grid, column);
         QString format = picture;
         if (format.isEmpty() && type == ListColumnType::Currency)
-            format = QStringLiteral("0.00");
+            format = kMoneyPicture;
         QStringList texts;
         double sum = 0;
         for (int r = 0; r < rows.rowCount(); ++r) {
