@@ -2,11 +2,13 @@
 
 #include "platform/sql_query.h"
 #include "shell/computed_columns.h"
+#include "shell/money_delegate.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
 
 #include <algorithm>
+#include <cmath>
 
 namespace lectora {
 
@@ -249,7 +251,7 @@ QString detailFormat(const ListReportStyle &style, ListColumnType type)
     if (isIntegerType(type))
         return style.integerDetail;
     if (type == ListColumnType::Currency && style.decimalDetail.isEmpty())
-        return QStringLiteral("0.00"); // money shows its fen
+        return kMoneyPicture; // money prints as the grids show it: its thousands, its fen
     if (isDecimalType(type))
         return style.decimalDetail;
     return {};
@@ -299,8 +301,11 @@ QRectF listTitleRect(
 {
     const QSizeF text = measureText(title, font);
     // Centred over the printed columns; a title wider than them reaches past them rather
-    // than lose characters, and stays within the page.
-    const qreal width = qMin(bandWidth, qMax(text.width() + 2, tableWidth));
+    // than lose characters, and stays within the page. Its width is the one a printer
+    // draws it at: the screen's measure is narrower, and a title centred in it would
+    // reach past the margin on both sides.
+    const qreal width
+        = qMin(bandWidth, qMax(std::ceil(printedTextWidth(title, font)) + 2, tableWidth));
     const qreal centre = tableWidth > 0 ? tableWidth / 2 : bandWidth / 2;
     const qreal left = std::clamp(centre - width / 2, qreal(0), qMax<qreal>(0, bandWidth - width));
     return QRectF(left, top, width, qMax<qreal>(40, text.height()));

@@ -7,6 +7,9 @@ class QTableView;
 
 namespace lectora {
 
+// The picture money is shown by, in a grid and on a printed page alike.
+inline const QString kMoneyPicture = QStringLiteral(",0.00");
+
 // Money in a grid: thousands grouped, two decimals, right-aligned; an empty value stays
 // empty.
 class MoneyDelegate : public QStyledItemDelegate
@@ -16,7 +19,7 @@ public:
     QString displayText(const QVariant &value, const QLocale &locale) const override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     // The display picture of the numbers (a report prints the column by it too).
-    virtual QString picture() const { return QStringLiteral(",0.00"); }
+    virtual QString picture() const { return kMoneyPicture; }
 };
 
 // A number in a grid by a display picture (",0" for counts, ",0.00" for amounts),

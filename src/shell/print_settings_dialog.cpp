@@ -85,7 +85,7 @@ QList<ValueMeasure> valueMeasures(QList<OfferedColumn> &offered, const QSqlRecor
         o.text = type == ListColumnType::Text || type == ListColumnType::Other;
         QString format = gridPicture(grid, index);
         if (format.isEmpty() && type == ListColumnType::Currency)
-            format = QStringLiteral("0.00");
+            format = kMoneyPicture;
         measures << ValueMeasure { &o, index, type, format };
     }
     return measures;

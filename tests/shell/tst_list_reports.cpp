@@ -3,9 +3,9 @@
 #include "shell/print_page_settings.h"
 
 #include "page_fit.h"
-#include "pdf_pages.h"
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
+#include "print_oracle.h"
 #include "test_tree.h"
 
 #include <QMap>
@@ -679,37 +679,15 @@ void TestListReports::rowsHoldTheirLines()
     const QList<test::PdfPage> pages = test::pdfPages(pdf);
     QCOMPARE(pages.size(), doc.pageCount());
 
-    constexpr qreal toPoints = 72.0 / kUnitsPerInch;
     for (int p = 0; p < doc.pageCount(); ++p) {
-        QList<QLineF> rules;
-        QMap<int, qreal> rowBottom; // row -> its lower rule, points
-        qreal headerBottom = 0;
-        for (const DocItem &item : doc.pages.at(p).items) {
-            if (item.kind != DocItem::Kind::Line)
-                continue;
-            const QLineF line(item.line.p1() * toPoints, item.line.p2() * toPoints);
-            rules << line;
-            if (line.y1() == line.y2() && item.band == BandKind::Detail)
-                rowBottom.insert(item.row, line.y1());
-            if (line.y1() == line.y2() && item.band == BandKind::PageHeader)
-                headerBottom = qMax(headerBottom, line.y1());
-        }
+        const test::PageRules rules = test::pageRules(doc.pages.at(p));
+        const QMap<int, qreal> &rowBottom = rules.rowBottom;
+        const qreal headerBottom = rules.headerBottom;
         const QList<test::PdfWord> &words = pages.at(p).words;
-        const qreal tableBottom = rowBottom.isEmpty() ? 0 : rowBottom.last();
-        for (const test::PdfWord &w : words) {
-            if (w.box.center().y() < headerBottom || w.box.center().y() > tableBottom)
-                continue; // the rows only
-            for (const QLineF &rule : rules) {
-                const bool across = rule.y1() == rule.y2()
-                    ? qMin(rule.x1(), rule.x2()) < w.box.center().x()
-                        && w.box.center().x() < qMax(rule.x1(), rule.x2())
-                        && w.box.top() + 0.3 < rule.y1() && rule.y1() < w.box.bottom() - 0.3
-                    : qMin(rule.y1(), rule.y2()) < w.box.center().y()
-                        && w.box.center().y() < qMax(rule.y1(), rule.y2())
-                        && w.box.left() + 0.3 < rule.x1() && rule.x1() < w.box.right() - 0.3;
-                QVERIFY2(!across, qPrintable(QStringLiteral("%1 crosses a rule").arg(w.text)));
-            }
-        }
+        // The rows only.
+        if (const test::PdfWord *w
+            = test::wordAcrossRule(words, rules, headerBottom, rules.tableBottom()))
+            QFAIL(qPrintable(QStringLiteral("%1 crosses a rule").arg(w->text)));
         qreal top = headerBottom;
         for (auto it = rowBottom.cbegin(); it != rowBottom.cend(); ++it) {
             QString inRow;

@@ -6,6 +6,7 @@
 #include "platform/sql_query.h"
 #include "shell/list_print_dialog.h"
 #include "shell/wait_box.h"
+#include "statistic_configs.h"
 #include "statistics/cataloguing_statistics.h"
 #include "statistics/circulation_detail.h"
 #include "statistics/circulation_detail_dialog.h"
@@ -36,6 +37,7 @@
 #include <QtTest>
 
 using namespace lectora;
+using namespace lectora::test;
 
 namespace {
 
@@ -43,19 +45,6 @@ namespace {
 constexpr int kListedClasses = 38;
 const QDate kFrom(2026, 3, 1);
 const QDate kTo(2026, 3, 31);
-
-void insert(QSqlDatabase db, const QString &table, const QStringList &fields,
-    const QList<QVariantList> &rows)
-{
-    QStringList marks;
-    for (int i = 0; i < fields.size(); ++i)
-        marks << QStringLiteral("?");
-    for (const QVariantList &row : rows)
-        execSql(db,
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(table, fields.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-            row);
-}
 
 QDate d(int month, int day)
 {
@@ -67,23 +56,25 @@ QDate d(int month, int day)
 void fillLibrary(QSqlDatabase db)
 {
     const QVariant null;
-    insert(db, "TSG_TSZD", { "SJH", "TITLE", "FLH", "YDJG", "FBS", "SDSL", "YDRQ", "ZKYF" },
+    test::insertRows(db, "TSG_TSZD",
+        { "SJH", "TITLE", "FLH", "YDJG", "FBS", "SDSL", "YDRQ", "ZKYF" },
         { { "o1", "书一", "I247", 10.0, 2, 2, d(3, 5), 1 },
             { "o2", "书二", "I3", 5.5, 4, null, d(3, 31), 0 },
             { "o3", "书三", "TP3", 20.0, 5, 3, d(3, 10), 1 },
             { "o4", "书四", "K1", null, 1, null, d(3, 10), null },
             { "o5", "书五", "I1", 1.0, 1, 1, d(4, 1), 0 } });
-    insert(db, "TSG_TSGC", { "SJHRK", "TITLE", "FLH", "SSH", "HDFS", "FBS", "BMR", "BMRQ" },
+    test::insertRows(db, "TSG_TSGC",
+        { "SJHRK", "TITLE", "FLH", "SSH", "HDFS", "FBS", "BMR", "BMRQ" },
         { { "1", "文学一", "I247", "I247/1", 12.5, 2, "张", d(3, 2) },
             { "2", "计算", "TP3", "I3/9", null, 1, "张", d(3, 3) },
             { "3", "文学二", "I247", "I247/2", 3.0, 0, "李", d(3, 4) },
             { "4", "科图", "KT1", "KT1/1", 10.0, 3, null, d(4, 2) },
             { "5", "未分类", null, null, 1.0, 1, "张", d(3, 20) } });
-    insert(db, "TSG_TXM", { "SJHRK", "TXMBH", "XH", "JCYES", "ZXNO", "ZXDATE" },
+    test::insertRows(db, "TSG_TXM", { "SJHRK", "TXMBH", "XH", "JCYES", "ZXNO", "ZXDATE" },
         { { "1", "001", 1, 1, "Z1", d(3, 5) }, { "1", "002", 2, 0, "Z2", d(3, 6) },
             { "2", "003", 1, 0, "Z3", d(3, 7) }, { "4", "004", 1, 0, null, d(3, 7) },
             { "4", "005", 2, 0, "Z5", d(4, 7) }, { "3", "006", 1, 0, null, null } });
-    insert(db, "TSG_TSLT",
+    test::insertRows(db, "TSG_TSLT",
         { "ZJNO", "READNAME", "READLX", "BMNAME", "TXMBH", "SSH", "TSFLH", "JSDATE", "HSDATE",
             "HSBJ" },
         { { "R1", "甲", "学生", "一系", "001", "I247/1", "I247", d(3, 1), d(3, 10), 1 },
@@ -92,7 +83,7 @@ void fillLibrary(QSqlDatabase db)
             { "R3", "丙", null, "一系", "004", "KT1/1", "KT1", d(3, 15), d(3, 25), 0 },
             { "R2", "乙", "教师", "二系", "001", "K81/2", "K81", d(3, 20), d(3, 28), null } });
     execSql(db, "DELETE FROM TSG_LMB");
-    insert(db, "TSG_LMB", { "LMBH", "LMMC", "LMNL", "PLMH" },
+    test::insertRows(db, "TSG_LMB", { "LMBH", "LMMC", "LMNL", "PLMH" },
         { { "A", "马列", 1, null }, { "I", "文学", 1, null }, { "I2", "中国文学", 2, "I" },
             { "K", "历史", 1, null }, { "T", "工业技术", 1, null }, { "TP", "自动化", 2, "T" },
             { "TP3", "计算技术", 3, "TP" } });
@@ -118,42 +109,6 @@ QStringList described(const QList<StatResultRow> &rows)
         out << QStringList { r.A1, cell(r.N1), cell(r.N2), cell(r.N3) }.join(QLatin1Char('|'));
     }
     return out;
-}
-
-enum Statistic {
-    Ordered,
-    Outstanding,
-    Arrived,
-    Holdings,
-    Circulation,
-    ReaderLoans,
-    Cataloguing,
-    WriteOff
-};
-
-StatFrameConfig configOf(int statistic, const QString &option)
-{
-    switch (statistic) {
-    case Ordered:
-        return orderStatisticsConfig(OrderStatKind::Ordered);
-    case Outstanding:
-        return orderStatisticsConfig(OrderStatKind::Outstanding);
-    case Arrived:
-        return orderStatisticsConfig(OrderStatKind::Arrived);
-    case Holdings:
-        return holdingsClassStatisticsConfig(std::make_shared<QString>(option));
-    case Circulation:
-        return circulationStatisticsConfig();
-    case ReaderLoans: {
-        StatFrameConfig c = readerLoanStatisticsConfig();
-        *c.chosen = option.split(QLatin1Char('/'));
-        return c;
-    }
-    case Cataloguing:
-        return cataloguingStatisticsConfig();
-    default:
-        return writeOffStatisticsConfig();
-    }
 }
 
 // Records the message of every wait box shown while it lives.
@@ -267,7 +222,7 @@ void TestStatisticsRuns::statistic()
     test::TestTree tree;
     tree.openAsSuperUser();
     fillLibrary(tree.db());
-    const StatFrameConfig config = configOf(statistic, option);
+    const StatFrameConfig config = statisticConfig(statistic, option);
     StatResultTable table(tree.db(), config.resultColumns);
     const QList<StatResultRow> rows
         = runStatistic(tree.db(), config, StatPeriod { from, to }, table);
@@ -464,7 +419,7 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
     tree.openAsSuperUser();
     test::ScriptedInteraction ui;
     fillLibrary(tree.db());
-    StatisticsWindow window(configOf(statistic, QString()), tree.state(), tree.db());
+    StatisticsWindow window(statisticConfig(statistic, QString()), tree.state(), tree.db());
     window.DateFrom->setDate(kFrom);
     window.DateTo->setDate(kTo);
     window.SpeedButtonTj->click();
@@ -586,7 +541,7 @@ void TestStatisticsRuns::listLayouts()
     fillLibrary(tree.db());
     IniFile(tree.state().settingsFile()).writeString(section, "LLNAME", "借阅题名~TITLE;150^");
     {
-        StatisticsWindow window(configOf(statistic, option), tree.state(), tree.db());
+        StatisticsWindow window(statisticConfig(statistic, option), tree.state(), tree.db());
         window.resize(900, 600);
         window.show();
         window.DateFrom->setDate(kFrom);
@@ -633,7 +588,7 @@ void TestStatisticsRuns::loanCountKeepsColumns()
     tree.openAsSuperUser();
     test::ScriptedInteraction ui;
     fillLibrary(tree.db());
-    StatisticsWindow window(configOf(ReaderLoans, "读者类型/"), tree.state(), tree.db());
+    StatisticsWindow window(statisticConfig(ReaderLoans, "读者类型/"), tree.state(), tree.db());
     window.resize(900, 600);
     window.show();
     window.DateFrom->setDate(kFrom);
@@ -708,9 +663,9 @@ void TestStatisticsRuns::printedTotalIsTheScreens()
     tree.openAsSuperUser();
     test::ScriptedInteraction ui;
     fillLibrary(tree.db());
-    insert(tree.db(), "TSG_TSZD", { "SJH", "TITLE", "FLH", "YDJG", "FBS", "YDRQ" },
+    test::insertRows(tree.db(), "TSG_TSZD", { "SJH", "TITLE", "FLH", "YDJG", "FBS", "YDRQ" },
         { { "o6", "书六", "B1", 1234.5, 2, d(3, 15) } });
-    StatisticsWindow window(configOf(statistic, option), tree.state(), tree.db());
+    StatisticsWindow window(statisticConfig(statistic, option), tree.state(), tree.db());
     window.DateFrom->setDate(kFrom);
     window.DateTo->setDate(kTo);
     window.SpeedButtonTj->click();

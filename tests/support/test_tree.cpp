@@ -61,6 +61,19 @@ void TestTree::openAsSuperUser()
     m_state.LoginOk = true;
 }
 
+void insertRows(QSqlDatabase db, const QString &table, const QStringList &fields,
+    const QList<QVariantList> &rows)
+{
+    QStringList marks;
+    for (int i = 0; i < fields.size(); ++i)
+        marks << QStringLiteral("?");
+    for (const QVariantList &row : rows)
+        execSql(db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, fields.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            row);
+}
+
 void checkpointIntoFile(QSqlDatabase db)
 {
     // The library's background checkpointer runs a checkpoint of its own every second;

@@ -47,6 +47,10 @@ private:
 // for a test that then reads or damages the file itself. Throws DbError when it cannot.
 void checkpointIntoFile(QSqlDatabase db);
 
+// Adds `rows` to `table` of `db`, each row holding a value for each of `fields` in order.
+void insertRows(QSqlDatabase db, const QString &table, const QStringList &fields,
+    const QList<QVariantList> &rows);
+
 // A clock that stands still at a given UTC moment; each tick read moves 1 ms on.
 class FixedClock : public Clock
 {
