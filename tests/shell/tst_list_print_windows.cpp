@@ -2,8 +2,8 @@
 // that take pages (a 200-character title, 18-digit numbers, a 9-digit sum of money), on
 // the paper a fresh installation gives it: as the dialog opens, with the columns the list
 // exists for, and with 全选. Printed to PDF at the printer's resolution and read back by
-// poppler: every chosen caption and every value inside its column and the page's
-// printable area, no word across a rule, every figure as the window shows it; or the
+// poppler (print_oracle.h): every chosen caption and every value inside its column and the
+// page's printable area, no word across a rule, every value as the window shows it; or the
 // print refused with the dialog's note and no file made.
 
 #include "app/all_windows.h"
@@ -18,17 +18,14 @@
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
 #include "platform/transaction.h"
+#include "print_oracle.h"
 #include "test_tree.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -131,29 +128,6 @@ void fillLibrary(QSqlDatabase db)
                 i == 1 ? QVariant(QStringLiteral("丢失")) : QVariant() });
     }
     t.commit();
-}
-
-// The grid's text of every cell of a figure column, as the window shows it.
-QStringList screenFigures(const QTableView &grid, const QString &field)
-{
-    const auto *model = qobject_cast<const QSqlQueryModel *>(grid.model());
-    if (!model)
-        return {};
-    const int column = model->record().indexOf(field);
-    if (column < 0)
-        return {};
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex index = model->index(row, column);
-        const QVariant value = index.data();
-        const auto type = value.metaType().id();
-        if (type != QMetaType::Double && type != QMetaType::Int && type != QMetaType::LongLong)
-            return {};
-        const auto *delegate
-            = qobject_cast<const QStyledItemDelegate *>(grid.itemDelegateForIndex(index));
-        texts << (delegate ? delegate->displayText(value, grid.locale()) : value.toString());
-    }
-    return texts;
 }
 
 // The heights, in points, where the page drawn at `dpi` has a horizontal rule: a run of
@@ -329,7 +303,27 @@ void TestListPrintWindows::printedFromItsWindow()
     QList<PrintColumn> columns;
     QString note;
     int leftMm = 0;
+    // A dialog of the shell's kind is judged by the shared oracle, row by row against
+    // the window's grid where the print prints its rows.
+    std::optional<test::PrintVerdict> verdict;
+    QString fitLine;
     ui.onDialog([&](QDialog &d) {
+        if (auto *dialog = qobject_cast<PrintSettingsDialog *>(&d)) {
+            if (landscape)
+                dialog->RadioLandscape->click();
+            const QStringList ticks = choice == Choice::All ? QStringList { QStringLiteral("全选") }
+                : choice == Choice::Usual                   ? usual
+                                                            : QStringList {};
+            if (test::chooseColumns(*dialog, ticks)) {
+                columns = dialog->printColumns();
+                // The written-off list prints the copies of its dates, not the window's.
+                verdict = test::judgePrint(
+                    *dialog, ui, key == QLatin1String("FORMTSGTSZX") ? nullptr : grid);
+                fitLine = test::fitLine(
+                    QString::fromUtf8(QTest::currentDataTag()), QString(), *dialog, *verdict);
+            }
+            return int(QDialog::Rejected);
+        }
         auto *ticks = d.findChild<QListWidget *>();
         if (!ticks)
             return int(QDialog::Rejected);
@@ -352,21 +346,46 @@ void TestListPrintWindows::printedFromItsWindow()
             for (QRadioButton *r : d.findChildren<QRadioButton *>())
                 if (r->text() == QStringLiteral("  横 向") && r->isVisibleTo(&d))
                     r->click();
-        if (auto *dialog = qobject_cast<PrintSettingsDialog *>(&d)) {
-            columns = dialog->printColumns();
-            leftMm = dialog->settingsFromControls().leftMarginValue();
-        } else if (auto *grid = d.findChild<QTableWidget *>()) {
-            for (int i = 0; i < grid->columnCount(); ++i)
-                columns << PrintColumn { {}, grid->horizontalHeaderItem(i)->text(),
-                    grid->columnWidth(i) };
-            leftMm = 10;
-        }
+        // The reader list's columns are its column grid's; its left margin is 10 mm as
+        // a fresh installation gives it.
+        auto *grid = d.findChild<QTableWidget *>();
+        for (int i = 0; grid && i < grid->columnCount(); ++i)
+            columns << PrintColumn { {}, grid->horizontalHeaderItem(i)->text(),
+                grid->columnWidth(i) };
+        leftMm = 10;
         note = d.findChild<QLabel *>(QStringLiteral("LabelWidthWarning"))->text();
         ui.printToPdf(pdf, &sawPrintDialog);
         pushButton(d, QStringLiteral("打印"))->click();
         return int(QDialog::Rejected);
     });
     toolButton(*window, QStringLiteral("打印"))->click();
+    if (verdict) {
+        qInfo().noquote() << fitLine;
+        QVERIFY2(verdict->fault.isEmpty(), qPrintable(verdict->fault));
+        QCOMPARE(verdict->refused, !fits);
+        QCOMPARE(columns.isEmpty(), choice == Choice::AsOpened);
+        // The figures of the prints that read their own rows: the written-off list's
+        // price and total, printed right of the chosen columns, and the catalogue's
+        // prices.
+        if (verdict->refused)
+            return;
+        QStringList figures;
+        if (key == QLatin1String("FORMTSGTSZX"))
+            figures = { QStringLiteral("92.08"), QStringLiteral("￥888.06"),
+                QStringLiteral("合计总价") };
+        if (key == QLatin1String("FORMTSGTSBM"))
+            figures = { QStringLiteral("92.08"), QStringLiteral("123,456,789.12") };
+        QString everything = QStringLiteral(" ");
+        for (const test::PdfPage &page : std::as_const(verdict->printed))
+            for (const test::PdfWord &word : page.words)
+                everything += word.text + QLatin1Char(' ');
+        for (const QString &figure : std::as_const(figures))
+            QVERIFY2(everything.contains(QLatin1Char(' ') + figure + QLatin1Char(' ')),
+                qPrintable(figure));
+        return;
+    }
+
+    // The reader list's dialog is a kind of its own: its PDF is judged here the same way.
     QCOMPARE(int(columns.size()) == 0 ? 0 : 1, choice == Choice::AsOpened ? 0 : 1);
     if (choice == Choice::Usual)
         QCOMPARE(columns.size(), usual.size());
@@ -445,22 +464,6 @@ void TestListPrintWindows::printedFromItsWindow()
                                    .arg(word.box.bottom())
                                    .arg(rule)));
     }
-
-    // The figures of the prints that read their own rows: the written-off list's price
-    // and total, printed right of the chosen columns, and the catalogue's prices.
-    QStringList figures;
-    if (key == QLatin1String("FORMTSGTSZX"))
-        figures
-            = { QStringLiteral("92.08"), QStringLiteral("￥888.06"), QStringLiteral("合计总价") };
-    if (key == QLatin1String("FORMTSGTSBM"))
-        figures = { QStringLiteral("92.08"), QStringLiteral("123,456,789.12") };
-    // Each figure a list window shows, as it shows it.
-    if (grid)
-        for (const PrintColumn &column : columns)
-            figures << screenFigures(*grid, column.field);
-    for (const QString &figure : std::as_const(figures))
-        QVERIFY2(
-            everything.contains(QLatin1Char(' ') + figure + QLatin1Char(' ')), qPrintable(figure));
 }
 
 QTEST_MAIN(TestListPrintWindows)
