@@ -1,6 +1,7 @@
 #include "catalog/written_off_print.h"
 
 #include "catalog/write_off.h"
+#include "platform/database_error.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/money_dates.h"
@@ -40,6 +41,19 @@ void extendRules(report::Band &band, qreal end)
             e.line.setP2(QPointF(end, e.line.y2()));
 }
 
+// The price column is as wide as the total, the widest figure it holds.
+qreal priceWidthOf(const QString &totalText)
+{
+    return qMax(kPriceWidth,
+        std::ceil(report::printedTextWidth(totalText, report::Report::defaultFont())) + 4);
+}
+
+// From the last chosen column's rule to the table's right rule: the price column.
+qreal endGapOf(const QString &totalText)
+{
+    return kTableEndGap - kPriceWidth + priceWidthOf(totalText);
+}
+
 } // namespace
 
 QList<OfferedColumn> writtenOffOfferedColumns(QSqlDatabase db)
@@ -75,11 +89,9 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
     ListReportRequest plain = request;
     for (ListReportColumn &column : plain.columns)
         column.type = ListColumnType::Text;
-    // The price column is as wide as the total, the widest figure it holds.
     const QString totalText = writtenOffTotalText(totalFen);
-    const qreal priceWidth = qMax(kPriceWidth,
-        std::ceil(report::printedTextWidth(totalText, report::Report::defaultFont())) + 4);
-    const qreal endGap = kTableEndGap - kPriceWidth + priceWidth;
+    const qreal priceWidth = priceWidthOf(totalText);
+    const qreal endGap = endGapOf(totalText);
     plain.extraWidth = endGap;
     report::Report r = buildListReport(style, plain);
 
@@ -88,7 +100,7 @@ report::Report writtenOffReport(const ListReportRequest &request, qint64 totalFe
         x += column.width + G::columnGap;
     const qreal end = x + endGap;
 
-    Element priceTitle = Element::label(QRectF(x + 2, 62, priceWidth, G::cellHeight),
+    Element priceTitle = Element::label(QRectF(x + 2, 62, priceWidth, listLineHeight()),
         QStringLiteral("价 格"), Qt::AlignHCenter | Qt::AlignVCenter);
     priceTitle.name = QStringLiteral("qrlabelHDFS");
     r.pageHeader.add(priceTitle);
@@ -151,6 +163,8 @@ WrittenOffPrintDialog::WrittenOffPrintDialog(
     extraRow()->addWidget(DateTimePicker2);
     extraRow()->addStretch(1);
     setRange(state.WorkDate, state.WorkDate);
+    for (QDateEdit *edit : { DateTimePicker1, DateTimePicker2 })
+        onAction(edit, &QDateEdit::dateChanged, this, &WrittenOffPrintDialog::updateWidthWarning);
 
     const QList<OfferedColumn> offered = writtenOffOfferedColumns(db);
     setOffered(offered);
@@ -261,7 +275,15 @@ void WrittenOffPrintDialog::exportRows()
 
 qreal WrittenOffPrintDialog::extraTableWidth() const
 {
-    return kTableEndGap;
+    // The note tells the width the print will refuse: the price column as wide as the
+    // range's total. When the total cannot be read the least width is told; the print
+    // reads it again and says why it fails.
+    try {
+        return endGapOf(writtenOffTotalText(
+            writtenOffTotalFen(m_db, DateTimePicker1->date(), DateTimePicker2->date())));
+    } catch (const DbError &) {
+        return kTableEndGap;
+    }
 }
 
 } // namespace lectora

@@ -3,6 +3,8 @@
 #include "circulation/departments.h"
 #include "circulation/readers.h"
 #include "platform/ini_file.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
@@ -301,8 +303,37 @@ void ReaderPrintDialog::syncColumns()
     for (int i = 0; i < CheckListBoxzd->count(); ++i)
         ticked << (CheckListBoxzd->item(i)->checkState() == Qt::Checked);
     const int gridWidth = DBGriddysz->viewport()->width();
-    showColumns(syncPrintColumns(printColumns(), m_offered, ticked,
-        [gridWidth](const OfferedColumn &c) { return newPrintColumnWidth(c, 80, gridWidth); }));
+    const QList<PrintColumn> before = printColumns();
+    QList<PrintColumn> columns = syncPrintColumns(before, m_offered, ticked,
+        [gridWidth](const OfferedColumn &c) { return newPrintColumnWidth(c, 80, gridWidth); });
+    // A field starts as wide as the field may be. Where the list would then be wider than
+    // the paper, the columns just chosen start as wide as the readers' values instead, so
+    // that the card number and the name still print whole beside a long department.
+    if (!printWidthWarning(listSettings(), columns).isEmpty()) {
+        if (!m_measured) {
+            const TableColumns table(m_db, QStringLiteral("TSG_READER"));
+            QStringList fields;
+            for (const OfferedColumn &c : m_offered)
+                if (table.contains(c.field))
+                    fields << table.quoted(c.field);
+            m_measured = fields.isEmpty() ? m_offered
+                                          : measuredOver(
+                                              m_offered,
+                                              [&] {
+                                                  return execSql(m_db,
+                                                      QStringLiteral("SELECT %1 FROM TSG_READER")
+                                                          .arg(fields.join(QLatin1Char(','))));
+                                              },
+                                              ListFieldTypes::load(m_db, "TSG_READER"));
+        }
+        for (PrintColumn &column : columns)
+            if (!before.contains(column))
+                for (const OfferedColumn &c : m_offered)
+                    if (c.field.compare(column.field, Qt::CaseInsensitive) == 0)
+                        column.width = std::min(column.width,
+                            newPrintColumnWidth(measuredColumn(c, *m_measured), 80, gridWidth));
+    }
+    showColumns(columns);
 }
 
 ReaderSelection ReaderPrintDialog::selection() const

@@ -4,7 +4,9 @@
 #include "shell/report_preview.h"
 
 #include <QDialog>
+
 #include <QSqlDatabase>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -84,6 +86,8 @@ private:
     const AppState &m_state;
     QSqlDatabase m_db;
     QList<OfferedColumn> m_offered;
+    // The offered columns measured over every reader, once a column needs it.
+    mutable std::optional<QList<OfferedColumn>> m_measured;
     PreviewHandle m_preview;
     PaperSizeEdits *m_listPaperSize = nullptr;
 };

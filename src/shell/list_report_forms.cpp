@@ -264,7 +264,32 @@ QFont fontOfSize(int points)
     return font;
 }
 
+constexpr qreal kHeaderRule = 84; // under the captions
+constexpr qreal kRowRule = 24; // under a row
+constexpr qreal kSumTop = 1;
+constexpr qreal kTotalCaptionTop = kSumTop + 3;
+
+// The top of a cell of one line standing at `top` over a rule at `rule`: where the line,
+// as high as it is drawn, ends above the rule's pen.
+qreal lineTopAbove(qreal top, qreal rule)
+{
+    return qMin(top, rule - 0.5 - listLineHeight());
+}
+
+// Where the summary's rule runs: under the total caption, which stands lower than the
+// sums.
+qreal summaryRuleTop()
+{
+    return kTotalCaptionTop + listLineHeight() + 1;
+}
+
 } // namespace
+
+qreal listLineHeight()
+{
+    static const qreal height = lineHeight(withChineseFallback(Report::defaultFont()));
+    return height;
+}
 
 QStringList listTitleLines(const QString &title, const QFont &font, qreal bandWidth)
 {
@@ -396,6 +421,8 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
     Band &header = r.pageHeader;
     Band &detail = r.detail;
     Band &summary = r.summary;
+    const qreal line = listLineHeight();
+    const qreal summaryRuleLength = summaryRuleTop() + 1;
     qreal x = 0;
     hasSums = false;
     for (const ListReportColumn &column : request.columns) {
@@ -403,30 +430,31 @@ qreal addColumns(const ListReportStyle &style, const ListReportRequest &request,
         header.add(Element::vrule(x, 61, 24));
         detail.add(Element::vrule(x, -1, 26));
 
-        Element caption = Element::label(QRectF(x + 2, style.headerCellTop, width, G::cellHeight),
+        Element caption = Element::label(
+            QRectF(x + 2, lineTopAbove(style.headerCellTop, kHeaderRule), width, line),
             column.title, Qt::AlignHCenter | Qt::AlignVCenter);
         caption.name = QStringLiteral("qrlabel") + column.field;
         header.add(caption);
         detail.add(detailElement(style, column, request.pictures.value(column.field.toUpper()),
-            QRectF(x + 2, style.dataTop, width, G::cellHeight), computed));
+            QRectF(x + 2, lineTopAbove(style.dataTop, kRowRule), width, line), computed));
 
         const bool sums
             = style.sums && !column.computed && column.inRows && isNumberType(column.type);
         if (sums) {
-            const QRectF sumCell(x + 2, 1, width, G::cellHeight);
+            const QRectF sumCell(x + 2, kSumTop, width, line);
             if (!hasSums) {
-                summary.add(Element::vrule(0, -1, G::cellHeight + 2));
-                Element total = Element::label(
-                    QRectF(2, sumCell.top() + 3, qMax<qreal>(0, x - 2), G::cellHeight),
-                    style.totalCaption, Qt::AlignHCenter | Qt::AlignVCenter);
+                summary.add(Element::vrule(0, -1, summaryRuleLength));
+                Element total
+                    = Element::label(QRectF(2, kTotalCaptionTop, qMax<qreal>(0, x - 2), line),
+                        style.totalCaption, Qt::AlignHCenter | Qt::AlignVCenter);
                 total.name = QStringLiteral("total");
                 summary.add(total);
                 hasSums = true;
             }
-            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+            summary.add(Element::vrule(x, -1, summaryRuleLength));
             summary.add(sumElement(style, column, sumCell));
         } else if (hasSums) {
-            summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+            summary.add(Element::vrule(x, -1, summaryRuleLength));
         }
         x += width + G::columnGap;
     }
@@ -558,12 +586,14 @@ Report buildListReport(
     header.add(Element::vrule(x, 61, 24));
     detail.add(Element::vrule(x, -1, 26));
     header.add(Element::hrule(style.ruleLeft, 60, x));
-    header.add(Element::hrule(style.ruleLeft, 84, x));
-    detail.add(Element::hrule(style.ruleLeft, 24, x));
+    header.add(Element::hrule(style.ruleLeft, kHeaderRule, x));
+    detail.add(Element::hrule(style.ruleLeft, kRowRule, x));
     if (hasSums) {
-        summary.height = G::summaryHeight;
-        summary.add(Element::hrule(0, 20, x));
-        summary.add(Element::vrule(x, -1, G::cellHeight + 2));
+        // The band is as high as what it draws: the rule under the sums goes below the
+        // total caption, which stands lower than the sums.
+        summary.height = summaryRuleTop() + 2;
+        summary.add(Element::hrule(0, summaryRuleTop(), x));
+        summary.add(Element::vrule(x, -1, summaryRuleTop() + 1));
     }
 
     header.add(titleElement(request.title, x, bandWidth, header));

@@ -191,6 +191,10 @@ bool listTableFits(qreal tableWidth, qreal bandWidth);
 // column fits, nothing of the table could be printed: the reports refuse with this note.
 QString listWidthNote(const QList<int> &columnWidths, qreal extraWidth, qreal bandWidth);
 
+// The height of one line of a list report's cells as it is drawn (report::lineHeight of
+// the report's font): a cell of one line is this high and ends above the rule under it.
+qreal listLineHeight();
+
 // Geometry of the bands, shared by the templates.
 namespace ListReportGeometry {
 constexpr qreal headerHeight = 85;

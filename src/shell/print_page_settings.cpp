@@ -104,24 +104,27 @@ QString printColumnsLayout(const QList<PrintColumn> &columns)
     return formatColumnLayout(entries);
 }
 
+void LongestTexts::add(const QString &text)
+{
+    const int length = gbkLength(text);
+    if (length > m_longest) {
+        m_longest = length;
+        m_texts = { text };
+    } else if (length == m_longest && length > 0 && m_texts.size() < 8) {
+        m_texts << text;
+    }
+}
+
 int widestValueWidth(const QStringList &values)
 {
-    // Measuring is slow next to counting: only the values longest in GBK bytes, a wide
-    // character counting two, are measured.
-    int longest = 0;
-    QStringList candidates;
-    for (const QString &value : values) {
-        const int length = gbkLength(value);
-        if (length > longest) {
-            longest = length;
-            candidates = { value };
-        } else if (length == longest && length > 0 && candidates.size() < 8) {
-            candidates << value;
-        }
-    }
+    // Measuring is slow next to counting: only the values longest in GBK bytes are
+    // measured.
+    LongestTexts longest;
+    for (const QString &value : values)
+        longest.add(value);
     qreal widest = 0;
     const QFont font = report::Report::defaultFont();
-    for (const QString &value : candidates)
+    for (const QString &value : longest.texts())
         widest = qMax(widest, report::printedTextWidth(value, font));
     return widest > 0 ? int(std::ceil(widest)) + 4 : 0;
 }

@@ -68,6 +68,19 @@ struct OfferedColumn
 // longer text wraps in its row.
 constexpr int kTextStartWidth = 160;
 
+// The texts longest in GBK bytes (a wide character counting two) of those added, at
+// most 8 of them: the ones worth measuring for the widest.
+class LongestTexts
+{
+public:
+    void add(const QString &text);
+    QStringList texts() const { return m_texts; }
+
+private:
+    int m_longest = 0;
+    QStringList m_texts;
+};
+
 // The report units the widest of `values` prints at in the list reports' font, with the
 // room a cell keeps beside its text.
 int widestValueWidth(const QStringList &values);

@@ -42,35 +42,67 @@ QString gridPicture(const QTableView *grid, int column)
     return numbers ? numbers->picture() : QString();
 }
 
+namespace {
+
+// One offered column's values as they are read, row by row: only the longest texts are
+// kept (widestValueWidth measures no others) and, under a number, the sum.
+struct ValueMeasure
+{
+    OfferedColumn *column = nullptr;
+    int index = -1; // in the rows' record
+    ListColumnType type = ListColumnType::Text;
+    QString format;
+    LongestTexts widest;
+    double sum = 0;
+
+    void add(const QVariant &value)
+    {
+        widest.add(report::displayText(value, format));
+        sum += value.toDouble();
+    }
+
+    void finish()
+    {
+        // The sum a report prints under the column: its thousands and its fen.
+        QStringList texts = widest.texts();
+        if (isDecimalType(type))
+            texts << report::formatNumeric(QStringLiteral("#,##0.00"), sum);
+        else if (isIntegerType(type))
+            texts << report::formatNumeric(QStringLiteral("#,##0"), qint64(sum));
+        column->valueWidth = widestValueWidth(texts);
+    }
+};
+
+QList<ValueMeasure> valueMeasures(QList<OfferedColumn> &offered, const QSqlRecord &record,
+    const QTableView *grid, const ListFieldTypes &types)
+{
+    QList<ValueMeasure> measures;
+    for (OfferedColumn &o : offered) {
+        const int index = record.indexOf(o.field);
+        if (index < 0)
+            continue;
+        const ListColumnType type = types.typeOf(o.field, record);
+        o.text = type == ListColumnType::Text || type == ListColumnType::Other;
+        QString format = gridPicture(grid, index);
+        if (format.isEmpty() && type == ListColumnType::Currency)
+            format = kMoneyPicture;
+        measures << ValueMeasure { &o, index, type, format };
+    }
+    return measures;
+}
+
+} // namespace
+
 void measureOfferedValues(QList<OfferedColumn> &offered, QSqlQueryModel &rows,
     const QTableView *grid, const ListFieldTypes &types)
 {
     while (rows.canFetchMore())
         rows.fetchMore();
-    const QSqlRecord record = rows.record();
-    for (OfferedColumn &o : offered) {
-        const int column = record.indexOf(o.field);
-        if (column < 0)
-            continue;
-        const ListColumnType type = types.typeOf(o.field, record);
-        o.text = type == ListColumnType::Text || type == ListColumnType::Other;
-        const QString picture = gridPicture(grid, column);
-        QString format = picture;
-        if (format.isEmpty() && type == ListColumnType::Currency)
-            format = kMoneyPicture;
-        QStringList texts;
-        double sum = 0;
-        for (int r = 0; r < rows.rowCount(); ++r) {
-            const QVariant value = rows.data(rows.index(r, column), Qt::EditRole);
-            texts << report::displayText(value, format);
-            sum += value.toDouble();
-        }
-        // The sum a report prints under the column: its thousands and its fen.
-        if (isDecimalType(type))
-            texts << report::formatNumeric(QStringLiteral("#,##0.00"), sum);
-        else if (isIntegerType(type))
-            texts << report::formatNumeric(QStringLiteral("#,##0"), qint64(sum));
-        o.valueWidth = widestValueWidth(texts);
+    QList<ValueMeasure> measures = valueMeasures(offered, rows.record(), grid, types);
+    for (ValueMeasure &m : measures) {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            m.add(rows.data(rows.index(r, m.index), Qt::EditRole));
+        m.finish();
     }
 }
 
@@ -78,10 +110,16 @@ QList<OfferedColumn> measuredOver(QList<OfferedColumn> offered,
     const std::function<QSqlQuery()> &read, const ListFieldTypes &types,
     const std::function<void()> &done)
 {
+    // The rows are read once, forward, as the statement gives them: a print reads every
+    // row its range can give, which a model would hold all at once.
     try {
-        QSqlQueryModel rows;
-        rows.setQuery(read());
-        measureOfferedValues(offered, rows, nullptr, types);
+        QSqlQuery rows = read();
+        QList<ValueMeasure> measures = valueMeasures(offered, rows.record(), nullptr, types);
+        while (rows.next())
+            for (ValueMeasure &m : measures)
+                m.add(rows.value(m.index));
+        for (ValueMeasure &m : measures)
+            m.finish();
     } catch (const DbError &) { }
     if (done) {
         try {

@@ -105,6 +105,8 @@ private slots:
     void widthWarning();
     void rowsHoldTheirLines_data();
     void rowsHoldTheirLines();
+    void captionsStandBetweenTheirRules_data();
+    void captionsStandBetweenTheirRules();
 };
 
 void TestListReports::rowsPerPage_data()
@@ -163,7 +165,8 @@ void TestListReports::columnsFromTheLayout()
         const DocItem *head = named(page, "qrlabel" + field);
         const DocItem *cell = named(page, "qrdbtext" + field);
         QVERIFY(head && cell);
-        QCOMPARE(head->rect, QRectF(left + x + 2, top + 67, request.columns.at(i).width, 20));
+        QCOMPARE(head->rect,
+            QRectF(left + x + 2, top + 67, request.columns.at(i).width, listLineHeight()));
         QCOMPARE(cell->rect.left(), left + x + 2);
         QCOMPARE(cell->rect.width(), qreal(request.columns.at(i).width));
         QCOMPARE(cell->rect.top(), top + 85 + 7);
@@ -621,9 +624,6 @@ void TestListReports::widthWarning()
     QCOMPARE(printWidthWarning(settings, columns), warning);
 }
 
-QTEST_MAIN(TestListReports)
-#include "tst_list_reports.moc"
-
 void TestListReports::rowsHoldTheirLines_data()
 {
     QTest::addColumn<int>("form");
@@ -701,3 +701,82 @@ void TestListReports::rowsHoldTheirLines()
         }
     }
 }
+
+void TestListReports::captionsStandBetweenTheirRules_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("RecommendationListForm") << 0;
+    QTest::newRow("WrittenOffListForm") << 1;
+    QTest::newRow("CatalogueListForm") << 2;
+}
+
+// Printed to PDF and read back by poppler: the column captions stand between the header's
+// rules and the total caption and the sums between the last row's rule and the summary's
+// own, no word touching a rule.
+void TestListReports::captionsStandBetweenTheirRules()
+{
+    QFETCH(int, form);
+    if (!test::havePopplerTools())
+        QSKIP("poppler's pdftotext is not installed");
+    ListReportRequest request;
+    request.title = QStringLiteral("清单");
+    request.columns = bookColumns();
+    const Document doc = layout(buildListReport(styleOfForm(form), request), books(3));
+    QCOMPARE(doc.pageCount(), 1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("captions.pdf");
+    QVERIFY(writePdf(doc, pdf));
+    const QList<test::PdfPage> pages = test::pdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+
+    constexpr qreal toPoints = 72.0 / kUnitsPerInch;
+    QList<QLineF> rules; // horizontal ones, points
+    QList<qreal> headerRules;
+    qreal lastRowRule = 0;
+    qreal summaryRule = 0;
+    for (const DocItem &item : doc.pages.at(0).items) {
+        if (item.kind != DocItem::Kind::Line || item.line.y1() != item.line.y2())
+            continue;
+        const QLineF line(item.line.p1() * toPoints, item.line.p2() * toPoints);
+        rules << line;
+        if (item.band == BandKind::PageHeader)
+            headerRules << line.y1();
+        else if (item.band == BandKind::Detail)
+            lastRowRule = qMax(lastRowRule, line.y1());
+        else if (item.band == BandKind::Summary)
+            summaryRule = qMax(summaryRule, line.y1());
+    }
+    QCOMPARE(headerRules.size(), 2);
+    QVERIFY(summaryRule > lastRowRule);
+    std::sort(headerRules.begin(), headerRules.end());
+
+    const QString total = styleOfForm(form).totalCaption.remove(' ');
+    QString inHeader;
+    QString inSummary;
+    for (const test::PdfWord &w : pages.first().words) {
+        for (const QLineF &rule : rules) {
+            const bool under = qMin(rule.x1(), rule.x2()) < w.box.right()
+                && w.box.left() < qMax(rule.x1(), rule.x2());
+            QVERIFY2(!under || w.box.bottom() <= rule.y1() || w.box.top() >= rule.y1(),
+                qPrintable(QStringLiteral("%1 [%2, %3] touches the rule at %4")
+                               .arg(w.text)
+                               .arg(w.box.top())
+                               .arg(w.box.bottom())
+                               .arg(rule.y1())));
+        }
+        if (w.box.top() >= headerRules.first() && w.box.bottom() <= headerRules.last())
+            inHeader += w.text;
+        if (w.box.top() >= lastRowRule && w.box.bottom() <= summaryRule)
+            inSummary += w.text;
+    }
+    QCOMPARE(inHeader, QStringLiteral("正题名册数单价"));
+    // The caption, the copies' sum and the money's, in whatever order poppler reads them.
+    for (const QString &word : { total, QStringLiteral("3,703.50") }) {
+        QVERIFY2(inSummary.contains(word), qPrintable(inSummary));
+        inSummary.remove(word);
+    }
+    QCOMPARE(inSummary, QStringLiteral("6"));
+}
+
+QTEST_MAIN(TestListReports)
+#include "tst_list_reports.moc"

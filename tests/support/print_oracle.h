@@ -11,6 +11,8 @@
 #include "pdf_pages.h"
 #include "test_tree.h"
 
+#include "catalog/catalogue_print_dialog.h"
+#include "catalog/written_off_print.h"
 #include "platform/report/document.h"
 #include "shell/grid_print_dialog.h"
 #include "shell/list_family_print_dialog.h"
@@ -66,6 +68,10 @@ inline report::Document documentOf(PrintSettingsDialog &dialog)
         return grid->buildDocument();
     if (auto *family = qobject_cast<ListFamilyPrintDialog *>(&dialog))
         return family->buildDocument();
+    if (auto *catalogue = qobject_cast<CataloguePrintDialog *>(&dialog))
+        return catalogue->buildDocument();
+    if (auto *writtenOff = qobject_cast<WrittenOffPrintDialog *>(&dialog))
+        return writtenOff->buildDocument();
     return {};
 }
 
@@ -141,6 +147,7 @@ struct PrintVerdict
     QString fault; // the first thing the pages get wrong; empty when they hold
     int pages = 0;
     int cells = 0; // values read back and compared with the screen's
+    QList<PdfPage> printed; // the pages as poppler read them back
 };
 
 // Presses 打印 of `dialog` with its choice as it stands and judges what comes out (and,
@@ -192,6 +199,7 @@ inline PrintVerdict judgePrint(PrintSettingsDialog &dialog, ScriptedInteraction 
         return fail(QStringLiteral("not printed: %1").arg(told.join(QLatin1Char('|'))));
 
     const QList<PdfPage> pages = pdfPages(pdf);
+    verdict.printed = pages;
     const report::Document document = documentOf(dialog);
     verdict.pages = int(pages.size());
     if (pages.isEmpty() || pages.size() != document.pageCount())
