@@ -56,7 +56,14 @@ QString ean13(const QString &codeText)
 }
 
 enum class Form { Code, LeadingZero, Ean, OneLonger, ReaderCard, OthersLoan };
-enum class Moment { FieldWaiting, ConfirmFocused, QuestionUp, RefusalUp, CardQuestionUp };
+enum class Moment {
+    FieldWaiting,
+    ConfirmFocused,
+    QuestionUp,
+    RefusalUp,
+    CardQuestionUp,
+    DeleteQuestionUp
+};
 // A card number no reader has, typed where a reader's card is asked for.
 const QString kNoReader = QStringLiteral("0000000099");
 
@@ -147,8 +154,8 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
 
         { "one digit longer, no printed form", Form::OneLonger },
         { "a reader's card", Form::ReaderCard } };
-    const char *moments[]
-        = { "field waiting", "确定 focused", "question up", "refusal up", "card question up" };
+    const char *moments[] = { "field waiting", "确定 focused", "question up", "refusal up",
+        "card question up", "delete question up" };
     for (const auto &c : counters)
         for (const Moment m : c.moments) {
             for (const auto &f : forms)
@@ -159,11 +166,13 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
                 QTest::addRow("%s, %s, a copy another reader holds", c.name, moments[int(m)])
                     << c.row.window << c.row.command << c.row.byReader << Form::OthersLoan << m;
         }
-    // The fines register's other question: a scan while it asks about an unknown card is
-    // refused once it is answered 否, for the focus is then on 取消.
-    QTest::addRow("罚款登记, card question up, code")
-        << QStringLiteral("FORMTSGDZFK") << QStringLiteral("Insert") << false << Form::Code
-        << Moment::CardQuestionUp;
+    // The fines register's other questions: a scan while it asks about an unknown card is
+    // refused once it is answered 否, for the focus is then on 取消; one while it asks
+    // whether to delete a fine deletes nothing, and is refused by the register's list.
+    for (const Moment m : { Moment::CardQuestionUp, Moment::DeleteQuestionUp })
+        QTest::addRow("罚款登记, %s, code", moments[int(m)])
+            << QStringLiteral("FORMTSGDZFK") << QStringLiteral("Insert") << false << Form::Code
+            << m;
 }
 
 // Each row: the scan typed at the moment, every box answered by Enter, then one more
@@ -229,6 +238,11 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         execSql(f.db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN (?, ?, ?)"),
             { scanned, other, code(kOthersLoan, length) });
     }
+    if (moment == Moment::DeleteQuestionUp)
+        execSql(f.db,
+            QStringLiteral(
+                "INSERT INTO TSG_DZFK (SJHFK, ZJNO, TXMBH, PAYED) VALUES ('F1', ?, ?, '1')"),
+            { kReader, other });
     if (lending && moment == Moment::RefusalUp)
         f.addCopy(code(7, length), QStringLiteral("TP311"), QStringLiteral("借出的书"), true);
 
@@ -289,10 +303,11 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         auto *button = w->findChild<QToolButton *>(command);
         QVERIFY(button);
         then(settled, [button] { button->click(); });
-    } else {
+    } else if (moment != Moment::DeleteQuestionUp) {
         start << QStringLiteral("xdotool key %1").arg(command);
     }
-    if ((lending || byReader || fines) && moment != Moment::CardQuestionUp) {
+    const bool cardTyped = moment != Moment::CardQuestionUp && moment != Moment::DeleteQuestionUp;
+    if ((lending || byReader || fines) && cardTyped) {
         start << type(kReader);
         if (fines) // on past the name to 登记号
             start << QStringLiteral("xdotool key Return");
@@ -316,11 +331,14 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
     const QString scan = type(text);
     if (moment != Moment::FieldWaiting && moment != Moment::ConfirmFocused) {
         // What brings the box up. A question: 确定 on the overdue loan (the fee question);
-        // at the fines register a copy the library lacks, or a card no reader has. A
+        // at the fines register a copy the library lacks, a card no reader has, or Delete
+        // on a fine in its list. A
         // refusal: a copy already lent (借书), a copy not lent (还书, 续借), another reader's
         // copy at a reader's list, a reader's card in the fines register's copy field.
         const bool question = moment != Moment::RefusalUp;
-        const QString trigger = moment == Moment::CardQuestionUp ? type(kNoReader)
+        const QString trigger = moment == Moment::DeleteQuestionUp
+            ? QStringLiteral("xdotool key Delete")
+            : moment == Moment::CardQuestionUp ? type(kNoReader)
             : moment == Moment::QuestionUp
             ? (fines ? type(code(7, length)) : QStringLiteral("xdotool key Return"))
             : type(byReader ? code(kOthersLoan, length)
@@ -341,9 +359,9 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
             // keys of the buttons (a 是/否 question has no Esc, and a letter after a scan is
             // refused): Tab and Enter for the other button than the one preselected. The
             // fee question preselects 是: 否 returns with no fee. The fines register's
-            // preselect 否: 是 is back to the copy's field, to put it right, and 否 (Enter
-            // alone) on to 取消.
-            const QString answer = moment == Moment::CardQuestionUp
+            // preselect 否: 是 to the copy's is back to its field, to put it right; 否 (Enter
+            // alone) to the card's is on to 取消, and to Delete's keeps the fine.
+            const QString answer = moment != Moment::QuestionUp
                 ? QStringLiteral("xdotool key Return")
                 : QStringLiteral("xdotool key Tab Return");
             then([&] { return m_x.scriptDone() && hasKeptKeys(); },
@@ -388,7 +406,8 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
                        .arg(focusName(), told.join(QLatin1Char('|')))),
         120000);
     driver.stop();
-    if (moment == Moment::QuestionUp || moment == Moment::CardQuestionUp)
+    if (moment == Moment::QuestionUp || moment == Moment::CardQuestionUp
+        || moment == Moment::DeleteQuestionUp)
         QVERIFY2(heldStayed, "the scan's Enter answered the question");
 
     // Refused whole, naming what was scanned; at the fines register with 确定 focused on a
@@ -426,11 +445,15 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         // saves nothing; after 否 to a question it is refused too (the focus on 取消).
         auto *field = w->findChild<QLineEdit *>(QStringLiteral("DBEditTXMBH"));
         QVERIFY(field);
+        // The fine on screen: the one being registered, or the one Delete asked about.
+        const bool otherShown
+            = moment == Moment::ConfirmFocused || moment == Moment::DeleteQuestionUp;
         QCOMPARE(field->text(),
-            moment == Moment::ConfirmFocused                ? other
-                : taken && moment != Moment::CardQuestionUp ? scanned
-                                                            : QString());
-        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+            otherShown                                     ? other
+                : taken && moment < Moment::CardQuestionUp ? scanned
+                                                           : QString());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")),
+            moment == Moment::DeleteQuestionUp ? 1 : 0);
         QCOMPARE(loans(QStringLiteral("HSBJ = 1"), other), 0);
     } else {
         // The overdue copy is returned only where its return was confirmed (the question
