@@ -410,13 +410,6 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         || moment == Moment::DeleteQuestionUp)
         QVERIFY2(heldStayed, "the scan's Enter answered the question");
 
-    // Refused whole, naming what was scanned; at the fines register with 确定 focused on a
-    // fine, every scan is refused with a beep, unread.
-    if (!taken && !(fines && moment == Moment::ConfirmFocused)) {
-        QVERIFY2(std::any_of(told.cbegin(), told.cend(),
-                     [&](const QString &t) { return t.contains(text); }),
-            qPrintable(told.join(QLatin1Char('|'))));
-    }
     const auto loans = [&f](const QString &where, const QString &c, QVariantList more = {}) {
         more.prepend(c);
         return f.count(
@@ -461,6 +454,15 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         QCOMPARE(loans(QStringLiteral("HSBJ = 1"), scanned), taken ? 1 : 0);
         QCOMPARE(loans(QStringLiteral("HSBJ = 1"), other), moment == Moment::QuestionUp ? 1 : 0);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    }
+    // Refused whole, naming what was scanned (checked last, so that a failure shows what
+    // was posted first); at the fines register with 确定 focused on a fine, every scan is
+    // refused with a beep, unread.
+    if (!taken && !(fines && moment == Moment::ConfirmFocused)) {
+        QVERIFY2(std::any_of(told.cbegin(), told.cend(),
+                     [&](const QString &t) { return t.contains(text); }),
+            qPrintable(QStringLiteral("told: %1; the focus on %2")
+                           .arg(told.join(QLatin1Char('|')), focusName())));
     }
 }
 
