@@ -7,6 +7,7 @@
 #include "shell/code_field.h"
 #include "shell/guarded_action.h"
 #include "shell/record_navigator.h"
+#include "shell/scan_gate.h"
 #include "shell/tool_panel.h"
 
 #include <QApplication>
@@ -23,71 +24,16 @@
 
 namespace lectora {
 
-// A scanner types a code and its Enter as one unit. The gate sees the Enter before the
-// focused button does: the Enter of a scan whose characters were refused presses
-// nothing, and the Enter of a scan kept whole hands it to the window instead of pressing
-// 确定 for the loan on screen.
-class ScanGate : public QObject
-{
-public:
-    explicit ScanGate(CounterWindow *window)
-        : QObject(window)
-        , m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~ScanGate() override { qApp->removeEventFilter(this); }
-    ScanGate(const ScanGate &) = delete;
-    ScanGate &operator=(const ScanGate &) = delete;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        // Seen once, at the control that has the focus (its window's, also while the
-        // window manager has not yet given the window back after a box).
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget != widget->window()->focusWidget()
-            || (widget != m_window && !m_window->isAncestorOf(widget)))
-            return false;
-        const auto *key = static_cast<const QKeyEvent *>(event);
-        if (isTypedCharacter(key) || isModifier(key->key()))
-            return false;
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool refused = std::exchange(m_window->m_scanRefused, false);
-        const QString whole = std::exchange(m_window->m_wholeScan, {});
-        if (!enter) {
-            if (!whole.isEmpty())
-                QApplication::beep(); // the half scan is thrown away
-            return false;
-        }
-        if (refused)
-            return true;
-        if (whole.isEmpty())
-            return false;
-        runAction(m_window, [this, &whole] { m_window->takeScan(whole); });
-        return true;
-    }
-
-private:
-    static bool isModifier(int key)
-    {
-        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
-            || key == Qt::Key_Meta || key == Qt::Key_AltGr;
-    }
-
-    CounterWindow *m_window;
-};
-
 CounterWindow::CounterWindow(const QString &formName, const QString &caption, const AppState &state,
     QSqlDatabase db, QWidget *parent)
     : FeatureWindow(formName, caption, parent)
     , m_state(state)
     , m_db(db)
-{
-    new ScanGate(this);
-}
+    , m_scanGate(new ScanGate(this,
+          { .field = [this] { return scanField(); },
+              .judges = [this] { return judgesScans(); },
+              .take = [this](const QString &scan) { takeScan(scan); } }))
+{ }
 
 CounterWindow::~CounterWindow() = default;
 
@@ -194,25 +140,8 @@ void CounterWindow::keyPressEvent(QKeyEvent *event)
     // A character no control took (the focus on a button or a shown box): a scan, which
     // goes into the field the counter waits in, or is refused with a beep when it waits
     // for a command.
-    if (isTypedCharacter(event)) {
-        event->accept();
-        QLineEdit *field = scanField();
-        if (m_scanRefused || (!field && !judgesScans())) {
-            // Its Enter is refused with it (the scan gate).
-            m_scanRefused = true;
-            QApplication::beep();
-            return;
-        }
-        if (!field) {
-            m_wholeScan += event->text();
-            return;
-        }
-        // A new scan: what the field showed (the copy on screen) gives way to it.
-        field->clear();
-        field->setFocus(Qt::OtherFocusReason);
-        QApplication::sendEvent(field, event);
+    if (m_scanGate->typed(event))
         return;
-    }
     FeatureWindow::keyPressEvent(event);
 }
 

@@ -20,6 +20,7 @@ namespace lectora {
 struct AppState;
 class CardReader;
 class RecordNavigator;
+class ScanGate;
 
 // Base of the circulation counter windows (lending, returning, renewal, card loss):
 // their copy and reader panels, the confirm and cancel pair, and their keys (a reader
@@ -95,11 +96,7 @@ private:
         std::function<void()> action;
     };
     QList<KeyBinding> m_keys;
-    friend class ScanGate;
-    // The scan being typed on a button: its characters refused (its Enter then presses
-    // nothing), or kept to be judged whole on its Enter.
-    bool m_scanRefused = false;
-    QString m_wholeScan;
+    ScanGate *m_scanGate;
 };
 
 } // namespace lectora

@@ -19,6 +19,7 @@
 #include "shell/query_row_source.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
+#include "shell/scan_gate.h"
 #include "shell/tool_panel.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ FinesWindow::FinesWindow(const AppState &state, QSqlDatabase db, QWidget *parent
     , m_state(state)
     , m_db(db)
     , m_service(db, state, fineRateOrThrow(state, QStringLiteral("CQFK")))
+    , m_scanGate(new ScanGate(this))
 {
     setHelpContext(kFinesHelpContext);
     buildControls();
@@ -322,6 +324,10 @@ void FinesWindow::keyPressEvent(QKeyEvent *event)
     // Insert, F12, Delete and Esc are the controller's keys.
     if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
         return SpeedButtoncx->click(); // told like the button's own failures
+    // A character no control took (the focus on 确定, 取消 or a tool button): a scan, refused
+    // with a beep, and its Enter with it, so that it never saves the fine on screen.
+    if (m_scanGate->typed(event))
+        return;
     FeatureWindow::keyPressEvent(event);
 }
 
@@ -442,7 +448,7 @@ void FinesWindow::leaveCard()
     if (askYesNo(this,
             QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
             MessageIcon::Question, false))
-        DBEditZJNO->setFocus();
+        correct(DBEditZJNO);
     else
         Buttonno->setFocus();
 }
@@ -462,12 +468,19 @@ void FinesWindow::leaveBarcode()
     showRow();
     if (!fill.loanFound) {
         if (askYesNo(this, fill.question, MessageIcon::Information, false))
-            DBEditTXMBH->setFocus();
+            correct(DBEditTXMBH);
         else
             Buttonno->setFocus();
         return;
     }
     computeFine();
+}
+
+void FinesWindow::correct(QLineEdit *field)
+{
+    // Back in the field to put it right: what is typed or scanned next replaces it whole.
+    field->setFocus();
+    field->selectAll();
 }
 
 void FinesWindow::refuseCode(QLineEdit *field, const QString &refusal)

@@ -20,6 +20,7 @@ namespace lectora {
 
 struct AppState;
 class RecordNavigator;
+class ScanGate;
 
 // "选择超期图书": the open loans whose title or reader name begins with a text.
 class OverdueLoanPickerDialog : public QDialog
@@ -104,6 +105,7 @@ private:
     void computeFine();
     // A card or copy code that is none: told, and the field emptied for the next scan.
     void refuseCode(QLineEdit *field, const QString &refusal);
+    void correct(QLineEdit *field);
     void pick(const QString &title, const QString &name);
     bool editing() const;
 
@@ -121,6 +123,7 @@ private:
     QString m_lastCard;
     QString m_lastBarcode;
     QWidget *m_editPage = nullptr;
+    ScanGate *m_scanGate = nullptr;
 };
 
 } // namespace lectora

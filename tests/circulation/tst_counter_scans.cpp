@@ -1,7 +1,8 @@
 // A scan at the counter is data, never a command: typed by xdotool as a scanner types it
 // (its characters, then Enter) on an X server with openbox, into each counter at each
 // moment the operator meets (its field waiting, 确定 focused on another loan, a question
-// up, a refusal up), in each form a label or a slip of the hand gives it. Whatever the
+// up, a refusal up), in each form a label or a slip of the hand gives it. The fines
+// register is a counter too: its operator scans the copy a fine is for. Whatever the
 // moment, the loans and fees read back afterwards are exactly those of what was scanned:
 // the copy its label was printed for, or nothing at all.
 #include "app/all_windows.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -54,12 +56,21 @@ QString ean13(const QString &codeText)
 }
 
 enum class Form { Code, LeadingZero, Ean, OneLonger, ReaderCard, OthersLoan };
-enum class Moment { FieldWaiting, ConfirmFocused, QuestionUp, RefusalUp };
+enum class Moment {
+    FieldWaiting,
+    ConfirmFocused,
+    QuestionUp,
+    RefusalUp,
+    CardQuestionUp,
+    DeleteQuestionUp
+};
+// A card number no reader has, typed where a reader's card is asked for.
+const QString kNoReader = QStringLiteral("0000000099");
 
 struct Row
 {
     QString window;
-    QString command; // the key that starts the counter's work
+    QString command; // the key that starts the counter's work, or the tool button pressed
     bool byReader;
 };
 
@@ -124,11 +135,16 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
         { "借书", { "FORMTSGDZJS", "F5", false },
             { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::RefusalUp } },
         { "还书 F12", { "FORMTSGDZHS", "F12", false },
-            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::QuestionUp } },
+            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::QuestionUp,
+                Moment::RefusalUp } },
         { "还书 F11", { "FORMTSGDZHS", "F11", true },
-            { Moment::ConfirmFocused, Moment::QuestionUp } },
-        { "续借 F5", { "FORMTSGTSXJ", "F5", true }, { Moment::ConfirmFocused } },
-        { "罚款登记", { "FORMTSGDZFK", "Insert", false }, { Moment::FieldWaiting } },
+            { Moment::ConfirmFocused, Moment::QuestionUp, Moment::RefusalUp } },
+        { "续借 F5", { "FORMTSGTSXJ", "F5", true }, { Moment::ConfirmFocused, Moment::RefusalUp } },
+        { "续借 查书", { "FORMTSGTSXJ", "SpeedButtonPrint", false },
+            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::RefusalUp } },
+        { "罚款登记", { "FORMTSGDZFK", "Insert", false },
+            { Moment::FieldWaiting, Moment::ConfirmFocused, Moment::QuestionUp,
+                Moment::RefusalUp } },
     };
     const struct
     {
@@ -138,7 +154,8 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
 
         { "one digit longer, no printed form", Form::OneLonger },
         { "a reader's card", Form::ReaderCard } };
-    const char *moments[] = { "field waiting", "确定 focused", "question up", "refusal up" };
+    const char *moments[] = { "field waiting", "确定 focused", "question up", "refusal up",
+        "card question up", "delete question up" };
     for (const auto &c : counters)
         for (const Moment m : c.moments) {
             for (const auto &f : forms)
@@ -149,6 +166,13 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
                 QTest::addRow("%s, %s, a copy another reader holds", c.name, moments[int(m)])
                     << c.row.window << c.row.command << c.row.byReader << Form::OthersLoan << m;
         }
+    // The fines register's other questions: a scan while it asks about an unknown card is
+    // refused once it is answered 否, for the focus is then on 取消; one while it asks
+    // whether to delete a fine deletes nothing, and is refused by the register's list.
+    for (const Moment m : { Moment::CardQuestionUp, Moment::DeleteQuestionUp })
+        QTest::addRow("罚款登记, %s, code", moments[int(m)])
+            << QStringLiteral("FORMTSGDZFK") << QStringLiteral("Insert") << false << Form::Code
+            << m;
 }
 
 // Each row: the scan typed at the moment, every box answered by Enter, then one more
@@ -214,6 +238,11 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         execSql(f.db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH IN (?, ?, ?)"),
             { scanned, other, code(kOthersLoan, length) });
     }
+    if (moment == Moment::DeleteQuestionUp)
+        execSql(f.db,
+            QStringLiteral(
+                "INSERT INTO TSG_DZFK (SJHFK, ZJNO, TXMBH, PAYED) VALUES ('F1', ?, ?, '1')"),
+            { kReader, other });
     if (lending && moment == Moment::RefusalUp)
         f.addCopy(code(7, length), QStringLiteral("TP311"), QStringLiteral("借出的书"), true);
 
@@ -269,21 +298,55 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
     const auto keysAfterSettling
         = [&](const QString &script) { then(settled, [&, script] { m_x.startScript(script); }); };
 
-    QString start = QStringLiteral("xdotool key %1").arg(command);
-    if (lending || byReader || fines)
-        start += QLatin1Char(';') + type(kReader);
-    if (fines) // on past the name to 登记号
-        start += QStringLiteral("; xdotool key Return");
-    keysAfterSettling(start);
-    if (!byReader && !fines && moment != Moment::FieldWaiting && moment != Moment::RefusalUp)
-        keysAfterSettling(type(other)); // the other copy on screen, 确定 focused
+    QStringList start;
+    if (command.startsWith(QLatin1String("SpeedButton"))) {
+        auto *button = w->findChild<QToolButton *>(command);
+        QVERIFY(button);
+        then(settled, [button] { button->click(); });
+    } else if (moment != Moment::DeleteQuestionUp) {
+        start << QStringLiteral("xdotool key %1").arg(command);
+    }
+    const bool cardTyped = moment != Moment::CardQuestionUp && moment != Moment::DeleteQuestionUp;
+    if ((lending || byReader || fines) && cardTyped) {
+        start << type(kReader);
+        if (fines) // on past the name to 登记号
+            start << QStringLiteral("xdotool key Return");
+    }
+    if (!start.isEmpty())
+        keysAfterSettling(start.join(QLatin1Char(';')));
+    // Another loan on screen, 确定 focused: the overdue copy of the same reader (its return
+    // asks the fee question), or at renewal another reader's copy, which may be renewed.
+    if (!byReader && (moment == Moment::ConfirmFocused || (moment == Moment::QuestionUp && !fines)))
+        keysAfterSettling(type(renewal ? code(kOthersLoan, length) : other));
+    // The fines register moves on from field to field by Enter: its operator goes on to 确定
+    // by Tab.
+    std::function<void()> tabToConfirm = [&] {
+        if (confirm->hasFocus())
+            return;
+        steps.prepend({ settled, tabToConfirm });
+        m_x.startScript(QStringLiteral("xdotool key Tab"));
+    };
+    if (fines && moment == Moment::ConfirmFocused)
+        then(settled, tabToConfirm);
     const QString scan = type(text);
-    if (moment == Moment::QuestionUp || moment == Moment::RefusalUp) {
-        // 确定 on the overdue loan asks the fee question; a lent copy is refused.
-        then(settled, [&] {
+    if (moment != Moment::FieldWaiting && moment != Moment::ConfirmFocused) {
+        // What brings the box up. A question: 确定 on the overdue loan (the fee question);
+        // at the fines register a copy the library lacks, a card no reader has, or Delete
+        // on a fine in its list. A
+        // refusal: a copy already lent (借书), a copy not lent (还书, 续借), another reader's
+        // copy at a reader's list, a reader's card in the fines register's copy field.
+        const bool question = moment != Moment::RefusalUp;
+        const QString trigger = moment == Moment::DeleteQuestionUp
+            ? QStringLiteral("xdotool key Delete")
+            : moment == Moment::CardQuestionUp ? type(kNoReader)
+            : moment == Moment::QuestionUp
+            ? (fines ? type(code(7, length)) : QStringLiteral("xdotool key Return"))
+            : type(byReader ? code(kOthersLoan, length)
+                    : fines ? kOtherReader
+                            : code(7, length));
+        then(settled, [&, trigger] {
             answering = false;
-            m_x.startScript(moment == Moment::QuestionUp ? QStringLiteral("xdotool key Return")
-                                                         : type(code(7, length)));
+            m_x.startScript(trigger);
         });
         then([&] { return boxUp() != nullptr; },
             [&] {
@@ -291,14 +354,21 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
                 told << held->text();
                 m_x.startScript(scan);
             });
-        if (moment == Moment::QuestionUp) {
-            // The scan is in; its Enter must not have answered: the operator says 否, by Tab
-            // and Enter (a 是/否 question has no Esc, and a letter after a scan is refused).
+        if (question) {
+            // The scan is in; its Enter must not have answered. The operator answers by the
+            // keys of the buttons (a 是/否 question has no Esc, and a letter after a scan is
+            // refused): Tab and Enter for the other button than the one preselected. The
+            // fee question preselects 是: 否 returns with no fee. The fines register's
+            // preselect 否: 是 to the copy's is back to its field, to put it right; 否 (Enter
+            // alone) to the card's is on to 取消, and to Delete's keeps the fine.
+            const QString answer = moment != Moment::QuestionUp
+                ? QStringLiteral("xdotool key Return")
+                : QStringLiteral("xdotool key Tab Return");
             then([&] { return m_x.scriptDone() && hasKeptKeys(); },
-                [&] {
+                [&, answer] {
                     heldStayed = QApplication::activeModalWidget() == held;
                     answering = true;
-                    m_x.startScript(QStringLiteral("xdotool key Tab Return"));
+                    m_x.startScript(answer);
                 });
         } else {
             then([&] { return m_x.scriptDone(); }, [&] { answering = true; });
@@ -336,15 +406,10 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
                        .arg(focusName(), told.join(QLatin1Char('|')))),
         120000);
     driver.stop();
-    if (moment == Moment::QuestionUp)
+    if (moment == Moment::QuestionUp || moment == Moment::CardQuestionUp
+        || moment == Moment::DeleteQuestionUp)
         QVERIFY2(heldStayed, "the scan's Enter answered the question");
 
-    if (!taken) {
-        // Refused whole, naming what was scanned.
-        QVERIFY2(std::any_of(told.cbegin(), told.cend(),
-                     [&](const QString &t) { return t.contains(text); }),
-            qPrintable(told.join(QLatin1Char('|'))));
-    }
     const auto loans = [&f](const QString &where, const QString &c, QVariantList more = {}) {
         more.prepend(c);
         return f.count(
@@ -369,16 +434,35 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
             taken ? 1 : 0);
     } else if (fines) {
         // Taken up for the fine: the scanned copy's loan in the form, nothing booked yet.
+        // With 确定 focused on the other copy's fine the scan is refused, and its Enter
+        // saves nothing; after 否 to a question it is refused too (the focus on 取消).
         auto *field = w->findChild<QLineEdit *>(QStringLiteral("DBEditTXMBH"));
         QVERIFY(field);
-        QCOMPARE(field->text(), taken ? scanned : QString());
-        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+        // The fine on screen: the one being registered, or the one Delete asked about.
+        const bool otherShown
+            = moment == Moment::ConfirmFocused || moment == Moment::DeleteQuestionUp;
+        QCOMPARE(field->text(),
+            otherShown                                     ? other
+                : taken && moment < Moment::CardQuestionUp ? scanned
+                                                           : QString());
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")),
+            moment == Moment::DeleteQuestionUp ? 1 : 0);
+        QCOMPARE(loans(QStringLiteral("HSBJ = 1"), other), 0);
     } else {
         // The overdue copy is returned only where its return was confirmed (the question
         // answered 否: no fee row); the scanned one where it was scanned.
         QCOMPARE(loans(QStringLiteral("HSBJ = 1"), scanned), taken ? 1 : 0);
         QCOMPARE(loans(QStringLiteral("HSBJ = 1"), other), moment == Moment::QuestionUp ? 1 : 0);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    }
+    // Refused whole, naming what was scanned (checked last, so that a failure shows what
+    // was posted first); at the fines register with 确定 focused on a fine, every scan is
+    // refused with a beep, unread.
+    if (!taken && !(fines && moment == Moment::ConfirmFocused)) {
+        QVERIFY2(std::any_of(told.cbegin(), told.cend(),
+                     [&](const QString &t) { return t.contains(text); }),
+            qPrintable(QStringLiteral("told: %1; the focus on %2")
+                           .arg(told.join(QLatin1Char('|')), focusName())));
     }
 }
 

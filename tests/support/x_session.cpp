@@ -52,13 +52,16 @@ bool XSession::start()
     }
 
     // The server picks a free display itself and writes its number to the given file
-    // descriptor once it accepts connections: standard output here.
+    // descriptor once it accepts connections: standard output here. Its keys do not repeat
+    // (-r): a scanner lets a key go within milliseconds, but xdotool on a busy machine may be
+    // held off between a key's press and its release for longer than the repeat delay, and
+    // the server would then type the key again, a scan the scanner never sent.
     m_server = sessionProcess();
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     m_server->start(server,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
             QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp") });
+            QStringLiteral("tcp"), QStringLiteral("-r") });
     QByteArray number;
     const QDeadlineTimer serverDeadline(20000);
     while (!number.contains('\n') && !serverDeadline.hasExpired()
