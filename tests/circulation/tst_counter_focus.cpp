@@ -47,11 +47,19 @@ QString typed(const QString &text)
     return QStringLiteral("xdotool type --delay 5 ") + text;
 }
 
+// A scan and the operator's Enters after it: the Enters go as one xdotool command, since a
+// process of its own for each key costs more than the key.
+QString typedThenEnters(const QString &text, int enters)
+{
+    return typed(text) + QLatin1Char(';')
+        + keys(QStringList(enters, QStringLiteral("Return")).join(QLatin1Char(' ')));
+}
+
 // Waits until the program's message is up, then answers it by Enter, as the operator does
 // once he sees it.
 QString answerMessage()
 {
-    return waitForWindowCommand(kMessageTitle) + QStringLiteral(" && ") + keys("Return");
+    return waitForActiveWindowCommand(kMessageTitle) + QStringLiteral(" && ") + keys("Return");
 }
 
 // The main window of a library with the circulation windows, shown on the X server.
@@ -92,10 +100,7 @@ public:
         ScriptedInteraction quiet;
         main = std::make_unique<MainWindow>(f.state(), f.tree.data(), registry);
         main->show();
-        if (!settled())
-            return false;
-        QTest::qWait(50);
-        return true;
+        return settled();
     }
 
     QWidget *open(const QString &key)
@@ -171,8 +176,9 @@ bool TestCounterFocus::step(const QString &script, const QWidget *place, int sca
         qWarning("scan %d: the keys were not taken: %s", scan, qPrintable(m_x.scriptOutput()));
         return false;
     }
-    // The window manager gives the activation back a moment after a message closes.
-    if (!QTest::qWaitFor([place] { return QApplication::focusWidget() == place; }, 5000)) {
+    // The window manager gives the activation back a moment after a message closes, which
+    // a busy machine may put off for seconds.
+    if (!QTest::qWaitFor([place] { return QApplication::focusWidget() == place; }, 30000)) {
         qWarning("scan %d: the focus is on %s", scan, qPrintable(focusName()));
         return false;
     }
@@ -180,7 +186,7 @@ bool TestCounterFocus::step(const QString &script, const QWidget *place, int sca
     // the window manager has given it the keyboard back reach no window at all, whatever
     // the program does (a slow machine widens that moment).
     const quint64 window = place->window()->winId();
-    if (!QTest::qWaitFor([this, window] { return m_x.activeWindow() == window; }, 5000)) {
+    if (!QTest::qWaitFor([this, window] { return m_x.activeWindow() == window; }, 30000)) {
         qWarning("scan %d: the window manager did not give the window back", scan);
         return false;
     }
@@ -221,12 +227,9 @@ void TestCounterFocus::counterKeepsTheScannersPlace()
     if (window == QLatin1String("FORMTSGDZJS")) {
         // One reader borrows twenty copies: F5, his card, then each copy scanned, the loan
         // confirmed by Enter and its message answered by Enter.
-        QVERIFY(
-            step(keys("F5") + QLatin1Char(';') + typed(kCard) + QLatin1Char(';') + keys("Return"),
-                barcode, 0));
+        QVERIFY(step(keys("F5") + QLatin1Char(';') + typedThenEnters(kCard, 1), barcode, 0));
         for (int i = 0; i < kScans; ++i)
-            QVERIFY(step(typed(barcodeOf(i)) + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
-                    + keys("Return") + QLatin1Char(';') + answerMessage(),
+            QVERIFY(step(typedThenEnters(barcodeOf(i), 2) + QLatin1Char(';') + answerMessage(),
                 barcode, i + 1));
         QCOMPARE(
             f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE ZJNO = ? AND HSBJ = 0"),
@@ -238,8 +241,7 @@ void TestCounterFocus::counterKeepsTheScannersPlace()
         // by Enter and its message answered by Enter.
         QVERIFY(step(keys("F12"), barcode, 0));
         for (int i = 0; i < kScans; ++i)
-            QVERIFY(step(typed(barcodeOf(i)) + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
-                    + keys("Return") + QLatin1Char(';') + answerMessage(),
+            QVERIFY(step(typedThenEnters(barcodeOf(i), 2) + QLatin1Char(';') + answerMessage(),
                 barcode, i + 1));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 1")), kScans);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM WHERE JCYES = 1")), 0);
@@ -250,9 +252,8 @@ void TestCounterFocus::counterKeepsTheScannersPlace()
         auto *card = w->findChild<QLineEdit *>(QStringLiteral("MaskEditjsz"));
         QVERIFY(card);
         for (int i = 0; i < kScans; ++i) {
-            QVERIFY(step(keys("F5") + QLatin1Char(';') + typed(readerOf(i)) + QLatin1Char(';')
-                    + keys("Return") + QLatin1Char(';') + keys("Return") + QLatin1Char(';')
-                    + answerMessage(),
+            QVERIFY(step(keys("F5") + QLatin1Char(';') + typedThenEnters(readerOf(i), 2)
+                    + QLatin1Char(';') + answerMessage(),
                 card, i + 1));
             // The renewed loan waits for a fresh choice before 确认 takes an Enter again.
             QVERIFY(!confirm->isEnabled());
@@ -298,9 +299,7 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
     // The command that starts the work (and, lending, the reader's card), as the operator
     // gives it.
     if (lending)
-        QVERIFY(
-            step(keys("F5") + QLatin1Char(';') + typed(kCard) + QLatin1Char(';') + keys("Return"),
-                field, 0));
+        QVERIFY(step(keys("F5") + QLatin1Char(';') + typedThenEnters(kCard, 1), field, 0));
     else
         QVERIFY(step(keys(renewal ? "F5" : "F12"), field, 0));
 
@@ -317,16 +316,16 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
     // a timer, since a message holds the test's own wait inside its event loop.
     int started = 0;
     QTimer driver;
-    driver.setInterval(50);
+    driver.setInterval(20);
     connect(&driver, &QTimer::timeout, this, [&] {
         if (!m_x.scriptDone())
             return;
-        const quint64 active = m_x.activeWindow();
+        // The window manager is asked last: it costs a process each time.
         const QWidget *box = QApplication::activeModalWidget();
-        const bool ready = box ? active == box->winId()
-                               : QApplication::focusWidget() == field
-                && active == field->window()->winId() && postedSoFar() >= started;
-        if (!ready)
+        const QWidget *front = box                                             ? box
+            : QApplication::focusWidget() == field && postedSoFar() >= started ? field->window()
+                                                                               : nullptr;
+        if (!front || m_x.activeWindow() != front->winId())
             return;
         if (started == kScans) {
             if (box)
@@ -336,9 +335,10 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
             return;
         }
         const QString code = renewal ? readerOf(started) : barcodeOf(started);
-        m_x.startScript(QStringLiteral("xdotool type --delay 2 %1; xdotool key Return; sleep 0.3; "
-                                       "xdotool key Return; sleep 0.3; xdotool key Return")
-                            .arg(code));
+        m_x.startScript(
+            QStringLiteral("xdotool type --delay 2 %1; xdotool key Return sleep 0.3 key "
+                           "Return sleep 0.3 key Return")
+                .arg(code));
         ++started;
     });
     QElapsedTimer clock;

@@ -181,11 +181,14 @@ bool XSession::scriptDone() const
     return !m_script || m_script->state() == QProcess::NotRunning;
 }
 
-QString waitForWindowCommand(const QString &title, int seconds)
+QString waitForActiveWindowCommand(const QString &title, int seconds)
 {
-    return QStringLiteral("timeout %1 xdotool search --sync --onlyvisible --name %2 >/dev/null")
+    // Looked at every 20 ms: xdotool's own --sync looks only every half second, which a
+    // test that waits for hundreds of messages pays in minutes.
+    return QStringLiteral("timeout %1 sh -c 'until [ \"$(xdotool getactivewindow getwindowname "
+                          "2>/dev/null)\" = \"$0\" ]; do sleep 0.02; done' %2")
         .arg(seconds)
-        .arg(shellQuoted(QLatin1Char('^') + title + QLatin1Char('$')));
+        .arg(shellQuoted(title));
 }
 
 CpuLoad::CpuLoad()

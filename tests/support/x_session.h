@@ -63,9 +63,10 @@ private:
     std::unique_ptr<QProcess> m_script;
 };
 
-// A shell command that waits until a top-level window titled exactly `title` is mapped
-// (as a user waits to see a message before answering it); at most `seconds`.
-QString waitForWindowCommand(const QString &title, int seconds = 20);
+// A shell command that waits until the window manager has made a window titled exactly
+// `title` the active one, so the keys that follow go to it (as a user waits to see a
+// message in front before answering it); at most `seconds`, then it fails.
+QString waitForActiveWindowCommand(const QString &title, int seconds = 20);
 
 // Busy loops on every core while it lives: the machine of a counter that also runs other
 // work, where the window manager and the program answer late.
