@@ -3,6 +3,7 @@
 #include "platform/interaction.h"
 #include "shell/guarded_action.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,7 +69,11 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     if (widget != widget->window()->focusWidget()
         || (widget != m_window && !m_window->isAncestorOf(widget)))
         return false;
-    const auto *key = static_cast<const QKeyEvent *>(event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    // A list would take a scan's digits as a search and move its current row without a
+    // word: they are the window's, as on a button.
+    if (isTypedCharacter(key) && qobject_cast<QAbstractItemView *>(widget))
+        return typed(key);
     if (isTypedCharacter(key) || isModifier(key->key()))
         return false;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -13,7 +13,7 @@ namespace lectora {
 
 // A scanner types a code and its Enter as one unit, into whatever has the focus. A window
 // whose buttons an Enter presses keeps a gate: the characters no control of it took (the
-// focus on a button) go into the field the window waits in, are kept to be judged whole,
+// focus on a button or a list) go into the field the window waits in, are kept to be judged whole,
 // or are refused with a beep; and the Enter of a refused or kept scan presses nothing. It
 // is seen before the focused button sees it.
 class ScanGate : public QObject

@@ -419,6 +419,26 @@ void TestFines::counterRegistersFinesByKeys()
     QVERIFY(!window.Panel2->isEnabled());
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE HSBJ = 0")), 1);
+
+    // A copy scanned on the list of fines is refused whole: its digits do not search the
+    // list for another fine, and its Enter presses nothing.
+    window.PageControl1->setCurrentWidget(window.DBGrid1);
+    QAbstractItemModel *fines = window.DBGrid1->model();
+    const int barcodes = modelFields(fines).indexOf(QStringLiteral("TXMBH"));
+    QVERIFY(barcodes >= 0);
+    int first = -1;
+    for (int row = 0; row < fines->rowCount(); ++row)
+        if (fines->index(row, barcodes).data().toString() == kBarcode)
+            first = row;
+    QVERIFY(first >= 0);
+    window.DBGrid1->setCurrentIndex(fines->index(first, barcodes));
+    window.DBGrid1->setFocus();
+    QTRY_VERIFY(window.DBGrid1->hasFocus());
+    QTest::keyClicks(window.DBGrid1, QStringLiteral("000000000000778"));
+    QTest::keyClick(window.DBGrid1, Qt::Key_Return);
+    QCOMPARE(window.DBGrid1->currentIndex().row(), first);
+    QVERIFY(!window.Panel2->isEnabled());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 2);
 }
 
 // A save the engine refuses is told with the register's words and the reason; the third
