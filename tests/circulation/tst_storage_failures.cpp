@@ -5,6 +5,7 @@
 #include "circulation/lending.h"
 #include "circulation/reader_cancellation.h"
 #include "circulation_fixture.h"
+#include "full_disk.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/ini_file.h"
@@ -236,17 +237,11 @@ void TestStorageFailures::startUpSaysWhy()
     });
     if (medium == QLatin1String("full")) {
         // The library moved onto a small disk mounted over its folder, then filled.
-        const QString kept = tree.root() + QStringLiteral("kept.sqlite");
-        QVERIFY(QFile::rename(library, kept));
-        const QByteArray where = QFile::encodeName(folder);
-        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=8m") != 0)
+        const test::FullDisk disk
+            = test::moveOntoFullDisk(library, tree.root() + QStringLiteral("kept.sqlite"), undo);
+        if (disk == test::FullDisk::CannotMount)
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
-        undo = [where] { ::umount2(where.constData(), MNT_DETACH); };
-        QVERIFY(QFile::copy(kept, library));
-        QFile filler(folder + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) { }
+        QVERIFY(disk == test::FullDisk::Ready);
     } else {
         if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
             || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)

@@ -1,4 +1,5 @@
 #include "file_bytes.h"
+#include "full_disk.h"
 #include "platform/ini_file.h"
 #include "test_paths.h"
 #include "test_tree.h"
@@ -15,7 +16,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace lectora;
@@ -135,17 +135,11 @@ private slots:
             };
         } else {
             // The library moved onto a small disk mounted over its folder, then filled.
-            const QString kept = tree.root() + QStringLiteral("kept.sqlite");
-            QVERIFY(QFile::rename(library, kept));
-            const QByteArray where = QFile::encodeName(folder);
-            if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=8m") != 0)
+            const test::FullDisk disk = test::moveOntoFullDisk(
+                library, tree.root() + QStringLiteral("kept.sqlite"), undo);
+            if (disk == test::FullDisk::CannotMount)
                 QSKIP("a small tmpfs cannot be mounted here (needs root)");
-            undo = [where] { ::umount2(where.constData(), MNT_DETACH); };
-            QVERIFY(QFile::copy(kept, library));
-            QFile filler(folder + QStringLiteral("/filler"));
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) { }
+            QVERIFY(disk == test::FullDisk::Ready);
         }
         const QByteArray bytes = QFileInfo(library).isFile() ? readFile(library) : QByteArray();
         const QStringList listing = folderListing(folder);
