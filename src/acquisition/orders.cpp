@@ -77,6 +77,10 @@ EntryCheck checkOrderNumbers(const AcquisitionRecord &order)
         if (!fen || *fen < 0)
             return entryRefused(QStringLiteral("预订价格必须是不小于0的数!"), "YDJG");
     }
+    // A row without its key (one brought over from another program) could not be written
+    // back over itself; the key has no field to go to.
+    if (isBlank(order.value("SJH")))
+        return entryRefused(kOrderWithoutKey, "SJH");
     return {};
 }
 
@@ -119,9 +123,11 @@ void writeOrder(QSqlDatabase db, const AcquisitionRecord &order)
 {
     const AcquisitionRecord stored = normalisedOrder(order);
     const QString sjh = stored.value("SJH").toString();
+    // The windows' checks refuse such a row; a release build refuses it here too rather
+    // than append a row no one can find again.
+    Q_ASSERT_X(!sjh.isEmpty(), "writeOrder", "an order written without its checks");
     if (sjh.isEmpty())
-        throw DbError(
-            EngineError::RequiredField, QStringLiteral("征订记录没有记录号（SJH），不能保存。"));
+        throw DbError(EngineError::RequiredField, kOrderWithoutKey);
     QVariantList values;
     for (const QString &field : orderFields())
         values << stored.value(field);

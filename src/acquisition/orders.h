@@ -30,15 +30,17 @@ AcquisitionRecord orderFromFound(const AppState &state, const QSqlRecord &found)
 // fields, then the copies (a whole number of at least 1) and the price (a number not
 // below 0).
 EntryCheck checkOrder(const AcquisitionRecord &order);
-// The price and copy checks alone, shared with the acceptance.
+// The checks shared with the acceptance: the copies, the price and the row's key
+// (kOrderWithoutKey).
 EntryCheck checkOrderNumbers(const AcquisitionRecord &order);
+inline const QString kOrderWithoutKey = QStringLiteral("征订记录没有记录号（SJH），不能保存。");
 
 // The order as stored: the price rounded to the fen, counts as whole numbers, the ISBN
 // and class number upper-cased, empty texts as NULL.
 AcquisitionRecord normalisedOrder(const AcquisitionRecord &order);
 
-// Writes the order by its SJH: updates the row that has it, or appends one. Throws
-// DbError.
+// Writes the order by its SJH (checkOrderNumbers() refuses an order without one): updates
+// the row that has it, or appends one. Throws DbError.
 void writeOrder(QSqlDatabase db, const AcquisitionRecord &order);
 // Posts an order in one transaction. Throws DbError.
 void saveOrder(QSqlDatabase db, const AcquisitionRecord &order);

@@ -1,6 +1,5 @@
 #include "publishers.h"
 
-#include "platform/database_error.h"
 #include "platform/sql_query.h"
 
 namespace lectora {
@@ -18,16 +17,16 @@ std::optional<Publisher> findPublisherByPrefix(QSqlDatabase db, const QString &p
         query.value(QStringLiteral("CBD")).toString() };
 }
 
-void addPublisher(QSqlDatabase db, const Publisher &publisher)
+bool addPublisher(QSqlDatabase db, const Publisher &publisher)
 {
     // The prefix is the key cataloguing looks publishers up by, so a second row with the
-    // same prefix (in any letter case) is refused like a key violation.
+    // same prefix (in any letter case) is refused.
     if (publisherPrefixTaken(db, publisher.isbn))
-        throw DbError(EngineError::KeyViolation,
-            QStringLiteral("duplicate publisher prefix %1").arg(publisher.isbn));
+        return false;
     execSql(db, QStringLiteral("INSERT INTO TSG_D_CBS (ISBN, CBS, CBD) VALUES (?, ?, ?)"),
         { textValue(publisher.isbn.trimmed()), textValue(publisher.name.trimmed()),
             textValue(publisher.place.trimmed()) });
+    return true;
 }
 
 bool publisherPrefixTaken(QSqlDatabase db, const QString &prefix, qint64 exceptMey)

@@ -19,9 +19,9 @@ struct Publisher
 // The publisher whose prefix equals `prefix` ignoring case, if any.
 std::optional<Publisher> findPublisherByPrefix(QSqlDatabase db, const QString &prefix);
 
-// Adds a publisher row. Throws DbError (9729 for a prefix already there, in any letter
-// case) when it cannot be stored.
-void addPublisher(QSqlDatabase db, const Publisher &publisher);
+// Adds a publisher row; false, and nothing written, for a prefix already there in any
+// letter case. A failure of the engine throws DbError.
+[[nodiscard]] bool addPublisher(QSqlDatabase db, const Publisher &publisher);
 
 // True when a row other than `exceptMey` (0: none excepted) has this prefix, ignoring case.
 bool publisherPrefixTaken(QSqlDatabase db, const QString &prefix, qint64 exceptMey = 0);

@@ -92,12 +92,8 @@ void BatchWriteOffDialog::checkFirstNumber()
         return;
     ButtonOK->setEnabled(false);
     const int count = qMax(1, m_request.rowCount);
-    QStringList numbers;
-    try {
-        numbers = writeoffNumberRange(first, count);
-    } catch (const ConversionError &) {
-        return;
-    }
+    // The field takes digits only; a number the range cannot count on from is told.
+    const QStringList numbers = writeoffNumberRange(first, count);
     // Every number the batch gives out must fit the field; a longer one would be cut.
     if (m_request.numberMaxLength > 0 && numbers.last().size() > m_request.numberMaxLength) {
         EditEND->clear();

@@ -2,7 +2,6 @@
 
 #include "admin/publishers.h"
 #include "catalog/publisher_entry_dialog.h"
-#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/money_dates.h"
 #include "shell/code_table_picker.h"
@@ -343,13 +342,7 @@ void CatalogueEditPanel::lookupPublisher(const QString &prefix)
     if (!dialog.confirmed())
         return;
     const Publisher entered { dialog.Edit3->text(), dialog.Edit1->text(), dialog.Edit2->text() };
-    try {
-        addPublisher(m_db, entered);
-    } catch (const DbError &error) {
-        // A prefix taken already is the window's own refusal; any other failure is told
-        // with its reason, never as a taken key.
-        if (error.engineCode() != EngineError::KeyViolation)
-            throw;
+    if (!addPublisher(m_db, entered)) {
         showMessage(this, m_texts.publisherNotStored, MessageIcon::Information);
         return;
     }

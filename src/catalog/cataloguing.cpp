@@ -327,16 +327,22 @@ void writeTitleRow(QSqlDatabase db, const QString &table, CatalogueRecord &recor
     }
 }
 
+CatalogueSaveOutcome refusedSave(
+    CatalogueSaveOutcome outcome, const QString &message, const QString &focusField)
+{
+    outcome.status = CatalogueSaveOutcome::Status::Refused;
+    outcome.message = message;
+    outcome.focusField = focusField;
+    return outcome;
+}
+
 CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record)
 {
     CatalogueSaveOutcome outcome;
     outcome.record = record;
     const CatalogueCheck check = checkCatalogueRecord(record);
-    if (!check.ok) {
-        outcome.status = CatalogueSaveOutcome::Status::Refused;
-        outcome.message = check.message;
-        outcome.focusField = check.focusField;
-    }
+    if (!check.ok)
+        return refusedSave(std::move(outcome), check.message, check.focusField);
     return outcome;
 }
 
@@ -354,19 +360,16 @@ CatalogueSaveOutcome saveCatalogueRecord(
 
     Transaction transaction(db);
     const bool stored = titleRowStored(db, QStringLiteral("TSG_TSGC"), key);
+    // Another record took the key since this one was begun: nothing is written.
     if (stored && request.adding)
-        throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
+        return refusedSave(std::move(outcome), kTitleKeyTaken);
     const ShelfRegistration now { shelfNumberingKey(state.ShelfNoMode, text(record, "FLH"),
                                       text(record, "DYZRZ")),
         shelfNumberPart(text(record, "PJH")) };
     const ShelfRegisterOutcome shelf
         = registerShelfNumber(db, state, now, stored ? request.before : std::nullopt);
-    if (!shelf.ok) {
-        outcome.status = CatalogueSaveOutcome::Status::Refused;
-        outcome.message = shelf.message;
-        outcome.focusField = QStringLiteral("PJH");
-        return outcome;
-    }
+    if (!shelf.ok)
+        return refusedSave(std::move(outcome), shelf.message, QStringLiteral("PJH"));
 
     writeTitleRow(db, QStringLiteral("TSG_TSGC"), record, stored, state.OperatorName);
     forgetUnsavedTitle(db, key);

@@ -114,10 +114,14 @@ struct CatalogueSaveOutcome
     CatalogueRecord record; // as stored, with its call number
 };
 
+// `outcome` refused with `message`, the focus going to `focusField`.
+CatalogueSaveOutcome refusedSave(
+    CatalogueSaveOutcome outcome, const QString &message, const QString &focusField = {});
 // The outcome a save starts from: the record, refused with the first failed field check.
 CatalogueSaveOutcome checkedSaveOutcome(const CatalogueRecord &record);
 // Checks the record, forms its call number, registers its shelf number, stores it and
-// marks its new-book row, all in one transaction: nothing is stored unless all succeed.
+// marks its new-book row, all in one transaction: nothing is stored unless all succeed. A
+// new record whose key another record took meanwhile is refused with kTitleKeyTaken.
 CatalogueSaveOutcome saveCatalogueRecord(
     QSqlDatabase db, const AppState &state, const CatalogueSaveRequest &request);
 

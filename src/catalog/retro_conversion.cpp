@@ -103,8 +103,9 @@ CatalogueSaveOutcome saveStagedRecord(
 
     Transaction transaction(db);
     const bool stored = titleRowStored(db, QStringLiteral("TSG_SMYB"), key);
+    // Another record took the key since this one was begun: nothing is written.
     if (stored && request.adding)
-        throw DbError(EngineError::KeyViolation, kTitleKeyTaken);
+        return refusedSave(std::move(outcome), kTitleKeyTaken);
     writeTitleRow(db, QStringLiteral("TSG_SMYB"), record, stored, state.OperatorName);
     forgetUnsavedTitle(db, key, CopiesOf::StagedRecord);
     // The register row is marked with the record, as cataloguing does: a mark that cannot

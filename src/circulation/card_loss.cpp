@@ -38,15 +38,18 @@ QString CardLossService::writeFlag(
 {
     // A failure of the engine is told after the window's own words, for a loss and for a
     // recovery alike.
-    withLeadOnFailure(QStringLiteral("  挂失失败!"), [&] {
+    const bool written = withLeadOnFailure(QStringLiteral("  挂失失败!"), [&] {
         Transaction transaction(m_db);
         QSqlQuery q = execSql(m_db,
             QStringLiteral("UPDATE TSG_READER SET LOSEBJ = ?, YXNO = ? WHERE ZJNO = ?"),
             { action == CardAction::Loss ? 1 : 0, textValue(yxno), card });
         if (q.numRowsAffected() != 1)
-            throw DbError(EngineError::NotFound, QStringLiteral("这位读者已在别处被删除。"));
+            return false;
         transaction.commit();
+        return true;
     });
+    if (!written)
+        return kReaderGoneElsewhere;
     return action == CardAction::Loss ? QStringLiteral("  挂失成功!")
                                       : QStringLiteral("  恢复成功.");
 }

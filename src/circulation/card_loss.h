@@ -22,8 +22,9 @@ public:
 
     CardCheck checkCard(const QString &typedCard, CardAction action) const;
     // Writes the flag (and the identity-document number typed with it) in one
-    // transaction; answers the message of a good write. A failure of the engine throws,
-    // told after "  挂失失败!".
+    // transaction; answers the message of a good write, or kReaderGoneElsewhere when the
+    // reader was deleted at another station (nothing written). A failure of the engine
+    // throws, told after "  挂失失败!".
     QString writeFlag(const QString &card, CardAction action, const QString &yxno) const;
 
 private:

@@ -69,6 +69,8 @@ struct LoanRecord
 };
 // What a counter says of a loan returned at another counter since it was shown.
 inline const QString kLoanReturnedElsewhere = QStringLiteral("这笔借阅已在别处还回。");
+// What a window says of a reader deleted at another station since it was read.
+inline const QString kReaderGoneElsewhere = QStringLiteral("这位读者已在别处被删除。");
 // The open loan of a copy (at most one), by its padded barcode.
 LoanRecord findOpenLoanOfCopy(QSqlDatabase db, const QString &barcode);
 LoanRecord findLoan(QSqlDatabase db, const QString &loanKey);

@@ -93,8 +93,10 @@ DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QStrin
                 values);
         } else {
             const Department old = readDepartment(db, originalCode);
-            if (old.BMDH.isEmpty())
-                throw DbError(EngineError::NotFound, QStringLiteral("这个部门已在别处被删除。"));
+            if (old.BMDH.isEmpty()) {
+                out.messages << QStringLiteral("这个部门已在别处被删除。");
+                return out;
+            }
             execSql(db,
                 QStringLiteral(
                     "UPDATE TSG_DZBM SET BMDH = ?, BMMC = ?, LXBH = ?, BZ = ? WHERE BMDH = ?"),

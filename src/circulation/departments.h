@@ -41,7 +41,8 @@ struct DepartmentSaveOutcome
 };
 
 // Validates and writes a department (new when `originalCode` is empty). A new name is
-// carried to the department's readers in the same transaction. A failure of the engine
+// carried to the department's readers in the same transaction. A department deleted at
+// another station since it was read is refused with a message. A failure of the engine
 // throws, told after "写数据失败！".
 DepartmentSaveOutcome saveDepartment(
     QSqlDatabase db, Department department, const QString &originalCode = {});

@@ -151,7 +151,7 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
     }
     const QString title = copy.copy.TITLE;
     // Nothing is recorded on a failure: the counter's own words, then why.
-    withLeadOnFailure(lendFailedStatus(title), [&] {
+    const bool lent = withLeadOnFailure(lendFailedStatus(title), [&] {
         Transaction transaction(m_db);
         runCached(m_db,
             QStringLiteral(
@@ -165,14 +165,21 @@ LendOutcome LendingService::lend(LendingReader &reader, const LendingCopy &copy)
                 dateToField(copy.dueDate), dateToField(copy.dueDate) });
         // The copy is taken only while it is still on the shelf: another counter may have
         // lent or written it off since it was checked, and one copy is never lent twice.
-        const CachedSql lent(m_db,
+        const CachedSql taken(m_db,
             QStringLiteral("UPDATE TSG_TXM SET JCYES = 1 WHERE TXMBH = ? AND IFNULL(JCYES, 0) = 0 "
                            "AND IFNULL(ZXNO, '') = ''"),
             { copy.copy.TXMBH });
-        if (lent.numRowsAffected() != 1)
-            throw DbError(EngineError::General, QStringLiteral("这册书已在别处借出、注销或删除。"));
+        if (taken.numRowsAffected() != 1)
+            return false; // the loan row goes with the transaction
         transaction.commit();
+        return true;
     });
+    if (!lent) {
+        outcome.copyTaken = true;
+        outcome.message = kCopyTakenElsewhere;
+        outcome.status = lendFailedStatus(title);
+        return outcome;
+    }
     outcome.ok = true;
     ++reader.openLoanCount;
     outcome.status = QStringLiteral("借阅成功: ") + title;

@@ -43,13 +43,18 @@ struct TitlePick
     QString TXMBH;
 };
 
+// The refusal of a copy lent, written off or deleted at another station since the counter
+// checked it.
+inline const QString kCopyTakenElsewhere = QStringLiteral("这册书已在别处借出、注销或删除。");
+
 struct LendOutcome
 {
     bool ok = false;
     bool blockedByFees = false; // refused before anything was written
+    bool copyTaken = false; // refused: kCopyTakenElsewhere; nothing was written
     bool limitReached = false; // the reader now holds his total limit
     QString message; // for the information box: the refusal, or the loan recorded
-    QString status; // for the status bar, after a loan recorded
+    QString status; // for the status bar: the loan recorded, or the copy refused
 };
 
 // The status bar's text of a loan that could not be recorded.
@@ -66,8 +71,10 @@ public:
     LendingCopy checkCopy(const LendingReader &reader, const QString &typedBarcode) const;
     // Copies on the shelf whose title contains `text`.
     QList<TitlePick> titlePicks(const QString &text) const;
-    // Records the loan; raises the reader's open-loan count on success. A failed posting
-    // records nothing and throws DbError telling lendFailedStatus() and the engine's reason.
+    // Records the loan; raises the reader's open-loan count on success. A copy taken at
+    // another station since it was checked is refused (copyTaken) and nothing is written.
+    // A failure of the engine records nothing and throws DbError telling lendFailedStatus()
+    // and the engine's reason.
     LendOutcome lend(LendingReader &reader, const LendingCopy &copy) const;
 
 private:

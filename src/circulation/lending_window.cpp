@@ -406,6 +406,15 @@ void LendingWindow::recordLoan()
         showMessage(this, outcome.message, MessageIcon::Information);
         return;
     }
+    if (outcome.copyTaken) {
+        // Refused as the check refuses a copy that is off the shelf: the reader stays for
+        // the next copy.
+        statusBar->showMessage(outcome.status);
+        refuseCopy(
+            LendingCopy { .refusal = LendingCopy::Refusal::Lent, .message = outcome.message },
+            barcodeEdit);
+        return;
+    }
     statusBar->showMessage(outcome.status);
     if (!outcome.ok)
         return;

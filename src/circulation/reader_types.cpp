@@ -1,6 +1,5 @@
 #include "circulation/reader_types.h"
 
-#include "platform/database_error.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
 #include "platform/transaction.h"
@@ -10,6 +9,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace lectora {
@@ -180,14 +180,15 @@ void checkReaderType(QSqlDatabase db, const ReaderTypeParams &type, bool adding,
 }
 
 // Writes the changed type over its old row; its readers and departments follow a new name
-// or number. Answers the readers renamed.
-int updateReaderType(QSqlDatabase db, const ReaderTypeParams &type, const QString &originalNumber,
-    const QStringList &fields, QVariantList values)
+// or number. Answers the readers renamed, or nothing when the row was deleted at another
+// station since it was read.
+std::optional<int> updateReaderType(QSqlDatabase db, const ReaderTypeParams &type,
+    const QString &originalNumber, const QStringList &fields, QVariantList values)
 {
     int readersUpdated = 0;
     const ReaderTypeParams old = readReaderType(db, originalNumber);
     if (old.LXBH.isEmpty())
-        throw DbError(EngineError::NotFound, QStringLiteral("这个读者类型已在别处被删除。"));
+        return std::nullopt;
     QStringList sets;
     for (const QString &f : fields)
         sets << f + QStringLiteral(" = ?");
@@ -240,7 +241,13 @@ ReaderTypeSaveOutcome saveReaderType(
                     QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
             values);
     } else {
-        out.readersUpdated += updateReaderType(db, type, originalNumber, fields, values);
+        const std::optional<int> renamed
+            = updateReaderType(db, type, originalNumber, fields, values);
+        if (!renamed) {
+            out.messages << QStringLiteral("这个读者类型已在别处被删除。");
+            return out;
+        }
+        out.readersUpdated += *renamed;
     }
     tx.commit();
     out.ok = true;

@@ -62,7 +62,8 @@ struct ReaderTypeSaveOutcome
 // Validates and writes a type (new when `originalNumber` is empty, else the row of that
 // number), stamping LT_SYSDATE with the working date. A change of name or number is
 // carried to the readers of the type (and a number to the departments naming it as
-// their default) in the same transaction, so no reader loses his parameters. A failure of
+// their default) in the same transaction, so no reader loses his parameters. A type
+// deleted at another station since it was read is refused with a message. A failure of
 // the engine throws (DbError); the window tells it by its engine code.
 ReaderTypeSaveOutcome saveReaderType(QSqlDatabase db, const AppState &state, ReaderTypeParams type,
     const QString &originalNumber = {});

@@ -1,5 +1,7 @@
 #include "circulation/readers.h"
 
+#include "circulation/circulation_records.h"
+
 #include "platform/database_error.h"
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
@@ -180,8 +182,10 @@ ReaderSaveOutcome saveReader(
                     "WHERE ZJNO = ?"),
                 values + QVariantList { originalCardNo })
                                     .numRowsAffected();
-            if (changed != 1)
-                throw DbError(EngineError::NotFound, QStringLiteral("这位读者已在别处被删除。"));
+            if (changed != 1) {
+                out.message = kReaderGoneElsewhere;
+                return out;
+            }
         }
         tx.commit();
         out.status = ReaderSaveOutcome::Status::Saved;

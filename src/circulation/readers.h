@@ -75,7 +75,8 @@ struct ReaderSaveOutcome
 
 // Validates and writes a reader: new when `originalCardNo` is empty, else the row of that
 // card. The department must name an existing department, the reader type an existing
-// type (its code is taken from it), and the card number must be free. One transaction; a
+// type (its code is taken from it), and the card number must be free; a reader deleted at
+// another station since it was read is refused (kReaderGoneElsewhere). One transaction; a
 // failure of the engine throws, told after "数据写入失败。".
 ReaderSaveOutcome saveReader(
     QSqlDatabase db, const AppState &state, Reader reader, const QString &originalCardNo = {});

@@ -508,7 +508,9 @@ QString BackupWindow::nextRestoreVolume(int volume, const QString &folder)
         bool same = false;
         try {
             same = CheckSameBackupSet(m_set, readVolumeManifest(folder, volume));
-        } catch (const BackupError &) { }
+        } catch (const BackupError &) {
+            // A manifest that cannot be read is no volume of this set: asked again below.
+        }
         if (same)
             return folder;
         prefix = QStringLiteral("原文件错误");

@@ -14,6 +14,7 @@
 #include "platform/transaction.h"
 #include "shell/record_keys.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,7 +252,11 @@ bool isSoundTableFile(const QString &path, const QString &table, const QStringLi
         // A table without row ids cannot be read back in its order.
         execSql(db, QStringLiteral("SELECT rowid FROM %1 LIMIT 1").arg(quotedName(table)));
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &error) {
+        // A file the engine cannot read is no sound table file: the restore refuses it by
+        // name, and the log keeps the engine's reason.
+        qWarning().noquote() << QStringLiteral("lectora: 表文件 %1 读不出：%2")
+                                    .arg(QDir::toNativeSeparators(path), error.text());
         return false;
     }
 }
@@ -329,7 +334,7 @@ void stageTableFiles(const QString &stagingFile, const QList<TableFile> &files,
                 copyList(
                     defs.at(i), TableColumns(staging, files.at(i).table, QStringLiteral("src"))),
                 QStringLiteral("src"), files.at(i).table, RebuildIndexes::None);
-        } catch (...) {
+        } catch (const std::exception &) {
             execSql(staging, QStringLiteral("DETACH DATABASE src"));
             throw;
         }
@@ -429,7 +434,7 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
                 sources.at(i), table, RebuildIndexes::Made, copied);
         }
         transaction.commit();
-    } catch (...) {
+    } catch (const std::exception &) {
         detachAll();
         throw;
     }

@@ -7,6 +7,7 @@
 #include "shell/record_keys.h"
 #include "shell/text_routines.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -151,10 +152,16 @@ private:
     void tell(qint64 rows)
     {
         m_shown.start();
-        // Nothing may be thrown through the engine's own frames.
+        // Nothing may be thrown through the engine's own frames: a count that cannot be
+        // shown is logged, and the copy goes on.
         try {
             m_copied(rows);
-        } catch (...) { }
+        } catch (const std::exception &error) {
+            qWarning().noquote() << QStringLiteral("lectora: 复制进度没有显示：")
+                                 << QString::fromUtf8(error.what());
+        } catch (...) {
+            qWarning().noquote() << QStringLiteral("lectora: 复制进度没有显示。");
+        }
     }
 
     sqlite3 *m_engine = nullptr;

@@ -13,13 +13,15 @@ namespace lectora::periodicals {
 
 namespace {
 
-// The title tables a volume count is kept in; the name goes into a statement.
+// The title tables a volume count is kept in; the name goes into a statement. Any other
+// name is the program's own error, which a release build refuses rather than run.
 QString checkedTitleTable(const QString &table)
 {
     if (table.compare(kPreCatalogue, Qt::CaseInsensitive) == 0)
         return kPreCatalogue;
     if (table.compare(kCatalogue, Qt::CaseInsensitive) == 0)
         return kCatalogue;
+    Q_ASSERT_X(false, "checkedTitleTable", qUtf8Printable(table));
     throw DbError(10024, QStringLiteral("不是期刊题名表: ") + table);
 }
 

@@ -356,6 +356,12 @@ void PeriodicalCatalogueWindow::transferToCatalogue()
     // A failed transfer writes nothing: it is told with the window's words and why.
     const CatalogueTransfer out = withLeadOnFailure(
         kTransferToCatalogueFailed, [&] { return m_service.transferToCatalogue(key, confirmed); });
+    if (!out.goneMessage.isEmpty()) {
+        showMessage(this, out.goneMessage, MessageIcon::Information);
+        c->reselect(QStringLiteral("RKSJH"), key);
+        showVolumes();
+        return;
+    }
     if (!out.check.ok()) {
         showMessage(this, out.check.message, MessageIcon::Information);
         return;

@@ -2,7 +2,6 @@
 
 #include "periodical_tables.h"
 
-#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "platform/transaction.h"
 #include "shell/app_state.h"
@@ -191,9 +190,10 @@ CatalogueTransfer PeriodicalCatalogueService::transferToCatalogue(
     CatalogueTransfer out;
     QSqlQuery q
         = execSql(m_db, QStringLiteral("SELECT * FROM TSG_QKYB WHERE RKSJH = ?"), { RKSJH });
-    if (!q.next())
-        throw DbError(
-            EngineError::NotFound, QStringLiteral("期刊预编记录 %1 已在别处被删除。").arg(RKSJH));
+    if (!q.next()) {
+        out.goneMessage = QStringLiteral("期刊预编记录 %1 已在别处被删除。").arg(RKSJH);
+        return out;
+    }
     QVariantMap row;
     const QSqlRecord record = q.record();
     for (int i = 0; i < record.count(); ++i)

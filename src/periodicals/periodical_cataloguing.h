@@ -62,6 +62,7 @@ struct CatalogueTransfer
     bool ok = false;
     bool needsConfirmation = false; // transferred before: ask before transferring again
     TitleCheck check; // a stored row that would not pass the checks of a save
+    QString goneMessage; // refused: the row was deleted at another station
 };
 
 class PeriodicalCatalogueService
@@ -99,7 +100,8 @@ public:
     // Copies a pre-catalogued title into the catalogue under the same key and marks it
     // transferred, in one transaction; a title transferred before first asks
     // (`confirmed` answers), and its earlier catalogue rows are replaced in the same
-    // transaction. Throws DbError (nothing written).
+    // transaction. A title deleted at another station is refused (goneMessage). A failure
+    // of the engine throws DbError (nothing written).
     CatalogueTransfer transferToCatalogue(const QString &RKSJH, bool confirmed);
 
 private:

@@ -2,7 +2,6 @@
 
 #include "periodical_tables.h"
 
-#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "platform/transaction.h"
 #include "shell/app_state.h"
@@ -60,9 +59,10 @@ SubscriptionTransfer SubscriptionService::transfer(const QString &CGSJH)
     Transaction transaction(m_db);
     QSqlQuery order
         = execSql(m_db, QStringLiteral("SELECT * FROM TSG_QKZD WHERE CGSJH = ?"), { CGSJH });
-    if (!order.next())
-        throw DbError(
-            EngineError::NotFound, QStringLiteral("期刊征订记录 %1 已在别处被删除。").arg(CGSJH));
+    if (!order.next()) {
+        out.message = QStringLiteral("期刊征订记录 %1 已在别处被删除。").arg(CGSJH);
+        return out;
+    }
     if (order.value(QStringLiteral("ZKBJ")).toInt() != 0) {
         out.alreadyTransferred = true;
         out.message = kAlreadyTransferred;

@@ -47,9 +47,10 @@ public:
     QVariantMap rowFromDuplicate(const QSqlRecord &found) const;
 
     // Makes the arrival record of a subscription and marks the subscription transferred,
-    // in one transaction; a subscription already transferred is refused before anything
-    // is written. The arrival's subscription year stays empty until the check-in sets
-    // it. Throws DbError (nothing written).
+    // in one transaction; a subscription already transferred, or deleted at another
+    // station, is refused before anything is written. The arrival's subscription year
+    // stays empty until the check-in sets it. A failure of the engine throws DbError
+    // (nothing written).
     SubscriptionTransfer transfer(const QString &CGSJH);
 
     // The duplicate check: catalogued titles whose title, responsible party and ISSN

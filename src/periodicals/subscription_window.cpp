@@ -269,7 +269,8 @@ void SubscriptionWindow::transfer()
     if (!askYesNo(this, subscriptionTransferQuestion(c->value(QStringLiteral("TITLE")).toString())))
         return;
     const SubscriptionTransfer out = m_service.transfer(key);
-    if (out.ok)
+    // Read again also after a refusal: a row deleted at another station leaves the list.
+    if (!out.alreadyTransferred)
         c->reselect(QStringLiteral("CGSJH"), key);
     showMessage(this, out.message, MessageIcon::Information);
 }

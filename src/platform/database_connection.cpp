@@ -21,16 +21,25 @@
 
 namespace lectora {
 
-sqlite3 *engineHandle(const QSqlDatabase &db)
+sqlite3 *openEngine(const QSqlDatabase &db)
 {
     const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(EngineError::General,
-            QStringLiteral("数据库连接 %1 没有打开。").arg(db.connectionName()));
-    sqlite3 *const engine = *static_cast<sqlite3 *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+DbError connectionNotOpen(const QSqlDatabase &db)
+{
+    return DbError(
+        EngineError::General, QStringLiteral("数据库连接 %1 没有打开。").arg(db.connectionName()));
+}
+
+sqlite3 *engineHandle(const QSqlDatabase &db)
+{
+    sqlite3 *const engine = openEngine(db);
     if (!engine)
-        throw DbError(EngineError::General,
-            QStringLiteral("数据库连接 %1 没有打开。").arg(db.connectionName()));
+        throw connectionNotOpen(db);
     return engine;
 }
 
@@ -68,11 +77,10 @@ DbError &namingFile(DbError &error, const QSqlDatabase &db)
 {
     if (!isStorageFailure(error.sqliteCode()))
         return error;
-    try {
-        return namingFile(error, engineHandle(db));
-    } catch (const DbError &) {
-        return error.inFile(db.databaseName());
-    }
+    if (sqlite3 *engine = openEngine(db))
+        return namingFile(error, engine);
+    // A connection closed since names its file by the name it was opened with.
+    return error.inFile(db.databaseName());
 }
 
 QString tsgFile(const QString &dataDir)
@@ -149,7 +157,7 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         execSql(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
         watchStatements(db);
-    } catch (...) {
+    } catch (const DbError &) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);

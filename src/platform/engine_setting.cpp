@@ -3,6 +3,8 @@
 #include "database_error.h"
 #include "sql_query.h"
 
+#include <QDebug>
+
 namespace lectora {
 
 EngineSettingForAWhile::EngineSettingForAWhile(
@@ -21,7 +23,13 @@ EngineSettingForAWhile::~EngineSettingForAWhile()
 {
     try {
         execSql(m_db, QStringLiteral("PRAGMA %1 = %2").arg(m_pragma, m_previous));
-    } catch (const DbError &) { }
+    } catch (const DbError &error) {
+        // A destructor cannot throw, and the work it guarded is done or already failed: the
+        // setting stays as it was made for the work until the connection closes, and the
+        // log says which and why.
+        qWarning().noquote() << QStringLiteral("lectora: 数据库设置 %1 没有恢复为 %2：%3")
+                                    .arg(m_pragma, m_previous, error.text());
+    }
 }
 
 } // namespace lectora

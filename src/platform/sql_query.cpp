@@ -15,6 +15,9 @@ namespace {
 // The failure of a statement on `db`, naming its file where the disk or file failed.
 [[noreturn]] void fail(const QSqlError &sqlError, const QSqlDatabase &db)
 {
+    // The driver gives a statement on a closed connection no error of its own.
+    if (!db.isOpen())
+        throw connectionNotOpen(db);
     DbError error(sqlError);
     throw namingFile(error, db);
 }

@@ -4,7 +4,10 @@
 #include "database_error.h"
 #include "sql_statement.h"
 
+#include <QDebug>
 #include <QHash>
+
+#include <sqlite3.h>
 
 namespace lectora {
 
@@ -13,6 +16,15 @@ QHash<QString, int> &transactionDepths()
 {
     static QHash<QString, int> depths;
     return depths;
+}
+
+// A rollback the engine refused: nothing is left to undo when the engine has ended the
+// transaction itself (as after a full disk); one still open is for the log.
+void logRefusedRollback(const QSqlDatabase &db, const DbError &error)
+{
+    if (sqlite3 *engine = openEngine(db); engine && sqlite3_get_autocommit(engine) == 0)
+        qWarning().noquote() << QStringLiteral("lectora: 数据库 %1 的事务没有撤销：%2")
+                                    .arg(db.databaseName(), error.text());
 }
 
 // The savepoint of a guard opened at `depth` (1 for the first one inside the transaction).
@@ -57,8 +69,9 @@ Transaction::~Transaction()
                 runCached(m_db, QStringLiteral("ROLLBACK TO ") + savepointName(m_savepoint));
                 runCached(m_db, QStringLiteral("RELEASE ") + savepointName(m_savepoint));
             }
-        } catch (const DbError &) {
-            // Nothing was begun that is still open.
+        } catch (const DbError &error) {
+            // A destructor cannot throw.
+            logRefusedRollback(m_db, error);
         }
     }
     if (depth <= 0)
@@ -81,7 +94,10 @@ void Transaction::commit()
     } catch (const DbError &) {
         try {
             runCached(m_db, QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) { }
+        } catch (const DbError &error) {
+            // The commit's failure is the one told.
+            logRefusedRollback(m_db, error);
+        }
         throw;
     }
 }

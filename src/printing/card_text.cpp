@@ -181,7 +181,7 @@ bool consecutive(const QString &current, const QString &next)
         const QString plusOne = IncNumberString(QLatin1Char('0') + StripLeadingZeros(current));
         return StripLeadingZeros(plusOne) == StripLeadingZeros(next);
     } catch (const ConversionError &) {
-        return false;
+        return false; // not digits: no number comes after it
     }
 }
 

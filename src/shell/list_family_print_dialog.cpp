@@ -1,6 +1,7 @@
 #include "shell/list_family_print_dialog.h"
 #include "shell/settings.h"
 
+#include "platform/database_error.h"
 #include "platform/ini_file.h"
 #include "platform/report/row_source.h"
 #include "platform/sql_query.h"
@@ -9,6 +10,7 @@
 
 #include <QCursor>
 #include <QDateEdit>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -259,12 +261,16 @@ report::Document ListFamilyPrintDialog::buildDocument()
         if (m_member.finish)
             m_member.finish(list, m_db, filter());
         document = report::layout(list, rows);
-    } catch (...) {
-        // The work table goes also when the layout fails; the first failure is the one told.
+    } catch (const std::exception &) {
+        // The work table goes also when the layout fails; the first failure is the one told,
+        // a second one only logged (the table goes with the work database at the next start).
         try {
             if (m_member.release)
                 m_member.release(m_db);
-        } catch (...) { }
+        } catch (const DbError &error) {
+            qWarning().noquote() << QStringLiteral("lectora: 打印所建的临时表没有删除：")
+                                 << error.text();
+        }
         throw;
     }
     if (m_member.release)

@@ -9,6 +9,7 @@
 #include "shell/money_delegate.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -120,11 +121,20 @@ QList<OfferedColumn> measuredOver(QList<OfferedColumn> offered,
                 m.add(rows.value(m.index));
         for (ValueMeasure &m : measures)
             m.finish();
-    } catch (const DbError &) { }
+    } catch (const DbError &error) {
+        // The columns stay as offered: the preview or print that follows reads the rows
+        // again and tells why they fail. The log keeps this first reason.
+        qWarning().noquote() << QStringLiteral("lectora: 列宽没有按数据量出：") << error.text();
+    }
     if (done) {
         try {
             done();
-        } catch (const DbError &) { }
+        } catch (const DbError &error) {
+            // What the reading made (a work table) is dropped with the work database at the
+            // next start; measuring is no reason to stop the operator.
+            qWarning().noquote() << QStringLiteral("lectora: 量列宽所建的临时数据没有删除：")
+                                 << error.text();
+        }
     }
     return offered;
 }

@@ -13,12 +13,14 @@
 #include "shell/guarded_action.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
+#include "shell/paged_table_model.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
 #include "shell/record_navigator.h"
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
+#include "shell/unreadable_parts.h"
 #include "shell/wait_box.h"
 #include "statistics/holdings_search.h"
 #include "statistics/holdings_search_dialogs.h"
@@ -37,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace lectora {
@@ -55,10 +58,14 @@ constexpr int kHelpContext = 93001;
 class HoldingsListModel : public QSqlQueryModel
 {
 public:
-    HoldingsListModel(QSqlDatabase db, QObject *parent)
+    // `tell` shows the reason of copies that could not be counted.
+    HoldingsListModel(QSqlDatabase db, std::function<void(const QString &)> tell, QObject *parent)
         : QSqlQueryModel(parent)
         , m_db(std::move(db))
-    { }
+        , m_tell(std::move(tell))
+    {
+        connect(this, &QAbstractItemModel::modelReset, this, [this] { m_unreadable.clear(); });
+    }
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
@@ -66,16 +73,25 @@ public:
         if (role != Qt::DisplayRole || insideStatement()
             || record().fieldName(index.column()).compare(kShelfColumn, Qt::CaseInsensitive) != 0)
             return read;
+        if (m_unreadable.contains(index.row()))
+            return PagedTableModel::kUnreadableCell;
         try {
             return ComputedColumns(m_db).copiesOnShelf(
                 record(index.row()).value(QStringLiteral("SJHRK")));
-        } catch (const DbError &) {
-            return read;
+        } catch (const DbError &error) {
+            // Painting cannot report: the cell says it could not be counted (never the
+            // stored figure, which may be stale), and the reason is logged and told once,
+            // after the painting.
+            m_unreadable.mark(
+                index.row(), error.text(), const_cast<HoldingsListModel *>(this), m_tell);
+            return PagedTableModel::kUnreadableCell;
         }
     }
 
 private:
     QSqlDatabase m_db;
+    std::function<void(const QString &)> m_tell;
+    mutable UnreadableParts m_unreadable;
 };
 
 const char *const kDesignFields[] = { "DGRQ", "FLH", "PJH", "JS", "TITLE", "BLTITLE", "FTITLE",
@@ -152,7 +168,9 @@ void HoldingsSearchWindow::buildTools()
 // The result list, the current title whole, and its MARC record.
 void HoldingsSearchWindow::buildPages()
 {
-    m_model = new HoldingsListModel(m_db, this);
+    m_model = new HoldingsListModel(
+        m_db, [this](const QString &reason) { showMessage(this, reason, MessageIcon::Error); },
+        this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);

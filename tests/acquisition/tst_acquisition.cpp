@@ -197,6 +197,15 @@ private slots:
         QTest::newRow("order: price in words") << "order"
                                                << "YDJG"
                                                << "abc" << price;
+        // A row brought over without its key cannot be written back over itself.
+        QTest::newRow("order: no record key") << "order"
+                                              << "SJH"
+                                              << ""
+                                              << "征订记录没有记录号（SJH），不能保存。";
+        QTest::newRow("accept: no record key") << "accept"
+                                               << "SJH"
+                                               << ""
+                                               << "征订记录没有记录号（SJH），不能保存。";
         QTest::newRow("accept: no register number") << "accept"
                                                     << "ZDH"
                                                     << ""
@@ -260,6 +269,7 @@ private slots:
             check = checkVoucher(VoucherKind::Books, r);
         } else {
             r = order("计算机网络", "5", "39.8");
+            r.insert("SJH", "20261214000001");
             r.insert("ZDH", "0012");
             r.insert("SDSL", "3");
             r.insert(field, typed);

@@ -52,18 +52,21 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         QSqlDatabase db = tree.db();
-        addPublisher(db,
-            { QStringLiteral("7-5321"), QStringLiteral("上海文艺出版社"), QStringLiteral("上海") });
-        addPublisher(
-            db, { QStringLiteral("7-X02"), QStringLiteral("某出版社"), QStringLiteral("北京") });
+        QVERIFY(addPublisher(db,
+            { QStringLiteral("7-5321"), QStringLiteral("上海文艺出版社"),
+                QStringLiteral("上海") }));
+        QVERIFY(addPublisher(
+            db, { QStringLiteral("7-X02"), QStringLiteral("某出版社"), QStringLiteral("北京") }));
         QCOMPARE(findPublisherByPrefix(db, QStringLiteral("7-5321"))->name,
             QStringLiteral("上海文艺出版社"));
         QCOMPARE(
             findPublisherByPrefix(db, QStringLiteral(" 7-x02 "))->place, QStringLiteral("北京"));
         QVERIFY(!findPublisherByPrefix(db, QStringLiteral("7-532")));
         QVERIFY(!findPublisherByPrefix(db, QStringLiteral("7-5%")));
-        QVERIFY_THROWS_EXCEPTION(DbError,
-            addPublisher(db, { QStringLiteral("7-x02"), QStringLiteral("重"), QString() }));
+        QVERIFY(!addPublisher(db, { QStringLiteral("7-x02"), QStringLiteral("重"), QString() }));
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS WHERE CBS = '重'")).toInt(),
+            0);
     }
 
     void publisherWindowChecksBeforeSaving()
@@ -71,10 +74,11 @@ private slots:
         TestTree tree;
         tree.openAsSuperUser();
         QSqlDatabase db = tree.db();
-        addPublisher(db,
-            { QStringLiteral("7-5321"), QStringLiteral("上海文艺出版社"), QStringLiteral("上海") });
-        addPublisher(db,
-            { QStringLiteral("7-02"), QStringLiteral("人民文学出版社"), QStringLiteral("北京") });
+        QVERIFY(addPublisher(db,
+            { QStringLiteral("7-5321"), QStringLiteral("上海文艺出版社"),
+                QStringLiteral("上海") }));
+        QVERIFY(addPublisher(db,
+            { QStringLiteral("7-02"), QStringLiteral("人民文学出版社"), QStringLiteral("北京") }));
         ScriptedInteraction ui;
         PublishersWindow window(tree.state(), db);
         QCOMPARE(window.frame.PageControl1->currentIndex(), 0);

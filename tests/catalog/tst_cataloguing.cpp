@@ -305,12 +305,11 @@ private slots:
         CatalogueSaveRequest again = request;
         again.record.insert("TITLE", "另一本书");
         again.adding = true;
-        try {
-            saveCatalogueRecord(db(), state(), again);
-            QFAIL("a stored key must refuse the save");
-        } catch (const DbError &error) {
-            QCOMPARE(error.text(), QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
-        }
+        const QStringList before = snapshot(db());
+        const CatalogueSaveOutcome refused = saveCatalogueRecord(db(), state(), again);
+        QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Refused);
+        QCOMPARE(refused.message, QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
+        QCOMPARE(snapshot(db()), before);
         QCOMPARE(stringColumn(db(), "SELECT TITLE FROM TSG_TSGC WHERE SJHRK = 'RKNEW1'"),
             QStringList { "计算机网络" });
     }

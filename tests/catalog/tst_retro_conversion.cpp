@@ -135,6 +135,17 @@ private slots:
         QVERIFY(saved.newBookMarked);
         QCOMPARE(scalar(db(), "SELECT BMYN FROM TSG_TSDJ WHERE SJHRK = 'RKNEW'").toInt(), 1);
         QCOMPARE(scalar(db(), "SELECT XSZR FROM TSG_SMYB WHERE SJHRK = 'RKNEW'").toInt(), 0);
+
+        // The register row offered again by mistake: a new record never overwrites the one
+        // stored under its key, and is refused in the window's words.
+        CatalogueRecord again = record;
+        again.insert("TITLE", "另一本书");
+        const CatalogueSaveOutcome refused
+            = saveStagedRecord(db(), state(), { again, {}, false, true });
+        QCOMPARE(refused.status, CatalogueSaveOutcome::Status::Refused);
+        QCOMPARE(refused.message, QStringLiteral("该记录的关键字已被其他图书使用，不能保存！"));
+        QCOMPARE(stringColumn(db(), "SELECT TITLE FROM TSG_SMYB WHERE SJHRK = 'RKNEW'"),
+            QStringList { "操作系统" });
     }
 
     // The first transfer moves the record and its copies at once, with every field the

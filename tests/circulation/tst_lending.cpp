@@ -42,6 +42,8 @@ private slots:
     void titlePickTakesTextAsTyped();
     void scannerAtTheCounter();
     void untitledCopyAndFailedLoanAtTheCounter();
+    void copyTakenAtAnotherDeskBeforeTheConfirm_data();
+    void copyTakenAtAnotherDeskBeforeTheConfirm();
     void tabAfterARefusedCardChecksTheNext();
     void engineFailureOfTheTabCheckIsTold();
     void cardOverTheLimitLeavesTheCounterIdle();
@@ -311,10 +313,11 @@ void TestLending::missingTypeCannotBorrow()
 
 void TestLending::failedPostingChangesNothing_data()
 {
-    // What happens to the copy between its check and the loan; the reason told after the
-    // counter's own words (empty: the engine's own); the copy's lent flag afterwards.
+    // What happens to the copy between its check and the loan; the refusal the counter
+    // shows (empty: an engine failure, thrown with its reason after the counter's words);
+    // the copy's lent flag afterwards.
     QTest::addColumn<QString>("meanwhile");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<bool>("lentAfter");
     const QString gone = QStringLiteral("这册书已在别处借出、注销或删除。");
     QTest::newRow("the engine refuses to mark the copy lent") << QString() << QString() << false;
@@ -332,7 +335,7 @@ void TestLending::failedPostingChangesNothing_data()
 void TestLending::failedPostingChangesNothing()
 {
     QFETCH(QString, meanwhile);
-    QFETCH(QString, reason);
+    QFETCH(QString, refusal);
     QFETCH(bool, lentAfter);
     CirculationFixture f;
     f.addType(QStringLiteral("学生"), 2, 5);
@@ -345,21 +348,29 @@ void TestLending::failedPostingChangesNothing()
     LendingReader reader = lending.checkReader(QStringLiteral("1"));
     const LendingCopy copy = lending.checkCopy(reader, QStringLiteral("1"));
     QVERIFY(copy.ok);
-    if (!meanwhile.isEmpty())
-        execSql(f.db, meanwhile);
-    const int copies = f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM"));
-    // The counter's own words come first, the reason after them.
-    try {
-        lending.lend(reader, copy);
-        QFAIL("a failed posting must throw");
-    } catch (const DbError &error) {
-        QVERIFY2(error.text().startsWith(QStringLiteral("借阅失败: 数据库原理\n")),
-            qPrintable(error.text()));
-        if (!reason.isEmpty())
-            QCOMPARE(error.text(), QStringLiteral("借阅失败: 数据库原理\n") + reason);
+    // Another station writes between the check and the posting, over its own connection.
+    if (!meanwhile.isEmpty()) {
+        OtherDesk desk(f.db);
+        execSql(desk.db, meanwhile);
     }
-    QCOMPARE(
-        lendFailedStatus(QStringLiteral("数据库原理")), QStringLiteral("借阅失败: 数据库原理"));
+    const int copies = f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM"));
+    if (refusal.isEmpty()) {
+        // The counter's own words come first, the engine's reason after them.
+        try {
+            lending.lend(reader, copy);
+            QFAIL("a failed posting must throw");
+        } catch (const DbError &error) {
+            QVERIFY2(error.text().startsWith(QStringLiteral("借阅失败: 数据库原理\n")),
+                qPrintable(error.text()));
+        }
+    } else {
+        // A refusal the counter tells in its own words; no engine text, no failure.
+        const LendOutcome outcome = lending.lend(reader, copy);
+        QVERIFY(!outcome.ok);
+        QVERIFY(outcome.copyTaken);
+        QCOMPARE(outcome.message, refusal);
+        QCOMPARE(outcome.status, QStringLiteral("借阅失败: 数据库原理"));
+    }
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
     QCOMPARE(f.copyLent(QStringLiteral("000000000000001")), lentAfter);
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TXM")), copies);
@@ -482,6 +493,76 @@ void TestLending::untitledCopyAndFailedLoanAtTheCounter()
     QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("借阅失败: 数据库原理"));
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), 0);
     QVERIFY(!f.copyLent(QStringLiteral("000000000000777")));
+}
+
+void TestLending::copyTakenAtAnotherDeskBeforeTheConfirm_data()
+{
+    // What another desk does to the copy on the screen, over its own connection to the
+    // library, before the operator here confirms; the loans the library then holds.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("loansAfter");
+    QTest::newRow("lent there") << QString() << 1;
+    QTest::newRow("written off there")
+        << "UPDATE TSG_TXM SET ZXNO = 'Z001' WHERE TXMBH = '000000000000777'" << 0;
+    QTest::newRow("deleted there") << "DELETE FROM TSG_TXM WHERE TXMBH = '000000000000777'" << 0;
+}
+
+// The copy is refused as the check refuses one off the shelf: the counter's own message
+// and status, no loan of this reader, and the counter waits for the next copy of the same
+// reader, which is lent.
+void TestLending::copyTakenAtAnotherDeskBeforeTheConfirm()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, loansAfter);
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    addStudent(f);
+    f.addReader(
+        QStringLiteral("0000000456"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
+    f.addCopy(QStringLiteral("000000000000777"), QStringLiteral("K81"));
+    f.addCopy(QStringLiteral("000000000000778"), QStringLiteral("TP3"));
+    LendingWindow window(f.state(), f.db);
+    QVERIFY(typedAtTheCounter(window, Qt::Key_F5, window.cardEdit, QStringLiteral("123")));
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("777"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    const QString title = window.titleEdit->text();
+    QVERIFY(!title.isEmpty());
+
+    {
+        OtherDesk desk(f.db);
+        if (meanwhile.isEmpty()) {
+            const LendingService there(desk.db, f.state());
+            LendingReader reader = there.checkReader(QStringLiteral("456"));
+            QVERIFY(there.lend(reader, there.checkCopy(reader, QStringLiteral("777"))).ok);
+        } else {
+            execSql(desk.db, meanwhile);
+        }
+    }
+    ui.clear();
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("这册书已在别处借出、注销或删除。") });
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Information);
+    QCOMPARE(window.statusBar->currentMessage(), QStringLiteral("借阅失败: ") + title);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT")), loansAfter);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_TSLT WHERE ZJNO = '0000000123'")), 0);
+    QVERIFY(!window.confirmButton->isEnabled());
+    QVERIFY(window.barcodeEdit->text().isEmpty());
+    QVERIFY(window.titleEdit->text().isEmpty());
+    QTRY_VERIFY(window.barcodeEdit->hasFocus());
+    QCOMPARE(window.cardEdit->text(), QStringLiteral("0000000123"));
+    QCOMPARE(window.heldCountEdit->text(), QStringLiteral("0"));
+
+    ui.clear();
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("778"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts(), QStringList { QStringLiteral("借书成功！") });
+    QCOMPARE(
+        stringColumn(f.db, QStringLiteral("SELECT TXMBH FROM TSG_TSLT WHERE ZJNO = '0000000123'")),
+        QStringList { QStringLiteral("000000000000778") });
+    QVERIFY(f.copyLent(QStringLiteral("000000000000778")));
 }
 
 // A card ended with Tab is checked when the field is left; after a refused one the next

@@ -1,3 +1,4 @@
+#include "circulation/card_loss.h"
 #include "circulation/reader_cancellation.h"
 #include "circulation/readers.h"
 #include "platform/sql_query.h"
@@ -48,6 +49,8 @@ private slots:
     void registrationNamesAnUnknownDepartmentOrType();
     void queryGoesToThePickedReader();
     void cancellationWindowReports();
+    void rowDeletedElsewhereIsRefused_data();
+    void rowDeletedElsewhereIsRefused();
 
 private:
     QSqlDatabase db() { return m_tree->db(); }
@@ -72,6 +75,23 @@ void TestReaders::cleanup()
 {
     m_tree.reset();
 }
+
+namespace {
+enum class Write { Reader, CardLoss, Department, ReaderType };
+
+// The reader, department and type tables as rows of text.
+QStringList storedRows(QSqlDatabase db)
+{
+    return stringColumn(db,
+               QStringLiteral("SELECT ZJNO || '|' || READNAME || '|' || BMNAME || '|' || READLX "
+                              "|| '|' || LOSEBJ FROM TSG_READER ORDER BY ZJNO"))
+        + stringColumn(db, QStringLiteral("SELECT BMDH || '|' || BMMC FROM TSG_DZBM ORDER BY BMDH"))
+        + stringColumn(
+            db, QStringLiteral("SELECT LXBH || '|' || LXMC FROM TSG_LTCS ORDER BY LXBH"));
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
 
 Reader TestReaders::reader(const QString &card, const QString &name)
 {
@@ -436,6 +456,78 @@ void TestReaders::cancellationWindowReports()
             QStringLiteral("以上读者不能注销，请先还书！其他读者注销成功！") }));
     QCOMPARE(window.selected().size(), 1);
     QCOMPARE(window.FieldREADNAME->text(), QStringLiteral("读者2"));
+}
+
+// A row deleted at another station between its reading and the write: the window's own
+// refusal, no failure thrown, and nothing written (no row made again, no reader carried
+// along to a new name).
+void TestReaders::rowDeletedElsewhereIsRefused_data()
+{
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QString>("deleteElsewhere");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("reader saved") << Write::Reader
+                                  << "DELETE FROM TSG_READER WHERE ZJNO = '0000000123'"
+                                  << "这位读者已在别处被删除。";
+    QTest::newRow("card reported lost")
+        << Write::CardLoss << "DELETE FROM TSG_READER WHERE ZJNO = '0000000123'"
+        << "这位读者已在别处被删除。";
+    QTest::newRow("department renamed")
+        << Write::Department << "DELETE FROM TSG_DZBM WHERE BMDH = '0001'"
+        << "这个部门已在别处被删除。";
+    QTest::newRow("reader type renamed")
+        << Write::ReaderType << "DELETE FROM TSG_LTCS WHERE LXBH = '01'"
+        << "这个读者类型已在别处被删除。";
+}
+
+void TestReaders::rowDeletedElsewhereIsRefused()
+{
+    QFETCH(Write, write);
+    QFETCH(QString, deleteElsewhere);
+    QFETCH(QString, refusal);
+    AppState &state = m_tree->state();
+    QVERIFY(saveReader(db(), state, reader(QStringLiteral("123"))).ok());
+    Reader stored = readReader(db(), QStringLiteral("0000000123"));
+    ReaderTypeParams type = readReaderType(db(), QStringLiteral("01"));
+    execSql(db(), deleteElsewhere);
+    const QStringList before = storedRows(db());
+
+    QStringList told;
+    switch (write) {
+    case Write::Reader: {
+        stored.READNAME = QStringLiteral("张三丰");
+        const ReaderSaveOutcome out = saveReader(db(), state, stored, stored.ZJNO);
+        QVERIFY(!out.ok());
+        told << out.message;
+        break;
+    }
+    case Write::CardLoss:
+        told << CardLossService(db(), state).writeFlag(stored.ZJNO, CardAction::Loss, {});
+        break;
+    case Write::Department: {
+        const DepartmentSaveOutcome out = saveDepartment(db(),
+            { QStringLiteral("0001"), QStringLiteral("天文系"), QStringLiteral("01"), {} },
+            QStringLiteral("0001"));
+        QVERIFY(!out.ok);
+        told = out.messages;
+        break;
+    }
+    case Write::ReaderType: {
+        type.LXMC = QStringLiteral("研究生");
+        const ReaderTypeSaveOutcome out = saveReaderType(db(), state, type, type.LXBH);
+        QVERIFY(!out.ok);
+        told = out.messages;
+        break;
+    }
+    }
+    QCOMPARE(told, QStringList { refusal });
+    QCOMPARE(storedRows(db()), before);
+    // No transaction is left open: the next save is written.
+    Reader next = reader(QStringLiteral("124"), QStringLiteral("李四"));
+    next.BMNAME = QStringLiteral("后勤处");
+    next.READLX = QStringLiteral("教师");
+    QVERIFY(saveReader(db(), state, next).ok());
+    QVERIFY(readerExists(db(), QStringLiteral("0000000124")));
 }
 
 QTEST_MAIN(TestReaders)

@@ -130,6 +130,34 @@ private slots:
             QStringLiteral("I207/12"));
     }
 
+    // A row deleted at another station before its transfer: the window's own refusal, no
+    // failure thrown, nothing written.
+    void transferOfARowDeletedElsewhere_data()
+    {
+        QTest::addColumn<bool>("subscription");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("subscription to arrivals") << true << "期刊征订记录 %1 已在别处被删除。";
+        QTest::newRow("pre-catalogue to catalogue") << false << "期刊预编记录 %1 已在别处被删除。";
+    }
+    void transferOfARowDeletedElsewhere()
+    {
+        QFETCH(bool, subscription);
+        QFETCH(QString, refusal);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        const QString order = subscribe(db, tree.state());
+        execSql(db, QStringLiteral("DELETE FROM TSG_QKZD"));
+        const QStringList before = snapshot(db);
+        const QString told = subscription
+            ? SubscriptionService(db, tree.state()).transfer(order).message
+            : PeriodicalCatalogueService(db, tree.state(), CatalogueKind::PreCatalogue)
+                  .transferToCatalogue(order, true)
+                  .goneMessage;
+        QCOMPARE(told, refusal.arg(order));
+        QCOMPARE(snapshot(db), before);
+    }
+
     // A subscription travels the whole desk: transferred once, checked in issue by issue,
     // pre-catalogued and transferred into the catalogue. Each transfer refused by the
     // database leaves every table as it was.

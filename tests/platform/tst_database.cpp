@@ -2,6 +2,7 @@
 #include "platform/database_copy.h"
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
+#include "platform/engine_setting.h"
 #include "platform/library_database.h"
 #include "platform/sql_like.h"
 #include "platform/sql_query.h"
@@ -615,6 +616,24 @@ private slots:
         QVERIFY2(
             plan.join(u'|').contains(QStringLiteral("SEARCH ")) && plan.join(u'|').contains(index),
             qPrintable(plan.join(u'|')));
+    }
+
+    // A setting that cannot be put back (its connection closed under it, as a restore
+    // does) is no silent loss: the log names the setting, the value it was to get back
+    // and why.
+    void failedRestoreOfASettingIsLogged()
+    {
+        QSqlDatabase db = open();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 1000);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^lectora: 数据库设置 wal_autocheckpoint 没有恢复为 "
+                                              "1000：.+")));
+        {
+            const EngineSettingForAWhile guard(
+                db, QStringLiteral("wal_autocheckpoint"), QStringLiteral("0"));
+            QCOMPARE(scalar(db, QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 0);
+            db.close();
+        }
     }
 
     void tablePasswordSetting()

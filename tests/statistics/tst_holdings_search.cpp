@@ -320,6 +320,18 @@ void TestHoldingsSearch::figuresThatCannotBeReadAreToldNotGuessed()
     QCOMPARE(ui.prompts().size(), 1);
     QVERIFY2(ui.texts().constFirst().contains("TSG_TXM"), qPrintable(ui.texts().constFirst()));
     QCOMPARE(window.EditShelf->text(), QString());
+
+    // The list's shelf counts say they cannot be read, never the figure stored with the
+    // title; told once, however many cells ask.
+    ui.clear();
+    const int shelf = window.browseModel()->record().indexOf(QStringLiteral("SYS"));
+    QVERIFY(shelf >= 0);
+    for (const int row : { 0, 1, 0 })
+        QCOMPARE(window.browseModel()->index(row, shelf).data().toString(),
+            QStringLiteral("（读不出）"));
+    QTRY_COMPARE(ui.prompts().size(), 1);
+    QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
+    QVERIFY2(ui.texts().constFirst().contains("TSG_TXM"), qPrintable(ui.texts().constFirst()));
 }
 
 QTEST_MAIN(TestHoldingsSearch)
