@@ -166,6 +166,23 @@ QList<QStringList> tableFileRows(const QByteArray &bytes, const QString &table, 
     return rows;
 }
 
+// A set of one table file of `size` bytes of noise, which does not compress: the file
+// and its compressed stream ("stream") in `work`, the file's bytes in `data`.
+BackupManifest noiseSet(const QTemporaryDir &work, qsizetype size, QByteArray &data)
+{
+    data = QByteArray(size, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+    writeFile(work.filePath("TSG_DMB.DB"), data);
+    BackupManifest m;
+    m.CZY = "SYS-系统管理员";
+    m.BACKUPTIME = "2026-12-15 10:00:00";
+    m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
+    m.TOTALSIZE = data.size();
+    m.FILECOUNT = 1;
+    m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+    return m;
+}
+
 void chooseAll(BackupWindow &window, const QStringList &tables = {})
 {
     auto *model = window.DBGrid1->model();
@@ -469,16 +486,8 @@ private slots:
         QTemporaryDir work;
         QTemporaryDir disk;
         QTemporaryDir shelf;
-        QByteArray data(1300 * 1024, '\0'); // noise: two disks of 1.1 MB
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        writeFile(work.filePath("TSG_DMB.DB"), data);
-        BackupManifest m;
-        m.CZY = "SYS-系统管理员";
-        m.BACKUPTIME = "2026-12-15 10:00:00";
-        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
-        m.TOTALSIZE = data.size();
-        m.FILECOUNT = 1;
-        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, 1300 * 1024, data); // two disks of 1.1 MB
         for (const QString &name : leftovers)
             writeFile(disk.filePath(name), compressBytes("[TSGBACK]\r\nCZY=old\r\n"));
 
@@ -536,20 +545,14 @@ private slots:
         if (!mountSmallDisk(small.path(), "64k", unmountDisk))
             QSKIP("no small file system could be mounted");
         const auto unmount = qScopeGuard(unmountDisk);
-        QByteArray data(1300 * 1024, '\0'); // noise, which does not compress
-        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        writeFile(work.filePath("TSG_DMB.DB"), data);
-        BackupManifest m;
-        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
-        m.TOTALSIZE = data.size();
-        m.FILECOUNT = 1;
-        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, 1300 * 1024, data);
         VolumeWriting writing;
         writing.askNextDisk = [] { return true; };
         const QByteArray lastData("the last set");
         writeFile(work.filePath("last"), lastData);
         BackupManifest last;
-        last.BACKUPTIME = "2026-12-15 10:00:00";
+        last.BACKUPTIME = "2026-12-14 10:00:00";
         last.files << BackupFileEntry { "TSG_DMB.DB", "代码表", lastData.size() };
         last.TOTALSIZE = lastData.size();
         last.FILECOUNT = 1;
@@ -601,17 +604,9 @@ private slots:
         const qint64 free = DiskFreeBytes(disk.path());
         const qint64 block = QStorageInfo(disk.path()).blockSize();
         const qint64 wanted = free - blocksLess * block + bytesMore;
-        // Noise, which does not compress: the stream is the data and a few bytes of zlib.
-        QByteArray data(wanted - 16, '\0');
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        writeFile(work.filePath("TSG_DMB.DB"), data);
-        BackupManifest m;
-        m.CZY = "SYS-系统管理员";
-        m.BACKUPTIME = "2026-12-16 10:00:00";
-        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
-        m.TOTALSIZE = data.size();
-        m.FILECOUNT = 1;
-        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        // The stream of noise is the data and a few bytes of zlib.
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, wanted - 16, data);
         QVERIFY2(qAbs(m.COMPSIZE - wanted) < 256, qPrintable(QString::number(m.COMPSIZE)));
 
         VolumeWriting writing;
