@@ -1081,10 +1081,10 @@ private slots:
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 300, 40, 10 });
         QTemporaryDir small;
-        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", small.path() })
-            != 0)
+        std::function<void()> unmountDisk;
+        if (!mountSmallDisk(small.path(), "64k", unmountDisk))
             QSKIP("no small file system could be mounted");
-        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small.path() }); });
+        const auto unmount = qScopeGuard(unmountDisk);
         tree.state().TempDir = small.path() + QLatin1Char('/');
         QTemporaryDir target;
         ScriptedInteraction ui;
