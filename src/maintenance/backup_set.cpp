@@ -490,7 +490,18 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
         writingVolume.whole();
         putStagedVolumeInPlace(folder, volume);
     };
-    if (network || compSize < usableBytes(writing.freeBytes(folder))) {
+    // What of the stream the disk in the folder takes now: its usable space in whole
+    // blocks, as the file system hands them out, with the manifest's blocks kept back. A
+    // slice measured against the free space alone may take the blocks its manifest needs.
+    auto sliceRoom = [&] {
+        const qint64 block = std::max<qint64>(QStorageInfo(folder).blockSize(), 1);
+        const qint64 manifestRoom = (compressedManifest.size() + block - 1) / block * block;
+        qint64 room = usableBytes(writing.freeBytes(folder)) - manifestRoom;
+        if (room > block)
+            room -= room % block;
+        return room;
+    };
+    if (network || compSize <= sliceRoom()) {
         status(QStringLiteral("正在备份...请稍侯..."));
         writeVolume(1, 0, compSize);
         return 1;
@@ -500,14 +511,7 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     for (;;) {
         status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
         settleVolume(folder, volume);
-        // Whole blocks only, as the file system hands them out, and the manifest's blocks
-        // kept back for it.
-        const qint64 block = std::max<qint64>(QStorageInfo(folder).blockSize(), 1);
-        const qint64 manifestRoom = (compressedManifest.size() + block - 1) / block * block;
-        qint64 room = usableBytes(writing.freeBytes(folder)) - manifestRoom;
-        if (room > block)
-            room -= room % block;
-        const qint64 count = std::min(compSize - offset, room);
+        const qint64 count = std::min(compSize - offset, sliceRoom());
         if (count <= 0)
             throw BackupError { QStringLiteral("目标盘上没有空间") };
         writeVolume(volume, offset, count);
@@ -516,11 +520,11 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
         if (remaining <= 0)
             return volume;
         status(QStringLiteral("换盘 ..."));
-        qint64 usable = usableBytes(writing.freeBytes(folder));
-        while (usable < remaining && usable < 1048576) {
+        // A disk of 1 MB or more goes on taking slices; a smaller one only when the rest
+        // fits on it beside its manifest.
+        while (sliceRoom() < remaining && usableBytes(writing.freeBytes(folder)) < 1048576) {
             if (!writing.askNextDisk())
                 throw BackupError { QStringLiteral("换盘时放弃了备份") };
-            usable = usableBytes(writing.freeBytes(folder));
         }
         ++volume;
     }

@@ -106,6 +106,8 @@ BackupWindow::BackupWindow(const AppState &state, QSqlDatabase db, QWidget *pare
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
+    // The window has no field: its commands are reached by Tab like its list.
+    tools->letTabReachButtons();
 
     DBGrid1 = readOnlyGrid(this);
     DBGrid1->verticalHeader()->hide();

@@ -57,6 +57,8 @@ AccessionRegisterWindow::AccessionRegisterWindow(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this, [this] { showHelp(); });
     SpeedButtonClose = tools->addCommand(QStringLiteral("退出"), QStringLiteral("SpeedButtonClose"),
         this, [this] { closeWindow(); });
+    // 查询 has no key of its own: Tab reaches the commands.
+    tools->letTabReachButtons();
     tools->LayoutToolPanel();
 
     auto *range = new QHBoxLayout;

@@ -396,7 +396,7 @@ void MainWindow::createFeatureWindow(const QString &key)
     QWidget *const window = withLeadOnFailure(kMsgStartFailed, [&] {
         wait = ShowWaitBox({}, kMsgLoadingWindow, m_state.PubDir);
         if (key == QLatin1String("FORMTSGBWH"))
-            closeChildrenExceptDesk();
+            closeOpenWindows(true);
         return m_registry.create(key, m_state, this);
     });
     wait.reset();
@@ -434,15 +434,16 @@ void MainWindow::createFeatureWindow(const QString &key)
     m_mdi->setActiveSubWindow(sub);
 }
 
-void MainWindow::closeChildrenExceptDesk()
+bool MainWindow::closeOpenWindows(bool keepDesk)
 {
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        QMdiSubWindow *sub = *it;
-        if (sub->widget() && sub->widget()->objectName().toUpper() == kDeskKey)
+        if (keepDesk && isDesk(*it))
             continue;
-        sub->close();
+        if (!(*it)->close())
+            return false;
     }
+    return true;
 }
 
 QMdiSubWindow *MainWindow::findSubWindow(const QString &key) const
@@ -538,12 +539,10 @@ void MainWindow::closeAllAndLogIn(const QString &leaving, const std::function<bo
     if (refuseWhileRecordOpen(leaving))
         return;
     const QList<QMdiSubWindow *> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        // A window that keeps an edit open (the operator cancelled its question) keeps
-        // the login as it is: its row would otherwise meet another connection.
-        if (!(*it)->close())
-            return;
-    }
+    // A window that keeps an edit open (the operator cancelled its question) keeps the
+    // login as it is: its row would otherwise meet another connection.
+    if (!closeOpenWindows(false))
+        return;
     // The closed windows go now, not when the event loop next runs: their models still
     // hold queries on "TSG", which the login closes and opens again.
     for (QMdiSubWindow *sub : subs)
@@ -604,7 +603,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     const QString question = QStringLiteral("是否退出") + m_programTitle + QStringLiteral("？  ");
-    if (askYesNo(this, question, MessageIcon::Question, false))
+    // Each open window closes as the operator would close it, keeping its grid's columns
+    // and its settings; one that will not close keeps the program open. The map stays:
+    // whether it was open is kept as the program ends.
+    if (askYesNo(this, question, MessageIcon::Question, false) && closeOpenWindows(true))
         event->accept();
     else
         event->ignore();

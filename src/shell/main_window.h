@@ -89,7 +89,10 @@ private:
     QAction *addCommand(QWidget *menu, const QString &caption, const QString &key);
     QMdiSubWindow *findSubWindow(const QString &key) const;
     void createFeatureWindow(const QString &key);
-    void closeChildrenExceptDesk();
+    // Closes the open windows the last opened first, each through its own close, which
+    // keeps what it keeps (its grid's columns, its order); with `keepDesk` the map stays
+    // open. False when one refuses to close: it stays open, and so do those before it.
+    bool closeOpenWindows(bool keepDesk);
     bool isDesk(const QMdiSubWindow *sub) const;
     void keepDeskBehind(QMdiSubWindow *desk);
     void warnWhenNoPrinter();

@@ -234,10 +234,44 @@ QToolButton *ToolPanel::addButton(
     button->setIconSize(small ? QSize(14, 14) : QSize(20, 20));
     button->resize(buttonWidth(small), m_buttonHeight);
     m_buttons.append(button);
+    if (m_tabReachesButtons)
+        takeTabStop(button);
     // The arrows lie above the buttons they overlap by a pixel.
     m_left->raise();
     m_right->raise();
     return button;
+}
+
+void ToolPanel::letTabReachButtons()
+{
+    m_tabReachesButtons = true;
+    for (QToolButton *button : std::as_const(m_buttons))
+        takeTabStop(button);
+}
+
+void ToolPanel::takeTabStop(QToolButton *button)
+{
+    button->setFocusPolicy(Qt::TabFocus);
+    button->installEventFilter(this);
+}
+
+void ToolPanel::bringIntoSight(const QToolButton *button)
+{
+    const int index = int(m_buttons.indexOf(button)) + 1;
+    if (index == 0 || m_left->isHidden())
+        return;
+    // One button at a time, as the arrows scroll; never more steps than there are buttons.
+    for (qsizetype step = 0; step < m_buttons.size() && index < firstShown(); ++step)
+        scrollLeft();
+    for (qsizetype step = 0; step < m_buttons.size() && button->x() < 0; ++step)
+        scrollRight();
+}
+
+bool ToolPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn)
+        bringIntoSight(qobject_cast<QToolButton *>(watched));
+    return QWidget::eventFilter(watched, event);
 }
 
 void ToolPanel::moveButton(QToolButton *button, int index)

@@ -44,6 +44,11 @@ public:
         onAction(button, &QToolButton::clicked, window, std::move(slot));
         return button;
     }
+    // Lets Tab reach the command buttons, made before or after, for a window whose
+    // commands no other key reaches: Enter or Space presses the button with the focus, and
+    // a button scrolled out of sight comes into sight as it takes the focus. A click still
+    // leaves the focus where it was.
+    void letTabReachButtons();
     // Moves a command button to place `index` (0-based) of the row; lay the panel out
     // again afterwards.
     void moveButton(QToolButton *button, int index);
@@ -63,8 +68,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void takeTabStop(QToolButton *button);
+    void bringIntoSight(const QToolButton *button);
     int firstShown() const;
     bool visibleBefore(int index) const;
     int nextVisibleAfter(int index) const;
@@ -75,6 +83,7 @@ private:
     QList<QToolButton *> m_buttons;
     int m_first = 1;
     int m_buttonHeight = 40;
+    bool m_tabReachesButtons = false;
 };
 
 // The pure arithmetic of the layout, for tests and for the widget.

@@ -1,4 +1,5 @@
 #include "file_bytes.h"
+#include "full_disk.h"
 #include "maintenance/backup_plan.h"
 #include "maintenance/backup_set.h"
 #include "maintenance/backup_window.h"
@@ -16,6 +17,7 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "sample_library.h"
+#include "shell/file_routines.h"
 #include "shell/login.h"
 #include "shell/wait_box.h"
 #include "test_tree.h"
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -161,6 +164,23 @@ QList<QStringList> tableFileRows(const QByteArray &bytes, const QString &table, 
     }
     closeDatabase("tablefile-check");
     return rows;
+}
+
+// A set of one table file of `size` bytes of noise, which does not compress: the file
+// and its compressed stream ("stream") in `work`, the file's bytes in `data`.
+BackupManifest noiseSet(const QTemporaryDir &work, qsizetype size, QByteArray &data)
+{
+    data = QByteArray(size, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+    writeFile(work.filePath("TSG_DMB.DB"), data);
+    BackupManifest m;
+    m.CZY = "SYS-系统管理员";
+    m.BACKUPTIME = "2026-12-15 10:00:00";
+    m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
+    m.TOTALSIZE = data.size();
+    m.FILECOUNT = 1;
+    m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+    return m;
 }
 
 void chooseAll(BackupWindow &window, const QStringList &tables = {})
@@ -466,16 +486,8 @@ private slots:
         QTemporaryDir work;
         QTemporaryDir disk;
         QTemporaryDir shelf;
-        QByteArray data(1300 * 1024, '\0'); // noise: two disks of 1.1 MB
-        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        writeFile(work.filePath("TSG_DMB.DB"), data);
-        BackupManifest m;
-        m.CZY = "SYS-系统管理员";
-        m.BACKUPTIME = "2026-12-15 10:00:00";
-        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
-        m.TOTALSIZE = data.size();
-        m.FILECOUNT = 1;
-        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, 1300 * 1024, data); // two disks of 1.1 MB
         for (const QString &name : leftovers)
             writeFile(disk.filePath(name), compressBytes("[TSGBACK]\r\nCZY=old\r\n"));
 
@@ -529,24 +541,18 @@ private slots:
             QSKIP("a small file system is mounted only as root");
         QTemporaryDir work;
         QTemporaryDir small;
-        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", small.path() })
-            != 0)
+        std::function<void()> unmountDisk;
+        if (!mountSmallDisk(small.path(), "64k", unmountDisk))
             QSKIP("no small file system could be mounted");
-        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small.path() }); });
-        QByteArray data(1300 * 1024, '\0'); // noise, which does not compress
-        QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        writeFile(work.filePath("TSG_DMB.DB"), data);
-        BackupManifest m;
-        m.files << BackupFileEntry { "TSG_DMB.DB", "代码表", data.size() };
-        m.TOTALSIZE = data.size();
-        m.FILECOUNT = 1;
-        m.COMPSIZE = compressFiles({ work.filePath("TSG_DMB.DB") }, work.filePath("stream"));
+        const auto unmount = qScopeGuard(unmountDisk);
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, 1300 * 1024, data);
         VolumeWriting writing;
         writing.askNextDisk = [] { return true; };
         const QByteArray lastData("the last set");
         writeFile(work.filePath("last"), lastData);
         BackupManifest last;
-        last.BACKUPTIME = "2026-12-15 10:00:00";
+        last.BACKUPTIME = "2026-12-14 10:00:00";
         last.files << BackupFileEntry { "TSG_DMB.DB", "代码表", lastData.size() };
         last.TOTALSIZE = lastData.size();
         last.FILECOUNT = 1;
@@ -565,6 +571,66 @@ private slots:
         const ReadBack back = readSet(small.path());
         QCOMPARE(back.values.value("BACKUPTIME"), last.BACKUPTIME);
         QCOMPARE(back.files, QList<QByteArray> { lastData });
+    }
+
+    // Every volume keeps room for its manifest beside its slice, on a real disk that hands
+    // out whole blocks: where the free space takes the slice but not the slice and the
+    // manifest, the slice is cut shorter or the next disk asked for, and the set reads back
+    // whole from its disks.
+    void everyVolumeKeepsRoomForItsManifest_data()
+    {
+        QTest::addColumn<int>("blocksLess"); // the stream: the disk's free space less these
+        QTest::addColumn<int>("bytesMore"); // blocks, plus these bytes
+        // The stream fits the empty disk, with the 2048 bytes kept back, but its slice
+        // takes every block the manifest needs.
+        QTest::newRow("set that fits but not its manifest") << 1 << 1000;
+        // The first disk takes all but a few bytes; they would fit where the first volume
+        // left some room, but not beside their manifest.
+        QTest::newRow("rest that fits but not its manifest") << 2 << 1000;
+    }
+    void everyVolumeKeepsRoomForItsManifest()
+    {
+        QFETCH(int, blocksLess);
+        QFETCH(int, bytesMore);
+        if (geteuid() != 0)
+            QSKIP("a small file system is mounted only as root");
+        QTemporaryDir work;
+        QTemporaryDir disk;
+        QTemporaryDir shelf; // where the full disks go
+        std::function<void()> unmountDisk;
+        if (!mountSmallDisk(disk.path(), "64k", unmountDisk))
+            QSKIP("no small file system could be mounted");
+        const auto unmount = qScopeGuard(unmountDisk);
+        const qint64 free = DiskFreeBytes(disk.path());
+        const qint64 block = QStorageInfo(disk.path()).blockSize();
+        const qint64 wanted = free - blocksLess * block + bytesMore;
+        // The stream of noise is the data and a few bytes of zlib.
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, wanted - 16, data);
+        QVERIFY2(qAbs(m.COMPSIZE - wanted) < 256, qPrintable(QString::number(m.COMPSIZE)));
+
+        VolumeWriting writing;
+        writing.freeBytes = diskFreeProbe();
+        int changes = 0;
+        writing.askNextDisk = [&] {
+            ++changes;
+            for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+                QFile::rename(disk.filePath(name), shelf.filePath(name));
+            return true;
+        };
+        int volumes = 0;
+        try {
+            volumes = writeVolumes(disk.path(), compressBytes(m.text()), work.filePath("stream"),
+                m.COMPSIZE, false, writing);
+        } catch (const BackupError &error) {
+            QFAIL(qPrintable(error.text()));
+        }
+        QCOMPARE(changes, volumes - 1);
+        for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+            QFile::rename(disk.filePath(name), shelf.filePath(name));
+        const ReadBack back = readSet(shelf.path());
+        QCOMPARE(back.volumes, volumes);
+        QCOMPARE(back.files, QList<QByteArray> { data });
     }
 
     // A backup into a folder holding the last set, killed at each sync to the disk (of
@@ -1015,10 +1081,10 @@ private slots:
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 300, 40, 10 });
         QTemporaryDir small;
-        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", small.path() })
-            != 0)
+        std::function<void()> unmountDisk;
+        if (!mountSmallDisk(small.path(), "64k", unmountDisk))
             QSKIP("no small file system could be mounted");
-        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", { small.path() }); });
+        const auto unmount = qScopeGuard(unmountDisk);
         tree.state().TempDir = small.path() + QLatin1Char('/');
         QTemporaryDir target;
         ScriptedInteraction ui;

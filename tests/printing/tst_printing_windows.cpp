@@ -80,6 +80,7 @@ private slots:
     void accessionRegister_data();
     void accessionRegister();
     void accessionWindowSwapsAndPads();
+    void accessionSearchByKeys();
 
 private:
     QSqlDatabase db() const { return m_tree->db(); }
@@ -530,6 +531,26 @@ void TestPrintingWindows::accessionWindowSwapsAndPads()
                  ->headerData(header.indexOf(QStringLiteral("TXMBH")), Qt::Horizontal)
                  .toString(),
         QStringLiteral("条形码"));
+}
+
+// 查询 is reached by Tab from the range and pressed by Enter: the range is searched.
+void TestPrintingWindows::accessionSearchByKeys()
+{
+    AccessionRegisterWindow window(m_tree->state(), db());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.Edit2->setFocus();
+    window.Edit2->selectAll();
+    QTest::keyClicks(window.Edit2, QStringLiteral("25"));
+    for (int i = 0; i < 10 && !window.SpeedButtonFind->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(window.SpeedButtonFind->hasFocus());
+    QTest::keyClick(window.SpeedButtonFind, Qt::Key_Return);
+    QCOMPARE(window.Edit2->text(), QStringLiteral("000025"));
+    QVERIFY(window.Query1()->rowCount() > 0);
+    QCOMPARE(
+        window.StatusBar1[2]->text(), QStringLiteral("记录数:%1").arg(window.Query1()->rowCount()));
 }
 
 QTEST_MAIN(TestPrintingWindows)

@@ -647,8 +647,9 @@ void TestListReports::rowsHoldTheirLines_data()
     }
 }
 
-// Printed to PDF and read back by poppler: no word crosses a rule of the table, and each
-// row's words lie between its own rules: a wrapped row as high as its lines are drawn.
+// Printed to PDF and read back by poppler: no word crosses a rule of the table, each row's
+// words lie between its own rules, and every word shows on the page as drawn, not only in
+// the text layer: a wrapped row as high as its lines are drawn, none of them cut off.
 void TestListReports::rowsHoldTheirLines()
 {
     QFETCH(int, form);
@@ -684,6 +685,11 @@ void TestListReports::rowsHoldTheirLines()
         const QMap<int, qreal> &rowBottom = rules.rowBottom;
         const qreal headerBottom = rules.headerBottom;
         const QList<test::PdfWord> &words = pages.at(p).words;
+        constexpr int dpi = 150;
+        const QImage paper = test::renderPdfPage(pdf, p + 1, dpi);
+        QVERIFY(!paper.isNull());
+        if (const test::PdfWord *w = test::unprintedWord(words, paper, dpi))
+            QFAIL(qPrintable(QStringLiteral("%1 is not on the paper").arg(w->text)));
         // The rows only.
         if (const test::PdfWord *w
             = test::wordAcrossRule(words, rules, headerBottom, rules.tableBottom()))

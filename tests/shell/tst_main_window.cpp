@@ -606,6 +606,34 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    // Leaving closes each open window through its own close; one that will not close
+    // keeps the program open, with the map.
+    void windowThatWillNotCloseKeepsTheProgramOpen()
+    {
+        Fixture f;
+        bool refuseClose = true;
+        f.registry.add(QStringLiteral("FORMTSGDZDJ"), [&](AppState &, QWidget *parent) {
+            return new QueryWindow(parent, f.tree.data().tsg(), &refuseClose);
+        });
+        auto w = f.makeWindow();
+        w->openDesk();
+        w->dispatch(QStringLiteral("FORMTSGDZDJ"));
+        w->dispatch(kTsbm);
+        f.ui.answer(QMessageBox::Yes);
+        w->ToolButtonquit->trigger();
+        QVERIFY(w->isVisible());
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDZDJ")));
+        QVERIFY(!w->FindChildForm(kTsbm));
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+
+        refuseClose = false;
+        f.ui.answer(QMessageBox::Yes);
+        w->ToolButtonquit->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->FindChildForm(QStringLiteral("FORMTSGDZDJ")));
+        QVERIFY(w->FindChildForm(QStringLiteral("FORMTSGDESK")));
+    }
+
     void mapToggleAndMapClicks()
     {
         Fixture f;

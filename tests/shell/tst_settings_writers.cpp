@@ -1,18 +1,23 @@
 // Every window the menu opens that keeps settings (its grid's columns, its sort order, its
 // page settings) saves them as it closes through the one save of the settings file; when
 // that save fails the operator is told which file and why, and the file keeps every byte
-// it had. Walked over every window of the menu, for each real cause of a failed save.
+// it had. Walked over every window of the menu, for each real cause of a failed save. A
+// window left open when the program ends keeps the same as when it is closed by itself.
 #include "app/all_windows.h"
 #include "file_bytes.h"
 #include "shell/app_state.h"
 #include "shell/feature_keys.h"
 #include "shell/feature_window.h"
+#include "shell/main_window.h"
 #include "shell/window_registry.h"
 #include "test_tree.h"
+#include "window_walk.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +34,28 @@ const QString kNotSaved = QStringLiteral("设置没有保存：");
 // file may be in, for the "unreadable line" rows.
 const QByteArray kSettings("[tsgcs]\r\nTSGMC=Library\r\nTXMLEN=15\r\n");
 const QByteArray kBadLine("; \xFF\xFE\x80\r\n");
+
+// Arranges the columns of each grid in sight as an operator does: the first column shown
+// is widened to 123 pixels and moved behind the next one.
+void arrangeColumns(QWidget *window)
+{
+    for (QTableView *grid : window->findChildren<QTableView *>()) {
+        QHeaderView *header = grid->horizontalHeader();
+        if (!grid->isVisible() || !grid->model() || header->count() == 0)
+            continue;
+        header->resizeSection(header->logicalIndex(0), 123);
+        if (header->count() > 1)
+            header->moveSection(0, 1);
+    }
+}
+
+QList<QByteArray> linesOf(const QByteArray &file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    return lines;
+}
 
 } // namespace
 
@@ -118,8 +145,60 @@ private slots:
         QCOMPARE(readFile(file), before);
     }
 
-    // The walk met the windows that keep settings, not only ones that keep none.
-    void cleanupTestCase() { QVERIFY(m_writers >= 20); }
+    void windowLeftOpenKeepsItsSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        for (const FeatureKey &k : featureKeys())
+            QTest::newRow(qPrintable(k.key)) << k.key;
+    }
+
+    // The window's grids arranged, then closed by itself; the same again in a main window
+    // that the operator leaves with the window open: the file at the end holds every line
+    // the window wrote by itself.
+    void windowLeftOpenKeepsItsSettings()
+    {
+        QFETCH(QString, key);
+        const QString file = m_tree->state().settingsFile();
+        ScriptedInteraction ui;
+        answerEverything(ui);
+
+        writeFile(file, kSettings);
+        {
+            std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));
+            auto *feature = qobject_cast<FeatureWindow *>(window.get());
+            if (!feature)
+                QSKIP("a dialog, which is answered before the program can end");
+            window->show();
+            arrangeColumns(window.get());
+            feature->closeWindow();
+        }
+        const QByteArray byItself = readFile(file);
+
+        writeFile(file, kSettings);
+        {
+            MainWindow main(m_tree->state(), m_tree->data(), m_registry);
+            main.show();
+            main.dispatch(key);
+            QWidget *window = main.FindChildForm(key);
+            QVERIFY(window);
+            arrangeColumns(window);
+            answerEverything(ui);
+            main.close();
+            QVERIFY(!main.isVisible());
+        }
+        const QList<QByteArray> atExit = linesOf(readFile(file));
+        for (const QByteArray &line : linesOf(byItself))
+            QVERIFY2(atExit.contains(line), line.constData());
+        m_layoutKeepers += byItself.contains("LLNAME") ? 1 : 0;
+    }
+
+    // The walks met the windows that keep settings and grid layouts, not only ones that
+    // keep none.
+    void cleanupTestCase()
+    {
+        QVERIFY(m_writers >= 20);
+        QVERIFY(m_layoutKeepers >= 20);
+    }
 
 private:
     // Opens the window of `key` and closes it as the operator does; what it told.
@@ -144,6 +223,7 @@ private:
     std::unique_ptr<TestTree> m_tree;
     WindowRegistry m_registry;
     int m_writers = 0;
+    int m_layoutKeepers = 0;
 };
 
 QTEST_MAIN(TestSettingsWriters)

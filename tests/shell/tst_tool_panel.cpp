@@ -1,6 +1,7 @@
 #include "shell/tool_panel.h"
 #include "test_tree.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ private slots:
     void hiddenLastButtonEndsTheBar();
     void widePanelShowsAllFromFirst();
     void commandsRunTheirActionGuarded();
+    void tabReachesButtonsInSight();
 };
 
 void TestToolPanel::layout_data()
@@ -212,6 +214,52 @@ void TestToolPanel::commandsRunTheirActionGuarded()
     QCOMPARE(interaction.prompts().at(0).icon, MessageIcon::Error);
     QTest::mouseClick(count, Qt::LeftButton);
     QCOMPARE(runs, 2);
+}
+
+// A panel whose buttons Tab reaches: each button taking the focus is scrolled into sight,
+// Space and Enter press it, and a click leaves the focus where it was.
+void TestToolPanel::tabReachesButtonsInSight()
+{
+    QWidget window;
+    auto *panel = new ToolPanel(&window);
+    QList<int> pressed;
+    for (int i = 1; i <= 6; ++i)
+        panel->addCommand(QStringLiteral("按钮%1").arg(i), QStringLiteral("SpeedButton%1").arg(i),
+            &window, [&pressed, i] { pressed << i; });
+    panel->letTabReachButtons();
+    auto *field = new QLineEdit(&window);
+    field->move(0, 60);
+    panel->LayoutToolPanel(false);
+    panel->resize(200, panel->height());
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    QTest::mouseClick(panel->buttons().at(0), Qt::LeftButton);
+    QCOMPARE(pressed, QList<int> { 1 });
+    QVERIFY(field->hasFocus());
+
+    // Round from the field to the last button and back by Shift+Tab.
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QToolButton *button = panel->buttons().at(i);
+        QVERIFY(button->hasFocus());
+        QVERIFY2(button->x() >= 0 && button->geometry().right() < panel->rightArrow()->x(),
+            qPrintable(button->text()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(pressed, (QList<int> { 1, 6, 6 }));
+    for (int i = 4; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QToolButton *button = panel->buttons().at(i);
+        QVERIFY(button->hasFocus());
+        QVERIFY2(button->x() >= panel->leftArrow()->geometry().right(), qPrintable(button->text()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QCOMPARE(pressed, (QList<int> { 1, 6, 6, 1 }));
 }
 
 QTEST_MAIN(TestToolPanel)

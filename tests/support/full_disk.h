@@ -12,6 +12,18 @@ namespace lectora::test {
 
 enum class FullDisk { Ready, CannotMount, Failed };
 
+// Mounts an empty disk of `size` (a tmpfs, "64k" or "8m" as mount takes it) over `folder`,
+// as root only; false when it cannot. `undo` unmounts it.
+inline bool mountSmallDisk(const QString &folder, const char *size, std::function<void()> &undo)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    const QByteArray options = QByteArray("size=") + size;
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) != 0)
+        return false;
+    undo = [where] { ::umount2(where.constData(), MNT_DETACH); };
+    return true;
+}
+
 // Moves `file` onto a small disk (an 8 MB tmpfs mounted over its folder, as root only) and
 // fills that disk, as a library on a disk that has run full. The file itself is kept
 // whole (copied from `kept`, where it is moved first). `undo` unmounts the disk.
@@ -21,10 +33,8 @@ inline FullDisk moveOntoFullDisk(
     const QString folder = QFileInfo(file).absolutePath();
     if (!QFile::rename(file, kept))
         return FullDisk::Failed;
-    const QByteArray where = QFile::encodeName(folder);
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=8m") != 0)
+    if (!mountSmallDisk(folder, "8m", undo))
         return FullDisk::CannotMount;
-    undo = [where] { ::umount2(where.constData(), MNT_DETACH); };
     if (!QFile::copy(kept, file))
         return FullDisk::Failed;
     QFile filler(folder + QStringLiteral("/filler"));

@@ -90,4 +90,25 @@ inline QImage renderPdfPage(const QString &pdf, int page, int dpi)
     return QImage(stem + QStringLiteral(".png"));
 }
 
+// The first of `words` whose middle leaves no ink on `image`, their page as pdftoppm drew it
+// at `dpi`: a word the text layer holds but the paper does not show whole, cut off where a
+// clip ends; none when every word prints.
+inline const PdfWord *unprintedWord(const QList<PdfWord> &words, const QImage &image, int dpi)
+{
+    const qreal scale = dpi / 72.0;
+    for (const PdfWord &w : words) {
+        // The band across the middle of the word, where every line of text has strokes.
+        const QRectF box(w.box.left() * scale, (w.box.top() + 0.4 * w.box.height()) * scale,
+            w.box.width() * scale, 0.2 * w.box.height() * scale);
+        const QRect area = box.toAlignedRect() & image.rect();
+        bool ink = false;
+        for (int y = area.top(); y <= area.bottom() && !ink; ++y)
+            for (int x = area.left(); x <= area.right() && !ink; ++x)
+                ink = qGray(image.pixel(x, y)) < 128;
+        if (!ink)
+            return &w;
+    }
+    return nullptr;
+}
+
 } // namespace lectora::test
