@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/database_error.h"
+#include "maintenance/text_exchange_layout.h"
 #include "platform/dictionary.h"
 #include "platform/gbk.h"
 
@@ -16,70 +16,13 @@
 #include <optional>
 
 class QFile;
+class QSqlQuery;
 
 namespace lectora::maintenance {
 
 struct DbfField;
 class DbfTable;
 class RowSources;
-
-// One fixed-width slot of a table's exchange text file.
-struct ExchangeSlot
-{
-    QString field;
-    QString type; // the dictionary type code
-    int width = 0;
-    int length = 0; // text length of the field
-};
-
-// The statement that appends a row of `fields` (names already checked against the
-// dictionary) to `table`.
-QString insertStatement(const QString &table, const QStringList &fields);
-// What a library field stores for a value read from another system's table, or why it
-// cannot store it as given.
-struct FieldConversion
-{
-    QVariant value;
-    QString failure; // empty when the value converts; else why, in Chinese, with the value
-};
-// A number read from a file with its digits as the file writes them: a text field keeps
-// the digits ("0000000001" stays a card number), any other field takes the number.
-struct WrittenNumber
-{
-    QVariant number; // null with `failure` when no field but a text field can hold it
-    QString digits;
-    QString failure;
-};
-// The value of column `column` of record `row` of a dBASE table as storedFieldValue() takes
-// it: a WrittenNumber for a numeric column, else the value as read. Null, with `failure`,
-// when its bytes are no value of the column's type.
-QVariant dbaseValue(const DbfTable &table, int row, int column, QString *failure);
-
-// A value converts only when the field keeps it exactly: text within the field's length
-// (empty text null), whole numbers within the field's range, numbers, money to the fen,
-// dates (a date, or text "YYYY-MM-DD"), times ("HH:MM:SS"), a WrittenNumber as its digits
-// into text and as its number into the rest, and flags (a logical value,
-// 0 or 1, or one letter T, t, Y, y for true and F, f, N, n for false). A null is null.
-// Nothing is cut, rounded or guessed.
-FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value);
-
-// True when the engine turned one row down by the table's rules (a duplicate key, a
-// required field, a value of the wrong kind); anything else is the database failing.
-bool isRefusedRow(int sqliteCode);
-// A failure of the library database while rows went in, told in Chinese: the disk is
-// full, it cannot be read or written, another program holds it, or the engine's text.
-QString storageFailureText(const DbError &error);
-
-// The slots of `table`: its fields in order, without "Mey", memo and graphic fields.
-QList<ExchangeSlot> exchangeSlots(const TableDef &table);
-// The header line (without the line end).
-QString exchangeHeader(const QList<ExchangeSlot> &layout);
-// The text of one value in its slot, unpadded; empty for a null value.
-QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value);
-// The stored value of a slot's text (already trimmed), or why the field cannot keep it as
-// written (not a value of the field's type, text longer than the field, money below the
-// fen). An empty text is null.
-FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &text);
 
 // Exchanges whole library tables with other systems: every table of the dictionary that
 // exists is written to a fixed-width GBK text file "<folder><table>.txt", and tables are
@@ -216,9 +159,4 @@ private:
     QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 
-// The log line of a table: caption, "--------" and the word.
-QString exchangeLogLine(const QString &caption, const QString &word);
-
 } // namespace lectora::maintenance
-
-Q_DECLARE_METATYPE(lectora::maintenance::WrittenNumber)
