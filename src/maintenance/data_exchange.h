@@ -14,15 +14,19 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFile;
 class QSqlQuery;
+
+namespace lectora {
+class IndexesAfterRows;
+}
 
 namespace lectora::maintenance {
 
 struct DbfField;
 class DbfTable;
-class RowSources;
 
 // Exchanges whole library tables with other systems: every table of the dictionary that
 // exists is written to a fixed-width GBK text file "<folder><table>.txt", and tables are
@@ -114,15 +118,26 @@ private:
     // out or filled fields emptied and the operator keeps the table.
     bool mayReplaceFromDbase(const TableDef &table, const QString &path,
         const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets);
+    // Binds the values of the record `bytes` of a text file to `query`: why each value its
+    // field cannot keep fails; nothing when a slot is no text of the file's encoding.
+    std::optional<QStringList> bindTextRecord(
+        QSqlQuery &query, const QList<ExchangeSlot> &layout, const QByteArray &bytes);
+    // Makes the indexes of `table` (with the unique `keys`) again after the rows of the text
+    // file `file` went in, cancelling the later rows of a key the file holds twice: how many;
+    // nothing (logged) when the file cannot be read again to name their lines.
+    std::optional<qint64> remakeIndexes(const TableDef &table, IndexesAfterRows &indexes,
+        const QList<QStringList> &keys, QFile &file, const QString &path,
+        const std::vector<qint64> &notStored);
     // Deletes the later rows of each of `keys` (the columns of a unique index) that the
     // stored rows hold twice, each logged with the file, its line, the key and the line
-    // that holds it first; gives how many.
-    qint64 cancelDuplicateKeys(const TableDef &table, const QString &path,
-        const QList<QStringList> &keys, const RowSources &sources);
+    // that holds it first: how many. The rows came from the records of `file` in order, but
+    // for those of the lines `notStored`. Nothing (logged) when the file cannot be read again.
+    std::optional<qint64> cancelDuplicateKeys(const TableDef &table, QFile &file,
+        const QString &path, const QList<QStringList> &keys, const std::vector<qint64> &notStored);
     // The log text of the row `refused` (binding `fields`, record `record` of the dBASE
-    // file `path`) when a row stored before it holds its key; empty otherwise.
+    // table `source` in `path`) when a row stored before it holds its key; empty otherwise.
     QString dbaseDuplicateKey(const TableDef &table, const QString &path, const QStringList &fields,
-        const QSqlQuery &refused, int record, const RowSources &sources);
+        const QSqlQuery &refused, int record, const DbfTable &source);
     // Stores one row; false when the table refuses it. Throws DbError when the database
     // fails.
     bool storeRow(QSqlQuery &query);

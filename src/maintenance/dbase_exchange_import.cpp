@@ -16,8 +16,26 @@
 
 namespace lectora::maintenance {
 
+namespace {
+
+// The record of the dBASE table `source` that the stored row `rowid` of `table` came from.
+// The rows went in from its records in order, all but those flagged deleted, up to the
+// first the table refused: the row's place among them, its rank by rowid, tells which.
+qint64 storedRecord(QSqlDatabase db, const QString &table, const DbfTable &source, qint64 rowid)
+{
+    const QString rowsUpTo
+        = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE rowid <= ?").arg(quotedName(table));
+    qint64 place = scalar(db, rowsUpTo, { rowid }).toLongLong();
+    for (int row = 0; row < source.recordCount(); ++row)
+        if (!source.isDeleted(row) && --place == 0)
+            return row + 1;
+    return 0;
+}
+
+} // namespace
+
 QString DataExchange::dbaseDuplicateKey(const TableDef &table, const QString &path,
-    const QStringList &fields, const QSqlQuery &refused, int record, const RowSources &sources)
+    const QStringList &fields, const QSqlQuery &refused, int record, const DbfTable &source)
 {
     for (const QStringList &key : uniqueKeys(m_db, table.table)) {
         QStringList conditions;
@@ -44,7 +62,7 @@ QString DataExchange::dbaseDuplicateKey(const TableDef &table, const QString &pa
                 .arg(path)
                 .arg(record)
                 .arg(keyText(key, values))
-                .arg(sources.numberOf(first.toLongLong()));
+                .arg(storedRecord(m_db, table.table, source, first.toLongLong()));
     }
     return {};
 }
@@ -220,7 +238,6 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
     if (!fields.isEmpty()) {
         QSqlQuery query(m_db);
         query.prepare(insertStatement(table.table, fields));
-        RowSources sources;
         for (int row = 0; row < source.recordCount(); ++row) {
             if (source.isDeleted(row)) {
                 ++deleted;
@@ -244,7 +261,7 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
                 const DbError error(query.lastError());
                 if (isRefusedRow(error.sqliteCode())) {
                     const QString twice
-                        = dbaseDuplicateKey(table, path, fields, query, row + 1, sources);
+                        = dbaseDuplicateKey(table, path, fields, query, row + 1, source);
                     if (!twice.isEmpty()) {
                         line(exchangeLogLine(table.caption, twice));
                         return;
@@ -252,7 +269,6 @@ void DataExchange::importDbaseTable(const TableDef &table, const QString &path)
                 }
                 throw error;
             }
-            sources.add(query.lastInsertId().toLongLong(), row + 1);
         }
     } else {
         for (int row = 0; row < source.recordCount(); ++row)

@@ -6,11 +6,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <algorithm>
-#include <limits>
-#include <utility>
-#include <vector>
-
 namespace lectora {
 class DbError;
 }
@@ -32,23 +27,5 @@ QString storageFailureText(const DbError &error);
 QList<QStringList> uniqueKeys(QSqlDatabase db, const QString &table);
 // "关键字段ZJNO的值“0001”" (several fields and values joined with "、").
 QString keyText(const QStringList &columns, const QVariantList &values);
-
-// Where each stored row came from: its line or record in the file, by its rowid, in the
-// order the rows were stored (rowids only grow as rows are appended).
-class RowSources
-{
-public:
-    void add(qint64 rowid, qint64 number) { m_rows.push_back({ rowid, number }); }
-    // 0 when the row is none of those added.
-    qint64 numberOf(qint64 rowid) const
-    {
-        const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(),
-            std::pair<qint64, qint64>(rowid, std::numeric_limits<qint64>::min()));
-        return at != m_rows.cend() && at->first == rowid ? at->second : 0;
-    }
-
-private:
-    std::vector<std::pair<qint64, qint64>> m_rows;
-};
 
 } // namespace lectora::maintenance

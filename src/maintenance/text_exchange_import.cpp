@@ -52,48 +52,6 @@ bool DataExchange::mayEmptyUnexchanged(const TableDef &table)
     return false;
 }
 
-qint64 DataExchange::cancelDuplicateKeys(const TableDef &table, const QString &path,
-    const QList<QStringList> &keys, const RowSources &sources)
-{
-    qint64 cancelled = 0;
-    for (const QStringList &key : keys) {
-        QStringList columns;
-        QStringList present;
-        for (const QString &column : key) {
-            columns << quotedName(column);
-            present << quotedName(column) + QStringLiteral(" IS NOT NULL");
-        }
-        const QString list = columns.join(QStringLiteral(", "));
-        // Every row but the first of each key; a key with a null part is no duplicate.
-        QSqlQuery later = execSql(m_db,
-            QStringLiteral("SELECT r, first, %1 FROM (SELECT rowid AS r, %1, MIN(rowid) OVER "
-                           "(PARTITION BY %1) AS first FROM %2 WHERE %3) WHERE r <> first "
-                           "ORDER BY r")
-                .arg(list, quotedName(table.table), present.join(QStringLiteral(" AND "))));
-        QList<qint64> rows;
-        while (later.next()) {
-            QVariantList values;
-            for (const QString &column : key)
-                values << later.value(column);
-            const qint64 row = later.value(QStringLiteral("r")).toLongLong();
-            rows << row;
-            line(exchangeLogLine(table.caption,
-                QStringLiteral("Error：%1的第%2行：%3与第%4行重复，这条记录未存入")
-                    .arg(path)
-                    .arg(sources.numberOf(row))
-                    .arg(keyText(key, values))
-                    .arg(sources.numberOf(later.value(QStringLiteral("first")).toLongLong()))));
-        }
-        later = QSqlQuery();
-        for (const qint64 row : std::as_const(rows))
-            execSql(m_db,
-                QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(table.table)),
-                { row });
-        cancelled += rows.size();
-    }
-    return cancelled;
-}
-
 void DataExchange::importText(const QString &folder)
 {
     forEachFile(folder, QStringLiteral(".txt"), QStringLiteral("Start"),
@@ -185,6 +143,39 @@ bool readHeader(TextLineReader &lines, QByteArray &header)
     if (header.startsWith("\xEF\xBB\xBF"))
         header.remove(0, 3);
     return true;
+}
+
+// The line of the text file that each of `places` (sorted, 1 for the first row stored)
+// came from: the rows went in from its records in order, all but those of the lines
+// `notStored`, so nothing need be kept for the rows stored. A place the file does not reach
+// (it changed) has line 0. False when the file cannot be read again.
+bool linesOfPlaces(QFile &file, const std::vector<qint64> &notStored,
+    const std::vector<qint64> &places, std::vector<qint64> &lines)
+{
+    lines.assign(places.size(), 0);
+    if (!file.seek(0))
+        return false;
+    TextLineReader reader(file);
+    QByteArray bytes;
+    // The header is line 1.
+    qint64 number = 1;
+    qint64 place = 0;
+    std::size_t skipped = 0;
+    std::size_t found = 0;
+    if (!readHeader(reader, bytes))
+        return !reader.failed();
+    while (found < places.size() && reader.next(bytes)) {
+        ++number;
+        if (bytes.isEmpty())
+            continue;
+        if (skipped < notStored.size() && notStored.at(skipped) == number) {
+            ++skipped;
+            continue;
+        }
+        if (++place == places.at(found))
+            lines[found++] = number;
+    }
+    return !reader.failed();
 }
 
 // Why a header line is not the table's: the first slot whose name differs.
@@ -281,6 +272,28 @@ bool DataExchange::checkTextFile(
     return true;
 }
 
+// Binds the values of the record `bytes` (a line of the layout's width) to `query`: why
+// each value its field cannot keep as written fails, or nothing when a slot is not text of
+// the file's encoding (the file changed since it was checked).
+std::optional<QStringList> DataExchange::bindTextRecord(
+    QSqlQuery &query, const QList<ExchangeSlot> &layout, const QByteArray &bytes)
+{
+    int at = 0;
+    QStringList failures;
+    for (int i = 0; i < layout.size(); ++i) {
+        const ExchangeSlot &slot = layout.at(i);
+        const std::optional<QString> text = decoded(slotBytes(bytes, at, slot.width));
+        at += slot.width;
+        if (!text)
+            return std::nullopt;
+        const FieldConversion value = exchangeStoredValue(slot, text->trimmed());
+        query.bindValue(i, value.value);
+        if (!value.failure.isEmpty())
+            failures << slot.field + value.failure;
+    }
+    return failures;
+}
+
 // Empties the table and writes the file's rows in one transaction; a row with a value its
 // field cannot keep as written, or one the engine refuses, is logged with its line, field
 // and why, and the others go in.
@@ -297,76 +310,55 @@ void DataExchange::writeTextRows(
     execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
     QSqlQuery query(m_db);
     query.prepare(insertStatement(table.table, fields));
-    RowSources sources;
+    const QString fileChanged = QStringLiteral("Error: 文件有误，数据表未改动");
+    // The lines of the records refused: with them a stored row's line is found again from
+    // its place among the rows, so the rows that go in cost no memory.
+    std::vector<qint64> notStored;
     // The header is line 1.
     qint64 number = 1;
     qint64 stored = 0;
-    qint64 refusedRows = 0;
     TextLineReader lines(file);
     QByteArray bytes;
     if (!readHeader(lines, bytes)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        line(exchangeLogLine(table.caption, fileChanged));
         return;
     }
     while (lines.next(bytes)) {
         ++number;
         if (bytes.isEmpty())
             continue;
-        if (bytes.size() != lineWidth) {
-            // The file changed since it was checked: the table keeps its rows.
-            line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        // A line of another length, or bytes that are no text: the file changed since it
+        // was checked, and the table keeps its rows.
+        std::optional<QStringList> failures;
+        if (bytes.size() == lineWidth)
+            failures = bindTextRecord(query, layout, bytes);
+        if (!failures) {
+            line(exchangeLogLine(table.caption, fileChanged));
             return;
         }
-        int at = 0;
-        QStringList failures;
-        for (int i = 0; i < layout.size(); ++i) {
-            const ExchangeSlot &slot = layout.at(i);
-            const std::optional<QString> text = decoded(slotBytes(bytes, at, slot.width));
-            at += slot.width;
-            if (!text) {
-                line(exchangeLogLine(
-                    table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
-                return;
-            }
-            const FieldConversion value = exchangeStoredValue(slot, text->trimmed());
-            query.bindValue(i, value.value);
-            if (!value.failure.isEmpty())
-                failures << slot.field + value.failure;
-        }
-        if (failures.isEmpty() && !storeRow(query))
-            failures << QStringLiteral("数据表不接受这条记录（%1）")
-                            .arg(query.lastError().databaseText());
-        if (failures.isEmpty()) {
+        if (failures->isEmpty() && !storeRow(query))
+            *failures << QStringLiteral("数据表不接受这条记录（%1）")
+                             .arg(query.lastError().databaseText());
+        if (failures->isEmpty()) {
             ++stored;
-            if (!keys.isEmpty())
-                sources.add(query.lastInsertId().toLongLong(), number);
             continue;
         }
-        ++refusedRows;
+        notStored.push_back(number);
         line(exchangeLogLine(table.caption,
             QStringLiteral("Error：第%1行 %2")
                 .arg(number)
-                .arg(failures.join(QStringLiteral("；")))));
+                .arg(failures->join(QStringLiteral("；")))));
     }
     if (lines.failed()) {
         line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
         return;
     }
-    // The keys are checked as the indexes are made again, in one sort each, rather than
-    // row by row: a key the file holds twice keeps its first line, and the later ones are
-    // cancelled as any record the table refuses.
-    try {
-        indexes.remake();
-    } catch (const DbError &error) {
-        if (!isRefusedRow(error.sqliteCode()))
-            throw;
-        const qint64 cancelled = cancelDuplicateKeys(table, path, keys, sources);
-        if (cancelled == 0)
-            throw;
-        stored -= cancelled;
-        refusedRows += cancelled;
-        indexes.remake();
-    }
+    const std::optional<qint64> cancelled
+        = remakeIndexes(table, indexes, keys, file, path, notStored);
+    if (!cancelled)
+        return;
+    stored -= *cancelled;
+    const qint64 refusedRows = qint64(notStored.size()) + *cancelled;
     transaction.commit();
     if (refusedRows > 0)
         line(exchangeLogLine(table.caption,
@@ -375,6 +367,130 @@ void DataExchange::writeTextRows(
                 .arg(refusedRows)
                 .arg(stored)));
     line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
+}
+
+// The keys are checked as the indexes are made again, in one sort each, rather than row by
+// row: a key the file holds twice keeps its first line, and the later ones are cancelled
+// as any record the table refuses.
+std::optional<qint64> DataExchange::remakeIndexes(const TableDef &table, IndexesAfterRows &indexes,
+    const QList<QStringList> &keys, QFile &file, const QString &path,
+    const std::vector<qint64> &notStored)
+{
+    try {
+        indexes.remake();
+        return 0;
+    } catch (const DbError &error) {
+        if (!isRefusedRow(error.sqliteCode()))
+            throw;
+        const std::optional<qint64> cancelled
+            = cancelDuplicateKeys(table, file, path, keys, notStored);
+        if (cancelled == 0)
+            throw;
+        if (cancelled)
+            indexes.remake();
+        return cancelled;
+    }
+}
+
+namespace {
+
+// A later row of a key the file holds twice: its place and that of the key's first row
+// among the rows as they were stored (1 for the first), and the key as the log shows it.
+struct Duplicate
+{
+    qint64 place = 0;
+    qint64 firstPlace = 0;
+    QString key;
+};
+
+// How many of `sorted` are below `value`.
+qint64 countBelow(const std::vector<qint64> &sorted, qint64 value)
+{
+    return std::lower_bound(sorted.cbegin(), sorted.cend(), value) - sorted.cbegin();
+}
+
+// Deletes the later rows of `key` (the columns of a unique index) from `table`, adding each
+// to `duplicates`. Rows are appended in the file's order, so a row's place among those
+// stored is its rank by rowid, counting the rows `cancelled` before (rowids, sorted), which
+// take the rows deleted now.
+void cancelLaterRows(QSqlDatabase db, const QString &table, const QStringList &key,
+    std::vector<Duplicate> &duplicates, std::vector<qint64> &cancelled)
+{
+    QStringList columns;
+    QStringList present;
+    for (const QString &column : key) {
+        columns << quotedName(column);
+        present << quotedName(column) + QStringLiteral(" IS NOT NULL");
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    // Every row but the first of each key; a key with a null part is no duplicate.
+    QSqlQuery later = execSql(db,
+        QStringLiteral(
+            "SELECT exchange_row, exchange_place, exchange_first_row, exchange_first_place, %1 "
+            "FROM (SELECT exchange_row, exchange_place, %1, "
+            "MIN(exchange_row) OVER (PARTITION BY %1) AS exchange_first_row, "
+            "MIN(exchange_place) OVER (PARTITION BY %1) AS exchange_first_place "
+            "FROM (SELECT rowid AS exchange_row, ROW_NUMBER() OVER (ORDER BY rowid) "
+            "AS exchange_place, %1 FROM %2) WHERE %3) "
+            "WHERE exchange_row <> exchange_first_row ORDER BY exchange_row")
+            .arg(list, quotedName(table), present.join(QStringLiteral(" AND "))));
+    std::vector<qint64> rows;
+    while (later.next()) {
+        QVariantList values;
+        for (const QString &column : key)
+            values << later.value(column);
+        const qint64 row = later.value(QStringLiteral("exchange_row")).toLongLong();
+        const qint64 first = later.value(QStringLiteral("exchange_first_row")).toLongLong();
+        rows.push_back(row);
+        duplicates.push_back({ later.value(QStringLiteral("exchange_place")).toLongLong()
+                + countBelow(cancelled, row),
+            later.value(QStringLiteral("exchange_first_place")).toLongLong()
+                + countBelow(cancelled, first),
+            keyText(key, values) });
+    }
+    later = QSqlQuery();
+    for (const qint64 row : rows)
+        execSql(
+            db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(table)), { row });
+    cancelled.insert(cancelled.end(), rows.cbegin(), rows.cend());
+    std::sort(cancelled.begin(), cancelled.end());
+}
+
+} // namespace
+
+std::optional<qint64> DataExchange::cancelDuplicateKeys(const TableDef &table, QFile &file,
+    const QString &path, const QList<QStringList> &keys, const std::vector<qint64> &notStored)
+{
+    std::vector<Duplicate> duplicates;
+    std::vector<qint64> cancelled;
+    for (const QStringList &key : keys)
+        cancelLaterRows(m_db, table.table, key, duplicates, cancelled);
+    std::vector<qint64> places;
+    for (const Duplicate &duplicate : duplicates) {
+        places.push_back(duplicate.place);
+        places.push_back(duplicate.firstPlace);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    std::vector<qint64> lines;
+    if (!linesOfPlaces(file, notStored, places, lines)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return std::nullopt;
+    }
+    if (std::find(lines.cbegin(), lines.cend(), 0) != lines.cend()) {
+        // The file changed since its rows went in: the table keeps its rows.
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return std::nullopt;
+    }
+    const auto lineOf = [&](qint64 place) { return lines.at(countBelow(places, place)); };
+    for (const Duplicate &duplicate : duplicates)
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error：%1的第%2行：%3与第%4行重复，这条记录未存入")
+                .arg(path)
+                .arg(lineOf(duplicate.place))
+                .arg(duplicate.key)
+                .arg(lineOf(duplicate.firstPlace))));
+    return qint64(duplicates.size());
 }
 
 } // namespace lectora::maintenance
