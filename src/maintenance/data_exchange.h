@@ -17,6 +17,7 @@
 #include <vector>
 
 class QFile;
+class QIODevice;
 class QSqlQuery;
 
 namespace lectora {
@@ -96,6 +97,10 @@ private:
         const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
     void writeTextRows(
         const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
+    // The records of `table` written to `file` after its header; those written with
+    // characters outside GBK, and with line breaks, named in `outside` and `breaks`.
+    void writeTextRecords(QIODevice &file, const TableDef &table, const QList<ExchangeSlot> &layout,
+        const QString &path, QStringList &outside, QStringList &breaks);
     void line(const QString &text);
     // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
     // character boundary and logged under `caption`.

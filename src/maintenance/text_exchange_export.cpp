@@ -194,6 +194,67 @@ void DataExchange::exportText(const QString &folder)
     }
 }
 
+// Writes the rows of `table` to `file` after the header, one line a record, in the
+// table's order; the records (by their line in `path`) written with characters GBK cannot
+// hold go to `outside`, those with line breaks to `breaks`. Throws DbError.
+void DataExchange::writeTextRecords(QIODevice &file, const TableDef &table,
+    const QList<ExchangeSlot> &layout, const QString &path, QStringList &outside,
+    QStringList &breaks)
+{
+    QStringList columns;
+    QList<SlotKind> kinds;
+    for (const ExchangeSlot &slot : layout) {
+        columns << quotedName(slot.field);
+        kinds << slotKindOf(slot.type);
+    }
+    m_outsideGbk.clear();
+    m_lineBreaks.clear();
+    if (columns.isEmpty())
+        return;
+    qint64 records = 0;
+    // One forward read of the table in its order; the lines go out in large writes.
+    SqlStatement rows(m_db,
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+            .arg(columns.join(QStringLiteral(", ")), quotedName(table.table), listOrder(table)));
+    rows.exec();
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray chunk;
+    // Room for a last line and the converter's margin.
+    chunk.reserve(kChunk + 4 * layoutWidth(layout) + 4096);
+    while (rows.next()) {
+        for (int i = 0; i < layout.size(); ++i) {
+            const ExchangeSlot &slot = layout.at(i);
+            if (appendPlainValue(chunk, slot, kinds.at(i), rows, i))
+                continue;
+            // Chinese text goes from the engine's bytes straight into GBK.
+            const bool text = kinds.at(i) == SlotKind::Text || kinds.at(i) == SlotKind::Time;
+            if (text && rows.storage(i) == SqlStatement::Storage::Text
+                && appendGbk(chunk, rows.utf8(i), slot.width))
+                continue;
+            appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
+        }
+        chunk.append("\r\n", 2);
+        ++records;
+        // The header is line 1.
+        const auto note = [&](QStringList &notes, QStringList &values) {
+            if (values.isEmpty())
+                return;
+            notes << QStringLiteral("%1的第%2行：%3")
+                         .arg(path)
+                         .arg(records + 1)
+                         .arg(values.join(QStringLiteral("；")));
+            values.clear();
+        };
+        note(outside, m_outsideGbk);
+        note(breaks, m_lineBreaks);
+        if (chunk.size() >= kChunk) {
+            file.write(chunk);
+            chunk.resize(0);
+        }
+    }
+    file.write(chunk);
+}
+
 void DataExchange::exportTable(const TableDef &table, const QString &path)
 {
     const QList<ExchangeSlot> layout = exchangeSlots(table);
@@ -206,66 +267,13 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
         fail();
         return;
     }
-    QStringList columns;
-    QList<SlotKind> kinds;
-    for (const ExchangeSlot &slot : layout) {
-        columns << quotedName(slot.field);
-        kinds << slotKindOf(slot.type);
-    }
     // Records written with characters GBK cannot hold, and with line breaks, as the log
     // names them.
     QStringList outside;
     QStringList breaks;
-    qint64 records = 0;
-    m_outsideGbk.clear();
-    m_lineBreaks.clear();
     try {
         file.write(toGbk(exchangeHeader(layout)) + "\r\n");
-        if (!columns.isEmpty()) {
-            // One forward read of the table in its order; the lines go out in large writes.
-            SqlStatement rows(m_db,
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                    .arg(columns.join(QStringLiteral(", ")), quotedName(table.table),
-                        listOrder(table)));
-            rows.exec();
-            constexpr qsizetype kChunk = 1 << 20;
-            QByteArray chunk;
-            // Room for a last line and the converter's margin.
-            chunk.reserve(kChunk + 4 * layoutWidth(layout) + 4096);
-            while (rows.next()) {
-                for (int i = 0; i < layout.size(); ++i) {
-                    const ExchangeSlot &slot = layout.at(i);
-                    if (appendPlainValue(chunk, slot, kinds.at(i), rows, i))
-                        continue;
-                    // Chinese text goes from the engine's bytes straight into GBK.
-                    const bool text
-                        = kinds.at(i) == SlotKind::Text || kinds.at(i) == SlotKind::Time;
-                    if (text && rows.storage(i) == SqlStatement::Storage::Text
-                        && appendGbk(chunk, rows.utf8(i), slot.width))
-                        continue;
-                    appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
-                }
-                chunk.append("\r\n", 2);
-                ++records;
-                // The header is line 1.
-                const auto note = [&](QStringList &notes, QStringList &values) {
-                    if (values.isEmpty())
-                        return;
-                    notes << QStringLiteral("%1的第%2行：%3")
-                                 .arg(path)
-                                 .arg(records + 1)
-                                 .arg(values.join(QStringLiteral("；")));
-                    values.clear();
-                };
-                note(outside, m_outsideGbk);
-                note(breaks, m_lineBreaks);
-                if (chunk.size() >= kChunk) {
-                    file.write(chunk);
-                    chunk.resize(0);
-                }
-            }
-            file.write(chunk);
-        }
+        writeTextRecords(file, table, layout, path, outside, breaks);
     } catch (const DbError &) {
         // The old file stays; the rows could not all be read.
         file.cancelWriting();
