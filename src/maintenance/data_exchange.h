@@ -1,14 +1,12 @@
 #pragma once
 
+#include "maintenance/exchange_encoding.h"
 #include "maintenance/text_exchange_layout.h"
 #include "platform/dictionary.h"
-#include "platform/gbk.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 
@@ -146,17 +144,6 @@ private:
     // Stores one row; false when the table refuses it. Throws DbError when the database
     // fails.
     bool storeRow(QSqlQuery &query);
-    // GBK text with converters kept open: opening one per value would cost more than
-    // the rest of a row's work.
-    // The GBK encoder, reset, made anew after an error.
-    QStringEncoder &gbkEncoder();
-    // `outsideGbk`, when given, turns true when some character is written in GB18030.
-    QByteArray encoded(const QString &text, bool *outsideGbk = nullptr);
-    // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
-    // character and it fits; false, with nothing appended, otherwise.
-    bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
-    // The text of a slot's bytes; nothing when they are not GBK (or GB18030) text.
-    std::optional<QString> decoded(QByteArrayView bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
     // logging the table's `start` line.
@@ -168,15 +155,11 @@ private:
     std::function<void(const QString &)> m_line;
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;
-    std::optional<QStringEncoder> m_encoder; // through gbkEncoder()
-    ExactGbkDecoder m_gbk;
-    // The text file being imported is UTF-8, not GBK.
-    bool m_utf8Text = false;
+    ExchangeEncoding m_encoding;
     // The values of the row being written that hold characters GBK cannot hold, and those
     // that hold line breaks.
     QStringList m_outsideGbk;
     QStringList m_lineBreaks;
-    QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 
 } // namespace lectora::maintenance

@@ -1,5 +1,4 @@
 #include "maintenance/exchange_encoding.h"
-#include "maintenance/data_exchange.h"
 
 #include "platform/gbk.h"
 
@@ -20,7 +19,7 @@ bool hasLineBreak(QByteArrayView bytes)
     return bytes.contains('\n') || bytes.contains('\r');
 }
 
-QStringEncoder &DataExchange::gbkEncoder()
+QStringEncoder &ExchangeEncoding::gbkEncoder()
 {
     // An error stays with a converter after a reset, and a converter is never moved: its
     // engine keeps where its state is, and would count the next errors elsewhere.
@@ -30,7 +29,7 @@ QStringEncoder &DataExchange::gbkEncoder()
     return *m_encoder;
 }
 
-QByteArray DataExchange::encoded(const QString &text, bool *outsideGbk)
+QByteArray ExchangeEncoding::encoded(const QString &text, bool *outsideGbk)
 {
     if (isAscii(text))
         return text.toLatin1();
@@ -44,7 +43,7 @@ QByteArray DataExchange::encoded(const QString &text, bool *outsideGbk)
     return toGbk(text);
 }
 
-bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
+bool ExchangeEncoding::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
 {
     if (hasLineBreak(utf8))
         return false;
@@ -52,9 +51,9 @@ bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
     std::array<QChar, 512> wide;
     if (utf8.size() > qsizetype(wide.size()))
         return false;
-    m_utf8.resetState();
-    const QStringView text(wide.data(), m_utf8.appendToBuffer(wide.data(), utf8));
-    if (m_utf8.hasError())
+    m_utf8Decoder.resetState();
+    const QStringView text(wide.data(), m_utf8Decoder.appendToBuffer(wide.data(), utf8));
+    if (m_utf8Decoder.hasError())
         return false;
     const qsizetype at = line.size();
     QStringEncoder &gbk = gbkEncoder();
@@ -69,11 +68,11 @@ bool DataExchange::appendGbk(QByteArray &line, QByteArrayView utf8, int width)
     return true;
 }
 
-std::optional<QString> DataExchange::decoded(QByteArrayView bytes)
+std::optional<QString> ExchangeEncoding::decoded(QByteArrayView bytes)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    if (!m_utf8Text)
+    if (!m_utf8)
         return m_gbk.decode(bytes);
     if (!bytes.isValidUtf8())
         return std::nullopt;

@@ -163,14 +163,14 @@ void DataExchange::appendSlot(
         return;
     }
     bool outside = false;
-    QByteArray piece = encoded(value, &outside);
+    QByteArray piece = m_encoding.encoded(value, &outside);
     if (outside)
         m_outsideGbk << QStringLiteral("字段%1“%2”含有GBK编码以外的字符%3")
                             .arg(slot.field, value, charactersOutsideGbk(value));
     if (piece.size() > slot.width) {
         // A value wider than its slot would shift every following slot.
         this->line(exchangeLogLine(caption, slot.field + QStringLiteral(" 超长已截断: ") + value));
-        piece = encoded(gbkLeft(value, slot.width));
+        piece = m_encoding.encoded(gbkLeft(value, slot.width));
     }
     line += piece;
     line.append(slot.width - piece.size(), ' ');
@@ -229,7 +229,7 @@ void DataExchange::writeTextRecords(QIODevice &file, const TableDef &table,
             // Chinese text goes from the engine's bytes straight into GBK.
             const bool text = kinds.at(i) == SlotKind::Text || kinds.at(i) == SlotKind::Time;
             if (text && rows.storage(i) == SqlStatement::Storage::Text
-                && appendGbk(chunk, rows.utf8(i), slot.width))
+                && m_encoding.appendGbk(chunk, rows.utf8(i), slot.width))
                 continue;
             appendSlot(chunk, slot, exchangeValueText(slot, rows.value(i)), table.caption);
         }

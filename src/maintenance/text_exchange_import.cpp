@@ -92,7 +92,7 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     }
     // The whole file is checked before the table is touched. Nothing of it is kept: the
     // rows are read again as they are written, so a file of any size fits in memory.
-    m_utf8Text = false;
+    m_encoding.setUtf8(false);
     if (!decideTextEncoding(table, file, path) || !checkTextFile(table, layout, file, path))
         return;
     if (!file.seek(0)) {
@@ -126,8 +126,8 @@ bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const 
                 + QStringLiteral("，数据表未改动")));
         return false;
     }
-    m_utf8Text = probe.encoding() == TextEncoding::Utf8;
-    if (m_utf8Text)
+    m_encoding.setUtf8(probe.encoding() == TextEncoding::Utf8);
+    if (m_encoding.isUtf8())
         line(exchangeLogLine(
             table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
     return true;
@@ -228,7 +228,7 @@ bool DataExchange::checkTextFile(
         if (bytes.isEmpty())
             continue;
         // A line of a GBK file that another program wrote in UTF-8.
-        const bool utf8Line = !m_utf8Text && readsAsUtf8Text(bytes);
+        const bool utf8Line = !m_encoding.isUtf8() && readsAsUtf8Text(bytes);
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")
@@ -248,9 +248,9 @@ bool DataExchange::checkTextFile(
                 failures.add(i, number - 1,
                     QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
                         .arg(QString::fromUtf8(slot)));
-            else if (!decoded(slot))
+            else if (!m_encoding.decoded(slot))
                 failures.add(i, number - 1,
-                    m_utf8Text ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
+                    m_encoding.isUtf8() ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
         }
         failures.endRecord();
     }
@@ -282,7 +282,7 @@ std::optional<QStringList> DataExchange::bindTextRecord(
     QStringList failures;
     for (int i = 0; i < layout.size(); ++i) {
         const ExchangeSlot &slot = layout.at(i);
-        const std::optional<QString> text = decoded(slotBytes(bytes, at, slot.width));
+        const std::optional<QString> text = m_encoding.decoded(slotBytes(bytes, at, slot.width));
         at += slot.width;
         if (!text)
             return std::nullopt;
