@@ -132,25 +132,6 @@ bool DataExchange::everyDbaseValueConverts(const DbfTable &source, const QString
     return false;
 }
 
-namespace {
-
-// The fields of a table's primary index, which every row needs to be found by.
-QStringList keyFields(const TableDef &table)
-{
-    if (table.indexes.isEmpty())
-        return {};
-    QString primary = table.indexes.first();
-    if (primary.startsWith(QLatin1Char('!')))
-        primary.remove(0, 1);
-    QStringList fields;
-    for (const QString &field : primary.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (const FieldDef *def = table.field(field.trimmed()))
-            fields << def->field;
-    return fields;
-}
-
-} // namespace
-
 bool DataExchange::mayReplaceFromDbase(const TableDef &table, const QString &path,
     const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets)
 {
@@ -164,7 +145,7 @@ bool DataExchange::mayReplaceFromDbase(const TableDef &table, const QString &pat
     }
     const QString separator = QStringLiteral("、");
     QStringList keyless;
-    for (const QString &key : keyFields(table))
+    for (const QString &key : primaryKeyFields(table))
         if (!taken.contains(key, Qt::CaseInsensitive))
             keyless << key;
     if (!keyless.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "maintenance/exchange_values.h"
 #include "platform/database_error.h"
+#include "platform/dictionary.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 
@@ -73,6 +74,20 @@ QString keyText(const QStringList &columns, const QVariantList &values)
         shown << shownValue(value);
     return QStringLiteral("关键字段%1的值%2")
         .arg(columns.join(QStringLiteral("、")), shown.join(QStringLiteral("、")));
+}
+
+QStringList primaryKeyFields(const TableDef &table)
+{
+    if (table.indexes.isEmpty())
+        return {};
+    QString primary = table.indexes.first();
+    if (primary.startsWith(QLatin1Char('!')))
+        primary.remove(0, 1);
+    QStringList fields;
+    for (const QString &field : primary.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (const FieldDef *def = table.field(field.trimmed()))
+            fields << def->field;
+    return fields;
 }
 
 } // namespace lectora::maintenance

@@ -10,6 +10,10 @@ namespace lectora {
 class DbError;
 }
 
+namespace lectora {
+struct TableDef;
+}
+
 namespace lectora::maintenance {
 
 // The statement that appends a row of `fields` (names already checked against the
@@ -25,6 +29,9 @@ QString storageFailureText(const DbError &error);
 // The columns of each unique index of `table` (those made from the dictionary, not the
 // engine's own).
 QList<QStringList> uniqueKeys(QSqlDatabase db, const QString &table);
+// The fields of the primary index of `table` (its first), which every row needs to be
+// found by.
+QStringList primaryKeyFields(const TableDef &table);
 // "关键字段ZJNO的值“0001”" (several fields and values joined with "、").
 QString keyText(const QStringList &columns, const QVariantList &values);
 

@@ -1,6 +1,7 @@
 #include "maintenance/data_exchange.h"
 #include "maintenance/exchange_encoding.h"
 #include "maintenance/exchange_log.h"
+#include "maintenance/exchange_rows.h"
 #include "maintenance/text_exchange_layout.h"
 
 #include "platform/database_error.h"
@@ -24,14 +25,8 @@ namespace {
 QString listOrder(const TableDef &table)
 {
     QStringList order;
-    if (!table.indexes.isEmpty()) {
-        QString primary = table.indexes.first();
-        if (primary.startsWith(QLatin1Char('!')))
-            primary.remove(0, 1);
-        for (const QString &field : primary.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (const FieldDef *def = table.field(field.trimmed()))
-                order << quotedName(def->field);
-    }
+    for (const QString &field : primaryKeyFields(table))
+        order << quotedName(field);
     order << QStringLiteral("rowid");
     return order.join(QStringLiteral(", "));
 }
