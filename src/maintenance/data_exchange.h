@@ -1,85 +1,31 @@
 #pragma once
 
-#include "platform/database_error.h"
+#include "maintenance/exchange_encoding.h"
+#include "maintenance/text_exchange_layout.h"
 #include "platform/dictionary.h"
-#include "platform/gbk.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QFile;
+class QIODevice;
+class QSqlQuery;
+
+namespace lectora {
+class IndexesAfterRows;
+}
 
 namespace lectora::maintenance {
 
 struct DbfField;
 class DbfTable;
-class RowSources;
-
-// One fixed-width slot of a table's exchange text file.
-struct ExchangeSlot
-{
-    QString field;
-    QString type; // the dictionary type code
-    int width = 0;
-    int length = 0; // text length of the field
-};
-
-// The statement that appends a row of `fields` (names already checked against the
-// dictionary) to `table`.
-QString insertStatement(const QString &table, const QStringList &fields);
-// What a library field stores for a value read from another system's table, or why it
-// cannot store it as given.
-struct FieldConversion
-{
-    QVariant value;
-    QString failure; // empty when the value converts; else why, in Chinese, with the value
-};
-// A number read from a file with its digits as the file writes them: a text field keeps
-// the digits ("0000000001" stays a card number), any other field takes the number.
-struct WrittenNumber
-{
-    QVariant number; // null with `failure` when no field but a text field can hold it
-    QString digits;
-    QString failure;
-};
-// The value of column `column` of record `row` of a dBASE table as storedFieldValue() takes
-// it: a WrittenNumber for a numeric column, else the value as read. Null, with `failure`,
-// when its bytes are no value of the column's type.
-QVariant dbaseValue(const DbfTable &table, int row, int column, QString *failure);
-
-// A value converts only when the field keeps it exactly: text within the field's length
-// (empty text null), whole numbers within the field's range, numbers, money to the fen,
-// dates (a date, or text "YYYY-MM-DD"), times ("HH:MM:SS"), a WrittenNumber as its digits
-// into text and as its number into the rest, and flags (a logical value,
-// 0 or 1, or one letter T, t, Y, y for true and F, f, N, n for false). A null is null.
-// Nothing is cut, rounded or guessed.
-FieldConversion storedFieldValue(const FieldDef &field, const QVariant &value);
-
-// True when the engine turned one row down by the table's rules (a duplicate key, a
-// required field, a value of the wrong kind); anything else is the database failing.
-bool isRefusedRow(int sqliteCode);
-// A failure of the library database while rows went in, told in Chinese: the disk is
-// full, it cannot be read or written, another program holds it, or the engine's text.
-QString storageFailureText(const DbError &error);
-
-// The slots of `table`: its fields in order, without "Mey", memo and graphic fields.
-QList<ExchangeSlot> exchangeSlots(const TableDef &table);
-// The header line (without the line end).
-QString exchangeHeader(const QList<ExchangeSlot> &layout);
-// The text of one value in its slot, unpadded; empty for a null value.
-QString exchangeValueText(const ExchangeSlot &slot, const QVariant &value);
-// The stored value of a slot's text (already trimmed), or why the field cannot keep it as
-// written (not a value of the field's type, text longer than the field, money below the
-// fen). An empty text is null.
-FieldConversion exchangeStoredValue(const ExchangeSlot &slot, const QString &text);
 
 // Exchanges whole library tables with other systems: every table of the dictionary that
 // exists is written to a fixed-width GBK text file "<folder><table>.txt", and tables are
@@ -149,6 +95,10 @@ private:
         const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
     void writeTextRows(
         const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path);
+    // The records of `table` written to `file` after its header; those written with
+    // characters outside GBK, and with line breaks, named in `outside` and `breaks`.
+    void writeTextRecords(QIODevice &file, const TableDef &table, const QList<ExchangeSlot> &layout,
+        const QString &path, QStringList &outside, QStringList &breaks);
     void line(const QString &text);
     // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
     // character boundary and logged under `caption`.
@@ -171,29 +121,29 @@ private:
     // out or filled fields emptied and the operator keeps the table.
     bool mayReplaceFromDbase(const TableDef &table, const QString &path,
         const QList<DbfField> &columns, const QList<int> &targetOf, const QList<FieldDef> &targets);
+    // Binds the values of the record `bytes` of a text file to `query`: why each value its
+    // field cannot keep fails; nothing when a slot is no text of the file's encoding.
+    std::optional<QStringList> bindTextRecord(
+        QSqlQuery &query, const QList<ExchangeSlot> &layout, const QByteArray &bytes);
+    // Makes the indexes of `table` (with the unique `keys`) again after the rows of the text
+    // file `file` went in, cancelling the later rows of a key the file holds twice: how many;
+    // nothing (logged) when the file cannot be read again to name their lines.
+    std::optional<qint64> remakeIndexes(const TableDef &table, IndexesAfterRows &indexes,
+        const QList<QStringList> &keys, QFile &file, const QString &path,
+        const std::vector<qint64> &notStored);
     // Deletes the later rows of each of `keys` (the columns of a unique index) that the
     // stored rows hold twice, each logged with the file, its line, the key and the line
-    // that holds it first; gives how many.
-    qint64 cancelDuplicateKeys(const TableDef &table, const QString &path,
-        const QList<QStringList> &keys, const RowSources &sources);
+    // that holds it first: how many. The rows came from the records of `file` in order, but
+    // for those of the lines `notStored`. Nothing (logged) when the file cannot be read again.
+    std::optional<qint64> cancelDuplicateKeys(const TableDef &table, QFile &file,
+        const QString &path, const QList<QStringList> &keys, const std::vector<qint64> &notStored);
     // The log text of the row `refused` (binding `fields`, record `record` of the dBASE
-    // file `path`) when a row stored before it holds its key; empty otherwise.
+    // table `source` in `path`) when a row stored before it holds its key; empty otherwise.
     QString dbaseDuplicateKey(const TableDef &table, const QString &path, const QStringList &fields,
-        const QSqlQuery &refused, int record, const RowSources &sources);
+        const QSqlQuery &refused, int record, const DbfTable &source);
     // Stores one row; false when the table refuses it. Throws DbError when the database
     // fails.
     bool storeRow(QSqlQuery &query);
-    // GBK text with converters kept open: opening one per value would cost more than
-    // the rest of a row's work.
-    // The GBK encoder, reset, made anew after an error.
-    QStringEncoder &gbkEncoder();
-    // `outsideGbk`, when given, turns true when some character is written in GB18030.
-    QByteArray encoded(const QString &text, bool *outsideGbk = nullptr);
-    // Appends stored UTF-8 text as GBK, blank-padded to `width`, when GBK holds every
-    // character and it fits; false, with nothing appended, otherwise.
-    bool appendGbk(QByteArray &line, QByteArrayView utf8, int width);
-    // The text of a slot's bytes; nothing when they are not GBK (or GB18030) text.
-    std::optional<QString> decoded(QByteArrayView bytes);
     QList<TableDef> exchangedTables() const;
     // Runs `import` for every table with a file "<table><suffix>" in `folder`, after
     // logging the table's `start` line.
@@ -205,20 +155,11 @@ private:
     std::function<void(const QString &)> m_line;
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;
-    std::optional<QStringEncoder> m_encoder; // through gbkEncoder()
-    ExactGbkDecoder m_gbk;
-    // The text file being imported is UTF-8, not GBK.
-    bool m_utf8Text = false;
+    ExchangeEncoding m_encoding;
     // The values of the row being written that hold characters GBK cannot hold, and those
     // that hold line breaks.
     QStringList m_outsideGbk;
     QStringList m_lineBreaks;
-    QStringDecoder m_utf8 { QStringConverter::Utf8, QStringConverter::Flag::Stateless };
 };
 
-// The log line of a table: caption, "--------" and the word.
-QString exchangeLogLine(const QString &caption, const QString &word);
-
 } // namespace lectora::maintenance
-
-Q_DECLARE_METATYPE(lectora::maintenance::WrittenNumber)

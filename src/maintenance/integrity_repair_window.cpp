@@ -29,6 +29,7 @@
 namespace lectora {
 
 using maintenance::IntegrityCheckKind;
+using maintenance::IntegrityList;
 
 namespace {
 

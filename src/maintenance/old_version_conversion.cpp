@@ -1,8 +1,9 @@
 #include "maintenance/old_version_conversion.h"
 
 #include "maintenance/backup_set.h"
-#include "maintenance/data_exchange.h"
 #include "maintenance/dbase_table.h"
+#include "maintenance/exchange_rows.h"
+#include "maintenance/exchange_values.h"
 #include "maintenance/paradox_table.h"
 #include "maintenance/table_files.h"
 #include "maintenance/table_rebuild.h"

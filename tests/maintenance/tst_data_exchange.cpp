@@ -126,6 +126,18 @@ QByteArray readerTextFile(
     return file;
 }
 
+// Imports the text files of `folder`: its log is `log`, each line after "<caption>--------"
+// and "%1" the file `path`.
+void compareTextImportLog(QSqlDatabase db, const QTemporaryDir &folder, const QString &caption,
+    QStringList log, const QString &path)
+{
+    DataExchange exchange(db);
+    exchange.importText(folder.path());
+    for (QString &line : log)
+        line = caption + QStringLiteral("--------") + line.replace(QStringLiteral("%1"), path);
+    QCOMPARE(exchange.log(), log);
+}
+
 // Overwrites the bytes of `path` at `offsets` with those of `bytes`, one each.
 void patchBytes(const QString &path, const QList<int> &offsets, const QByteArray &bytes)
 {
@@ -632,6 +644,65 @@ private slots:
         QCOMPARE(stored.join('|'), names);
     }
 
+    // A key the file holds twice is named by the lines of both records, past blank lines,
+    // refused records, and the rows another key cancelled before.
+    void keysHeldTwiceAreNamedByTheirLines_data()
+    {
+        QTest::addColumn<QStringList>("records"); // NAME/CODE; "" an empty line
+        QTest::addColumn<QStringList>("log"); // after "键测试--------"; "%1" the file
+        QTest::addColumn<QString>("stored"); // NAME/CODE
+        QTest::newRow("past empty lines and refused records")
+            << QStringList { "ABCDEFGHIJK/1", "", "A/1", "B/2", "", "A/3", "A/4" }
+            << QStringList { "Start", "Error：第2行 NAME“ABCDEFGHIJK”超过字段的长度10字节",
+                   "Error：%1的第7行：关键字段NAME的值“A”与第4行重复，这条记录未存入",
+                   "Error：%1的第8行：关键字段NAME的值“A”与第4行重复，这条记录未存入",
+                   "Error：%1中共3条记录未能存入，已存入2条", "Ok" }
+            << "A/1|B/2";
+        QTest::newRow("a second key after the rows the first cancelled")
+            << QStringList { "A/1", "B/2", "A/3", "C/3", "D/2" }
+            << QStringList { "Start",
+                   "Error：%1的第4行：关键字段NAME的值“A”与第2行重复，这条记录未存入",
+                   "Error：%1的第6行：关键字段CODE的值“2”与第3行重复，这条记录未存入",
+                   "Error：%1中共2条记录未能存入，已存入3条", "Ok" }
+            << "A/1|B/2|C/3";
+    }
+    void keysHeldTwiceAreNamedByTheirLines()
+    {
+        QFETCH(QStringList, records);
+        QFETCH(QStringList, log);
+        QFETCH(QString, stored);
+        TestTree tree;
+        tree.openAsSuperUser();
+        execSql(tree.db(),
+            "INSERT INTO fsysinde (Fsystem, ftable, fcname, findex1, findex2) "
+            "VALUES ('TSG', 'TSG_XKEYS', '键测试', '!NAME', '!CODE')");
+        int key = 900100;
+        for (const char *field : { "NAME", "CODE" })
+            execSql(tree.db(),
+                "INSERT INTO fsysdata (KEY, Fsystem, Ftable, Ffield, Ftype, Flength, Fdec, "
+                "Fcname) VALUES (?, 'TSG', 'TSG_XKEYS', ?, 'A', ?, 0, ?)",
+                { key++, field, QByteArray(field) == "NAME" ? 10 : 4, field });
+        const TableDef table = *Dictionary::fromDatabase(tree.db()).table("TSG_XKEYS");
+        createTable(tree.db(), table);
+        QByteArray file = toGbk(maintenance::exchangeHeader(maintenance::exchangeSlots(table)));
+        for (const QString &record : records) {
+            file += "\r\n";
+            if (!record.isEmpty())
+                file += record.section('/', 0, 0).leftJustified(11).toLatin1()
+                    + record.section('/', 1).leftJustified(5).toLatin1();
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath("TSG_XKEYS.txt");
+        writeFile(path, file + "\r\n");
+
+        compareTextImportLog(tree.db(), folder, QStringLiteral("键测试"), log, path);
+        QCOMPARE(scalar(tree.db(),
+                     "SELECT group_concat(NAME || '/' || CODE, '|') FROM "
+                     "(SELECT * FROM TSG_XKEYS ORDER BY NAME)")
+                     .toString(),
+            stored);
+    }
+
     // Reader files of other programs: a card twice cancels the later record alone, named
     // with the file, its line and the card; a UTF-8 file arrives as written; a file of
     // both encodings is refused, never stored as other characters.
@@ -814,12 +885,7 @@ private slots:
         writeFile(path, readerTextFile(tree.db(), readers, encoding));
         const auto before = dumpTable(tree.db(), "TSG_READER");
 
-        DataExchange exchange(tree.db());
-        exchange.importText(folder.path());
-        QStringList expected;
-        for (const QString &line : log)
-            expected << QStringLiteral("读者--------") + QString(line).replace("%1", path);
-        QCOMPARE(exchange.log(), expected);
+        compareTextImportLog(tree.db(), folder, QStringLiteral("读者"), log, path);
         if (stored.isEmpty()) {
             QCOMPARE(dumpTable(tree.db(), "TSG_READER"), before);
             return;
@@ -1083,6 +1149,14 @@ o.close()
             << QByteArray()
             << QStringList { start,
                    "读者--------Error: %1的第4条记录：关键字段ZJNO的值“00000001”与第2条记录重复，"
+                   "数据表未改动" }
+            << "" << gbk << QString();
+        // Records flagged deleted are no rows: the first record of the card is still named.
+        QTest::newRow("a card twice after records flagged deleted")
+            << readers << "('%08d' % (1 if i == 4 else i), '读者%d' % i, 'T')" << 5
+            << QList<int> { 129, 129 + 2 * 47 } << QByteArray("**")
+            << QStringList { start,
+                   "读者--------Error: %1的第5条记录：关键字段ZJNO的值“00000001”与第2条记录重复，"
                    "数据表未改动" }
             << "" << gbk << QString();
         // Record 2 and 4 flagged deleted (the flag is each record's first byte).

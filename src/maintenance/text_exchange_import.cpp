@@ -1,0 +1,496 @@
+#include "maintenance/data_exchange.h"
+#include "maintenance/exchange_encoding.h"
+#include "maintenance/exchange_log.h"
+#include "maintenance/exchange_rows.h"
+#include "maintenance/exchange_values.h"
+#include "maintenance/text_exchange_layout.h"
+
+#include "platform/database_error.h"
+#include "platform/gbk.h"
+#include "platform/sql_query.h"
+#include "platform/table_schema.h"
+#include "platform/text_encoding.h"
+#include "platform/text_lines.h"
+#include "platform/transaction.h"
+
+#include <QFile>
+#include <QSqlError>
+
+namespace lectora::maintenance {
+
+namespace {
+
+// The bytes of a slot without the blanks that pad it; a blank is never part of a GBK
+// character, so cutting them off before decoding keeps every character whole.
+QByteArrayView slotBytes(const QByteArray &line, int at, int width)
+{
+    QByteArrayView bytes(line.constData() + at, width);
+    while (!bytes.isEmpty() && bytes.back() == ' ')
+        bytes.chop(1);
+    while (!bytes.isEmpty() && bytes.front() == ' ')
+        bytes = bytes.sliced(1);
+    return bytes;
+}
+
+} // namespace
+
+bool DataExchange::mayEmptyUnexchanged(const TableDef &table)
+{
+    QStringList exchanged { QStringLiteral("Mey") };
+    for (const ExchangeSlot &slot : exchangeSlots(table))
+        exchanged << slot.field;
+    QStringList unexchanged;
+    for (const FieldDef &field : table.fields)
+        if (!exchanged.contains(field.field, Qt::CaseInsensitive))
+            unexchanged << field.field;
+    const QStringList filled = filledFields(table, unexchanged);
+    if (filled.isEmpty() || (m_confirmEmptying && m_confirmEmptying(table.caption, filled)))
+        return true;
+    line(exchangeLogLine(table.caption,
+        QStringLiteral("未转换：保留%1中的数据，数据表未改动")
+            .arg(filled.join(QStringLiteral("、")))));
+    return false;
+}
+
+void DataExchange::importText(const QString &folder)
+{
+    forEachFile(folder, QStringLiteral(".txt"), QStringLiteral("Start"),
+        [this](const TableDef &table, const QString &path) { importTextTable(table, path); });
+}
+
+namespace {
+
+// Why bytes of a UTF-8 file are refused: "“…”中有不是UTF-8编码的字节", the characters
+// that read and each byte that does not as "\xFF".
+QString notUtf8Reason(QByteArrayView bytes)
+{
+    QString shown;
+    for (qsizetype i = 0; i < bytes.size() && shown.size() < 40;) {
+        const uchar lead = uchar(bytes[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
+            shown += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+            continue;
+        }
+        shown += QStringLiteral("\\x")
+            + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        ++i;
+    }
+    return QStringLiteral("“%1”中有不是UTF-8编码的字节").arg(shown.left(40));
+}
+
+} // namespace
+
+void DataExchange::importTextTable(const TableDef &table, const QString &path)
+{
+    const QList<ExchangeSlot> layout = exchangeSlots(table);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
+    }
+    // The whole file is checked before the table is touched. Nothing of it is kept: the
+    // rows are read again as they are written, so a file of any size fits in memory.
+    m_encoding.setUtf8(false);
+    if (!decideTextEncoding(table, file, path) || !checkTextFile(table, layout, file, path))
+        return;
+    if (!file.seek(0)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
+    }
+
+    if (!mayEmptyUnexchanged(table))
+        return;
+
+    writeTextRows(table, layout, file, path);
+}
+
+// How the whole file is written (GBK as this program writes it, or UTF-8 as another
+// program may), read through once; the file is left at its start. False, and logged, when
+// the file cannot be read or nothing tells which of the two it is.
+bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const QString &path)
+{
+    TextEncodingProbe probe;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 n = 0;
+    while ((n = file.read(chunk.data(), chunk.size())) > 0)
+        probe.add(QByteArrayView(chunk.constData(), n));
+    if (n < 0 || !file.seek(0)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return false;
+    }
+    if (probe.encoding() == TextEncoding::Ambiguous) {
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error: ") + ambiguousEncodingReason(path, probe)
+                + QStringLiteral("，数据表未改动")));
+        return false;
+    }
+    m_encoding.setUtf8(probe.encoding() == TextEncoding::Utf8);
+    if (m_encoding.isUtf8())
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
+    return true;
+}
+
+namespace {
+
+// The header line of a text file, without a byte-order mark (as Notepad writes one).
+bool readHeader(TextLineReader &lines, QByteArray &header)
+{
+    if (!lines.next(header))
+        return false;
+    if (header.startsWith("\xEF\xBB\xBF"))
+        header.remove(0, 3);
+    return true;
+}
+
+// The line of the text file that each of `places` (sorted, 1 for the first row stored)
+// came from: the rows went in from its records in order, all but those of the lines
+// `notStored`, so nothing need be kept for the rows stored. A place the file does not reach
+// (it changed) has line 0. False when the file cannot be read again.
+bool linesOfPlaces(QFile &file, const std::vector<qint64> &notStored,
+    const std::vector<qint64> &places, std::vector<qint64> &lines)
+{
+    lines.assign(places.size(), 0);
+    if (!file.seek(0))
+        return false;
+    TextLineReader reader(file);
+    QByteArray bytes;
+    // The header is line 1.
+    qint64 number = 1;
+    qint64 place = 0;
+    std::size_t skipped = 0;
+    std::size_t found = 0;
+    if (!readHeader(reader, bytes))
+        return !reader.failed();
+    while (found < places.size() && reader.next(bytes)) {
+        ++number;
+        if (bytes.isEmpty())
+            continue;
+        if (skipped < notStored.size() && notStored.at(skipped) == number) {
+            ++skipped;
+            continue;
+        }
+        if (++place == places.at(found))
+            lines[found++] = number;
+    }
+    return !reader.failed();
+}
+
+// Why a header line is not the table's: the first slot whose name differs.
+QString headerMismatch(const QList<ExchangeSlot> &layout, const QByteArray &header)
+{
+    const QByteArray expected = toGbk(exchangeHeader(layout));
+    int at = 0;
+    for (const ExchangeSlot &slot : layout) {
+        const QByteArray want = expected.mid(at, slot.width);
+        const QByteArray have = header.mid(at, slot.width);
+        if (want != have)
+            return QStringLiteral("第%1字节起应为字段%2，文件中是“%3”")
+                .arg(at + 1)
+                .arg(slot.field, fromGbk(have.trimmed()));
+        at += slot.width;
+    }
+    return QStringLiteral("标题行长%1字节，应为%2字节").arg(header.size()).arg(expected.size());
+}
+
+} // namespace
+
+// The header and every line of the file: the length, the GBK of each field. Tells what
+// is wrong; true when the file may be loaded.
+bool DataExchange::checkTextFile(
+    const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path)
+{
+    const int lineWidth = layoutWidth(layout);
+    TextLineReader lines(file);
+    QByteArray header;
+    if (!readHeader(lines, header)) {
+        line(exchangeLogLine(table.caption,
+            lines.failed() ? QStringLiteral("Error: ") + file.errorString()
+                           : QStringLiteral("Error: 文件是空的，没有标题行，数据表未改动")));
+        return false;
+    }
+    if (header != toGbk(exchangeHeader(layout))) {
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error: 文件的标题行与数据表的字段不符（%1），数据表未改动")
+                .arg(headerMismatch(layout, header))));
+        return false;
+    }
+    bool sound = true;
+    // Every line after the header is a record: record n is line n + 1.
+    int number = 1;
+    ValueFailures failures(layout.size());
+    // Slots of a UTF-8 file are cut by their bytes as well.
+    QByteArray bytes;
+    while (lines.next(bytes)) {
+        ++number;
+        if (bytes.isEmpty())
+            continue;
+        // A line of a GBK file that another program wrote in UTF-8.
+        const bool utf8Line = !m_encoding.isUtf8() && readsAsUtf8Text(bytes);
+        if (bytes.size() != lineWidth) {
+            line(exchangeLogLine(table.caption,
+                QStringLiteral("Error: 第%1行的长度%2不是%3")
+                    .arg(number)
+                    .arg(bytes.size())
+                    .arg(lineWidth)));
+            sound = false;
+            continue;
+        }
+        // Bytes that are not GBK would be stored as other characters, or as marks of
+        // characters that cannot be read.
+        int at = 0;
+        for (int i = 0; i < layout.size(); ++i) {
+            const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
+            at += layout.at(i).width;
+            if (utf8Line && readsAsUtf8Text(slot))
+                failures.add(i, number - 1,
+                    QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
+                        .arg(QString::fromUtf8(slot)));
+            else if (!m_encoding.decoded(slot))
+                failures.add(i, number - 1,
+                    m_encoding.isUtf8() ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
+        }
+        failures.endRecord();
+    }
+    if (lines.failed()) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return false;
+    }
+    if (!sound) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return false;
+    }
+    if (!failures.isEmpty()) {
+        const QStringList lines = failures.lines(table.caption, path,
+            [&layout](int i) { return QStringLiteral("字段") + layout.at(i).field; });
+        for (const QString &text : lines)
+            line(text);
+        return false;
+    }
+    return true;
+}
+
+// Binds the values of the record `bytes` (a line of the layout's width) to `query`: why
+// each value its field cannot keep as written fails, or nothing when a slot is not text of
+// the file's encoding (the file changed since it was checked).
+std::optional<QStringList> DataExchange::bindTextRecord(
+    QSqlQuery &query, const QList<ExchangeSlot> &layout, const QByteArray &bytes)
+{
+    int at = 0;
+    QStringList failures;
+    for (int i = 0; i < layout.size(); ++i) {
+        const ExchangeSlot &slot = layout.at(i);
+        const std::optional<QString> text = m_encoding.decoded(slotBytes(bytes, at, slot.width));
+        at += slot.width;
+        if (!text)
+            return std::nullopt;
+        const FieldConversion value = exchangeStoredValue(slot, text->trimmed());
+        query.bindValue(i, value.value);
+        if (!value.failure.isEmpty())
+            failures << slot.field + value.failure;
+    }
+    return failures;
+}
+
+// Empties the table and writes the file's rows in one transaction; a row with a value its
+// field cannot keep as written, or one the engine refuses, is logged with its line, field
+// and why, and the others go in.
+void DataExchange::writeTextRows(
+    const TableDef &table, const QList<ExchangeSlot> &layout, QFile &file, const QString &path)
+{
+    const int lineWidth = layoutWidth(layout);
+    QStringList fields;
+    for (const ExchangeSlot &slot : layout)
+        fields << slot.field;
+    Transaction transaction(m_db);
+    const QList<QStringList> keys = uniqueKeys(m_db, table.table);
+    IndexesAfterRows indexes(m_db, table.table);
+    execSql(m_db, QStringLiteral("DELETE FROM %1").arg(quotedName(table.table)));
+    QSqlQuery query(m_db);
+    query.prepare(insertStatement(table.table, fields));
+    const QString fileChanged = QStringLiteral("Error: 文件有误，数据表未改动");
+    // The lines of the records refused: with them a stored row's line is found again from
+    // its place among the rows, so the rows that go in cost no memory.
+    std::vector<qint64> notStored;
+    // The header is line 1.
+    qint64 number = 1;
+    qint64 stored = 0;
+    TextLineReader lines(file);
+    QByteArray bytes;
+    if (!readHeader(lines, bytes)) {
+        line(exchangeLogLine(table.caption, fileChanged));
+        return;
+    }
+    while (lines.next(bytes)) {
+        ++number;
+        if (bytes.isEmpty())
+            continue;
+        // A line of another length, or bytes that are no text: the file changed since it
+        // was checked, and the table keeps its rows.
+        std::optional<QStringList> failures;
+        if (bytes.size() == lineWidth)
+            failures = bindTextRecord(query, layout, bytes);
+        if (!failures) {
+            line(exchangeLogLine(table.caption, fileChanged));
+            return;
+        }
+        if (failures->isEmpty() && !storeRow(query))
+            *failures << QStringLiteral("数据表不接受这条记录（%1）")
+                             .arg(query.lastError().databaseText());
+        if (failures->isEmpty()) {
+            ++stored;
+            continue;
+        }
+        notStored.push_back(number);
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error：第%1行 %2")
+                .arg(number)
+                .arg(failures->join(QStringLiteral("；")))));
+    }
+    if (lines.failed()) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return;
+    }
+    const std::optional<qint64> cancelled
+        = remakeIndexes(table, indexes, keys, file, path, notStored);
+    if (!cancelled)
+        return;
+    stored -= *cancelled;
+    const qint64 refusedRows = qint64(notStored.size()) + *cancelled;
+    transaction.commit();
+    if (refusedRows > 0)
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error：%1中共%2条记录未能存入，已存入%3条")
+                .arg(path)
+                .arg(refusedRows)
+                .arg(stored)));
+    line(exchangeLogLine(table.caption, QStringLiteral("Ok")));
+}
+
+// The keys are checked as the indexes are made again, in one sort each, rather than row by
+// row: a key the file holds twice keeps its first line, and the later ones are cancelled
+// as any record the table refuses.
+std::optional<qint64> DataExchange::remakeIndexes(const TableDef &table, IndexesAfterRows &indexes,
+    const QList<QStringList> &keys, QFile &file, const QString &path,
+    const std::vector<qint64> &notStored)
+{
+    try {
+        indexes.remake();
+        return 0;
+    } catch (const DbError &error) {
+        if (!isRefusedRow(error.sqliteCode()))
+            throw;
+        const std::optional<qint64> cancelled
+            = cancelDuplicateKeys(table, file, path, keys, notStored);
+        if (cancelled == 0)
+            throw;
+        if (cancelled)
+            indexes.remake();
+        return cancelled;
+    }
+}
+
+namespace {
+
+// A later row of a key the file holds twice: its place and that of the key's first row
+// among the rows as they were stored (1 for the first), and the key as the log shows it.
+struct Duplicate
+{
+    qint64 place = 0;
+    qint64 firstPlace = 0;
+    QString key;
+};
+
+// How many of `sorted` are below `value`.
+qint64 countBelow(const std::vector<qint64> &sorted, qint64 value)
+{
+    return std::lower_bound(sorted.cbegin(), sorted.cend(), value) - sorted.cbegin();
+}
+
+// Deletes the later rows of `key` (the columns of a unique index) from `table`, adding each
+// to `duplicates`. Rows are appended in the file's order, so a row's place among those
+// stored is its rank by rowid, counting the rows `cancelled` before (rowids, sorted), which
+// take the rows deleted now.
+void cancelLaterRows(QSqlDatabase db, const QString &table, const QStringList &key,
+    std::vector<Duplicate> &duplicates, std::vector<qint64> &cancelled)
+{
+    QStringList columns;
+    QStringList present;
+    for (const QString &column : key) {
+        columns << quotedName(column);
+        present << quotedName(column) + QStringLiteral(" IS NOT NULL");
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    // Every row but the first of each key; a key with a null part is no duplicate.
+    QSqlQuery later = execSql(db,
+        QStringLiteral(
+            "SELECT exchange_row, exchange_place, exchange_first_row, exchange_first_place, %1 "
+            "FROM (SELECT exchange_row, exchange_place, %1, "
+            "MIN(exchange_row) OVER (PARTITION BY %1) AS exchange_first_row, "
+            "MIN(exchange_place) OVER (PARTITION BY %1) AS exchange_first_place "
+            "FROM (SELECT rowid AS exchange_row, ROW_NUMBER() OVER (ORDER BY rowid) "
+            "AS exchange_place, %1 FROM %2) WHERE %3) "
+            "WHERE exchange_row <> exchange_first_row ORDER BY exchange_row")
+            .arg(list, quotedName(table), present.join(QStringLiteral(" AND "))));
+    std::vector<qint64> rows;
+    while (later.next()) {
+        QVariantList values;
+        for (const QString &column : key)
+            values << later.value(column);
+        const qint64 row = later.value(QStringLiteral("exchange_row")).toLongLong();
+        const qint64 first = later.value(QStringLiteral("exchange_first_row")).toLongLong();
+        rows.push_back(row);
+        duplicates.push_back({ later.value(QStringLiteral("exchange_place")).toLongLong()
+                + countBelow(cancelled, row),
+            later.value(QStringLiteral("exchange_first_place")).toLongLong()
+                + countBelow(cancelled, first),
+            keyText(key, values) });
+    }
+    later = QSqlQuery();
+    for (const qint64 row : rows)
+        execSql(
+            db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(table)), { row });
+    cancelled.insert(cancelled.end(), rows.cbegin(), rows.cend());
+    std::sort(cancelled.begin(), cancelled.end());
+}
+
+} // namespace
+
+std::optional<qint64> DataExchange::cancelDuplicateKeys(const TableDef &table, QFile &file,
+    const QString &path, const QList<QStringList> &keys, const std::vector<qint64> &notStored)
+{
+    std::vector<Duplicate> duplicates;
+    std::vector<qint64> cancelled;
+    for (const QStringList &key : keys)
+        cancelLaterRows(m_db, table.table, key, duplicates, cancelled);
+    std::vector<qint64> places;
+    for (const Duplicate &duplicate : duplicates) {
+        places.push_back(duplicate.place);
+        places.push_back(duplicate.firstPlace);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    std::vector<qint64> lines;
+    if (!linesOfPlaces(file, notStored, places, lines)) {
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        return std::nullopt;
+    }
+    if (std::find(lines.cbegin(), lines.cend(), 0) != lines.cend()) {
+        // The file changed since its rows went in: the table keeps its rows.
+        line(exchangeLogLine(table.caption, QStringLiteral("Error: 文件有误，数据表未改动")));
+        return std::nullopt;
+    }
+    const auto lineOf = [&](qint64 place) { return lines.at(countBelow(places, place)); };
+    for (const Duplicate &duplicate : duplicates)
+        line(exchangeLogLine(table.caption,
+            QStringLiteral("Error：%1的第%2行：%3与第%4行重复，这条记录未存入")
+                .arg(path)
+                .arg(lineOf(duplicate.place))
+                .arg(duplicate.key)
+                .arg(lineOf(duplicate.firstPlace))));
+    return qint64(duplicates.size());
+}
+
+} // namespace lectora::maintenance
