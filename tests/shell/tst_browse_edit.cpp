@@ -797,7 +797,7 @@ void TestBrowseEdit::damagedTableIsToldNeverBlank()
         QVERIFY(!read);
         QCOMPARE(m_ui->texts().size(), 1);
         QVERIFY2(m_ui->texts().first().startsWith(told), qPrintable(m_ui->texts().first()));
-        QVERIFY(m_ui->texts().first().contains(QStringLiteral("malformed")));
+        QVERIFY(m_ui->texts().first().contains(QStringLiteral("已损坏")));
         QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
         QCOMPARE(w.controller->rowCount(), 0);
         QVERIFY(!w.edit->isEnabled());
