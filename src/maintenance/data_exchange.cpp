@@ -4,6 +4,7 @@
 #include "maintenance/dbase_table.h"
 #include "maintenance/table_rebuild.h"
 #include "platform/database_error.h"
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -765,7 +767,8 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
     // The new file takes the old one's place only when it is whole.
     QSaveFile file(path);
     auto fail = [&] {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, true, errno)));
     };
     if (!openLibrarySaveFile(file)) {
         fail();
@@ -1146,7 +1149,8 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     const QList<ExchangeSlot> layout = exchangeSlots(table);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return;
     }
     // The whole file is checked before the table is touched. Nothing of it is kept: the
@@ -1155,7 +1159,8 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     if (!decideTextEncoding(table, file, path) || !checkTextFile(table, layout, file, path))
         return;
     if (!file.seek(0)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return;
     }
 
@@ -1176,7 +1181,8 @@ bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const 
     while ((n = file.read(chunk.data(), chunk.size())) > 0)
         probe.add(QByteArrayView(chunk.constData(), n));
     if (n < 0 || !file.seek(0)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return false;
     }
     if (probe.encoding() == TextEncoding::Ambiguous) {
@@ -1233,7 +1239,7 @@ bool DataExchange::checkTextFile(
     QByteArray header;
     if (!readHeader(lines, header)) {
         line(exchangeLogLine(table.caption,
-            lines.failed() ? QStringLiteral("Error: ") + file.errorString()
+            lines.failed() ? QStringLiteral("Error: ") + fileFailureText(file, false, errno)
                            : QStringLiteral("Error: 文件是空的，没有标题行，数据表未改动")));
         return false;
     }
@@ -1281,7 +1287,8 @@ bool DataExchange::checkTextFile(
         failures.endRecord();
     }
     if (lines.failed()) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return false;
     }
     if (!sound) {
@@ -1352,7 +1359,7 @@ void DataExchange::writeTextRows(
         }
         if (failures.isEmpty() && !storeRow(query))
             failures << QStringLiteral("数据表不接受这条记录（%1）")
-                            .arg(query.lastError().databaseText());
+                            .arg(DbError(query.lastError()).text());
         if (failures.isEmpty()) {
             ++stored;
             if (!keys.isEmpty())
@@ -1366,7 +1373,8 @@ void DataExchange::writeTextRows(
                 .arg(failures.join(QStringLiteral("；")))));
     }
     if (lines.failed()) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return;
     }
     // The keys are checked as the indexes are made again, in one sort each, rather than

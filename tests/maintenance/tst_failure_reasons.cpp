@@ -1,10 +1,13 @@
 #include "full_disk.h"
 #include "maintenance/backup_set.h"
+#include "maintenance/data_exchange.h"
 #include "operator_text.h"
+#include "test_tree.h"
 #include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,6 +72,8 @@ private slots:
     void backupThatCannotBeWrittenSaysWhy_data();
     void backupThatCannotBeWrittenSaysWhy();
     void backupSourceThatCannotBeReadSaysWhy();
+    void exportThatCannotBeWrittenLogsWhy_data();
+    void exportThatCannotBeWrittenLogsWhy();
 };
 
 // The system's own texts here are English: the reasons must not be taken from them.
@@ -128,6 +133,37 @@ void TestFailureReasons::backupSourceThatCannotBeReadSaysWhy()
     }
     QCOMPARE(told, QStringLiteral("文件“%1”读不出来，本账户无权读它。").arg(source));
     QCOMPARE(englishIn(told, { source }), QString());
+}
+
+void TestFailureReasons::exportThatCannotBeWrittenLogsWhy_data()
+{
+    diskCauses();
+}
+
+// Each table whose text file cannot be written is logged with its file and the reason.
+void TestFailureReasons::exportThatCannotBeWrittenLogsWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    TestTree tree;
+    tree.openAsSuperUser();
+    const FailingFolder folder(cause);
+    if (!folder.ready)
+        QSKIP("a disk can be mounted only as root");
+    maintenance::DataExchange exchange(tree.db());
+    exchange.exportText(folder.path);
+    const QStringList failed = exchange.log().filter(QStringLiteral("--------Error"));
+    QVERIFY(!failed.isEmpty());
+    const QRegularExpression told(
+        QStringLiteral("^.+--------Error: 文件“(%1/[^”/]+\\.txt)”写不进去，%2。$")
+            .arg(QRegularExpression::escape(folder.path), reason));
+    for (const QString &line : failed) {
+        const QRegularExpressionMatch match = told.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        // The table's caption (IC卡…) and the log's own word stand before the reason.
+        const QString reasonPart = line.mid(line.indexOf(QStringLiteral("--------")));
+        QCOMPARE(englishIn(reasonPart, { match.captured(1), QStringLiteral("Error") }), QString());
+    }
 }
 
 QTEST_MAIN(TestFailureReasons)
