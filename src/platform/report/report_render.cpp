@@ -267,7 +267,7 @@ bool writePdf(const Document &document, const QString &fileName, QString *errorT
     writer.setPageLayout(document.page.pageLayout());
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail(QStringLiteral("Cannot write %1").arg(fileName));
+        return fail(fileFailureText(fileName, errno, true));
     WorkProgress work(QStringLiteral("正在打印，第%1/%2页..."));
     for (int i = 0; i < document.pageCount(); ++i) {
         work.step(i + 1, document.pageCount());
@@ -276,7 +276,7 @@ bool writePdf(const Document &document, const QString &fileName, QString *errorT
         render(document, painter, i);
     }
     if (!painter.end())
-        return fail(QStringLiteral("Cannot write %1").arg(fileName));
+        return fail(fileFailureText(fileName, errno, true));
     return true;
 }
 
