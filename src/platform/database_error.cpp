@@ -180,7 +180,10 @@ QString engineFailureText(int sqliteCode, const QString &engineText, const QStri
         return QStringLiteral("本账户无权读写数据库文件%1。").arg(file);
     default:
         if (sqliteCode == 0)
-            return QStringLiteral("数据库出错，操作未能完成%1。").arg(file);
+            // Nothing said at all: the caller tells what it was doing.
+            return engineText.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral("数据库出错，操作未能完成%1。").arg(file);
         if ((sqliteCode & 0xff) == kSqliteConstraint)
             return QStringLiteral("数据不合%1的规则，未能写入%2。").arg(table, file);
         return QStringLiteral("数据库出错（错误号 %1）%2。").arg(sqliteCode).arg(file);
