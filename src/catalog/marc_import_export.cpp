@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
@@ -21,6 +22,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <cerrno>
 
 namespace lectora {
 
@@ -178,10 +181,11 @@ QString damagedText(QByteArrayView bytes, TextEncoding encoding)
     return QStringLiteral("不是CMARC记录");
 }
 
-// The operator's message of a file that failed: what, which file, and the system's why.
-QString fileFailure(const QString &what, const QFile &file)
+// The operator's message of a file that failed: which file, and why. Read at once after the
+// failing call, while the system's error number is still the failure's.
+QString fileFailure(const QFile &file, bool writing)
 {
-    return QStringLiteral("%1 %2（%3）").arg(what, file.fileName(), file.errorString());
+    return fileFailureText(file, writing, errno);
 }
 
 // How the whole file is written, read through once before any record is taken; the file
@@ -194,13 +198,13 @@ TextEncoding fileEncoding(QFile &file)
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0)
-            throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+            throw MarcFileError(fileFailure(file, false));
         if (n == 0)
             break;
         probe.add(QByteArrayView(chunk.constData(), n));
     }
     if (!file.seek(0))
-        throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+        throw MarcFileError(fileFailure(file, false));
     if (probe.encoding() == TextEncoding::Ambiguous)
         throw MarcFileError(ambiguousEncodingReason(file.fileName(), probe));
     return probe.encoding();
@@ -209,7 +213,7 @@ TextEncoding fileEncoding(QFile &file)
 void writeAll(QFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
+        throw MarcFileError(fileFailure(file, true));
 }
 
 } // namespace
@@ -242,7 +246,7 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
 {
     QFile file(fileName);
     if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Append))
-        throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
+        throw MarcFileError(fileFailure(file, true));
 
     MarcExportResult result;
     auto writeRow = [&](const QSqlRecord &sqlRecord) {
@@ -325,7 +329,7 @@ QString appendMarcLog(const QString &dir, const QStringList &lines, const Clock 
 {
     QFile file(QDir(dir).filePath(QStringLiteral("cmarc.log")));
     if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Append))
-        throw MarcFileError(fileFailure(QStringLiteral("不能写入文件"), file));
+        throw MarcFileError(fileFailure(file, true));
     const QString stamp = clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
     QByteArray bytes;
     for (const QString &line : lines)
@@ -379,7 +383,7 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+        throw MarcFileError(fileFailure(file, false));
     const TextEncoding encoding = fileEncoding(file);
     const QHash<QString, int> widths = catalogWidths(db);
     const QStringList &columns = importColumns();
@@ -447,7 +451,7 @@ MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const 
         ++result.imported;
     }
     if (reader.failed())
-        throw MarcFileError(fileFailure(QStringLiteral("不能读取文件"), file));
+        throw MarcFileError(fileFailure(file, false));
     transaction.commit();
     return result;
 }

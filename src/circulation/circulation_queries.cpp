@@ -62,8 +62,8 @@ int fillTitleCopies(
     const Dictionary dictionary = Dictionary::shipped();
     const TableDef *def = dictionary.table(kWorkTable);
     if (!def)
-        throw DbError(
-            EngineError::NotFound, QStringLiteral("%1 is not in the dictionary").arg(kWorkTable));
+        throw DbError(EngineError::NotFound,
+            QStringLiteral("程序自带的数据字典中没有数据表“%1”。").arg(kWorkTable));
     Transaction transaction(db);
     execSql(db, QStringLiteral("DROP TABLE IF EXISTS TSGTMP.tsg_ltcxsm"));
     createTable(db, *def, QStringLiteral("TSGTMP"));

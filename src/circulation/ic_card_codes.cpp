@@ -1,5 +1,6 @@
 #include "circulation/ic_card_codes.h"
 
+#include "platform/file_failure.h"
 #include "platform/ini_file.h"
 #include "platform/operator_error.h"
 #include "platform/paths.h"

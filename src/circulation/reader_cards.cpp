@@ -1,5 +1,6 @@
 #include "circulation/reader_cards.h"
 
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/ini_file.h"
 #include "platform/operator_error.h"

@@ -1,11 +1,13 @@
 #include "circulation/reader_photos.h"
 
+#include "platform/file_failure.h"
 #include "platform/paths.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace lectora {
 
@@ -39,13 +42,36 @@ QString photoFileFilter()
         .arg(patterns.join(QLatin1Char(' ')));
 }
 
+namespace {
+// Why no picture came out of `fileName`, in the operator's words.
+QString pictureFailure(const QImageReader &reader, const QString &fileName)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    switch (reader.error()) {
+    case QImageReader::FileNotFoundError:
+    case QImageReader::DeviceError: {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return fileFailureText(file, false, errno);
+        return fileFailureText(file, false);
+    }
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("文件“%1”不是本系统能读的图片格式。").arg(shown);
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("图片文件“%1”已损坏，读不出图来。").arg(shown);
+    default:
+        return QStringLiteral("图片文件“%1”读不出图来。").arg(shown);
+    }
+}
+} // namespace
+
 QImage loadPicture(const QString &fileName, QString *error)
 {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull() && error)
-        *error = reader.errorString();
+        *error = pictureFailure(reader, fileName);
     return image;
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/backup_set.h"
 
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
 #include "shell/file_routines.h"
@@ -13,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -39,8 +39,10 @@ qint64 sizeValue(const QString &text)
 
 void syncFile(QFile &file)
 {
-    if (!file.flush() || ::fsync(file.handle()) != 0)
-        throw BackupError { QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()) };
+    if (!file.flush())
+        throw BackupError { fileFailureText(file, true, errno) };
+    if (::fsync(file.handle()) != 0)
+        throw BackupError { fileFailureText(file.fileName(), errno, true) };
 }
 
 void syncFolder(const QString &folder)
@@ -262,7 +264,7 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
 {
     QFile out(target);
     if (!openLibraryFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+        throw BackupError { fileFailureText(out, true, errno) };
     z_stream z {};
     if (deflateInit(&z, 1) != Z_OK)
         throw BackupError { QStringLiteral("压缩程序不能启动") };
@@ -276,16 +278,18 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
             rc = deflate(&z, flush);
             const qint64 made = buffer.size() - z.avail_out;
             if (made > 0 && out.write(buffer.constData(), made) != made) {
+                const int error = errno;
                 deflateEnd(&z);
-                throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+                throw BackupError { fileFailureText(out, true, error) };
             }
         } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
     };
     for (const QString &source : sources) {
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly)) {
+            const int error = errno;
             deflateEnd(&z);
-            throw BackupError { QStringLiteral("%1: %2").arg(source, file.errorString()) };
+            throw BackupError { fileFailureText(file, false, error) };
         }
         qint64 got;
         while ((got = file.read(in.data(), in.size())) > 0) {
@@ -294,8 +298,9 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
             pump(Z_NO_FLUSH);
         }
         if (got < 0) {
+            const int error = errno;
             deflateEnd(&z);
-            throw BackupError { QStringLiteral("%1: %2").arg(source, file.errorString()) };
+            throw BackupError { fileFailureText(file, false, error) };
         }
     }
     z.next_in = nullptr;
@@ -303,7 +308,7 @@ qint64 compressFiles(const QStringList &sources, const QString &target)
     pump(Z_FINISH);
     deflateEnd(&z);
     if (!out.flush())
-        throw BackupError { QStringLiteral("%1: %2").arg(target, out.errorString()) };
+        throw BackupError { fileFailureText(out, true, errno) };
     return out.size();
 }
 
@@ -320,8 +325,7 @@ void renameWhole(const QString &partial, const QString &target)
 {
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData())
         != 0)
-        throw BackupError { QStringLiteral("%1: %2").arg(
-            target, QString::fromLocal8Bit(std::strerror(errno))) };
+        throw BackupError { fileFailureText(target, errno, true) };
 }
 } // namespace
 
@@ -331,7 +335,7 @@ void writeFileSynced(const QString &fileName, const QByteArray &data)
     QFile file(partial);
     if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(data) != data.size())
-        throw BackupError { QStringLiteral("%1: %2").arg(partial, file.errorString()) };
+        throw BackupError { fileFailureText(file, true, errno) };
     syncFile(file);
     file.close();
     renameWhole(partial, fileName);
@@ -343,16 +347,16 @@ void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const 
     QFile in(source);
     QFile out(partial);
     if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
-        throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
+        throw BackupError { fileFailureText(in, false, errno) };
     if (!openLibraryFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw BackupError { QStringLiteral("%1: %2").arg(partial, out.errorString()) };
+        throw BackupError { fileFailureText(out, true, errno) };
     QByteArray buffer(kBlock, Qt::Uninitialized);
     while (count > 0) {
         const qint64 got = in.read(buffer.data(), std::min<qint64>(count, buffer.size()));
         if (got <= 0)
-            throw BackupError { QStringLiteral("%1: %2").arg(source, in.errorString()) };
+            throw BackupError { fileFailureText(in, false, errno) };
         if (out.write(buffer.constData(), got) != got)
-            throw BackupError { QStringLiteral("%1: %2").arg(partial, out.errorString()) };
+            throw BackupError { fileFailureText(out, true, errno) };
         count -= got;
     }
     syncFile(out);
@@ -565,8 +569,7 @@ void SetExpander::openNext()
         ++d->index;
         d->out.setFileName(m_paths.at(d->index));
         if (!openLibraryFile(d->out, QIODevice::WriteOnly | QIODevice::Truncate))
-            throw BackupError { QStringLiteral("%1: %2").arg(
-                d->out.fileName(), d->out.errorString()) };
+            throw BackupError { fileFailureText(d->out, true, errno) };
         d->left = m_manifest.files.at(d->index).length;
     }
 }
@@ -578,8 +581,7 @@ void SetExpander::write(const char *data, qint64 size)
             throw BackupError { QStringLiteral("备份数据比清单中的 TOTALSIZE 长") };
         const qint64 part = std::min(size, d->left);
         if (d->out.write(data, part) != part)
-            throw BackupError { QStringLiteral("%1: %2").arg(
-                d->out.fileName(), d->out.errorString()) };
+            throw BackupError { fileFailureText(d->out, true, errno) };
         d->left -= part;
         data += part;
         size -= part;
@@ -631,7 +633,7 @@ void SetExpander::finish()
         }
     }
     if (d->out.isOpen() && !d->out.flush())
-        throw BackupError { QStringLiteral("%1: %2").arg(d->out.fileName(), d->out.errorString()) };
+        throw BackupError { fileFailureText(d->out, true, errno) };
     d->out.close();
     if (!m_ended || m_consumed != m_manifest.COMPSIZE || m_produced != m_manifest.TOTALSIZE)
         throw BackupError { QStringLiteral("压缩数据没有在备份清单所说之处结束") };
@@ -653,8 +655,7 @@ QStringList readVolumes(const QString &folder, const BackupManifest &manifest,
         while ((got = slice.read(buffer.data(), buffer.size())) > 0)
             expander.feed(buffer.constData(), got);
         if (got < 0)
-            throw BackupError { QStringLiteral("%1: %2").arg(
-                slice.fileName(), slice.errorString()) };
+            throw BackupError { fileFailureText(slice, false, errno) };
         if (expander.consumed() >= manifest.COMPSIZE)
             break;
         if (reading.status)

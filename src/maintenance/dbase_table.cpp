@@ -1,11 +1,14 @@
 #include "maintenance/dbase_table.h"
 
+#include "platform/file_failure.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace lectora::maintenance {
@@ -195,7 +198,7 @@ bool DbfTable::readHeader(const QString &path)
 {
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
-        return refuse(m_file.errorString());
+        return refuse(fileFailureText(m_file, false, errno));
     if (!mapOrRead(m_file, m_bytes, m_data, m_size) || m_size < 32)
         return refuse(QStringLiteral("不是dBASE表: ") + path);
     m_version = m_data[0];

@@ -118,13 +118,30 @@ public:
         else if (m_query.exec())
             ++m_appended;
         else if (isRefusedRow(m_query.lastError().nativeErrorCode().toInt()))
-            refuse(row, source, m_query.lastError().databaseText());
+            refuse(row, source, refusal(DbError(m_query.lastError())));
         else
             throw DbError(m_query.lastError());
         if (m_settings.tick)
             m_settings.tick();
         if (m_settings.cancelled && m_settings.cancelled())
             throw ConversionCancelled();
+    }
+
+    // Why the table turned a row down, in the operator's words: the field it names with its
+    // caption ("SJHRK: 登记号重复"), else the engine's reason in Chinese.
+    QString refusal(const DbError &error) const
+    {
+        const QString words = error.engineText();
+        for (const FieldDef &def : m_target.fields) {
+            if (!words.contains(m_target.table + QLatin1Char('.') + def.field, Qt::CaseInsensitive))
+                continue;
+            const QString caption = def.caption.isEmpty() ? def.field : def.caption;
+            if (error.engineCode() == EngineError::KeyViolation)
+                return def.field + QStringLiteral(": ") + caption + QStringLiteral("重复");
+            if (error.engineCode() == EngineError::RequiredField)
+                return def.field + QStringLiteral(": ") + caption + QStringLiteral("不能为空");
+        }
+        return error.text();
     }
 
     void refuse(int row, const QString &source, const QString &why)

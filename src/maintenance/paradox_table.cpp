@@ -1,6 +1,7 @@
 #include "maintenance/paradox_table.h"
 
 #include "maintenance/paradox_memo_file.h"
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/on_demand_library.h"
 
@@ -22,6 +23,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -234,7 +236,7 @@ ParadoxHeader inspectParadoxTable(const QString &path)
     ParadoxHeader header;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        header.problem = file.errorString();
+        header.problem = fileFailureText(file, false, errno);
         return header;
     }
     const qint64 size = file.size();

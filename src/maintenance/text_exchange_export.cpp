@@ -5,6 +5,7 @@
 #include "maintenance/text_exchange_layout.h"
 
 #include "platform/database_error.h"
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
 #include "platform/sql_statement.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -256,7 +258,8 @@ void DataExchange::exportTable(const TableDef &table, const QString &path)
     // The new file takes the old one's place only when it is whole.
     QSaveFile file(path);
     auto fail = [&] {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, true, errno)));
     };
     if (!openLibrarySaveFile(file)) {
         fail();

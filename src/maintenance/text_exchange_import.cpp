@@ -6,6 +6,7 @@
 #include "maintenance/text_exchange_layout.h"
 
 #include "platform/database_error.h"
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <QSqlError>
+
+#include <cerrno>
 
 namespace lectora::maintenance {
 
@@ -87,7 +90,8 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     const QList<ExchangeSlot> layout = exchangeSlots(table);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return;
     }
     // The whole file is checked before the table is touched. Nothing of it is kept: the
@@ -96,7 +100,8 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
     if (!decideTextEncoding(table, file, path) || !checkTextFile(table, layout, file, path))
         return;
     if (!file.seek(0)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return;
     }
 
@@ -117,7 +122,8 @@ bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const 
     while ((n = file.read(chunk.data(), chunk.size())) > 0)
         probe.add(QByteArrayView(chunk.constData(), n));
     if (n < 0 || !file.seek(0)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return false;
     }
     if (probe.encoding() == TextEncoding::Ambiguous) {
@@ -207,7 +213,7 @@ bool DataExchange::checkTextFile(
     QByteArray header;
     if (!readHeader(lines, header)) {
         line(exchangeLogLine(table.caption,
-            lines.failed() ? QStringLiteral("Error: ") + file.errorString()
+            lines.failed() ? QStringLiteral("Error: ") + fileFailureText(file, false, errno)
                            : QStringLiteral("Error: 文件是空的，没有标题行，数据表未改动")));
         return false;
     }
@@ -255,7 +261,8 @@ bool DataExchange::checkTextFile(
         failures.endRecord();
     }
     if (lines.failed()) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return false;
     }
     if (!sound) {
@@ -338,7 +345,7 @@ void DataExchange::writeTextRows(
         }
         if (failures->isEmpty() && !storeRow(query))
             *failures << QStringLiteral("数据表不接受这条记录（%1）")
-                             .arg(query.lastError().databaseText());
+                             .arg(DbError(query.lastError()).text());
         if (failures->isEmpty()) {
             ++stored;
             continue;
@@ -350,7 +357,8 @@ void DataExchange::writeTextRows(
                 .arg(failures->join(QStringLiteral("；")))));
     }
     if (lines.failed()) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return;
     }
     const std::optional<qint64> cancelled
@@ -474,7 +482,8 @@ std::optional<qint64> DataExchange::cancelDuplicateKeys(const TableDef &table, Q
     places.erase(std::unique(places.begin(), places.end()), places.end());
     std::vector<qint64> lines;
     if (!linesOfPlaces(file, notStored, places, lines)) {
-        line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + file.errorString()));
+        line(exchangeLogLine(
+            table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return std::nullopt;
     }
     if (std::find(lines.cbegin(), lines.cend(), 0) != lines.cend()) {

@@ -1,6 +1,7 @@
 #include "database_connection.h"
 
 #include "connection_state.h"
+#include "file_failure.h"
 #include "library_files.h"
 #include "sql_query.h"
 #include "statement_progress.h"
@@ -14,7 +15,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +44,12 @@ sqlite3 *engineHandle(const QSqlDatabase &db)
 }
 
 namespace {
+// A failure of the file under the database, or a file damaged: the operator is told which.
+bool namesItsFile(const DbError &error)
+{
+    return isStorageFailure(error.sqliteCode()) || error.engineCode() == EngineError::Corrupt;
+}
+
 // True when the engine opened database `schema` for reading only, or its file may not be
 // written: every write to it fails.
 bool mayNotBeWritten(sqlite3 *engine, const char *schema)
@@ -55,7 +61,7 @@ bool mayNotBeWritten(sqlite3 *engine, const char *schema)
 
 DbError &namingFile(DbError &error, sqlite3 *engine)
 {
-    if (!engine || !isStorageFailure(error.sqliteCode()))
+    if (!engine || !namesItsFile(error))
         return error;
     QString named;
     for (int i = 0; const char *schema = sqlite3_db_name(engine, i); ++i) {
@@ -75,7 +81,7 @@ DbError &namingFile(DbError &error, sqlite3 *engine)
 
 DbError &namingFile(DbError &error, const QSqlDatabase &db)
 {
-    if (!isStorageFailure(error.sqliteCode()))
+    if (!namesItsFile(error))
         return error;
     if (sqlite3 *engine = openEngine(db))
         return namingFile(error, engine);
@@ -107,7 +113,8 @@ bool deniedToThisAccount(const QString &fileName)
 }
 DbError accessDenied(const QString &fileName)
 {
-    return DbError(EngineError::NoAccess, QStringLiteral("%1: permission denied").arg(fileName));
+    return DbError(
+        EngineError::NoAccess, QStringLiteral("本账户无权读写数据库文件“%1”。").arg(fileName));
 }
 } // namespace
 
@@ -132,8 +139,8 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
         if (error == EACCES)
             throw accessDenied(fileName);
         throw DbError(EngineError::NotFound,
-            QStringLiteral("不能建立数据库文件 %1：%2")
-                .arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+            QStringLiteral("不能建立数据库文件 %1：%2。")
+                .arg(fileName, fileFailureReason(error, true)));
     }
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);

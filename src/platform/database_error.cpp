@@ -26,27 +26,23 @@ DbError::DbError(int engineCode, QString text)
 }
 
 DbError::DbError(const QSqlError &error)
-    : DbError(
-        engineCodeOf(error), error.databaseText().isEmpty() ? error.text() : error.databaseText())
-{
-    m_sqliteCode = error.nativeErrorCode().toInt();
-    if (isStorageFailure(m_sqliteCode))
-        setText(storageFailureText(m_sqliteCode, QString()));
-}
+    : DbError(fromEngine(error.nativeErrorCode().toInt(),
+        error.databaseText().isEmpty() ? error.text() : error.databaseText()))
+{ }
 
 DbError DbError::fromEngine(int sqliteCode, const QString &text)
 {
-    DbError error(engineCodeOf(sqliteCode, text), text);
+    DbError error(engineCodeOf(sqliteCode, text), engineFailureText(sqliteCode, text, {}));
     error.m_sqliteCode = sqliteCode;
-    if (isStorageFailure(sqliteCode))
-        error.setText(storageFailureText(sqliteCode, QString()));
+    error.m_engineText = text;
     return error;
 }
 
 DbError &DbError::inFile(const QString &fileName)
 {
-    if (isStorageFailure(m_sqliteCode))
-        setText(storageFailureText(m_sqliteCode, fileName));
+    if (isStorageFailure(m_sqliteCode)
+        || (m_sqliteCode != 0 && m_engineCode == EngineError::Corrupt))
+        setText(engineFailureText(m_sqliteCode, m_engineText, fileName));
     return *this;
 }
 
@@ -97,6 +93,100 @@ QString storageFailureText(int sqliteCode, const QString &fileName)
             .arg(file);
     default:
         return {};
+    }
+}
+
+namespace {
+constexpr int kSqliteConstraintTrigger = kSqliteConstraint | (7 << 8);
+
+// "UNIQUE constraint failed: T.A, T.B" -> T and A, B; "no such table: main.T" -> T.
+struct Named
+{
+    QString table;
+    QStringList fields;
+};
+
+Named namedIn(const QString &engineText)
+{
+    Named named;
+    const qsizetype colon = engineText.indexOf(QLatin1String(": "));
+    if (colon < 0)
+        return named;
+    for (const QString &part : engineText.mid(colon + 2).split(QLatin1Char(','))) {
+        const QString name = part.trimmed();
+        if (name.isEmpty() || name.contains(QLatin1Char(' ')))
+            continue;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (engineText.startsWith(QLatin1String("no such table"), Qt::CaseInsensitive)) {
+            named.table = name.mid(dot + 1);
+            break;
+        }
+        if (dot > 0) {
+            named.table = name.left(dot);
+            named.fields << name.mid(dot + 1);
+        } else {
+            named.fields << name;
+        }
+    }
+    return named;
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QStringLiteral("“%1”").arg(name);
+    return quoted.join(QStringLiteral("、"));
+}
+} // namespace
+
+QString engineFailureText(int sqliteCode, const QString &engineText, const QString &fileName)
+{
+    if (isStorageFailure(sqliteCode))
+        return storageFailureText(sqliteCode, fileName);
+    // A trigger's RAISE is a text the schema's author wrote for the operator.
+    if (sqliteCode == kSqliteConstraintTrigger && !engineText.trimmed().isEmpty())
+        return engineText;
+    const QString file
+        = fileName.isEmpty() ? QString() : QStringLiteral("（数据库文件“%1”）").arg(fileName);
+    const Named named = namedIn(engineText);
+    const QString table = named.table.isEmpty() ? QStringLiteral("数据表")
+                                                : QStringLiteral("数据表“%1”").arg(named.table);
+    if (engineText.startsWith(QLatin1String("no such column"), Qt::CaseInsensitive)
+        && !named.fields.isEmpty())
+        return QStringLiteral("%1中没有字段%2%3。").arg(table, quotedList(named.fields), file);
+    switch (engineCodeOf(sqliteCode, engineText)) {
+    case EngineError::KeyViolation:
+        if (named.fields.isEmpty())
+            return QStringLiteral("键值重复：%1中已有键值相同的记录%2。").arg(table, file);
+        return QStringLiteral("键值重复：%1中已有%2相同的记录%3。")
+            .arg(table, quotedList(named.fields), file);
+    case EngineError::RequiredField:
+        if (named.fields.isEmpty())
+            return QStringLiteral("必填字段没有填：%1中有一个字段不能为空%2。").arg(table, file);
+        return QStringLiteral("必填字段没有填：%1的%2不能为空%3。")
+            .arg(table, quotedList(named.fields), file);
+    case EngineError::Locked:
+        return QStringLiteral("数据库%1正被其他程序或操作占用，请稍后再做。").arg(file);
+    case EngineError::Corrupt:
+        if (!fileName.isEmpty())
+            return QStringLiteral("数据库文件“%1”已损坏，或不是本系统的数据库文件。").arg(fileName);
+        return QStringLiteral("数据库文件已损坏，或不是本系统的数据库文件。");
+    case EngineError::NotFound:
+        if (!named.table.isEmpty())
+            return QStringLiteral("数据库中没有%1%2。").arg(table, file);
+        return QStringLiteral("数据库中找不到要用的数据表或文件%1。").arg(file);
+    case EngineError::NoAccess:
+        return QStringLiteral("本账户无权读写数据库文件%1。").arg(file);
+    default:
+        if (sqliteCode == 0)
+            // Nothing said at all: the caller tells what it was doing.
+            return engineText.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral("数据库出错，操作未能完成%1。").arg(file);
+        if ((sqliteCode & 0xff) == kSqliteConstraint)
+            return QStringLiteral("数据不合%1的规则，未能写入%2。").arg(table, file);
+        return QStringLiteral("数据库出错（错误号 %1）%2。").arg(sqliteCode).arg(file);
     }
 }
 

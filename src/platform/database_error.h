@@ -35,13 +35,17 @@ public:
     int engineCode() const { return m_engineCode; }
     // SQLite's own result code (extended), or 0 when the error did not come from it.
     int sqliteCode() const { return m_sqliteCode; }
-    // The operator's text: for a failure of the disk or the file under the database (full,
-    // read-only, an I/O error, a file that cannot be opened) the reason in Chinese naming
-    // the file, else the engine's own text.
+    // The operator's text, Chinese: for a failure of the disk or the file under the database
+    // (full, read-only, an I/O error, a file that cannot be opened) the reason naming the
+    // file; for any other failure the engine reports, the reason by its kind (a key taken, a
+    // required field empty, locked, damaged, missing) naming the table and the field.
     QString text() const { return m_text; }
+    // The engine's own words (English) for the maintainer's log; never for a box.
+    QString engineText() const { return m_engineText; }
     const char *what() const noexcept override { return m_what.constData(); }
 
-    // The file the failure happened on, named in the operator's text of a storage failure.
+    // The file the failure happened on, named in the operator's text of a storage failure
+    // or of a damaged file.
     DbError &inFile(const QString &fileName);
     // The same failure told after the window's own text: "借阅失败: 书名" and then why.
     DbError withLead(const QString &lead) const;
@@ -52,6 +56,7 @@ private:
     int m_engineCode;
     int m_sqliteCode = 0;
     QString m_text;
+    QString m_engineText;
     QByteArray m_what;
 };
 
@@ -60,6 +65,10 @@ private:
 bool isStorageFailure(int sqliteCode);
 // The Chinese reason for such a failure on `fileName`; empty for any other code.
 QString storageFailureText(int sqliteCode, const QString &fileName);
+// The Chinese reason for any failure the engine reports with result code `sqliteCode` and
+// its own words `engineText`: a storage failure as above, else by its kind, naming the table
+// and fields the engine's words name. A trigger's own refusal is the schema's text, kept.
+QString engineFailureText(int sqliteCode, const QString &engineText, const QString &fileName);
 
 // Runs `work`; a failure in it (the engine's, or one the operator must read) is thrown
 // again told after `lead`, the window's own words for the action that failed ("写数据失败！"

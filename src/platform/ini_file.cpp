@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/operator_error.h"
 #include "platform/safe_file.h"

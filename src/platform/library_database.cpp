@@ -137,8 +137,7 @@ void createLibraryDatabase(QSqlDatabase db, const QString &tablePassword)
     const TableDef *fsysdata = dictionary.table(QStringLiteral("fsysdata"));
     const TableDef *fsysinde = dictionary.table(QStringLiteral("fsysinde"));
     if (!fsysdata || !fsysinde)
-        throw DbError(
-            EngineError::NotFound, QStringLiteral("the shipped dictionary is incomplete"));
+        throw DbError(EngineError::NotFound, QStringLiteral("程序自带的数据字典不全。"));
 
     for (const TableDef &table : dictionary.tables())
         if (!livesOutsideLibraryDatabase(table.table))

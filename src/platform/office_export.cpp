@@ -2,6 +2,7 @@
 
 #include "platform/money_dates.h"
 
+#include "file_failure.h"
 #include "gbk.h"
 #include "library_files.h"
 #include "on_demand_library.h"
@@ -18,6 +19,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -144,6 +146,28 @@ QString exportValueText(const QVariant &value, ExportKind kind)
     }
 }
 
+namespace {
+// Why the workbook writer could not finish `fileName`: the system's reason where the
+// writer failed on the disk, else its error number (its own texts are English).
+QString workbookFailure(const QString &fileName, lxw_error result, int system)
+{
+    switch (system) {
+    case ENOSPC:
+    case EDQUOT:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EIO:
+    case ENOENT:
+    case EFBIG:
+        return fileFailureText(fileName, system, true);
+    default:
+        return fileFailureText(
+            fileName, QStringLiteral("表格程序库出错（错误号 %1）").arg(int(result)), true);
+    }
+}
+} // namespace
+
 bool workbookWriterLoads(QString *why)
 {
     return workbookFunctions(why) != nullptr;
@@ -161,7 +185,7 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
         = createLibraryFile(fileName) ? xlsx->workbookNew(path.constData()) : nullptr;
     if (!workbook) {
         if (error)
-            *error = QStringLiteral("cannot create %1").arg(fileName);
+            *error = fileFailureText(fileName, errno, true);
         return false;
     }
     lxw_worksheet *sheet = xlsx->addWorksheet(workbook, nullptr);
@@ -224,8 +248,9 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
 
     const lxw_error result = xlsx->close(workbook);
     if (result != LXW_NO_ERROR) {
+        const int system = errno;
         if (error)
-            *error = QString::fromUtf8(xlsx->errorText(result));
+            *error = workbookFailure(fileName, result, system);
         return false;
     }
     return true;
@@ -289,8 +314,11 @@ bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &c
     }
     QTextDocumentWriter writer(fileName, "odf");
     if (!createLibraryFile(fileName) || !writer.write(&document)) {
+        const int system = errno;
+        const auto *file = qobject_cast<const QFileDevice *>(writer.device());
         if (error)
-            *error = writer.device() ? writer.device()->errorString() : QString();
+            *error = file ? fileFailureText(*file, true, system)
+                          : fileFailureText(fileName, system, true);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QString>
@@ -61,9 +62,15 @@ public:
             if (!m_library.load()) {
                 // For a missing file the loader's own text names its guesses at other
                 // names; the file looked for says more.
-                const QString reason = !m_path.isEmpty() && !QFileInfo::exists(m_path)
+                // The loader's own words are English: the maintainer's log keeps them.
+                const bool missing = !m_path.isEmpty() && !QFileInfo::exists(m_path);
+                if (!missing)
+                    qWarning().noquote() << m_shownName << m_library.errorString();
+                const QString reason = missing
                     ? QStringLiteral("没有文件%1").arg(m_path)
-                    : m_library.errorString();
+                    : QStringLiteral("文件%1在，但装不进来（它或它要用的程序库缺少、损坏，"
+                                     "或不是本机能用的程序库）")
+                          .arg(m_path);
                 m_error = QStringLiteral("不能加载程序库%1，请确认已经安装：%2")
                               .arg(m_shownName, reason);
                 return;

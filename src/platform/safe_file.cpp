@@ -53,31 +53,6 @@ int writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-QString fileFailureReason(int error, bool writing)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("磁盘已满");
-    case EROFS:
-        return QStringLiteral("它所在的磁盘是只读的");
-    case EPERM:
-        return QStringLiteral("文件是只读的");
-    case EACCES:
-        return writing ? QStringLiteral("本账户无权写它或它所在的文件夹")
-                       : QStringLiteral("本账户无权读它");
-    case EIO:
-        return writing ? QStringLiteral("写磁盘时出错") : QStringLiteral("读磁盘时出错");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("它所在的文件夹不存在");
-    case EISDIR:
-        return QStringLiteral("这个名字是一个文件夹，不是文件");
-    default:
-        return QStringLiteral("系统错误号 %1").arg(error);
-    }
-}
-
 bool replaceFileContents(
     const QString &fileName, const QByteArray &bytes, QFileDevice::Permissions permissions)
 {

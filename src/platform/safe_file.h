@@ -16,13 +16,10 @@ bool replaceFileContents(
 
 // As replaceFileContents(); 0 when the file was replaced, else the system's error number
 // of the step that failed (ENOSPC for a full disk, EROFS for a read-only disk, EPERM for a
-// read-only or immutable file, EACCES for no right to it or its folder).
+// read-only or immutable file, EACCES for no right to it or its folder), which
+// fileFailureReason() (file_failure.h) tells the operator.
 int replaceFileContentsOrError(
     const QString &fileName, const QByteArray &bytes, QFileDevice::Permissions permissions = {});
-
-// The reason, in Chinese, for the system's error number `error` of a read (`writing`
-// false) or a write of a file: "磁盘已满", "文件是只读的", "本账户无权读它"…
-QString fileFailureReason(int error, bool writing);
 
 // Reads the whole file; 0 when it was read, else the system's error number (ENOENT when
 // there is no such file, EACCES when the account may not read it, EISDIR for a folder).

@@ -1,11 +1,11 @@
 #include "single_user_lock.h"
 
+#include "file_failure.h"
 #include "library_files.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,15 +35,16 @@ SingleUserLock::Outcome SingleUserLock::acquire(const QString &dataDir, QString 
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
+        const int err = errno;
         if (errorText)
-            *errorText = QString::fromLocal8Bit(std::strerror(errno));
+            *errorText = fileFailureText(lockFile(dataDir), err, true);
         return Outcome::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         if (errorText)
-            *errorText = QString::fromLocal8Bit(std::strerror(err));
+            *errorText = fileFailureText(lockFile(dataDir), err, true);
         return err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Failed;
     }
     m_fd = fd;

@@ -75,7 +75,7 @@ SqlStatement::SqlStatement(sqlite3 *db, const QString &sql)
     // refuses it rather than run nothing and report success.
     Q_ASSERT_X(m_statement, "SqlStatement", "a statement text without a statement");
     if (!m_statement)
-        throw DbError(EngineError::General, QStringLiteral("no statement in \"%1\"").arg(sql));
+        throw DbError(EngineError::General, QStringLiteral("程序内部错误：数据库语句中没有语句。"));
 }
 
 SqlStatement::~SqlStatement()
@@ -194,10 +194,9 @@ void SqlStatement::exec(std::initializer_list<SqlValue> values)
         "values and parameters differ in number");
     if (int(values.size()) != sqlite3_bind_parameter_count(m_statement))
         throw DbError(EngineError::General,
-            QStringLiteral("%1 values for the %2 parameters of \"%3\"")
-                .arg(values.size())
+            QStringLiteral("程序内部错误：数据库语句有%1个参数，却给了%2个值。")
                 .arg(sqlite3_bind_parameter_count(m_statement))
-                .arg(QString::fromUtf8(sqlite3_sql(m_statement))));
+                .arg(values.size()));
     int at = 0;
     for (const SqlValue &value : values)
         bind(++at, value);

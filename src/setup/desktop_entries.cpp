@@ -1,6 +1,7 @@
 #include "desktop_entries.h"
 
 #include "install_log.h"
+#include "platform/file_failure.h"
 #include "platform/safe_file.h"
 #include "shell/program_icon.h"
 
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
 
 namespace lectora {
 
@@ -193,8 +196,10 @@ QString writeDesktopEntries(
         if (!error.isEmpty())
             return;
         const QString file = dir + QLatin1Char('/') + name;
-        if (!makeRecordedPath(dir, log) || !replaceFileContents(file, bytes, permissions))
-            error = QStringLiteral("cannot write %1").arg(file);
+        if (!makeRecordedPath(dir, log))
+            error = folderFailureText(dir, errno);
+        else if (const int failed = replaceFileContentsOrError(file, bytes, permissions))
+            error = fileFailureText(file, failed, true);
         else
             log.record(InstallLog::Kind::File, file);
     };

@@ -4,6 +4,7 @@
 
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
+#include "platform/file_failure.h"
 #include "platform/ini_file.h"
 #include "platform/library_database.h"
 #include "platform/library_files.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <grp.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -164,6 +166,12 @@ QString libraryRefusingPassword(const QString &rootPath, const QString &tablePas
     return {};
 }
 
+QString sharingFailure(const QString &path, const QString &group, int error)
+{
+    return QStringLiteral("“%1”不能交给用户组“%2”，%3。")
+        .arg(QDir::toNativeSeparators(path), group, fileFailureReason(error, true));
+}
+
 // Gives the operators' group the data folders (setgid, so what the program makes there
 // stays the group's) and the files the installation put in them. Nobody outside the
 // group enters the data folders: they hold the library and every copy of it.
@@ -171,12 +179,12 @@ QString shareWithGroup(const QString &group, const QStringList &folders, const Q
 {
     const struct group *entry = ::getgrnam(group.toLocal8Bit().constData());
     if (!entry)
-        return QStringLiteral("the group %1 does not exist").arg(group);
+        return QStringLiteral("用户组“%1”不存在。").arg(group);
     for (const QString &folder : folders) {
         const QByteArray path = QFile::encodeName(folder);
         if (::chown(path.constData(), uid_t(-1), entry->gr_gid) != 0
             || ::chmod(path.constData(), S_ISGID | 0770) != 0)
-            return QStringLiteral("cannot give %1 to the group %2").arg(folder, group);
+            return sharingFailure(folder, group, errno);
     }
     for (const QString &file : files) {
         if (!QFileInfo::exists(file))
@@ -190,7 +198,7 @@ QString shareWithGroup(const QString &group, const QStringList &folders, const Q
                                                                : 0664;
         if (::chown(path.constData(), uid_t(-1), entry->gr_gid) != 0
             || ::chmod(path.constData(), mode) != 0)
-            return QStringLiteral("cannot give %1 to the group %2").arg(file, group);
+            return sharingFailure(file, group, errno);
     }
     return {};
 }
@@ -205,7 +213,8 @@ QString ensureOperatorsGroup()
         QStringLiteral("groupadd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
     if (groupadd.isEmpty()
         || QProcess::execute(groupadd, { QStringLiteral("--system"), kOperatorsGroup }) != 0)
-        return QStringLiteral("cannot create the group %1").arg(kOperatorsGroup);
+        return QStringLiteral("用户组“%1”建不起来（须以系统管理员身份安装）。")
+            .arg(kOperatorsGroup);
     return {};
 }
 
@@ -221,7 +230,7 @@ QString controlCharacterRefusal(const QString &target)
 {
     for (const QChar c : target)
         if (c.category() == QChar::Other_Control)
-            return QStringLiteral("the folder name %1 holds control characters")
+            return QStringLiteral("文件夹名“%1”中有控制字符，不能用作安装位置。")
                 .arg(target.toHtmlEscaped());
     return {};
 }
@@ -270,7 +279,7 @@ public:
         m_log.record(InstallLog::Kind::File, logFile);
         if (!m_log.save(m_rootPath) && outcome.ok) {
             outcome.ok = false;
-            outcome.error = QStringLiteral("cannot write %1").arg(logFile);
+            outcome.error = fileFailureText(logFile, errno, true);
         }
         if (outcome.ok && m_options.progress)
             m_options.progress(QString(), m_total, m_total);
@@ -329,7 +338,7 @@ QString TreeInstallation::makeFolders()
         const bool libraryFolder
             = kind == InstallLog::Kind::Data || kind == InstallLog::Kind::Scratch;
         if (!(libraryFolder ? makeLibraryFolder(path) : m_root.mkpath(path)))
-            return QStringLiteral("cannot create %1").arg(path);
+            return folderFailureText(path, errno);
         m_log.record(kind, path);
         m_dirs.insert(QLatin1String(name), path + QLatin1Char('/'));
         if (libraryFolder)
@@ -346,13 +355,13 @@ QString TreeInstallation::installPrograms()
         step(name);
         if (!installFile(m_from.filePath(name), dir("BIN") + name,
                 QFile::permissions(m_from.filePath(name))))
-            return QStringLiteral("cannot install %1").arg(name);
+            return fileFailureText(dir("BIN") + name, errno, true);
     }
     step(QStringLiteral("uninstall"));
     if (!m_options.setupProgram.isEmpty()
         && !installFile(m_options.setupProgram, dir("Uninstall") + QStringLiteral("uninstall"),
             QFile::permissions(m_options.setupProgram)))
-        return QStringLiteral("cannot install %1").arg(m_options.setupProgram);
+        return fileFailureText(dir("Uninstall") + QStringLiteral("uninstall"), errno, true);
     return {};
 }
 
@@ -363,7 +372,7 @@ QString TreeInstallation::installHelpPages()
         step(name);
         if (!installFile(source, dir("help") + name,
                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
-            return QStringLiteral("cannot install %1").arg(name);
+            return fileFailureText(dir("help") + name, errno, true);
     }
     return {};
 }
@@ -380,12 +389,12 @@ QString TreeInstallation::writeSettings()
     // The program's work folder starts with the settings as installed, as older trees had.
     const QString settingsCopy = dir("temp") + QStringLiteral("tsgcshcs.ini");
     if (!QFileInfo::exists(settingsCopy) && !QFile::copy(settings, settingsCopy))
-        return QStringLiteral("cannot write %1").arg(settingsCopy);
+        return fileFailureText(settingsCopy, errno, true);
     m_log.record(InstallLog::Kind::File, settingsCopy);
     const QString photo = dir("photo") + QStringLiteral("photo.jpg");
     if (!QFileInfo::exists(photo)) {
         if (!writeDefaultPhoto(photo))
-            return QStringLiteral("cannot write %1").arg(photo);
+            return fileFailureText(photo, errno, true);
         m_log.record(InstallLog::Kind::File, photo);
     }
     return {};
@@ -400,16 +409,16 @@ QString TreeInstallation::readyTablePassword()
     const QString refused = libraryRefusingPassword(m_rootPath, m_tablePassword);
     if (!refused.isEmpty())
         return m_tablePassword.isEmpty()
-            ? QStringLiteral("%1 is missing, but the library %2 was made with a table password: "
-                             "restore the file from a backup; nothing was changed")
+            ? QStringLiteral("表口令文件“%1”不见了，但图书馆“%2”是用表口令建的：请从备份中"
+                             "恢复这个文件。什么都没有改动。")
                   .arg(tablePasswordFile(pub), refused)
-            : QStringLiteral("%1 does not hold the table password of the library %2: restore "
-                             "the right file from a backup; nothing was changed")
+            : QStringLiteral("表口令文件“%1”中不是图书馆“%2”的表口令：请从备份中恢复正确的"
+                             "文件。什么都没有改动。")
                   .arg(tablePasswordFile(pub), refused);
     if (m_tablePassword.isEmpty()) {
         m_tablePassword = newTablePassword();
         if (!writeTablePassword(pub, m_tablePassword))
-            return QStringLiteral("cannot write %1").arg(tablePasswordFile(pub));
+            return fileFailureText(tablePasswordFile(pub), errno, true);
     }
     m_log.record(InstallLog::Kind::Data, tablePasswordFile(pub));
     return {};
@@ -469,7 +478,7 @@ InstallResult installTree(const InstallOptions &options)
         return result;
     QDir root(options.target);
     if (!root.mkpath(QStringLiteral("."))) {
-        result.error = QStringLiteral("cannot create %1").arg(options.target);
+        result.error = folderFailureText(options.target, errno);
         return result;
     }
     TreeInstallation run(options, root);

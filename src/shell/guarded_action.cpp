@@ -6,19 +6,34 @@
 #include <QDebug>
 
 #include <exception>
+#include <new>
 
 namespace lectora {
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *engine = dynamic_cast<const DbError *>(&error)) {
+        if (!engine->engineText().isEmpty())
+            qWarning().noquote() << QStringLiteral("lectora: 数据库引擎：") << engine->engineText();
+        return engine->text();
+    }
+    if (const auto *ours = dynamic_cast<const OperatorError *>(&error))
+        return ours->text();
+    qWarning().noquote() << QStringLiteral("lectora: 程序库的异常：") << error.what();
+    if (dynamic_cast<const std::bad_alloc *>(&error))
+        return QStringLiteral("内存不足，操作未能完成。请关闭一些窗口或程序后再做。");
+    return QStringLiteral("操作未能完成：程序内部错误。");
+}
 
 bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title)
 {
     const ActionInProgress running;
-    // Every error the program throws is a std::exception whose text is the operator's
-    // message (UTF-8); an exception that left a slot would end the program.
+    // An exception that left a slot would end the program: every one is told here.
     try {
         action();
         return true;
     } catch (const std::exception &error) {
-        showMessage(parent, QString::fromUtf8(error.what()), MessageIcon::Error, title);
+        showMessage(parent, failureText(error), MessageIcon::Error, title);
     } catch (...) {
         showMessage(
             parent, QStringLiteral("操作未能完成：程序内部错误。"), MessageIcon::Error, title);

@@ -33,6 +33,12 @@ namespace lectora {
 // The window an action of `object` (a widget, a shortcut, a controller) belongs to.
 QWidget *actionWindow(const QObject *object);
 
+// The text the operator reads for a failure that reached the guard: the program's own
+// (DbError, OperatorError) as it is; an exception of a library, whose words are English, a
+// Chinese text (memory ran out, or the action failed), its own words logged for the
+// maintainer, as the engine's words of a DbError are.
+QString failureText(const std::exception &error);
+
 // Runs `action`, telling a failure under `title` before it returns; the action's own
 // locals (a wait box) are gone by then. Used through runAction().
 bool runGuarded(QWidget *parent, const std::function<void()> &action, const QString &title);

@@ -248,8 +248,8 @@ void TDtsgData::openActivityLog(const QString &pubDir)
             const Dictionary dictionary = Dictionary::shipped();
             const TableDef *def = dictionary.table(QStringLiteral("TSGLOGIN"));
             if (!def)
-                throw DbError(
-                    EngineError::NotFound, QStringLiteral("TSGLOGIN is not in the dictionary"));
+                throw DbError(EngineError::NotFound,
+                    QStringLiteral("程序自带的数据字典中没有数据表“TSGLOGIN”。"));
             createTable(db, *def);
         }
     } catch (const DbError &error) {

@@ -87,7 +87,7 @@ QList<ValueMeasure> valueMeasures(QList<OfferedColumn> &offered, const QSqlRecor
         QString format = gridPicture(grid, index);
         if (format.isEmpty() && type == ListColumnType::Currency)
             format = kMoneyPicture;
-        measures << ValueMeasure { &o, index, type, format };
+        measures << ValueMeasure { &o, index, type, format, {}, 0 };
     }
     return measures;
 }

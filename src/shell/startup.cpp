@@ -1,10 +1,10 @@
 #include "shell/startup.h"
 
-#include "platform/database_error.h"
 #include "platform/interaction.h"
 #include "platform/qt_chinese.h"
 #include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"
+#include "shell/guarded_action.h"
 #include "shell/library_connections.h"
 #include "shell/login_window.h"
 #include "shell/main_window.h"
@@ -31,10 +31,8 @@ bool LectoraApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const DbError &error) {
-        reportUncaughtFailure(error.text());
     } catch (const std::exception &error) {
-        reportUncaughtFailure(QString::fromUtf8(error.what()));
+        reportUncaughtFailure(failureText(error));
     } catch (...) {
         reportUncaughtFailure(QStringLiteral("未知错误"));
     }
@@ -122,11 +120,8 @@ int RunLectora(
         mainWindow->showMaximized();
         if (state.ShowDesk)
             mainWindow->openDesk();
-    } catch (const DbError &error) {
-        reportUncaughtFailure(error.text());
-        return 1;
     } catch (const std::exception &error) {
-        reportUncaughtFailure(QString::fromUtf8(error.what()));
+        reportUncaughtFailure(failureText(error));
         return 1;
     }
     return QApplication::exec();

@@ -71,7 +71,7 @@ QString TableRowSource::tableField(const QString &field) const
     const int column = m_model->record().indexOf(field);
     if (column < 0)
         throw DbError(
-            EngineError::General, QStringLiteral("no field %1 in %2").arg(field, table()));
+            EngineError::General, QStringLiteral("数据表“%2”中没有字段“%1”。").arg(field, table()));
     return m_model->record().fieldName(column);
 }
 

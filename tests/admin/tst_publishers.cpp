@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_D_CBS")).toInt(), 2);
     }
 
-    // A list that cannot be read is refused with the engine's words; it never prints empty.
+    // A list that cannot be read is refused with the engine's reason; it never prints empty.
     void printRefusesAListThatCannotBeRead()
     {
         TestTree tree;
@@ -140,7 +140,7 @@ private slots:
         PublishersWindow window(tree.state(), tree.db());
         execSql(tree.db(), QStringLiteral("DROP TABLE TSG_D_CBS"));
         window.frame.SpeedButtonPrint->click();
-        QCOMPARE(ui.texts(), QStringList { QStringLiteral("no such table: TSG_D_CBS") });
+        QCOMPARE(ui.texts(), QStringList { QStringLiteral("数据库中没有数据表“TSG_D_CBS”。") });
         QCOMPARE(ui.prompts().constFirst().icon, MessageIcon::Error);
     }
 

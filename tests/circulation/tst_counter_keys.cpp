@@ -873,7 +873,7 @@ void TestCounterKeys::boundKeyFailureIsTold()
     QTest::keyClick(&counter, Qt::Key_F5);
     QTest::keyClick(&counter, Qt::Key_F5);
     QCOMPARE(counter.presses, 2);
-    QCOMPARE(ui.texts(), QStringList(2, QStringLiteral("no such table: TSG_READER")));
+    QCOMPARE(ui.texts(), QStringList(2, QStringLiteral("操作未能完成：程序内部错误。")));
     QCOMPARE(ui.prompts().at(0).icon, MessageIcon::Error);
 }
 

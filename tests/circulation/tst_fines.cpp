@@ -500,7 +500,7 @@ void TestFines::deleteOnBusyDatabaseIsTold()
     QTest::mouseClick(window.SpeedButtondelet, Qt::LeftButton);
     QCOMPARE(ui.prompts().size(), 2);
     QCOMPARE(ui.prompts().last().icon, MessageIcon::Error);
-    QVERIFY(ui.prompts().last().text.contains(QStringLiteral("locked")));
+    QVERIFY(ui.prompts().last().text.contains(QStringLiteral("正被其他程序或操作占用")));
     execSql(other, QStringLiteral("ROLLBACK"));
     other = QSqlDatabase();
     closeDatabase(QStringLiteral("other"));

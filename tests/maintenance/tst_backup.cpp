@@ -896,7 +896,7 @@ private slots:
             << QStringList { "确实恢复当前选择的备份数据?",
                    "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
                    "读者部门库（TSG_DZBM）、读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
-                   "恢复数据失败！\nUNIQUE constraint failed: TSG_READER.READNAME" };
+                   "恢复数据失败！\n键值重复：数据表“TSG_READER”中已有“READNAME”相同的记录。" };
         // The disk fills while the safety copy of the library is written: told in the one
         // box, the copy's file named, and nothing of the library replaced. (A limit on the
         // size of the process's files stands in for the full disk; the engine reports the

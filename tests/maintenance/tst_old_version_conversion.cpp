@@ -815,8 +815,7 @@ void TestOldVersionConversion::version1UnreadableValueRefusesItsRow()
     QVERIFY(conversion.run(old.path() + "/"));
     QCOMPARE(run.log.filter(QStringLiteral("未能写入")),
         QStringList({ QStringLiteral("  图书条码: zwtscch.dbf第4行未能写入: JCFLAG: “X”不是逻辑值"),
-            QStringLiteral(
-                "  图书条码: zwtscch.dbf第5行未能写入: UNIQUE constraint failed: TSG_TXM.TXMBH"),
+            QStringLiteral("  图书条码: zwtscch.dbf第5行未能写入: TXMBH: 登记号重复"),
             QStringLiteral("  读者: reader.dbf第1行未能写入: READNAME: "
                            "“\\xFF\\xFF李四”中有不是GBK编码的字节") }));
     QCOMPARE(conversion.refusedRows(), 3);

@@ -739,7 +739,9 @@ void TestReport::pdfHoldsChineseTextAndPages()
     QVERIFY(printedPages.at(1).contains("第3页"));
 
     QVERIFY(!writePdf(doc, dir.filePath("no/such/dir/x.pdf"), &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error,
+        QStringLiteral("文件“%1”写不进去，它所在的文件夹不存在。")
+            .arg(dir.filePath("no/such/dir/x.pdf")));
 }
 
 QTEST_MAIN(TestReport)

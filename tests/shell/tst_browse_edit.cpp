@@ -36,6 +36,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <new>
+#include <stdexcept>
+
 using namespace lectora;
 
 namespace {
@@ -797,7 +800,7 @@ void TestBrowseEdit::damagedTableIsToldNeverBlank()
         QVERIFY(!read);
         QCOMPARE(m_ui->texts().size(), 1);
         QVERIFY2(m_ui->texts().first().startsWith(told), qPrintable(m_ui->texts().first()));
-        QVERIFY(m_ui->texts().first().contains(QStringLiteral("malformed")));
+        QVERIFY(m_ui->texts().first().contains(QStringLiteral("已损坏")));
         QCOMPARE(m_ui->prompts().first().icon, MessageIcon::Error);
         QCOMPARE(w.controller->rowCount(), 0);
         QVERIFY(!w.edit->isEnabled());
@@ -834,6 +837,9 @@ void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath_data()
     QTest::newRow("query condition") << 5 << "查询条件有误：“2x”不是数字";
     QTest::newRow("digit string") << 6 << "不是数字：12a";
     QTest::newRow("anything else") << 7 << "操作未能完成：程序内部错误。";
+    // A library's own exception speaks English: the operator reads Chinese.
+    QTest::newRow("a library's exception") << 8 << "操作未能完成：程序内部错误。";
+    QTest::newRow("memory") << 9 << "内存不足，操作未能完成。请关闭一些窗口或程序后再做。";
 }
 
 void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath()
@@ -861,6 +867,10 @@ void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath()
             throw QueryBuildError { QStringLiteral("“2x”不是数字") };
         case 6:
             throw ConversionError { QStringLiteral("12a") };
+        case 8:
+            throw std::runtime_error("no such table: TSG_READER");
+        case 9:
+            throw std::bad_alloc();
         default:
             throw 42;
         }

@@ -2,6 +2,7 @@
 #include "file_bytes.h"
 #include "platform/database_connection.h"
 #include "platform/ini_file.h"
+#include "platform/operator_error.h"
 #include "platform/single_user_lock.h"
 #include "platform/sql_query.h"
 #include "platform/table_password.h"
@@ -27,7 +28,6 @@
 
 #include <cstdio>
 #include <sqlite3.h>
-#include <stdexcept>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -76,7 +76,10 @@ ProgramRun runProgram(const QString &programDir, bool leaveLogin = false)
 class LeakingField : public QWidget
 {
 protected:
-    void keyPressEvent(QKeyEvent *) override { throw std::runtime_error("表 lend 不存在"); }
+    void keyPressEvent(QKeyEvent *) override
+    {
+        throw OperatorError(QStringLiteral("表 lend 不存在"));
+    }
 };
 
 } // namespace

@@ -24,6 +24,26 @@ inline bool mountSmallDisk(const QString &folder, const char *size, std::functio
     return true;
 }
 
+// Fills the disk `folder` is on until a write is refused.
+inline FullDisk fillDisk(const QString &folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return FullDisk::Failed;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) { }
+    return FullDisk::Ready;
+}
+
+// Makes the 8 MB disk mounted over `folder` read-only, as a disk write-protected.
+inline FullDisk makeDiskReadOnly(const QString &folder)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    return ::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=8m") == 0
+        ? FullDisk::Ready
+        : FullDisk::Failed;
+}
+
 // Moves `file` onto a small disk (an 8 MB tmpfs mounted over its folder, as root only) and
 // fills that disk, as a library on a disk that has run full. The file itself is kept
 // whole (copied from `kept`, where it is moved first). `undo` unmounts the disk.
@@ -37,12 +57,7 @@ inline FullDisk moveOntoFullDisk(
         return FullDisk::CannotMount;
     if (!QFile::copy(kept, file))
         return FullDisk::Failed;
-    QFile filler(folder + QStringLiteral("/filler"));
-    if (!filler.open(QIODevice::WriteOnly))
-        return FullDisk::Failed;
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) { }
-    return FullDisk::Ready;
+    return fillDisk(folder);
 }
 
 } // namespace lectora::test

@@ -1,6 +1,7 @@
 #include "platform/chart/chart_view.h"
 
 #include "platform/chart/wmf_writer.h"
+#include "platform/file_failure.h"
 #include "platform/interaction.h"
 #include "platform/report/print_dialog.h"
 
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+
+#include <cerrno>
 
 namespace lectora::chart {
 
@@ -100,15 +103,21 @@ bool saveChart(const Chart &chart, const QSize &size, const QString &fileName, Q
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || file.write(chartMetafile(chart, size)) < 0 || !file.flush()) {
             if (errorText)
-                *errorText = file.errorString();
+                *errorText = fileFailureText(file, true, errno);
             return false;
         }
         return true;
     }
-    QImageWriter writer(fileName, "bmp");
-    if (!writer.write(chartImage(chart, size))) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (errorText)
-            *errorText = writer.errorString();
+            *errorText = fileFailureText(file, true, errno);
+        return false;
+    }
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(chartImage(chart, size)) || !file.flush()) {
+        if (errorText)
+            *errorText = fileFailureText(file, true, errno);
         return false;
     }
     return true;

@@ -1,11 +1,14 @@
 #include "platform/report/document.h"
 
+#include "platform/file_failure.h"
 #include "platform/work_progress.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+
+#include <cerrno>
 
 namespace lectora::report {
 
@@ -252,19 +255,19 @@ bool writePdf(const Document &document, const QString &fileName, QString *errorT
         return false;
     };
     if (document.pageCount() == 0)
-        return fail(QStringLiteral("The report has no pages"));
+        return fail(QStringLiteral("报表没有一页可以写出。"));
     {
         // QPdfWriter says nothing about a file it cannot open; find out first.
         QFile probe(fileName);
         if (!probe.open(QIODevice::WriteOnly))
-            return fail(probe.errorString());
+            return fail(fileFailureText(probe, true, errno));
     }
     QPdfWriter writer(fileName);
     writer.setCreator(QStringLiteral("lectora"));
     writer.setPageLayout(document.page.pageLayout());
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail(QStringLiteral("Cannot write %1").arg(fileName));
+        return fail(fileFailureText(fileName, errno, true));
     WorkProgress work(QStringLiteral("正在打印，第%1/%2页..."));
     for (int i = 0; i < document.pageCount(); ++i) {
         work.step(i + 1, document.pageCount());
@@ -273,7 +276,7 @@ bool writePdf(const Document &document, const QString &fileName, QString *errorT
         render(document, painter, i);
     }
     if (!painter.end())
-        return fail(QStringLiteral("Cannot write %1").arg(fileName));
+        return fail(fileFailureText(fileName, errno, true));
     return true;
 }
 
