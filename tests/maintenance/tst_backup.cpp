@@ -651,6 +651,10 @@ private slots:
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("LECTORA_BACKUP_CHILD", tree.programDir() + '\n' + target.path());
+            // A leak check cannot run in a traced process; the sanitized build's own run of
+            // this test looks for leaks in the parent.
+            env.insert(
+                "ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
             child.setProcessEnvironment(env);
             QStringList arguments { "-f", "-qq", "-o", "/dev/null" };
             if (killAtSync > 0)
