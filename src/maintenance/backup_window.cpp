@@ -36,6 +36,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 namespace lectora {
 
 using namespace maintenance;
@@ -343,8 +345,7 @@ QString BackupWindow::gatherChosenTables(
     } catch (const DbError &error) {
         // The engine's own words name no folder; the operator needs to know which one
         // to make room in, and how much.
-        constexpr int kSqliteFull = 13;
-        if ((error.sqliteCode() & 0xff) != kSqliteFull && DiskFreeBytes(workDir) >= neededBytes)
+        if ((error.sqliteCode() & 0xff) != SQLITE_FULL && DiskFreeBytes(workDir) >= neededBytes)
             throw;
         return kMsgTempFolderFull.arg(QDir::toNativeSeparators(m_state.TempDir),
             byteCount(neededBytes), byteCount(std::max<qint64>(freeBytes, 0)));

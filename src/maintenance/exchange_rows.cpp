@@ -6,35 +6,25 @@
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 
+#include <sqlite3.h>
+
 namespace lectora::maintenance {
-
-namespace {
-
-// SQLite's primary result codes that matter here.
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteIoError = 10;
-constexpr int kSqliteFull = 13;
-constexpr int kSqliteConstraint = 19;
-constexpr int kSqliteMismatch = 20;
-
-} // namespace
 
 bool isRefusedRow(int sqliteCode)
 {
     const int primary = sqliteCode & 0xff;
-    return primary == kSqliteConstraint || primary == kSqliteMismatch;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH;
 }
 
 QString storageFailureText(const DbError &error)
 {
     switch (error.sqliteCode() & 0xff) {
-    case kSqliteFull:
+    case SQLITE_FULL:
         return QStringLiteral("磁盘已满，数据未能写入，数据表保持原样。请腾出磁盘空间后重做。");
-    case kSqliteIoError:
+    case SQLITE_IOERR:
         return QStringLiteral("读写磁盘出错，数据未能写入，数据表保持原样。");
-    case kSqliteBusy:
-    case kSqliteLocked:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         return QStringLiteral("数据库正被其他程序占用，数据未能写入，数据表保持原样。");
     default:
         return QStringLiteral("数据库出错（%1），数据未能写入，数据表保持原样。").arg(error.text());

@@ -2,22 +2,9 @@
 
 #include <QSqlError>
 
-namespace lectora {
+#include <sqlite3.h>
 
-namespace {
-// SQLite primary result codes that matter here.
-constexpr int kSqliteError = 1;
-constexpr int kSqlitePerm = 3;
-constexpr int kSqliteReadOnly = 8;
-constexpr int kSqliteIoErr = 10;
-constexpr int kSqliteFull = 13;
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteCorrupt = 11;
-constexpr int kSqliteCantOpen = 14;
-constexpr int kSqliteConstraint = 19;
-constexpr int kSqliteNotADb = 26;
-} // namespace
+namespace lectora {
 
 DbError::DbError(int engineCode, QString text)
     : m_engineCode(engineCode)
@@ -62,11 +49,11 @@ void DbError::setText(const QString &text)
 bool isStorageFailure(int sqliteCode)
 {
     switch (sqliteCode & 0xff) {
-    case kSqlitePerm:
-    case kSqliteReadOnly:
-    case kSqliteIoErr:
-    case kSqliteFull:
-    case kSqliteCantOpen:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
         return true;
     default:
         return false;
@@ -79,16 +66,16 @@ QString storageFailureText(int sqliteCode, const QString &fileName)
     const QString file = fileName.isEmpty() ? QStringLiteral("数据库文件")
                                             : QStringLiteral("数据库文件“%1”").arg(fileName);
     switch (sqliteCode & 0xff) {
-    case kSqliteFull:
+    case SQLITE_FULL:
         return QStringLiteral("磁盘已满，写不进%1。请腾出磁盘空间后再做。").arg(file);
-    case kSqliteReadOnly:
-    case kSqlitePerm:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
         return QStringLiteral("%1是只读的（文件或它所在的磁盘不许写入），写不进去。"
                               "请系统管理员解除只读后再做。")
             .arg(file);
-    case kSqliteIoErr:
+    case SQLITE_IOERR:
         return QStringLiteral("读写%1时磁盘出错。请检查磁盘后再做。").arg(file);
-    case kSqliteCantOpen:
+    case SQLITE_CANTOPEN:
         return QStringLiteral("打不开%1或它的日志文件。请检查文件和文件夹的权限与磁盘空间。")
             .arg(file);
     default:
@@ -97,8 +84,6 @@ QString storageFailureText(int sqliteCode, const QString &fileName)
 }
 
 namespace {
-constexpr int kSqliteConstraintTrigger = kSqliteConstraint | (7 << 8);
-
 // "UNIQUE constraint failed: T.A, T.B" -> T and A, B; "no such table: main.T" -> T.
 struct Named
 {
@@ -145,7 +130,7 @@ QString engineFailureText(int sqliteCode, const QString &engineText, const QStri
     if (isStorageFailure(sqliteCode))
         return storageFailureText(sqliteCode, fileName);
     // A trigger's RAISE is a text the schema's author wrote for the operator.
-    if (sqliteCode == kSqliteConstraintTrigger && !engineText.trimmed().isEmpty())
+    if (sqliteCode == SQLITE_CONSTRAINT_TRIGGER && !engineText.trimmed().isEmpty())
         return engineText;
     const QString file
         = fileName.isEmpty() ? QString() : QStringLiteral("（数据库文件“%1”）").arg(fileName);
@@ -184,7 +169,7 @@ QString engineFailureText(int sqliteCode, const QString &engineText, const QStri
             return engineText.trimmed().isEmpty()
                 ? QString()
                 : QStringLiteral("数据库出错，操作未能完成%1。").arg(file);
-        if ((sqliteCode & 0xff) == kSqliteConstraint)
+        if ((sqliteCode & 0xff) == SQLITE_CONSTRAINT)
             return QStringLiteral("数据不合%1的规则，未能写入%2。").arg(table, file);
         return QStringLiteral("数据库出错（错误号 %1）%2。").arg(sqliteCode).arg(file);
     }
@@ -199,22 +184,22 @@ int engineCodeOf(const QSqlError &error)
 int engineCodeOf(int sqliteCode, const QString &text)
 {
     switch (sqliteCode & 0xff) {
-    case kSqliteConstraint:
+    case SQLITE_CONSTRAINT:
         if (text.contains(QLatin1String("NOT NULL"), Qt::CaseInsensitive))
             return EngineError::RequiredField;
         if (text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive))
             return EngineError::KeyViolation;
         return EngineError::General;
-    case kSqliteBusy:
-    case kSqliteLocked:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
         return EngineError::Locked;
-    case kSqliteCorrupt:
-    case kSqliteNotADb:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
         return EngineError::Corrupt;
-    case kSqliteCantOpen:
+    case SQLITE_CANTOPEN:
         return EngineError::NotFound;
-    case kSqliteError:
+    case SQLITE_ERROR:
         if (text.contains(QLatin1String("no such table"), Qt::CaseInsensitive))
             return EngineError::NotFound;
         return EngineError::General;
