@@ -156,6 +156,7 @@ ClaimsWindow::ClaimsWindow(const AppState &state, QSqlDatabase db, QWidget *pare
 void ClaimsWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtoncx = tools->addCommand(
         QStringLiteral("查询"), QStringLiteral("SpeedButtoncx"), this, &ClaimsWindow::query);
     SpeedButtonpx = tools->addCommand(

@@ -99,6 +99,7 @@ DictionaryWindow::DictionaryWindow(QSqlDatabase db, QWidget *parent)
 {
     setHelpContext(kDictionaryHelpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonadd = tools->addCommand(QStringLiteral("增加"), QStringLiteral("SpeedButtonadd"),
         this, &DictionaryWindow::addEntry, QIcon::fromTheme(QStringLiteral("list-add")));
     SpeedButtonedit = tools->addCommand(QStringLiteral("修改"), QStringLiteral("SpeedButtonedit"),

@@ -97,6 +97,7 @@ void InitialParametersDialog::build()
 void InitialParametersDialog::buildTools()
 {
     m_tools = new ToolPanel(this);
+    m_tools->letTabReachButtons();
     m_tools->setObjectName(QStringLiteral("PanelToolBar"));
     SpeedButtonHelp = m_tools->addCommand(
         QStringLiteral("帮助"), QStringLiteral("SpeedButtonHelp"), this,

@@ -116,6 +116,7 @@ OperatorsWindow::OperatorsWindow(const AppState &state, QSqlDatabase db, QWidget
 void OperatorsWindow::build()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     auto add = [&](const QString &caption, const QString &hint, const QString &name,
                    QStyle::StandardPixmap pixmap, auto slot) {
         QToolButton *b = tools->addCommand(

@@ -125,6 +125,7 @@ void BarcodeMakingWindow::buildControls()
 void BarcodeMakingWindow::buildTools()
 {
     ToolPanel *panel = toolPanel();
+    panel->letTabReachButtons();
     SpeedButtondr = panel->addCommand(QStringLiteral("导入文件"), QStringLiteral("SpeedButtondr"),
         this, &BarcodeMakingWindow::importFile);
     SpeedButtondr->setToolTip(QStringLiteral("导入条码编码文本文件"));

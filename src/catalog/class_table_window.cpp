@@ -98,6 +98,7 @@ ClassTableWindow::ClassTableWindow(const AppState &state, QSqlDatabase db, QWidg
 void ClassTableWindow::buildTools()
 {
     ToolPanel *panel = toolPanel();
+    panel->letTabReachButtons();
     SpeedButtonedit = panel->addCommand(
         QStringLiteral("编辑"), QStringLiteral("SpeedButtonedit"), this, &ClassTableWindow::edit);
     SpeedButtonedit->setToolTip(QStringLiteral("修改"));

@@ -93,6 +93,7 @@ void TitleRecordWindow::addHelpAndCloseButtons()
 
 void TitleRecordWindow::buildBody(QWidget *afterCheckBox)
 {
+    toolPanel()->letTabReachButtons();
     toolPanel()->LayoutToolPanel(false);
     SpeedButtonadd->setShortcut(Qt::ALT | Qt::Key_A);
     buildPages();

@@ -130,6 +130,7 @@ void WriteOffWindow::buildControls()
 void WriteOffWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     auto popUp = [](QToolButton *button, QMenu *menu, int less) {
         // Below the button, moved left by its place on the tool bar less a margin.
         const QPoint at = button->mapToGlobal(QPoint(button->x() - less, button->y() + 30));

@@ -38,6 +38,7 @@ CardLossWindow::CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *
 {
     setHelpContext(kCardLossHelpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     lossButton = tools->addCommand(
         QStringLiteral("挂失"), QStringLiteral("SpeedButtongs"), this,
         [this] { start(CardAction::Loss); }, QIcon::fromTheme(QStringLiteral("dialog-warning")));

@@ -128,6 +128,7 @@ CirculationQueriesWindow::CirculationQueriesWindow(
 void CirculationQueriesWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonzx = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButtonzx"), this,
         &CirculationQueriesWindow::search);
     SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),

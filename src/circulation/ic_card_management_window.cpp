@@ -40,6 +40,7 @@ IcCardManagementWindow::IcCardManagementWindow(
 {
     setHelpContext(kIcCardManagementHelpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtoncsh = tools->addCommand(QStringLiteral("初始化"), QStringLiteral("SpeedButtoncsh"),
         this, &IcCardManagementWindow::prepareCards,
         QIcon::fromTheme(QStringLiteral("document-new")));

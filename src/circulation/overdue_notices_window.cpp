@@ -137,6 +137,7 @@ OverdueNoticesWindow::OverdueNoticesWindow(const AppState &state, QSqlDatabase d
 {
     setHelpContext(kOverdueNoticesHelpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonSearch = tools->addCommand(QStringLiteral("查询"),
         QStringLiteral("SpeedButtonSearch"), this, &OverdueNoticesWindow::search);
     SpeedButtonSetOrd = tools->addCommand(QStringLiteral("排序"),

@@ -30,6 +30,7 @@ ReaderCancellationWindow::ReaderCancellationWindow(QSqlDatabase db, QWidget *par
 {
     setHelpContext(94003);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButton2 = tools->addCommand(QStringLiteral("注销选择"), QStringLiteral("SpeedButton2"),
         this, &ReaderCancellationWindow::selectReaders);
     SpeedButtonhf = tools->addCommand(QStringLiteral("取消选择"), QStringLiteral("SpeedButtonhf"),

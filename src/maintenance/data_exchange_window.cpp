@@ -42,6 +42,8 @@ DataExchangeWindow::DataExchangeWindow(QSqlDatabase db, QWidget *parent)
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
+    // No key of the window runs its commands: Tab reaches them.
+    tools->letTabReachButtons();
     tools->LayoutToolPanel();
 
     // The operator's own folder is a safe place to start; he picks the exchange folder.

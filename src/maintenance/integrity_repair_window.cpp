@@ -85,6 +85,7 @@ IntegrityRepairWindow::IntegrityRepairWindow(
     setHelpContext(kIntegrityRepairHelpContext);
     setLogsActivity(false);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonPrint = tools->addCommand(
         QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, [this] { print(); },
         QIcon::fromTheme(QStringLiteral("document-print")));

@@ -29,6 +29,7 @@ LoanCleanupWindow::LoanCleanupWindow(const AppState &state, QSqlDatabase db, QWi
 {
     setHelpContext(kLoanCleanupHelpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonqc = tools->addCommand(
         QStringLiteral("开始"), QStringLiteral("SpeedButtonqc"), this, [this] { clean(); },
         QIcon::fromTheme(QStringLiteral("edit-clear")));

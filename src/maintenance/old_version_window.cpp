@@ -52,6 +52,7 @@ void addConversionTools(Window *window, QToolButton **convert, void (Window::*co
     QToolButton **help, QToolButton **close, const QString &convertName)
 {
     ToolPanel *tools = window->toolPanel();
+    tools->letTabReachButtons();
     *convert = tools->addCommand(QStringLiteral("转换"), convertName, window, convertClick,
         QIcon::fromTheme(QStringLiteral("document-import")));
     const FeatureWindow::HelpAndClose helpAndClose = window->addHelpAndCloseCommands();

@@ -81,6 +81,7 @@ ArticleIndexingWindow::ArticleIndexingWindow(
 void ArticleIndexingWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonxz
         = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"), this,
             &ArticleIndexingWindow::pickPeriodical, style()->standardIcon(QStyle::SP_DirOpenIcon));

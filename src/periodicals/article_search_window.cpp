@@ -108,6 +108,7 @@ ArticleSearchWindow::ArticleSearchWindow(QSqlDatabase db, const AppState &state,
 {
     setHelpContext(kArticleSearchHelpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
         return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
             QIcon::fromTheme(QString::fromLatin1(icon)));

@@ -88,6 +88,7 @@ CheckinWindow::CheckinWindow(QSqlDatabase db, const AppState &state, QWidget *pa
 void CheckinWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtondj = tools->addCommand(QStringLiteral("期刊登到"), QStringLiteral("SpeedButtondj"),
         this, &CheckinWindow::checkInIssues, style()->standardIcon(QStyle::SP_DialogApplyButton));
     SpeedButtondj->setToolTip(QStringLiteral("分期登记"));

@@ -88,6 +88,7 @@ void PeriodicalCatalogueWindow::buildTools()
 {
     const bool pre = kind() == CatalogueKind::PreCatalogue;
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonxz = tools->addCommand(QStringLiteral("选择期刊"), QStringLiteral("SpeedButtonxz"),
         this, &PeriodicalCatalogueWindow::pickTitle, style()->standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButtonxz->setToolTip(QStringLiteral("从登到库/编目选择期刊"));

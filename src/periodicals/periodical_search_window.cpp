@@ -95,6 +95,7 @@ PeriodicalSearchWindow::PeriodicalSearchWindow(
 void PeriodicalSearchWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
         return tools->addCommand(caption, QString::fromLatin1(name), this, std::move(slot),
             QIcon::fromTheme(QString::fromLatin1(icon)));

@@ -78,6 +78,7 @@ void SubscriptionWindow::buildControls()
 void SubscriptionWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtoncc = tools->addCommand(QStringLiteral("查重"), QStringLiteral("SpeedButtoncc"), this,
         &SubscriptionWindow::checkDuplicates,
         style()->standardIcon(QStyle::SP_FileDialogContentsView));

@@ -111,6 +111,7 @@ VolumeWriteOffWindow::VolumeWriteOffWindow(QSqlDatabase db, const AppState &stat
 void VolumeWriteOffWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     auto popUp = [](QToolButton *button, QMenu *menu) {
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     };

@@ -41,6 +41,7 @@ FundListWindow::FundListWindow(const AppState &state, QSqlDatabase db, QWidget *
 {
     setHelpContext(92011);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonPrint = tools->addCommand(
         QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"), this, &FundListWindow::print);
     SpeedButtonHelp = tools->addCommand(

@@ -68,6 +68,7 @@ PeriodicalListWindow::PeriodicalListWindow(
 {
     setHelpContext(setup.helpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonPrint = tools->addCommand(QStringLiteral("打印"), QStringLiteral("SpeedButtonPrint"),
         this, &PeriodicalListWindow::print);
     SpeedButtonHelp = tools->addCommand(

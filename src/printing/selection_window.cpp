@@ -80,6 +80,7 @@ SelectionWindow::SelectionWindow(
 {
     setHelpContext(setup.helpContext);
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonFind = tools->addCommand(
         QStringLiteral("查询"), QStringLiteral("SpeedButtonFind"), this, &SelectionWindow::search);
     SpeedButtonQuery = tools->addCommand(QStringLiteral("组合查询"),

@@ -125,6 +125,7 @@ EditWindowFrame::EditWindowFrame(FeatureWindow *window, QSqlDatabase db, const A
 void EditWindowFrame::addToolButtons(const Options &options)
 {
     ToolPanel *tools = m_window->toolPanel();
+    tools->letTabReachButtons();
     auto button = [tools, window = m_window](
                       const char *caption, QStyle::StandardPixmap pixmap, const char *name) {
         return tools->addButton(QString::fromUtf8(caption), window->style()->standardIcon(pixmap),

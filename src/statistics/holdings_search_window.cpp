@@ -141,6 +141,7 @@ HoldingsSearchWindow::HoldingsSearchWindow(
 void HoldingsSearchWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonSearch = tools->addCommand(QStringLiteral("查询"), QStringLiteral("SpeedButton1"),
         this, &HoldingsSearchWindow::search);
     SpeedButtonQuery = tools->addCommand(QStringLiteral("组合查询"), QStringLiteral("SpeedButton2"),

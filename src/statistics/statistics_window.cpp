@@ -111,6 +111,7 @@ StatisticsWindow::StatisticsWindow(StatFrameConfig config, const AppState &state
 void StatisticsWindow::buildTools(const QList<StatExtraCommand> &extraCommands)
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons();
     SpeedButtonTj = tools->addCommand(QStringLiteral("统计"), QStringLiteral("SpeedButtonTj"), this,
         &StatisticsWindow::runStatistic);
     for (const StatExtraCommand &command : extraCommands) {
