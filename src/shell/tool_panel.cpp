@@ -1,12 +1,14 @@
 #include "shell/tool_panel.h"
 
 #include "shell/guarded_action.h"
+#include "shell/scan_gate.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QEvent>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QToolButton>
@@ -245,6 +247,8 @@ QToolButton *ToolPanel::addButton(
 void ToolPanel::letTabReachButtons()
 {
     m_tabReachesButtons = true;
+    if (!m_scanGate)
+        m_scanGate = new ScanGate(this);
     for (QToolButton *button : std::as_const(m_buttons))
         takeTabStop(button);
 }
@@ -271,6 +275,13 @@ bool ToolPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn)
         bringIntoSight(qobject_cast<QToolButton *>(watched));
+    // A character typed on a button is a scan's, not the operator's: the gate refuses it
+    // and the Enter that ends it. Space is the operator's key that presses the button.
+    if (m_scanGate && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space && m_scanGate->typed(key))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,6 +12,8 @@ class QKeySequence;
 
 namespace lectora {
 
+class ScanGate;
+
 // A key of `window` (while the focus is anywhere in it) that presses `button`: it works
 // exactly while the button is enabled and not hidden, and so never runs a command the
 // window has turned off. The returned action, named by `text` (the button's caption when
@@ -47,7 +49,8 @@ public:
     // Lets Tab reach the command buttons, made before or after, for a window whose
     // commands no other key reaches: Enter or Space presses the button with the focus, and
     // a button scrolled out of sight comes into sight as it takes the focus. A click still
-    // leaves the focus where it was.
+    // leaves the focus where it was. A scan typed on a focused button is refused with a
+    // beep, and its Enter presses nothing: a scanner's Enter never runs a command.
     void letTabReachButtons();
     // Moves a command button to place `index` (0-based) of the row; lay the panel out
     // again afterwards.
@@ -84,6 +87,7 @@ private:
     int m_first = 1;
     int m_buttonHeight = 40;
     bool m_tabReachesButtons = false;
+    ScanGate *m_scanGate = nullptr;
 };
 
 // The pure arithmetic of the layout, for tests and for the widget.

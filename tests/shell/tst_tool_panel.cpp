@@ -260,6 +260,15 @@ void TestToolPanel::tabReachesButtonsInSight()
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     QCOMPARE(pressed, (QList<int> { 1, 6, 6, 1 }));
+
+    // A scan typed on the focused button presses nothing, neither by its characters nor by
+    // its Enter; the operator's own Enter after it does.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0000123"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(pressed, (QList<int> { 1, 6, 6, 1 }));
+    QVERIFY(panel->buttons().at(0)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(pressed, (QList<int> { 1, 6, 6, 1, 1 }));
 }
 
 QTEST_MAIN(TestToolPanel)
