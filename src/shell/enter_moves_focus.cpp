@@ -4,6 +4,7 @@
 
 #include "platform/interaction.h"
 #include "shell/record_navigator.h"
+#include "shell/tool_panel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -262,6 +263,10 @@ bool focusNextControl(QWidget *from)
          next = next->nextInFocusChain()) {
         // The parts of a control (the line edit of a list) hand the focus back to it.
         if (from->isAncestorOf(next) || focusTarget(next) == from)
+            continue;
+        // The tool bar's commands are Tab's to reach, not Enter's: Enter walks the form, and
+        // a command it stopped on would run on the next Enter.
+        if (qobject_cast<const ToolPanel *>(next->parentWidget()))
             continue;
         if (next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && scope->isAncestorOf(next)
             && next->isVisibleTo(scope)) {

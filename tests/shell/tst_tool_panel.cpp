@@ -1,3 +1,4 @@
+#include "shell/enter_moves_focus.h"
 #include "shell/tool_panel.h"
 #include "test_tree.h"
 
@@ -269,6 +270,15 @@ void TestToolPanel::tabReachesButtonsInSight()
     QVERIFY(panel->buttons().at(0)->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(pressed, (QList<int> { 1, 6, 6, 1, 1 }));
+
+    // Enter walks the form's fields only: from the last field it comes round to the first,
+    // never onto a command, where the next Enter would run it.
+    auto *last = new QLineEdit(&window);
+    last->move(0, 80);
+    last->show();
+    last->setFocus();
+    QVERIFY(focusNextControl(last));
+    QCOMPARE(QApplication::focusWidget(), field);
 }
 
 QTEST_MAIN(TestToolPanel)
