@@ -198,52 +198,6 @@ QByteArray expandBytes(const QByteArray &stream, qint64 limit)
     return out;
 }
 
-QString manifestFileName(int volume)
-{
-    return QStringLiteral("disk%1").arg(volume);
-}
-
-QString sliceFileName(int volume)
-{
-    return QStringLiteral("TRBACK%1.TSB").arg(volume);
-}
-
-QString findFileCaseBlind(const QString &folder, const QString &name)
-{
-    // Only a regular file: opening a pipe or a device would wait for a writer for ever,
-    // and neither is part of a set.
-    const QDir dir(folder);
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (entry.isFile() && entry.fileName().compare(name, Qt::CaseInsensitive) == 0)
-            return entry.filePath();
-    return {};
-}
-
-namespace {
-// A volume is written beside the one it replaces under these names, and each is renamed
-// over the old file only once both are whole and on the disk.
-QString stagedName(const QString &name)
-{
-    return name + QStringLiteral(".new");
-}
-} // namespace
-
-VolumeFiles volumeFiles(const QString &folder, int volume)
-{
-    // A staged manifest stands only beside a whole staged slice: a backup broken off
-    // while it put them in place left the new volume whole, half under the new names.
-    const QString staged = findFileCaseBlind(folder, stagedName(manifestFileName(volume)));
-    if (!staged.isEmpty()) {
-        const QString slice = findFileCaseBlind(folder, stagedName(sliceFileName(volume)));
-        return { staged,
-            slice.isEmpty() ? findFileCaseBlind(folder, sliceFileName(volume)) : slice };
-    }
-    return { findFileCaseBlind(folder, manifestFileName(volume)),
-        findFileCaseBlind(folder, sliceFileName(volume)) };
-}
-
 BackupManifest readVolumeManifest(const QString &folder, int volume)
 {
     QFile file(volumeFiles(folder, volume).manifest);
@@ -469,6 +423,21 @@ bool isNetworkFolder(const QString &folder)
     return false;
 }
 
+bool holdsAnotherSet(const QString &folder, const QByteArray &compressedManifest)
+{
+    for (int volume = highestVolumeIn(folder); volume > 0; --volume) {
+        const VolumeFiles files = volumeFiles(folder, volume);
+        if (!files.whole())
+            continue;
+        QFile manifest(files.manifest);
+        // A manifest that cannot be read may still be a good set's: it is kept all the same.
+        if (!manifest.open(QIODevice::ReadOnly) || manifest.size() != compressedManifest.size()
+            || manifest.readAll() != compressedManifest)
+            return true;
+    }
+    return false;
+}
+
 qint64 usableBytes(qint64 freeBytes)
 {
     return freeBytes - 2048;
@@ -510,11 +479,23 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
         writeVolume(1, 0, compSize);
         return 1;
     }
+    const auto ask = [&](const QString &why) {
+        if (!writing.askNextDisk || !writing.askNextDisk(why))
+            throw BackupError { QStringLiteral("换盘时放弃了备份") };
+    };
     qint64 offset = 0;
     int volume = 1;
     for (;;) {
         status(QStringLiteral("正在备份 #%1号盘 ...").arg(volume));
         settleVolume(folder, volume);
+        // The set the disk holds stays whole until the new one is: a volume goes beside
+        // it only when it is the new set's last.
+        if (holdsAnotherSet(folder, compressedManifest) && sliceRoom() < compSize - offset) {
+            ask(QStringLiteral("目标盘\"%1\"上有另一次的备份，这次备份的其余部分放在它旁边放不下；"
+                               "为保住它，这次备份不写在这张盘上。")
+                    .arg(QDir::toNativeSeparators(folder)));
+            continue;
+        }
         const qint64 count = std::min(compSize - offset, sliceRoom());
         if (count <= 0)
             throw BackupError { QStringLiteral("目标盘上没有空间") };
@@ -526,10 +507,8 @@ int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
         status(QStringLiteral("换盘 ..."));
         // A disk of 1 MB or more goes on taking slices; a smaller one only when the rest
         // fits on it beside its manifest.
-        while (sliceRoom() < remaining && usableBytes(writing.freeBytes(folder)) < 1048576) {
-            if (!writing.askNextDisk())
-                throw BackupError { QStringLiteral("换盘时放弃了备份") };
-        }
+        while (sliceRoom() < remaining && usableBytes(writing.freeBytes(folder)) < 1048576)
+            ask({});
         ++volume;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/backup_volume_files.h"
 #include "platform/operator_error.h"
 
 #include <QByteArray>
@@ -65,21 +66,6 @@ void checkManifestConsistent(const BackupManifest &manifest);
 QByteArray compressBytes(const QByteArray &bytes);
 QByteArray expandBytes(const QByteArray &stream, qint64 limit = 1 << 20);
 
-QString manifestFileName(int volume); // "disk" + n
-QString sliceFileName(int volume); // "TRBACK" + n + ".TSB"
-// The regular file of `folder` named `name` in any case; empty when there is none (a pipe,
-// a device or a folder of that name is none).
-QString findFileCaseBlind(const QString &folder, const QString &name);
-
-// The files of volume `volume` in `folder` that a restore reads (empty when missing):
-// those of a backup broken off while it put a whole new volume in place are the new ones.
-struct VolumeFiles
-{
-    QString manifest;
-    QString slice;
-};
-VolumeFiles volumeFiles(const QString &folder, int volume);
-
 // Reads and expands the manifest of volume `volume` in `folder`; throws BackupError.
 BackupManifest readVolumeManifest(const QString &folder, int volume);
 
@@ -94,6 +80,10 @@ void writeFileSynced(const QString &fileName, const QByteArray &data);
 // flushes it to the disk; the file gets its name only once it is whole.
 void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const QString &target);
 
+// The folder `folder` holds a whole volume of a set other than the one whose manifest is
+// `compressedManifest`.
+bool holdsAnotherSet(const QString &folder, const QByteArray &compressedManifest);
+
 // Bytes that may be written to `folder`, measured as the program measures a disk.
 using FreeSpaceProbe = std::function<qint64(const QString &folder)>;
 FreeSpaceProbe diskFreeProbe();
@@ -104,8 +94,9 @@ bool isNetworkFolder(const QString &folder);
 struct VolumeWriting
 {
     FreeSpaceProbe freeBytes;
-    // "请换盘！": true when the operator put in the next disk, false to give up.
-    std::function<bool()> askNextDisk;
+    // "请换盘！": true when the operator put in the next disk, false to give up. `why` is
+    // empty for a full disk, else what keeps the set off the disk in the folder.
+    std::function<bool(const QString &why)> askNextDisk;
     std::function<void(const QString &)> status;
 };
 
@@ -113,8 +104,11 @@ struct VolumeWriting
 qint64 usableBytes(qint64 freeBytes);
 // Writes the set's volumes to `folder`; `network` takes it as one volume. Each volume is
 // written beside the one of its number already there, which it replaces only once it is
-// whole and on the disk. Returns the number of volumes written; throws BackupError on a
-// write error or when the operator gives up at a disk change (the volumes written stay).
+// whole and on the disk. A disk that holds another set takes a volume only when all the
+// rest of the set fits beside that set: the last good set is never split up before the new
+// one is whole; else the next disk is asked for. Returns the number of volumes written;
+// throws BackupError on a write error or when the operator gives up at a disk change (the
+// volumes written stay).
 int writeVolumes(const QString &folder, const QByteArray &compressedManifest,
     const QString &streamFile, qint64 compSize, bool network, const VolumeWriting &writing);
 

@@ -49,14 +49,13 @@ const QColor kChosenColour(128, 255, 255);
 const QString kBackupFailed = QStringLiteral("备份失败！");
 const QString kRestoreFailed = QStringLiteral("恢复数据失败！");
 
-// The task's work folder; one that could not be made is told with the folder it was
-// to be made in.
-QString workFolderPath(const WorkFolder &work, const QString &tempDir)
+// The task's work folder must have been made; one that could not be is told with the
+// folder it was to be made in.
+void checkWorkFolder(const WorkFolder &work, const QString &tempDir)
 {
     if (work.path().isEmpty())
         throw OperatorError(QStringLiteral("不能在临时文件夹\"%1\"中建立工作文件夹。")
                                 .arg(QDir::toNativeSeparators(tempDir)));
-    return work.path();
 }
 
 QLineEdit *infoBox(QWidget *parent, const QString &name)
@@ -273,8 +272,9 @@ void BackupWindow::backUp()
             // folder first, then the wait box.
             std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("正在收集数据，请稍侯...."), m_state.PubDir);
-            const WorkFolder work(m_state.TempDir, WorkTask::Backup);
-            ok = runBackup(wait, workFolderPath(work, m_state.TempDir));
+            WorkFolder work(m_state.TempDir, WorkTask::Backup);
+            checkWorkFolder(work, m_state.TempDir);
+            ok = runBackup(wait, work);
         });
     });
     if (ran && !ok)
@@ -289,8 +289,9 @@ void BackupWindow::backUp()
 
 // True on success, or when it ended with its own message; false for "备份失败！" when the
 // operator gave up. A failure throws.
-bool BackupWindow::runBackup(std::unique_ptr<WaitBox> &wait, const QString &workDir)
+bool BackupWindow::runBackup(std::unique_ptr<WaitBox> &wait, WorkFolder &work)
 {
+    const QString workDir = work.path();
     // The box goes before a refusal is shown: it stays on top and would cover it.
     const auto refuse = [&wait, this](const QString &refusal) {
         wait.reset();
@@ -318,9 +319,11 @@ bool BackupWindow::runBackup(std::unique_ptr<WaitBox> &wait, const QString &work
     bool network = false;
     if (!chooseBackupTarget(plan, folder, network))
         return false;
+    work.noteBackupTarget(folder, compressedManifest, manifest.COMPSIZE);
     wait->show();
-    return writeBackupVolumes(
-        wait.get(), folder, compressedManifest, stream, manifest.COMPSIZE, network);
+    writeBackupVolumes(wait.get(), folder, compressedManifest, stream, manifest.COMPSIZE, network);
+    work.finished();
+    return true;
 }
 
 // The chosen tables, gathered in one file and then copied out one file each. Returns the
@@ -404,26 +407,26 @@ bool BackupWindow::chooseBackupTarget(const BackupPlan &plan, QString &folder, b
     }
 }
 
-bool BackupWindow::writeBackupVolumes(WaitBox *wait, const QString &folder,
+void BackupWindow::writeBackupVolumes(WaitBox *wait, const QString &folder,
     const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
     bool network)
 {
     VolumeWriting writing;
     writing.freeBytes = m_freeBytes;
     writing.status = [wait](const QString &text) { setWaitText(wait, text); };
-    writing.askNextDisk = [this, wait] {
+    writing.askNextDisk = [this, wait](const QString &why) {
         // The wait box stays on top; it must not cover the prompt's buttons.
         wait->hide();
         const bool next
             = Interaction::current().message(this, kMessageTitle,
-                  QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"), MessageIcon::Warning,
-                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+                  (why.isEmpty() ? QString() : why + QLatin1Char('\n'))
+                      + QStringLiteral("请换盘！\r按<确认>继续,<放弃>中止备份!!"),
+                  MessageIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
             == QMessageBox::Ok;
         wait->show();
         return next;
     };
     writeVolumes(folder, compressedManifest, stream, compressedSize, network, writing);
-    return true;
 }
 
 QString BackupWindow::checkFirstVolume(const QString &folder, BackupManifest &manifest) const
@@ -541,7 +544,8 @@ void BackupWindow::restore()
             std::unique_ptr<WaitBox> wait
                 = ShowWaitBox({}, QStringLiteral("选择数据备份#1号盘...."), m_state.PubDir);
             WorkFolder work(m_state.TempDir, WorkTask::Restore);
-            ok = runRestore(wait.get(), workFolderPath(work, m_state.TempDir), refusal);
+            checkWorkFolder(work, m_state.TempDir);
+            ok = runRestore(wait.get(), work, refusal);
             if (ok)
                 work.finished();
         });
@@ -570,8 +574,9 @@ void BackupWindow::restore()
     endInformationMode();
 }
 
-bool BackupWindow::runRestore(WaitBox *wait, const QString &workDir, QString &refusal)
+bool BackupWindow::runRestore(WaitBox *wait, const WorkFolder &work, QString &refusal)
 {
+    const QString workDir = work.path();
     BackupManifest manifest;
     for (;;) {
         const QString text = checkFirstVolume(m_setFolder, manifest);
@@ -646,8 +651,10 @@ bool BackupWindow::runRestore(WaitBox *wait, const QString &workDir, QString &re
     setWaitText(
         wait, QStringLiteral("正在装入\"%1\"..").arg(shortenedPath(tsgFile(m_state.DataDir))));
     // A large library takes half a minute: the box tells which table is going back.
-    restoreTableFiles(tsgFile(m_state.DataDir), chosen, workDir + QStringLiteral("staging.sqlite"),
-        safetyCopyFile(m_state.DataDir), [wait](const RestoreStep &step) {
+    restoreTableFiles(
+        tsgFile(m_state.DataDir), chosen, workDir + QStringLiteral("staging.sqlite"),
+        safetyCopyFile(m_state.DataDir),
+        [wait](const RestoreStep &step) {
             QString text = QStringLiteral("正在装入第%1/%2个表\"%3\"")
                                .arg(step.table)
                                .arg(step.tables)
@@ -657,6 +664,12 @@ bool BackupWindow::runRestore(WaitBox *wait, const QString &workDir, QString &re
             if (step.copied >= 0)
                 text += QStringLiteral("，已装入%1行").arg(step.copied);
             setWaitText(wait, text + QStringLiteral(".."));
+        },
+        kLargeRestoreFile,
+        [&work, &chosen](QSqlDatabase library) {
+            // A restore that puts nothing in leaves the library as it was, mark and all.
+            if (!chosen.isEmpty())
+                work.markDoneIn(library);
         });
     return true;
 }

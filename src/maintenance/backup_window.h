@@ -19,6 +19,7 @@ namespace lectora {
 
 struct AppState;
 class WaitBox;
+class WorkFolder;
 namespace maintenance {
 class BackupPlan;
 }
@@ -81,17 +82,17 @@ private:
     void endInformationMode();
     QString checkFirstVolume(const QString &folder, maintenance::BackupManifest &manifest) const;
     QString nextRestoreVolume(int volume, const QString &folder);
-    bool runBackup(std::unique_ptr<WaitBox> &wait, const QString &workDir);
+    bool runBackup(std::unique_ptr<WaitBox> &wait, WorkFolder &work);
     QString gatherChosenTables(
         WaitBox *wait, const QString &workDir, QList<maintenance::TableFile> &files);
     void showManifest(const maintenance::BackupManifest &manifest);
     QString compressTables(maintenance::BackupPlan &plan, WaitBox *wait, const QString &workDir,
         const QString &stream);
     bool chooseBackupTarget(const maintenance::BackupPlan &plan, QString &folder, bool &network);
-    bool writeBackupVolumes(WaitBox *wait, const QString &folder,
+    void writeBackupVolumes(WaitBox *wait, const QString &folder,
         const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
         bool network);
-    bool runRestore(WaitBox *wait, const QString &workDir, QString &refusal);
+    bool runRestore(WaitBox *wait, const WorkFolder &work, QString &refusal);
 
     const AppState &m_state;
     QSqlDatabase m_db;

@@ -22,6 +22,42 @@ bool neverRebuilt(const QString &table)
             return true;
     return livesOutsideLibraryDatabase(table);
 }
+
+bool isDamage(const DbError &error)
+{
+    return error.engineCode() == EngineError::Corrupt;
+}
+
+// Takes the indexes of `table` out of the file's schema without reading them: dropping a
+// damaged index fails, as it walks the index's pages to free them. Its pages stay in the
+// file, unused, until the file is compacted. Inside the caller's transaction.
+void forgetIndexes(QSqlDatabase db, const QString &table)
+{
+    execSql(db, QStringLiteral("PRAGMA writable_schema=ON"));
+    try {
+        execSql(db,
+            QStringLiteral("DELETE FROM sqlite_master WHERE type = 'index' "
+                           "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+            { table });
+    } catch (const DbError &) {
+        execSql(db, QStringLiteral("PRAGMA writable_schema=RESET"));
+        throw;
+    }
+    // The engine reads its schema again, without the indexes.
+    execSql(db, QStringLiteral("PRAGMA writable_schema=RESET"));
+}
+
+// Rebuilds `def` from the rows of its old table in one transaction; `forgettingIndexes`
+// takes the old indexes out unread first.
+void rebuildInTransaction(QSqlDatabase db, const TableDef &def, bool forgettingIndexes)
+{
+    const LargeRebuildCache cache(db);
+    Transaction transaction(db);
+    if (forgettingIndexes)
+        forgetIndexes(db, def.table);
+    rebuildTable(db, def, copyList(def, TableColumns(db, def.table)));
+    transaction.commit();
+}
 } // namespace
 
 DataReorganisation::DataReorganisation(QSqlDatabase db)
@@ -50,12 +86,35 @@ void DataReorganisation::appendToLastLine(const QString &text)
         m_changed(m_log);
 }
 
+bool DataReorganisation::compactAfterMending()
+{
+    // The pages of the damaged indexes are still in the file, belonging to nothing: the
+    // file is written anew without them, and then checked whole.
+    line(QStringLiteral("  压缩数据库文件 ..."));
+    try {
+        execSql(m_db, QStringLiteral("VACUUM"));
+        const QStringList problems = stringColumn(m_db, QStringLiteral("PRAGMA integrity_check"));
+        if (problems == QStringList { QStringLiteral("ok") }) {
+            appendToLastLine(QStringLiteral(" OK!"));
+            return true;
+        }
+        line(QStringLiteral("  数据库文件仍有损坏，整理数据修不好，请从备份恢复："));
+        for (const QString &problem : problems.mid(0, 10))
+            line(QStringLiteral("    ") + problem);
+    } catch (const DbError &error) {
+        line(QStringLiteral("  数据库文件没有压缩，损坏的索引所占的空间没有收回："));
+        line(QStringLiteral("    ") + error.text());
+    }
+    return false;
+}
+
 bool DataReorganisation::run()
 {
     m_log.clear();
     m_rebuilt = 0;
     line(frameLine(QStringLiteral("正在整理")));
     bool ok = true;
+    bool mended = false;
     int failed = 0;
 
     struct Listed
@@ -96,22 +155,34 @@ bool DataReorganisation::run()
         TableDef named = *def;
         named.table = table;
         try {
-            const LargeRebuildCache cache(m_db);
-            Transaction transaction(m_db);
-            rebuildTable(m_db, named, copyList(named, TableColumns(m_db, table)));
-            transaction.commit();
+            try {
+                rebuildInTransaction(m_db, named, false);
+            } catch (const DbError &error) {
+                if (!isDamage(error))
+                    throw;
+                // A damaged index is made anew from the rows, read without it.
+                rebuildInTransaction(m_db, named, true);
+                mended = true;
+            }
             appendToLastLine(QStringLiteral(" OK!"));
             ++m_rebuilt;
         } catch (const DbError &error) {
             ok = false;
             ++failed;
-            line(QStringLiteral("  ") + table
-                + (error.engineCode() == EngineError::Locked ? QStringLiteral(" 正在使用!")
-                                                             : QStringLiteral(" 索引无效!")));
+            if (isDamage(error))
+                // The rows themselves cannot be read: no rebuild brings them back.
+                line(QStringLiteral("  ") + table
+                    + QStringLiteral(" 数据已损坏，整理数据修不好，请从备份恢复这个表!"));
+            else
+                line(QStringLiteral("  ") + table
+                    + (error.engineCode() == EngineError::Locked ? QStringLiteral(" 正在使用!")
+                                                                 : QStringLiteral(" 索引无效!")));
             // Why, under the short text: a full disk is not a damaged index.
             line(QStringLiteral("    ") + error.text());
         }
     }
+    if (mended && !compactAfterMending())
+        ok = false;
     // The run ended, but not as if all went well: the tables left as they were are counted.
     if (failed > 0)
         line(QStringLiteral("  %1 个表没有整理，它们的数据保持原样。").arg(failed));

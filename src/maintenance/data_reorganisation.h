@@ -10,7 +10,9 @@ namespace lectora::maintenance {
 
 // Rebuilds every library table the dictionary lists from its field and index rows,
 // keeping its rows. Each table is rebuilt in a transaction of its own: a table that
-// cannot be rebuilt keeps its old rows and shape, and the run goes on with the next.
+// cannot be rebuilt keeps its old rows and shape, and the run goes on with the next. A
+// damaged index is made anew from its table's rows; a table whose rows cannot be read is
+// told as one to restore from a backup.
 class DataReorganisation
 {
 public:
@@ -33,6 +35,7 @@ public:
     static QString frameLine(const QString &text);
 
 private:
+    bool compactAfterMending();
     void line(const QString &text);
     void appendToLastLine(const QString &text);
 

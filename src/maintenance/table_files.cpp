@@ -366,7 +366,8 @@ CopiedRows announceRestoreStep(QSqlDatabase db, int index, int count, const Tabl
 
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
     const QString &stagingFile, const QString &safetyCopy,
-    const std::function<void(const RestoreStep &)> &progress, qint64 largeFile)
+    const std::function<void(const RestoreStep &)> &progress, qint64 largeFile,
+    const std::function<void(QSqlDatabase)> &beforeCommit)
 {
     // A connection of its own: statements the program's windows keep open on theirs
     // neither block the replacement nor see half of it.
@@ -433,6 +434,8 @@ void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files
                 copyList(defs.at(i), TableColumns(db, files.at(i).table, sources.at(i))),
                 sources.at(i), table, RebuildIndexes::Made, copied);
         }
+        if (beforeCommit)
+            beforeCommit(db);
         transaction.commit();
     } catch (const std::exception &) {
         detachAll();

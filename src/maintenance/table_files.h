@@ -83,10 +83,12 @@ constexpr qint64 kLargeRestoreFile = 16 * 1024 * 1024;
 // is made anew from the library's dictionary and filled with the columns the dictionary
 // and the file share. `stagingFile` (in the work folder) gathers the files first;
 // `safetyCopy` receives a copy of the library database before anything is replaced.
-// On any error nothing is replaced; throws DbError.
+// On any error nothing is replaced; throws DbError. `beforeCommit` runs last inside the
+// transaction, on its connection to the library (to mark the restore done).
 void restoreTableFiles(const QString &libraryFile, const QList<TableFile> &files,
     const QString &stagingFile, const QString &safetyCopy,
     const std::function<void(const RestoreStep &)> &progress = {},
-    qint64 largeFile = kLargeRestoreFile);
+    qint64 largeFile = kLargeRestoreFile,
+    const std::function<void(QSqlDatabase)> &beforeCommit = {});
 
 } // namespace lectora::maintenance

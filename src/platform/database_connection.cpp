@@ -190,12 +190,19 @@ QString groupOfFolder(const QString &fileName)
 }
 } // namespace
 
+QString notADatabaseMessage(const QString &fileName)
+{
+    // The data reorganisation runs inside the program: a file the program cannot open is
+    // beyond it.
+    return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，程序不能打开它，只能从备份恢复。")
+        .arg(fileName);
+}
+
 QString databaseFileMessage(const QString &fileName, const DbError &error)
 {
     switch (error.engineCode()) {
     case EngineError::Corrupt:
-        return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
-            .arg(fileName);
+        return notADatabaseMessage(fileName);
     case EngineError::NotFound:
         // A library on a disk mounted read-only is there, but its journal cannot be made.
         if (QFileInfo::exists(fileName)

@@ -25,6 +25,8 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
 // file and says what is wrong with it (the engine's own text only where nothing better
 // is known).
 QString databaseFileMessage(const QString &fileName, const DbError &error);
+// What the operator is told of a file that is not a database or too damaged to be opened.
+QString notADatabaseMessage(const QString &fileName);
 // True when the engine could open `db`'s main file for reading only (the file, its folder
 // or its disk may not be written): every posting on it would fail.
 bool isReadOnlyDatabase(const QSqlDatabase &db);

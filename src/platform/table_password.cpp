@@ -1,8 +1,7 @@
 #include "table_password.h"
 
+#include "library_marks.h"
 #include "safe_file.h"
-#include "sql_query.h"
-#include "table_schema.h"
 
 #include <QFile>
 
@@ -11,7 +10,6 @@
 namespace lectora {
 
 namespace {
-const QString kMetaTable = QStringLiteral("lectora_meta");
 const QString kHashKey = QStringLiteral("table_password_hash");
 
 QByteArray hashWithSalt(const QByteArray &salt, const QString &password)
@@ -63,22 +61,14 @@ void storeTablePasswordHash(QSqlDatabase db, const QString &password)
     ensureSodium();
     QByteArray salt(16, Qt::Uninitialized);
     randombytes_buf(salt.data(), salt.size());
-    execSql(db,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS lectora_meta (name TEXT PRIMARY KEY, "
-                       "value TEXT)"));
-    execSql(db, QStringLiteral("INSERT OR REPLACE INTO lectora_meta (name, value) VALUES (?, ?)"),
-        { kHashKey,
-            QString::fromLatin1(salt.toHex() + '$' + hashWithSalt(salt, password).toHex()) });
+    writeLibraryMark(db, kHashKey,
+        QString::fromLatin1(salt.toHex() + '$' + hashWithSalt(salt, password).toHex()));
 }
 
 bool tablePasswordMatches(QSqlDatabase db, const QString &password)
 {
     ensureSodium();
-    if (!tableExists(db, kMetaTable))
-        return true;
-    const QString stored
-        = scalar(db, QStringLiteral("SELECT value FROM lectora_meta WHERE name = ?"), { kHashKey })
-              .toString();
+    const QString stored = libraryMark(db, kHashKey);
     if (stored.isEmpty())
         return true;
     const QStringList parts = stored.split(QLatin1Char('$'));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace lectora {
 
@@ -36,36 +37,70 @@ void dropLeftoverWorkTables(QSqlDatabase tmp)
                 .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\""))));
 }
 
-// What is wrong with `library` when it cannot be this system's library, read without
-// writing a byte to it or making a file beside it: empty when it may be opened. A file
-// the check cannot read (a journal that cannot be made, a locked file) is left to the
-// opening, which tells its own reason.
-QString whyNotALibrary(const QString &library)
+QString tablePasswordMismatchMessage(const QString &library, const QString &pubDir)
+{
+    return QStringLiteral("数据库文件 %1 的表口令与本安装的口令文件 %2 不符，不能打开。")
+        .arg(library, tablePasswordFile(pubDir));
+}
+
+// Why `library` cannot be opened as this installation's library, found without writing a
+// byte to it or making a file beside it: opening it for work would switch its journal to
+// WAL and build lookup indexes, which a foreign or damaged file must not get. Empty when
+// it may be opened. A file the check cannot read (a locked file) is left to the opening,
+// which tells its own reason.
+struct NotALibrary
+{
+    QString why;
+    int code = EngineError::Corrupt;
+};
+
+NotALibrary whyNotALibrary(const QString &library, const QString &pubDir)
 {
     const QFileInfo info(library);
     if (!info.exists())
         return {};
     if (info.isDir())
-        return QStringLiteral("数据库文件 %1 是一个文件夹，不是图书馆的数据库文件。").arg(library);
+        return {
+            QStringLiteral("数据库文件 %1 是一个文件夹，不是图书馆的数据库文件。").arg(library)
+        };
     if (info.size() == 0)
-        return QStringLiteral("数据库文件 %1 是空的（0 字节），不是图书馆的数据库。请从备份恢复。")
-            .arg(library);
+        return { QStringLiteral(
+            "数据库文件 %1 是空的（0 字节），不是图书馆的数据库。请从备份恢复。")
+                     .arg(library) };
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     if (file.read(16) != QByteArrayLiteral("SQLite format 3\0"))
-        return QStringLiteral("数据库文件 %1 已损坏或不是数据库文件，请做数据整理或从备份恢复。")
-            .arg(library);
+        return { notADatabaseMessage(library) };
     file.close();
     const QString connection = QStringLiteral("TSG-check");
     // -1: not known (the check could not read it).
     int operatorTables = -1;
     int operators = -1;
+    bool passwordMatches = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(library);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // Read as an unchanging file, the engine makes no -wal or -shm file beside it and
+        // takes no lock. Only a library whose log files both stand there already (a run of
+        // this program ended without closing it) is read through them, or its last
+        // postings would be missed.
+        const bool logBeside = QFileInfo::exists(library + QStringLiteral("-wal"))
+            && QFileInfo::exists(library + QStringLiteral("-shm"));
+        if (logBeside) {
+            db.setDatabaseName(library);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        } else {
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(library).absoluteFilePath())
+                                   .toString(QUrl::FullyEncoded)
+                + QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        }
         if (db.open()) {
+            try {
+                passwordMatches = tablePasswordMatches(db, readTablePassword(pubDir));
+            } catch (const DbError &) {
+                // Not read: the opening finds what is wrong and checks the password again.
+            }
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master "
                                           "WHERE type = 'table' AND name = 'TSGYH' COLLATE NOCASE"))
@@ -83,10 +118,12 @@ QString whyNotALibrary(const QString &library)
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    if (!passwordMatches)
+        return { tablePasswordMismatchMessage(library, pubDir), EngineError::General };
     if (operatorTables == 0)
-        return noOperatorTableMessage(library);
+        return { noOperatorTableMessage(library) };
     if (operators == 0)
-        return noOperatorsMessage(library);
+        return { noOperatorsMessage(library) };
     return {};
 }
 
@@ -193,9 +230,9 @@ void TDtsgData::openDatabases(const AppState &state)
     dropLeftoverWorkTables(QSqlDatabase::database(kTsgTmp, false));
     // Opening a file writes to it (the journal mode, the lookup indexes): an empty or
     // foreign file is refused as it is, and stays byte for byte.
-    if (const QString why = whyNotALibrary(library); !why.isEmpty()) {
+    if (const NotALibrary refusal = whyNotALibrary(library, state.PubDir); !refusal.why.isEmpty()) {
         closeDatabases();
-        throw DbError(EngineError::Corrupt, why);
+        throw DbError(refusal.code, refusal.why);
     }
     QSqlDatabase db;
     bool passwordMatches = false;
@@ -212,9 +249,7 @@ void TDtsgData::openDatabases(const AppState &state)
     }
     if (!passwordMatches) {
         closeDatabases();
-        throw DbError(EngineError::General,
-            QStringLiteral("数据库文件 %1 的表口令与本安装的口令文件 %2 不符，不能打开。")
-                .arg(library, tablePasswordFile(state.PubDir)));
+        throw DbError(EngineError::General, tablePasswordMismatchMessage(library, state.PubDir));
     }
     m_checkpointer = std::make_unique<WalCheckpointer>(db);
 }

@@ -55,7 +55,7 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
                 // No other run of this tree can be showing an export now, nor be in
                 // the middle of a restore.
                 removeGridExports(state.TempDir);
-                for (const QString &text : removeLeftoverWorkFolders(state.TempDir))
+                for (const QString &text : removeLeftoverWorkFolders(state.TempDir, data.tsg()))
                     result.notices << LoginNotice { text, MessageIcon::Information };
                 removeLeftoverSafetyCopies(state.DataDir);
                 break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,8 @@ namespace lectora {
 // next task or start takes it away.
 //
 // The folder notes its task and when it began: a run killed in it is told at the next
-// start (removeLeftoverWorkFolders()).
+// start (removeLeftoverWorkFolders()), from what the task changed: the library (a restore
+// marks it in the transaction that replaces its tables) and the backup's target folder.
 enum class WorkTask { Backup, Restore };
 
 class WorkFolder
@@ -29,15 +32,26 @@ public:
     // The task has done what it changes: a kill from now on leaves nothing to tell.
     void finished();
 
+    // Marks the library, inside the caller's transaction on `library`, as holding what
+    // this task put in: a run killed after that commit is told at the next start as done,
+    // one killed before it as not begun. Throws DbError.
+    void markDoneIn(QSqlDatabase library) const;
+    // A backup's target, once chosen, and the manifest of its new set: the next start
+    // looks there for what was written. Throws OperatorError when the note cannot be made.
+    void noteBackupTarget(
+        const QString &folder, const QByteArray &compressedManifest, qint64 compSize) const;
+
 private:
     QString m_path;
+    QString m_began;
     int m_fd = -1;
 };
 
 // Removes the work folders in `tempDir` that no running task holds. Returns what the
 // operator is told of each task a killed run left unfinished: which, when it began, and
-// that the library is as it was before it.
-QStringList removeLeftoverWorkFolders(const QString &tempDir);
+// what it left: whether `library` (the library it worked on) holds the restored data,
+// what the backup's target holds of the new set and of the one there before.
+QStringList removeLeftoverWorkFolders(const QString &tempDir, QSqlDatabase library = {});
 
 // Removes the half-written safety copies ("tsg.sqlite.before-….new" and the engine's
 // files beside them) a killed restore or conversion leaves in `dataDir`. Only while this

@@ -1,3 +1,4 @@
+#include "backup_fixture.h"
 #include "file_bytes.h"
 #include "full_disk.h"
 #include "maintenance/backup_plan.h"
@@ -183,14 +184,6 @@ BackupManifest noiseSet(const QTemporaryDir &work, qsizetype size, QByteArray &d
     return m;
 }
 
-void chooseAll(BackupWindow &window, const QStringList &tables = {})
-{
-    auto *model = window.DBGrid1->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (tables.isEmpty() || tables.contains(model->index(row, 0).data().toString()))
-            window.toggleChosen(row);
-}
-
 const QStringList kPhotoTables { "TSG_READER" };
 
 // Answers as scripted and notes every message asked while a wait box is in sight: the box
@@ -358,7 +351,7 @@ private slots:
         int changes = 0;
         VolumeWriting writing;
         writing.freeBytes = [&](const QString &) { return capacity - used(); };
-        writing.askNextDisk = [&] {
+        writing.askNextDisk = [&](const QString &) {
             ++changes;
             for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
                 QFile::rename(disk.filePath(name), shelf.filePath(name));
@@ -500,7 +493,7 @@ private slots:
         VolumeWriting writing;
         writing.freeBytes
             = [&](const QString &) { return capacity > 0 ? capacity - used() : qint64(1) << 30; };
-        writing.askNextDisk = [&] {
+        writing.askNextDisk = [&](const QString &) {
             for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
                 QFile::rename(disk.filePath(name), shelf.filePath(name));
             // The next disk holds a broken-off backup's leftovers too.
@@ -548,7 +541,8 @@ private slots:
         QByteArray data;
         const BackupManifest m = noiseSet(work, 1300 * 1024, data);
         VolumeWriting writing;
-        writing.askNextDisk = [] { return true; };
+        // A disk change for room is taken; the disk holding the last set is not given up.
+        writing.askNextDisk = [](const QString &why) { return why.isEmpty(); };
         const QByteArray lastData("the last set");
         writeFile(work.filePath("last"), lastData);
         BackupManifest last;
@@ -569,6 +563,70 @@ private slots:
         QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
             QStringList({ "TRBACK1.TSB", "disk1" }));
         const ReadBack back = readSet(small.path());
+        QCOMPARE(back.values.value("BACKUPTIME"), last.BACKUPTIME);
+        QCOMPARE(back.files, QList<QByteArray> { lastData });
+    }
+
+    // A disk holding the last set takes a new set only where all of it fits beside that
+    // set. Where it would fit only in the last set's room, the next disk is asked for, and
+    // the last set stays whole on its disk, whether the operator puts in another disk or
+    // gives up.
+    void lastSetIsNeverSplitUp_data()
+    {
+        QTest::addColumn<bool>("anotherDisk");
+        QTest::newRow("another disk put in") << true;
+        QTest::newRow("operator gives up") << false;
+    }
+    void lastSetIsNeverSplitUp()
+    {
+        QFETCH(bool, anotherDisk);
+        QTemporaryDir lastWork;
+        QTemporaryDir work;
+        QTemporaryDir disk;
+        QTemporaryDir shelf; // where the disk holding the last set goes
+        QByteArray lastData;
+        BackupManifest last = noiseSet(lastWork, 40 * 1024, lastData);
+        last.BACKUPTIME = "2026-12-14 10:00:00";
+        QByteArray data;
+        const BackupManifest m = noiseSet(work, 70 * 1024, data);
+        const qint64 capacity = 100 * 1024;
+        auto used = [&disk] {
+            qint64 sum = 0;
+            for (const QFileInfo &info : QDir(disk.path()).entryInfoList(QDir::Files))
+                sum += info.size();
+            return sum;
+        };
+        VolumeWriting writing;
+        writing.freeBytes = [&](const QString &) { return capacity - used(); };
+        QCOMPARE(writeVolumes(disk.path(), compressBytes(last.text()), lastWork.filePath("stream"),
+                     last.COMPSIZE, false, writing),
+            1);
+
+        QStringList asked;
+        writing.askNextDisk = [&](const QString &why) {
+            asked << why;
+            if (!anotherDisk)
+                return false;
+            for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
+                QFile::rename(disk.filePath(name), shelf.filePath(name));
+            return true;
+        };
+        if (anotherDisk) {
+            QCOMPARE(writeVolumes(disk.path(), compressBytes(m.text()), work.filePath("stream"),
+                         m.COMPSIZE, false, writing),
+                1);
+            QCOMPARE(readSet(disk.path()).files, QList<QByteArray> { data });
+        } else {
+            QVERIFY_THROWS_EXCEPTION(BackupError,
+                writeVolumes(disk.path(), compressBytes(m.text()), work.filePath("stream"),
+                    m.COMPSIZE, false, writing));
+        }
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().contains(QStringLiteral("另一次的备份")), qPrintable(asked.first()));
+        const QString lastSetDisk = anotherDisk ? shelf.path() : disk.path();
+        QCOMPARE(QDir(lastSetDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+            QStringList({ "TRBACK1.TSB", "disk1" }));
+        const ReadBack back = readSet(lastSetDisk);
         QCOMPARE(back.values.value("BACKUPTIME"), last.BACKUPTIME);
         QCOMPARE(back.files, QList<QByteArray> { lastData });
     }
@@ -612,7 +670,7 @@ private slots:
         VolumeWriting writing;
         writing.freeBytes = diskFreeProbe();
         int changes = 0;
-        writing.askNextDisk = [&] {
+        writing.askNextDisk = [&](const QString &) {
             ++changes;
             for (const QString &name : QDir(disk.path()).entryList(QDir::Files))
                 QFile::rename(disk.filePath(name), shelf.filePath(name));
@@ -631,104 +689,6 @@ private slots:
         const ReadBack back = readSet(shelf.path());
         QCOMPARE(back.volumes, volumes);
         QCOMPARE(back.files, QList<QByteArray> { data });
-    }
-
-    // A backup into a folder holding the last set, killed at each sync to the disk (of
-    // the library's engine, of the table files, of the new set): the folder always holds
-    // a whole set, the old or the new, that restores, and the next start tells that the
-    // backup did not finish.
-    void killedBackupLeavesASetThatRestores()
-    {
-        const QString strace = QStandardPaths::findExecutable("strace");
-        if (strace.isEmpty())
-            QSKIP("strace is not installed");
-        TestTree tree;
-        tree.openAsSuperUser();
-        generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 8, 0 });
-        QTemporaryDir target;
-        auto backUp = [&](int killAtSync) {
-            tree.data().closeDatabases();
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("LECTORA_BACKUP_CHILD", tree.programDir() + '\n' + target.path());
-            // A leak check cannot run in a traced process; the sanitized build's own run of
-            // this test looks for leaks in the parent.
-            env.insert(
-                "ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-            child.setProcessEnvironment(env);
-            QStringList arguments { "-f", "-qq", "-o", "/dev/null" };
-            if (killAtSync > 0)
-                arguments << "-e"
-                          << "trace=fsync"
-                          << "-e"
-                          << QStringLiteral("inject=fsync:signal=KILL:when=%1").arg(killAtSync);
-            child.start(strace, arguments << QCoreApplication::applicationFilePath());
-            const bool ended = child.waitForFinished(120000);
-            tree.openAsSuperUser();
-            // strace ends as its child did: killed, it kills itself with the same signal.
-            if (!ended)
-                return -1;
-            return child.exitStatus() == QProcess::CrashExit ? 128 + SIGKILL : child.exitCode();
-        };
-        // What the folder restores, read as the restore reads it.
-        auto restored = [&target] {
-            QTemporaryDir into;
-            const BackupManifest m = readVolumeManifest(target.path(), 1);
-            checkManifestConsistent(m);
-            QMap<QString, QByteArray> files;
-            for (const QString &path : readVolumes(target.path(), m, into.path(), {}))
-                files.insert(QFileInfo(path).fileName(), readFile(path));
-            return files;
-        };
-
-        QCOMPARE(backUp(0), 0);
-        const QMap<QString, QByteArray> oldSet = restored();
-        // Every backup writes its table files anew: a new set is told by its readers.
-        const QByteArray mark = "NEWSETMARK";
-        execSql(tree.db(), "UPDATE TSG_READER SET READNAME = READNAME || 'NEWSETMARK'");
-        checkpointIntoFile(tree.db());
-        auto isNew = [&](const QMap<QString, QByteArray> &set) {
-            return set.keys() == oldSet.keys() && set.value("TSG_READER.DB").contains(mark);
-        };
-        QVERIFY(!oldSet.value("TSG_READER.DB").isEmpty());
-
-        QList<QMap<QString, QByteArray>> afterKills;
-        int told = 0;
-        int killAt = 1;
-        for (; killAt < 400; ++killAt) {
-            const int status = backUp(killAt);
-            if (status == 0)
-                break;
-            QCOMPARE(status, 128 + SIGKILL);
-            afterKills << restored();
-            const LoginPreparation login
-                = PrepareLogin(tree.state(), tree.data(), tree.programDir());
-            // Told once, when the backup had begun (a kill while the library was being
-            // opened comes before it).
-            QVERIFY(login.notices.size() <= 1);
-            for (const LoginNotice &notice : login.notices) {
-                QVERIFY2(notice.text.contains(QRegularExpression(
-                             QStringLiteral("^上次的数据备份（\\d{4}-\\d\\d-\\d\\d "
-                                            "\\d\\d:\\d\\d:\\d\\d 开始）没有做完，程序就中断了："
-                                            "这次备份没有写成，请重新备份。图书馆的数据与备份开始前"
-                                            "一样，没有改动。$"))),
-                    qPrintable(notice.text));
-                ++told;
-            }
-            QVERIFY(PrepareLogin(tree.state(), tree.data(), tree.programDir()).notices.isEmpty());
-            tree.data().lock().release();
-        }
-        QVERIFY(told > 0);
-        QVERIFY2(killAt > 3, "the backup synced its work fewer times than it writes files");
-        QVERIFY(isNew(restored()));
-        for (int i = 0; i < afterKills.size(); ++i)
-            QVERIFY2(afterKills.at(i) == oldSet || isNew(afterKills.at(i)),
-                qPrintable(QStringLiteral("killed at sync %1").arg(i + 1)));
-        // The first kills came before the new set was whole, the last ones after.
-        QCOMPARE(afterKills.first(), oldSet);
-        QVERIFY(isNew(afterKills.last()));
-        QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
-            QStringList({ "TRBACK1.TSB", "disk1" }));
     }
 
     void backupWindowWritesOneVolumeThatRestoresIntoAnEmptyLibrary()
@@ -1381,37 +1341,9 @@ private slots:
     }
 };
 
-// Run in a child of the test above: the backup window backs every table of the tree up
-// into the folder, as an operator would, then the process ends.
-int backUpInChild(const QString &programDir, const QString &folder)
-{
-    AppState state;
-    TDtsgData data;
-    TDtsgData::deriveDirectories(state, programDir);
-    data.openDatabases(state);
-    state.OperatorCode = QStringLiteral("SYS");
-    state.OperatorName = QStringLiteral("系统管理员");
-    state.IsSuperUser = true;
-    state.LoginOk = true;
-    {
-        ScriptedInteraction ui;
-        BackupWindow window(state, data.tsg());
-        chooseAll(window);
-        ui.fileAnswer(folder + QStringLiteral("/TRBACK1.TSB"));
-        window.SpeedButtonbf->click();
-        if (!ui.texts().isEmpty())
-            return 2;
-    }
-    data.shutdown();
-    return 0;
-}
-
 int main(int argc, char *argv[])
 {
     const auto application = makeProgramApplication(argc, argv);
-    if (const QStringList child = qEnvironmentVariable("LECTORA_BACKUP_CHILD").split('\n');
-        child.size() == 2)
-        return backUpInChild(child.at(0), child.at(1));
     TestBackup test;
     return runTests(&test, argc, argv);
 }

@@ -2,6 +2,7 @@
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance_fixture.h"
 #include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "sample_library.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace lectora;
@@ -28,6 +30,28 @@ private:
             "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
             "AND sql IS NOT NULL ORDER BY name",
             { table });
+    }
+
+    // The pages of `name` (a table or an index) in the library file, root first.
+    QList<qint64> pagesOf(QSqlDatabase db, const QString &name, const QString &pageType)
+    {
+        QList<qint64> pages;
+        QSqlQuery query = execSql(db,
+            "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ? ORDER BY pageno",
+            { name, pageType });
+        while (query.next())
+            pages << query.value(QStringLiteral("pageno")).toLongLong();
+        return pages;
+    }
+
+    // The engine's own check of the whole file; a page it cannot even read stops it.
+    static QString integrity(QSqlDatabase db)
+    {
+        try {
+            return stringColumn(db, "PRAGMA integrity_check").join('\n');
+        } catch (const DbError &error) {
+            return error.text();
+        }
     }
 
 private slots:
@@ -81,6 +105,76 @@ private slots:
             expected << "DHHM=<null>";
             QCOMPARE(after.at(i), expected);
         }
+    }
+
+    // A page of a table's index or of the table itself overwritten on the disk. A
+    // damaged index is made anew from the rows, which the table still holds whole, and the
+    // file passes the engine's integrity check; rows that cannot be read are told as
+    // beyond the reorganisation, to be restored from a backup, and are left as they are.
+    void damagedPageIsMendedOrToldTruly_data()
+    {
+        QTest::addColumn<QString>("object"); // what the damaged page belongs to
+        QTest::addColumn<QString>("pageType"); // of dbstat: "leaf", "internal"
+        QTest::addColumn<char>("fill"); // the bytes written over the page
+        QTest::addColumn<bool>("mended");
+        QTest::newRow("leaf of an index, noise") << "TSG_DZBM_Index2"
+                                                 << "leaf" << char(0x5A) << true;
+        QTest::newRow("root of a unique index, zeros") << "TSG_DZBM_Index1"
+                                                       << "internal" << char(0) << true;
+        QTest::newRow("leaf of the table, noise") << "TSG_DZBM"
+                                                  << "leaf" << char(0x5A) << false;
+    }
+    void damagedPageIsMendedOrToldTruly()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, pageType);
+        QFETCH(char, fill);
+        QFETCH(bool, mended);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QList<QVariantList> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << QVariantList { QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')),
+                QStringLiteral("部门名称%1").arg(i * 7919 % 3001) };
+        insertRows(tree.db(), "TSG_DZBM", { "BMDH", "BMMC" }, rows);
+        const auto before = dumpTable(tree.db(), "TSG_DZBM");
+        const QStringList indexes = indexesOf(tree.db(), "TSG_DZBM");
+        QVERIFY(indexes.contains(object) || object == "TSG_DZBM");
+        const QList<qint64> pages = pagesOf(tree.db(), object, pageType);
+        QVERIFY2(!pages.isEmpty(), qPrintable(object));
+        const qint64 pageSize = scalar(tree.db(), "PRAGMA page_size").toLongLong();
+        checkpointIntoFile(tree.db());
+        tree.data().closeDatabases();
+        {
+            QFile file(tsgFile(tree.state().DataDir));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((pages.at(pages.size() / 2) - 1) * pageSize));
+            QCOMPARE(file.write(QByteArray(pageSize, fill)), pageSize);
+        }
+        tree.openAsSuperUser();
+        QVERIFY(integrity(tree.db()) != "ok");
+
+        DataReorganisation reorganisation(tree.db());
+        const bool ok = reorganisation.run();
+        const QString log = reorganisation.log().join('\n');
+        QVERIFY2(log.contains(QStringLiteral("  读者 ... OK!")), qPrintable(log));
+        if (mended) {
+            QVERIFY2(ok, qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("  读者部门 ... OK!")), qPrintable(log));
+            QCOMPARE(integrity(tree.db()), QStringLiteral("ok"));
+            QCOMPARE(dumpTable(tree.db(), "TSG_DZBM"), before);
+            QCOMPARE(indexesOf(tree.db(), "TSG_DZBM"), indexes);
+            // The indexes find the rows again.
+            QCOMPARE(
+                scalar(tree.db(), "SELECT BMMC FROM TSG_DZBM WHERE BMDH = 'B02999'").toString(),
+                QStringLiteral("部门名称%1").arg(2999 * 7919 % 3001));
+            return;
+        }
+        QVERIFY(!ok);
+        QVERIFY2(log.contains(
+                     QStringLiteral("  TSG_DZBM 数据已损坏，整理数据修不好，请从备份恢复这个表!")),
+            qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("  TSG_DZBM 索引无效!")), qPrintable(log));
     }
 
     void missingTableIsMadeEmpty()

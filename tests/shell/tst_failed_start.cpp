@@ -1,6 +1,7 @@
 #include "file_bytes.h"
 #include "full_disk.h"
 #include "platform/ini_file.h"
+#include "platform/table_password.h"
 #include "test_paths.h"
 #include "test_tree.h"
 #include "x_session.h"
@@ -84,6 +85,10 @@ private slots:
             row("a folder", "是一个文件夹");
             row("no operator table", "中没有操作员表 TSGYH");
             row("no operators", "中没有可登录的操作员");
+            // A library of another installation, as its installer left it and after it ran
+            // there: neither is switched to another journal nor gets log files beside it.
+            row("another installation", "的表口令与本安装的口令文件");
+            row("another installation, WAL", "的表口令与本安装的口令文件");
             row("immutable folder", "只读");
             row("full disk", "磁盘已满");
         }
@@ -125,6 +130,10 @@ private slots:
             onLibraryFile(library, QStringLiteral("DROP TABLE TSGYH"));
         } else if (damage == QLatin1String("no operators")) {
             onLibraryFile(library, QStringLiteral("DELETE FROM TSGYH WHERE BJ = '1'"));
+        } else if (damage.startsWith(QLatin1String("another installation"))) {
+            if (damage.endsWith(QLatin1String("WAL")))
+                onLibraryFile(library, QStringLiteral("PRAGMA journal_mode=WAL"));
+            QVERIFY(writeTablePassword(tree.state().PubDir, QStringLiteral("another")));
         } else if (damage == QLatin1String("immutable folder")) {
             if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
                 || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder })
