@@ -221,15 +221,20 @@ void openToAppend(AppendingFile &file)
 }
 
 // The failure `error` of extending `file`, after what was added is taken back: the file is
-// as it was before, or the text says what stays in it (`records` whole records of an export,
-// negative for a file of other lines).
-[[noreturn]] void failAppending(AppendingFile &file, int error, int records)
+// as it was before, or the text says what stays in it (`records` whole records of an export
+// in its first `wholeBytes` bytes; `records` negative for a file of other lines).
+[[noreturn]] void failAppending(AppendingFile &file, int error, int records, qint64 wholeBytes = 0)
 {
     QString text = fileFailureText(file.fileName(), error, true);
     const qint64 added = file.added();
     if (const int left = file.takeBack(); left == 0) {
-        text += file.existed() ? QStringLiteral("\n写入的记录已全部撤消，文件保持导出前的样子。")
-                               : QStringLiteral("\n写入的记录已全部撤消，没有留下文件。");
+        if (records < 0)
+            text += file.existed() ? QStringLiteral("\n本次写入的内容已撤消，文件保持原样。")
+                                   : QStringLiteral("\n本次写入的内容已撤消，没有留下文件。");
+        else
+            text += file.existed()
+                ? QStringLiteral("\n写入的记录已全部撤消，文件保持导出前的样子。")
+                : QStringLiteral("\n写入的记录已全部撤消，没有留下文件。");
     } else {
         text += QStringLiteral("\n已写入的内容撤消不了（%1）：文件原有的 %2 字节之后留有本次写入的 "
                                "%3 字节")
@@ -237,7 +242,9 @@ void openToAppend(AppendingFile &file)
                     .arg(file.oldLength())
                     .arg(added);
         if (records >= 0)
-            text += QStringLiteral("，其中完整的记录 %1 条，最后一条记录不完整").arg(records);
+            text += QStringLiteral("，其中完整的记录 %1 条").arg(records);
+        if (records >= 0 && added > wholeBytes)
+            text += QStringLiteral("，其后是一条不完整的记录");
         text += QStringLiteral("。请删除这些内容，或换一个文件重新写。");
     }
     throw MarcFileError(text);
@@ -284,6 +291,7 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
     openToAppend(file);
 
     MarcExportResult result;
+    qint64 wholeBytes = 0;
     auto writeRow = [&](const QSqlRecord &sqlRecord) {
         const CatalogRow row = catalogRowFrom(sqlRecord);
         const QString key = catalogText(row, QStringLiteral("SJHRK"));
@@ -307,7 +315,8 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
         }
         bytes += "\r\n";
         if (const int error = file.append(bytes))
-            failAppending(file, error, result.written);
+            failAppending(file, error, result.written, wholeBytes);
+        wholeBytes += bytes.size();
         ++result.written;
         if (progress)
             progress(result.written);
@@ -334,7 +343,7 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
         }
     }
     if (const int error = file.commit())
-        failAppending(file, error, result.written);
+        failAppending(file, error, result.written, wholeBytes);
     return result;
 }
 
