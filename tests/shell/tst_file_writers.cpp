@@ -56,7 +56,7 @@ struct Fixture
     chart::ChartView chart;
 };
 
-enum class Format { Text, Pdf, Bmp, Wmf, Zip, Marc };
+enum class Format { Text, Pdf, Bmp, Wmf, Xlsx, Odt, Marc };
 
 struct Writer
 {
@@ -155,14 +155,14 @@ const QList<Writer> &writers()
                 f.chart.saveAs();
                 return Written { f.ui.prompts().isEmpty(), toldBy(f.ui) };
             } },
-        { "Excel workbook", "grid.xlsx", Format::Zip, false,
+        { "Excel workbook", "grid.xlsx", Format::Xlsx, false,
             [](const QString &file, Fixture &f) {
                 QString error;
                 const bool ok
                     = writeGridWorkbook(file, gridColumns(), gridRows(), f.clock.today(), &error);
                 return Written { ok, error };
             } },
-        { "Word document", "grid.odt", Format::Zip, false,
+        { "Word document", "grid.odt", Format::Odt, false,
             [](const QString &file, Fixture &f) {
                 QString error;
                 const bool ok = writeGridTextDocument(
@@ -256,13 +256,20 @@ bool isWhole(Format format, const QString &file)
     case Format::Bmp:
         return !QImage(file).isNull();
     case Format::Wmf:
-        return bytes.startsWith(QByteArray("\xD7\xCD\xC6\x9A", 4));
-    case Format::Zip:
+        return tool(
+            QStringLiteral("wmf2svg"), { QStringLiteral("-o"), QStringLiteral("/dev/null"), file });
+    case Format::Xlsx:
+    case Format::Odt: {
+        // The archive's own reader, and the rows in the part that holds the texts.
+        const QString part = format == Format::Xlsx ? QStringLiteral("xl/sharedStrings.xml")
+                                                    : QStringLiteral("content.xml");
         return tool(QStringLiteral("python3"),
             { QStringLiteral("-c"),
-                QStringLiteral("import sys, zipfile; "
-                               "sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)"),
-                file });
+                QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                               "sys.exit(z.testzip() is not None or '中文书名'.encode() not in "
+                               "z.read(sys.argv[2]))"),
+                file, part });
+    }
     case Format::Marc:
         return bytes.startsWith(kOlder) && bytes.endsWith("\x1d\r\n");
     }
