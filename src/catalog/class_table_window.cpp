@@ -2,6 +2,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/interaction.h"
+#include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/grid_columns.h"
@@ -302,8 +303,10 @@ bool ClassTableWindow::storeRow(int row)
         record.value(QStringLiteral("LMNL")).toInt(),
         record.value(QStringLiteral("PLMH")).toString() };
     if (!TableTSG_LMB->submitAll()) {
-        showMessage(
-            this, storeClassFailedMessage(TableTSG_LMB->lastError().text()), MessageIcon::Error);
+        // The engine's failure told in the one Chinese reason, the file named.
+        showMessage(this,
+            storeClassFailedMessage(databaseFailure(TableTSG_LMB->lastError(), m_db).text()),
+            MessageIcon::Error);
         return false;
     }
     if (m_selected) {
@@ -419,7 +422,7 @@ void ClassTableWindow::print()
         query.addBindValue(ClassTree::codeOf(m_selected));
     }
     if (!query.exec()) {
-        showMessage(this, query.lastError().text(), MessageIcon::Error);
+        showMessage(this, queryFailure(query).text(), MessageIcon::Error);
         return;
     }
     QSqlQueryModel Querymain;

@@ -6,6 +6,7 @@
 #include "shell/guarded_action.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace lectora {
@@ -14,15 +15,21 @@ std::optional<MarcExportResult> runMarcExport(QWidget *parent, QSqlDatabase db,
     const QStringList &keys, const Clock &clock, const QString &logDir)
 {
     const QString chosen
-        = Interaction::current().saveFile(parent, QString(), QString(), kMarcExportFilter);
+        = Interaction::current().appendFile(parent, QString(), QString(), kMarcExportFilter);
     if (chosen.isEmpty())
+        return std::nullopt;
+    // The records go after what an existing file holds: the operator is asked that, of
+    // the file they go into (".mrc" may have been added to the name typed).
+    const QString fileName = marcExportFileName(chosen);
+    if (QFileInfo::exists(fileName)
+        && !askYesNo(parent, marcExtendQuestion(fileName), MessageIcon::Question, true))
         return std::nullopt;
 
     std::optional<MarcExportResult> result;
     runAction(parent, [&] {
         try {
-            result = exportCatalogRecords(db, marcExportFileName(chosen), keys, clock,
-                [](int) { QCoreApplication::processEvents(); });
+            result = exportCatalogRecords(
+                db, fileName, keys, clock, [](int) { QCoreApplication::processEvents(); });
         } catch (const MarcFileError &e) {
             // The file, not the library, failed: the system's own text says which.
             showMessage(parent, e.text(), MessageIcon::Error);

@@ -9,6 +9,7 @@
 #include "platform/gbk.h"
 #include "platform/library_files.h"
 #include "platform/money_dates.h"
+#include "platform/safe_file.h"
 #include "platform/sql_query.h"
 #include "platform/table_schema.h"
 #include "platform/text_encoding.h"
@@ -210,10 +211,43 @@ TextEncoding fileEncoding(QFile &file)
     return probe.encoding();
 }
 
-void writeAll(QFile &file, const QByteArray &bytes)
+// Opens `file` to be extended, made with the library's mode when it is new.
+void openToAppend(AppendingFile &file)
 {
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw MarcFileError(fileFailure(file, true));
+    if (const int error = file.open())
+        throw MarcFileError(fileFailureText(file.fileName(), error, true));
+    if (!file.existed())
+        giveLibraryMode(file.handle(), file.fileName());
+}
+
+// The failure `error` of extending `file`, after what was added is taken back: the file is
+// as it was before, or the text says what stays in it (`records` whole records of an export
+// in its first `wholeBytes` bytes; `records` negative for a file of other lines).
+[[noreturn]] void failAppending(AppendingFile &file, int error, int records, qint64 wholeBytes = 0)
+{
+    QString text = fileFailureText(file.fileName(), error, true);
+    const qint64 added = file.added();
+    if (const int left = file.takeBack(); left == 0) {
+        if (records < 0)
+            text += file.existed() ? QStringLiteral("\n本次写入的内容已撤消，文件保持原样。")
+                                   : QStringLiteral("\n本次写入的内容已撤消，没有留下文件。");
+        else
+            text += file.existed()
+                ? QStringLiteral("\n写入的记录已全部撤消，文件保持导出前的样子。")
+                : QStringLiteral("\n写入的记录已全部撤消，没有留下文件。");
+    } else {
+        text += QStringLiteral("\n已写入的内容撤消不了（%1）：文件原有的 %2 字节之后留有本次写入的 "
+                               "%3 字节")
+                    .arg(fileFailureReason(left, true))
+                    .arg(file.oldLength())
+                    .arg(added);
+        if (records >= 0)
+            text += QStringLiteral("，其中完整的记录 %1 条").arg(records);
+        if (records >= 0 && added > wholeBytes)
+            text += QStringLiteral("，其后是一条不完整的记录");
+        text += QStringLiteral("。请删除这些内容，或换一个文件重新写。");
+    }
+    throw MarcFileError(text);
 }
 
 } // namespace
@@ -221,6 +255,14 @@ void writeAll(QFile &file, const QByteArray &bytes)
 QString marcExportFileName(const QString &chosen)
 {
     return chosen.endsWith(QLatin1String(".mrc")) ? chosen : chosen + QStringLiteral(".mrc");
+}
+
+QString marcExtendQuestion(const QString &fileName)
+{
+    return QStringLiteral(
+        "文件“%1”已存在。导出的记录将接在它原有的内容之后写入，原有的内容保留不变。"
+        "\n是否继续？")
+        .arg(QDir::toNativeSeparators(fileName));
 }
 
 QString marcRefusedMessage(const MarcExportResult &result)
@@ -244,11 +286,12 @@ QString marcRefusedMessage(const MarcExportResult &result)
 MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
     const QStringList &keys, const Clock &clock, const std::function<void(int)> &progress)
 {
-    QFile file(fileName);
-    if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Append))
-        throw MarcFileError(fileFailure(file, true));
+    // The file is extended; a failure takes back what this export added.
+    AppendingFile file(fileName);
+    openToAppend(file);
 
     MarcExportResult result;
+    qint64 wholeBytes = 0;
     auto writeRow = [&](const QSqlRecord &sqlRecord) {
         const CatalogRow row = catalogRowFrom(sqlRecord);
         const QString key = catalogText(row, QStringLiteral("SJHRK"));
@@ -271,7 +314,9 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
                               .arg(fileName, key, title, outside);
         }
         bytes += "\r\n";
-        writeAll(file, bytes);
+        if (const int error = file.append(bytes))
+            failAppending(file, error, result.written, wholeBytes);
+        wholeBytes += bytes.size();
         ++result.written;
         if (progress)
             progress(result.written);
@@ -297,6 +342,8 @@ MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
                 writeRow(query.record());
         }
     }
+    if (const int error = file.commit())
+        failAppending(file, error, result.written, wholeBytes);
     return result;
 }
 
@@ -327,14 +374,17 @@ QString marcImportDoneMessage(const MarcImportResult &result, const QString &log
 
 QString appendMarcLog(const QString &dir, const QStringList &lines, const Clock &clock)
 {
-    QFile file(QDir(dir).filePath(QStringLiteral("cmarc.log")));
-    if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Append))
-        throw MarcFileError(fileFailure(file, true));
+    AppendingFile file(QDir(dir).filePath(QStringLiteral("cmarc.log")));
+    openToAppend(file);
     const QString stamp = clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += (stamp + line).toUtf8() + '\n';
-    writeAll(file, bytes);
+    int error = file.append(bytes);
+    if (!error)
+        error = file.commit();
+    if (error)
+        failAppending(file, error, -1);
     return file.fileName();
 }
 

@@ -16,6 +16,10 @@ struct AppState;
 // The export's file name: ".mrc" appended unless the chosen name ends with it.
 QString marcExportFileName(const QString &chosen);
 
+// The question before an export into a file that exists: its records are added after the
+// file's own, which stay.
+QString marcExtendQuestion(const QString &fileName);
+
 struct MarcExportResult
 {
     int written = 0;
@@ -45,9 +49,12 @@ public:
 };
 
 // Appends the catalogue records to `fileName` (created when missing), one ISO 2709
-// record and CR LF per line, flushed after each. `keys` empty: every record in key
-// order; else the records of those keys in key order. `progress` runs after each record.
-// Throws MarcFileError when the file fails, DbError on the database.
+// record and CR LF per line, each written as it is made and all flushed to the disk at
+// the end. `keys` empty: every record in key order; else the records of those keys in key
+// order. `progress` runs after each record. An export that fails takes back what it
+// added: the file is as it was before (or not there, when the export made it). Throws
+// MarcFileError when the file fails (its text saying what became of the file), DbError on
+// the database.
 MarcExportResult exportCatalogRecords(QSqlDatabase db, const QString &fileName,
     const QStringList &keys, const Clock &clock, const std::function<void(int)> &progress = {});
 

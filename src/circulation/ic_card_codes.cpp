@@ -22,9 +22,11 @@ const QString kFactoryKey = QStringLiteral("CCPASS");
 const QString kIssueKey = QStringLiteral("FXDM");
 const QString kCardKey = QStringLiteral("FHMY");
 
-bool ownerOnly(const QString &file)
+// Takes every right from the group and the others; the owner keeps his, so a file marked
+// read-only stays so.
+bool ownerOnly(const QString &file, QFileDevice::Permissions permissions)
 {
-    return QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return QFile::setPermissions(file, permissions & (QFile::ReadOwner | QFile::WriteOwner));
 }
 
 // The file exists, readable by the owner only, before any code is written into it;
@@ -34,8 +36,8 @@ void prepareCodesFile(const QString &file)
     int error = 0;
     if (!QFile::exists(file))
         error = replaceFileContentsOrError(file, {}, QFile::ReadOwner | QFile::WriteOwner);
-    else if (!ownerOnly(file))
-        error = EPERM;
+    else if (!ownerOnly(file, QFile::permissions(file)))
+        error = EACCES; // another account's file: this one has no right to it
     if (error != 0)
         throw OperatorError(
             QStringLiteral("IC卡密钥文件“%1”写不进去，%2。")

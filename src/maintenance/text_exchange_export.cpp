@@ -8,15 +8,14 @@
 #include "platform/file_failure.h"
 #include "platform/gbk.h"
 #include "platform/library_files.h"
+#include "platform/safe_file.h"
 #include "platform/sql_statement.h"
 #include "platform/table_schema.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -255,30 +254,32 @@ void DataExchange::writeTextRecords(QIODevice &file, const TableDef &table,
 void DataExchange::exportTable(const TableDef &table, const QString &path)
 {
     const QList<ExchangeSlot> layout = exchangeSlots(table);
-    // The new file takes the old one's place only when it is whole.
-    QSaveFile file(path);
-    auto fail = [&] {
+    // The new file takes the old one's place only when every byte of it is on the disk.
+    WholeFileWriter file(path);
+    auto fail = [&](int error) {
         line(exchangeLogLine(
-            table.caption, QStringLiteral("Error: ") + fileFailureText(file, true, errno)));
+            table.caption, QStringLiteral("Error: ") + fileFailureText(path, error, true)));
     };
-    if (!openLibrarySaveFile(file)) {
-        fail();
+    if (const int error = file.open()) {
+        fail(error);
         return;
     }
+    giveLibraryMode(file.handle(), path);
     // Records written with characters GBK cannot hold, and with line breaks, as the log
     // names them.
     QStringList outside;
     QStringList breaks;
     try {
-        file.write(toGbk(exchangeHeader(layout)) + "\r\n");
-        writeTextRecords(file, table, layout, path, outside, breaks);
+        QIODevice &device = file.device();
+        device.write(toGbk(exchangeHeader(layout)) + "\r\n");
+        writeTextRecords(device, table, layout, path, outside, breaks);
     } catch (const DbError &) {
         // The old file stays; the rows could not all be read.
-        file.cancelWriting();
+        file.cancel();
         throw;
     }
-    if (!file.commit()) {
-        fail();
+    if (const int error = file.commit()) {
+        fail(error);
         return;
     }
     // As many as a reader of the log reads; the count tells the rest.

@@ -282,10 +282,12 @@ namespace {
 
 // Qt's own file dialog, as the static helpers run it, with its listing in Chinese.
 QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir,
-    const QString &filter, QFileDialog::AcceptMode mode, QString *chosenFilter = nullptr)
+    const QString &filter, QFileDialog::AcceptMode mode, QString *chosenFilter = nullptr,
+    QFileDialog::Options options = {})
 {
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setAcceptMode(mode);
+    dialog.setOptions(dialog.options() | options);
     dialog.setFileMode(
         mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     makeFileListingChinese(dialog);
@@ -317,6 +319,19 @@ QString WidgetInteraction::saveFileAs(QWidget *parent, const QString &caption, c
     const QString &filter, QString *chosenFilter)
 {
     return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, chosenFilter);
+}
+
+QString Interaction::appendFile(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return saveFile(parent, caption, dir, filter);
+}
+
+QString WidgetInteraction::appendFile(
+    QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, nullptr,
+        QFileDialog::DontConfirmOverwrite);
 }
 
 QString WidgetInteraction::saveFile(

@@ -33,6 +33,11 @@ public:
         = 0;
     // Runs `dialog` modally; returns QDialog::Accepted or QDialog::Rejected.
     virtual int exec(QDialog &dialog) = 0;
+    // A save dialog for a file that is extended at its end, not replaced: it asks nothing of
+    // a file that exists (the caller says what will happen to it). Unless overridden, it
+    // asks saveFile().
+    virtual QString appendFile(
+        QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     // A save dialog that also tells which entry of `filter` the operator chose; unless
     // overridden, it asks saveFile() and reports the first entry.
     virtual QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
@@ -57,6 +62,8 @@ public:
     QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
         const QString &filter) override;
     int exec(QDialog &dialog) override;
+    QString appendFile(QWidget *parent, const QString &caption, const QString &dir,
+        const QString &filter) override;
     QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
         const QString &filter, QString *chosenFilter) override;
 };

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,13 +107,10 @@ bool openLibraryFile(QFile &file, QIODevice::OpenMode mode)
     return createLibraryFile(file.fileName()) && file.open(mode);
 }
 
-bool openLibrarySaveFile(QSaveFile &file)
+void giveLibraryMode(int fd, const QString &path)
 {
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.handle() >= 0)
-        applyModeToOpenFile(file.handle(), modePolicyFor(file.fileName()));
-    return true;
+    if (fd >= 0)
+        applyModeToOpenFile(fd, modePolicyFor(path));
 }
 
 bool makeLibraryFolder(const QString &path)

@@ -4,7 +4,6 @@
 #include <QString>
 
 class QFile;
-class QSaveFile;
 
 namespace lectora {
 
@@ -28,10 +27,10 @@ bool createLibraryFile(const QString &path);
 // createLibraryFile, then opens `file` (its name set) with `mode`.
 bool openLibraryFile(QFile &file, QIODevice::OpenMode mode);
 
-// Opens `file` (its name set) for the new contents that commit() renames over the old
-// file: the new file has the library's mode and group before data goes in. Renaming
+// Gives the file open as `fd`, to be named `path`, the library's mode and group: the new
+// contents of a file written whole (safe_file.h) get them before data goes in. Renaming
 // keeps the new file's own group, so giving the old one its group would not do.
-bool openLibrarySaveFile(QSaveFile &file);
+void giveLibraryMode(int fd, const QString &path);
 
 // Makes `path` and any missing parents, giving each folder it makes the library's mode.
 bool makeLibraryFolder(const QString &path);

@@ -6,8 +6,11 @@
 #include "gbk.h"
 #include "library_files.h"
 #include "on_demand_library.h"
+#include "safe_file.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
 #include <QIODevice>
 #include <QProcess>
@@ -179,10 +182,19 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
     const WorkbookFunctions *xlsx = workbookFunctions(error);
     if (!xlsx)
         return false;
-    const QByteArray path = fileName.toLocal8Bit();
-    // The writer keeps the mode of the file it replaces: the rows are library data.
-    lxw_workbook *workbook
-        = createLibraryFile(fileName) ? xlsx->workbookNew(path.constData()) : nullptr;
+    // The library writes the temporary file beside the workbook, which takes the old one's
+    // place only when the library has closed it whole and it is on the disk.
+    WholeFileWriter file(fileName);
+    const int opened = file.open();
+    if (opened) {
+        if (error)
+            *error = fileFailureText(fileName, opened, true);
+        return false;
+    }
+    // The workbook holds library data: it gets the library's mode before the rows go in.
+    giveLibraryMode(file.handle(), fileName);
+    const QByteArray path = QFile::encodeName(file.temporaryName());
+    lxw_workbook *workbook = xlsx->workbookNew(path.constData());
     if (!workbook) {
         if (error)
             *error = fileFailureText(fileName, errno, true);
@@ -253,6 +265,11 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
             *error = workbookFailure(fileName, result, system);
         return false;
     }
+    if (const int failed = file.commit(isWholeZip)) {
+        if (error)
+            *error = fileFailureText(fileName, failed, true);
+        return false;
+    }
     return true;
 }
 
@@ -312,16 +329,26 @@ bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &c
             cursor.insertBlock();
         cursor.insertText(lines.at(i));
     }
-    QTextDocumentWriter writer(fileName, "odf");
-    if (!createLibraryFile(fileName) || !writer.write(&document)) {
-        const int system = errno;
-        const auto *file = qobject_cast<const QFileDevice *>(writer.device());
+    // The document is made whole in memory and then written whole.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QTextDocumentWriter(&buffer, "odf").write(&document)) {
         if (error)
-            *error = file ? fileFailureText(*file, true, system)
-                          : fileFailureText(fileName, system, true);
+            *error = fileFailureText(fileName, QStringLiteral("文档生成不了"), true);
         return false;
     }
-    return true;
+    WholeFileWriter file(fileName);
+    int failed = file.open();
+    if (!failed) {
+        giveLibraryMode(file.handle(), fileName);
+        failed = file.write(bytes);
+    }
+    if (!failed)
+        failed = file.commit(isWholeZip);
+    if (failed && error)
+        *error = fileFailureText(fileName, failed, true);
+    return failed == 0;
 }
 
 bool openDocument(const QString &fileName, const std::function<void()> &notOpened,

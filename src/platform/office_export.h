@@ -42,8 +42,9 @@ QString exportValueText(const QVariant &value, ExportKind kind);
 bool workbookWriterLoads(QString *why);
 
 // Writes an .xlsx: the titles in row 1, record r in row r + 1 cell by cell, and the
-// trailer "数据传送结束" with `today` in column D of row N + 5. Returns false (with
-// `error`) when the workbook cannot be written; the rows written stay in the file.
+// trailer "数据传送结束" with `today` in column D of row N + 5. The file is written whole
+// or not at all. Returns false (with `error` naming the file and why) when the workbook
+// cannot be written; an older file of the name then stays as it was.
 bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &columns,
     const ExportRowSource &rows, const QDate &today, QString *error = nullptr);
 
@@ -52,7 +53,8 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
 // `today`. Widths count GBK bytes.
 QStringList gridTextLines(
     const QList<ExportColumn> &columns, const ExportRowSource &rows, const QDate &today);
-// Writes those lines into an .odt in a fixed-pitch font, titled "Word 格式数据".
+// Writes those lines into an .odt in a fixed-pitch font, titled "Word 格式数据", whole or
+// not at all, as the workbook.
 bool writeGridTextDocument(const QString &fileName, const QList<ExportColumn> &columns,
     const ExportRowSource &rows, const QDate &today, QString *error = nullptr);
 

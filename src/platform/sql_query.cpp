@@ -84,6 +84,12 @@ DbError queryFailure(const QSqlQuery &query)
     return error;
 }
 
+DbError databaseFailure(const QSqlError &sqlError, const QSqlDatabase &db)
+{
+    DbError error(sqlError);
+    return namingFile(error, db);
+}
+
 QVariant textValue(const QString &text)
 {
     return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);

@@ -28,6 +28,8 @@ QVariant textValue(const QString &text);
 
 // The failure of `query`, naming its database file where the disk or file failed.
 DbError queryFailure(const QSqlQuery &query);
+// The failure `error` a model or query reported on `db`, the same way.
+DbError databaseFailure(const QSqlError &error, const QSqlDatabase &db);
 
 // Reads every row of a model's query into the model. A statement or a row the engine
 // could not read throws DbError: a short or empty list must never pass for the whole one.

@@ -10,11 +10,13 @@
 #include "platform/library_files.h"
 #include "platform/operator_error.h"
 #include "platform/paths.h"
+#include "platform/safe_file.h"
 #include "platform/sql_query.h"
 #include "platform/table_password.h"
 #include "sample_library.h"
 #include "shell/passwords.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -101,9 +103,13 @@ bool writeDefaultPhoto(const QString &file)
     painter.drawEllipse(QRectF(75, 55, 90, 110));
     painter.drawRoundedRect(QRectF(30, 185, 180, 180), 80, 80);
     painter.end();
-    QImageWriter writer(file, "jpg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
     writer.setQuality(90);
-    return writer.write(image);
+    // Written whole: a disk that runs full leaves no piece of a picture behind.
+    return writer.write(image) && replaceFileContents(file, bytes);
 }
 
 // Makes one library database with the super user's password; false when it existed.

@@ -102,8 +102,10 @@ bool ExportGridToExcel(const QTableView *grid, const QString &tempDir, const Exp
     }
     const GridSource source = gridSource(grid, kinds);
     const QString file = exportFile(tempDir, QStringLiteral(".xlsx"));
-    if (!writeGridWorkbook(file, source.columns, source.rows, Clock::current().today())) {
-        showMessage(nullptr, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"),
+    if (QString why;
+        !writeGridWorkbook(file, source.columns, source.rows, Clock::current().today(), &why)) {
+        // The window's words first, and under them what really failed.
+        showMessage(nullptr, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！\n") + why,
             MessageIcon::Information, QStringLiteral("系统提示"));
         return false;
     }
@@ -118,12 +120,10 @@ bool ExportGridToWord(const QTableView *grid, const QString &tempDir, const Expo
 {
     const GridSource source = gridSource(grid, kinds);
     const QString file = exportFile(tempDir, QStringLiteral(".odt"));
-    const auto failed = [file] {
-        QFile::remove(file);
-        showMessage(nullptr, QStringLiteral("  数据传输失败！  "), MessageIcon::Information);
-    };
-    if (!writeGridTextDocument(file, source.columns, source.rows, Clock::current().today())) {
-        failed();
+    if (QString why;
+        !writeGridTextDocument(file, source.columns, source.rows, Clock::current().today(), &why)) {
+        showMessage(
+            nullptr, QStringLiteral("  数据传输失败！  \n") + why, MessageIcon::Information);
         return false;
     }
     return openDocument(file, [file] {

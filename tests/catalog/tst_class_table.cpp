@@ -1,5 +1,6 @@
 #include "catalog/class_table.h"
 #include "catalog/class_table_window.h"
+#include "operator_text.h"
 #include "platform/sql_query.h"
 #include "shell/library_table_model.h"
 #include "shell/locate_dialog.h"
@@ -285,6 +286,21 @@ void TestClassTable::windowStoresAndDeletes()
     QCOMPARE(interaction.prompts().size(), 1);
     QCOMPARE(interaction.prompts().first().icon, MessageIcon::Error);
     QVERIFY(interaction.prompts().first().text.contains(QLatin1String("refused")));
+    QTest::keyClick(window.DBGridlmb, Qt::Key_Escape);
+
+    // A write the engine cannot make on its file is told in the one Chinese reason, the
+    // window's words first and the file named under them.
+    interaction.clear();
+    execSql(db(), QStringLiteral("PRAGMA query_only = 1"));
+    row = typeRow(QStringLiteral("TB2"), QStringLiteral("只读"));
+    QVERIFY(!window.storeRow(row));
+    execSql(db(), QStringLiteral("PRAGMA query_only = 0"));
+    QCOMPARE(interaction.prompts().size(), 1);
+    const QString told = interaction.prompts().first().text;
+    QVERIFY2(told.startsWith(QStringLiteral("写数据失败。\n")), qPrintable(told));
+    QVERIFY2(
+        told.contains(QStringLiteral("“%1”是只读的").arg(db().databaseName())), qPrintable(told));
+    QCOMPARE(test::englishIn(told, { db().databaseName() }), QString());
     QTest::keyClick(window.DBGridlmb, Qt::Key_Escape);
 
     // Deleting a class with a subclass says how many; No keeps it.

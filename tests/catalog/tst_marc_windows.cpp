@@ -3,12 +3,15 @@
 #include "catalog/marc_record_view.h"
 #include "platform/sql_query.h"
 
+#include "file_bytes.h"
+#include "full_disk.h"
 #include "test_tree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -45,6 +48,7 @@ private slots:
     void recordViewOnScrollBox();
     void exportAndImportCommands();
     void cancelledAndFailedCommands();
+    void exportOntoAFullDiskIsTakenBack();
 };
 
 void TestMarcWindows::recordViewOnScrollBox()
@@ -117,8 +121,27 @@ void TestMarcWindows::exportAndImportCommands()
     QVERIFY(ui.prompts().isEmpty()); // the export ends without a word
     QVERIFY(QFile::exists(dir.filePath("books.mrc")));
 
+    // Into the file that is there now: the operator is asked, and told that the records
+    // go after its own. Declined, the file stays as it is.
+    const QByteArray one = readFile(dir.filePath("books.mrc"));
+    ui.fileAnswer(dir.filePath("books"));
+    ui.answer(QMessageBox::No);
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock, tree.state().TempDir));
+    QCOMPARE(ui.texts(), QStringList { marcExtendQuestion(dir.filePath("books.mrc")) });
+    QCOMPARE(ui.texts().first(),
+        QStringLiteral("文件“%1”已存在。导出的记录将接在它原有的内容之后写入，原有的内容保留不变。"
+                       "\n是否继续？")
+            .arg(dir.filePath("books.mrc")));
+    QCOMPARE(ui.prompts().first().icon, MessageIcon::Question);
+    QCOMPARE(readFile(dir.filePath("books.mrc")), one);
+    ui.clear();
     ui.fileAnswer(dir.filePath("books.mrc"));
+    ui.answer(QMessageBox::Yes);
     QCOMPARE(runMarcExport(nullptr, db, {}, clock, tree.state().TempDir)->written, before + 2);
+    QCOMPARE(ui.prompts().size(), 1);
+    ui.clear();
+    const QByteArray extended = readFile(dir.filePath("books.mrc"));
+    QVERIFY(extended.startsWith(one) && extended.size() > one.size());
 
     QLabel status;
     ui.fileAnswer(dir.filePath("books.mrc"));
@@ -215,6 +238,51 @@ void TestMarcWindows::cancelledAndFailedCommands()
     QVERIFY(!runMarcImport(nullptr, db, tree.state(), clock, nullptr));
     QCOMPARE(ui.prompts().size(), 2);
     QVERIFY(ui.prompts().at(1).text.contains(QStringLiteral("整个文件的记录都已撤消")));
+}
+
+// An export that the disk cannot take whole is taken back: the older records of the file
+// stay byte for byte, and the operator reads the file, the reason and that nothing was added.
+void TestMarcWindows::exportOntoAFullDiskIsTakenBack()
+{
+    TestTree tree;
+    tree.openAsSuperUser();
+    FixedClock clock(kNowUtc);
+    QSqlDatabase db = tree.db();
+    for (int i = 0; i < 200; ++i)
+        execSql(db, "INSERT INTO TSG_TSGC (SJHRK, TITLE, DYZRZ) VALUES (?, ?, ?)",
+            { QStringLiteral("RK%1").arg(i, 4, 10, QLatin1Char('0')),
+                QStringLiteral("中文书名%1").arg(i), QStringLiteral("著者") });
+    QTemporaryDir dir;
+    std::function<void()> undo;
+    const auto unmount = qScopeGuard([&] {
+        if (undo)
+            undo();
+    });
+    if (!mountSmallDisk(dir.path(), "64k", undo))
+        QSKIP("a disk can be mounted only as root");
+    const QString file = dir.filePath("exp.mrc");
+    const QByteArray older(60000, 'o');
+    writeFile(file, older);
+    ScriptedInteraction ui;
+    ui.fileAnswer(file);
+    ui.answer(QMessageBox::Yes);
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock, tree.state().TempDir));
+    QCOMPARE(ui.prompts().size(), 2);
+    QCOMPARE(ui.prompts().at(1).icon, MessageIcon::Error);
+    QCOMPARE(ui.prompts().at(1).text,
+        QStringLiteral("文件“%1”写不进去，磁盘已满。\n写入的记录已全部撤消，文件保持导出前的样子。")
+            .arg(file));
+    QCOMPARE(readFile(file), older);
+
+    // A new file the disk cannot take is not left behind.
+    ui.clear();
+    ui.fileAnswer(dir.filePath("new.mrc"));
+    QVERIFY(!runMarcExport(nullptr, db, {}, clock, tree.state().TempDir));
+    QCOMPARE(ui.texts(),
+        QStringList {
+            QStringLiteral("文件“%1”写不进去，磁盘已满。\n写入的记录已全部撤消，没有留下文件。")
+                .arg(dir.filePath("new.mrc")) });
+    QVERIFY(!QFile::exists(dir.filePath("new.mrc")));
 }
 
 QTEST_MAIN(TestMarcWindows)

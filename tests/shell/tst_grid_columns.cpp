@@ -246,11 +246,22 @@ void TestGridColumns::exportsOfAGrid()
     }
     QVERIFY(
         kept.at(0).endsWith(QLatin1String(".xlsx")) && kept.at(1).endsWith(QLatin1String(".odt")));
-    // A sheet that cannot be written.
-    QVERIFY(!ExportGridToExcel(&grid, tree.root() + QStringLiteral("no-such-dir")));
+    // A sheet or a document that cannot be written: the export's own words, and under
+    // them the file and the real reason; nothing is said to be saved.
+    const QString missing = tree.root() + QStringLiteral("no-such-dir");
+    QVERIFY(!ExportGridToExcel(&grid, missing));
+    QVERIFY(!ExportGridToWord(&grid, missing));
     QCOMPARE(ui.prompts().at(2).title, QStringLiteral("系统提示"));
-    QCOMPARE(
-        ui.prompts().at(2).text, QStringLiteral("  数据传输失败，请确认OLE EXCEL是否运行中！"));
+    for (const auto &[prompt, lead, suffix] :
+        { std::tuple { 2, "  数据传输失败，请确认OLE EXCEL是否运行中！", "xlsx" },
+            std::tuple { 3, "  数据传输失败！  ", "odt" } }) {
+        const QRegularExpression notWritten(
+            QStringLiteral("^%1\\n文件“%2/grid[^”/]+\\.%3”写不进去，它所在的文件夹不存在。$")
+                .arg(QRegularExpression::escape(QString::fromUtf8(lead)),
+                    QRegularExpression::escape(missing), QString::fromLatin1(suffix)));
+        const QString text = ui.prompts().at(prompt).text;
+        QVERIFY2(notWritten.match(text).hasMatch(), qPrintable(text));
+    }
     setDocumentOpener({});
 
     // The opened exports go at the next start; those kept for the operator stay.

@@ -10,6 +10,7 @@
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/library_database.h"
+#include "platform/safe_file.h"
 #include "platform/table_schema.h"
 #include "platform/zip_archive.h"
 #include "sample_library.h"
@@ -17,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -31,9 +31,7 @@ bool writeArchive(const QString &path, const QList<ZipEntry> &entries)
 {
     // A fixed stamp: the same sources make the same archives.
     const QByteArray bytes = zipArchive(entries, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-    QSaveFile file(path);
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-        && file.commit();
+    return !bytes.isEmpty() && replaceFileContents(path, bytes);
 }
 
 } // namespace

@@ -4,19 +4,18 @@
 #include "platform/file_failure.h"
 #include "platform/interaction.h"
 #include "platform/report/print_dialog.h"
+#include "platform/safe_file.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-
-#include <cerrno>
 
 namespace lectora::chart {
 
@@ -98,29 +97,25 @@ QString chartFileName(const QString &typed, const QString &chosenFilter)
 
 bool saveChart(const Chart &chart, const QSize &size, const QString &fileName, QString *errorText)
 {
+    QByteArray bytes;
     if (endsWithFormat(fileName, QStringLiteral("wmf"))) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(chartMetafile(chart, size)) < 0 || !file.flush()) {
-            if (errorText)
-                *errorText = fileFailureText(file, true, errno);
-            return false;
-        }
-        return true;
+        bytes = chartMetafile(chart, size);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "bmp").write(chartImage(chart, size));
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The picture is made whole first; the older file of the name stays until the new one
+    // is on the disk.
+    if (bytes.isEmpty()) {
         if (errorText)
-            *errorText = fileFailureText(file, true, errno);
+            *errorText = fileFailureText(fileName, QStringLiteral("图形生成不了"), true);
         return false;
     }
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(chartImage(chart, size)) || !file.flush()) {
-        if (errorText)
-            *errorText = fileFailureText(file, true, errno);
-        return false;
-    }
-    return true;
+    const int error = replaceFileContentsOrError(fileName, bytes);
+    if (error && errorText)
+        *errorText = fileFailureText(fileName, error, true);
+    return error == 0;
 }
 
 report::Document chartDocument(

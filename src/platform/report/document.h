@@ -94,12 +94,15 @@ void render(const Document &document, QPainter &painter, int pageIndex);
 // One page as an image at `dpi` dots per inch, on white.
 QImage renderPageImage(const Document &document, int pageIndex, qreal dpi);
 
-// Writes every page to a PDF file; false with `errorText` when the file cannot be
+// Writes every page to a PDF file, whole: the older file of the name stays as it was until
+// the new one is on the disk and checked. False with `errorText` when the file cannot be
 // written or there is no page.
 bool writePdf(const Document &document, const QString &fileName, QString *errorText = nullptr);
 
 // Prints on `printer`, the page range chosen there included; sets the printer's page to
-// the document's. False when the printer cannot be started.
-bool printDocument(const Document &document, QPrinter &printer);
+// the document's. Printed to a PDF file, the file is written whole or not at all, as
+// writePdf() writes it. False when the printer cannot be started or the file was not
+// written (with `errorText` naming the file and why).
+bool printDocument(const Document &document, QPrinter &printer, QString *errorText = nullptr);
 
 } // namespace lectora::report

@@ -17,8 +17,11 @@ bool printReport(QWidget *parent, const report::Document &document, int copies)
     dialog.setMinMax(1, qMax(1, document.pageCount()));
     if (Interaction::current().exec(dialog) != QDialog::Accepted)
         return false;
-    if (!report::printDocument(document, printer)) {
-        showMessage(parent, QStringLiteral("打印失败！"), MessageIcon::Error);
+    if (QString why; !report::printDocument(document, printer, &why)) {
+        // Printed to a file, the file is named with why it was not written.
+        showMessage(parent,
+            why.isEmpty() ? QStringLiteral("打印失败！") : QStringLiteral("打印失败！\n") + why,
+            MessageIcon::Error);
         return false;
     }
     return true;

@@ -1,14 +1,14 @@
 #include "platform/report/document.h"
 
 #include "platform/file_failure.h"
+#include "platform/safe_file.h"
 #include "platform/work_progress.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 
-#include <cerrno>
+#include <functional>
 
 namespace lectora::report {
 
@@ -247,40 +247,61 @@ QImage renderPageImage(const Document &document, int pageIndex, qreal dpi)
     return image;
 }
 
-bool writePdf(const Document &document, const QString &fileName, QString *errorText)
+namespace {
+
+// Paints pages `from` to `to` (from 1) on `device`, one after another.
+template <typename Device>
+bool paintPages(const Document &document, Device &device, int from, int to)
 {
-    auto fail = [errorText](const QString &text) {
-        if (errorText)
-            *errorText = text;
-        return false;
-    };
-    if (document.pageCount() == 0)
-        return fail(QStringLiteral("报表没有一页可以写出。"));
-    {
-        // QPdfWriter says nothing about a file it cannot open; find out first.
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            return fail(fileFailureText(probe, true, errno));
-    }
-    QPdfWriter writer(fileName);
-    writer.setCreator(QStringLiteral("lectora"));
-    writer.setPageLayout(document.page.pageLayout());
     QPainter painter;
-    if (!painter.begin(&writer))
-        return fail(fileFailureText(fileName, errno, true));
+    if (!painter.begin(&device))
+        return false;
     WorkProgress work(QStringLiteral("正在打印，第%1/%2页..."));
-    for (int i = 0; i < document.pageCount(); ++i) {
-        work.step(i + 1, document.pageCount());
-        if (i > 0)
-            writer.newPage();
-        render(document, painter, i);
+    for (int page = from; page <= to; ++page) {
+        work.step(page - from + 1, to - from + 1);
+        if (page > from)
+            device.newPage();
+        render(document, painter, page - 1);
     }
-    if (!painter.end())
-        return fail(fileFailureText(fileName, errno, true));
-    return true;
+    return painter.end();
 }
 
-bool printDocument(const Document &document, QPrinter &printer)
+// The PDF file `fileName` written whole by `paint` onto the temporary file beside it, or
+// the reason it was not: the painter's end says nothing of a disk that took only part of
+// the file, so the file itself is checked before it takes the old one's place.
+bool writeWholePdf(const QString &fileName, QString *errorText,
+    const std::function<bool(WholeFileWriter &file)> &paint)
+{
+    WholeFileWriter file(fileName);
+    int error = file.open();
+    if (!error) {
+        const bool painted = paint(file);
+        error = file.commit(
+            [painted](const QString &temporary) { return painted && isWholePdf(temporary); });
+    }
+    if (error && errorText)
+        *errorText = fileFailureText(fileName, error, true);
+    return error == 0;
+}
+
+} // namespace
+
+bool writePdf(const Document &document, const QString &fileName, QString *errorText)
+{
+    if (document.pageCount() == 0) {
+        if (errorText)
+            *errorText = QStringLiteral("报表没有一页可以写出。");
+        return false;
+    }
+    return writeWholePdf(fileName, errorText, [&](WholeFileWriter &file) {
+        QPdfWriter writer(&file.device());
+        writer.setCreator(QStringLiteral("lectora"));
+        writer.setPageLayout(document.page.pageLayout());
+        return paintPages(document, writer, 1, document.pageCount());
+    });
+}
+
+bool printDocument(const Document &document, QPrinter &printer, QString *errorText)
 {
     if (document.pageCount() == 0)
         return true;
@@ -294,17 +315,17 @@ bool printDocument(const Document &document, QPrinter &printer)
     }
     if (from > to)
         return true;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    WorkProgress work(QStringLiteral("正在打印，第%1/%2页..."));
-    for (int page = from; page <= to; ++page) {
-        work.step(page - from + 1, to - from + 1);
-        if (page > from)
-            printer.newPage();
-        render(document, painter, page - 1);
-    }
-    return painter.end();
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty())
+        return paintPages(document, printer, from, to);
+    // Printed to a file: the printer writes the temporary one, which replaces the file only
+    // when it is whole.
+    return writeWholePdf(target, errorText, [&](WholeFileWriter &file) {
+        printer.setOutputFileName(file.temporaryName());
+        const bool painted = paintPages(document, printer, from, to);
+        printer.setOutputFileName(target);
+        return painted;
+    });
 }
 
 } // namespace lectora::report

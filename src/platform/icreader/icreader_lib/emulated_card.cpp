@@ -1,11 +1,15 @@
 #include "emulated_card.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lectora::iccard {
 
@@ -105,19 +109,35 @@ bool saveCard(int port, const CardImage &card)
     std::filesystem::create_directories(cardDirectory(), error);
     const std::string target = cardFile(port);
     const std::string temporary = target + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(kMagic, kMagicSize);
-        out.write(reinterpret_cast<const char *>(card.memory.data()), kMemorySize);
-        out.write(reinterpret_cast<const char *>(card.code.data()), kCodeSize);
-        out.put(char(card.attemptsLeft));
-        if (!out.flush())
-            return false;
+    std::string bytes(kMagic, kMagicSize);
+    bytes.append(reinterpret_cast<const char *>(card.memory.data()), kMemorySize);
+    bytes.append(reinterpret_cast<const char *>(card.code.data()), kCodeSize);
+    bytes.push_back(char(card.attemptsLeft));
+    // The chip's memory is written whole or not at all: the older image stays until the
+    // new one is on the disk.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += std::size_t(written);
     }
-    std::filesystem::rename(temporary, target, error);
-    return !error;
+    const bool whole = done == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !whole || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (const int folder = ::open(cardDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 std::string toHex(const std::uint8_t *bytes, int count)
