@@ -2,6 +2,7 @@
 
 #include "maintenance/backup_plan.h"
 #include "maintenance/data_reorganisation_window.h"
+#include "platform/own_connection.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
@@ -152,7 +153,10 @@ BackupWindow::BackupWindow(const AppState &state, QSqlDatabase db, QWidget *pare
     QStringList names;
     for (const BackupTable &t : tables)
         names << t.table;
-    const QHash<QString, qint64> lengths = tableFileLengths(m_db, names);
+    // Measured on a connection of its own: the engine sums a large table in one step.
+    QHash<QString, qint64> lengths;
+    runOnOwnConnection(m_db, QStringLiteral("正在读取数据表,请稍候..."),
+        [&](QSqlDatabase own) { lengths = tableFileLengths(own, names); });
     for (const BackupTable &t : tables)
         m_backupList << ListRow { t.table, t.description, lengths.value(t.table), false };
     showListTotal();
