@@ -2,11 +2,11 @@
 
 #include "maintenance/backup_plan.h"
 #include "maintenance/data_reorganisation_window.h"
-#include "platform/own_connection.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/interaction.h"
+#include "platform/own_connection.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/file_routines.h"
