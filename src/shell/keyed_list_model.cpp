@@ -58,7 +58,8 @@ KeyedListModel::KeyedListModel(QSqlDatabase db, QObject *parent)
     , m_db(std::move(db))
 { }
 
-void KeyedListModel::setStatement(const BuiltStatement &statement, const QStringList &keys)
+void KeyedListModel::setStatement(const BuiltStatement &statement, const QStringList &keys,
+    const std::function<void()> &columnsKnown)
 {
     Q_ASSERT(!keys.isEmpty());
     const qsizetype from = topLevelFrom(statement.sql);
@@ -73,25 +74,13 @@ void KeyedListModel::setStatement(const BuiltStatement &statement, const QString
     m_rest = statement.sql.mid(from);
     m_values = statement.values;
     m_keyExpressions = keys;
-    QStringList keyList;
-    for (int i = 0; i < keys.size(); ++i)
-        keyList << keys.at(i) + QStringLiteral(" AS ") + keyColumn(i);
     try {
         // The columns and their names, without a row.
         m_settingStatement = true;
         setQuery(execScrollableSql(
             m_db, QStringLiteral("SELECT * FROM (%1) WHERE 0").arg(statement.sql), m_values));
         m_settingStatement = false;
-        // Read for its keys alone the statement may take another path (an index that
-        // holds them) and bring its rows in another order: one with no order of its own is
-        // listed in its first key's, as it would be read whole.
-        QString keySql
-            = QStringLiteral("SELECT %1 %2").arg(keyList.join(QStringLiteral(", ")), m_rest);
-        if (!statement.sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
-            keySql += QStringLiteral(" ORDER BY ") + keys.first();
-        m_keyQuery = execSql(m_db, keySql, m_values);
         m_keyed = true;
-        m_keysAtEnd = false;
         endResetModel();
     } catch (const DbError &) {
         m_settingStatement = false;
@@ -99,6 +88,26 @@ void KeyedListModel::setStatement(const BuiltStatement &statement, const QString
         endResetModel();
         throw;
     }
+    if (columnsKnown)
+        columnsKnown();
+    // Read for its keys alone the statement may take another path (an index that holds
+    // them) and bring its rows in another order: one with no order of its own is listed in
+    // its first key's, as it would be read whole.
+    QStringList keyList;
+    for (int i = 0; i < keys.size(); ++i)
+        keyList << keys.at(i) + QStringLiteral(" AS ") + keyColumn(i);
+    QString keySql = QStringLiteral("SELECT %1 %2").arg(keyList.join(QStringLiteral(", ")), m_rest);
+    if (!statement.sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive))
+        keySql += QStringLiteral(" ORDER BY ") + keys.first();
+    try {
+        m_keyQuery = execSql(m_db, keySql, m_values);
+    } catch (const DbError &) {
+        beginResetModel();
+        dropKeys();
+        endResetModel();
+        throw;
+    }
+    m_keysAtEnd = false;
     // The first screen's rows; more as they are asked for.
     fetchKeys(kPageRows);
     if (lastError().isValid())

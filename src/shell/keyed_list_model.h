@@ -9,6 +9,8 @@
 #include <QSqlQueryModel>
 #include <QStringList>
 
+#include <functional>
+
 namespace lectora {
 
 // A read-only list over a statement that may find a million rows, holding only what names
@@ -35,9 +37,11 @@ public:
     // first FROM outside brackets and no ? among them. `keys` are integer expressions of its
     // tables that together tell its rows apart (the rowid of each table joined); the first
     // finds the rows of a page, and orders a statement that has no ORDER BY. The first keys
-    // are read now; the rest as rows are asked for (canFetchMore()/fetchMore()). Throws
-    // DbError.
-    void setStatement(const BuiltStatement &statement, const QStringList &keys);
+    // are read now; the rest as rows are asked for (canFetchMore()/fetchMore()).
+    // `columnsKnown` runs once the columns are set, before the statement runs (a long one
+    // shows its captions meanwhile). Throws DbError.
+    void setStatement(const BuiltStatement &statement, const QStringList &keys,
+        const std::function<void()> &columnsKnown = {});
     // Whether the rows are those of setStatement() (not a query set on the model).
     bool keyed() const { return m_keyed; }
 

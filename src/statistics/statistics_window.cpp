@@ -460,10 +460,11 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
     std::unique_ptr<WaitBox> wait;
     if (!m_config.listWaitText.isEmpty())
         wait = ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir);
-    m_list->setStatement(rows, m_config.listKeys);
-    m_listOpen = true;
-    // Captioned while the rows are counted, not after.
-    applyListColumns();
+    // Captioned while the rows are looked for, not after.
+    m_list->setStatement(rows, m_config.listKeys, [this] {
+        m_listOpen = true;
+        applyListColumns();
+    });
     fetchAllRows(*m_list);
     StatusBar1[3]->setText(QStringLiteral("记录数:%1").arg(m_list->rowCount()));
 }
