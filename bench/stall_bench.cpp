@@ -395,10 +395,18 @@ int main(int argc, char *argv[])
                 if (list.runFirst)
                     runFromLoop(probe, [&] { window->runStatistic(); });
                 window->PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+                // A large class (T where it is one node, else I), or the tree's root.
                 QTreeWidgetItem *node = window->TreeClasses->topLevelItem(0);
-                for (int i = 0; !list.runFirst && i < window->TreeClasses->topLevelItemCount(); ++i)
-                    if (window->TreeClasses->topLevelItem(i)->text(0).startsWith(QLatin1Char('T')))
-                        node = window->TreeClasses->topLevelItem(i);
+                for (const char *wanted : { "T ", "I " }) {
+                    if (list.runFirst)
+                        break;
+                    const auto found = window->TreeClasses->findItems(
+                        QLatin1String(wanted), Qt::MatchStartsWith);
+                    if (!found.isEmpty()) {
+                        node = found.first();
+                        break;
+                    }
+                }
                 const QString name = QString::fromLatin1(list.name);
                 // The list's statement as the node chooses it (the root of a tree made by
                 // a run: no key), in the shell.
