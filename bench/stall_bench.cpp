@@ -12,6 +12,7 @@
 #include "maintenance/data_reorganisation_window.h"
 #include "maintenance/integrity_check.h"
 #include "maintenance/integrity_repair_window.h"
+#include "maintenance/table_files.h"
 #include "peak_memory.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
@@ -223,13 +224,24 @@ int main(int argc, char *argv[])
         }
 
         for (int round = 0; round < options.rounds(); ++round) {
-            // 数据备份 opens: the length of every table's file.
+            // 数据备份 opens: the length of every table's file, beside the one pass of the
+            // engine's page statistics over those tables in the shell.
             {
+                QStringList names;
+                for (const maintenance::BackupTable &t : maintenance::backupTables(db))
+                    names << QLatin1Char('\'') + t.table + QLatin1Char('\'');
+                const double floor = shellMedianMs(1, file,
+                    QStringLiteral("SELECT name, pgsize FROM dbstat WHERE name IN (%1) AND "
+                                   "aggregate = TRUE")
+                        .arg(names.join(QLatin1Char(','))));
                 std::unique_ptr<BackupWindow> window;
-                print(QStringLiteral("backup_window_open"), runFromLoop(probe, [&] {
-                    window = std::make_unique<BackupWindow>(state, db);
-                    window->show();
-                }));
+                print(QStringLiteral("backup_window_open"),
+                    runFromLoop(probe,
+                        [&] {
+                            window = std::make_unique<BackupWindow>(state, db);
+                            window->show();
+                        }),
+                    floor);
             }
 
             // 系统异常维护 opens on its first check, then each tab, each beside its
