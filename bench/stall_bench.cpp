@@ -9,20 +9,25 @@
 // with a window manager to see the wait box drawn; one JSON line per figure.
 #include "bench_library.h"
 #include "maintenance/backup_window.h"
+#include "maintenance/data_reorganisation_window.h"
 #include "maintenance/integrity_check.h"
 #include "maintenance/integrity_repair_window.h"
+#include "maintenance/table_files.h"
+#include "peak_memory.h"
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/library_database.h"
 #include "platform/sql_query.h"
 #include "platform/statement_progress.h"
 #include "shell/app_state.h"
+#include "shell/record_navigator.h"
 #include "shell/wait_box.h"
 #include "sqlite_floor.h"
 #include "statistics/circulation_statistics.h"
 #include "statistics/holdings_class_statistics.h"
 #include "statistics/holdings_search.h"
 #include "statistics/holdings_search_window.h"
+#include "statistics/reader_loan_statistics.h"
 #include "statistics/statistics_window.h"
 
 #include <QApplication>
@@ -31,12 +36,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
@@ -100,6 +108,7 @@ struct ActionFigure
 {
     double ms = 0;
     double stallMs = 0;
+    double peakMb = -1; // the resident peak while it ran
 };
 
 // Runs `action` from the event loop, as a click would, and lets the loop run a moment
@@ -109,6 +118,7 @@ ActionFigure runFromLoop(StallProbe &probe, const std::function<void()> &action)
     ActionFigure figure;
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
+        restartPeak();
         probe.reset();
         QElapsedTimer t;
         t.start();
@@ -118,6 +128,8 @@ ActionFigure runFromLoop(StallProbe &probe, const std::function<void()> &action)
     });
     loop.exec();
     figure.stallMs = probe.longestMs();
+    const long peak = peakKbSinceRestart();
+    figure.peakMb = peak < 0 ? -1 : double(peak) / 1024.0;
     return figure;
 }
 
@@ -149,12 +161,32 @@ void print(const QString &name, const ActionFigure &figure, double shellMs = -1,
     FigureLine line(name);
     line.decimal(QStringLiteral("ms"), figure.ms, 1)
         .decimal(QStringLiteral("longest_stall_ms"), figure.stallMs, 1);
+    if (figure.peakMb >= 0)
+        line.decimal(QStringLiteral("peak_mb"), figure.peakMb, 0);
     if (shellMs >= 0)
         line.decimal(QStringLiteral("sqlite3_ms"), shellMs, 1)
             .decimal(QStringLiteral("ratio"), figure.ms / shellMs, 2);
     if (rows >= 0)
         line.number(QStringLiteral("rows"), rows);
     line.print();
+}
+
+// Closes a window as its 退出 does and lets it go at once: the rows it holds are freed
+// inside the action, as they would be in the next pass of the event loop.
+void closeNow(QWidget *window)
+{
+    QPointer<QWidget> alive(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete alive.data();
+}
+
+// Ctrl+End in a grid, as the operator goes to its last row.
+void goToEnd(QTableView *grid)
+{
+    grid->setFocus();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(grid, &end);
 }
 
 } // namespace
@@ -192,13 +224,24 @@ int main(int argc, char *argv[])
         }
 
         for (int round = 0; round < options.rounds(); ++round) {
-            // 数据备份 opens: the length of every table's file.
+            // 数据备份 opens: the length of every table's file, beside the one pass of the
+            // engine's page statistics over those tables in the shell.
             {
+                QStringList names;
+                for (const maintenance::BackupTable &t : maintenance::backupTables(db))
+                    names << QLatin1Char('\'') + t.table + QLatin1Char('\'');
+                const double floor = shellMedianMs(1, file,
+                    QStringLiteral("SELECT name, pgsize FROM dbstat WHERE name IN (%1) AND "
+                                   "aggregate = TRUE")
+                        .arg(names.join(QLatin1Char(','))));
                 std::unique_ptr<BackupWindow> window;
-                print(QStringLiteral("backup_window_open"), runFromLoop(probe, [&] {
-                    window = std::make_unique<BackupWindow>(state, db);
-                    window->show();
-                }));
+                print(QStringLiteral("backup_window_open"),
+                    runFromLoop(probe,
+                        [&] {
+                            window = std::make_unique<BackupWindow>(state, db);
+                            window->show();
+                        }),
+                    floor);
             }
 
             // 系统异常维护 opens on its first check, then each tab, each beside its
@@ -310,9 +353,107 @@ int main(int argc, char *argv[])
                     window.DBGrid1->currentIndex().row() == row ? int(statements.size()) : -1);
                 setStatementListener({});
             }
+
+            // The way out of a long list, in every window that can hold one: the list
+            // read, its last row reached, a new search over it, the window closed. The
+            // floor is the same rows read in the shell.
+            {
+                HoldingsSearchMemory memory;
+                HoldingsConditions isbn;
+                isbn.isbn = QStringLiteral("7");
+                isbn.exact = false;
+                memory.condition = holdingsCondition(isbn);
+                auto *window = new HoldingsSearchWindow(state, db, memory);
+                window->show();
+                const BuiltStatement statement = holdingsSearchStatement(*memory.condition, {});
+                const double floor
+                    = shellMedianMs(1, file, inlined(statement.sql, statement.values));
+                print(QStringLiteral("holdings_search_long"),
+                    runFromLoop(probe, [&] { window->search(); }), floor,
+                    window->browseModel()->rowCount());
+                auto end = [&] {
+                    return runFromLoop(
+                        probe, [&] { window->Navigator->go(RecordNavigator::Last); });
+                };
+                print(QStringLiteral("holdings_search_long_end"), end(), floor,
+                    window->DBGrid1->currentIndex().row() + 1);
+                print(QStringLiteral("holdings_search_long_new_search"),
+                    runFromLoop(probe, [&] { window->search(); }), -1,
+                    window->browseModel()->rowCount());
+                end();
+                print(QStringLiteral("holdings_search_long_close"),
+                    runFromLoop(probe, [&] { closeNow(window); }));
+            }
+            // The statistics' lists of a class: the largest class, or the root of the
+            // tree made by a run, which lists every loan.
+            struct LongList
+            {
+                const char *name;
+                StatFrameConfig config;
+                QList<StatExtraCommand> commands;
+                bool runFirst;
+            };
+            auto secclass = std::make_shared<QString>();
+            for (const LongList &list :
+                { LongList { "holdings_class_list", holdingsClassStatisticsConfig(secclass),
+                      holdingsClassStatisticsCommands(secclass), false },
+                    LongList { "circulation_list", circulationStatisticsConfig(),
+                        circulationStatisticsCommands(), false },
+                    LongList { "reader_loan_list", readerLoanStatisticsConfig(), {}, true } }) {
+                auto *window = new StatisticsWindow(list.config, state, db, nullptr, list.commands);
+                window->DateFrom->setDate(QDate(2000, 1, 1));
+                window->DateTo->setDate(QDate(2026, 12, 31));
+                window->show();
+                if (list.runFirst)
+                    runFromLoop(probe, [&] { window->runStatistic(); });
+                window->PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+                // A large class (T where it is one node, else I), or the tree's root.
+                QTreeWidgetItem *node = window->TreeClasses->topLevelItem(0);
+                for (const char *wanted : { "T ", "I " }) {
+                    if (list.runFirst)
+                        break;
+                    const auto found = window->TreeClasses->findItems(
+                        QLatin1String(wanted), Qt::MatchStartsWith);
+                    if (!found.isEmpty()) {
+                        node = found.first();
+                        break;
+                    }
+                }
+                const QString name = QString::fromLatin1(list.name);
+                // The list's statement as the node chooses it (the root of a tree made by
+                // a run: no key), in the shell.
+                const auto statement = list.config.classRows(
+                    list.runFirst ? QString() : node->text(0).left(2).trimmed(), window->period());
+                const double floor
+                    = shellMedianMs(1, file, inlined(statement.sql, statement.values));
+                const ActionFigure figure = runFromLoop(probe, [&] { window->showClass(node); });
+                print(name, figure, floor, window->listModel()->rowCount());
+                print(name + QStringLiteral("_end"),
+                    runFromLoop(probe, [&] { goToEnd(window->DBGridList); }), floor,
+                    window->DBGridList->currentIndex().row() + 1);
+                print(
+                    name + QStringLiteral("_close"), runFromLoop(probe, [&] { closeNow(window); }));
+            }
         }
         db = QSqlDatabase();
         closeDatabase(kTsg);
+
+        // 数据整理 on a copy: it rebuilds every table.
+        const QString copy = options.temporaryPath(QStringLiteral("reorganised.sqlite"));
+        if (!QFile::copy(file, copy)) {
+            out << "cannot copy the library for the reorganisation\n";
+            return 1;
+        }
+        {
+            QSqlDatabase reorganised = openDatabaseFile(QStringLiteral("REORG"), copy, false);
+            auto *window = new DataReorganisationWindow(reorganised);
+            QPointer<QWidget> alive(window);
+            window->show();
+            print(QStringLiteral("data_reorganisation"),
+                runFromLoop(probe, [&] { window->BitBtnOk->click(); }));
+            delete alive.data();
+        }
+        closeDatabase(QStringLiteral("REORG"));
     } catch (const DbError &error) {
         out << "error: " << error.text() << "\n";
         return 1;

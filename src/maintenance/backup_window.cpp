@@ -6,6 +6,7 @@
 #include "platform/database_error.h"
 #include "platform/dictionary.h"
 #include "platform/interaction.h"
+#include "platform/own_connection.h"
 #include "platform/table_schema.h"
 #include "shell/app_state.h"
 #include "shell/file_routines.h"
@@ -151,7 +152,10 @@ BackupWindow::BackupWindow(const AppState &state, QSqlDatabase db, QWidget *pare
     QStringList names;
     for (const BackupTable &t : tables)
         names << t.table;
-    const QHash<QString, qint64> lengths = tableFileLengths(m_db, names);
+    // Measured on a connection of its own: the engine sums a large table in one step.
+    QHash<QString, qint64> lengths;
+    runOnOwnConnection(m_db, QStringLiteral("正在读取数据表,请稍候..."),
+        [&](QSqlDatabase own) { lengths = tableFileLengths(own, names); });
     for (const BackupTable &t : tables)
         m_backupList << ListRow { t.table, t.description, lengths.value(t.table), false };
     showListTotal();

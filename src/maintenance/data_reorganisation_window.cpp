@@ -1,12 +1,14 @@
 #include "maintenance/data_reorganisation_window.h"
 
 #include "maintenance/data_reorganisation.h"
+#include "platform/database_connection.h"
+#include "platform/database_error.h"
 #include "platform/interaction.h"
+#include "platform/own_connection.h"
 #include "shell/guarded_action.h"
 #include "shell/tool_panel.h"
 #include "shell/wait_box.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -64,14 +66,34 @@ void DataReorganisationWindow::reorganise()
 {
     BitBtnOk->setEnabled(false);
     Animate1->show();
-    maintenance::DataReorganisation reorganisation(m_db);
-    reorganisation.setLogChanged([this](const QStringList &log) {
+    const auto showLog = [this](const QStringList &log) {
         Memo1->setPlainText(log.join(QLatin1Char('\n')));
         Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
-        // The work runs in the one thread; the log and the animation move between tables.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    const bool ok = reorganisation.run();
+    };
+    // The tables are rebuilt on a connection and a thread of their own: one step of the
+    // engine (committing, dropping or indexing a large table) can take seconds, and the
+    // window, its log and its animation go on moving meanwhile (no other box: the window
+    // has its own).
+    bool ok = false;
+    int rebuilt = 0;
+    QStringList finalLog;
+    try {
+        runOnOwnConnection(m_db, {}, [&](QSqlDatabase db) {
+            maintenance::DataReorganisation reorganisation(db);
+            reorganisation.setLogChanged([this, showLog](const QStringList &log) {
+                QMetaObject::invokeMethod(this, [showLog, log] { showLog(log); });
+            });
+            ok = reorganisation.run();
+            rebuilt = reorganisation.rebuiltTables();
+            finalLog = reorganisation.log();
+        });
+    } catch (const DbError &error) {
+        // The library file could not be opened again.
+        finalLog = { maintenance::DataReorganisation::frameLine(QStringLiteral("正在整理")),
+            QStringLiteral("  ") + databaseFileMessage(m_db.databaseName(), error),
+            maintenance::DataReorganisation::frameLine(QStringLiteral("整理完毕")) };
+    }
+    showLog(finalLog);
     Animate1->hide();
     BitBtnOk->setEnabled(true);
     BitBtnClose->setFocus();
@@ -79,9 +101,7 @@ void DataReorganisationWindow::reorganise()
         return;
     // The window goes away on success: without a word the operator could not tell a
     // finished run from one that never started.
-    showMessage(this,
-        QStringLiteral("整理数据成功结束！共整理了%1个数据表。")
-            .arg(reorganisation.rebuiltTables()),
+    showMessage(this, QStringLiteral("整理数据成功结束！共整理了%1个数据表。").arg(rebuilt),
         MessageIcon::Information);
     closeWindow();
 }

@@ -93,9 +93,9 @@ QHash<QString, qint64> tableSizes(QSqlDatabase db, const QStringList &tables)
         return sizes;
     // dbstat reads only the pages of the b-trees named exactly as stored, one after the
     // other in this one statement; any other condition on the name (a collation, an OR)
-    // makes it read the whole file. Its page rows are summed here rather than by its own
-    // aggregate, which walks a whole table inside one step of the statement where the
-    // program's windows could not be repainted.
+    // makes it read the whole file. Its own sums are the fastest way through them, but each
+    // walks a whole table inside one step of the statement: a caller in the windows' thread
+    // runs it on a connection of its own (own_connection.h).
     QStringList marks;
     QVariantList values;
     for (const QString &name : std::as_const(stored)) {
@@ -103,8 +103,7 @@ QHash<QString, qint64> tableSizes(QSqlDatabase db, const QStringList &tables)
         values << name;
     }
     QSqlQuery pages = execSql(db,
-        QStringLiteral("SELECT name, SUM(pgsize) AS pgsize FROM dbstat WHERE name IN (%1) "
-                       "GROUP BY name")
+        QStringLiteral("SELECT name, pgsize FROM dbstat WHERE name IN (%1) AND aggregate = TRUE")
             .arg(marks.join(QStringLiteral(", "))),
         values);
     while (pages.next())

@@ -2,14 +2,12 @@
 
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
-#include "platform/statement_progress.h"
 #include "platform/table_schema.h"
 
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQueryModel>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -69,7 +67,6 @@ void PagedTableModel::refresh()
 {
     beginResetModel();
     m_pages.clear();
-    m_unreadablePages.clear();
     m_count = 0;
     if (!m_source.table.isEmpty()) {
         try {
@@ -81,7 +78,7 @@ void PagedTableModel::refresh()
             // The first page is read now, so a damaged table is told to the operator when
             // it is opened rather than shown as blank rows.
             if (m_count > 0)
-                m_pages.insert(0, Page { readPage(0), ++m_clock });
+                m_pages.insert(0, readPage(0));
         } catch (const DbError &error) {
             m_count = 0;
             m_pages.clear();
@@ -121,15 +118,15 @@ QVariant PagedTableModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
         || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const Page *p = page(index.row() / kPageRows);
+    const RowPages::Rows *p = page(index.row() / kPageRows);
     const int at = index.row() % kPageRows;
-    if (!p || at >= p->rows.size()) {
+    if (!p || at >= p->size()) {
         // Never a blank row in place of one that could not be read.
-        return role == Qt::DisplayRole && m_unreadablePages.contains(index.row() / kPageRows)
+        return role == Qt::DisplayRole && m_pages.unreadable(index.row() / kPageRows)
             ? QVariant(kUnreadableCell)
             : QVariant();
     }
-    return p->rows.at(at).value(index.column());
+    return p->at(at).value(index.column());
 }
 
 QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -155,34 +152,24 @@ bool PagedTableModel::setHeaderData(
 
 QSqlRecord PagedTableModel::record(int row) const
 {
-    QSqlRecord result = m_source.fields;
     if (row < 0 || row >= m_count)
-        return result;
-    const Page *p = page(row / kPageRows);
-    if (!p || row % kPageRows >= p->rows.size())
-        return result;
-    const QVariantList &values = p->rows.at(row % kPageRows);
-    for (int i = 0; i < result.count(); ++i)
-        result.setValue(i, values.value(i));
-    return result;
+        return m_source.fields;
+    return RowPages::recordOf(m_source.fields, page(row / kPageRows), row % kPageRows);
 }
 
 QVariant PagedTableModel::rowId(int row) const
 {
     if (row < 0 || row >= m_count)
         return {};
-    const Page *p = page(row / kPageRows);
-    if (!p || row % kPageRows >= p->rows.size())
+    const RowPages::Rows *p = page(row / kPageRows);
+    if (!p || row % kPageRows >= p->size())
         return {};
-    return p->rows.at(row % kPageRows).value(m_source.fields.count());
+    return p->at(row % kPageRows).value(m_source.fields.count());
 }
 
 int PagedTableModel::cachedRows() const
 {
-    int rows = 0;
-    for (const Page &p : std::as_const(m_pages))
-        rows += int(p.rows.size());
-    return rows;
+    return m_pages.rows();
 }
 
 QString PagedTableModel::columnList() const
@@ -271,12 +258,10 @@ QList<QVariantList> PagedTableModel::readPage(int number) const
     // A neighbour in memory gives the key to seek from; else the offset from the nearer
     // end, so the last page costs what the first does.
     QList<Segment> segments;
-    if (const auto before = m_pages.constFind(number - 1);
-        before != m_pages.constEnd() && !before->rows.isEmpty()) {
-        segments = beyond(positionOf(before->rows.last()), true);
-    } else if (const auto after = m_pages.constFind(number + 1);
-               after != m_pages.constEnd() && !after->rows.isEmpty()) {
-        segments = beyond(positionOf(after->rows.first()), false);
+    if (const RowPages::Rows *before = m_pages.held(number - 1); before && !before->isEmpty()) {
+        segments = beyond(positionOf(before->last()), true);
+    } else if (const RowPages::Rows *after = m_pages.held(number + 1); after && !after->isEmpty()) {
+        segments = beyond(positionOf(after->first()), false);
         reversed = true;
     } else if (start > m_count / 2) {
         sql = from + whereOf({}) + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
@@ -310,46 +295,13 @@ QList<QVariantList> PagedTableModel::readPage(int number) const
     return result;
 }
 
-const PagedTableModel::Page *PagedTableModel::page(int number) const
+const RowPages::Rows *PagedTableModel::page(int number) const
 {
-    auto it = m_pages.find(number);
-    if (it == m_pages.end()) {
-        if (m_unreadablePages.contains(number))
-            return nullptr;
-        if (insideStatement()) {
-            // Painted while a long statement runs: the page is read, and the rows shown,
-            // once it has ended.
-            if (!std::exchange(m_paintLater, true)) {
-                auto *self = const_cast<PagedTableModel *>(this);
-                QTimer::singleShot(1, self, [self] {
-                    self->m_paintLater = false;
-                    if (self->rowCount() > 0)
-                        emit self->dataChanged(self->index(0, 0),
-                            self->index(self->rowCount() - 1, self->columnCount() - 1));
-                });
-            }
-            return nullptr;
-        }
-        Page fresh;
-        try {
-            fresh.rows = readPage(number);
-        } catch (const DbError &error) {
-            // Painting cannot report: the page is marked unreadable until the rows are read
-            // again, and the failure is told once, after the painting.
-            auto *self = const_cast<PagedTableModel *>(this);
-            m_unreadablePages.mark(number, readFailure(error).text(), self,
-                [self](const QString &text) { emit self->pagesUnreadable(text); });
-            return nullptr;
-        }
-        if (m_pages.size() >= kCachedPages) {
-            auto oldest = std::min_element(m_pages.begin(), m_pages.end(),
-                [](const Page &a, const Page &b) { return a.used < b.used; });
-            m_pages.erase(oldest);
-        }
-        it = m_pages.insert(number, fresh);
-    }
-    it->used = ++m_clock;
-    return &*it;
+    auto *self = const_cast<PagedTableModel *>(this);
+    return m_pages.page(
+        number, self, [&] { return readPage(number); },
+        [this](const DbError &error) { return readFailure(error).text(); },
+        [self](const QString &text) { emit self->pagesUnreadable(text); });
 }
 
 int PagedTableModel::countBefore(const Position &at) const

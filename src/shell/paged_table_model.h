@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/database_error.h"
-#include "shell/unreadable_parts.h"
+#include "shell/row_pages.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -87,11 +87,6 @@ signals:
     void pagesUnreadable(const QString &message);
 
 private:
-    struct Page
-    {
-        QList<QVariantList> rows; // the fields, then the rowid
-        quint64 used = 0;
-    };
     // The sort value and rowid that place a row in the order.
     struct Position
     {
@@ -99,7 +94,8 @@ private:
         QVariant rowId;
     };
 
-    const Page *page(int number) const;
+    // The fields, then the rowid, of each row of the page.
+    const RowPages::Rows *page(int number) const;
     DbError readFailure(const DbError &error) const;
     QList<QVariantList> readPage(int number) const;
     QString columnList() const;
@@ -121,10 +117,7 @@ private:
     int m_sortColumn = -1;
     int m_count = 0;
     QHash<int, QVariant> m_headers;
-    mutable QHash<int, Page> m_pages;
-    mutable UnreadableParts m_unreadablePages;
-    mutable quint64 m_clock = 0;
-    mutable bool m_paintLater = false;
+    mutable RowPages m_pages { kCachedPages };
 };
 
 // The fields of a grid model: a query model's record or a paged model's; empty for

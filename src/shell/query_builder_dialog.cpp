@@ -7,6 +7,7 @@
 #include "library_connections.h"
 #include "shell/date_mask.h"
 #include "shell/guarded_action.h"
+#include "shell/keyed_list_model.h"
 #include "text_routines.h"
 #include "wait_box.h"
 
@@ -339,7 +340,11 @@ bool QueryBuilderDialog::search()
         for (const QueryField &f : std::as_const(m_fields))
             allowed << f.field;
         const BuiltStatement statement = buildStatement(allowed);
-        m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+        // A list that may be long reads its one table's rows by their keys.
+        if (auto *keyed = qobject_cast<KeyedListModel *>(m_target))
+            keyed->setStatement(statement, { QStringLiteral("rowid") });
+        else
+            m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
         fetchAllRows(*m_target);
         m_statement = statement;
     } catch (const QueryBuildError &error) {
@@ -397,6 +402,8 @@ QSqlRecord QueryBuilderDialog::pickedRecord() const
     int row = DBGridcxjg->currentIndex().row();
     if (row < 0 || row >= m_target->rowCount())
         row = 0;
+    if (const auto *keyed = qobject_cast<const KeyedListModel *>(m_target))
+        return keyed->record(row);
     return m_target->record(row);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/app_state.h"
 #include "shell/computed_columns.h"
 #include "shell/guarded_action.h"
+#include "shell/keyed_list_model.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/paged_table_model.h"
@@ -20,7 +21,6 @@
 #include "shell/settings.h"
 #include "shell/sort_dialog.h"
 #include "shell/tool_panel.h"
-#include "shell/unreadable_parts.h"
 #include "shell/wait_box.h"
 #include "statistics/holdings_search.h"
 #include "statistics/holdings_search_dialogs.h"
@@ -51,48 +51,9 @@ const QString kTable = QStringLiteral("TSG_TSGC");
 const QString kShelfColumn = QStringLiteral("SYS");
 constexpr int kHelpContext = 93001;
 
-// The result list, its shelf counts live: a cell of the count is counted again each time
-// it is drawn, so copies lent or returned in other windows meanwhile show without the
-// result being read again. While a long statement runs (nothing may read then) and when
-// the count cannot be read, the cell shows the count read with the list.
-class HoldingsListModel : public QSqlQueryModel
-{
-public:
-    // `tell` shows the reason of copies that could not be counted.
-    HoldingsListModel(QSqlDatabase db, std::function<void(const QString &)> tell, QObject *parent)
-        : QSqlQueryModel(parent)
-        , m_db(std::move(db))
-        , m_tell(std::move(tell))
-    {
-        connect(this, &QAbstractItemModel::modelReset, this, [this] { m_unreadable.clear(); });
-    }
-
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
-    {
-        const QVariant read = QSqlQueryModel::data(index, role);
-        if (role != Qt::DisplayRole || insideStatement()
-            || record().fieldName(index.column()).compare(kShelfColumn, Qt::CaseInsensitive) != 0)
-            return read;
-        if (m_unreadable.contains(index.row()))
-            return PagedTableModel::kUnreadableCell;
-        try {
-            return ComputedColumns(m_db).copiesOnShelf(
-                record(index.row()).value(QStringLiteral("SJHRK")));
-        } catch (const DbError &error) {
-            // Painting cannot report: the cell says it could not be counted (never the
-            // stored figure, which may be stale), and the reason is logged and told once,
-            // after the painting.
-            m_unreadable.mark(
-                index.row(), error.text(), const_cast<HoldingsListModel *>(this), m_tell);
-            return PagedTableModel::kUnreadableCell;
-        }
-    }
-
-private:
-    QSqlDatabase m_db;
-    std::function<void(const QString &)> m_tell;
-    mutable UnreadableParts m_unreadable;
-};
+// The rows of a search, and of the query builder's titles, by the rowid of their title.
+const QStringList kSearchKeys { QStringLiteral("a.rowid") };
+const QStringList kBuilderKeys { QStringLiteral("a.Mey") };
 
 const char *const kDesignFields[] = { "DGRQ", "FLH", "PJH", "JS", "TITLE", "BLTITLE", "FTITLE",
     "DYZRZ", "QTZRZ", "BBBC", "KB", "CBD", "CBZ", "CBRQ", "YJCS", "SSH", "TB", "FJ", "CBM", "CBBZ",
@@ -169,9 +130,10 @@ void HoldingsSearchWindow::buildTools()
 // The result list, the current title whole, and its MARC record.
 void HoldingsSearchWindow::buildPages()
 {
-    m_model = new HoldingsListModel(
-        m_db, [this](const QString &reason) { showMessage(this, reason, MessageIcon::Error); },
-        this);
+    // The shelf counts are counted with each page of titles read, in its one statement.
+    m_model = new KeyedListModel(m_db, this);
+    connect(m_model, &KeyedListModel::pagesUnreadable, this,
+        [this](const QString &reason) { showMessage(this, reason, MessageIcon::Error); });
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);
@@ -254,13 +216,12 @@ QLineEdit *HoldingsSearchWindow::recordBox(const QString &field) const
 
 void HoldingsSearchWindow::showEmptyList()
 {
-    const BuiltStatement empty = emptyHoldingsStatement();
-    m_model->setQuery(execScrollableSql(m_db, empty.sql));
+    m_model->setStatement(emptyHoldingsStatement(), kSearchKeys);
     applyGridColumns(DBGrid1, m_columns);
     m_open = false;
 }
 
-void HoldingsSearchWindow::open(const BuiltStatement &statement, int row)
+void HoldingsSearchWindow::open(const BuiltStatement &statement, const QStringList &keys, int row)
 {
     const QList<GridColumn> shown = gridColumns(DBGrid1);
     if (!shown.isEmpty())
@@ -268,7 +229,7 @@ void HoldingsSearchWindow::open(const BuiltStatement &statement, int row)
     if (!runAction(this, [&] {
             const std::unique_ptr<WaitBox> wait(ShowWaitBox(QStringLiteral("FINDCOMPUTER"),
                 QStringLiteral("正在进行查询,请稍侯..."), m_state.PubDir));
-            m_model->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
+            m_model->setStatement(statement, keys);
             while (m_model->canFetchMore() && m_model->rowCount() <= row)
                 m_model->fetchMore();
         })) {
@@ -315,7 +276,7 @@ void HoldingsSearchWindow::search()
     }
     if (!m_memory.condition)
         return;
-    open(holdingsSearchStatement(*m_memory.condition, m_order.clause));
+    open(holdingsSearchStatement(*m_memory.condition, m_order.clause), kSearchKeys);
 }
 
 void HoldingsSearchWindow::combinedQuery()
@@ -337,7 +298,7 @@ void HoldingsSearchWindow::combinedQuery()
         currentChanged();
         return;
     }
-    open(holdingsOfStatement(*statement));
+    open(holdingsOfStatement(*statement), kBuilderKeys);
 }
 
 void HoldingsSearchWindow::currentChanged()
@@ -368,7 +329,7 @@ void HoldingsSearchWindow::activated()
     // its place, and the counts shown are counted again.
     if (!m_open)
         return;
-    DBGrid1->viewport()->update();
+    m_model->rereadPages();
     runAction(this, [this] { currentChanged(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
+#include "shell/keyed_list_model.h"
 #include "shell/query_builder.h"
 #include "shell/sort_order.h"
 
@@ -21,6 +22,7 @@ class QToolButton;
 namespace lectora {
 
 struct AppState;
+
 class RecordNavigator;
 
 // The condition of the last confirmed conditions dialog; it lives as long as the program,
@@ -57,7 +59,7 @@ public:
     RecordNavigator *Navigator = nullptr;
     QLabel *StatusBar1[4] = {};
 
-    QSqlQueryModel *browseModel() const { return m_model; }
+    KeyedListModel *browseModel() const { return m_model; }
     bool isOpen() const { return m_open; }
     // The record form's box of a field.
     QLineEdit *recordBox(const QString &field) const;
@@ -74,7 +76,8 @@ private:
     void buildTools();
     void buildPages();
     void showSavedLayout();
-    void open(const BuiltStatement &statement, int row = 0);
+    // Lists `statement`, whose rows `keys` tell apart, and goes to row `row`.
+    void open(const BuiltStatement &statement, const QStringList &keys, int row = 0);
     void showEmptyList();
     void currentChanged();
     void afterSearch();
@@ -82,7 +85,7 @@ private:
     const AppState &m_state;
     QSqlDatabase m_db;
     HoldingsSearchMemory &m_memory;
-    QSqlQueryModel *m_model = nullptr;
+    KeyedListModel *m_model = nullptr;
     std::optional<BuiltStatement> m_statement;
     QList<GridColumn> m_columns;
     QList<std::pair<QString, QLineEdit *>> m_boxes;

@@ -222,6 +222,8 @@ StatFrameConfig readerLoanStatisticsConfig()
     c.classRows = [chosen](const QString &group, const std::optional<StatPeriod> &period) {
         return readerLoanClassRows(*chosen, group, period);
     };
+    c.listKeys
+        = { QStringLiteral("t.rowid"), QStringLiteral("x.rowid"), QStringLiteral("b.rowid") };
     c.listTable = QStringLiteral("TSG_TSLT");
     c.listColumns = readerLoanListColumns();
     c.settingsSection = QStringLiteral("Formtsgdzjstj");

@@ -136,6 +136,9 @@ struct StatFrameConfig
     // The class tab: the source rows of one class code.
     std::function<BuiltStatement(const QString &code, const std::optional<StatPeriod> &period)>
         classRows;
+    // What tells the rows of `classRows` apart: the rowid of each table it reads (the
+    // list is read by these keys, a page at a time).
+    QStringList listKeys { QStringLiteral("rowid") };
     // A double click on a row of the class tab's list.
     std::function<void(StatisticsWindow &window, const QSqlRecord &row)> listActivated;
     QString listTable; // the table the class tab lists (printing, dictionary captions)

@@ -7,6 +7,7 @@
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
 #include "shell/guarded_action.h"
+#include "shell/keyed_list_model.h"
 #include "shell/list_print_dialog.h"
 #include "shell/money_delegate.h"
 #include "shell/read_only_grid.h"
@@ -196,7 +197,7 @@ void StatisticsWindow::addChoiceCombos(QHBoxLayout *dates)
 void StatisticsWindow::buildPages()
 {
     m_result = new QSqlQueryModel(this);
-    m_list = new QSqlQueryModel(this);
+    m_list = new KeyedListModel(m_db, this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     DBGridResult = makeGrid(PageControl1, "DBGrid1", m_result);
@@ -459,10 +460,12 @@ void StatisticsWindow::showClass(QTreeWidgetItem *node)
     std::unique_ptr<WaitBox> wait;
     if (!m_config.listWaitText.isEmpty())
         wait = ShowWaitBox(QStringLiteral("FINDCOMPUTER"), m_config.listWaitText, m_state.PubDir);
-    m_list->setQuery(execScrollableSql(m_db, rows.sql, rows.values));
+    // Captioned while the rows are looked for, not after.
+    m_list->setStatement(rows, m_config.listKeys, [this] {
+        m_listOpen = true;
+        applyListColumns();
+    });
     fetchAllRows(*m_list);
-    m_listOpen = true;
-    applyListColumns();
     StatusBar1[3]->setText(QStringLiteral("记录数:%1").arg(m_list->rowCount()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/feature_window.h"
+#include "shell/keyed_list_model.h"
 #include "statistics/statistics_frame.h"
 
 #include <QSqlDatabase>
@@ -82,7 +83,7 @@ public:
     QLabel *StatusBar1[4] = {};
 
     QSqlQueryModel *resultModel() const { return m_result; }
-    QSqlQueryModel *listModel() const { return m_list; }
+    KeyedListModel *listModel() const { return m_list; }
 
     void runStatistic(); // "统计"
     void print(); // "打印"
@@ -112,7 +113,7 @@ private:
     QSqlDatabase m_db;
     std::unique_ptr<StatResultTable> m_table;
     QSqlQueryModel *m_result = nullptr;
-    QSqlQueryModel *m_list = nullptr;
+    KeyedListModel *m_list = nullptr;
     QList<GridColumn> m_listColumns;
     QList<StatResultRow> m_rows;
     std::optional<StatPeriod> m_lastPeriod;

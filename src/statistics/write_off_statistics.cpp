@@ -46,6 +46,7 @@ StatFrameConfig writeOffStatisticsConfig()
             QStringLiteral(" AND a.ZXDATE >= ? AND a.ZXDATE <= ? AND IFNULL(a.ZXNO, '') <> ''"),
             { period->from, period->to });
     };
+    c.listKeys = { QStringLiteral("a.rowid"), QStringLiteral("b.rowid") };
     c.listTable = QStringLiteral("TSG_TXM");
     c.listColumns = { { QStringLiteral("ZXDATE"), QStringLiteral("注销日期"), 90 },
         { QStringLiteral("TXMBH"), QStringLiteral("条形码"), 100 },

@@ -249,7 +249,7 @@ void TestHoldingsSearch::returnKeepsThePlaceWithoutReadingAgain()
     searchTitlesWith(ui, window, QStringLiteral("数"));
     window.DBGrid1->setFocus();
     QTest::keyClick(window.DBGrid1, Qt::Key_End, Qt::ControlModifier);
-    QSqlQueryModel *model = window.browseModel();
+    KeyedListModel *model = window.browseModel();
     const int last = window.DBGrid1->currentIndex().row();
     QCOMPARE(last, 601);
     QCOMPARE(model->rowCount(), 602);
@@ -264,7 +264,10 @@ void TestHoldingsSearch::returnKeepsThePlaceWithoutReadingAgain()
     const auto stop = qScopeGuard([] { setStatementListener({}); });
     window.activated();
     QCOMPARE(window.DBGrid1->currentIndex().row(), last);
-    QVERIFY(!statements.contains(model->query().lastQuery()));
+    QCOMPARE(model->rowCount(), 602);
+    // The rows are not looked for again: only the pages drawn are read.
+    for (const QString &sql : std::as_const(statements))
+        QVERIFY2(!sql.startsWith(QLatin1String("SELECT a.rowid")), qPrintable(sql));
     QCOMPARE(window.EditShelf->text(), QStringLiteral("    1"));
     QCOMPARE(model->index(last, shelf).data().toInt(), 1);
 }
@@ -321,9 +324,11 @@ void TestHoldingsSearch::figuresThatCannotBeReadAreToldNotGuessed()
     QVERIFY2(ui.texts().constFirst().contains("TSG_TXM"), qPrintable(ui.texts().constFirst()));
     QCOMPARE(window.EditShelf->text(), QString());
 
-    // The list's shelf counts say they cannot be read, never the figure stored with the
-    // title; told once, however many cells ask.
+    // The list's shelf counts, read again as when the window is brought back, say they
+    // cannot be read, never the figure stored with the title; told once, however many
+    // cells ask.
     ui.clear();
+    window.browseModel()->rereadPages();
     const int shelf = window.browseModel()->record().indexOf(QStringLiteral("SYS"));
     QVERIFY(shelf >= 0);
     for (const int row : { 0, 1, 0 })

@@ -330,9 +330,19 @@ void TestStatisticsRuns::holdingsTreeAndSettings()
     }
 
     // A double click on a title lists its copies.
+    // The list is captioned before its rows are looked for, not once they are all read.
     window.PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+    QString captionWhileRead;
+    const auto watch = connect(
+        window.listModel(), &QAbstractItemModel::rowsAboutToBeInserted, window.listModel(), [&] {
+            if (captionWhileRead.isNull())
+                captionWhileRead = window.listModel()->headerData(0, Qt::Horizontal).toString();
+        });
     window.showClass(window.TreeClasses->topLevelItem(1)); // I
+    disconnect(watch);
     QCOMPARE(window.listModel()->rowCount(), 2);
+    QCOMPARE(captionWhileRead, window.listModel()->headerData(0, Qt::Horizontal).toString());
+    QVERIFY(captionWhileRead != window.listModel()->record().fieldName(0));
     int copies = -1;
     QString lent;
     ui.onDialog([&](QDialog &dialog) {
