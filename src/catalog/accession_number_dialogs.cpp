@@ -94,7 +94,15 @@ AccessionNumberDialog::AccessionNumberDialog(
     ComboBox1->installEventFilter(this);
     Edit1->installEventFilter(this);
     onAction(Edit1, &QLineEdit::textEdited, this, &AccessionNumberDialog::edit1Changed);
-    onAction(BitBtn1, &QPushButton::clicked, this, &AccessionNumberDialog::confirm);
+    // 确定 takes what the field holds as the end of a scan does: a label read back, a text
+    // longer than a number that is none refused.
+    onAction(BitBtn1, &QPushButton::clicked, this, [this] {
+        const QString text = Edit1->text();
+        if (text.size() > m_state.BarcodeLength && !text.contains(QLatin1Char('-')))
+            takeWholeScan();
+        else
+            confirm();
+    });
     onAction(BitBtn2, &QPushButton::clicked, this, &AccessionNumberDialog::cancel);
     // A scanner types a label's characters a few milliseconds apart; a pause this long is
     // the end of what was typed.
