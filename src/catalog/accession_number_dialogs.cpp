@@ -24,10 +24,11 @@ namespace {
 
 const QString kDialogCaption = QStringLiteral("Vantry软件");
 
-// Accession numbers and ranges: digits and "-" only.
-void acceptNumberKeys(QLineEdit *edit)
+// Accession numbers and ranges: digits and "-" only; a label scanned is read back to its
+// copy's number, anything else scanned is refused whole.
+void acceptNumberKeys(QLineEdit *edit, const AppState &state)
 {
-    setUpCodeField(edit, 0, CodeChars::DigitsAndDash);
+    setUpCopyCodeField(edit, copyCodeRule(state), CodeChars::DigitsAndDash);
 }
 
 bool isEnter(QEvent *event)
@@ -72,7 +73,7 @@ AccessionNumberDialog::AccessionNumberDialog(
     ComboBox1->addItems(locations);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    acceptNumberKeys(Edit1);
+    acceptNumberKeys(Edit1, state);
     BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
@@ -93,8 +94,21 @@ AccessionNumberDialog::AccessionNumberDialog(
     ComboBox1->installEventFilter(this);
     Edit1->installEventFilter(this);
     onAction(Edit1, &QLineEdit::textEdited, this, &AccessionNumberDialog::edit1Changed);
-    onAction(BitBtn1, &QPushButton::clicked, this, &AccessionNumberDialog::confirm);
+    // 确定 takes what the field holds as the end of a scan does: a label read back, a text
+    // longer than a number that is none refused.
+    onAction(BitBtn1, &QPushButton::clicked, this, [this] {
+        const QString text = Edit1->text();
+        if (text.size() > m_state.BarcodeLength && !text.contains(QLatin1Char('-')))
+            takeWholeScan();
+        else
+            confirm();
+    });
     onAction(BitBtn2, &QPushButton::clicked, this, &AccessionNumberDialog::cancel);
+    // A scanner types a label's characters a few milliseconds apart; a pause this long is
+    // the end of what was typed.
+    m_scanEnd.setSingleShot(true);
+    m_scanEnd.setInterval(1000);
+    onAction(&m_scanEnd, &QTimer::timeout, this, &AccessionNumberDialog::takeWholeScan);
 }
 
 void AccessionNumberDialog::setEntry(const QString &number, const QString &location)
@@ -141,7 +155,10 @@ bool AccessionNumberDialog::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == Edit1) {
         if (isEnter(event)) {
-            BitBtn1->setFocus();
+            if (m_scanEnd.isActive())
+                takeWholeScan();
+            else
+                BitBtn1->setFocus();
             return true;
         }
         // Queued, so the focus the operator asked for has landed first.
@@ -153,9 +170,36 @@ bool AccessionNumberDialog::eventFilter(QObject *watched, QEvent *event)
 
 void AccessionNumberDialog::edit1Changed(const QString &text)
 {
-    // A scanner types the whole number: the character that completes it confirms.
-    if (text.size() == m_state.BarcodeLength)
+    // A scanner types the whole number: once the text is a number long, the scan's end (its
+    // Enter, or the pause after its last character) confirms it with no further key. Not
+    // the character that completes the length: a label, or a slip of one digit more, goes
+    // on past it, and its first characters are another copy's number.
+    m_scanEnd.stop();
+    const int length = m_state.BarcodeLength;
+    if (text.size() < length || (text.contains(QLatin1Char('-')) && text.size() > length))
+        return; // a range longer than a number goes on until its Enter
+    m_scanEnd.start();
+}
+
+void AccessionNumberDialog::takeWholeScan()
+{
+    m_scanEnd.stop();
+    const QString text = Edit1->text();
+    if (text.isEmpty())
+        return; // refused already
+    if (text.contains(QLatin1Char('-'))) {
+        confirm(); // a range, read by the copies dialog
+        return;
+    }
+    const CodeReading reading = readCopyCode(m_state, text);
+    if (reading.ok() && !reading.code.isEmpty()) {
+        Edit1->setText(reading.code);
         confirm();
+        return;
+    }
+    Edit1->clear();
+    showMessage(this, reading.refusal, MessageIcon::Information);
+    Edit1->setFocus();
 }
 
 AccessionNumberCheckDialog::AccessionNumberCheckDialog(
@@ -169,7 +213,7 @@ AccessionNumberCheckDialog::AccessionNumberCheckDialog(
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    acceptNumberKeys(Edit1);
+    acceptNumberKeys(Edit1, state);
     BitBtn1 = new QPushButton(QStringLiteral("检测"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("关闭"), this);
@@ -204,23 +248,43 @@ bool AccessionNumberCheckDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edit1) {
         if (isEnter(event)) {
-            BitBtn1->setFocus();
+            if (padEdit1())
+                BitBtn1->setFocus();
             return true;
         }
-        if (event->type() == QEvent::FocusOut)
-            padEdit1();
+        // Leaving pads what reads; a scan that does not stays, for 检测 to refuse.
+        if (isOperatorFocusOut(event))
+            padEdit1(false);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void AccessionNumberCheckDialog::padEdit1()
+bool AccessionNumberCheckDialog::padEdit1(bool refuse)
 {
-    Edit1->setText(padAccessionNumber(m_state, Edit1->text()));
+    // A label scanned is read back to its copy's number; the dialog frees a number nobody
+    // holds, so a scan read as another number must never reach it.
+    const QString text = Edit1->text();
+    if (text.contains(QLatin1Char('-')) || text.size() <= m_state.BarcodeLength) {
+        Edit1->setText(padAccessionNumber(m_state, text));
+        return true;
+    }
+    const CodeReading reading = readCopyCode(m_state, text);
+    if (reading.ok()) {
+        Edit1->setText(padAccessionNumber(m_state, reading.code));
+        return true;
+    }
+    if (!refuse)
+        return false;
+    Edit1->clear();
+    showMessage(this, reading.refusal, MessageIcon::Information);
+    Edit1->setFocus();
+    return false;
 }
 
 void AccessionNumberCheckDialog::check()
 {
-    padEdit1();
+    if (!padEdit1())
+        return;
     const AccessionCheckOutcome outcome = checkAccessionNumber(m_db, m_state, Edit1->text());
     switch (outcome.status) {
     case AccessionCheckOutcome::Status::Empty:

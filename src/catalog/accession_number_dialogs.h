@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QComboBox;
 class QLineEdit;
@@ -14,8 +15,10 @@ namespace lectora {
 struct AppState;
 
 // The number dialog: a location and one accession number or a range "first-last". It
-// confirms itself as soon as the typed text reaches BarcodeLength characters, so a
-// scanned number needs no further key.
+// confirms itself at the end of a scan or typing that reached BarcodeLength characters
+// (its Enter, or a pause after its last key), so a scanned number needs no further key; the
+// whole of what came in is read (a label of the library's back to its copy's number), or
+// refused naming it, never cut to its first BarcodeLength characters.
 class AccessionNumberDialog : public QDialog
 {
     Q_OBJECT
@@ -44,9 +47,14 @@ protected:
 
 private:
     void edit1Changed(const QString &text);
+    // The scan that went past BarcodeLength characters, at its end: its code confirmed,
+    // or the whole of it refused.
+    void takeWholeScan();
 
     const AppState &m_state;
     bool m_confirmed = false;
+    // Running while a scan longer than a code may still be coming in.
+    QTimer m_scanEnd;
 };
 
 // The accession-number check: tells which record holds a number, or releases a number
@@ -71,7 +79,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void padEdit1();
+    // The number read back from what was typed or scanned and padded; false when it is no
+    // number of a copy (the scan then refused naming it and taken out, with `refuse`).
+    bool padEdit1(bool refuse = true);
 
     QSqlDatabase m_db;
     const AppState &m_state;

@@ -339,7 +339,8 @@ QString BarcodeMakingWindow::scannedFormNote(const QString &code) const
     if (own.isEmpty() || scanned == own)
         return {};
     const int length = m_state.BarcodeLength;
-    const CodeReading back = readCode(scanned, length, CodeChars::Digits, {});
+    const CodeReading back = readCode(scanned, length, CodeChars::Digits, {},
+        labelFormOf(int(PrintBarcode->barCodeType()), MaskEditcd->value()));
     if (back.ok() && PadNumber(back.code, length) == PadNumber(own, length))
         return QStringLiteral("“%1”的标签扫描读出“%2”（“%3”加上的前导0或校验位）；"
                               "借书、还书、续借和罚款登记把它读回“%1”。")
@@ -486,6 +487,8 @@ void BarcodeMakingWindow::print()
     source.widthMm = s.widthMm;
     source.printCode = s.printCode;
     source.codeLength = s.codeLength;
+    source.barcodeLength = m_state.BarcodeLength;
+    source.settingsFile = m_state.settingsFile();
     source.currentBatch = currentValue(QStringLiteral("PH"));
     source.currentCode = currentValue(QStringLiteral("TXM"));
     const int row = currentRow();

@@ -120,6 +120,7 @@ struct LabelBarcodeCheck
         NoCode, // a mark that carries no characters at all (FIM)
         TooWide, // the symbol needs a wider label
         TooShort, // the symbol needs a taller label
+        ReadsAsAnother, // the label does not scan back to its code at the library's fields
     };
     Problem problem = None;
     // What is wrong, to follow the code or codes it names ("用 Code39 画需要 63.3 毫米宽，

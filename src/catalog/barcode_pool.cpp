@@ -79,11 +79,19 @@ QString subtract(const QString &a, const QString &b)
 
 } // namespace decimal
 
+// The fields that take a copy's code read labels back by the kind's stored position.
+static_assert(labelFormOfKind(int(TBarCodeType::Interleaved2Of5)) == LabelForm::Interleaved);
+static_assert(labelFormOfKind(int(TBarCodeType::EAN)) == LabelForm::Ean);
+static_assert(labelFormOfKind(int(TBarCodeType::EAN8)) == LabelForm::Ean);
+static_assert(labelFormOfKind(int(TBarCodeType::EAN13)) == LabelForm::Ean);
+static_assert(labelFormOfKind(int(TBarCodeType::ITF14)) == LabelForm::Itf14);
+static_assert(labelFormOfKind(int(TBarCodeType::Code128)) == LabelForm::AsItself);
+
 BarcodeMakingSettings BarcodeMakingSettings::read(const IniFile &ini)
 {
     BarcodeMakingSettings s;
     const QString &sec = kBarcodeMakingSection;
-    s.type = ini.readInteger(sec, QStringLiteral("TXMBZ"), s.type);
+    s.type = ini.readInteger(sec, kLabelKindKey, s.type);
     if (s.type < 0 || s.type >= kBarCodeTypeCount)
         s.type = BarcodeMakingSettings().type;
     s.heightMm = ini.readInteger(sec, QStringLiteral("TXMHEIGHT"), s.heightMm);
@@ -91,7 +99,7 @@ BarcodeMakingSettings BarcodeMakingSettings::read(const IniFile &ini)
     // The up-down controls hold their values within their ranges.
     s.magnification
         = std::clamp(ini.readInteger(sec, QStringLiteral("TXMBL"), s.magnification), 20, 200);
-    s.codeLength = std::clamp(ini.readInteger(sec, QStringLiteral("TXMCD"), s.codeLength), 3, 20);
+    s.codeLength = std::clamp(ini.readInteger(sec, kLabelLengthKey, s.codeLength), 3, 20);
     s.printCode = ini.readBool(sec, QStringLiteral("TXMDYBM"), s.printCode);
     return s;
 }
@@ -99,11 +107,11 @@ BarcodeMakingSettings BarcodeMakingSettings::read(const IniFile &ini)
 void BarcodeMakingSettings::addTo(IniChanges &changes) const
 {
     const QString &sec = kBarcodeMakingSection;
-    changes.setInteger(sec, QStringLiteral("TXMBZ"), type)
+    changes.setInteger(sec, kLabelKindKey, type)
         .setInteger(sec, QStringLiteral("TXMHEIGHT"), heightMm)
         .setInteger(sec, QStringLiteral("TXMWIDTH"), widthMm)
         .setInteger(sec, QStringLiteral("TXMBL"), magnification)
-        .setInteger(sec, QStringLiteral("TXMCD"), codeLength)
+        .setInteger(sec, kLabelLengthKey, codeLength)
         .setBool(sec, QStringLiteral("TXMDYBM"), printCode);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/barcode_symbologies.h"
+#include "shell/printed_code.h"
 
 #include <QDate>
 #include <QList>
@@ -39,11 +40,11 @@ QString subtract(const QString &a, const QString &b);
 // The settings of the making window, section "formtsgtmgl" of the settings file.
 struct BarcodeMakingSettings
 {
-    int type = 1; // TXMBZ: position in the symbology list
+    int type = kDefaultLabelKind; // TXMBZ: position in the symbology list
     int heightMm = 25; // TXMHEIGHT
     int widthMm = 40; // TXMWIDTH
     int magnification = 80; // TXMBL: percent, 20 to 200
-    int codeLength = 8; // TXMCD: 3 to 20
+    int codeLength = kDefaultLabelLength; // TXMCD: 3 to 20
     bool printCode = true; // TXMDYBM
 
     TBarCodeType barCodeType() const
@@ -56,7 +57,7 @@ struct BarcodeMakingSettings
     void addTo(IniChanges &changes) const;
 };
 
-inline const QString kBarcodeMakingSection = QStringLiteral("formtsgtmgl");
+inline const QString &kBarcodeMakingSection = kLabelKindSection;
 
 // What the "增加" dialog proposes from the last row of the pool.
 struct SeriesProposal

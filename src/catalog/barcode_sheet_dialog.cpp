@@ -1,11 +1,13 @@
 #include "barcode_sheet_dialog.h"
 
+#include "platform/ini_file.h"
 #include "platform/interaction.h"
 #include "platform/sql_query.h"
 #include "shell/code_field.h"
 #include "shell/enter_moves_focus.h"
 #include "shell/guarded_action.h"
 #include "shell/print_settings_dialog.h"
+#include "shell/settings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -199,6 +201,8 @@ BarcodeSheetRequest BarcodeSheetDialog::request() const
     r.heightMm = m_source.heightMm;
     r.widthMm = m_source.widthMm;
     r.printCode = m_source.printCode;
+    r.barcodeLength = m_source.barcodeLength;
+    r.codeLength = m_source.codeLength;
     return r;
 }
 
@@ -222,6 +226,21 @@ bool BarcodeSheetDialog::buildSheet(report::Document *document)
     if (!outcome.ok) {
         showMessage(this, outcome.error, MessageIcon::Error);
         return false;
+    }
+    // The labels about to be printed are of this kind: the fields that take a copy's code
+    // read labels back in its form from now on.
+    if (!m_source.settingsFile.isEmpty()) {
+        const IniFile ini(m_source.settingsFile);
+        if (ini.readInteger(kLabelKindSection, kLabelKindKey, kDefaultLabelKind)
+                != int(m_source.type)
+            || ini.readInteger(kLabelKindSection, kLabelLengthKey, kDefaultLabelLength)
+                != m_source.codeLength) {
+            IniChanges changes;
+            changes.setInteger(kLabelKindSection, kLabelKindKey, int(m_source.type))
+                .setInteger(kLabelKindSection, kLabelLengthKey, m_source.codeLength);
+            if (!saveSettings(this, m_source.settingsFile, changes))
+                return false;
+        }
     }
     *document = outcome.document;
     return true;

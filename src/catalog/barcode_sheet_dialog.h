@@ -25,6 +25,10 @@ struct BarcodeSheetSource
     double widthMm = 40;
     bool printCode = true;
     int codeLength = 8;
+    int barcodeLength = 15; // the library's, which the labels must scan back at
+    // The library's settings file: a sheet printed declares its kind there, the kind every
+    // field that takes a copy's code reads labels back in. Empty: not declared.
+    QString settingsFile;
     QString currentBatch;
     QString currentCode;
 };

@@ -10,7 +10,7 @@ namespace lectora {
 // paper position (two digits) and the orientation ("0" portrait, "1" landscape).
 struct BarcodeSheetLayout
 {
-    int perRow = 5; // 1-20
+    int perRow = 4; // 1-20
     int columnGapMm = 5; // 1-50
     int rowGapMm = 10; // 1-99
     int topMm = 5; // 0-99
@@ -28,7 +28,8 @@ struct BarcodeSheetLayout
 inline const QString kSheetLayoutFile = QStringLiteral("tsgprint.cfg");
 inline const QString kSheetLayoutSection = QStringLiteral("TSGL");
 inline const QString kSheetLayoutKey = QStringLiteral("TSGTMGL");
-inline const QString kDefaultSheetLayout = QStringLiteral("0505100505010");
+// Four labels of the default 40 mm a row: a fifth would leave Letter and A4 portrait.
+inline const QString kDefaultSheetLayout = QStringLiteral("0405100505010");
 
 // Reads and writes the layout in `pubDir` + "tsgprint.cfg".
 BarcodeSheetLayout readSheetLayout(const QString &pubDir);

@@ -4,6 +4,8 @@
 #include "catalog/barcode_pool.h"
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
+#include "shell/code_field.h"
+#include "shell/text_routines.h"
 
 #include <QPainter>
 #include <QSqlQuery>
@@ -228,6 +230,34 @@ QString sheetFitWarning(const BarcodeSheetRequest &request)
     return problems.join(QLatin1Char('\n'));
 }
 
+QString labelReadBackProblem(
+    TBarCodeType type, const QString &code, int barcodeLength, int codeLength)
+{
+    const QString name = barCodeTypeName(type);
+    switch (barcodeGeometry(type)) {
+    case BarcodeGeometry::Postnet:
+    case BarcodeGeometry::Fim:
+        return QStringLiteral("用 %1 印出的标签，借还书处的条码扫描器读不出").arg(name);
+    default:
+        break;
+    }
+    // A code no symbol of the kind carries is told by what it lacks (checkLabelBarcode).
+    if (!barcodeScans(type, code))
+        return {};
+    if (code.size() > barcodeLength)
+        return QStringLiteral("长于本馆的 %1 位条码号，借还书等条码号栏都不收").arg(barcodeLength);
+    const QString scanned = encodeBarcode(type, barcodeFieldText(type, code)).encodedText;
+    const CodeReading back
+        = readCode(scanned, barcodeLength, CodeChars::Any, {}, labelFormOf(int(type), codeLength));
+    if (back.ok() && !back.code.isEmpty()
+        && PadNumber(back.code, barcodeLength) == PadNumber(code, barcodeLength))
+        return {};
+    return QStringLiteral("用 %1 印出的标签扫描读出的号码多了前导0或校验位，本馆条码号为 %2 位，"
+                          "借还书等条码号栏读回的是另一个号码")
+        .arg(name)
+        .arg(barcodeLength);
+}
+
 QString sheetSymbolWarning(const BarcodeSheetRequest &request, const QStringList &codes)
 {
     // Codes alike (one length, one fault) share a reason: one line names them together.
@@ -243,7 +273,16 @@ QString sheetSymbolWarning(const BarcodeSheetRequest &request, const QStringList
     qsizetype bad = 0;
     const QSizeF label(request.widthMm, request.heightMm);
     for (const QString &code : codes) {
-        const LabelBarcodeCheck check = checkLabelBarcode(request.type, code, label);
+        // What no label size mends is told first: a label that would not scan back.
+        LabelBarcodeCheck check;
+        if (const QString problem
+            = labelReadBackProblem(request.type, code, request.barcodeLength, request.codeLength);
+            !problem.isEmpty())
+            check = { LabelBarcodeCheck::ReadsAsAnother, problem,
+                QStringLiteral("请改用 Code 128 或 Code 39 等照原样印出条码号的条码标准，"
+                               "或修改条码编号。") };
+        else
+            check = checkLabelBarcode(request.type, code, label);
         if (check.ok())
             continue;
         ++bad;
@@ -292,6 +331,13 @@ SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &reque
     }
     if (const QString note = sheetSymbolWarning(request, codes); !note.isEmpty()) {
         outcome.error = note;
+        return outcome;
+    }
+    // Whole on the paper: the columns the codes fill, the rows they take.
+    BarcodeSheetRequest filled = request;
+    filled.layout.perRow = int(std::min<qsizetype>(request.layout.perRow, codes.size()));
+    if (const QString cut = sheetFitWarning(filled); !cut.isEmpty()) {
+        outcome.error = cut;
         return outcome;
     }
     outcome.labels = int(codes.size());

@@ -27,6 +27,12 @@ struct BarcodeSheetRequest
     double heightMm = 25;
     double widthMm = 40;
     bool printCode = true;
+    // The library's code length: a label must scan back, at every field that takes a
+    // copy's code, to its own code.
+    int barcodeLength = 15;
+    // The length of the codes the making window makes: Interleaved 2 of 5's leading "0" is
+    // read back only where it is odd.
+    int codeLength = 8;
 };
 
 // The range field as it is written back when the operator leaves it: both ends trimmed
@@ -58,9 +64,18 @@ report::TableRows barcodeSheetRows(const QStringList &codes, int perRow);
 // sheet dialog while the layout is chosen.
 QString sheetFitWarning(const BarcodeSheetRequest &request);
 
+// Why a label of `code` in `type` does not scan back to that code at the fields that take a
+// copy's code of a library of `barcodeLength`-character codes whose labels are of `type`
+// made for codes of `codeLength` characters:
+// a symbol no counter's scanner reads, a code longer than the library's, or a scan that
+// reads as another number. Empty when it scans back.
+QString labelReadBackProblem(
+    TBarCodeType type, const QString &code, int barcodeLength, int codeLength);
+
 // The note naming the codes of a sheet that cannot make a label a scanner reads in the
-// chosen symbology at the chosen size (see checkLabelBarcode), each with its reason;
-// empty when all can. Such a sheet is not printed.
+// chosen symbology at the chosen size (see checkLabelBarcode), or whose label does not
+// scan back to its own code (labelReadBackProblem), each with its reason; empty when all
+// can. Such a sheet is not printed.
 QString sheetSymbolWarning(const BarcodeSheetRequest &request, const QStringList &codes);
 
 struct SheetOutcome
@@ -71,7 +86,8 @@ struct SheetOutcome
     report::Document document;
 };
 
-// Reads the codes and lays the sheet out. A failure of the engine throws.
+// Reads the codes and lays the sheet out; refuses (`error`) a sheet with a label that would
+// be cut at the page's edge or would not scan back. A failure of the engine throws.
 SheetOutcome buildBarcodeSheet(QSqlDatabase db, const BarcodeSheetRequest &request);
 
 } // namespace lectora

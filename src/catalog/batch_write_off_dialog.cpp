@@ -26,8 +26,8 @@ BatchWriteOffDialog::BatchWriteOffDialog(const WriteoffBatchRequest &request, QW
     EditBIN->setObjectName(QStringLiteral("EditBIN"));
     EditBIN->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditBIN));
-    if (request.numberMaxLength > 0)
-        EditBIN->setMaxLength(request.numberMaxLength);
+    // No length of its own: a scan (a copy's label scanned here by mistake) is never cut
+    // to its first digits, but refused whole below.
     EditEND = new QLineEdit(this);
     EditEND->setObjectName(QStringLiteral("EditEND"));
     EditEND->setReadOnly(true);
@@ -91,6 +91,14 @@ void BatchWriteOffDialog::checkFirstNumber()
     if (first.isEmpty())
         return;
     ButtonOK->setEnabled(false);
+    if (m_request.numberMaxLength > 0 && first.size() > m_request.numberMaxLength) {
+        EditEND->clear();
+        showMessage(this,
+            QStringLiteral("  注销起始号%1超出注销号的长度，请重新输入！  ").arg(first),
+            MessageIcon::Question);
+        EditBIN->setFocus();
+        return;
+    }
     const int count = qMax(1, m_request.rowCount);
     // The field takes digits only; a number the range cannot count on from is told.
     const QStringList numbers = writeoffNumberRange(first, count);

@@ -248,6 +248,7 @@ void CataloguingWindow::locate()
         request.columnTitle = Tabletsgc->headerData(column, Qt::Horizontal).toString();
     }
     request.BarcodeLength = m_state.BarcodeLength;
+    request.settingsFile = m_state.settingsFile();
     const LocateChoice choice = runLocateDialog(request, this);
     if (choice.kind == LocateChoice::Kind::None)
         return;

@@ -398,6 +398,7 @@ void ClassTableWindow::locate()
     // Classes have no barcodes.
     request.barcodeEnabled = false;
     request.BarcodeLength = m_state.BarcodeLength;
+    request.settingsFile = m_state.settingsFile();
     const LocateChoice choice = runLocateDialog(request, this);
     if (choice.kind != LocateChoice::Kind::Value)
         return;

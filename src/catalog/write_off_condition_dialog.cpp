@@ -105,9 +105,11 @@ WriteOffConditionDialog::WriteOffConditionDialog(
 {
     Edit1 = new QLineEdit;
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    setUpCodeField(Edit1, 0, CodeChars::Digits);
     nottime->addWidget(Edit1);
     m_enterMoves->watch(Edit1);
+    // A label scanned is read back to its copy's code, or refused; a code typed keeps
+    // its length (padded to 20 on leaving).
+    setUpCopyCodeField(Edit1, copyCodeRule(state));
     onAction(Edit1, &QLineEdit::editingFinished, this,
         [this] { Edit1->setText(copyQueryBarcode(Edit1->text())); });
     reloadFields();

@@ -234,8 +234,7 @@ CopyRecord findCopy(QSqlDatabase db, const QString &barcode)
 
 CodeReading copyCodeAtCounter(QSqlDatabase db, const AppState &state, const QString &typed)
 {
-    CodeReading reading
-        = readCode(typed, state.BarcodeLength, CodeChars::Any, QStringLiteral("图书条码号"));
+    CodeReading reading = readCopyCode(state, typed);
     if (!reading.ok() || reading.code.isEmpty())
         return reading;
     // A card number of full length is a reader's card scanned into the wrong field, not a
@@ -252,8 +251,8 @@ CodeReading copyCodeAtCounter(QSqlDatabase db, const AppState &state, const QStr
 
 CodeReading cardNumberAtCounter(const AppState &state, const QString &typed)
 {
-    CodeReading reading
-        = readCode(typed, state.CardNoLength, CodeChars::Any, QStringLiteral("借书证号"));
+    CodeReading reading = readCode(typed, state.CardNoLength, CodeChars::Any,
+        QStringLiteral("借书证号"), libraryLabelForm(state.settingsFile()));
     if (reading.ok() && !reading.code.isEmpty())
         reading.code = PadNumber(reading.code, state.CardNoLength);
     return reading;

@@ -47,9 +47,10 @@ constexpr int kOverdueNoticesHelpContext = 92012;
 
 } // namespace
 
-OverdueNoticeConditionsDialog::OverdueNoticeConditionsDialog(int barcodeLength, QWidget *parent)
+OverdueNoticeConditionsDialog::OverdueNoticeConditionsDialog(
+    const CopyCodeRule &barcodes, QWidget *parent)
     : QDialog(parent)
-    , m_barcodeLength(barcodeLength)
+    , m_barcodeLength(barcodes.length)
 {
     setObjectName(QStringLiteral("Formtsgjsch1"));
     setWindowTitle(QStringLiteral("查询条件设置"));
@@ -73,7 +74,7 @@ OverdueNoticeConditionsDialog::OverdueNoticeConditionsDialog(int barcodeLength, 
     EditIndexNo = edit(QStringLiteral("索书号"), "EditIndexNo");
     EditSortNo = edit(QStringLiteral("分类号"), "EditSortNo");
     EditTsTxm = edit(QStringLiteral("条码号"), "EditTsTxm");
-    setUpCodeField(EditTsTxm, 0, CodeChars::Any);
+    setUpCopyCodeField(EditTsTxm, barcodes, CodeChars::Any);
     EditRdName = edit(QStringLiteral("读者姓名"), "EditRdName");
     EditRDType = edit(QStringLiteral("读者类型"), "EditRDType");
     EditRddp = edit(QStringLiteral("读者部门"), "EditRddp");
@@ -227,7 +228,7 @@ void OverdueNoticesWindow::search()
 {
     OverdueConditions conditions;
     {
-        OverdueNoticeConditionsDialog dialog(m_state.BarcodeLength, this);
+        OverdueNoticeConditionsDialog dialog(copyCodeRule(m_state), this);
         Interaction::current().exec(dialog);
         if (!dialog.confirmed())
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circulation/overdue_notices.h"
+#include "shell/code_field.h"
 #include "shell/feature_window.h"
 #include "shell/grid_columns.h"
 #include "shell/sort_order.h"
@@ -29,7 +30,7 @@ class OverdueNoticeConditionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    OverdueNoticeConditionsDialog(int barcodeLength, QWidget *parent = nullptr);
+    OverdueNoticeConditionsDialog(const CopyCodeRule &barcodes, QWidget *parent = nullptr);
 
     QLineEdit *EditBookName = nullptr;
     QLineEdit *EditIndexNo = nullptr;

@@ -65,7 +65,7 @@ void makeVolumeEdits(QWidget *parent, const AppState &state, QLineEdit *&JH, QLi
     DJ = newEdit(parent, "EditDJ");
     DJ->setValidator(newMoneyValidator(DJ));
     BH = newEdit(parent, "EditBH");
-    setUpCodeField(BH, state.BarcodeLength, CodeChars::Digits);
+    setUpCopyCodeField(BH, copyCodeRule(state));
     onAction(BH, &QLineEdit::editingFinished, BH, [BH, &state] {
         if (!BH->text().trimmed().isEmpty())
             BH->setText(padded(state, BH->text()));

@@ -66,9 +66,9 @@ AccessionRegisterWindow::AccessionRegisterWindow(
     auto field = [&](const char *name, const QString &caption) {
         auto *edit = new QLineEdit(QStringLiteral("1"), this);
         edit->setObjectName(QLatin1String(name));
-        setUpCodeField(edit, state.BarcodeLength, CodeChars::Digits);
         onAction(edit, &QLineEdit::editingFinished, this, [this, edit] { padField(edit); });
         enter->watch(edit);
+        setUpCopyCodeField(edit, copyCodeRule(state));
         range->addWidget(new QLabel(caption, this));
         range->addWidget(edit);
         return edit;

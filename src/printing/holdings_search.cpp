@@ -62,10 +62,10 @@ QString selectionStatement(const SelectionCondition &condition, const QString &o
     return sql;
 }
 
-HoldingsSearchDialog::HoldingsSearchDialog(
-    const QString &objectName, int barcodeLength, SelectionCondition &kept, QWidget *parent)
+HoldingsSearchDialog::HoldingsSearchDialog(const QString &objectName, const CopyCodeRule &barcodes,
+    SelectionCondition &kept, QWidget *parent)
     : QDialog(parent)
-    , m_barcodeLength(barcodeLength)
+    , m_barcodeLength(barcodes.length)
     , m_kept(kept)
 {
     setObjectName(objectName);
@@ -85,7 +85,6 @@ HoldingsSearchDialog::HoldingsSearchDialog(
     Editisbn = edit("Editisbn", QStringLiteral("ISBN"));
     Editssh = edit("Editssh", QStringLiteral("索书号"));
     Edittxm = edit("Edittxm", QStringLiteral("条码号"));
-    setUpCodeField(Edittxm, barcodeLength, CodeChars::Digits);
     onAction(Edittxm, &QLineEdit::editingFinished, this, &HoldingsSearchDialog::padBarcode);
 
     auto *mode = new QGroupBox(page);
@@ -118,6 +117,7 @@ HoldingsSearchDialog::HoldingsSearchDialog(
              static_cast<QWidget *>(Editisbn), static_cast<QWidget *>(Editssh),
              static_cast<QWidget *>(Edittxm) })
         enter->watch(w);
+    setUpCopyCodeField(Edittxm, barcodes);
     // Enter on either choice goes on to "确认".
     for (QRadioButton *choice : { RadioExact, RadioContains }) {
         enter->watchButton(choice);

@@ -4,6 +4,8 @@
 // catalogue records it gives: a condition with its bound values, which the card, label and
 // catalogue printing reuse as it stands.
 
+#include "shell/code_field.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVariantList>
@@ -51,8 +53,8 @@ class HoldingsSearchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    HoldingsSearchDialog(const QString &objectName, int barcodeLength, SelectionCondition &kept,
-        QWidget *parent = nullptr);
+    HoldingsSearchDialog(const QString &objectName, const CopyCodeRule &barcodes,
+        SelectionCondition &kept, QWidget *parent = nullptr);
 
     QLineEdit *Editsm = nullptr; // 书名
     QLineEdit *Editzz = nullptr; // 作者

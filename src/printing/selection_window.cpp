@@ -182,7 +182,7 @@ void SelectionWindow::search()
     if (m_setup.askCondition) {
         condition = m_setup.askCondition(this);
     } else {
-        HoldingsSearchDialog dialog(m_setup.searchDialogName, m_state.BarcodeLength, m_kept, this);
+        HoldingsSearchDialog dialog(m_setup.searchDialogName, copyCodeRule(m_state), m_kept, this);
         Interaction::current().exec(dialog);
         condition = m_kept;
     }

@@ -1,10 +1,15 @@
 #include "shell/code_field.h"
 
-#include "shell/printed_code.h"
+#include "platform/interaction.h"
+#include "shell/app_state.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace lectora {
 
@@ -21,6 +26,8 @@ QChar asciiFormOf(QChar c)
         return QLatin1Char(' ');
     return c;
 }
+
+constexpr int kNoLimit = 32767; // the line edit's default
 
 bool codeTakes(CodeChars chars, QChar c)
 {
@@ -45,10 +52,12 @@ QString normalisedCode(const QString &text)
     return mapped.trimmed();
 }
 
-CodeValidator::CodeValidator(int maxLength, CodeChars chars, QObject *parent)
+CodeValidator::CodeValidator(
+    int maxLength, CodeChars chars, QObject *parent, std::function<LabelForm()> labels)
     : QValidator(parent)
     , m_maxLength(maxLength)
     , m_chars(chars)
+    , m_labels(std::move(labels))
 { }
 
 QValidator::State CodeValidator::validate(QString &input, int &pos) const
@@ -74,14 +83,15 @@ QValidator::State CodeValidator::validate(QString &input, int &pos) const
 void CodeValidator::fixup(QString &input) const
 {
     input = normalisedCode(input);
-    if (m_maxLength > 0 && input.size() > m_maxLength) {
-        const QString code = codeOfPrintedForm(input, m_maxLength);
+    if (m_maxLength > 0 && input.size() > m_maxLength && m_labels) {
+        const QString code = codeOfPrintedForm(input, m_maxLength, m_labels());
         if (!code.isEmpty())
             input = code;
     }
 }
 
-CodeReading readCode(const QString &text, int length, CodeChars chars, const QString &what)
+CodeReading readCode(
+    const QString &text, int length, CodeChars chars, const QString &what, LabelForm form)
 {
     CodeReading reading;
     const QString typed = normalisedCode(text);
@@ -91,18 +101,127 @@ CodeReading readCode(const QString &text, int length, CodeChars chars, const QSt
         reading.code = typed;
         return reading;
     }
-    reading.code = codeOfPrintedForm(typed, length);
+    if (taken)
+        reading.code = codeOfPrintedForm(typed, length, form);
     if (reading.code.isEmpty())
         reading.refusal = QStringLiteral("“%1”不是%2（%2至多%3位），未予处理。")
                               .arg(typed, what, QString::number(length));
     return reading;
 }
 
+CopyCodeRule copyCodeRule(const AppState &state)
+{
+    return { state.BarcodeLength, state.settingsFile() };
+}
+
+CodeReading readCopyCode(const CopyCodeRule &rule, const QString &text)
+{
+    return readCode(text, rule.length, CodeChars::Any, QStringLiteral("图书条码号"),
+        libraryLabelForm(rule.settingsFile));
+}
+
+CodeReading readCopyCode(const AppState &state, const QString &text)
+{
+    return readCopyCode(copyCodeRule(state), text);
+}
+
+namespace {
+
+// The Enter of a copy's code field: a label becomes its code before the field sees the
+// Enter; a longer text that is none is refused whole, so that the field never goes on
+// with a part of a scan, nor keeps it without a word.
+class CopyCodeEnter : public QObject
+{
+public:
+    CopyCodeEnter(QLineEdit *edit, CopyCodeRule rule)
+        : QObject(edit)
+        , m_edit(edit)
+        , m_rule(std::move(rule))
+    {
+        edit->installEventFilter(this);
+        // Again once the window that made the field has watched it too: the last filter
+        // installed sees an event first, and this one must see the Enter before any that
+        // moves the focus on.
+        QTimer::singleShot(0, this, [this] { m_edit->installEventFilter(this); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_edit || event->type() != QEvent::KeyPress)
+            return false;
+        auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            noteKey(keyEvent);
+            return false;
+        }
+        const QString scan = std::exchange(m_scan, {});
+        const bool refusedCharacter = std::exchange(m_refusedCharacter, false);
+        const QString text = normalisedCode(m_edit->text());
+        // A range "first-last" is the window's to read.
+        if (!refusedCharacter && (text.size() <= m_rule.length || text.contains(u'-')))
+            return false;
+        const CodeReading reading = readCopyCode(m_rule, refusedCharacter ? scan : text);
+        if (reading.ok() && !refusedCharacter) {
+            m_edit->setText(reading.code);
+            return false;
+        }
+        m_edit->clear();
+        showMessage(m_edit,
+            reading.ok() ? QStringLiteral("“%1”不是图书条码号，未予处理。").arg(scan)
+                         : reading.refusal,
+            MessageIcon::Information);
+        m_edit->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+private:
+    // The characters of the scan coming in, those the field refuses among them (a card's
+    // letters): the field would show the rest, the digits of another code.
+    void noteKey(QKeyEvent *event)
+    {
+        const QString typed = event->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint()) {
+            // A key of the operator's own (Backspace, an arrow): what is left is his.
+            if (event->key() != Qt::Key_Shift)
+                m_refusedCharacter = false;
+            return;
+        }
+        // A new scan starts in an empty field (one its first refused characters left empty)
+        // or over a selected text.
+        if ((m_edit->text().isEmpty() && !m_refusedCharacter) || m_edit->hasSelectedText()) {
+            m_scan.clear();
+            m_refusedCharacter = false;
+        }
+        m_scan += typed;
+        QString next = m_edit->text();
+        next.insert(m_edit->cursorPosition(), typed);
+        int pos = m_edit->cursorPosition() + int(typed.size());
+        if (m_edit->validator() && m_edit->validator()->validate(next, pos) == QValidator::Invalid)
+            m_refusedCharacter = true;
+    }
+    QLineEdit *m_edit;
+    CopyCodeRule m_rule;
+    QString m_scan;
+    bool m_refusedCharacter = false;
+};
+
+} // namespace
+
+void setUpCopyCodeField(QLineEdit *edit, const CopyCodeRule &rule, CodeChars chars)
+{
+    edit->setMaxLength(kNoLimit);
+    const QString settings = rule.settingsFile;
+    edit->setValidator(new CodeValidator(
+        rule.length, chars, edit, [settings] { return libraryLabelForm(settings); }));
+    new CopyCodeEnter(edit, rule);
+}
+
 void setUpCodeField(QLineEdit *edit, int maxLength, CodeChars chars)
 {
     // The validator holds the length: the line edit's own would cut a pasted text
     // before its spaces are dropped.
-    constexpr int kNoLimit = 32767; // the line edit's default
     if (maxLength <= 0 && edit->maxLength() < kNoLimit)
         maxLength = edit->maxLength();
     edit->setMaxLength(kNoLimit);

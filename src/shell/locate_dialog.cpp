@@ -62,7 +62,6 @@ LocateDialog::LocateDialog(const LocateRequest &request, QWidget *parent)
     top->addWidget(new QLabel(QStringLiteral("条形码编号"), this));
     EditTxm = new QLineEdit(this);
     EditTxm->setObjectName(QStringLiteral("EditTxm"));
-    setUpCodeField(EditTxm, m_barcodeLength, CodeChars::Any);
     EditTxm->clear();
     if (!request.barcodeEnabled) {
         EditTxm->setEnabled(false);
@@ -107,6 +106,7 @@ LocateDialog::LocateDialog(const LocateRequest &request, QWidget *parent)
     for (QWidget *control : { static_cast<QWidget *>(EditTxm), static_cast<QWidget *>(EditColumns),
              static_cast<QWidget *>(exactButton), static_cast<QWidget *>(prefixButton) })
         enter->watch(control);
+    setUpCopyCodeField(EditTxm, { m_barcodeLength, request.settingsFile }, CodeChars::Any);
 
     onAction(EditTxm, &QLineEdit::editingFinished, this, &LocateDialog::EditTxmExit);
     onAction(EditColumns, &QLineEdit::editingFinished, this, &LocateDialog::EditColumnsExit);

@@ -20,6 +20,7 @@ struct LocateRequest
     int valueMaxLength = 0; // size of a text field; 0 leaves the value edit unlimited
     bool barcodeEnabled = true; // off where barcodes make no sense
     int BarcodeLength = 15;
+    QString settingsFile; // the library's, for the kind of label it prints
 };
 
 enum class LocateMatch { Exact, Prefix };

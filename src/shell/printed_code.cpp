@@ -1,6 +1,6 @@
 #include "shell/printed_code.h"
 
-#include <QSet>
+#include "platform/ini_file.h"
 
 #include <algorithm>
 
@@ -76,32 +76,44 @@ QString zeroPadded(const QString &code, int minimum)
     return QString(minimum - code.size(), QLatin1Char('0')) + code;
 }
 
-QString codeOfPrintedForm(const QString &scanned, int length)
+LabelForm libraryLabelForm(const QString &settingsFile)
 {
-    if (!isAllDigits(scanned) || length <= 0)
+    const IniFile ini(settingsFile);
+    return labelFormOf(ini.readInteger(kLabelKindSection, kLabelKindKey, kDefaultLabelKind),
+        ini.readInteger(kLabelKindSection, kLabelLengthKey, kDefaultLabelLength));
+}
+
+QString codeOfPrintedForm(const QString &scanned, int length, LabelForm form)
+{
+    if (!isAllDigits(scanned) || length <= 0 || scanned.size() <= length)
         return {};
-    // Each kind's body read off the scan, taken only where drawing it again gives back
-    // exactly what was scanned. The label maker makes a code up to an EAN's or ITF-14's
-    // least length with zeros, which are dropped again; Interleaved 2 of 5 draws the code
-    // as it is, so its body is a whole code.
-    QSet<QString> codes;
-    const auto take = [&](const QString &body, const QString &drawn) {
-        if (drawn != scanned)
-            return;
-        const QString code = withoutPadding(body, length);
-        if (!code.isEmpty())
-            codes.insert(zeroPadded(code, length));
-    };
-    if (scanned.size() == length + 1 && scanned.startsWith(QLatin1Char('0')))
-        take(scanned.mid(1), interleavedDigits(scanned.mid(1)));
-    if (scanned.size() == 14)
-        take(scanned.mid(1, 12), itf14Digits(scanned.mid(1, 12)));
-    if (scanned.size() == 13 || scanned.size() == 8)
-        take(scanned.left(scanned.size() - 1), eanDigits(scanned.left(scanned.size() - 1)));
-    if (codes.size() != 1)
+    // The body read off the scan is taken only where drawing it again gives back exactly
+    // what was scanned. The label maker makes a code up to an EAN's or ITF-14's least
+    // length with zeros, which are dropped again; Interleaved 2 of 5 draws the code as it
+    // is, so its body is a whole code.
+    QString body;
+    switch (form) {
+    case LabelForm::AsItself:
         return {};
-    // A form no longer than the code itself is the code as typed, not a label's.
-    return scanned.size() > length ? *codes.cbegin() : QString();
+    case LabelForm::Interleaved:
+        if (scanned.size() != length + 1 || interleavedDigits(scanned.mid(1)) != scanned)
+            return {};
+        body = scanned.mid(1);
+        break;
+    case LabelForm::Itf14:
+        if (scanned.size() != 14 || itf14Digits(scanned.mid(1, 12)) != scanned)
+            return {};
+        body = scanned.mid(1, 12);
+        break;
+    case LabelForm::Ean:
+        if ((scanned.size() != 13 && scanned.size() != 8)
+            || eanDigits(scanned.left(scanned.size() - 1)) != scanned)
+            return {};
+        body = scanned.left(scanned.size() - 1);
+        break;
+    }
+    const QString code = withoutPadding(body, length);
+    return code.isEmpty() ? QString() : zeroPadded(code, length);
 }
 
 } // namespace lectora

@@ -38,9 +38,10 @@ public:
 
 } // namespace
 
-HoldingsSearchConditionsDialog::HoldingsSearchConditionsDialog(int barcodeLength, QWidget *parent)
+HoldingsSearchConditionsDialog::HoldingsSearchConditionsDialog(
+    const CopyCodeRule &barcodes, QWidget *parent)
     : QDialog(parent)
-    , m_barcodeLength(barcodeLength)
+    , m_barcodeLength(barcodes.length)
 {
     setObjectName(QStringLiteral("Formtscx1"));
     setWindowTitle(QStringLiteral("查询"));
@@ -52,7 +53,6 @@ HoldingsSearchConditionsDialog::HoldingsSearchConditionsDialog(int barcodeLength
     Editisbn = new QLineEdit(page);
     Editflh = new QLineEdit(page);
     Edittxm = new QLineEdit(page);
-    setUpCodeField(Edittxm, barcodeLength, CodeChars::Digits);
     form->addRow(QStringLiteral("书名"), Editsm);
     form->addRow(QStringLiteral("作者"), Editzz);
     form->addRow(QStringLiteral("ISBN"), Editisbn);
@@ -88,6 +88,7 @@ HoldingsSearchConditionsDialog::HoldingsSearchConditionsDialog(int barcodeLength
              static_cast<QWidget *>(Edittxm), static_cast<QWidget *>(RadioExact),
              static_cast<QWidget *>(RadioFuzzy) })
         w->installEventFilter(this);
+    setUpCopyCodeField(Edittxm, barcodes);
     // ISBN and class number are kept in capitals.
     for (QLineEdit *edit : { Editisbn, Editflh })
         onAction(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/code_field.h"
 #include "statistics/holdings_search.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@ class HoldingsSearchConditionsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    HoldingsSearchConditionsDialog(int barcodeLength, QWidget *parent = nullptr);
+    HoldingsSearchConditionsDialog(const CopyCodeRule &barcodes, QWidget *parent = nullptr);
 
     HoldingsConditions conditions() const;
 

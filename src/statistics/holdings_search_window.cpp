@@ -266,7 +266,7 @@ void HoldingsSearchWindow::afterSearch()
 
 void HoldingsSearchWindow::search()
 {
-    HoldingsSearchConditionsDialog dialog(m_state.BarcodeLength, this);
+    HoldingsSearchConditionsDialog dialog(copyCodeRule(m_state), this);
     if (Interaction::current().exec(dialog) == QDialog::Accepted) {
         // Confirming with every box empty does nothing, and keeps the last condition.
         const std::optional<BuiltStatement> condition = holdingsCondition(dialog.conditions());

@@ -1,3 +1,4 @@
+#include "barcode_sheet_fixture.h"
 #include "catalog/barcode_control.h"
 #include "catalog/barcode_sheet_dialog.h"
 #include "catalog/barcode_sheet_layout.h"
@@ -23,15 +24,9 @@
 
 using namespace lectora;
 using namespace lectora::report;
-using lectora::test::TestTree;
+using namespace lectora::test;
 
 namespace {
-
-void addCodes(QSqlDatabase db, const QString &batch, const QStringList &codes)
-{
-    for (const QString &code : codes)
-        execSql(db, QStringLiteral("INSERT INTO TSGTMGL (PH, TXM) VALUES (?, ?)"), { batch, code });
-}
 
 // The codes of the barcodes placed, per detail row in order ("" for an empty label).
 QList<QStringList> labelRows(const Document &doc)
@@ -62,27 +57,6 @@ const DocItem *firstNamed(const Document &doc, const QString &name)
         if (item.name == name)
             return &item;
     return nullptr;
-}
-
-QStringList numbered(int from, int to, int width, const QString &prefix = {})
-{
-    QStringList codes;
-    for (int i = from; i <= to; ++i)
-        codes << prefix
-                + QString::number(i).rightJustified(width - prefix.size(), QLatin1Char('0'));
-    return codes;
-}
-
-// Runs a tool to its end; its standard output, or nothing when it fails.
-QByteArray runTool(const QString &program, const QStringList &args)
-{
-    QProcess tool;
-    tool.start(program, args);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit) {
-        qWarning() << program << args << "did not finish";
-        return {};
-    }
-    return tool.readAllStandardOutput();
 }
 
 // The width in pixels of the dark run across `box` (report units) at its vertical middle
@@ -267,8 +241,8 @@ void TestBarcodeSheet::layoutValue_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("layout"); // as written back
 
-    QTest::newRow("default") << "0505100505010"
-                             << "0505100505010";
+    QTest::newRow("five a row") << "0505100505010"
+                                << "0505100505010";
     QTest::newRow("ten characters") << "0305100505"
                                     << "0305100505000";
     QTest::newRow("blank paper and orientation") << "0305100505   "
@@ -280,15 +254,15 @@ void TestBarcodeSheet::layoutValue_data()
     QTest::newRow("clamped low") << "0000000000000"
                                  << "0101010000000";
     QTest::newRow("letters") << "ab05100505010"
-                             << "0505100505010";
+                             << "0405100505010";
     QTest::newRow("too short") << "05051005"
-                               << "0505100505010";
+                               << "0405100505010";
     QTest::newRow("empty") << ""
-                           << "0505100505010";
+                           << "0405100505010";
     QTest::newRow("paper not a number") << "03051005050x1"
-                                        << "0505100505010";
+                                        << "0405100505010";
     QTest::newRow("orientation out of range") << "0305100505095"
-                                              << "0505100505010";
+                                              << "0405100505010";
 }
 
 void TestBarcodeSheet::layoutValue()
@@ -302,7 +276,8 @@ void TestBarcodeSheet::layoutFile()
     const QString pubDir = m_tree->state().PubDir;
     QVERIFY(!QFile::exists(pubDir + QStringLiteral("tsgprint.cfg")));
     const BarcodeSheetLayout defaults = readSheetLayout(pubDir);
-    QCOMPARE(defaults.perRow, 5);
+    // Four labels of the default 40 mm fit across Letter (a fifth would be cut).
+    QCOMPARE(defaults.perRow, 4);
     QCOMPARE(defaults.columnGapMm, 5);
     QCOMPARE(defaults.rowGapMm, 10);
     QCOMPARE(defaults.topMm, 5);
@@ -315,7 +290,7 @@ void TestBarcodeSheet::layoutFile()
     writeSheetLayout(pubDir, defaults);
     QCOMPARE(IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
                  .readString(QStringLiteral("TSGL"), QStringLiteral("TSGTMGL")),
-        QStringLiteral("0505100505010"));
+        QStringLiteral("0405100505010"));
 
     IniFile(pubDir + QStringLiteral("tsgprint.cfg"))
         .writeString(QStringLiteral("tsgl"), QStringLiteral("tsgtmgl"), QStringLiteral("zz"));
@@ -391,6 +366,7 @@ void TestBarcodeSheet::labelsOfACondition()
     addCodes(db(), QStringLiteral("0002"), numbered(1, 3, 8, QStringLiteral("TSG")));
 
     BarcodeSheetRequest request;
+    request.layout = BarcodeSheetLayout::parse(QStringLiteral("0505100505011")); // landscape
     request.condition = SheetCondition(condition);
     request.batch = QStringLiteral("0001");
     request.currentCode = QStringLiteral("00000004");
@@ -453,10 +429,10 @@ void TestBarcodeSheet::labelsPerPage()
     QCOMPARE(outcome.labels, 43);
     QCOMPARE(outcome.document.pageCount(), 2);
     QCOMPARE(outcome.document.pages.at(0).rows.size(), 6);
-    QCOMPARE(outcome.document.pages.at(1).rows.size(), 3);
-    const QList<QStringList> rows = labelRows(outcome.document);
-    QCOMPARE(rows.size(), 9);
-    QCOMPARE(rows.last(), (QStringList { "00000041", "00000042", "00000043", "", "" }));
+    QCOMPARE(outcome.document.pages.at(1).rows.size(), 5);
+    const QList<QStringList> rows = labelRows(outcome.document); // four a row
+    QCOMPARE(rows.size(), 11);
+    QCOMPARE(rows.last(), (QStringList { "00000041", "00000042", "00000043", "" }));
     // The page number is printed at the foot of each page.
     int pageNumbers = 0;
     for (const DocPage &page : outcome.document.pages)
@@ -587,6 +563,8 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
     request.type = type;
     request.widthMm = 40;
     request.heightMm = 25;
+    request.barcodeLength = int(codes.constFirst().size()); // a library of such codes
+    request.codeLength = request.barcodeLength;
     const SheetOutcome outcome = buildBarcodeSheet(db(), request);
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
     QVERIFY(sheetFitWarning(request).isEmpty());
@@ -706,6 +684,8 @@ void TestBarcodeSheet::labelTable()
         request.batch = QStringLiteral("0001");
         request.type = type;
         request.widthMm = width;
+        request.barcodeLength = int(code.size()); // a library of such codes
+        request.codeLength = request.barcodeLength;
         const SheetOutcome outcome = buildBarcodeSheet(db(), request);
         if (!outcome.ok) {
             *refusal = outcome.error;
@@ -864,14 +844,20 @@ void TestBarcodeSheet::fitWarning()
     request.currentCode = QStringLiteral("00000004");
     request.heightMm = heightMm;
     request.printCode = printCode;
-    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
-    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const QStringList codes = sheetCodes(db(), request);
+    const Document laidOut = report::layout(
+        barcodeSheetReport(request), barcodeSheetRows(codes, sheetLabelsPerRow(request)));
 
     const QString note = sheetFitWarning(request);
-    const QStringList cut = labelsCut(outcome.document);
+    const QStringList cut = labelsCut(laidOut);
     QCOMPARE(note.isEmpty(), cut.isEmpty());
     QCOMPARE(note.isEmpty(), warning.isEmpty());
     QVERIFY2(note.contains(warning), qPrintable(note));
+    // A sheet that would be cut is not printed: 预览 and 打印 refuse it with the note.
+    const SheetOutcome outcome = buildBarcodeSheet(db(), request);
+    QCOMPARE(outcome.ok, note.isEmpty());
+    if (!outcome.ok)
+        QCOMPARE(outcome.error, note);
 }
 
 void TestBarcodeSheet::codesThatDoNotScanAreNamed_data()
@@ -910,6 +896,8 @@ void TestBarcodeSheet::codesThatDoNotScanAreNamed()
     BarcodeSheetRequest request;
     request.batch = QStringLiteral("0001");
     request.type = type;
+    request.barcodeLength = int(code.size()); // a library of such codes
+    request.codeLength = request.barcodeLength;
     const SheetOutcome outcome = buildBarcodeSheet(db(), request);
     QCOMPARE(outcome.ok, scans);
     QCOMPARE(outcome.error.contains(code), !scans);
@@ -917,6 +905,8 @@ void TestBarcodeSheet::codesThatDoNotScanAreNamed()
     test::ScriptedInteraction interaction;
     BarcodeSheetSource source;
     source.type = type;
+    source.barcodeLength = int(code.size());
+    source.codeLength = source.barcodeLength;
     source.currentBatch = QStringLiteral("0001");
     BarcodeSheetDialog dialog(db(), m_tree->state().PubDir, source);
     QCOMPARE(dialog.LabelFitWarning->text().contains(QStringLiteral("“%1”").arg(code)), !scans);
@@ -936,7 +926,7 @@ void TestBarcodeSheet::dialogWiring()
     source.currentCode = QStringLiteral("00000009");
     const QString pubDir = m_tree->state().PubDir;
     BarcodeSheetDialog dialog(db(), pubDir, source);
-    QCOMPARE(dialog.MaskEdittmhgs->value(), 5);
+    QCOMPARE(dialog.MaskEdittmhgs->value(), 4);
     QCOMPARE(dialog.MaskEdittmljj->value(), 5);
     QCOMPARE(dialog.MaskEdithjj->value(), 10);
     QCOMPARE(dialog.MaskEdittop->value(), 5);
@@ -956,13 +946,15 @@ void TestBarcodeSheet::dialogWiring()
     dialog.BitBtnPreview->click();
     QVERIFY(dialog.preview().window());
     QCOMPARE(labelRows(dialog.preview().window()->document()),
-        (QList<QStringList> { { "00000001", "00000002", "00000003", "", "" } }));
+        (QList<QStringList> { { "00000001", "00000002", "00000003", "" } }));
     dialog.BitBtnPreview->click(); // brings the open preview forward, makes no second one
     QVERIFY(interaction.prompts().isEmpty());
 
-    // The defaults cut the fifth column on Letter: the dialog says so, and says it no
-    // more once a change makes the row fit.
+    // The defaults print four labels of 40 mm whole on Letter; a fifth would be cut: the
+    // dialog says so, and says it no more once a change makes the row fit.
     dialog.RadioGroupdytj->button(int(SheetCondition::Batch))->click();
+    QCOMPARE(dialog.LabelFitWarning->text(), QString());
+    dialog.MaskEdittmhgs->setValue(5);
     QVERIFY(dialog.LabelFitWarning->text().contains(QStringLiteral("第 5 列起")));
     dialog.RadioGroupfx->button(1)->click(); // landscape
     QCOMPARE(dialog.LabelFitWarning->text(), QString());

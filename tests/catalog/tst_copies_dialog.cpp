@@ -1,6 +1,7 @@
 #include "catalog/accession_number_dialogs.h"
 #include "catalog/copies_dialog.h"
 
+#include "platform/ini_file.h"
 #include "platform/sql_query.h"
 #include "test_tree.h"
 
@@ -312,8 +313,60 @@ private slots:
         QTest::keyClicks(dialog.Edit1, "1234567");
         QVERIFY(!dialog.confirmed());
         QTest::keyClicks(dialog.Edit1, "8");
-        QVERIFY(dialog.confirmed());
+        // The end of the typing (no further key) confirms it: a scan would have gone on.
+        QVERIFY(!dialog.confirmed());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.confirmed(), 5000);
+        QCOMPARE(dialog.numberText(), QStringLiteral("12345678"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // A scan longer than a number, with its Enter: the label of copy 00000700 registers
+    // 00000700 where the library prints EAN-13, and is refused whole (naming it) where it
+    // prints another kind; a digit too many is refused; never the first eight characters.
+    void numberDialogReadsTheWholeScan_data()
+    {
+        QTest::addColumn<int>("kind"); // 制作条码's kind: 9 EAN13, 1 Interleaved2of5
+        QTest::addColumn<QString>("scanned");
+        QTest::addColumn<QString>("registered"); // "" = refused
+        QTest::newRow("EAN-13 label, EAN-13 printed") << 9 << "0000000007009"
+                                                      << "00000700";
+        QTest::newRow("EAN-13 label, Interleaved 2 of 5 printed") << 1 << "0000000007009"
+                                                                  << "";
+        QTest::newRow("the number scanned") << 9 << "00000700"
+                                            << "00000700";
+        QTest::newRow("a digit too many") << 1 << "000007001"
+                                          << "";
+        QTest::newRow("a card's letter dropped") << 1 << "Y00000042"
+                                                 << "";
+    }
+    void numberDialogReadsTheWholeScan()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, scanned);
+        QFETCH(QString, registered);
+        m_tree->state().BarcodeLength = 8;
+        IniFile(state().settingsFile())
+            .writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), kind);
+        test::ScriptedInteraction interaction;
+        AccessionNumberDialog dialog(state(), { kStack, kLending });
+        dialog.show();
+        dialog.Edit1->setFocus();
+        QTest::qWait(0);
+        QTest::keyClicks(dialog.Edit1, scanned);
+        QVERIFY(!dialog.confirmed());
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        QCOMPARE(dialog.confirmed(), !registered.isEmpty());
+        if (!registered.isEmpty()) {
+            QCOMPARE(dialog.numberText(), registered);
+            QVERIFY(interaction.prompts().isEmpty());
+            return;
+        }
+        QCOMPARE(interaction.texts().size(), 1);
+        QVERIFY2(interaction.texts().constFirst().contains(scanned),
+            qPrintable(interaction.texts().constFirst()));
+        QCOMPARE(dialog.numberText(), QString());
+        QTest::qWait(1500); // the pause after the scan confirms nothing either
+        QVERIFY(!dialog.confirmed());
     }
 
     void checkDialog()

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 
 using namespace lectora;
 using namespace lectora::test;
@@ -55,7 +56,18 @@ QString ean13(const QString &codeText)
     return body + QChar(u'0' + (10 - sum % 10) % 10);
 }
 
-enum class Form { Code, LeadingZero, Ean, OneLonger, ReaderCard, OthersLoan };
+// The label forms as the library prints them, and each where the library prints another
+// kind: there the same characters are a code typed with a digit too many.
+enum class Form {
+    Code,
+    LeadingZero,
+    Ean,
+    OneLonger,
+    ReaderCard,
+    OthersLoan,
+    LeadingZeroNotPrinted,
+    EanNotPrinted
+};
 enum class Moment {
     FieldWaiting,
     ConfirmFocused,
@@ -156,7 +168,15 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
         { "a reader's card", Form::ReaderCard } };
     const char *moments[] = { "field waiting", "确定 focused", "question up", "refusal up",
         "card question up", "delete question up" };
-    for (const auto &c : counters)
+    for (const auto &c : counters) {
+        // A label of a kind the library does not print is refused whole, at the counter's
+        // first moment.
+        const Moment first = c.moments.constFirst();
+        for (const auto &f :
+            { std::pair { "0+code, the library prints EAN-13", Form::LeadingZeroNotPrinted },
+                std::pair { "EAN, the library prints Interleaved 2 of 5", Form::EanNotPrinted } })
+            QTest::addRow("%s, %s, %s", c.name, moments[int(first)], f.first)
+                << c.row.window << c.row.command << c.row.byReader << f.second << first;
         for (const Moment m : c.moments) {
             for (const auto &f : forms)
                 QTest::addRow("%s, %s, %s", c.name, moments[int(m)], f.name)
@@ -166,6 +186,7 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing_data()
                 QTest::addRow("%s, %s, a copy another reader holds", c.name, moments[int(m)])
                     << c.row.window << c.row.command << c.row.byReader << Form::OthersLoan << m;
         }
+    }
     // The fines register's other questions: a scan while it asks about an unknown card is
     // refused once it is answered 否, for the focus is then on 取消; one while it asks
     // whether to delete a fine deletes nothing, and is refused by the register's list.
@@ -190,9 +211,17 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
     CirculationFixture f;
     // The library of an EAN label has codes EAN-13 can hold: eight digits. The main
     // window reads the code length from the settings, as the program does at login.
-    const int length = form == Form::Ean ? 8 : 15;
+    const bool ean = form == Form::Ean || form == Form::EanNotPrinted;
+    const int length = ean ? 8 : 15;
     IniFile(f.state().settingsFile())
         .writeInteger(QStringLiteral("tsgcs"), QStringLiteral("TXMLEN"), length);
+    // The kind the library prints its labels in (制作条码's EAN13 or Interleaved2of5), for
+    // codes of its length.
+    const bool printsEan = form == Form::Ean || form == Form::LeadingZeroNotPrinted;
+    IniFile(f.state().settingsFile())
+        .writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMBZ"), printsEan ? 9 : 1);
+    IniFile(f.state().settingsFile())
+        .writeInteger(QStringLiteral("formtsgtmgl"), QStringLiteral("TXMCD"), length);
     f.state().BarcodeLength = quint8(length);
     const QString scanned = code(kScanned, length);
     const QString other = code(kOther, length);
@@ -201,8 +230,10 @@ void TestCounterScans::aScanPostsWhatWasScannedOrNothing()
         case Form::Code:
             return scanned;
         case Form::LeadingZero:
+        case Form::LeadingZeroNotPrinted:
             return QLatin1Char('0') + scanned;
         case Form::Ean:
+        case Form::EanNotPrinted:
             return ean13(scanned);
         case Form::OneLonger:
             return QLatin1Char('9') + scanned;

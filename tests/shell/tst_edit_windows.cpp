@@ -218,6 +218,8 @@ bool save(QWidget *window, BrowseEditController *c)
 
 } // namespace
 
+Q_DECLARE_METATYPE(lectora::LabelForm)
+
 class TestEditWindows : public QObject
 {
     Q_OBJECT
@@ -439,21 +441,37 @@ void TestEditWindows::readCodeBack_data()
 {
     QTest::addColumn<QString>("scanned");
     QTest::addColumn<int>("length");
+    QTest::addColumn<LabelForm>("form"); // of the kind the library prints
     QTest::addColumn<QString>("code"); // "" = refused
-    QTest::newRow("the code") << "000000000000123" << 15 << "000000000000123";
-    QTest::newRow("a short code as typed") << "123" << 15 << "123";
+    const LabelForm itself = LabelForm::AsItself;
+    const LabelForm i25 = LabelForm::Interleaved;
+    const LabelForm ean = LabelForm::Ean;
+    const LabelForm itf = LabelForm::Itf14;
+    QTest::newRow("the code") << "000000000000123" << 15 << i25 << "000000000000123";
+    QTest::newRow("a short code as typed") << "123" << 15 << ean << "123";
     QTest::newRow("Interleaved 2 of 5 of an odd-length code")
-        << "0000000000000123" << 15 << "000000000000123";
-    QTest::newRow("one digit more, no leading 0") << "9000000000000123" << 15 << "";
-    QTest::newRow("a leading 0 on an even-length code") << "0000000000124" << 12 << "";
-    QTest::newRow("one digit more on an even-length code") << "012345678901" << 10 << "";
-    QTest::newRow("EAN-13 of an 8-digit code") << "0000000001236" << 8 << "00000123";
-    QTest::newRow("EAN-13 whose check digit fails") << "0000000001235" << 8 << "";
-    QTest::newRow("EAN-13 of a code with more than zeros before it") << "1000000001235" << 8 << "";
-    QTest::newRow("EAN-8 of a 6-digit code") << "00001236" << 6 << "000123";
-    QTest::newRow("ITF-14 of a 12-digit code") << "06291041500213" << 12 << "629104150021";
-    QTest::newRow("twice the code") << "000000000000123000000000000123" << 15 << "";
-    QTest::newRow("a letter in it") << "00000000000012A" << 15 << "";
+        << "0000000000000123" << 15 << i25 << "000000000000123";
+    // The same characters are the code 000000000000012 typed with its last digit twice:
+    // read as a label only where the library prints Interleaved 2 of 5.
+    QTest::newRow("0+code where the library prints Code 128")
+        << "0000000000000123" << 15 << itself << "";
+    QTest::newRow("0+code where the library prints EAN") << "0000000000000123" << 15 << ean << "";
+    QTest::newRow("one digit more, no leading 0") << "9000000000000123" << 15 << i25 << "";
+    QTest::newRow("a leading 0 on an even-length code") << "0000000000124" << 12 << i25 << "";
+    QTest::newRow("one digit more on an even-length code") << "012345678901" << 10 << i25 << "";
+    QTest::newRow("EAN-13 of an 8-digit code") << "0000000001236" << 8 << ean << "00000123";
+    QTest::newRow("EAN-13 where the library prints Interleaved 2 of 5")
+        << "0000000001236" << 8 << i25 << "";
+    QTest::newRow("EAN-13 of the issue's copy 00000700")
+        << "0000000007009" << 8 << ean << "00000700";
+    QTest::newRow("EAN-13 whose check digit fails") << "0000000001235" << 8 << ean << "";
+    QTest::newRow("EAN-13 of a code with more than zeros before it")
+        << "1000000001235" << 8 << ean << "";
+    QTest::newRow("EAN-8 of a 6-digit code") << "00001236" << 6 << ean << "000123";
+    QTest::newRow("ITF-14 of a 12-digit code") << "06291041500213" << 12 << itf << "629104150021";
+    QTest::newRow("ITF-14 where the library prints EAN") << "06291041500213" << 12 << ean << "";
+    QTest::newRow("twice the code") << "000000000000123000000000000123" << 15 << i25 << "";
+    QTest::newRow("a letter in it") << "00000000000012A" << 15 << i25 << "";
 }
 
 // A scanned label reads back to the code it was printed for, through the one rule the
@@ -462,9 +480,10 @@ void TestEditWindows::readCodeBack()
 {
     QFETCH(QString, scanned);
     QFETCH(int, length);
+    QFETCH(LabelForm, form);
     QFETCH(QString, code);
     const CodeReading reading
-        = readCode(scanned, length, CodeChars::Digits, QStringLiteral("图书条码号"));
+        = readCode(scanned, length, CodeChars::Digits, QStringLiteral("图书条码号"), form);
     QCOMPARE(reading.code, code);
     if (code.isEmpty())
         QCOMPARE(reading.refusal,

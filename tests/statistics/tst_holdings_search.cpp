@@ -149,7 +149,7 @@ void TestHoldingsSearch::barcodePadding()
     QCOMPARE(padHoldingsBarcode(QStringLiteral("1"), 30).size(), 21); // at most 20 zeros
 
     // The dialog pads in exact mode, not in fuzzy mode.
-    HoldingsSearchConditionsDialog dialog(15);
+    HoldingsSearchConditionsDialog dialog(CopyCodeRule { 15, {} });
     dialog.Edittxm->setText(QStringLiteral("123"));
     QCOMPARE(dialog.conditions().barcode, QStringLiteral("000000000000123"));
     dialog.RadioFuzzy->setChecked(true);
