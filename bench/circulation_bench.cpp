@@ -544,7 +544,7 @@ int main(int argc, char *argv[])
                 t.restart();
                 const LoanToReturn found = returning.lookupByBarcode(barcode);
                 const ReturnOutcome back
-                    = returning.returnLoan(found.loan.LTSJH, ReturnMode::ByCopy);
+                    = returning.returnLoan(found.loan.LTSJH, ReturnMode::ByCopy, {});
                 add(returnMs, msSince(t));
                 if (!renewed.ok || !back.done)
                     throw DbError(EngineError::General,

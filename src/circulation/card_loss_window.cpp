@@ -76,8 +76,7 @@ CardLossWindow::CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *
 
     onAction(confirmButton, &QPushButton::clicked, this, &CardLossWindow::writeFlag);
     onAction(cancelButton, &QPushButton::clicked, this, &CardLossWindow::cancel);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &CardLossWindow::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &CardLossWindow::checkCard);
+    onEntryEnded(cardEdit, [this](bool) { checkCard(); });
     onAction(idDocumentEdit, &QLineEdit::returnPressed, this, [this] {
         if (confirmButton->isEnabled())
             confirmButton->setFocus();

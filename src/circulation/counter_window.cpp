@@ -20,6 +20,9 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include <QScopeGuard>
+
+#include <memory>
 #include <utility>
 
 namespace lectora {
@@ -121,6 +124,31 @@ void CounterWindow::layOutSideBySide(QWidget *copyPanel, QWidget *readerPanel, Q
     panels->addWidget(readerPanel, 1);
     body()->addLayout(panels);
     body()->addWidget(commands);
+}
+
+void CounterWindow::onEntryEnded(QLineEdit *edit, std::function<void(bool byEnter)> check)
+{
+    struct Entry
+    {
+        bool checking = false; // its check runs (a box it raised took the focus)
+        bool entered = false; // the Enter's own editingFinished comes next
+    };
+    auto entry = std::make_shared<Entry>();
+    onAction(edit, &QLineEdit::returnPressed, this, [entry, check] {
+        entry->checking = true;
+        const auto done = qScopeGuard([&entry] {
+            entry->checking = false;
+            entry->entered = true;
+        });
+        check(true);
+    });
+    onAction(edit, &QLineEdit::editingFinished, this, [entry, check] {
+        if (entry->checking || std::exchange(entry->entered, false))
+            return;
+        entry->checking = true;
+        const auto done = qScopeGuard([&entry] { entry->checking = false; });
+        check(false);
+    });
 }
 
 void CounterWindow::bindKey(int key, const QWidget *enabledBy, std::function<void()> action)

@@ -71,6 +71,13 @@ protected:
     // (the operator told, naming what was scanned) for any other scan.
     int scannedLoan(const QString &scan, const QList<LoanRecord> &loans);
 
+    // Runs `check` when the operator ends what he typed into `edit`: by Enter (`byEnter`)
+    // or by leaving the field. Qt tells an Enter twice (returnPressed, then editingFinished
+    // of the same key), and a box the check raises takes the focus from the field: the
+    // check runs once for it, so one that refused and emptied the field is not followed by
+    // a second that finds it empty and moves the focus on.
+    void onEntryEnded(QLineEdit *edit, std::function<void(bool byEnter)> check);
+
     // Runs `action` on `key` while `enabledBy` is enabled (null: always).
     void bindKey(int key, const QWidget *enabledBy, std::function<void()> action);
     void keyPressEvent(QKeyEvent *event) override;

@@ -93,7 +93,13 @@ FinesWindow::FinesWindow(const AppState &state, QSqlDatabase db, QWidget *parent
     , m_state(state)
     , m_db(db)
     , m_service(db, state, fineRateOrThrow(state, QStringLiteral("CQFK")))
-    , m_scanGate(new ScanGate(this))
+    , m_scanGate(new ScanGate(this,
+          { // A copy scanned on a button after the card goes where the copy is asked
+            // for; any other scan typed there is refused with a beep.
+              .field = [this] {
+                  return editing() && m_readerFound && DBEditTXMBH->text().isEmpty() ? DBEditTXMBH
+                                                                                     : nullptr;
+              } }))
 {
     setHelpContext(kFinesHelpContext);
     buildControls();
@@ -241,12 +247,23 @@ void FinesWindow::wireCommands()
     onAction(Buttonyes, &QPushButton::clicked, this, &FinesWindow::save);
     onAction(Buttonno, &QPushButton::clicked, this, &FinesWindow::cancel);
     onAction(DBEditZJNO, &QLineEdit::editingFinished, this, &FinesWindow::leaveCard);
+    // The card's Enter goes on to the copy once the card names a reader: his name is
+    // filled from the reader table, and a copy scanned next must not be typed into it.
+    onAction(DBEditZJNO, &QLineEdit::returnPressed, this, [this] {
+        if (checkCard() == CardCheck::Asked)
+            return; // the answer put the focus where it belongs
+        if (m_readerFound)
+            DBEditTXMBH->setFocus();
+        else
+            focusNextChild();
+    });
     onAction(DBEditTXMBH, &QLineEdit::editingFinished, this, &FinesWindow::leaveBarcode);
     onAction(DBEditDZXM, &QLineEdit::editingFinished, this, &FinesWindow::leaveName);
     onAction(DBEditTITLE, &QLineEdit::editingFinished, this, &FinesWindow::leaveTitle);
     // Enter moves on to the next field instead of being typed.
     for (QLineEdit *e : Panel2->findChildren<QLineEdit *>())
-        onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        if (e != DBEditZJNO)
+            onAction(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
 }
 
 BrowseEditController::WriteOutcome FinesWindow::writeFine()
@@ -381,6 +398,7 @@ void FinesWindow::showRow()
     DBEditFKYY->setText(m_row.FKYY);
     const ReaderRecord reader
         = m_row.ZJNO.isEmpty() ? ReaderRecord() : findReader(m_db, m_row.ZJNO);
+    showReaderFound(reader.found);
     DBEditBMNAME->setText(reader.BMNAME);
     showPhoto(Image1, reader.ZP);
 }
@@ -429,21 +447,28 @@ void FinesWindow::deleteRow()
 
 void FinesWindow::leaveCard()
 {
+    checkCard();
+}
+
+FinesWindow::CardCheck FinesWindow::checkCard()
+{
     const QString typed = DBEditZJNO->text().trimmed();
     if (!editing() || typed.isEmpty() || typed == m_lastCard)
-        return;
+        return CardCheck::Unchanged;
     const auto fill = m_service.fillReader(m_row, typed);
     if (!fill.refusal.isEmpty()) {
+        showReaderFound(false);
         refuseCode(DBEditZJNO, fill.refusal);
-        return;
+        return CardCheck::Asked;
     }
     m_lastCard = fill.card;
     DBEditZJNO->setText(fill.card);
+    showReaderFound(fill.found);
     if (fill.found) {
         DBEditDZXM->setText(m_row.DZXM);
         DBEditBMNAME->setText(fill.reader.BMNAME);
         showPhoto(Image1, fill.reader.ZP);
-        return;
+        return CardCheck::Found;
     }
     if (askYesNo(this,
             QStringLiteral("没有编号为") + fill.card + QStringLiteral("的读者，继续进行吗？ "),
@@ -451,6 +476,14 @@ void FinesWindow::leaveCard()
         correct(DBEditZJNO);
     else
         Buttonno->setFocus();
+    return CardCheck::Asked;
+}
+
+void FinesWindow::showReaderFound(bool found)
+{
+    // The name of a reader the card names is his, from the reader table: not typed over.
+    m_readerFound = found;
+    DBEditDZXM->setReadOnly(found);
 }
 
 void FinesWindow::leaveBarcode()

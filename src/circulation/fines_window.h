@@ -90,6 +90,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What checking the card number did: nothing (unchanged or empty), found its reader,
+    // or told or asked the operator, whose answer moved the focus.
+    enum class CardCheck { Unchanged, Found, Asked };
+    CardCheck checkCard();
+    void showReaderFound(bool found);
     void buildControls();
     // Parts of buildControls(): the tool buttons, and the edit page.
     void buildTools();
@@ -121,6 +126,7 @@ private:
     // An added row may be saved once its fine is computed.
     bool m_fineReady = false;
     QString m_lastCard;
+    bool m_readerFound = false; // the card on screen names a reader of the reader table
     QString m_lastBarcode;
     QWidget *m_editPage = nullptr;
     ScanGate *m_scanGate = nullptr;

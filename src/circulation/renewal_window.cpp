@@ -82,11 +82,9 @@ RenewalWindow::RenewalWindow(const AppState &state, QSqlDatabase db, QWidget *pa
 
     onAction(confirmButton, &QPushButton::clicked, this, &RenewalWindow::renew);
     onAction(cancelButton, &QPushButton::clicked, this, &RenewalWindow::reset);
-    onAction(barcodeEdit, &QLineEdit::returnPressed, this, &RenewalWindow::checkBarcode);
-    onAction(barcodeEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkBarcode);
+    onEntryEnded(barcodeEdit, [this](bool byEnter) { checkBarcode(byEnter); });
     onAction(titleEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkTitle);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &RenewalWindow::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &RenewalWindow::checkCard);
+    onEntryEnded(cardEdit, [this](bool) { checkCard(); });
 
     commandPanel->setEnabled(false);
     copyPanel->setEnabled(false);
@@ -154,11 +152,12 @@ void RenewalWindow::refuseOverdue(const QString &message)
     reset();
 }
 
-void RenewalWindow::checkBarcode()
+void RenewalWindow::checkBarcode(bool byEnter)
 {
     const QString typed = barcodeEdit->text().trimmed();
     if (typed.isEmpty()) {
-        if (copyPanel->isEnabled())
+        // Enter on an empty field walks on to the title, to find the copy by it.
+        if (byEnter && copyPanel->isEnabled())
             titleEdit->setFocus();
         return;
     }

@@ -51,7 +51,7 @@ public:
 
     void byReader(); // "查证"
     void byCopy(); // "查书"
-    void checkBarcode();
+    void checkBarcode(bool byEnter);
     void checkTitle();
     void checkCard();
     void readerByIcCard(); // "IC卡续借"

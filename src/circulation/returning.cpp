@@ -16,6 +16,8 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace lectora {
 
 std::optional<MoneyRate> readFineRate(const AppState &state)
@@ -200,13 +202,27 @@ FeeEntry askAboutFee(const AppState &state, const Charge &charge, QWidget *paren
     return fee;
 }
 
+enum class Posted { Done, Gone, Changed };
+
+QString chargeChangedMessage(const Charge &now)
+{
+    return QStringLiteral("开馆日历已有改动，该书的超期天数和费用现为%1天、%2元，"
+                          "未还书。请核对后重新确认。")
+        .arg(now.days)
+        .arg(moneyText(now.amount));
+}
+
 // Closes the loan, frees the copy when it is known and writes the fee row, in one
-// transaction. False when the loan was closed at another counter since it was read:
-// nothing is written then.
-bool postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
-    const Charge &charge, bool copyKnown, const FeeEntry &fee)
+// transaction. Gone when the loan was closed at another counter since it was read, Changed
+// when `chargeNow`, counted inside the transaction, is no longer `charge`: nothing is
+// written then.
+Posted postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
+    const Charge &charge, bool copyKnown, const FeeEntry &fee,
+    const std::function<Charge()> &chargeNow)
 {
     Transaction transaction(db);
+    if (chargeNow() != charge)
+        return Posted::Changed;
     // Without a charge CQTS and FKJE keep what they hold.
     static const QString closing
         = QStringLiteral("UPDATE TSG_TSLT SET HSBJ = 1, HSDATE = ?, CQTS = IIF(?, ?, CQTS), "
@@ -216,7 +232,7 @@ bool postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
         { dateToField(state.WorkDate), charge.days > 0, charge.days, charge.days > 0,
             fenToField(charge.amount), loan.LTSJH });
     if (closed.numRowsAffected() != 1)
-        return false;
+        return Posted::Gone;
     if (copyKnown)
         runCached(
             db, QStringLiteral("UPDATE TSG_TXM SET JCYES = 0 WHERE TXMBH = ?"), { loan.TXMBH });
@@ -234,7 +250,7 @@ bool postReturn(QSqlDatabase db, const AppState &state, const LoanRecord &loan,
                 charge.days, fenToField(charge.amount), fee.reason, fee.payed });
     }
     transaction.commit();
-    return true;
+    return Posted::Done;
 }
 
 } // namespace
@@ -245,8 +261,8 @@ QString returnFailedStatus(ReturnMode mode)
                                       : QStringLiteral("还该书失败，请重试...");
 }
 
-ReturnOutcome ReturningService::returnLoan(
-    const QString &loanKey, ReturnMode mode, QWidget *parent) const
+ReturnOutcome ReturningService::returnLoan(const QString &loanKey, ReturnMode mode,
+    const std::optional<Charge> &shown, QWidget *parent) const
 {
     ReturnOutcome outcome;
     // Returned at another counter since it was shown, or while the operator answered
@@ -278,15 +294,32 @@ ReturnOutcome ReturningService::returnLoan(
     if (copies != 1 && byCopy)
         return outcome;
 
+    // The days and fee the operator confirmed are the ones stored: counted again now, and
+    // once more inside the posting, a figure that moved is shown to him and asked again.
+    const auto changed = [&](const Charge &now) {
+        showMessage(parent, chargeChangedMessage(now), MessageIcon::Information);
+        outcome.status = returnFailedStatus(mode);
+        outcome.changed = true;
+        outcome.charge = now;
+        return outcome;
+    };
     const Charge charge = chargeOf(loan);
+    if (shown && charge != *shown)
+        return changed(charge);
     const FeeEntry fee = askAboutFee(m_state, charge, parent);
 
     // A failure of the engine is told after the counter's own words.
-    const bool posted = withLeadOnFailure(byCopy ? QStringLiteral("还该书失败，请重试...")
-                                                 : QStringLiteral(" 还该书失败，请重试... "),
-        [&] { return postReturn(m_db, m_state, loan, charge, copies == 1, fee); });
-    if (!posted)
+    Charge posting;
+    const Posted posted = withLeadOnFailure(byCopy ? QStringLiteral("还该书失败，请重试...")
+                                                   : QStringLiteral(" 还该书失败，请重试... "),
+        [&] {
+            return postReturn(m_db, m_state, loan, charge, copies == 1, fee,
+                [&] { return posting = chargeOf(loan); });
+        });
+    if (posted == Posted::Gone)
         return returnedElsewhere();
+    if (posted == Posted::Changed)
+        return changed(posting);
     const QString done = byCopy ? QStringLiteral("还该书完毕，请继续...")
                                 : QStringLiteral(" 还该书完毕，请继续... ");
     showMessage(parent, done, MessageIcon::Information);

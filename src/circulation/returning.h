@@ -33,6 +33,7 @@ struct Charge
     int days = 0;
     qint64 amount = 0; // fen
     QString reason; // "借阅超期" or "借阅费用"
+    bool operator==(const Charge &) const = default;
 };
 
 // A loan found at the return counter, with its reader and title.
@@ -58,6 +59,10 @@ struct ReturnOutcome
 {
     bool done = false; // the loan was closed
     bool gone = false; // it had been returned elsewhere: nothing left to return
+    // What the return costs now is not what the operator was shown (the open-day calendar
+    // changed since): nothing was written; `charge` is the new figure to show him.
+    bool changed = false;
+    Charge charge;
     QString status;
     int openLoanCount = 0; // the reader's open loans after a done return
 };
@@ -85,11 +90,13 @@ public:
     // the loan, the copy's lent flag and the fee row are written in one transaction, and
     // the result is announced. A loan already returned (here or at another counter, also
     // while the operator answered) is refused with kLoanReturnedElsewhere and nothing is
-    // written. The outcome says whether the loan was closed and gives the status bar's
-    // text. A failure of the engine throws, told after the counter's own words; nothing of
-    // the return is written.
-    ReturnOutcome returnLoan(
-        const QString &loanKey, ReturnMode mode, QWidget *parent = nullptr) const;
+    // written. `shown` is the charge the operator saw and confirmed: what is stored is that
+    // charge, or nothing (the outcome `changed`, with the charge as it now stands, after
+    // telling him). The outcome says whether the loan was closed and gives the status
+    // bar's text. A failure of the engine throws, told after the counter's own words;
+    // nothing of the return is written.
+    ReturnOutcome returnLoan(const QString &loanKey, ReturnMode mode,
+        const std::optional<Charge> &shown, QWidget *parent = nullptr) const;
 
 private:
     QSqlDatabase m_db;

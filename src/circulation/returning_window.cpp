@@ -145,8 +145,7 @@ void ReturningWindow::wireScans()
             cancelButton->setFocus();
     });
     onAction(titleEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkTitle);
-    onAction(cardEdit, &QLineEdit::returnPressed, this, &ReturningWindow::checkCard);
-    onAction(cardEdit, &QLineEdit::editingFinished, this, &ReturningWindow::checkCard);
+    onEntryEnded(cardEdit, [this](bool) { checkCard(); });
 }
 
 ReturningWindow::~ReturningWindow() = default;
@@ -311,7 +310,7 @@ void ReturningWindow::returnLoan()
         return;
     ReturnOutcome outcome;
     try {
-        outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, this);
+        outcome = m_service.returnLoan(m_loan.loan.LTSJH, m_mode, m_loan.charge, this);
     } catch (const DbError &) {
         // The guarded action tells why; the status bar keeps the counter's own words.
         statusBar->showMessage(returnFailedStatus(m_mode));
@@ -319,6 +318,14 @@ void ReturningWindow::returnLoan()
     }
     if (!outcome.status.isEmpty())
         statusBar->showMessage(outcome.status);
+    if (outcome.changed) {
+        // The new figure on the screen; 确定 asks for it again.
+        m_loan.charge = outcome.charge;
+        overdueDaysEdit->setText(QString::number(outcome.charge.days));
+        chargeEdit->setText(moneyText(outcome.charge.amount));
+        confirmButton->setFocus();
+        return;
+    }
     if (m_mode == ReturnMode::ByCopy) {
         // A loan returned elsewhere is off the screen as one returned here.
         if (!outcome.done && !outcome.gone)

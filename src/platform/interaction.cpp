@@ -73,9 +73,13 @@ KeptKeys g_kept;
 int g_actionsRunning = 0;
 
 // Watches the keys sent to a box while it is up. A telling box (its one button "OK")
-// closes on the scan's Enter; a question stays up for the operator's answer: the scan is
-// kept with its Enter, which answers nothing, and a second scan while it is up is refused
-// with a beep, its Enter with it.
+// closes on the scan's Enter, the scan kept. A question stays up for the operator's answer:
+// what is typed into it is judged whole on its Enter. One letter of a button (是(Y), 否(N))
+// or a Space, then Enter, is the operator answering with that button (the focused one for
+// the Space); Enter alone answers with the focused button; anything longer is a scan, kept
+// with its Enter, which answers nothing (a card "Y000000042" is no 是). A second scan while
+// the question is up is refused with a beep, its Enter with it; the operator's letter and
+// Enter answer still.
 class ScanKeeper : public QObject
 {
 public:
@@ -101,10 +105,9 @@ protected:
         if (!widget || (widget != &m_box && !m_box.isAncestorOf(widget)))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        // A question whose scan is kept whole: its keys are the operator's answer again,
-        // but a further scan is refused.
-        const bool answering = m_question && g_kept.entered;
-        const bool keeping = !g_kept.text.isEmpty() && !answering;
+        if (m_question)
+            return questionKey(key);
+        const bool keeping = !g_kept.text.isEmpty();
         // No code begins with a blank: a Space before anything was kept is the operator
         // pressing the box's button, as in every other box.
         if (!keeping && key->key() == Qt::Key_Space)
@@ -118,21 +121,8 @@ protected:
             return false;
         }
         if (isTypedCharacter(key)) {
-            if (answering || m_refusing) {
-                m_refusing = true;
-                QApplication::beep();
-                return true;
-            }
-            // The letter of an answer (是(Y), 否(N)) typed before any scan is the answer.
-            if (!keeping && m_question && isButtonKey(key->key()))
-                return false;
             g_kept.text += key->text();
             return true;
-        }
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (m_refusing) {
-            m_refusing = false;
-            return enter;
         }
         if (!keeping)
             return false;
@@ -140,8 +130,7 @@ protected:
         case Qt::Key_Return:
         case Qt::Key_Enter:
             g_kept.entered = true;
-            if (!m_question)
-                m_box.done(QMessageBox::Ok);
+            m_box.done(QMessageBox::Ok);
             return true;
         case Qt::Key_Backspace:
             g_kept.text.chop(1);
@@ -158,18 +147,105 @@ protected:
     }
 
 private:
-    bool isButtonKey(int key) const
+    bool questionKey(QKeyEvent *key)
+    {
+        const bool typed = isTypedCharacter(key);
+        if (key->type() == QEvent::ShortcutOverride) {
+            // A letter typed is no shortcut of a button: it is judged on its Enter.
+            if (typed) {
+                key->accept();
+                return true;
+            }
+            return false;
+        }
+        if (typed) {
+            if (m_entry.isEmpty())
+                m_firstKey = key->key();
+            m_entry += key->text();
+            // The button a letter names has the focus while it is all that is typed, so
+            // the operator sees what his Enter will answer.
+            if (QAbstractButton *named = m_entry.size() == 1 ? buttonOf(m_firstKey) : nullptr) {
+                m_before = m_box.focusWidget();
+                named->setFocus(Qt::ShortcutFocusReason);
+            } else if (m_before) {
+                m_before->setFocus(Qt::OtherFocusReason);
+                m_before = nullptr;
+            }
+            return true;
+        }
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return entered();
+        case Qt::Key_Backspace:
+            if (m_entry.isEmpty())
+                return false;
+            m_entry.chop(1);
+            return true;
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            return false;
+        default:
+            // Esc, Tab or an arrow throws away what was typed, with a beep; the key itself
+            // does what it does in any box.
+            if (!m_entry.isEmpty()) {
+                forget();
+                QApplication::beep();
+            }
+            return false;
+        }
+    }
+
+    // The Enter of what was typed into a question.
+    bool entered()
+    {
+        const QString entry = std::exchange(m_entry, {});
+        m_before = nullptr;
+        if (entry.isEmpty() || entry == QLatin1String(" "))
+            return false; // the focused button answers
+        if (QAbstractButton *named = entry.size() == 1 ? buttonOf(m_firstKey) : nullptr) {
+            named->click();
+            return true;
+        }
+        if (g_kept.entered) {
+            // A scan is kept already: this one has no field to wait for.
+            QApplication::beep();
+            return true;
+        }
+        g_kept.text += entry;
+        g_kept.entered = true;
+        return true;
+    }
+
+    void forget()
+    {
+        m_entry.clear();
+        if (m_before)
+            m_before->setFocus(Qt::OtherFocusReason);
+        m_before = nullptr;
+    }
+
+    QAbstractButton *buttonOf(int key) const
     {
         const QList<QAbstractButton *> buttons = m_box.buttons();
-        return std::any_of(buttons.cbegin(), buttons.cend(), [key](const QAbstractButton *b) {
-            const QKeySequence shortcut = b->shortcut();
-            return !shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key);
-        });
+        const auto named
+            = std::find_if(buttons.cbegin(), buttons.cend(), [key](const QAbstractButton *b) {
+                  const QKeySequence shortcut = b->shortcut();
+                  return !shortcut.isEmpty() && shortcut[0].key() == Qt::Key(key);
+              });
+        return named == buttons.cend() ? nullptr : *named;
     }
 
     QMessageBox &m_box;
     bool m_question;
-    bool m_refusing = false;
+    // What is typed into a question since its last Enter, and the key of its first letter.
+    QString m_entry;
+    int m_firstKey = 0;
+    // The control that had the focus before a letter moved it to its button.
+    QPointer<QWidget> m_before;
 };
 
 } // namespace

@@ -76,8 +76,10 @@ QWidget *focusScope(QWidget *control);
 // scanner types on while a box comes up late on a busy machine, or while a question waits
 // for the operator. They are kept. The scan's Enter closes a box that only tells something
 // (its one button "OK"); it never answers a question, which stays up for the operator's
-// own answer (a second scan meanwhile is refused with a beep, its Enter with it). Once the
-// action that showed the box has ended, deliverKeptKeys() types the kept keys, with that
+// own answer: what is typed into a question is judged whole on its Enter, so one letter of
+// a button (是(Y), 否(N)) and Enter, or Enter alone, answers, and a scan beginning with that
+// letter does not (a second scan meanwhile is refused with a beep, its Enter with it). Once
+// the action that showed the box has ended, deliverKeptKeys() types the kept keys, with that
 // Enter, into the control the window then has the focus on (the field its state calls
 // for). A key the box cannot keep (Esc with typed keys, a command key) beeps: nothing
 // typed is applied to the box's button or lost without a sound.

@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "browse_edit_controller.h"
+#include "guarded_action.h"
 #include "help_pages.h"
 #include "library_connections.h"
 #include "tool_panel.h"
@@ -241,6 +242,8 @@ void FeatureWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (!event->isAccepted())
         return;
+    // What its fields hold is no longer checked as they lose the focus on the way out.
+    markLeaving(this);
     // A close the frame started comes back here; closing the frame again is then a no-op.
     if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
         frame->close();

@@ -53,6 +53,24 @@ bool runLoggingFailure(const QString &what, const std::function<void()> &work)
     }
 }
 
+namespace {
+const char *const kLeaving = "lectoraLeaving";
+} // namespace
+
+void markLeaving(QWidget *window)
+{
+    window->setProperty(kLeaving, true);
+}
+
+bool isLeaving(const QObject *object)
+{
+    for (const QObject *o = object; o; o = o->parent()) {
+        if (o->isWidgetType() && o->property(kLeaving).toBool())
+            return true;
+    }
+    return false;
+}
+
 QWidget *actionWindow(const QObject *object)
 {
     for (const QObject *o = object; o; o = o->parent()) {

@@ -33,6 +33,14 @@ namespace lectora {
 // The window an action of `object` (a widget, a shortcut, a controller) belongs to.
 QWidget *actionWindow(const QObject *object);
 
+// Marks `window` as leaving: closed by the operator, or the program's main window being
+// taken apart. A field inside it loses the focus as it goes, and would check what it holds
+// and raise a box over a window that is no longer there for the operator: no action of a
+// control inside it runs from then on.
+void markLeaving(QWidget *window);
+// Whether `object` lies inside a window marked as leaving.
+bool isLeaving(const QObject *object);
+
 // The text the operator reads for a failure that reached the guard: the program's own
 // (DbError, OperatorError) as it is; an exception of a library, whose words are English, a
 // Chinese text (memory ran out, or the action failed), its own words logged for the
@@ -112,7 +120,7 @@ template <typename Context, typename Slot> auto guardedSlot(const QObject *conte
 {
     return [context = QPointer<const QObject>(context), slot = std::move(slot)](
                auto &&...args) mutable -> void {
-        if (!isWhole<Context>(context.data()))
+        if (!isWhole<Context>(context.data()) || isLeaving(context.data()))
             return;
         auto arguments = std::forward_as_tuple(args...);
         runAction(

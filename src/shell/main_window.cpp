@@ -172,6 +172,8 @@ void MainWindow::buildStatusBar()
 
 MainWindow::~MainWindow()
 {
+    // The windows still open go with it, as they are: their fields check nothing more.
+    markLeaving(this);
     // The client area outlives this part of the window: QWidget's destructor deletes it,
     // and it announces each feature window it closes, when only a QWidget is left here.
     disconnect(m_mdi, nullptr, this, nullptr);
@@ -606,9 +608,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Each open window closes as the operator would close it, keeping its grid's columns
     // and its settings; one that will not close keeps the program open. The map stays:
     // whether it was open is kept as the program ends.
-    if (askYesNo(this, question, MessageIcon::Question, false) && closeOpenWindows(true))
+    if (askYesNo(this, question, MessageIcon::Question, false) && closeOpenWindows(true)) {
+        markLeaving(this);
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

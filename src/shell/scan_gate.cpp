@@ -3,6 +3,7 @@
 #include "platform/interaction.h"
 #include "shell/guarded_action.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -61,20 +62,40 @@ bool ScanGate::typed(QKeyEvent *event)
 
 bool ScanGate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    const bool ours = widget == m_window || m_window->isAncestorOf(widget);
+    // A click starts the operator's next step: a refused scan before it does not refuse
+    // the Enter of the next one.
+    if (event->type() == QEvent::MouseButtonPress && ours) {
+        m_refused = false;
+        m_whole.clear();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
         return false;
     // Seen once, at the control that has the focus (its window's, also while the window
     // manager has not yet given the window back after a box).
-    auto *widget = static_cast<QWidget *>(watched);
-    if (widget != widget->window()->focusWidget()
-        || (widget != m_window && !m_window->isAncestorOf(widget)))
+    if (widget != widget->window()->focusWidget() || !ours)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     // A list would take a scan's digits as a search and move its current row without a
-    // word: they are the window's, as on a button.
-    if (isTypedCharacter(key) && qobject_cast<QAbstractItemView *>(widget))
+    // word: they are the window's, as on a button. A window that waits for scans in a
+    // field takes a Space on a button as the start of one (no code begins with a blank,
+    // but a scanner may send one first): it never presses the focused 确定.
+    if (isTypedCharacter(key)
+        && (qobject_cast<QAbstractItemView *>(widget)
+            || (m_hooks.field && key->key() == Qt::Key_Space
+                && qobject_cast<QAbstractButton *>(widget))))
         return typed(key);
-    if (isTypedCharacter(key) || isModifier(key->key()))
+    if (isTypedCharacter(key)) {
+        // Typed into a field: a new scan, whatever was refused before it.
+        if (widget->testAttribute(Qt::WA_InputMethodEnabled))
+            m_refused = false;
+        return false;
+    }
+    if (isModifier(key->key()))
         return false;
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool refused = std::exchange(m_refused, false);

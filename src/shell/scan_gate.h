@@ -15,7 +15,9 @@ namespace lectora {
 // whose buttons an Enter presses keeps a gate: the characters no control of it took (the
 // focus on a button or a list) go into the field the window waits in, are kept to be judged whole,
 // or are refused with a beep; and the Enter of a refused or kept scan presses nothing. It
-// is seen before the focused button sees it.
+// is seen before the focused button sees it. A refusal holds for that scan alone: a click,
+// a character typed into a field or any other key ends it. In a window that waits for
+// scans in a field, a Space on a button is a scan's first character, never a press.
 class ScanGate : public QObject
 {
 public:

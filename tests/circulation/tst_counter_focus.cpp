@@ -2,7 +2,9 @@
 // returns and renewals in a row, typed as a scanner types them and every message answered
 // by Enter, each leave the focus where the next scan goes, also while the machine is busy
 // with other work. Offscreen a window never loses the activation, so these run on an X
-// server of their own with openbox, the keys sent by xdotool.
+// server of their own with openbox, the keys sent by xdotool. Each step goes on once the
+// program has taken the keys typed (not once the machine looks quiet); the busy machine is
+// two busy loops, the cores the test is given beside its own.
 #include "app/all_windows.h"
 #include "circulation_fixture.h"
 #include "shell/app_state.h"
@@ -147,6 +149,7 @@ public:
 
 private slots:
     void init();
+    void cleanup();
     void counterKeepsTheScannersPlace_data();
     void counterKeepsTheScannersPlace();
 
@@ -159,21 +162,44 @@ private slots:
 private:
     // Runs one operator's step and waits until it has ended and the focus is on `place`.
     bool step(const QString &script, const QWidget *place, int scan);
+    void send(const QString &script);
+    bool keysTaken() const { return m_x.scriptDone() && m_keys->allTaken(); }
 
     XSession &m_x;
+    std::unique_ptr<KeysTaken> m_keys;
+    std::unique_ptr<BoxWatch> m_boxes;
 };
 
 void TestCounterFocus::init()
 {
     if (!m_x.running())
         QSKIP(qPrintable(m_x.why()));
+    m_keys = std::make_unique<KeysTaken>();
+    m_boxes = std::make_unique<BoxWatch>();
+}
+
+void TestCounterFocus::cleanup()
+{
+    if (m_boxes)
+        QVERIFY2(m_boxes->unanswered().isEmpty(),
+            qPrintable(QStringLiteral("a box nobody answered: ")
+                + m_boxes->unanswered().join(QLatin1Char('|'))));
+    m_boxes.reset();
+    m_keys.reset();
+}
+
+void TestCounterFocus::send(const QString &script)
+{
+    m_keys->sent(keysIn(script));
+    m_x.startScript(script);
 }
 
 bool TestCounterFocus::step(const QString &script, const QWidget *place, int scan)
 {
-    m_x.startScript(script);
-    if (!QTest::qWaitFor([this] { return m_x.scriptDone(); }, 60000)) {
-        qWarning("scan %d: the keys were not taken: %s", scan, qPrintable(m_x.scriptOutput()));
+    send(script);
+    if (!QTest::qWaitFor([this] { return keysTaken(); }, 60000)) {
+        qWarning("scan %d: the keys were not taken (%d of %d): %s", scan, m_keys->taken(),
+            m_keys->sentCount(), qPrintable(m_x.scriptOutput()));
         return false;
     }
     // The window manager gives the activation back a moment after a message closes, which
@@ -318,7 +344,7 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
     QTimer driver;
     driver.setInterval(20);
     connect(&driver, &QTimer::timeout, this, [&] {
-        if (!m_x.scriptDone())
+        if (!keysTaken())
             return;
         // The window manager is asked last: it costs a process each time.
         const QWidget *box = QApplication::activeModalWidget();
@@ -329,16 +355,15 @@ void TestCounterFocus::scannerPacePostsEachScanOnce()
             return;
         if (started == kScans) {
             if (box)
-                m_x.startScript(keys("Return"));
+                send(keys("Return"));
             else
                 driver.stop();
             return;
         }
         const QString code = renewal ? readerOf(started) : barcodeOf(started);
-        m_x.startScript(
-            QStringLiteral("xdotool type --delay 2 %1; xdotool key Return sleep 0.3 key "
-                           "Return sleep 0.3 key Return")
-                .arg(code));
+        send(QStringLiteral("xdotool type --delay 2 %1; xdotool key Return sleep 0.3 key "
+                            "Return sleep 0.3 key Return")
+                 .arg(code));
         ++started;
     });
     QElapsedTimer clock;
@@ -442,11 +467,11 @@ void TestCounterFocus::aScanAfterAnyKeysLandsInItsField()
     // The card typed is no reader's: left in its field, the counter would say so as it goes.
     const auto typedAway = qScopeGuard([target] { target->clear(); });
     const QString scan = field == QLatin1String("Editcch") ? barcodeOf(1) : readerOf(1);
-    m_x.startScript(keys(before) + QLatin1Char(';')
+    send(keys(before) + QLatin1Char(';')
         + (command.isEmpty() ? QString() : keys(command) + QLatin1Char(';')) + typed(scan));
-    QVERIFY(QTest::qWaitFor([this] { return m_x.scriptDone(); }, 30000));
-    // The keys were all sent; the program takes them as soon as it gets to them, which a
-    // busy machine may put off for seconds.
+    // The program takes the keys as soon as it gets to them, which a busy machine may put
+    // off for seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(keysTaken(), 60000);
     QTRY_VERIFY2_WITH_TIMEOUT(target->text() == scan,
         qPrintable(
             QStringLiteral("typed \"%1\", the focus on %2").arg(target->text(), focusName())),

@@ -52,7 +52,7 @@ void TestCounterLookups::nullReturnFlagIsAnOpenLoan()
     RenewalService renewal(f.db, f.state());
     QVERIFY(renewal.renew(findLoan(f.db, key)).ok);
     ReturningService returning(f.db, f.state(), MoneyRate::fen(0));
-    QVERIFY(returning.returnLoan(key, ReturnMode::ByCopy).done);
+    QVERIFY(returning.returnLoan(key, ReturnMode::ByCopy, {}).done);
     QCOMPARE(f.count(QStringLiteral("SELECT HSBJ FROM TSG_TSLT WHERE LTSJH = ?"), { key }), 1);
     QCOMPARE(openLoanCount(f.db, kCard), 0);
     QVERIFY(!findOpenLoanOfCopy(f.db, held).found);

@@ -344,8 +344,9 @@ void TestFines::counterRegistersFinesByKeys()
         QCOMPARE(window.DBEditZJNO->text(), kCard);
         QCOMPARE(window.DBEditDZXM->text(), QStringLiteral("张三"));
         QCOMPARE(window.DBEditBMNAME->text(), QStringLiteral("信息系"));
-        QVERIFY(window.DBEditDZXM->hasFocus());
-        QTest::keyClick(window.DBEditDZXM, Qt::Key_Return);
+        // On past the name, which is the reader's and is not typed over: the copy is
+        // scanned next.
+        QVERIFY(window.DBEditDZXM->isReadOnly());
         QVERIFY(window.DBEditTXMBH->hasFocus());
         QTest::keyClicks(window.DBEditTXMBH, barcode);
         QTest::keyClick(window.DBEditTXMBH, Qt::Key_Return);

@@ -193,7 +193,7 @@ void TestRenewal::returnedAtAnotherDeskBeforeTheConfirm()
     {
         OtherDesk desk(f.db);
         QVERIFY(ReturningService(desk.db, f.state(), MoneyRate::fen(0))
-                    .returnLoan(key, ReturnMode::ByCopy)
+                    .returnLoan(key, ReturnMode::ByCopy, {})
                     .done);
     }
     ui.clear();

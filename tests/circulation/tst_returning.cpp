@@ -93,6 +93,16 @@ void addFinedStudent(CirculationFixture &f)
     f.addReader(kCard, QStringLiteral("张三"), QStringLiteral("学生"), f.workDate);
 }
 
+// 张三 fined 0.125 a day, counted in the open days of March 2024 (its weekdays).
+void addStudentOnOpenDays(CirculationFixture &f)
+{
+    f.state().OverdueDayMode = QStringLiteral("1");
+    f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
+    addFinedStudent(f);
+    IniFile(f.state().settingsFile())
+        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.125"));
+}
+
 // 张三, a student, holding the copy kBarcode (class K81) lent on `lent` and due on `due`;
 // answers the loan's key.
 QString addStudentLoan(CirculationFixture &f, const QDate &lent, const QDate &due)
@@ -132,6 +142,8 @@ private slots:
     void fineRateSetting();
     void scannerReturnsByCopy();
     void counterCountsOnTheCalendarAsItStands();
+    void whatIsStoredIsWhatWasShown_data();
+    void whatIsStoredIsWhatWasShown();
     void returnBeforeItsLoanIsRefused_data();
     void returnBeforeItsLoanIsRefused();
     void readerReturnsOneLoanAfterAnother();
@@ -240,7 +252,7 @@ void TestReturning::returnCharges()
         ui.answer(QMessageBox::StandardButton(answer));
 
     const ReturnOutcome outcome
-        = service.returnLoan(loanKey, byCopy ? ReturnMode::ByCopy : ReturnMode::ByReader);
+        = service.returnLoan(loanKey, byCopy ? ReturnMode::ByCopy : ReturnMode::ByReader, {});
     QVERIFY(outcome.done);
     QVERIFY(!ui.askedInTransaction);
     QStringList expected;
@@ -317,7 +329,7 @@ void TestReturning::failedPostingChangesNothing()
     ui.answer(QMessageBox::Yes);
     // The counter's own words come first, the engine's reason after them.
     try {
-        service.returnLoan(key, ReturnMode::ByCopy);
+        service.returnLoan(key, ReturnMode::ByCopy, {});
         QFAIL("a failed posting must throw");
     } catch (const DbError &error) {
         QCOMPARE(error.text(), QStringLiteral("还该书失败，请重试...\nbroken"));
@@ -363,13 +375,13 @@ void TestReturning::copyMissingFromHoldings()
     execSql(f.db, QStringLiteral("DELETE FROM TSG_TXM"));
     ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     // By copy the return stops; by reader it goes on without the copy.
-    QVERIFY(!service.returnLoan(key, ReturnMode::ByCopy).done);
+    QVERIFY(!service.returnLoan(key, ReturnMode::ByCopy, {}).done);
     QCOMPARE(ui.texts(),
         QStringList {
             QStringLiteral("未找到该书在财产库中的条码号，请在系统异常模块中查找出错原因！") });
     QCOMPARE(openLoanCount(f.db, kCard), 1);
     ui.clear();
-    QVERIFY(service.returnLoan(key, ReturnMode::ByReader).done);
+    QVERIFY(service.returnLoan(key, ReturnMode::ByReader, {}).done);
     QCOMPARE(ui.texts().first(),
         QStringLiteral("未找到该书在财产库中的条码号，请在图书编目中查找此书！"));
     QCOMPARE(openLoanCount(f.db, kCard), 0);
@@ -388,7 +400,7 @@ void TestReturning::returnedElsewhereIsTold()
     ReturningService service(f.db, f.state(), MoneyRate::fen(10));
     for (const ReturnMode mode : { ReturnMode::ByCopy, ReturnMode::ByReader }) {
         ui.clear();
-        const ReturnOutcome outcome = service.returnLoan(key, mode);
+        const ReturnOutcome outcome = service.returnLoan(key, mode, {});
         QVERIFY(!outcome.done);
         QCOMPARE(ui.texts(), QStringList { QStringLiteral("这笔借阅已在别处还回。") });
         QCOMPARE(outcome.status, returnFailedStatus(mode));
@@ -410,7 +422,7 @@ void TestReturning::returnedAtAnotherDeskWhileAsked()
     otherState.WorkDate = f.workDate.addDays(-1);
     ui.meanwhile = [&] {
         QVERIFY(ReturningService(desk.db, otherState, MoneyRate::fen(10))
-                    .returnLoan(key, ReturnMode::ByCopy)
+                    .returnLoan(key, ReturnMode::ByCopy, {})
                     .done);
     };
     ReturningWindow window(f.state(), f.db);
@@ -556,11 +568,7 @@ void TestReturning::counterCountsOnTheCalendarAsItStands()
 {
     CirculationFixture f;
     ScriptedInteraction ui;
-    f.state().OverdueDayMode = QStringLiteral("1");
-    f.addMonth(2024, 3, CirculationFixture::weekdays(2024, 3));
-    addFinedStudent(f);
-    IniFile(f.state().settingsFile())
-        .writeString(QStringLiteral("tsgcs"), QStringLiteral("cqfk"), QStringLiteral("0.125"));
+    addStudentOnOpenDays(f);
     const QString first = QStringLiteral("000000000000701");
     const QString second = QStringLiteral("000000000000702");
     QStringList keys;
@@ -602,6 +610,65 @@ void TestReturning::counterCountsOnTheCalendarAsItStands()
                      .toDouble(),
             charged.at(i).second / 100.0);
     }
+}
+
+void TestReturning::whatIsStoredIsWhatWasShown_data()
+{
+    QTest::addColumn<bool>("whileAsked");
+    QTest::newRow("days closed between the look-up and 确定") << false;
+    QTest::newRow("days closed while the fee question is up") << true;
+}
+
+// The calendar changes after the operator has seen the days and the fee: nothing is
+// stored, the window shows the new figures, and his next 确定 stores those.
+void TestReturning::whatIsStoredIsWhatWasShown()
+{
+    QFETCH(bool, whileAsked);
+    CirculationFixture f;
+    MeanwhileAsked ui;
+    addStudentOnOpenDays(f);
+    f.addCopy(kBarcode, QStringLiteral("K81"));
+    const QString key
+        = f.addLoan(kCard, kBarcode, QStringLiteral("K81"), QDate(2024, 2, 1), QDate(2024, 3, 5));
+    ReturningWindow window(f.state(), f.db);
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F12);
+    QTest::keyClicks(window.barcodeEdit, kBarcode);
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    // 2024-03-05 .. 2024-03-15: nine weekdays, 9 × 0.125 = 1.125.
+    QCOMPARE(window.overdueDaysEdit->text(), QStringLiteral("9"));
+    QCOMPARE(window.chargeEdit->text(), QStringLiteral("1.13"));
+
+    const auto closeDays = [&f] { toggleOpenDays(f.db, 2024, 3, { 11, 12, 13 }); };
+    if (whileAsked) {
+        ui.meanwhile = closeDays;
+        ui.answer(QMessageBox::Yes);
+    } else {
+        closeDays();
+    }
+    ui.answer(QMessageBox::Ok);
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(ui.texts().last(),
+        QStringLiteral("开馆日历已有改动，该书的超期天数和费用现为6天、0.75元，"
+                       "未还书。请核对后重新确认。"));
+    QVERIFY(!findLoan(f.db, key).HSBJ);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM TSG_DZFK")), 0);
+    QVERIFY(f.copyLent(kBarcode));
+    QCOMPARE(window.overdueDaysEdit->text(), QStringLiteral("6"));
+    QCOMPARE(window.chargeEdit->text(), QStringLiteral("0.75"));
+    QVERIFY(window.confirmButton->hasFocus());
+
+    // Seen, and confirmed again: stored as shown.
+    ui.answer(QMessageBox::Yes);
+    ui.answer(QMessageBox::Ok);
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    const LoanRecord loan = findLoan(f.db, key);
+    QVERIFY(loan.HSBJ);
+    QCOMPARE(loan.CQTS, 6);
+    QCOMPARE(loan.FKJE, qint64(75));
+    QCOMPARE(f.value(QStringLiteral("SELECT CQTS FROM TSG_DZFK")).toInt(), 6);
+    QCOMPARE(f.value(QStringLiteral("SELECT FKJE FROM TSG_DZFK")).toDouble(), 0.75);
 }
 
 // A working date set before the loan's date: the loan, the copy and the fees stay as they

@@ -68,16 +68,18 @@ private slots:
         QVERIFY2(squeezed(dialog).isEmpty(), qPrintable(squeezed(dialog).join(", ")));
         const int before = dialog.height();
         dialog.SpinWidth->setValue(width);
-        QTest::qWait(200);
-        QVERIFY(!dialog.LabelPerRow->text().isEmpty());
-        QVERIFY2(squeezed(dialog).isEmpty(), qPrintable(squeezed(dialog).join(", ")));
+        // Once the dialog has laid its notes out again (the layout it asked for done first),
+        // however late a busy machine lets it.
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY(!dialog.LabelPerRow->text().isEmpty());
+        QTRY_VERIFY2(squeezed(dialog).isEmpty(), qPrintable(squeezed(dialog).join(", ")));
         for (const QLabel *note : { dialog.LabelPerRow, dialog.LabelTextWarning })
             QVERIFY(note->height() >= note->heightForWidth(note->width()));
         // Back to a size every text fits: the dialog keeps the height it grew to.
         dialog.SpinWidth->setValue(38);
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY2(squeezed(dialog).isEmpty(), qPrintable(squeezed(dialog).join(", ")));
         QVERIFY(dialog.height() >= before);
-        QVERIFY2(squeezed(dialog).isEmpty(), qPrintable(squeezed(dialog).join(", ")));
     }
 };
 

@@ -4,9 +4,12 @@
 // the operator can type in (while adding a record, in a window that edits them), so a new
 // window or field is walked without being named here. A window whose first field is a date
 // takes a date typed as soon as it opens from the menu. The keys go through a real window
-// manager (xdotool under openbox), typed as a keyboard types them.
+// manager (xdotool under openbox), typed as a keyboard types them, in each way a date is
+// written: with or without separators, with one digit for a month or day; never another
+// month. The login dialog's working date is walked the same way.
 #include "app/all_windows.h"
 #include "shell/app_state.h"
+#include "shell/login_window.h"
 #include "shell/main_window.h"
 #include "shell/window_registry.h"
 #include "test_tree.h"
@@ -28,8 +31,12 @@ namespace {
 
 XSession *session = nullptr;
 
-const QDate kTyped(2025, 3, 17);
-const QString kTypedKeys = QStringLiteral("20250317");
+// A month and day unlike any field's own, so that a part skipped keeps a date that shows.
+const QDate kTyped(2027, 1, 5);
+const QString kTypedKeys = QStringLiteral("20270105");
+// The ways a date is written.
+const QStringList kTypedForms { QStringLiteral("20270105"), QStringLiteral("2027-01-05"),
+    QStringLiteral("2027-1-5"), QStringLiteral("2027/01/05") };
 
 bool isDateMask(const QLineEdit *line)
 {
@@ -60,10 +67,12 @@ QDate heldDate(QWidget *field)
         qobject_cast<QLineEdit *>(field)->text(), QStringLiteral("yyyy-MM-dd"));
 }
 
+// Types `keys`, then leaves the field by Tab, as the operator ends a date.
 bool typeKeys(const QString &keys)
 {
     return session->xdotool(
-        { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys });
+               { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), keys })
+        && session->xdotool({ QStringLiteral("key"), QStringLiteral("Tab") });
 }
 
 } // namespace
@@ -87,6 +96,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("byClick"); // else by Tab
+        QTest::addColumn<QString>("typed");
         if (!session->running())
             return;
         QStringList keys = m_registry.keys();
@@ -102,15 +112,17 @@ private slots:
             for (int i = 0; i < fields.size(); ++i) {
                 const bool picker = qobject_cast<QDateTimeEdit *>(fields.at(i));
                 pickers += picker;
-                QTest::addRow(
-                    "%s/%s %d, Tab", qPrintable(key), qPrintable(fields.at(i)->objectName()), i)
-                    << key << i << false;
+                for (const QString &typed : kTypedForms)
+                    QTest::addRow("%s/%s %d, Tab, %s", qPrintable(key),
+                        qPrintable(fields.at(i)->objectName()), i, qPrintable(typed))
+                        << key << i << false << typed;
                 // A click leaves the cursor where it fell; in a masked line the keys then
                 // overwrite from there, as typed.
                 if (picker)
-                    QTest::addRow("%s/%s %d, click in the year", qPrintable(key),
-                        qPrintable(fields.at(i)->objectName()), i)
-                        << key << i << true;
+                    for (const QString &typed : { kTypedKeys, QStringLiteral("2027-1-5") })
+                        QTest::addRow("%s/%s %d, click in the year, %s", qPrintable(key),
+                            qPrintable(fields.at(i)->objectName()), i, qPrintable(typed))
+                            << key << i << true << typed;
             }
         }
         // The walk itself is what is tested: the statistics windows' dates at least.
@@ -122,6 +134,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, index);
         QFETCH(bool, byClick);
+        QFETCH(QString, typed);
         ScriptedInteraction ui;
         answerEverything(ui);
         const WalkedWindow walked = openForWalk(m_registry, key, m_tree->state(), session);
@@ -148,8 +161,42 @@ private slots:
             field->setFocus(Qt::TabFocusReason);
         }
         QTRY_VERIFY(field->hasFocus());
-        QVERIFY(typeKeys(kTypedKeys));
+        QVERIFY(typeKeys(typed));
         QTRY_COMPARE(heldDate(field), kTyped);
+    }
+
+    // The working date of the login, its text selected as the dialog shows it or entered by
+    // Tab, takes each way of writing the date as that date; what follows it (the status
+    // bar, every due date and fine) is dated by it.
+    void loginDateIsTheDateTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("selectAll");
+        for (const QString &typed : kTypedForms) {
+            QTest::addRow("%s, Tab", qPrintable(typed)) << typed << false;
+            QTest::addRow("%s, its text selected", qPrintable(typed)) << typed << true;
+        }
+    }
+
+    void loginDateIsTheDateTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, selectAll);
+        if (!session->running())
+            QSKIP(qPrintable(session->why()));
+        TestTree tree;
+        tree.openAsSuperUser();
+        tree.data().closeDatabases();
+        ScriptedInteraction ui;
+        LoginDialog dialog(tree.state(), tree.data(), tree.programDir());
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([&] { return session->activeWindow() == dialog.winId(); }, 20000));
+        dialog.editDate->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dialog.editDate->hasFocus());
+        if (selectAll)
+            dialog.editDate->selectAll();
+        QVERIFY(typeKeys(typed));
+        QTRY_COMPARE(dialog.editDate->date(), kTyped);
     }
 
     // Opened from the menu, a window whose first field is a date has the keys there: the

@@ -1,7 +1,12 @@
 #include "x_session.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -191,9 +196,105 @@ QString waitForActiveWindowCommand(const QString &title, int seconds)
         .arg(shellQuoted(title));
 }
 
-CpuLoad::CpuLoad()
+KeysTaken::KeysTaken()
 {
-    for (int i = 0; i < std::max(1, QThread::idealThreadCount()); ++i) {
+    qApp->installEventFilter(this);
+}
+
+KeysTaken::~KeysTaken()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool KeysTaken::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen once, where the server's key reaches the program: at its window, before the
+    // window hands it to a control (and a control to its parents). Every key is first
+    // offered to the window as a ShortcutOverride; one that runs a shortcut (Insert in a
+    // register) never comes as a KeyPress.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWindowType()
+        && event->spontaneous()) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+            break;
+        default:
+            ++m_taken;
+        }
+    }
+    return false;
+}
+
+int keysIn(const QString &script)
+{
+    int keys = 0;
+    for (const QString &command : script.split(QRegularExpression(QStringLiteral("[;&|]+")))) {
+        QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 2 || words.first() != QLatin1String("xdotool"))
+            continue;
+        const QString verb = words.at(1);
+        words = words.mid(2);
+        // Options ("--delay 2") are no keys.
+        while (!words.isEmpty() && words.first().startsWith(QLatin1String("--"))) {
+            words.removeFirst();
+            if (!words.isEmpty())
+                words.removeFirst();
+        }
+        if (verb == QLatin1String("type")) {
+            QString text = words.join(QLatin1Char(' '));
+            if (text.size() >= 2 && text.startsWith(QLatin1Char('\''))
+                && text.endsWith(QLatin1Char('\'')))
+                text = text.mid(1, text.size() - 2);
+            keys += int(text.size());
+        } else if (verb == QLatin1String("key")) {
+            // "key Return sleep 0.3 key Return": xdotool's own chained commands.
+            bool keyWords = true;
+            for (const QString &word : std::as_const(words)) {
+                if (word == QLatin1String("sleep"))
+                    keyWords = false;
+                else if (word == QLatin1String("key"))
+                    keyWords = true;
+                else if (keyWords)
+                    ++keys;
+            }
+        }
+    }
+    return keys;
+}
+
+BoxWatch::BoxWatch(int seconds)
+    : m_seconds(seconds)
+{
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, &BoxWatch::look);
+    m_timer.start();
+}
+
+void BoxWatch::look()
+{
+    QWidget *box = QApplication::activeModalWidget();
+    if (box != m_box) {
+        m_box = box;
+        m_since.start();
+        return;
+    }
+    if (!box || m_since.elapsed() < m_seconds * 1000)
+        return;
+    const auto *message = qobject_cast<QMessageBox *>(box);
+    m_unanswered << (message ? message->text() : box->windowTitle());
+    if (auto *dialog = qobject_cast<QDialog *>(box))
+        dialog->reject();
+    else
+        box->close();
+    m_box = nullptr;
+}
+
+CpuLoad::CpuLoad(int loops)
+{
+    for (int i = 0; i < loops; ++i) {
         std::unique_ptr<QProcess> loop = sessionProcess();
         loop->start(
             QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("while :; do :; done") });

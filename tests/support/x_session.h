@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -68,12 +73,65 @@ private:
 // message in front before answering it); at most `seconds`, then it fails.
 QString waitForActiveWindowCommand(const QString &title, int seconds = 20);
 
-// Busy loops on every core while it lives: the machine of a counter that also runs other
-// work, where the window manager and the program answer late.
+// Counts the keys the program has taken from the X server (each key pressed, the Shift of
+// a capital not counted), so a test goes on once the program has read what xdotool typed,
+// not once the machine looks quiet: on a busy machine the keys may wait in the server's
+// queue long after xdotool has ended.
+class KeysTaken : public QObject
+{
+public:
+    KeysTaken();
+    ~KeysTaken() override;
+    KeysTaken(const KeysTaken &) = delete;
+    KeysTaken &operator=(const KeysTaken &) = delete;
+
+    // Records that `keys` more keys were sent.
+    void sent(int keys) { m_sent += keys; }
+    // Every key sent has reached the program.
+    bool allTaken() const { return m_taken >= m_sent; }
+    int taken() const { return m_taken; }
+    int sentCount() const { return m_sent; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_sent = 0;
+    int m_taken = 0;
+};
+
+// The keys xdotool sends for `script`'s "type" and "key" commands: one for each character
+// typed and each key named (a modifier of a chord such as shift+Tab not counted).
+int keysIn(const QString &script);
+
+// Fails a box that nobody answers: one that stays up `seconds` is closed (rejected) and its
+// text kept, so a test that forgot a box, or a box the window manager never put in front,
+// fails in seconds with its text, instead of blocking until QtTest ends the program.
+class BoxWatch : public QObject
+{
+public:
+    explicit BoxWatch(int seconds = 20);
+    // The texts of the boxes it had to close.
+    QStringList unanswered() const { return m_unanswered; }
+
+private:
+    void look();
+
+    int m_seconds;
+    QStringList m_unanswered;
+    QPointer<QWidget> m_box;
+    QElapsedTimer m_since;
+    QTimer m_timer;
+};
+
+// Busy loops while it lives, on as many cores as the test was given (CTest's PROCESSORS
+// for it, less the one the test itself runs on): the machine of a counter that also runs
+// other work, where the window manager and the program answer late, without slowing every
+// test beside it.
 class CpuLoad
 {
 public:
-    CpuLoad();
+    explicit CpuLoad(int loops = 2);
     ~CpuLoad();
     CpuLoad(const CpuLoad &) = delete;
     CpuLoad &operator=(const CpuLoad &) = delete;
