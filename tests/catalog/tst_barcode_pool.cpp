@@ -437,8 +437,8 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
         << python("Война\nМир", "utf-8") << QStringList { "Война", "Мир" } << QList<int> {}
         << QList<int> {} << QList<int> {} << false;
     QTest::newRow("Cyrillic, code page 1251")
-        << python("Война\nМир", "cp1251") << QStringList {} << QList<int> {} << QList<int> {}
-        << QList<int> {} << true;
+        << python("Война\nМир", "cp1251") << QStringList {} << QList<int> { 1, 2 } << QList<int> {}
+        << QList<int> {} << false;
     QTest::newRow("GBK, 联通 first")
         << python("联通\n图书", "gbk") << QStringList { "图书", "联通" } << QList<int> {}
         << QList<int> {} << QList<int> {} << false;
