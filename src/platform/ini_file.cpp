@@ -139,7 +139,8 @@ IniText load(const QString &fileName)
         asGbk << (isAscii(line)        ? std::optional<QString>(QString::fromLatin1(line))
                 : readsAsGbkText(line) ? gbk.decode(line)
                                        : std::nullopt);
-        if (!line.contains('\0') && (asGbk.last() || line.isValidUtf8())) {
+        // An ASCII line tells nothing either way, and the file is read on every value.
+        if (!isAscii(line) && !line.contains('\0') && (asGbk.last() || line.isValidUtf8())) {
             probe.add(line);
             probe.add("\n");
         }
