@@ -424,7 +424,8 @@ void BarcodeMakingWindow::importFile()
         return;
     ImportOutcome outcome;
     try {
-        outcome = importCodes(m_db, dialog.Editwj->text(), dialog.Editph->text(), m_state.WorkDate);
+        outcome = importCodes(
+            m_db, dialog.Editwj->text(), dialog.Editph->text(), m_state.WorkDate, this);
     } catch (const DbError &) {
         // The rows posted before the failure stay: the list shows them with it.
         refresh(currentRow());
@@ -438,7 +439,8 @@ void BarcodeMakingWindow::importFile()
     if (!outcome.refusedFile.isEmpty())
         showMessage(this, outcome.refusedFile, MessageIcon::Warning);
     if (!outcome.unreadableLines.isEmpty())
-        showMessage(this, unreadableLinesNotice(dialog.Editwj->text(), outcome.unreadableLines),
+        showMessage(this,
+            unreadableLinesNotice(dialog.Editwj->text(), outcome.unreadableLines, outcome.utf8),
             MessageIcon::Warning);
     if (!outcome.blankedLines.isEmpty())
         showMessage(this, blankedLinesNotice(dialog.Editwj->text(), outcome.blankedLines),

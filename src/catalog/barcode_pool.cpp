@@ -322,11 +322,11 @@ bool hasLoneSurrogate(const QString &text)
 
 // The lines of a code list, by what the file says it is: UTF-16 by its byte-order mark
 // (either order), else UTF-8 or GBK (lists written by older installations) as the whole
-// file tells (TextEncodingProbe); GBK line by line (a line GBK cannot read is nothing).
-// Empty with `refused` set when the file cannot be read as text at all, or when nothing
-// tells whether it is UTF-8 or GBK.
+// file tells, or as the operator says where both readings are text (decideEncoding); line
+// by line (a line that does not read is nothing). Empty with `outcome.refusedFile` set when the
+// file cannot be read as text at all, or the operator reads it neither way.
 QList<std::optional<QString>> codeListLines(
-    const QByteArray &bytes, const QString &fileName, QString &refused)
+    const QByteArray &bytes, const QString &fileName, ImportOutcome &outcome, QWidget *parent)
 {
     QList<std::optional<QString>> lines;
     const QString name = QDir::toNativeSeparators(fileName.trimmed());
@@ -336,8 +336,9 @@ QList<std::optional<QString>> codeListLines(
             QStringConverter::Flag::Stateless);
         const QString text = utf16(QByteArrayView(bytes).sliced(2));
         if (utf16.hasError() || bytes.size() % 2 != 0 || hasLoneSurrogate(text)) {
-            refused = QStringLiteral("文件“%1”是UTF-16编码，但有读不出的字节，整个文件未导入")
-                          .arg(name);
+            outcome.refusedFile
+                = QStringLiteral("文件“%1”是UTF-16编码，但有读不出的字节，整个文件未导入")
+                      .arg(name);
             return {};
         }
         for (const QString &line : splitLines(text))
@@ -345,47 +346,52 @@ QList<std::optional<QString>> codeListLines(
         return lines;
     }
     if (bytes.contains('\0')) {
-        refused = QStringLiteral("文件“%1”含有零字节，不是GBK或UTF-8编码的文本"
-                                 "（UTF-16编码的文件须以字节顺序标记开头），整个文件未导入")
-                      .arg(name);
+        outcome.refusedFile
+            = QStringLiteral("文件“%1”含有零字节，不是GBK或UTF-8编码的文本"
+                             "（UTF-16编码的文件须以字节顺序标记开头），整个文件未导入")
+                  .arg(name);
         return {};
     }
     TextEncodingProbe probe;
     probe.add(bytes);
-    switch (probe.encoding()) {
-    case TextEncoding::Ambiguous:
-        refused = ambiguousEncodingReason(fileName.trimmed(), probe);
+    const EncodingDecision decision = decideEncoding(fileName.trimmed(), probe, parent);
+    if (!decision.encoding) {
+        outcome.refusedFile = decision.refusal;
         return {};
-    case TextEncoding::Utf8:
-    case TextEncoding::Ascii: {
-        // The byte-order mark is no part of the first code.
-        for (const QString &line : splitLines(QString::fromUtf8(
-                 bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes)))
-            lines << line;
+    }
+    outcome.encodingChoice = decision.choice;
+    if (*decision.encoding != TextEncoding::Gbk) {
+        outcome.utf8 = true;
+        // The byte-order mark is no part of the first code. A line cut off inside a
+        // character is no code.
+        const QByteArrayView text
+            = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : bytes;
+        for (const QByteArray &line : splitLines(text.toByteArray()))
+            lines << (line.isValidUtf8() ? std::optional<QString>(QString::fromUtf8(line))
+                                         : std::nullopt);
         return lines;
     }
-    case TextEncoding::Gbk:
-        break;
-    }
-    // A line of a GBK list that GBK cannot read is no code: it is listed, never stored as
-    // the replacement characters a lenient reading would make of it.
+    // A line of a GBK list that GBK cannot read, or that another program wrote in UTF-8,
+    // is no code: it is listed, never stored as other characters.
     ExactGbkDecoder gbk;
     for (const QByteArray &line : splitLines(bytes))
-        lines << gbk.decode(line);
+        lines << (unitEncoding(line) == TextEncoding::Utf8 || !readsAsGbkText(line)
+                ? std::nullopt
+                : gbk.decode(line));
     return lines;
 }
 
 } // namespace
 
-ImportOutcome importCodes(
-    QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate)
+ImportOutcome importCodes(QSqlDatabase db, const QString &fileName, const QString &batch,
+    const QDate &workDate, QWidget *parent)
 {
     ImportOutcome outcome;
     QFile file(fileName.trimmed());
     if (!file.open(QIODevice::ReadOnly))
         return outcome;
     const QList<std::optional<QString>> lines
-        = codeListLines(file.readAll(), fileName, outcome.refusedFile);
+        = codeListLines(file.readAll(), fileName, outcome, parent);
     outcome.ok = true;
     // A failure of the engine ends the import with the window's own words and the reason;
     // the rows posted before it stay.
@@ -439,12 +445,13 @@ QString overLongLinesNotice(const QList<int> &lines)
         .arg(lineNumbers(lines));
 }
 
-QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines)
+QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines, bool utf8)
 {
     if (lines.isEmpty())
         return {};
-    return QStringLiteral("文件“%1”的以下行有不是GBK编码的字节，读不出条码，未导入：第 %2 行")
-        .arg(QDir::toNativeSeparators(fileName.trimmed()), lineNumbers(lines));
+    return QStringLiteral("文件“%1”的以下行有不是%2编码的字节，读不出条码，未导入：第 %3 行")
+        .arg(QDir::toNativeSeparators(fileName.trimmed()),
+            utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"), lineNumbers(lines));
 }
 
 QString blankedLinesNotice(const QString &fileName, const QList<int> &lines)

@@ -115,9 +115,13 @@ struct ImportOutcome
     // Why no line of the file was read, naming it (a UTF-16 file that does not read as
     // such, zero bytes without a byte-order mark); empty when the file was read.
     QString refusedFile;
+    // How a file that reads both ways was read, as the operator chose; empty when he was
+    // not asked.
+    QString encodingChoice;
     qint64 added = 0;
     QList<int> overLongLines; // 1-based numbers of lines longer than a code may be
-    QList<int> unreadableLines; // 1-based numbers of lines of a GBK list that are no GBK
+    QList<int> unreadableLines; // 1-based numbers of lines that are no text of the list's
+    bool utf8 = false; // the list is read as UTF-8, not GBK
     QList<int> blankedLines; // 1-based numbers of lines with blanks around their code
     QString lastCode;
 };
@@ -126,15 +130,16 @@ struct ImportOutcome
 // file is UTF-16 by its byte-order mark, UTF-8 when it all is, else GBK; CR, LF and CR LF
 // end lines. Lines longer than kMaxPoolCodeLength, lines of a GBK file that GBK cannot
 // read and lines with blanks around their code are not stored but listed; empty and
-// blank lines are passed over. A failure of the engine throws, told after
+// blank lines are passed over. A file whose bytes read both as GBK and as UTF-8 text is
+// put to the operator (over `parent`) first. A failure of the engine throws, told after
 // "导入文件格式错！"; rows posted before it stay.
-ImportOutcome importCodes(
-    QSqlDatabase db, const QString &fileName, const QString &batch, const QDate &workDate);
+ImportOutcome importCodes(QSqlDatabase db, const QString &fileName, const QString &batch,
+    const QDate &workDate, QWidget *parent = nullptr);
 // The notice listing over-long lines; empty when there are none.
 QString overLongLinesNotice(const QList<int> &lines);
-// The notice naming the file and the lines that could not be read as text; empty when
-// there are none.
-QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines);
+// The notice naming the file and the lines that could not be read as text of its encoding
+// (GBK, or UTF-8 when `utf8`); empty when there are none.
+QString unreadableLinesNotice(const QString &fileName, const QList<int> &lines, bool utf8 = false);
 // The notice naming the file and the lines whose code has blanks around it; empty when
 // there are none.
 QString blankedLinesNotice(const QString &fileName, const QList<int> &lines);

@@ -70,7 +70,7 @@ std::optional<MarcImportResult> runMarcImport(QWidget *parent, QSqlDatabase db,
     MarcImportResult result;
     QString failure;
     try {
-        result = importMarcFile(db, fileName, state, clock, progress);
+        result = importMarcFile(db, fileName, state, clock, progress, parent);
     } catch (const MarcFileError &e) {
         failure = e.text();
     } catch (const DbError &e) {

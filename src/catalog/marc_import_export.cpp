@@ -190,11 +190,12 @@ QString fileFailure(const QFile &file, bool writing)
 }
 
 // How the whole file is written, read through once before any record is taken; the file
-// is left at its start. Throws MarcFileError when it cannot be read, or when nothing tells
-// whether it is GBK or UTF-8.
-TextEncoding fileEncoding(QFile &file)
+// is left at its start. Where both readings are text the operator says which (`choice`
+// tells the log what he chose). Throws MarcFileError when the file cannot be read, is no
+// text of either, or the operator reads it neither way.
+TextEncoding fileEncoding(QFile &file, QString &choice, QWidget *parent)
 {
-    TextEncodingProbe probe;
+    TextEncodingProbe probe(TextUnit::Record);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
@@ -206,9 +207,11 @@ TextEncoding fileEncoding(QFile &file)
     }
     if (!file.seek(0))
         throw MarcFileError(fileFailure(file, false));
-    if (probe.encoding() == TextEncoding::Ambiguous)
-        throw MarcFileError(ambiguousEncodingReason(file.fileName(), probe));
-    return probe.encoding();
+    const EncodingDecision decision = decideEncoding(file.fileName(), probe, parent);
+    if (!decision.encoding)
+        throw MarcFileError(decision.refusal);
+    choice = decision.choice;
+    return *decision.encoding;
 }
 
 // Opens `file` to be extended, made with the library's mode when it is new.
@@ -429,17 +432,20 @@ void insertRow(QSqlQuery &insert, const QStringList &columns, const CatalogRow &
 } // namespace
 
 MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const AppState &state,
-    const Clock &clock, const std::function<void(int)> &progress)
+    const Clock &clock, const std::function<void(int)> &progress, QWidget *parent)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw MarcFileError(fileFailure(file, false));
-    const TextEncoding encoding = fileEncoding(file);
+    QString choice;
+    const TextEncoding encoding = fileEncoding(file, choice, parent);
     const QHash<QString, int> widths = catalogWidths(db);
     const QStringList &columns = importColumns();
 
     MarcImportResult result;
-    if (encoding == TextEncoding::Utf8)
+    if (!choice.isEmpty())
+        result.log << choice;
+    else if (encoding == TextEncoding::Utf8)
         result.log << fileName + QStringLiteral("：文件是UTF-8编码，按UTF-8读入");
     Transaction transaction(db);
     QSqlQuery insert = catalogInsert(db, columns);

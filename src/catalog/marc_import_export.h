@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace lectora {
 
 class Clock;
@@ -93,9 +95,10 @@ QString appendMarcLog(const QString &dir, const QStringList &lines, const Clock 
 // failure keeps nothing of the file. Records are read by their terminators, with or
 // without line ends between them. Malformed records are skipped, records with a value
 // that cannot be stored as it stands are refused whole; both are counted and logged.
-// `progress` runs before each record with its number. Throws MarcFileError (its text
-// names the file) or DbError.
+// `progress` runs before each record with its number. A file whose bytes read both as GBK
+// and as UTF-8 text is put to the operator (over `parent`) first, and the log says what he
+// chose. Throws MarcFileError (its text names the file) or DbError.
 MarcImportResult importMarcFile(QSqlDatabase db, const QString &fileName, const AppState &state,
-    const Clock &clock, const std::function<void(int)> &progress = {});
+    const Clock &clock, const std::function<void(int)> &progress = {}, QWidget *parent = nullptr);
 
 } // namespace lectora

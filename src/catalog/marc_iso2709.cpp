@@ -115,7 +115,7 @@ QByteArrayView stripTerminators(QByteArrayView bytes)
 QString decodeMarcUtf8(QByteArrayView bytes)
 {
     if (!bytes.isValidUtf8())
-        throw MarcError(MarcError::NotUtf8, QString::fromUtf8(bytes));
+        throw MarcError(MarcError::NotUtf8, utf8Shown(bytes));
     return QString::fromUtf8(bytes);
 }
 
@@ -253,39 +253,6 @@ int marcTextLength(const QString &text)
 
 namespace {
 
-// Two-byte GBK characters through a table made once from the GBK converter, as exchange
-// files hold many short values.
-const std::vector<char16_t> &gbkPairs()
-{
-    static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(126 * 191, 0);
-        QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F)
-                    continue;
-                const char pair[2] = { char(lead), char(trail) };
-                gbk.resetState();
-                const QString ch = gbk.decode(QByteArrayView(pair, 2));
-                if (!gbk.hasError() && ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter)
-                    t[(lead - 0x81) * 191 + (trail - 0x40)] = ch.at(0).unicode();
-            }
-        }
-        return t;
-    }();
-    return table;
-}
-
-// The character of the GBK pair that starts at `i`, or 0 when the bytes there are none.
-char16_t gbkPairAt(QByteArrayView bytes, qsizetype i)
-{
-    const uchar lead = uchar(bytes[i]);
-    const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
-    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
-        return 0;
-    return gbkPairs()[(lead - 0x81) * 191 + (trail - 0x40)];
-}
-
 // The character of a four-byte GB18030 sequence (our own writer's form of a character
 // GBK cannot hold), or an empty text when the bytes are no such sequence.
 QString gb18030Char(QByteArrayView four)
@@ -351,12 +318,18 @@ QString decodeMarcText(QByteArrayView bytes)
             QString strict = decodeStrictly(bytes, clean);
             if (!clean)
                 throw MarcError(MarcError::NotGbk, strict);
+            if (!readsAsGbkText(bytes))
+                throw MarcError(MarcError::NotGbk, gbkShown(bytes).left(40));
             return strict;
         }
         *out++ = QChar(ch);
         ++i;
     }
     text.truncate(out - text.constData());
+    // A character of the user-defined areas, or a Western letter read as a rare character,
+    // is no text of the record.
+    if (text.size() != bytes.size() && !readsAsGbkText(bytes))
+        throw MarcError(MarcError::NotGbk, gbkShown(bytes).left(40));
     return text;
 }
 
@@ -525,8 +498,9 @@ void Iso2709View::checkEntry(QByteArrayView entry) const
 void Iso2709View::checkNotUtf8() const
 {
     // A file of GBK may hold a record another program wrote in UTF-8: read as GBK it would
-    // give other, valid characters. The record's own bytes decide, as a file's do.
-    if (!readsAsUtf8Text(m_data))
+    // give other, valid characters. The record's own bytes decide, as a file's do; a record
+    // that reads both ways is read as its file is.
+    if (unitEncoding(m_data, TextUnit::Record) != TextEncoding::Utf8)
         return;
     qsizetype first = 0;
     while (uchar(m_data[first]) < 0x80)

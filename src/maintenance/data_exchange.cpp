@@ -23,6 +23,12 @@ void DataExchange::line(const QString &text)
         m_line(text);
 }
 
+void DataExchange::refuseFile(const TableDef &table, const QString &reason)
+{
+    line(exchangeLogLine(table.caption, QStringLiteral("Error: ") + reason));
+    m_refusedFiles << table.caption + QStringLiteral("：") + reason;
+}
+
 QList<TableDef> DataExchange::exchangedTables() const
 {
     QList<TableDef> tables;

@@ -17,6 +17,7 @@
 class QFile;
 class QIODevice;
 class QSqlQuery;
+class QWidget;
 
 namespace lectora {
 class IndexesAfterRows;
@@ -60,6 +61,11 @@ public:
         m_confirm = std::move(confirm);
     }
 
+    // The window the operator is asked over (which encoding a file is in).
+    void setDialogParent(QWidget *parent) { m_parent = parent; }
+    // Why each file refused whole was, "caption：reason", as its log line gives it.
+    QStringList refusedFiles() const { return m_refusedFiles; }
+
     // Writes every table. The folder must exist. Throws DbError; a file that cannot be
     // written is logged and the run goes on.
     void exportText(const QString &folder);
@@ -100,6 +106,8 @@ private:
     void writeTextRecords(QIODevice &file, const TableDef &table, const QList<ExchangeSlot> &layout,
         const QString &path, QStringList &outside, QStringList &breaks);
     void line(const QString &text);
+    // Logs "Error: `reason`" for the file of `table`, refused whole, and keeps the reason.
+    void refuseFile(const TableDef &table, const QString &reason);
     // Appends `value` in its slot, blank-padded; a value wider than the slot is cut at a
     // character boundary and logged under `caption`.
     void appendSlot(
@@ -151,7 +159,9 @@ private:
         const std::function<void(const TableDef &, const QString &)> &import);
 
     QSqlDatabase m_db;
+    QWidget *m_parent = nullptr;
     QStringList m_log;
+    QStringList m_refusedFiles;
     std::function<void(const QString &)> m_line;
     std::function<bool(const QString &, const QStringList &)> m_confirmEmptying;
     std::function<bool(const QString &)> m_confirm;

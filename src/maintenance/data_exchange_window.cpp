@@ -146,7 +146,13 @@ void DataExchangeWindow::runExchange(const std::function<void(maintenance::DataE
                 .arg(caption, fields.join(QStringLiteral("、"))));
     });
     exchange.setConfirm([this](const QString &question) { return askYesNo(this, question); });
+    exchange.setDialogParent(this);
     work(exchange);
+    // A file refused whole is told in a box as well, with the reason its log line gives.
+    if (!exchange.refusedFiles().isEmpty())
+        showMessage(this,
+            QStringLiteral("以下文件未转换：\n") + exchange.refusedFiles().join(QLatin1Char('\n')),
+            MessageIcon::Warning);
 }
 
 void DataExchangeWindow::exportText()

@@ -155,7 +155,9 @@ CodePageText::CodePageText(int codePage)
         return;
     }
     if (codePage == 437) {
+        // Its 0x8D is "ì".
         m_ownTable = m_readable = true;
+        m_softBreaks = false;
         return;
     }
     for (const Converter &converter : kConverters) {
@@ -166,6 +168,12 @@ CodePageText::CodePageText(int codePage)
         m_decoder = QStringDecoder(m_codec.constData(), QStringConverter::Flag::Stateless);
         m_encoder = QStringEncoder(m_codec.constData(), QStringConverter::Flag::Stateless);
         m_readable = m_decoder.isValid() && m_encoder.isValid();
+    }
+    // In a page of one byte a character, 0x8D may be a letter of the page (Ќ in 1251, ì in
+    // 437 and 850, Н in 866): there it is that letter, and the line feed after it is text.
+    if (m_readable && !m_doubleByte) {
+        const char softBreak = char(0x8D);
+        m_softBreaks = !decodeSingleByte(QByteArrayView(&softBreak, 1));
     }
 }
 
@@ -185,7 +193,7 @@ QByteArray CodePageText::withoutSoftBreaks(QByteArrayView bytes) const
     kept.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar byte = byteAt(i);
-        if (byte == 0x8D && byteAt(i + 1) == 0x0A) {
+        if (m_softBreaks && byte == 0x8D && byteAt(i + 1) == 0x0A) {
             i += 2;
             continue;
         }

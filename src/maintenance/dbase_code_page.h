@@ -31,7 +31,8 @@ public:
     std::optional<QString> decode(QByteArrayView bytes);
     // `bytes` without the soft line breaks (0x8D 0x0A) old editors put into memos, found
     // only where a character starts: in a double-byte page 0x8D is also the second byte
-    // of a character, whose next byte may be a line feed of the text.
+    // of a character, whose next byte may be a line feed of the text. In a page where
+    // 0x8D is a character of its own, it is that character.
     QByteArray withoutSoftBreaks(QByteArrayView bytes) const;
     // Why `bytes` are refused, in Chinese, the bytes shown as far as they read.
     QString failure(const QByteArray &bytes);
@@ -45,6 +46,7 @@ private:
     bool m_gbk = false;
     bool m_ownTable = false; // code page 437, whose platform table differs from the page
     bool m_doubleByte = false;
+    bool m_softBreaks = true; // 0x8D is no character of the page
     QByteArray m_codec;
     ExactGbkDecoder m_gbkDecoder;
     QStringDecoder m_decoder;

@@ -67,20 +67,7 @@ namespace {
 // that read and each byte that does not as "\xFF".
 QString notUtf8Reason(QByteArrayView bytes)
 {
-    QString shown;
-    for (qsizetype i = 0; i < bytes.size() && shown.size() < 40;) {
-        const uchar lead = uchar(bytes[i]);
-        const qsizetype length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (i + length <= bytes.size() && bytes.sliced(i, length).isValidUtf8()) {
-            shown += QString::fromUtf8(bytes.sliced(i, length));
-            i += length;
-            continue;
-        }
-        shown += QStringLiteral("\\x")
-            + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        ++i;
-    }
-    return QStringLiteral("“%1”中有不是UTF-8编码的字节").arg(shown.left(40));
+    return QStringLiteral("“%1”中有不是UTF-8编码的字节").arg(utf8Shown(bytes).left(40));
 }
 
 } // namespace
@@ -112,8 +99,9 @@ void DataExchange::importTextTable(const TableDef &table, const QString &path)
 }
 
 // How the whole file is written (GBK as this program writes it, or UTF-8 as another
-// program may), read through once; the file is left at its start. False, and logged, when
-// the file cannot be read or nothing tells which of the two it is.
+// program may), read through once; the file is left at its start. Where both readings are
+// text the operator says which, and the log says what he chose. False, and logged, when
+// the file cannot be read, is no text of either, or the operator reads it neither way.
 bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const QString &path)
 {
     TextEncodingProbe probe;
@@ -126,14 +114,15 @@ bool DataExchange::decideTextEncoding(const TableDef &table, QFile &file, const 
             table.caption, QStringLiteral("Error: ") + fileFailureText(file, false, errno)));
         return false;
     }
-    if (probe.encoding() == TextEncoding::Ambiguous) {
-        line(exchangeLogLine(table.caption,
-            QStringLiteral("Error: ") + ambiguousEncodingReason(path, probe)
-                + QStringLiteral("，数据表未改动")));
+    const EncodingDecision decision = decideEncoding(path, probe, m_parent);
+    if (!decision.encoding) {
+        refuseFile(table, decision.refusal + QStringLiteral("，数据表未改动"));
         return false;
     }
-    m_encoding.setUtf8(probe.encoding() == TextEncoding::Utf8);
-    if (m_encoding.isUtf8())
+    if (!decision.choice.isEmpty())
+        line(exchangeLogLine(table.caption, decision.choice));
+    m_encoding.setUtf8(decision.encoding == TextEncoding::Utf8);
+    if (m_encoding.isUtf8() && decision.choice.isEmpty())
         line(exchangeLogLine(
             table.caption, QStringLiteral("%1是UTF-8编码的文件，按UTF-8读入").arg(path)));
     return true;
@@ -212,15 +201,15 @@ bool DataExchange::checkTextFile(
     TextLineReader lines(file);
     QByteArray header;
     if (!readHeader(lines, header)) {
-        line(exchangeLogLine(table.caption,
-            lines.failed() ? QStringLiteral("Error: ") + fileFailureText(file, false, errno)
-                           : QStringLiteral("Error: 文件是空的，没有标题行，数据表未改动")));
+        refuseFile(table,
+            lines.failed() ? fileFailureText(file, false, errno)
+                           : QStringLiteral("文件是空的，没有标题行，数据表未改动"));
         return false;
     }
     if (header != toGbk(exchangeHeader(layout))) {
-        line(exchangeLogLine(table.caption,
-            QStringLiteral("Error: 文件的标题行与数据表的字段不符（%1），数据表未改动")
-                .arg(headerMismatch(layout, header))));
+        refuseFile(table,
+            QStringLiteral("文件的标题行与数据表的字段不符（%1），数据表未改动")
+                .arg(headerMismatch(layout, header)));
         return false;
     }
     bool sound = true;
@@ -233,8 +222,11 @@ bool DataExchange::checkTextFile(
         ++number;
         if (bytes.isEmpty())
             continue;
-        // A line of a GBK file that another program wrote in UTF-8.
-        const bool utf8Line = !m_encoding.isUtf8() && readsAsUtf8Text(bytes);
+        // A line of a GBK file that another program wrote in UTF-8: its own bytes say so.
+        const bool utf8Line = !m_encoding.isUtf8() && unitEncoding(bytes) == TextEncoding::Utf8;
+        // A line of a GBK file whose GBK is no text (a character of the user-defined areas,
+        // a Western letter read as a rare character).
+        const bool gbkText = m_encoding.isUtf8() || utf8Line || readsAsGbkText(bytes);
         if (bytes.size() != lineWidth) {
             line(exchangeLogLine(table.caption,
                 QStringLiteral("Error: 第%1行的长度%2不是%3")
@@ -250,13 +242,15 @@ bool DataExchange::checkTextFile(
         for (int i = 0; i < layout.size(); ++i) {
             const QByteArrayView slot = slotBytes(bytes, at, layout.at(i).width);
             at += layout.at(i).width;
-            if (utf8Line && readsAsUtf8Text(slot))
+            if (utf8Line && !isAscii(slot) && slot.isValidUtf8())
                 failures.add(i, number - 1,
                     QStringLiteral("“%1”是UTF-8编码，文件的其他行是GBK编码")
                         .arg(QString::fromUtf8(slot)));
             else if (!m_encoding.decoded(slot))
                 failures.add(i, number - 1,
                     m_encoding.isUtf8() ? notUtf8Reason(slot) : notGbkReason(slot.toByteArray()));
+            else if (!gbkText && !readsAsGbkText(slot))
+                failures.add(i, number - 1, notGbkTextReason(slot));
         }
         failures.endRecord();
     }

@@ -1,6 +1,7 @@
 #include "platform/gbk.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace lectora {
 
@@ -37,6 +38,31 @@ qsizetype charSpan(const QString &text, qsizetype i)
 }
 
 } // namespace
+
+char16_t gbkPairAt(QByteArrayView bytes, qsizetype i)
+{
+    static const std::vector<char16_t> pairs = [] {
+        std::vector<char16_t> t(126 * 191, 0);
+        QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const char pair[2] = { char(lead), char(trail) };
+                gbk.resetState();
+                const QString ch = gbk.decode(QByteArrayView(pair, 2));
+                if (!gbk.hasError() && ch.size() == 1 && ch.at(0) != QChar::ReplacementCharacter)
+                    t[(lead - 0x81) * 191 + (trail - 0x40)] = ch.at(0).unicode();
+            }
+        }
+        return t;
+    }();
+    const uchar lead = uchar(bytes[i]);
+    const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+    if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+        return 0;
+    return pairs[(lead - 0x81) * 191 + (trail - 0x40)];
+}
 
 QString blanks(int n)
 {

@@ -32,6 +32,11 @@ private:
     QStringDecoder m_decoder { "GB18030", QStringConverter::Flag::Stateless };
     QStringEncoder m_encoder { "GB18030", QStringConverter::Flag::Stateless };
 };
+// The character of the two-byte GBK pair that starts at `i` of `bytes`, or 0 when the
+// bytes there are no such pair. Looked up in a table made once from the converter: files
+// of many short values are read, and judged, a pair at a time.
+char16_t gbkPairAt(QByteArrayView bytes, qsizetype i);
+
 // Why `bytes` are refused as text, in Chinese: "“…”中有不是GBK编码的字节", the bytes shown as
 // far as GBK reads them (at most 40 characters), for the operator to find the value.
 QString notGbkReason(const QByteArray &bytes);

@@ -4,6 +4,7 @@
 #include "platform/gbk.h"
 #include "platform/operator_error.h"
 #include "platform/safe_file.h"
+#include "platform/text_encoding.h"
 
 #include <QDebug>
 #include <QDir>
@@ -27,6 +28,11 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 struct IniText
 {
     QStringList lines;
+    // The bytes each line was read from, while the program has not changed it: a line
+    // the program does not change is written back as it stood, whatever its encoding.
+    QList<std::optional<QByteArray>> bytes;
+    // Whether each line reads as text.
+    QList<bool> readable;
     QString eol = QStringLiteral("\n");
     bool bom = false;
     // False when the file exists but could not be read: writing it back would wipe it.
@@ -34,16 +40,32 @@ struct IniText
     // The system's error number of the read that failed.
     int readError = 0;
     // The lines (0-based, as read) that are neither UTF-8 nor GBK text, or that hold
-    // binary data: writing the file would rewrite them as something they never said, and a
-    // value on one is not read.
+    // binary data: a value on one is not read, and the line keeps its bytes.
     QList<qsizetype> unreadable;
     // The first of them that holds a NUL byte, which no text has; -1 when none does.
     qsizetype binary = -1;
     // The file was read as GBK: lines written anew are GBK too.
     bool gbk = false;
-    // The bytes each line was read from: a line the program does not change is written
-    // back as it stood, whatever its encoding.
-    QHash<QString, QByteArray> bytesOf;
+
+    void setLine(qsizetype i, const QString &line)
+    {
+        lines[i] = line;
+        bytes[i].reset();
+        readable[i] = true;
+    }
+    void insertLine(qsizetype i, const QString &line)
+    {
+        lines.insert(i, line);
+        bytes.insert(i, std::nullopt);
+        readable.insert(i, true);
+    }
+    void appendLine(const QString &line) { insertLine(lines.size(), line); }
+    void removeLines(qsizetype from, qsizetype count)
+    {
+        lines.remove(from, count);
+        bytes.remove(from, count);
+        readable.remove(from, count);
+    }
 };
 
 // UTF-8 holds every character GBK does in three bytes or more: text with such a character
@@ -51,15 +73,6 @@ struct IniText
 bool hasWideCharacter(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() >= 0x800; });
-}
-
-std::optional<QString> utf8Line(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString line = utf8.decode(bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    return line;
 }
 
 void warnUnreadable(const QString &fileName, qsizetype line, const QString &what)
@@ -114,47 +127,58 @@ IniText load(const QString &fileName)
     for (QByteArray &line : lines)
         if (line.endsWith('\r'))
             line.chop(1);
-    // The file is UTF-8 when it says so (its mark, or a character only UTF-8 writes in three
-    // bytes or more); GBK when a line reads only as GBK. A line that is valid in both is
-    // read as the file is, and where nothing tells, as GBK: the settings are Chinese.
-    QList<std::optional<QString>> asUtf8;
-    asUtf8.reserve(lines.size());
-    bool utf8File = text.bom;
-    bool gbkFile = false;
+    // The file is decided as every reader of outside text decides one, on its lines that
+    // read at all: a line that is neither GBK nor UTF-8 keeps its bytes and tells nothing.
+    // Where both readings are text, and nobody is there to say which, the settings are
+    // read as GBK, as the program's own files are written, with a warning.
+    ExactGbkDecoder gbk;
+    QList<std::optional<QString>> asGbk;
+    asGbk.reserve(lines.size());
+    TextEncodingProbe probe;
     for (const QByteArray &line : std::as_const(lines)) {
-        asUtf8 << (isAscii(line) ? std::optional<QString>(QString::fromLatin1(line))
-                                 : utf8Line(line));
-        if (asUtf8.last())
-            utf8File = utf8File || hasWideCharacter(*asUtf8.last());
-        else
-            gbkFile = gbkFile || fromGbkExactly(line).has_value();
+        asGbk << (isAscii(line)        ? std::optional<QString>(QString::fromLatin1(line))
+                : readsAsGbkText(line) ? gbk.decode(line)
+                                       : std::nullopt);
+        // An ASCII line tells nothing either way, and the file is read on every value.
+        if (!isAscii(line) && !line.contains('\0') && (asGbk.last() || line.isValidUtf8())) {
+            probe.add(line);
+            probe.add("\n");
+        }
     }
+    const TextEncoding encoding = text.bom ? TextEncoding::Utf8 : probe.encoding();
+    const bool utf8File = encoding == TextEncoding::Utf8;
+    text.gbk = encoding != TextEncoding::Ascii && !utf8File;
     text.lines.reserve(lines.size());
+    text.bytes.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
-        std::optional<QString> decoded = asUtf8.at(i);
-        if (!decoded || (!utf8File && !isAscii(line))) {
-            // A line edited in a GBK editor, or a file brought over from an older
-            // installation.
-            if (std::optional<QString> gbk = fromGbkExactly(line)) {
-                if (decoded && !gbkFile)
-                    warnTwoWays(fileName, i + 1, line, *gbk);
-                decoded = gbk;
-            }
+        std::optional<QString> decoded;
+        if (isAscii(line)) {
+            decoded = asGbk.at(i);
+        } else if (utf8File) {
+            // A line edited in a GBK editor stands among UTF-8 ones.
+            decoded = line.isValidUtf8() ? std::optional<QString>(QString::fromUtf8(line))
+                                         : asGbk.at(i);
+        } else if (asGbk.at(i) && unitEncoding(line) != TextEncoding::Utf8) {
+            decoded = asGbk.at(i);
+            if (encoding == TextEncoding::Ambiguous && line.isValidUtf8())
+                warnTwoWays(fileName, i + 1, line, *decoded);
+        } else if (line.isValidUtf8()) {
+            // A line another program wrote in UTF-8 says so by itself.
+            decoded = QString::fromUtf8(line);
         }
         if (line.contains('\0')) {
             decoded.reset();
             if (text.binary < 0)
                 text.binary = i;
         }
+        text.readable << decoded.has_value();
         if (!decoded) {
             text.unreadable << i;
             decoded = fromGbk(line); // for finding the other lines' sections only
-        } else if (!text.bytesOf.contains(*decoded)) {
-            text.bytesOf.insert(*decoded, line);
         }
-        text.gbk = text.gbk || (!utf8File && !isAscii(line));
         text.lines << *decoded;
+        text.bytes << line;
     }
     return text;
 }
@@ -186,23 +210,24 @@ void save(const QString &fileName, const IniText &text)
         notSaved(fileName,
             QStringLiteral("它原有的内容读不出来（%1），改写会丢掉其中的设置")
                 .arg(fileFailureReason(text.readError, false)));
-    if (!text.unreadable.isEmpty())
-        notSaved(fileName, QStringLiteral("它的%1，改写会毁掉这一行").arg(lineReason(text)));
     // A file keeps the encoding it was read in: GBK as older installations write it, or
-    // UTF-8; a line left as it was keeps its very bytes.
+    // UTF-8. A line left as it was keeps its very bytes, one that is no text among them: it
+    // is not needed to change another.
     QByteArray bytes;
-    for (const QString &line : text.lines) {
-        const auto kept = text.bytesOf.constFind(line);
-        if (kept != text.bytesOf.cend())
+    QString written;
+    for (qsizetype i = 0; i < text.lines.size(); ++i) {
+        const std::optional<QByteArray> &kept = text.bytes.at(i);
+        if (kept)
             bytes += *kept;
         else
-            bytes += text.gbk ? toGbk(line) : line.toUtf8();
+            bytes += text.gbk ? toGbk(text.lines.at(i)) : text.lines.at(i).toUtf8();
+        if (text.readable.at(i))
+            written += text.lines.at(i);
         bytes += text.eol.toLatin1();
     }
     // Text whose every character UTF-8 writes in two bytes (é, ü) would read as GBK: the
     // mark says the file is UTF-8. Chinese text says so by itself.
-    const bool twoWays
-        = !text.gbk && !isAscii(bytes) && !hasWideCharacter(QString::fromUtf8(bytes));
+    const bool twoWays = !text.gbk && !isAscii(written.toUtf8()) && !hasWideCharacter(written);
     const bool bom = text.bom || twoWays;
     if (const int error
         = replaceFileContentsOrError(fileName, (bom ? kUtf8Bom : QByteArray()) + bytes))
@@ -367,20 +392,20 @@ void setValue(IniText &text, const QString &section, const QString &key, const Q
         QString written;
         const qsizetype at = findKey(text, begin, end, keyName, nullptr, &written);
         if (at >= 0) {
-            text.lines[at] = written + QLatin1Char('=') + v;
+            text.setLine(at, written + QLatin1Char('=') + v);
         } else {
             // After the section's last non-blank line, so a blank line before the next
             // section stays where it is.
             qsizetype insertAt = end;
             while (insertAt > begin + 1 && text.lines.at(insertAt - 1).trimmed().isEmpty())
                 --insertAt;
-            text.lines.insert(insertAt, keyName + QLatin1Char('=') + v);
+            text.insertLine(insertAt, keyName + QLatin1Char('=') + v);
         }
     } else {
         if (!text.lines.isEmpty() && !text.lines.last().trimmed().isEmpty())
-            text.lines.append(QString());
-        text.lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
-        text.lines.append(keyName + QLatin1Char('=') + v);
+            text.appendLine(QString());
+        text.appendLine(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        text.appendLine(keyName + QLatin1Char('=') + v);
     }
 }
 
@@ -433,7 +458,7 @@ void IniFile::write(const IniChanges &changes)
         qsizetype begin = 0;
         qsizetype end = 0;
         while (findSection(text, change.section, &begin, &end)) {
-            text.lines.remove(begin, end - begin);
+            text.removeLines(begin, end - begin);
             changed = true;
         }
     }

@@ -12,15 +12,15 @@ namespace lectora {
 // disk at once, a missing file, section or key reads as the caller's default.
 // A file read as GBK is written back as GBK, any other as UTF-8 (with the UTF-8 mark when
 // no character of it would tell, as é and ü alone do not); a line the write leaves as it
-// was keeps its bytes. Read as the file says it is written: UTF-8 when it carries the mark or a
-// character UTF-8 writes in three bytes or more, where a line that is not UTF-8 is read as
-// GBK (a line edited in a GBK editor); otherwise GBK (settings brought over from older
-// installations), a line that is not GBK read as UTF-8, and a line GBK and UTF-8 read
-// alike but that nothing else in the file decides read as GBK, with a warning naming the
-// file and line once a run.
+// was keeps its bytes. The file is read as every reader of outside text decides
+// (TextEncodingProbe): UTF-8 when it carries the mark or UTF-8 shows itself, where a line
+// that is not UTF-8 is read as GBK (a line edited in a GBK editor); otherwise GBK
+// (settings brought over from older installations, or a file of both), a line whose own
+// bytes say UTF-8 read as UTF-8; where both readings are text, as GBK, with a warning
+// naming the file and line once a run.
 // A line that is neither, or that holds a NUL byte (binary data), is never guessed at: a
-// value on it reads as the default (logged with the file and line), and the file is not
-// written while it holds such a line.
+// value on it reads as the default (logged with the file and line), and the line keeps its
+// bytes when the file is written.
 // Lines keep their order; comments survive writes.
 // Names and values are trimmed, and a value in quotes is read without them.
 // The changes of one save, written into the file in one replacement, in their order.

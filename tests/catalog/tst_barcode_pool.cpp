@@ -428,9 +428,10 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
     const auto python = [](const char *text, const char *codec) {
         return lectora::test::pythonEncoded(QString::fromUtf8(text), QString::fromLatin1(codec));
     };
+    // "À" is no common Chinese in GBK, and there are letters enough to show UTF-8.
     QTest::newRow("Latin accents, UTF-8")
-        << python("José\nZoë Müller\nLes Misérables", "utf-8")
-        << QStringList { "José", "Les Misérables", "Zoë Müller" } << QList<int> {} << QList<int> {}
+        << python("José\nZoë Müller\nÀ rebours", "utf-8")
+        << QStringList { "José", "Zoë Müller", "À rebours" } << QList<int> {} << QList<int> {}
         << QList<int> {} << false;
     QTest::newRow("Cyrillic, UTF-8")
         << python("Война\nМир", "utf-8") << QStringList { "Война", "Мир" } << QList<int> {}
@@ -445,9 +446,6 @@ void TestBarcodePool::importTakesLinesExactlyOrNamesThem_data()
     QTest::newRow("GBK, its first line valid UTF-8")
         << python("为学\n中文", "gbk") << QStringList { "中文", "为学" } << QList<int> {}
         << QList<int> {} << QList<int> {} << false;
-    QTest::newRow("GBK, valid UTF-8 throughout")
-        << python("为学", "gbk") << QStringList {} << QList<int> {} << QList<int> {}
-        << QList<int> {} << true;
 }
 
 void TestBarcodePool::importTakesLinesExactlyOrNamesThem()

@@ -900,7 +900,8 @@ void TestMarc::importDecidesEncodingOnTheWholeFile_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("refusal"); // what the log or the refused file's message says
 
-    const QStringList latin { "Les Misérables", "José", "Zoë Müller" };
+    // "À" is no common Chinese in GBK, and there are letters enough to show UTF-8.
+    const QStringList latin { "Les Misérables", "José", "Zoë Müller", "À rebours" };
     const auto in = [](const char *codec, const QStringList &titles) {
         QStringList records;
         for (const QString &title : titles)
@@ -921,13 +922,9 @@ void TestMarc::importDecidesEncodingOnTheWholeFile_data()
     // "为学" in GBK is valid UTF-8 ("Ϊѧ"), the rest of the file is not.
     QTest::newRow("GBK whose first record is valid UTF-8")
         << in("gbk", { "为学", "中文" }) << QStringList { "为学", "中文" } << QString();
-    QTest::newRow("GBK valid as UTF-8 throughout")
-        << in("gbk", { "为学" }) << QStringList {}
-        << QStringLiteral("既可读作UTF-8编码（“Ϊѧ”），也可读作GBK编码（“为学”），"
-                          "不能确定是哪一种，整个文件未导入");
     QTest::newRow("a UTF-8 record in a GBK file")
-        << in("gbk", { "中文" }) + in("utf-8", { "José" }) << QStringList { "中文" }
-        << QStringLiteral("文字是UTF-8编码，不是GBK编码：“José”，未导入");
+        << in("gbk", { "中文" }) + in("utf-8", { "红与黑" }) << QStringList { "中文" }
+        << QStringLiteral("文字是UTF-8编码，不是GBK编码：“红与黑”，未导入");
 }
 
 // Two-byte UTF-8 letters read as GBK would be other, valid characters: the whole file

@@ -100,8 +100,8 @@ void makeReaders(QSqlDatabase db)
 
 // A reader table's exchange file as another program writes it: the header, then a line
 // for each row of {ZJNO, READNAME, BMNAME}, each value in the encoding `encoding[row]`
-// names ('G' GBK, 'U' UTF-8, 'C' code page 1251, by python3's codecs) and padded with
-// blanks to its slot's width in bytes.
+// names ('G' GBK, 'U' UTF-8, 'C' code page 1251, by python3's codecs) and
+// padded with blanks to its slot's width in bytes.
 QByteArray readerTextFile(
     QSqlDatabase db, const QList<QStringList> &readers, const QByteArray &encoding)
 {
@@ -748,13 +748,14 @@ private slots:
                    "编码；共1条记录不能转换",
                    "Error: 共1条记录有不能转换的值，数据表未改动" }
             << "";
-        // Two-byte UTF-8 letters are valid GBK too: the file as a whole tells.
+        // Two-byte UTF-8 letters are valid GBK too: the file as a whole tells. "À" is no
+        // common Chinese in GBK, and there are letters enough to show UTF-8.
         QTest::newRow("Latin accents, UTF-8")
             << QList<QStringList> { { "0001", "José", "" }, { "0002", "Zoë Müller", "" },
-                   { "0003", "Les Misérables", "" } }
+                   { "0003", "À rebours", "" } }
             << QByteArray("UUU")
             << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" }
-            << "0001/José/|0002/Zoë Müller/|0003/Les Misérables/";
+            << "0001/José/|0002/Zoë Müller/|0003/À rebours/";
         QTest::newRow("Cyrillic, UTF-8")
             << QList<QStringList> { { "0001", "Толстой", "" } } << QByteArray("U")
             << QStringList { "Start", "%1是UTF-8编码的文件，按UTF-8读入", "Ok" } << "0001/Толстой/";
@@ -772,12 +773,6 @@ private slots:
         QTest::newRow("GBK, its first line valid UTF-8")
             << QList<QStringList> { { "0001", "为学", "" }, { "0002", "中文", "" } }
             << QByteArray("GG") << QStringList { "Start", "Ok" } << "0001/为学/|0002/中文/";
-        QTest::newRow("GBK, valid UTF-8 throughout")
-            << QList<QStringList> { { "0001", "为学", "" } } << QByteArray("G")
-            << QStringList { "Start",
-                   "Error: 文件“%1”既可读作UTF-8编码（“Ϊѧ”），也可读作GBK编码（“为学”），"
-                   "不能确定是哪一种，整个文件未导入，数据表未改动" }
-            << "";
     }
     // CR LF, LF and CR each end a line, and a byte-order mark is no part of the header.
     void lineEndsAndByteOrderMarks_data()

@@ -262,7 +262,8 @@ with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
 
     // Soft line breaks (0x8D 0x0A) are taken out of a memo only where a character starts:
     // in GBK and code page 949 0x8D is also the second byte of a character, and the line
-    // feed after it a line of the text. Written by python3-dbf, "~~" then made a soft break.
+    // feed after it a line of the text; in 1251 it is the letter Ќ. Written by python3-dbf, "~~"
+    // then made a soft break.
     void memoSoftBreaks_data()
     {
         QTest::addColumn<QString>("codec");
@@ -282,8 +283,13 @@ with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
             << "cp949" << QStringLiteral("걤~~가") << QStringLiteral("걤가");
         QTest::newRow("1251, a line feed")
             << "cp1251" << QStringLiteral("Лев\nТолстой") << QStringLiteral("Лев\nТолстой");
-        QTest::newRow("1251, a soft break")
-            << "cp1251" << QStringLiteral("Лев~~Толстой") << QStringLiteral("ЛевТолстой");
+        // Where 0x8D is a letter of the page, it is that letter.
+        QTest::newRow("1251, Ќ before a line feed")
+            << "cp1251" << QStringLiteral("Лев~~Толстой") << QStringLiteral("ЛевЌ\nТолстой");
+        QTest::newRow("1251, Ќ typed")
+            << "cp1251" << QStringLiteral("КЌ\nА") << QStringLiteral("КЌ\nА");
+        QTest::newRow("1252, a soft break")
+            << "cp1252" << QStringLiteral("Les~~Misérables") << QStringLiteral("LesMisérables");
     }
     void memoSoftBreaks()
     {

@@ -49,8 +49,8 @@ private slots:
     void eachLineIsReadInItsOwnEncoding();
     void fileSaysHowItsLinesRead_data();
     void fileSaysHowItsLinesRead();
-    void lineOfNeitherEncodingIsNeverRewritten_data();
-    void lineOfNeitherEncodingIsNeverRewritten();
+    void strayLineKeepsItsBytes_data();
+    void strayLineKeepsItsBytes();
     void writeKeepsCommentsAndOrder();
     void readProblemSaysWhy_data();
     void readProblemSaysWhy();
@@ -201,11 +201,18 @@ void TestIniFile::fileSaysHowItsLinesRead_data()
     QStringEncoder gbk("GBK");
     // 农业医学院 in GBK is c5a9 d2b5 d2bd d1a7 d4ba: five two-byte UTF-8 sequences too.
     const QByteArray name = gbk.encode(QStringLiteral("农业医学院"));
-    QTest::newRow("GBK line that is also UTF-8")
+    // Read as UTF-8 it would be "ũҵҽѧԺ", a Latin letter among Cyrillic ones: no text.
+    QTest::newRow("GBK line whose UTF-8 reading is no text")
         << "[tsgcs]\r\nTSGMC=" + name + "\r\n"
-        << QStringLiteral("农业医学院")
+        << QStringLiteral("农业医学院") << QString() << false;
+    // Read as UTF-8 it would be "ҽѧ", two Cyrillic letters: the settings are read as GBK,
+    // with a warning.
+    const QByteArray medicine = gbk.encode(QStringLiteral("医学"));
+    QTest::newRow("GBK line that is also UTF-8")
+        << "[tsgcs]\r\nTSGMC=" + medicine + "\r\n"
+        << QStringLiteral("医学")
         << QStringLiteral(
-               "设置文件 %1 第 2 行既可读作 GBK 也可读作 UTF-8，已按 GBK 读作“TSGMC=农业医学院”")
+               "设置文件 %1 第 2 行既可读作 GBK 也可读作 UTF-8，已按 GBK 读作“TSGMC=医学”")
         << false;
     QTest::newRow("beside a line only GBK reads")
         << "[tsgcs]\r\nTSGMC=" + name + "\r\n" + gbk.encode(QStringLiteral("TXDZ=北京市海淀区\r\n"))
@@ -248,34 +255,60 @@ void TestIniFile::fileSaysHowItsLinesRead()
     QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("Jürgen"));
 }
 
-void TestIniFile::lineOfNeitherEncodingIsNeverRewritten_data()
+// A line that is neither GBK nor UTF-8 is never guessed at: a value on it reads as the
+// default, and it keeps its bytes when the file is written, twice over; every other line
+// keeps its bytes too, and the settings written read back.
+void TestIniFile::strayLineKeepsItsBytes_data()
 {
-    QTest::addColumn<QByteArray>("badValue");
+    QTest::addColumn<QByteArray>("stray"); // the line
+    QTest::addColumn<bool>("gbk"); // the other lines are GBK, not UTF-8
+    QTest::addColumn<bool>("value"); // the stray line holds the value of TSGMC
     QStringEncoder gbk("GBK");
     const QByteArray name = gbk.encode(QStringLiteral("中山图书馆"));
-    QTest::newRow("cut inside a GBK character") << name.left(name.size() - 1);
-    QTest::newRow("a lead byte with nothing after it") << QByteArray("abc\x81");
-    QTest::newRow("bytes that start no character") << QByteArray("\xFF\xFE\x80");
+    QTest::newRow("cut inside a GBK character")
+        << "TSGMC=" + name.left(name.size() - 1) << false << true;
+    QTest::newRow("a lead byte with nothing after it")
+        << QByteArray("TSGMC=abc\x81") << false << true;
+    QTest::newRow("bytes that start no character")
+        << QByteArray("TSGMC=\xFF\xFE\x80") << false << true;
+    QTest::newRow("a stray byte in a comment of a GBK file")
+        << "; " + gbk.encode(QStringLiteral("旧设置")) + "\xFF" << true << false;
+    QTest::newRow("a stray byte in a comment of a UTF-8 file")
+        << "; " + QStringLiteral("旧设置").toUtf8() + "\x80" << false << false;
 }
 
-void TestIniFile::lineOfNeitherEncodingIsNeverRewritten()
+void TestIniFile::strayLineKeepsItsBytes()
 {
-    QFETCH(QByteArray, badValue);
-    const QByteArray bytes
-        = "[tsgcs]\nTSGMC=" + badValue + "\nTXDZ=" + QStringLiteral("海淀区").toUtf8() + "\n";
-    writeFile(m_file, bytes);
+    QFETCH(QByteArray, stray);
+    QFETCH(bool, gbk);
+    QFETCH(bool, value);
+    QStringEncoder encoder("GBK");
+    const auto encoded
+        = [&](const QString &text) { return gbk ? encoder.encode(text) : text.toUtf8(); };
+    const QList<QByteArray> lines { "[tsgcs]", stray, "TXDZ=" + encoded(QStringLiteral("海淀区")),
+        "LXDH=" + encoded(QStringLiteral("电话")), "", "[formtsgtmgl]", "TXMBZ=2" };
+    writeFile(m_file, lines.join("\r\n") + "\r\n");
     IniFile ini(m_file);
-    QTest::ignoreMessage(QtWarningMsg,
-        qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，其值未读。")
-                       .arg(m_file)));
-    QCOMPARE(ini.readString("tsgcs", "TSGMC", "def"), QString("def"));
+    if (value) {
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("设置文件 %1 第 2 行既不是 UTF-8 也不是 GBK 文字，其值未读。")
+                           .arg(m_file)));
+        QCOMPARE(ini.readString("tsgcs", "TSGMC", "def"), QString("def"));
+    }
     QCOMPARE(ini.readString("tsgcs", "TXDZ"), QStringLiteral("海淀区"));
-
-    QCOMPARE(saveFailure([&] { ini.writeString("tsgcs", "LXDH", QStringLiteral("电话")); }),
-        QStringLiteral("设置没有保存：设置文件“%1”写不进去，它的第 2 行既不是 GBK 也不是 UTF-8 "
-                       "文字，改写会毁掉这一行。原有的设置不变。")
+    QCOMPARE(ini.readProblem(),
+        QStringLiteral("设置文件“%1”的第 2 行既不是 GBK 也不是 UTF-8 文字，这一行的设置读不出来。")
             .arg(m_file));
-    QCOMPARE(readFile(m_file), bytes);
+
+    ini.writeString("tsgcs", "YZBM", QStringLiteral("100080"));
+    ini.writeInteger("formtsgtmgl", "TXMBZ", 3);
+    QList<QByteArray> saved = lines;
+    saved.insert(4, "YZBM=100080");
+    saved.last() = "TXMBZ=3";
+    QCOMPARE(readFile(m_file), saved.join("\r\n") + "\r\n");
+    QCOMPARE(ini.readString("tsgcs", "YZBM"), QStringLiteral("100080"));
+    QCOMPARE(ini.readInteger("formtsgtmgl", "TXMBZ", 0), 3);
+    QCOMPARE(ini.readString("tsgcs", "LXDH"), QStringLiteral("电话"));
 }
 
 void TestIniFile::writeKeepsCommentsAndOrder()

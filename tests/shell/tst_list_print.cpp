@@ -628,8 +628,9 @@ void TestListPrint::rangeDialogKeepsOnlyOnClose()
 }
 
 // The three print dialogs keep their settings through the one save of the settings file:
-// on a file marked read-only, or holding a line that is not text, closing tells which file
-// and why, over the dialog, and the file keeps every byte.
+// on a file marked read-only, closing tells which file and why, over the dialog, and the
+// file keeps every byte; a line that is not text is no reason not to save: it keeps its
+// bytes, and the dialog's settings are written after it.
 void TestListPrint::failedSaveIsTold_data()
 {
     QTest::addColumn<QString>("dialog");
@@ -638,9 +639,8 @@ void TestListPrint::failedSaveIsTold_data()
     for (const char *dialog : { "list", "grid", "range" }) {
         QTest::addRow("%s, read-only file", dialog) << dialog << "read-only"
                                                     << "文件是只读的";
-        QTest::addRow("%s, unreadable line", dialog)
-            << dialog << "line"
-            << "它的第 2 行既不是 GBK 也不是 UTF-8 文字，改写会毁掉这一行";
+        QTest::addRow("%s, a line that is no text", dialog) << dialog << "line"
+                                                            << "";
     }
 }
 
@@ -684,6 +684,14 @@ void TestListPrint::failedSaveIsTold()
     }
     m_ui->clear();
     close->click();
+    if (failure == QLatin1String("line")) {
+        QCOMPARE(m_ui->texts(), QStringList());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        QVERIFY2(after.startsWith(before) && after.size() > before.size(), after.constData());
+        return;
+    }
     QCOMPARE(m_ui->texts(),
         QStringList { QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
                           .arg(QDir::toNativeSeparators(file), reason) });

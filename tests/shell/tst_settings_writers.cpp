@@ -31,7 +31,7 @@ namespace {
 const QString kNotSaved = QStringLiteral("设置没有保存：");
 
 // What the file holds before each close: the last line is not text in any encoding the
-// file may be in, for the "unreadable line" rows.
+// file may be in, for the "unreadable line" rows, and is kept as it is.
 const QByteArray kSettings("[tsgcs]\r\nTSGMC=Library\r\nTXMLEN=15\r\n");
 const QByteArray kBadLine("; \xFF\xFE\x80\r\n");
 
@@ -78,8 +78,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QList<std::pair<QString, QString>> failures {
             { QStringLiteral("read-only file"), QStringLiteral("文件是只读的") },
-            { QStringLiteral("unreadable line"),
-                QStringLiteral("它的第 4 行既不是 GBK 也不是 UTF-8 文字，改写会毁掉这一行") },
+            { QStringLiteral("unreadable line"), QString() },
             { QStringLiteral("full disk"), QStringLiteral("磁盘已满") },
         };
         for (const FeatureKey &k : featureKeys())
@@ -101,7 +100,8 @@ private slots:
         const QString sound = state.settingsFile();
         writeFile(sound, kSettings);
         QVERIFY(openAndClose(key).filter(kNotSaved).isEmpty());
-        const bool writer = readFile(sound) != kSettings;
+        const QByteArray soundAfter = readFile(sound);
+        const bool writer = soundAfter != kSettings;
         m_writers += writer ? 1 : 0;
 
         QString disk;
@@ -138,6 +138,15 @@ private slots:
         }
 
         const QStringList told = openAndClose(key).filter(kNotSaved);
+        if (failure == QLatin1String("unreadable line")) {
+            // No reason not to save: the line keeps its bytes, and every other line is what
+            // the same save writes into a sound file.
+            QCOMPARE(told, QStringList());
+            QByteArray after = readFile(file);
+            QVERIFY(after.contains(kBadLine));
+            QCOMPARE(after.remove(after.indexOf(kBadLine), kBadLine.size()), soundAfter);
+            return;
+        }
         const QString expected
             = QStringLiteral("设置没有保存：设置文件“%1”写不进去，%2。原有的设置不变。")
                   .arg(QDir::toNativeSeparators(file), reason);
