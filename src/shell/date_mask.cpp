@@ -341,10 +341,19 @@ private:
             return false;
         }
         // The picker itself takes a digit only over a selected section or at the end of
-        // one being typed; anywhere else in a section it would drop it.
-        if (!picker->property(kTypingSection).toBool()
-            && picker->currentSection() != QDateTimeEdit::NoSection)
+        // one being typed; anywhere else in a section it would drop it. Over its whole text
+        // (a double click selects all of "2026年12月17日") or past its last section it
+        // has no section and would drop every digit: the date is then typed afresh from
+        // its first section.
+        const auto *line = picker->findChild<const QLineEdit *>();
+        const bool wholeSelected
+            = line && line->hasSelectedText() && line->selectedText() == line->text();
+        if (wholeSelected || picker->currentSection() == QDateTimeEdit::NoSection) {
+            picker->setCurrentSectionIndex(0);
+            picker->setSelectedSection(picker->sectionAt(0));
+        } else if (!picker->property(kTypingSection).toBool()) {
             picker->setSelectedSection(picker->currentSection());
+        }
         picker->setProperty(kTypingSection, true);
         const int section = picker->currentSectionIndex();
         const QVariant before = picker->property(kDigitSection);

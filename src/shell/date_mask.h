@@ -18,8 +18,10 @@ void useDateMask(QLineEdit *field, QChar blank = QLatin1Char('_'));
 // program, installed once on the application with the keyboard rules: a digit typed where
 // no section is being typed starts that section afresh, as if the section were selected.
 // So a year is typed over the year wherever the click or the focus left the cursor in it,
-// and the next digits go on with it and on to the month and day. After Backspace or
-// Delete the digits go where the cursor is, as in any line.
+// and the next digits go on with it and on to the month and day. Over the whole text (a
+// double click, select all) or past the last section, the date is typed afresh from its
+// first section. After Backspace or Delete the digits go where the cursor is, as in any
+// line.
 void installDatePickerTyping();
 
 } // namespace lectora

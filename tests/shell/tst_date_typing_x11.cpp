@@ -6,7 +6,8 @@
 // takes a date typed as soon as it opens from the menu. The keys go through a real window
 // manager (xdotool under openbox), typed as a keyboard types them, in each way a date is
 // written: with or without separators, with one digit for a month or day; never another
-// month. The login dialog's working date is walked the same way.
+// month. A double click in a picker selects its whole text ("2026年12月17日" is one word):
+// the date typed over it is the date. The login dialog's working date is walked the same way.
 #include "app/all_windows.h"
 #include "shell/app_state.h"
 #include "shell/login_window.h"
@@ -95,7 +96,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("index");
-        QTest::addColumn<bool>("byClick"); // else by Tab
+        QTest::addColumn<int>("clicks"); // 0: entered by Tab
         QTest::addColumn<QString>("typed");
         if (!session->running())
             return;
@@ -115,14 +116,16 @@ private slots:
                 for (const QString &typed : kTypedForms)
                     QTest::addRow("%s/%s %d, Tab, %s", qPrintable(key),
                         qPrintable(fields.at(i)->objectName()), i, qPrintable(typed))
-                        << key << i << false << typed;
+                        << key << i << 0 << typed;
                 // A click leaves the cursor where it fell; in a masked line the keys then
                 // overwrite from there, as typed.
                 if (picker)
-                    for (const QString &typed : { kTypedKeys, QStringLiteral("2027-1-5") })
-                        QTest::addRow("%s/%s %d, click in the year, %s", qPrintable(key),
-                            qPrintable(fields.at(i)->objectName()), i, qPrintable(typed))
-                            << key << i << true << typed;
+                    for (const int clicks : { 1, 2 })
+                        for (const QString &typed : { kTypedKeys, QStringLiteral("2027-1-5") })
+                            QTest::addRow("%s/%s %d, %s in the year, %s", qPrintable(key),
+                                qPrintable(fields.at(i)->objectName()), i,
+                                clicks == 1 ? "click" : "double click", qPrintable(typed))
+                                << key << i << clicks << typed;
             }
         }
         // The walk itself is what is tested: the statistics windows' dates at least.
@@ -133,7 +136,7 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(int, index);
-        QFETCH(bool, byClick);
+        QFETCH(int, clicks);
         QFETCH(QString, typed);
         ScriptedInteraction ui;
         answerEverything(ui);
@@ -147,7 +150,7 @@ private slots:
         if (auto *first = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             first && first != field && first->text().isEmpty() && !first->isReadOnly())
             first->setText(QStringLiteral("01"));
-        if (byClick) {
+        if (clicks > 0) {
             // Between the year's second and third digit: a picker takes no digit there by
             // itself.
             auto *line = field->findChild<QLineEdit *>();
@@ -156,7 +159,12 @@ private slots:
                     + line->fontMetrics().horizontalAdvance(line->text().left(2)) + 2,
                 line->height() / 2));
             QVERIFY(session->xdotool({ QStringLiteral("mousemove"), QString::number(place.x()),
-                QString::number(place.y()), QStringLiteral("click"), QStringLiteral("1") }));
+                QString::number(place.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("50"),
+                QStringLiteral("1") }));
+            // The picker has seen the click (a double click its second) before the keys come.
+            if (clicks == 2)
+                QTRY_VERIFY(line->hasSelectedText());
         } else {
             field->setFocus(Qt::TabFocusReason);
         }
