@@ -79,32 +79,8 @@ void AcceptanceWindow::buildControls()
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtonll);
 
-    Panel1 = new OrderFieldsPanel(
-        {
-            { .caption = "正题名", .field = "TITLE" },
-            { .caption = "副题名", .field = "FTITLE" },
-            { .caption = "责任者", .field = "DYZRZ" },
-            { .caption = "ISBN号", .field = "ISBN", .upperCase = true },
-            { .caption = "出版者", .field = "CBS", .withPicker = true },
-            { .caption = "出版地", .field = "CBD" },
-            { .caption = "出版时间", .field = "CBRQ" },
-            { .caption = "尺寸", .field = "KB" },
-            { .caption = "页数", .field = "YSJS" },
-            { .caption = "价格", .field = "YDJG" },
-            { .caption = "实到册数", .field = "SDSL" },
-            { .caption = "版本版次", .field = "BBBC" },
-            { .caption = "文献类型", .field = "WXLX", .withPicker = true },
-            { .caption = "到馆时间", .field = "DGRQ" },
-            { .caption = "总括登记号", .field = "ZDH" },
-            { .caption = "丛编名", .field = "CBM" },
-            { .caption = "丛编编者", .field = "CBBZ" },
-            { .caption = "分类号", .field = "FLH", .upperCase = true },
-            { .caption = "订购号", .field = "DGH" },
-            { .caption = "征订人", .field = "ZDRY" },
-        },
-        2, c, frame.editPage);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    DBComboBoxFXDW = Panel1->addUnitList(m_db);
+    Panel1 = new OrderFieldsPanel(OrderStage::Acceptance, c, m_db, frame.editPage);
+    DBComboBoxFXDW = Panel1->unitList();
     auto *page = new QVBoxLayout(frame.editPage);
     page->addWidget(Panel1);
     page->addStretch();
@@ -138,9 +114,7 @@ PostMessages AcceptanceWindow::postMessages()
 
 void AcceptanceWindow::fillNewArrival()
 {
-    const AcquisitionRecord arrival = newArrival(m_state);
-    for (auto it = arrival.cbegin(); it != arrival.cend(); ++it)
-        frame.controller->setValue(it.key(), it.value());
+    frame.controller->setValues(newArrival(m_state));
 }
 
 void AcceptanceWindow::wireCommands()

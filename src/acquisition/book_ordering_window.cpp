@@ -91,32 +91,8 @@ void BookOrderingWindow::buildControls()
     toolPanel()->LayoutToolPanel(false);
     c->enableWhileBrowsing(SpeedButtoncc);
 
-    Panel1 = new OrderFieldsPanel(
-        {
-            { .caption = "正题名", .field = "TITLE" },
-            { .caption = "副题名", .field = "FTITLE" },
-            { .caption = "责任者", .field = "DYZRZ" },
-            { .caption = "ISBN号", .field = "ISBN", .upperCase = true, .maxLength = 13 },
-            { .caption = "出版者", .field = "CBS", .withPicker = true },
-            { .caption = "出版地", .field = "CBD" },
-            { .caption = "预版时间", .field = "CBRQ" },
-            { .caption = "尺寸", .field = "KB" },
-            { .caption = "页数", .field = "YSJS" },
-            { .caption = "预订价格", .field = "YDJG" },
-            { .caption = "预订册数", .field = "FBS", .maxLength = 12 },
-            { .caption = "版本版次", .field = "BBBC" },
-            { .caption = "文献类型", .field = "WXLX", .withPicker = true },
-            { .caption = "作品语种", .field = "ZPYZ", .withPicker = true },
-            { .caption = "预订日期", .field = "YDRQ" },
-            { .caption = "丛编名", .field = "CBM" },
-            { .caption = "丛编编者", .field = "CBBZ" },
-            { .caption = "分类号", .field = "FLH", .upperCase = true },
-            { .caption = "订购号", .field = "DGH" },
-            { .caption = "征订人", .field = "ZDRY" },
-        },
-        2, c, frame.editPage);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    DBComboBoxFXDW = Panel1->addUnitList(m_db);
+    Panel1 = new OrderFieldsPanel(OrderStage::Ordering, c, m_db, frame.editPage);
+    DBComboBoxFXDW = Panel1->unitList();
 
     // What the acceptance fills in, shown but never edited here.
     auto *strip = new QWidget(frame.editPage);
@@ -224,8 +200,7 @@ void BookOrderingWindow::newRowDefaults()
         }
         order = newOrder(m_state, previous, CheckBoxCopy->isChecked());
     }
-    for (auto it = order.cbegin(); it != order.cend(); ++it)
-        c->setValue(it.key(), it.value());
+    c->setValues(order);
 }
 
 BrowseEditController::WriteOutcome BookOrderingWindow::write()

@@ -113,7 +113,6 @@ void DistributionWindow::buildControls()
             { .caption = "记帐日期", .field = "JZRQ" },
         },
         2, c, frame.editPage);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     // The amount follows copies and price. The entry date is never typed: entering its
     // field dates the row on the working date, and a key there goes on to "确定".
     QLineEdit *amount = Panel1->edit(QStringLiteral("JINE"));
@@ -233,8 +232,7 @@ void DistributionWindow::newRowDefaults()
         }
         row = newDistribution(m_state, current, CheckBoxCopy->isChecked() && !current.isEmpty());
     }
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        c->setValue(it.key(), it.value());
+    c->setValues(row);
 }
 
 void DistributionWindow::updateAmount()

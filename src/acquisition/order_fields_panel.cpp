@@ -15,6 +15,51 @@
 
 namespace lectora {
 
+namespace {
+
+// The two windows show one list: what ordering asks before the book comes (the expected
+// date of publication, the price and copies ordered, the language, the order date) stands
+// where acceptance asks what came (the date of publication, the price, the copies arrived,
+// the arrival date, the summary register number).
+QList<PanelField> orderFields(OrderStage stage)
+{
+    const bool ordering = stage == OrderStage::Ordering;
+    return {
+        { .caption = "正题名", .field = "TITLE" },
+        { .caption = "副题名", .field = "FTITLE" },
+        { .caption = "责任者", .field = "DYZRZ" },
+        { .caption = "ISBN号", .field = "ISBN", .upperCase = true, .maxLength = ordering ? 13 : 0 },
+        { .caption = "出版者", .field = "CBS", .withPicker = true },
+        { .caption = "出版地", .field = "CBD" },
+        { .caption = ordering ? "预版时间" : "出版时间", .field = "CBRQ" },
+        { .caption = "尺寸", .field = "KB" },
+        { .caption = "页数", .field = "YSJS" },
+        { .caption = ordering ? "预订价格" : "价格", .field = "YDJG" },
+        ordering ? PanelField { .caption = "预订册数", .field = "FBS", .maxLength = 12 }
+                 : PanelField { .caption = "实到册数", .field = "SDSL" },
+        { .caption = "版本版次", .field = "BBBC" },
+        { .caption = "文献类型", .field = "WXLX", .withPicker = true },
+        ordering ? PanelField { .caption = "作品语种", .field = "ZPYZ", .withPicker = true }
+                 : PanelField { .caption = "到馆时间", .field = "DGRQ" },
+        ordering ? PanelField { .caption = "预订日期", .field = "YDRQ" }
+                 : PanelField { .caption = "总括登记号", .field = "ZDH" },
+        { .caption = "丛编名", .field = "CBM" },
+        { .caption = "丛编编者", .field = "CBBZ" },
+        { .caption = "分类号", .field = "FLH", .upperCase = true },
+        { .caption = "订购号", .field = "DGH" },
+        { .caption = "征订人", .field = "ZDRY" },
+    };
+}
+
+} // namespace
+
+OrderFieldsPanel::OrderFieldsPanel(
+    OrderStage stage, BrowseEditController *controller, QSqlDatabase db, QWidget *parent)
+    : OrderFieldsPanel(orderFields(stage), 2, controller, parent)
+{
+    addUnitList(db);
+}
+
 OrderFieldsPanel::OrderFieldsPanel(
     const QList<PanelField> &fields, int columns, BrowseEditController *controller, QWidget *parent)
     : QWidget(parent)
@@ -25,6 +70,7 @@ OrderFieldsPanel::OrderFieldsPanel(
               .pickerSpacing = 2,
               .stretchEditors = true })
 {
+    setObjectName(QStringLiteral("Panel1"));
     m_grid->setHorizontalSpacing(8);
     m_grid->setVerticalSpacing(4);
     m_fields.addInColumns(fields, columns);

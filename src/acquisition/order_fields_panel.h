@@ -18,14 +18,21 @@ namespace lectora {
 
 class BrowseEditController;
 
-// The edit panel of an order, shared by the ordering and acceptance windows: labelled
-// fields in `columns` columns, bound to the controller, enabled only while editing.
+// The windows that edit an order: the ordering desk, and the acceptance of what arrived.
+enum class OrderStage { Ordering, Acceptance };
+
+// The edit panel "Panel1" of the acquisition windows: labelled fields in `columns` columns,
+// bound to the controller, enabled only while editing.
 class OrderFieldsPanel : public QWidget
 {
     Q_OBJECT
 public:
     OrderFieldsPanel(const QList<PanelField> &fields, int columns, BrowseEditController *controller,
         QWidget *parent = nullptr);
+    // An order's fields as the window of `stage` shows them, in two columns, the issuing
+    // unit's list below.
+    OrderFieldsPanel(
+        OrderStage stage, BrowseEditController *controller, QSqlDatabase db, QWidget *parent);
 
     QLineEdit *edit(const QString &field) const { return m_fields.edit(field); }
     QToolButton *pickerButton(const QString &field) const { return m_fields.pickerButton(field); }

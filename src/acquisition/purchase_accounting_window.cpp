@@ -89,7 +89,6 @@ void PurchaseAccountingWindow::buildControls()
             { .caption = "票据日期", .field = "PJRQ" },
         },
         2, c, frame.editPage);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     for (int i = 0; i < Panel1->grid()->count(); ++i)
         if (auto *label = qobject_cast<QLabel *>(Panel1->grid()->itemAt(i)->widget());
             label && label->text() == QLatin1String("图书册数"))
@@ -113,9 +112,7 @@ PostMessages PurchaseAccountingWindow::postMessages()
 
 void PurchaseAccountingWindow::fillNewVoucher()
 {
-    const AcquisitionRecord voucher = newVoucher(m_state, m_kind);
-    for (auto it = voucher.cbegin(); it != voucher.cend(); ++it)
-        frame.controller->setValue(it.key(), it.value());
+    frame.controller->setValues(newVoucher(m_state, m_kind));
 }
 
 void PurchaseAccountingWindow::wireCommands()

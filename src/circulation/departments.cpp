@@ -2,7 +2,6 @@
 
 #include "platform/database_error.h"
 #include "platform/sql_query.h"
-#include "platform/transaction.h"
 
 #include <QSqlRecord>
 
@@ -84,33 +83,9 @@ DepartmentSaveOutcome saveDepartment(QSqlDatabase db, Department d, const QStrin
         if (!out.messages.isEmpty())
             return out;
 
-        Transaction tx(db);
-        const QVariantList values { textValue(d.BMDH), textValue(d.BMMC), textValue(d.LXBH),
-            textValue(d.BZ) };
-        if (originalCode.isEmpty()) {
-            execSql(db,
-                QStringLiteral("INSERT INTO TSG_DZBM (BMDH, BMMC, LXBH, BZ) VALUES (?, ?, ?, ?)"),
-                values);
-        } else {
-            const Department old = readDepartment(db, originalCode);
-            if (old.BMDH.isEmpty()) {
-                out.messages << QStringLiteral("这个部门已在别处被删除。");
-                return out;
-            }
-            execSql(db,
-                QStringLiteral(
-                    "UPDATE TSG_DZBM SET BMDH = ?, BMMC = ?, LXBH = ?, BZ = ? WHERE BMDH = ?"),
-                values + QVariantList { originalCode });
-            // Readers name their department, so a new name goes to them too.
-            if (old.BMMC != d.BMMC)
-                out.readersUpdated = execSql(db,
-                    QStringLiteral("UPDATE TSG_READER SET BMNAME = ? WHERE BMNAME = ?"),
-                    { textValue(d.BMMC), old.BMMC })
-                                         .numRowsAffected();
-        }
-        tx.commit();
-        out.ok = true;
-        out.statusText = QStringLiteral("写数据成功。");
+        writeGroupRow(db, kDepartmentGroup, { "BMDH", "BMMC", "LXBH", "BZ" },
+            { textValue(d.BMDH), textValue(d.BMMC), textValue(d.LXBH), textValue(d.BZ) },
+            originalCode, out);
         return out;
     });
 }
@@ -120,26 +95,9 @@ QString departmentDeleteQuestion(const QString &name)
     return QStringLiteral("确认删除部门\"%1\"记录吗?").arg(name);
 }
 
-int readersOfDepartment(QSqlDatabase db, const QString &name)
-{
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_READER WHERE BMNAME = ?"), { name })
-        .toInt();
-}
-
 DeleteOutcome deleteDepartment(QSqlDatabase db, const QString &code)
 {
-    DeleteOutcome out;
-    Transaction tx(db);
-    const Department d = readDepartment(db, code);
-    out.readers = readersOfDepartment(db, d.BMMC);
-    if (out.readers > 0) {
-        out.message = QStringLiteral("此部门还有%1个读者，不能删除。").arg(out.readers);
-        return out;
-    }
-    execSql(db, QStringLiteral("DELETE FROM TSG_DZBM WHERE BMDH = ?"), { code });
-    tx.commit();
-    out.ok = true;
-    return out;
+    return deleteGroupRow(db, kDepartmentGroup, code);
 }
 
 } // namespace lectora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "circulation/reader_types.h"
+#include "circulation/reader_groups.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -31,14 +31,7 @@ Department readDepartment(QSqlDatabase db, const QString &code); // empty BMDH w
 // `originalCode` is the code of the row being edited (empty for a new row).
 QString checkDepartmentCode(QSqlDatabase db, const QString &code, const QString &originalCode);
 
-struct DepartmentSaveOutcome
-{
-    bool ok = false;
-    QStringList messages; // validation messages, in order
-    QString focusField;
-    QString statusText; // "写数据成功。"
-    int readersUpdated = 0;
-};
+using DepartmentSaveOutcome = GroupSaveOutcome;
 
 // Validates and writes a department (new when `originalCode` is empty). A new name is
 // carried to the department's readers in the same transaction. A department deleted at
@@ -48,7 +41,6 @@ DepartmentSaveOutcome saveDepartment(
     QSqlDatabase db, Department department, const QString &originalCode = {});
 
 QString departmentDeleteQuestion(const QString &name);
-int readersOfDepartment(QSqlDatabase db, const QString &name);
 // Deletes a department no reader belongs to; refuses, naming the count, otherwise. A
 // failure of the engine throws.
 DeleteOutcome deleteDepartment(QSqlDatabase db, const QString &code);

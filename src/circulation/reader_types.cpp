@@ -2,7 +2,6 @@
 
 #include "platform/money_dates.h"
 #include "platform/sql_query.h"
-#include "platform/transaction.h"
 #include "shell/app_state.h"
 #include "shell/typed_values.h"
 
@@ -179,38 +178,6 @@ void checkReaderType(QSqlDatabase db, const ReaderTypeParams &type, bool adding,
     }
 }
 
-// Writes the changed type over its old row; its readers and departments follow a new name
-// or number. Answers the readers renamed, or nothing when the row was deleted at another
-// station since it was read.
-std::optional<int> updateReaderType(QSqlDatabase db, const ReaderTypeParams &type,
-    const QString &originalNumber, const QStringList &fields, QVariantList values)
-{
-    int readersUpdated = 0;
-    const ReaderTypeParams old = readReaderType(db, originalNumber);
-    if (old.LXBH.isEmpty())
-        return std::nullopt;
-    QStringList sets;
-    for (const QString &f : fields)
-        sets << f + QStringLiteral(" = ?");
-    values << originalNumber;
-    execSql(db,
-        QStringLiteral("UPDATE TSG_LTCS SET %1 WHERE LXBH = ?").arg(sets.join(QLatin1Char(','))),
-        values);
-    // Readers name their type, so a change of name or number goes to them too.
-    if (old.LXMC != type.LXMC)
-        readersUpdated
-            += execSql(db, QStringLiteral("UPDATE TSG_READER SET READLX = ? WHERE READLX = ?"),
-                { textValue(type.LXMC), old.LXMC })
-                   .numRowsAffected();
-    if (old.LXBH != type.LXBH) {
-        execSql(db, QStringLiteral("UPDATE TSG_READER SET LXBH = ? WHERE LXBH = ?"),
-            { textValue(type.LXBH), old.LXBH });
-        execSql(db, QStringLiteral("UPDATE TSG_DZBM SET LXBH = ? WHERE LXBH = ?"),
-            { textValue(type.LXBH), old.LXBH });
-    }
-    return readersUpdated;
-}
-
 } // namespace
 
 ReaderTypeSaveOutcome saveReaderType(
@@ -233,25 +200,15 @@ ReaderTypeSaveOutcome saveReaderType(
         values << storedNumber(type.counts.value(c)) << storedNumber(type.days.value(c));
     }
 
-    Transaction tx(db);
-    if (adding) {
-        execSql(db,
-            QStringLiteral("INSERT INTO TSG_LTCS (%1) VALUES (%2)")
-                .arg(fields.join(QLatin1Char(',')),
-                    QStringList(fields.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-            values);
-    } else {
-        const std::optional<int> renamed
-            = updateReaderType(db, type, originalNumber, fields, values);
-        if (!renamed) {
-            out.messages << QStringLiteral("这个读者类型已在别处被删除。");
-            return out;
-        }
-        out.readersUpdated += *renamed;
-    }
-    tx.commit();
-    out.ok = true;
-    out.statusText = QStringLiteral("写数据成功。");
+    // A new number goes to the readers and the departments naming the type.
+    writeGroupRow(db, kReaderTypeGroup, fields, values, originalNumber, out, [&] {
+        if (originalNumber == type.LXBH)
+            return;
+        execSql(db, QStringLiteral("UPDATE TSG_READER SET LXBH = ? WHERE LXBH = ?"),
+            { textValue(type.LXBH), originalNumber });
+        execSql(db, QStringLiteral("UPDATE TSG_DZBM SET LXBH = ? WHERE LXBH = ?"),
+            { textValue(type.LXBH), originalNumber });
+    });
     return out;
 }
 
@@ -260,27 +217,9 @@ QString readerTypeDeleteQuestion(const QString &name)
     return QStringLiteral("确认删除读者类型为\"%1\"记录吗?").arg(name);
 }
 
-int readersOfType(QSqlDatabase db, const QString &name)
-{
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM TSG_READER WHERE READLX = ?"), { name })
-        .toInt();
-}
-
 DeleteOutcome deleteReaderType(QSqlDatabase db, const QString &number)
 {
-    DeleteOutcome out;
-    Transaction tx(db);
-    const ReaderTypeParams type = readReaderType(db, number);
-    out.readers = readersOfType(db, type.LXMC);
-    if (out.readers > 0) {
-        out.message
-            = QStringLiteral("已经有%1个此类型的读者，不能删除此读者类型。").arg(out.readers);
-        return out;
-    }
-    execSql(db, QStringLiteral("DELETE FROM TSG_LTCS WHERE LXBH = ?"), { number });
-    tx.commit();
-    out.ok = true;
-    return out;
+    return deleteGroupRow(db, kReaderTypeGroup, number);
 }
 
 } // namespace lectora

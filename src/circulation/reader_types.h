@@ -1,5 +1,7 @@
 #pragma once
 
+#include "circulation/reader_groups.h"
+
 #include <QDate>
 #include <QMap>
 #include <QSqlDatabase>
@@ -50,14 +52,7 @@ void copyClassAToAll(ReaderTypeParams &type);
 // True when another type (not the one numbered `originalNumber`) has the name.
 bool readerTypeNameTaken(QSqlDatabase db, const QString &name, const QString &originalNumber);
 
-struct ReaderTypeSaveOutcome
-{
-    bool ok = false; // written; else refused with `messages`
-    QStringList messages; // validation messages, in the order they are shown
-    QString statusText; // "写数据成功。"
-    QString focusField; // where the focus goes after a refusal
-    int readersUpdated = 0; // readers carried along by a change of name or number
-};
+using ReaderTypeSaveOutcome = GroupSaveOutcome;
 
 // Validates and writes a type (new when `originalNumber` is empty, else the row of that
 // number), stamping LT_SYSDATE with the working date. A change of name or number is
@@ -71,15 +66,6 @@ ReaderTypeSaveOutcome saveReaderType(QSqlDatabase db, const AppState &state, Rea
 // The question before a delete.
 QString readerTypeDeleteQuestion(const QString &name);
 
-struct DeleteOutcome
-{
-    bool ok = false;
-    int readers = 0; // readers that still use the row
-    QString message; // why it was refused
-};
-
-// Readers of a type are counted by its name, as lending joins them.
-int readersOfType(QSqlDatabase db, const QString &name);
 // Deletes a type that no reader uses; refuses, naming the count, otherwise. A failure of
 // the engine throws.
 DeleteOutcome deleteReaderType(QSqlDatabase db, const QString &number);

@@ -93,23 +93,18 @@ void ArticleIndexingWindow::buildTools()
 void ArticleIndexingWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
-    auto *page = new QVBoxLayout(frame.editPage);
-    auto *panel = new QWidget(frame.editPage);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto *grid = new QGridLayout(panel);
-    page->addWidget(panel);
-    FieldPanel fields(c, panel, grid);
-    fields.add({
-        { .caption = "题名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
-        { .caption = "责任者", .field = "ZRZ", .row = 0, .column = 2, .edit = &DBEditZRZ },
-        { .caption = "索刊号", .field = "SKH", .row = 1, .edit = &DBEditSKH },
-        { .caption = "编辑部",
-            .field = "BJB",
-            .row = 1,
-            .column = 1,
-            .span = 2,
-            .edit = &DBEditBJB },
-    });
+    const auto [panel, grid] = addTitlePage(frame,
+        {
+            { .caption = "题名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
+            { .caption = "责任者", .field = "ZRZ", .row = 0, .column = 2, .edit = &DBEditZRZ },
+            { .caption = "索刊号", .field = "SKH", .row = 1, .edit = &DBEditSKH },
+            { .caption = "编辑部",
+                .field = "BJB",
+                .row = 1,
+                .column = 1,
+                .span = 2,
+                .edit = &DBEditBJB },
+        });
     // The periodical is shown, never edited here.
     for (QLineEdit *e : { DBEditTITLE, DBEditZRZ, DBEditSKH, DBEditBJB }) {
         e->setReadOnly(true);
@@ -128,16 +123,18 @@ void ArticleIndexingWindow::buildFields()
             return edit;
         };
     };
-    fields.add({
-        { .caption = "出版年", .field = "DGYEAR", .row = 3, .edit = &DBEditDGYEAR },
-        { .caption = "期号", .field = "QKNO", .row = 3, .column = 1, .edit = &DBEditQKNO },
-        { .caption = "页码", .field = "PAGENO", .row = 3, .column = 2, .edit = &DBEditPAGENO },
-        { .caption = "文章篇名", .row = 4, .span = 3, .make = memo(DBMemoWZPM, "WZPM", 50) },
-        { .caption = "主题词", .row = 5, .span = 3, .make = memo(DBMemoWZZTC, "WZZTC", 50) },
-        { .caption = "文摘栏 及作者", .row = 6, .span = 3, .make = memo(DBMemoWZLR, "WZLR", 90) },
-    });
-    page->addStretch();
-    c->enableWhileEditing(panel);
+    FieldPanel(c, panel, grid)
+        .add({
+            { .caption = "出版年", .field = "DGYEAR", .row = 3, .edit = &DBEditDGYEAR },
+            { .caption = "期号", .field = "QKNO", .row = 3, .column = 1, .edit = &DBEditQKNO },
+            { .caption = "页码", .field = "PAGENO", .row = 3, .column = 2, .edit = &DBEditPAGENO },
+            { .caption = "文章篇名", .row = 4, .span = 3, .make = memo(DBMemoWZPM, "WZPM", 50) },
+            { .caption = "主题词", .row = 5, .span = 3, .make = memo(DBMemoWZZTC, "WZZTC", 50) },
+            { .caption = "文摘栏 及作者",
+                .row = 6,
+                .span = 3,
+                .make = memo(DBMemoWZLR, "WZLR", 90) },
+        });
     enterFocuses(DBMemoWZPM, DBMemoWZZTC);
     enterFocuses(DBMemoWZZTC, DBMemoWZLR);
     enterFocuses(DBMemoWZLR, frame.Buttonyes);
@@ -187,8 +184,7 @@ void ArticleIndexingWindow::startArticle(const QVariantMap &values)
     frame.PageControl1->setCurrentWidget(frame.editPage);
     if (!c->add())
         return;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        c->setValue(it.key(), it.value());
+    c->setValues(values);
     DBEditDGYEAR->setFocus();
     DBEditDGYEAR->selectAll();
 }

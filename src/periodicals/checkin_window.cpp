@@ -9,7 +9,6 @@
 
 #include "platform/interaction.h"
 #include "shell/app_state.h"
-#include "shell/code_table_picker.h"
 #include "shell/money_delegate.h"
 #include "shell/query_builder_dialog.h"
 #include "shell/read_only_grid.h"
@@ -49,12 +48,7 @@ CheckinWindow::CheckinWindow(QSqlDatabase db, const AppState &state, QWidget *pa
               .confirmText = QStringLiteral("确定(&Y)") },
           { .messages
               = { .saved = QStringLiteral("写数据成功"), .failed = QStringLiteral("写数据失败") },
-              .newRowDefaults =
-                  [this] {
-                      const QVariantMap defaults = m_service.newArrivalDefaults();
-                      for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-                          controller()->setValue(it.key(), it.value());
-                  },
+              .newRowDefaults = [this] { controller()->setValues(m_service.newArrivalDefaults()); },
               // An arrival goes with its issues, in one transaction of the service.
               .remover =
                   [this] {
@@ -101,33 +95,18 @@ void CheckinWindow::buildTools()
 void CheckinWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
-    auto *page = new QVBoxLayout(frame.editPage);
-    auto *panel = new QWidget(frame.editPage);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto *grid = new QGridLayout(panel);
-    page->addWidget(panel);
-    page->addStretch();
-    FieldPanel(c, panel, grid)
-        .add({
+    addTitlePage(frame,
+        {
             { .caption = "题  名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
             { .caption = "ISSN", .field = "ISSN", .row = 0, .column = 2, .edit = &DBEditISSN },
             { .caption = "邮发代号", .field = "YFDH", .row = 1, .edit = &DBEditYFDH },
             { .caption = "统一刊号", .field = "CN", .row = 1, .column = 1, .edit = &DBEditCN },
-            { .caption = "出版频率",
-                .row = 1,
-                .column = 2,
-                .make
-                = [&](QWidget *parent) { return DBComboBoxQKLX = boundFrequencyList(c, parent); } },
+            frequencyField(c, 1, 2, DBComboBoxQKLX),
             { .caption = "单  价", .field = "DGDJ", .row = 2, .edit = &DBEditDGDJ },
             { .caption = "总  价", .field = "DGZJ", .row = 2, .column = 1, .edit = &DBEditDGZJ },
             { .caption = "责任者", .field = "ZRZ", .row = 2, .column = 2, .edit = &DBEditZRZ },
             { .caption = "编辑部", .field = "BJB", .row = 3, .edit = &DBEditBJB },
-            { .caption = "出版物语种",
-                .field = "ZPYZ",
-                .row = 3,
-                .column = 1,
-                .edit = &DBEditZPYZ,
-                .picker = &SpeedButtonZPYZ },
+            languageField(3, 1, DBEditZPYZ, SpeedButtonZPYZ),
             { .caption = "创刊年", .field = "CKN", .row = 3, .column = 2, .edit = &DBEditCKN },
             { .caption = "停刊年", .field = "TKN", .row = 4, .edit = &DBEditTKN },
             { .caption = "订购年",
@@ -138,11 +117,7 @@ void CheckinWindow::buildFields()
             { .caption = "分类号", .field = "FLH", .row = 4, .column = 2, .edit = &DBEditFLH },
         });
     DBEditDGYEAR->setValidator(new QIntValidator(1900, 3000, DBEditDGYEAR));
-    c->enableWhileEditing(panel);
-    keepUpperCase(DBEditCN);
-    keepUpperCase(DBEditFLH);
-    filterIssnKeys(DBEditISSN);
-    prefixCnOnLeave(c, DBEditCN);
+    keepTitleCodes(c, DBEditISSN, DBEditCN, DBEditFLH);
     enterFocuses(DBEditFLH, frame.Buttonyes);
     new AnnualPriceRule(c, DBEditDGDJ, DBEditDGZJ, DBComboBoxQKLX);
 }
@@ -169,14 +144,7 @@ void CheckinWindow::wireCommands()
         CheckinListPrintDialog dialog(m_state, m_db, this);
         Interaction::current().exec(dialog);
     });
-    onAction(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
-        if (!controller()->isEditing())
-            return;
-        if (const std::optional<QString> code
-            = pickCode(this, QStringLiteral("出版物语种"), QStringLiteral("ZPYZ")))
-            DBEditZPYZ->setText(*code);
-        DBEditCN->setFocus();
-    });
+    pickLanguageWith(this, c, SpeedButtonZPYZ, DBEditZPYZ, DBEditCN);
 
     c->setSort(QStringLiteral("CGSJH"));
     c->select();

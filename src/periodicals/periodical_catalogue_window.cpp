@@ -112,25 +112,15 @@ void PeriodicalCatalogueWindow::buildTools()
 void PeriodicalCatalogueWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
-    auto *page = new QVBoxLayout(frame.editPage);
-    auto *panel = new QWidget(frame.editPage);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto *grid = new QGridLayout(panel);
-    page->addWidget(panel);
-    page->addStretch();
-    FieldPanel(c, panel, grid)
-        .add({
+    addTitlePage(frame,
+        {
             { .caption = "题名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
             { .caption = "责任者", .field = "ZRZ", .row = 0, .column = 2, .edit = &DBEditZRZ },
             { .caption = "副题名", .field = "FTITLE", .row = 1, .span = 2, .edit = &DBEditFTITLE },
             { .caption = "统一刊号", .field = "CN", .row = 1, .column = 2, .edit = &DBEditCN },
             { .caption = "ISSN", .field = "ISSN", .row = 2, .edit = &DBEditISSN },
             { .caption = "邮发代号", .field = "YFDH", .row = 2, .column = 1, .edit = &DBEditYFDH },
-            { .caption = "出版频率",
-                .row = 2,
-                .column = 2,
-                .make
-                = [&](QWidget *parent) { return DBComboBoxQKLX = boundFrequencyList(c, parent); } },
+            frequencyField(c, 2, 2, DBComboBoxQKLX),
             { .caption = "版本", .field = "BBBC", .row = 3, .edit = &DBEditBBBC },
             { .caption = "尺寸", .field = "KB", .row = 3, .column = 1, .edit = &DBEditKB },
             { .caption = "文献总数", .field = "WXZS", .row = 3, .column = 2, .edit = &DBEditWXZS },
@@ -159,11 +149,7 @@ void PeriodicalCatalogueWindow::buildFields()
     DBEditHDCS->setReadOnly(true);
     DBEditSKH->setFocusPolicy(Qt::NoFocus);
     DBEditHDCS->setFocusPolicy(Qt::NoFocus);
-    c->enableWhileEditing(panel);
-    keepUpperCase(DBEditCN);
-    keepUpperCase(DBEditFLH);
-    filterIssnKeys(DBEditISSN);
-    prefixCnOnLeave(c, DBEditCN);
+    keepTitleCodes(c, DBEditISSN, DBEditCN, DBEditFLH);
     enterFocuses(DBMemoFZ, frame.Buttonyes);
 }
 
@@ -243,8 +229,7 @@ void PeriodicalCatalogueWindow::startRow(const QVariantMap &values)
     frame.PageControl1->setCurrentWidget(frame.editPage);
     if (!c->add())
         return;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        c->setValue(it.key(), it.value());
+    c->setValues(values);
     DBEditTITLE->setFocus();
 }
 

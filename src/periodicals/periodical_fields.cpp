@@ -7,6 +7,8 @@
 #include "platform/ini_file.h"
 #include "shell/app_state.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_table_picker.h"
+#include "shell/edit_window_frame.h"
 #include "shell/feature_window.h"
 #include "shell/read_only_grid.h"
 #include "shell/typed_values.h"
@@ -55,14 +57,6 @@ protected:
 
 } // namespace
 
-QComboBox *boundFrequencyList(BrowseEditController *controller, QWidget *parent)
-{
-    QComboBox *list = makeFrequencyList(parent);
-    list->setObjectName(QStringLiteral("DBComboBoxQKLX"));
-    controller->bindField(list, QStringLiteral("QKLX"));
-    return list;
-}
-
 QComboBox *makeFrequencyList(QWidget *parent)
 {
     auto *list = new QComboBox(parent);
@@ -83,15 +77,64 @@ void keepUpperCase(QLineEdit *edit)
     });
 }
 
-void filterIssnKeys(QLineEdit *edit)
+TitlePage addTitlePage(EditWindowFrame &frame, std::initializer_list<PanelField> fields)
 {
-    edit->installEventFilter(new IssnKeyFilter(edit));
-    keepUpperCase(edit);
+    auto *page = new QVBoxLayout(frame.editPage);
+    auto *panel = new QWidget(frame.editPage);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *grid = new QGridLayout(panel);
+    page->addWidget(panel);
+    page->addStretch();
+    FieldPanel(frame.controller, panel, grid).add(fields);
+    frame.controller->enableWhileEditing(panel);
+    return { panel, grid };
 }
 
-void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit)
+PanelField frequencyField(BrowseEditController *controller, int row, int column, QComboBox *&list)
 {
-    controller->onFieldLeft(edit, [edit] { edit->setText(withCnPrefix(edit->text())); });
+    return { .caption = "出版频率",
+        .row = row,
+        .column = column,
+        .make = [controller, &list](QWidget *parent) {
+            list = makeFrequencyList(parent);
+            list->setObjectName(QStringLiteral("DBComboBoxQKLX"));
+            controller->bindField(list, QStringLiteral("QKLX"));
+            return list;
+        } };
+}
+
+PanelField languageField(int row, int column, QLineEdit *&edit, QToolButton *&picker)
+{
+    return { .caption = "出版物语种",
+        .field = "ZPYZ",
+        .row = row,
+        .column = column,
+        .edit = &edit,
+        .picker = &picker };
+}
+
+void pickLanguageWith(QWidget *window, BrowseEditController *controller, QToolButton *picker,
+    QLineEdit *edit, QWidget *focusAfter)
+{
+    onAction(picker, &QToolButton::clicked, window, [window, controller, edit, focusAfter] {
+        if (!controller->isEditing())
+            return;
+        if (const std::optional<QString> code
+            = pickCode(window, QStringLiteral("出版物语种"), QStringLiteral("ZPYZ")))
+            edit->setText(*code);
+        focusAfter->setFocus();
+    });
+}
+
+void keepTitleCodes(
+    BrowseEditController *controller, QLineEdit *issn, QLineEdit *cn, QLineEdit *classNumber)
+{
+    keepUpperCase(cn);
+    if (classNumber)
+        keepUpperCase(classNumber);
+    issn->installEventFilter(new IssnKeyFilter(issn));
+    keepUpperCase(issn);
+    controller->onFieldLeft(cn, [cn] { cn->setText(withCnPrefix(cn->text())); });
 }
 
 void placeBelowPages(FeatureWindow *window, QTabWidget *pages, QWidget *below, int pagesStretch)

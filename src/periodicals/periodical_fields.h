@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/enter_moves_focus.h"
+#include "shell/field_panel.h"
 
 #include <QObject>
 
@@ -25,6 +26,7 @@ class QWidget;
 
 namespace lectora {
 class BrowseEditController;
+struct EditWindowFrame;
 class FeatureWindow;
 struct AppState;
 }
@@ -37,13 +39,31 @@ QComboBox *makeFrequencyList(QWidget *parent);
 
 // Typed letters become capitals (ISSN, unified serial number, class number).
 void keepUpperCase(QLineEdit *edit);
-// The ISSN field takes only digits, "-" and, from the 12th character on, "X".
-void filterIssnKeys(QLineEdit *edit);
-// Leaving the unified serial number puts "CN" in front of a text without it.
-void prefixCnOnLeave(BrowseEditController *controller, QLineEdit *edit);
 
-// The frequency list "DBComboBoxQKLX" on `parent`, bound to QKLX.
-QComboBox *boundFrequencyList(BrowseEditController *controller, QWidget *parent);
+// The edit page of a window over periodical titles: its fields on a panel "Panel1" at the
+// top of the frame's edit page, open only while a row is edited.
+struct TitlePage
+{
+    QWidget *panel;
+    QGridLayout *grid; // the panel's, for what the window places beside the fields
+};
+TitlePage addTitlePage(EditWindowFrame &frame, std::initializer_list<PanelField> fields);
+
+// The frequency list "DBComboBoxQKLX", bound to QKLX, captioned "出版频率" at a place of a
+// title page.
+PanelField frequencyField(BrowseEditController *controller, int row, int column, QComboBox *&list);
+
+// 出版物语种 with its "..." at a place of a title page; the chosen language's code goes
+// into the field while a row is edited, and the focus then to `focusAfter`.
+PanelField languageField(int row, int column, QLineEdit *&edit, QToolButton *&picker);
+void pickLanguageWith(QWidget *window, BrowseEditController *controller, QToolButton *picker,
+    QLineEdit *edit, QWidget *focusAfter);
+
+// A title's codes as every title page takes them: the unified serial number and the class
+// number (where the page has one) in capitals; the ISSN only digits, "-" and, from the 12th
+// character on, "X"; "CN" put in front of a serial number left without it.
+void keepTitleCodes(BrowseEditController *controller, QLineEdit *issn, QLineEdit *cn,
+    QLineEdit *classNumber = nullptr);
 
 // Puts `below` under the window's pages, with a splitter between them.
 void placeBelowPages(FeatureWindow *window, QTabWidget *pages, QWidget *below, int pagesStretch);

@@ -93,21 +93,12 @@ void SubscriptionWindow::buildTools()
 void SubscriptionWindow::buildFields()
 {
     BrowseEditController *c = frame.controller;
-    auto *page = new QVBoxLayout(frame.editPage);
-    auto *panel = new QWidget(frame.editPage);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    auto *grid = new QGridLayout(panel);
-    page->addWidget(panel);
-    FieldPanel(c, panel, grid)
-        .add({
+    const auto [panel, grid] = addTitlePage(frame,
+        {
             { .caption = "题  名", .field = "TITLE", .row = 0, .span = 2, .edit = &DBEditTITLE },
             { .caption = "ISSN", .field = "ISSN", .row = 0, .column = 2, .edit = &DBEditISSN },
             { .caption = "统一刊号", .field = "CN", .row = 1, .edit = &DBEditCN },
-            { .caption = "出版频率",
-                .row = 1,
-                .column = 1,
-                .make
-                = [&](QWidget *parent) { return DBComboBoxQKLX = boundFrequencyList(c, parent); } },
+            frequencyField(c, 1, 1, DBComboBoxQKLX),
             { .caption = "采购方式",
                 .field = "CGFS",
                 .row = 1,
@@ -121,12 +112,7 @@ void SubscriptionWindow::buildFields()
             { .caption = "预订时间", .field = "YDRQ", .row = 3, .column = 1, .edit = &DBEditYDRQ },
             { .caption = "邮发代码", .field = "YFDH", .row = 3, .column = 2, .edit = &DBEditYFDH },
             { .caption = "责任者", .field = "ZRZ", .row = 4, .edit = &DBEditZRZ },
-            { .caption = "出版物语种",
-                .field = "ZPYZ",
-                .row = 4,
-                .column = 1,
-                .edit = &DBEditZPYZ,
-                .picker = &SpeedButtonZPYZ },
+            languageField(4, 1, DBEditZPYZ, SpeedButtonZPYZ),
             { .caption = "创刊年", .field = "CKN", .row = 4, .column = 2, .edit = &DBEditCKN },
             { .caption = "停刊年", .field = "TKN", .row = 5, .edit = &DBEditTKN },
         });
@@ -160,12 +146,7 @@ void SubscriptionWindow::buildFields()
                 .edit = &DBEditBJBTXDZ },
         });
     grid->addWidget(publisher, 6, 0, 1, 6);
-    page->addStretch();
-    c->enableWhileEditing(panel);
-
-    keepUpperCase(DBEditCN);
-    filterIssnKeys(DBEditISSN);
-    prefixCnOnLeave(c, DBEditCN);
+    keepTitleCodes(c, DBEditISSN, DBEditCN);
     new AnnualPriceRule(c, DBEditDGDJ, DBEditDGZJ, DBComboBoxQKLX);
 }
 
@@ -197,14 +178,7 @@ void SubscriptionWindow::wireCommands()
             = pickName(this, QStringLiteral("采购方式"), QStringLiteral("CGFS")))
             DBEditCGFS->setText(*name);
     });
-    onAction(SpeedButtonZPYZ, &QToolButton::clicked, this, [this] {
-        if (!controller()->isEditing())
-            return;
-        if (const std::optional<QString> code
-            = pickCode(this, QStringLiteral("出版物语种"), QStringLiteral("ZPYZ")))
-            DBEditZPYZ->setText(*code);
-        DBEditCKN->setFocus();
-    });
+    pickLanguageWith(this, c, SpeedButtonZPYZ, DBEditZPYZ, DBEditCKN);
 }
 
 void SubscriptionWindow::showRows()
@@ -231,8 +205,7 @@ void SubscriptionWindow::startRow(const QVariantMap &values)
     BrowseEditController *c = controller();
     if (!c->add())
         return;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        c->setValue(it.key(), it.value());
+    c->setValues(values);
     DBEditTITLE->setFocus();
 }
 

@@ -9,6 +9,21 @@
 
 namespace lectora {
 
+namespace {
+
+// The table a field row belongs to, found case-blind (the last of that name, where a
+// dictionary names one twice), or added for it when no table row came before.
+TableDef &ownerOf(QList<TableDef> &tables, const QString &table)
+{
+    for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+        if (it->table.compare(table, Qt::CaseInsensitive) == 0)
+            return *it;
+    tables << TableDef { table, {}, {}, {} };
+    return tables.last();
+}
+
+} // namespace
+
 const FieldDef *TableDef::field(const QString &name) const
 {
     for (const FieldDef &f : fields)
@@ -60,15 +75,7 @@ Dictionary Dictionary::parse(const QString &text)
             f.length = cells.value(4).trimmed().toInt();
             f.decimals = cells.value(5).trimmed().toInt();
             f.caption = cells.value(6).trimmed();
-            TableDef *owner = nullptr;
-            for (TableDef &t : result.m_tables)
-                if (t.table.compare(f.table, Qt::CaseInsensitive) == 0)
-                    owner = &t;
-            if (!owner) {
-                result.m_tables << TableDef { f.table, {}, {}, {} };
-                owner = &result.m_tables.last();
-            }
-            owner->fields << f;
+            ownerOf(result.m_tables, f.table).fields << f;
         }
     }
     return result;
@@ -107,15 +114,7 @@ Dictionary Dictionary::fromDatabase(QSqlDatabase db)
             fields.value(QStringLiteral("Fcname")).toString(),
             fields.value(QStringLiteral("Flinktable")).toString(),
             fields.value(QStringLiteral("FlinkKey")).toString() };
-        TableDef *owner = nullptr;
-        for (TableDef &t : result.m_tables)
-            if (t.table.compare(f.table, Qt::CaseInsensitive) == 0)
-                owner = &t;
-        if (!owner) {
-            result.m_tables << TableDef { f.table, {}, {}, {} };
-            owner = &result.m_tables.last();
-        }
-        owner->fields << f;
+        ownerOf(result.m_tables, f.table).fields << f;
     }
     return result;
 }

@@ -14,34 +14,21 @@
 namespace lectora::printing {
 
 namespace {
-const QString kTop = QStringLiteral("PAGENUMBER");
-const QString kLeft = QStringLiteral("PAGELEFT");
-const QString kPaper = QStringLiteral("PAGEINDEX");
-const QString kWidth = QStringLiteral("PAGEWIDTH");
-const QString kHeight = QStringLiteral("PAGEHEIGTH");
 const QString kOrientation = QStringLiteral("ORIENTATION");
 } // namespace
 
 LabelPageSettings LabelPageSettings::read(const IniFile &ini, const QString &section)
 {
     LabelPageSettings s;
-    s.page.rowsPerPage = ini.readString(section, kTop, s.page.rowsPerPage);
-    s.page.leftMargin = ini.readString(section, kLeft, s.page.leftMargin);
-    s.page.paperIndex = ini.readInteger(section, kPaper, s.page.paperIndex);
-    s.page.paperWidth = ini.readString(section, kWidth, s.page.paperWidth);
-    s.page.paperHeight = ini.readString(section, kHeight, s.page.paperHeight);
+    s.page.readPaper(ini, section);
     s.orientation = ini.readInteger(section, kOrientation, 0);
     return s;
 }
 
 void LabelPageSettings::addTo(IniChanges &changes, const QString &section) const
 {
-    changes.setString(section, kTop, page.rowsPerPage)
-        .setString(section, kLeft, page.leftMargin)
-        .setInteger(section, kPaper, page.paperIndex)
-        .setString(section, kWidth, page.paperWidth)
-        .setString(section, kHeight, page.paperHeight)
-        .setInteger(section, kOrientation, orientation);
+    page.addPaperTo(changes, section);
+    changes.setInteger(section, kOrientation, orientation);
 }
 
 report::Orientation LabelPageSettings::orientationValue() const

@@ -407,6 +407,12 @@ void BrowseEditController::setValue(const QString &field, const QVariant &value)
         m_source->setEditedValue(field, value);
 }
 
+void BrowseEditController::setValues(const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        setValue(it.key(), it.value());
+}
+
 QVariant BrowseEditController::currentKey() const
 {
     return m_hooks.writerKey.isEmpty() ? QVariant() : value(m_hooks.writerKey);

@@ -171,6 +171,7 @@ public:
     bool hasRows() const { return rowCount() > 0; }
     QVariant value(const QString &field) const; // of the current or edited row
     void setValue(const QString &field, const QVariant &value); // of the edited row
+    void setValues(const QVariantMap &values); // field by field, of the edited row
     // The writer's key of the current or edited row (null while inserting).
     QVariant currentKey() const;
 

@@ -32,11 +32,7 @@ PrintPageSettings PrintPageSettings::read(
     const IniFile &ini, const QString &section, const QString &defaultTitle)
 {
     PrintPageSettings s;
-    s.rowsPerPage = ini.readString(section, kPageNumber, s.rowsPerPage);
-    s.leftMargin = ini.readString(section, kPageLeft, s.leftMargin);
-    s.paperIndex = ini.readInteger(section, kPageIndex, s.paperIndex);
-    s.paperWidth = ini.readString(section, kPageWidth, s.paperWidth);
-    s.paperHeight = ini.readString(section, kPageHeight, s.paperHeight);
+    s.readPaper(ini, section);
     s.title = ini.readString(section, kTitle, defaultTitle);
     s.orientation = ini.readInteger(section, kOrientation, s.orientation);
     s.fieldName = ini.readString(section, kFieldName);
@@ -45,15 +41,29 @@ PrintPageSettings PrintPageSettings::read(
 
 void PrintPageSettings::addTo(IniChanges &changes, const QString &section, bool withTitle) const
 {
+    addPaperTo(changes, section);
+    if (withTitle)
+        changes.setString(section, kTitle, title);
+    changes.setInteger(section, kOrientation, orientation)
+        .setString(section, kFieldName, fieldName);
+}
+
+void PrintPageSettings::readPaper(const IniFile &ini, const QString &section)
+{
+    rowsPerPage = ini.readString(section, kPageNumber, rowsPerPage);
+    leftMargin = ini.readString(section, kPageLeft, leftMargin);
+    paperIndex = ini.readInteger(section, kPageIndex, paperIndex);
+    paperWidth = ini.readString(section, kPageWidth, paperWidth);
+    paperHeight = ini.readString(section, kPageHeight, paperHeight);
+}
+
+void PrintPageSettings::addPaperTo(IniChanges &changes, const QString &section) const
+{
     changes.setString(section, kPageNumber, rowsPerPage)
         .setString(section, kPageLeft, leftMargin)
         .setInteger(section, kPageIndex, paperIndex)
         .setString(section, kPageWidth, paperWidth)
         .setString(section, kPageHeight, paperHeight);
-    if (withTitle)
-        changes.setString(section, kTitle, title);
-    changes.setInteger(section, kOrientation, orientation)
-        .setString(section, kFieldName, fieldName);
 }
 
 int PrintPageSettings::rowsPerPageValue() const

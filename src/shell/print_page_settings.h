@@ -34,6 +34,10 @@ struct PrintPageSettings
         const IniFile &ini, const QString &section, const QString &defaultTitle);
     // Adds the eight keys to a save, or the seven without RPTTITLE.
     void addTo(IniChanges &changes, const QString &section, bool withTitle = true) const;
+    // The five keys of the rows, margin and paper alone, which the label dialogs keep
+    // beside an orientation of their own.
+    void readPaper(const IniFile &ini, const QString &section);
+    void addPaperTo(IniChanges &changes, const QString &section) const;
 
     // The values as a report takes them. Rows and margin are kept within 1 to 100; a
     // custom size that is not a number is no size (the report keeps its own paper).

@@ -10,11 +10,13 @@
 #include "catalog/cataloguing.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/feature_window.h"
 
 #include "test_tree.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
@@ -167,6 +169,75 @@ private slots:
         isbn->clear();
         QTest::keyClicks(isbn, "7-121-1234x-abcdef");
         QCOMPARE(isbn->text(), "7-121-1234X-A");
+    }
+
+    // Ordering and acceptance lay out one order in their own words: every caption with its
+    // field, down the first column (the issuing unit at its foot) and then the second, and
+    // the lengths each window allows.
+    void orderFieldsOfEachWindow_data()
+    {
+        QTest::addColumn<bool>("ordering");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("isbnLength");
+        QTest::addColumn<int>("copiesLength");
+        QTest::newRow("图书征订") << true
+                                  << QStringList { "正题名 TITLE", "副题名 FTITLE", "责任者 DYZRZ",
+                                         "ISBN号 ISBN", "出版者 CBS", "出版地 CBD", "预版时间 CBRQ",
+                                         "尺寸 KB", "页数 YSJS", "预订价格 YDJG", "发行单位 FXDW",
+                                         "预订册数 FBS", "版本版次 BBBC", "文献类型 WXLX",
+                                         "作品语种 ZPYZ", "预订日期 YDRQ", "丛编名 CBM",
+                                         "丛编编者 CBBZ", "分类号 FLH", "订购号 DGH",
+                                         "征订人 ZDRY" }
+                                  << 13 << 12;
+        QTest::newRow("新书验收") << false
+                                  << QStringList { "正题名 TITLE", "副题名 FTITLE", "责任者 DYZRZ",
+                                         "ISBN号 ISBN", "出版者 CBS", "出版地 CBD", "出版时间 CBRQ",
+                                         "尺寸 KB", "页数 YSJS", "价格 YDJG", "发行单位 FXDW",
+                                         "实到册数 SDSL", "版本版次 BBBC", "文献类型 WXLX",
+                                         "到馆时间 DGRQ", "总括登记号 ZDH", "丛编名 CBM",
+                                         "丛编编者 CBBZ", "分类号 FLH", "订购号 DGH",
+                                         "征订人 ZDRY" }
+                                  << 32767 << 32767;
+    }
+
+    void orderFieldsOfEachWindow()
+    {
+        QFETCH(bool, ordering);
+        QFETCH(QStringList, fields);
+        QFETCH(int, isbnLength);
+        QFETCH(int, copiesLength);
+        std::unique_ptr<FeatureWindow> window;
+        OrderFieldsPanel *panel = nullptr;
+        if (ordering) {
+            auto *w = new BookOrderingWindow(m_tree->state(), db());
+            panel = w->Panel1;
+            window.reset(w);
+        } else {
+            auto *w = new AcceptanceWindow(m_tree->state(), db());
+            panel = w->Panel1;
+            window.reset(w);
+        }
+        QCOMPARE(panel->objectName(), "Panel1");
+        QGridLayout *grid = panel->grid();
+        QStringList shown;
+        for (int column = 0; column < grid->columnCount(); column += 2)
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                QLayoutItem *item = grid->itemAtPosition(row, column);
+                auto *caption = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+                if (!caption)
+                    continue;
+                QWidget *editor = grid->itemAtPosition(row, column + 1)->widget();
+                // A line that shares its cell with a "..." button.
+                if (!qobject_cast<QComboBox *>(editor))
+                    if (auto *line = editor->findChild<QLineEdit *>())
+                        editor = line;
+                QString field = editor->objectName();
+                field.remove(QRegularExpression("^DB(Edit|ComboBox)"));
+                shown << caption->text() + ' ' + field;
+            }
+        QCOMPARE(shown, fields);
+        QCOMPARE(panel->edit("ISBN")->maxLength(), isbnLength);
+        QCOMPARE(panel->edit(ordering ? "FBS" : "SDSL")->maxLength(), copiesLength);
     }
 
     void acceptance_data()

@@ -31,6 +31,8 @@ private slots:
     void departmentCodes();
     void departmentSaveChecks();
     void departmentRenameAndDelete();
+    void groupsKeepTheirReaders_data();
+    void groupsKeepTheirReaders();
 
 private:
     QSqlDatabase db() { return m_tree->db(); }
@@ -315,7 +317,7 @@ void TestReaderTypes::departmentRenameAndDelete()
     const auto out = saveDepartment(db(), d, QStringLiteral("0001"));
     QVERIFY(out.ok);
     QCOMPARE(out.readersUpdated, 2);
-    QCOMPARE(readersOfDepartment(db(), QStringLiteral("物理学院")), 2);
+    QCOMPARE(readersNaming(db(), kDepartmentGroup, QStringLiteral("物理学院")), 2);
 
     QCOMPARE(departmentDeleteQuestion(QStringLiteral("物理学院")),
         QStringLiteral("确认删除部门\"物理学院\"记录吗?"));
@@ -327,6 +329,96 @@ void TestReaderTypes::departmentRenameAndDelete()
 
     QVERIFY(deleteDepartment(db(), QStringLiteral("0002")).ok);
     QVERIFY(readDepartment(db(), QStringLiteral("0002")).BMDH.isEmpty());
+}
+
+enum class Group { Department, ReaderType };
+Q_DECLARE_METATYPE(Group)
+
+void TestReaderTypes::groupsKeepTheirReaders_data()
+{
+    QTest::addColumn<Group>("group");
+    QTest::addColumn<QString>("inUse");
+    QTest::newRow("部门") << Group::Department << "此部门还有2个读者，不能删除。";
+    QTest::newRow("读者类型") << Group::ReaderType << "已经有2个此类型的读者，不能删除此读者类型。";
+}
+
+// Departments and reader types are named by their readers: a new name reaches exactly the
+// readers of the row, in the one transaction with the row, and a row with readers stays.
+void TestReaderTypes::groupsKeepTheirReaders()
+{
+    QFETCH(Group, group);
+    QFETCH(QString, inUse);
+    const bool department = group == Group::Department;
+    addType(db(), QStringLiteral("01"), QStringLiteral("学生"));
+    addType(db(), QStringLiteral("02"), QStringLiteral("教师"));
+    addType(db(), QStringLiteral("03"), QStringLiteral("访客"));
+    addDepartment(db(), QStringLiteral("0001"), QStringLiteral("物理系"), QStringLiteral("01"));
+    addDepartment(db(), QStringLiteral("0002"), QStringLiteral("化学系"), QStringLiteral("02"));
+    addDepartment(db(), QStringLiteral("0003"), QStringLiteral("数学系"), QStringLiteral("01"));
+    for (const char *card : { "0000000001", "0000000002" })
+        addReader(db(), QLatin1String(card), QStringLiteral("张三"), QStringLiteral("物理系"),
+            QStringLiteral("学生"), QStringLiteral("01"));
+    addReader(db(), QStringLiteral("0000000003"), QStringLiteral("李四"), QStringLiteral("化学系"),
+        QStringLiteral("教师"), QStringLiteral("02"));
+    const QString readerField = department ? QStringLiteral("BMNAME") : QStringLiteral("READLX");
+    const QString names = QStringLiteral("SELECT GROUP_CONCAT(%1, '/') FROM (SELECT %1 FROM "
+                                         "TSG_READER ORDER BY ZJNO)")
+                              .arg(readerField);
+    const QString oldName = department ? QStringLiteral("物理系") : QStringLiteral("学生");
+    const QString other = department ? QStringLiteral("化学系") : QStringLiteral("教师");
+    const QString newName = department ? QStringLiteral("物理学院") : QStringLiteral("本科生");
+    const QString key = department ? QStringLiteral("0001") : QStringLiteral("01");
+    auto rename = [&] {
+        if (department) {
+            Department d = readDepartment(db(), key);
+            d.BMMC = newName;
+            return saveDepartment(db(), d, key);
+        }
+        ReaderTypeParams t = readReaderType(db(), key);
+        t.LXMC = newName;
+        return saveReaderType(db(), m_tree->state(), t, key);
+    };
+    auto storedName = [&] {
+        return department ? readDepartment(db(), key).BMMC : readReaderType(db(), key).LXMC;
+    };
+    auto remove = [&](const QString &row) {
+        return department ? deleteDepartment(db(), row) : deleteReaderType(db(), row);
+    };
+
+    // The readers cannot follow: the row keeps its name too.
+    execSql(db(),
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF %1 ON TSG_READER "
+                       "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+            .arg(readerField));
+    QVERIFY_THROWS_EXCEPTION(DbError, rename());
+    QCOMPARE(storedName(), oldName);
+    QCOMPARE(scalar(db(), names).toString(), oldName + '/' + oldName + '/' + other);
+    execSql(db(), QStringLiteral("DROP TRIGGER refuse"));
+
+    const GroupSaveOutcome out = rename();
+    QVERIFY(out.ok);
+    QCOMPARE(out.statusText, QStringLiteral("写数据成功。"));
+    QCOMPARE(out.readersUpdated, 2);
+    QCOMPARE(storedName(), newName);
+    QCOMPARE(scalar(db(), names).toString(), newName + '/' + newName + '/' + other);
+
+    const QString before = scalar(db(), names).toString();
+    const DeleteOutcome refused = remove(key);
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.readers, 2);
+    QCOMPARE(refused.message, inUse);
+    QCOMPARE(storedName(), newName);
+    QCOMPARE(scalar(db(), names).toString(), before);
+
+    const QString unused = department ? QStringLiteral("0003") : QStringLiteral("03");
+    const DeleteOutcome done = remove(unused);
+    QVERIFY(done.ok);
+    QCOMPARE(done.readers, 0);
+    QCOMPARE(countRows(db(),
+                 department ? QStringLiteral("SELECT COUNT(*) FROM TSG_DZBM WHERE BMDH = ?")
+                            : QStringLiteral("SELECT COUNT(*) FROM TSG_LTCS WHERE LXBH = ?"),
+                 { unused }),
+        0);
 }
 
 QTEST_GUILESS_MAIN(TestReaderTypes)

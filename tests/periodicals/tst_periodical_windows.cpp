@@ -6,10 +6,12 @@
 #include "periodicals/title_picker_dialog.h"
 #include "platform/sql_query.h"
 #include "shell/browse_edit_controller.h"
+#include "shell/code_table_picker.h"
 #include "shell/tool_panel.h"
 #include "test_tree.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -278,6 +280,142 @@ private slots:
         QVERIFY(orders->controller()->isEditing());
         orders->frame.Buttonno->click();
         orders->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Each window over periodical titles lays out its own fields, captioned in its own
+    // words, row by row; and each keeps the title's codes alike: the serial number and the
+    // class number in capitals, "CN" put before a serial number left without it, the ISSN
+    // refusing what no ISSN holds.
+    void titlePagesKeepTheirFieldsAndCodes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<bool>("classNumber");
+        QTest::addColumn<QString>("afterLanguage"); // the field the language's "..." goes on to
+        QTest::newRow("期刊征订") << "TSG_QKZD"
+                                  << QStringList { "题  名 TITLE", "ISSN ISSN", "统一刊号 CN",
+                                         "出版频率 QKLX", "采购方式 CGFS", "起止订期 QZDQ",
+                                         "年订价 DGZJ", "订购份数 DJCS", "单价 DGDJ",
+                                         "预订时间 YDRQ", "邮发代码 YFDH", "责任者 ZRZ",
+                                         "出版物语种 ZPYZ", "创刊年 CKN", "停刊年 TKN" }
+                                  << false << "DBEditCKN";
+        QTest::newRow("新刊登到") << "TSG_QKDL"
+                                  << QStringList { "题  名 TITLE", "ISSN ISSN", "邮发代号 YFDH",
+                                         "统一刊号 CN", "出版频率 QKLX", "单  价 DGDJ",
+                                         "总  价 DGZJ", "责任者 ZRZ", "编辑部 BJB",
+                                         "出版物语种 ZPYZ", "创刊年 CKN", "停刊年 TKN",
+                                         "订购年 DGYEAR", "分类号 FLH" }
+                                  << true << "DBEditCN";
+        const QStringList catalogue { "题名 TITLE", "责任者 ZRZ", "副题名 FTITLE", "统一刊号 CN",
+            "ISSN ISSN", "邮发代号 YFDH", "出版频率 QKLX", "版本 BBBC", "尺寸 KB", "文献总数 WXZS",
+            "创刊年 CKN", "停刊年 TKN", "分类号 FLH", "排架号 PJH", "索刊号 SKH", "合订册数 HDCS",
+            "编目日期 BMRQ", "附注 FZ" };
+        QTest::newRow("期刊预编") << "TSG_QKYB" << catalogue << true << "";
+        QTest::newRow("期刊编目") << "TSG_QKBM" << catalogue << true << "";
+    }
+
+    void titlePagesKeepTheirFieldsAndCodes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, layout);
+        QFETCH(bool, classNumber);
+        QFETCH(QString, afterLanguage);
+        TestTree tree;
+        tree.openAsSuperUser();
+        QSqlDatabase db = tree.db();
+        ScriptedInteraction script;
+        execSql(db,
+            QStringLiteral("INSERT INTO %1 (%2, TITLE) VALUES ('K1', '读者')")
+                .arg(table,
+                    table == "TSG_QKZD"       ? "CGSJH"
+                        : table == "TSG_QKDL" ? "DJSJH"
+                                              : "RKSJH"));
+        FeatureWindow *window = nullptr;
+        EditWindowFrame *frame = nullptr;
+        if (table == "TSG_QKZD") {
+            auto *w = new SubscriptionWindow(db, tree.state());
+            window = w;
+            frame = &w->frame;
+        } else if (table == "TSG_QKDL") {
+            auto *w = new CheckinWindow(db, tree.state());
+            window = w;
+            frame = &w->frame;
+        } else {
+            auto *w = new PeriodicalCatalogueWindow(
+                table == "TSG_QKYB" ? CatalogueKind::PreCatalogue : CatalogueKind::Catalogue, db,
+                tree.state());
+            window = w;
+            frame = &w->frame;
+        }
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+
+        auto *panel = frame->editPage->findChild<QWidget *>(QStringLiteral("Panel1"));
+        QVERIFY(panel);
+        auto *grid = qobject_cast<QGridLayout *>(panel->layout());
+        QVERIFY(grid);
+        QStringList shown;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < grid->columnCount(); column += 2) {
+                QLayoutItem *item = grid->itemAtPosition(row, column);
+                auto *caption = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+                if (!caption)
+                    continue;
+                QWidget *editor = caption->buddy();
+                QVERIFY2(editor, qPrintable(caption->text()));
+                QCOMPARE(grid->itemAtPosition(row, column + 1)->widget(), editor);
+                // A line that shares its cell with a "..." button.
+                if (!qobject_cast<QComboBox *>(editor) && !qobject_cast<QLineEdit *>(editor))
+                    if (auto *line = editor->findChild<QLineEdit *>())
+                        editor = line;
+                QString field = editor->objectName();
+                field.remove(QRegularExpression(QStringLiteral("^DB(Edit|ComboBox|Memo)")));
+                shown << caption->text() + QLatin1Char(' ') + field;
+            }
+        QCOMPARE(shown, layout);
+        // Shown, never typed in, while browsing.
+        QVERIFY(!panel->isEnabled());
+
+        frame->SpeedButtonedit->click();
+        QVERIFY(frame->controller->isEditing());
+        QVERIFY(panel->isEnabled());
+        auto *cn = panel->findChild<QLineEdit *>(QStringLiteral("DBEditCN"));
+        auto *issn = panel->findChild<QLineEdit *>(QStringLiteral("DBEditISSN"));
+        auto *title = panel->findChild<QLineEdit *>(QStringLiteral("DBEditTITLE"));
+        type(cn, QStringLiteral("62-1118ab"));
+        QCOMPARE(cn->text(), QStringLiteral("62-1118AB"));
+        title->setFocus(); // leaving the serial number
+        QCOMPARE(cn->text(), QStringLiteral("CN62-1118AB"));
+        type(cn, QStringLiteral("cn11"));
+        title->setFocus();
+        QCOMPARE(cn->text(), QStringLiteral("CN11"));
+        type(issn, QStringLiteral("1234-567xa8"));
+        QCOMPARE(issn->text(), QStringLiteral("1234-5678"));
+        if (classNumber) {
+            auto *flh = panel->findChild<QLineEdit *>(QStringLiteral("DBEditFLH"));
+            type(flh, QStringLiteral("i207"));
+            QCOMPARE(flh->text(), QStringLiteral("I207"));
+        }
+        if (!afterLanguage.isEmpty()) {
+            auto *language = panel->findChild<QLineEdit *>(QStringLiteral("DBEditZPYZ"));
+            std::optional<QString> chosen;
+            script.onDialog([&chosen](QDialog &d) {
+                auto &picker = static_cast<CodeTablePicker &>(d);
+                picker.show();
+                QTest::mouseClick(picker.Button_ok, Qt::LeftButton);
+                chosen = picker.choice();
+                return int(chosen ? QDialog::Accepted : QDialog::Rejected);
+            });
+            panel->findChild<QToolButton *>(QStringLiteral("SpeedButtonZPYZ"))->click();
+            QVERIFY(chosen);
+            QCOMPARE(language->text(), *chosen);
+            QCOMPARE(QApplication::focusWidget()->objectName(), afterLanguage);
+        }
+        frame->Buttonno->click();
+        QVERIFY(!frame->controller->isEditing());
+        window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -344,6 +344,52 @@ private slots:
         QVERIFY(!tableExists(db, QStringLiteral("TSG_X")));
     }
 
+    // A field row joins its table whatever the case of the name, and a field of a table no
+    // table row names gets a table of its own: alike whether the rows come from a file or
+    // from a library's fsysinde and fsysdata.
+    void fieldRowsFindTheirTable()
+    {
+        const Dictionary parsed
+            = Dictionary::parse(QStringLiteral("T\tTSG_X\t测试\tCODE\n"
+                                               "F\ttsg_x\tCODE\tA\t10\t0\t代码\n"
+                                               "F\tTSG_Y\tNAME\tA\t20\t0\t名称\n"
+                                               "F\tTSG_X\tNAME\tA\t20\t0\t名称\n"));
+        QSqlDatabase db = open();
+        execSql(db,
+            QStringLiteral("CREATE TABLE fsysinde (ftable TEXT, fcname TEXT, findex1 TEXT, "
+                           "findex2 TEXT, findex3 TEXT, findex4 TEXT, findex5 TEXT, "
+                           "findex6 TEXT, findex7 TEXT, findex8 TEXT, findex9 TEXT, "
+                           "findex10 TEXT)"));
+        execSql(db,
+            QStringLiteral("CREATE TABLE fsysdata (KEY INTEGER, Ftable TEXT, Ffield TEXT, "
+                           "Ftype TEXT, Flength INTEGER, Fdec INTEGER, Fcname TEXT, "
+                           "Flinktable TEXT, FlinkKey TEXT)"));
+        execSql(db,
+            QStringLiteral("INSERT INTO fsysinde (ftable, fcname, findex1) "
+                           "VALUES ('TSG_X', '测试', 'CODE')"));
+        execSql(db,
+            QStringLiteral("INSERT INTO fsysdata VALUES (1, 'tsg_x', 'CODE', 'A', 10, 0, "
+                           "'代码', NULL, NULL), (2, 'TSG_Y', 'NAME', 'A', 20, 0, '名称', "
+                           "NULL, NULL), (3, 'TSG_X', 'NAME', 'A', 20, 0, '名称', NULL, NULL)"));
+        const Dictionary read = Dictionary::fromDatabase(db);
+        for (const Dictionary *dict : { &parsed, &read }) {
+            QCOMPARE(dict->tables().size(), 2);
+            const TableDef *x = dict->table(QStringLiteral("TSG_X"));
+            QVERIFY(x);
+            QCOMPARE(x->caption, QStringLiteral("测试"));
+            QCOMPARE(x->indexes, QStringList { QStringLiteral("CODE") });
+            QCOMPARE(x->fields.size(), 2);
+            QCOMPARE(x->fields.at(0).field, QStringLiteral("CODE"));
+            QCOMPARE(x->fields.at(1).field, QStringLiteral("NAME"));
+            const TableDef *y = dict->table(QStringLiteral("tsg_y"));
+            QVERIFY(y);
+            QCOMPARE(y->table, QStringLiteral("TSG_Y"));
+            QVERIFY(y->caption.isEmpty());
+            QCOMPARE(y->fields.size(), 1);
+            QCOMPARE(y->fields.at(0).caption, QStringLiteral("名称"));
+        }
+    }
+
     void libraryDatabaseFromStartData()
     {
         QSqlDatabase db = open(QStringLiteral("lib"));
