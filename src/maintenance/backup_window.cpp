@@ -582,16 +582,8 @@ bool BackupWindow::runRestore(WaitBox *wait, const WorkFolder &work, QString &re
 {
     const QString workDir = work.path();
     BackupManifest manifest;
-    for (;;) {
-        const QString text = checkFirstVolume(m_setFolder, manifest);
-        if (text.isEmpty())
-            break;
-        wait->hide();
-        const bool again = askYesNo(this, text + QStringLiteral("\r重新选择数据盘吗？"));
-        wait->show();
-        if (!again)
-            return false;
-    }
+    if (!chooseFirstVolume(wait, manifest))
+        return false;
     m_set = manifest;
     // The files are expanded whole into the work folder: a set declaring more than it can
     // hold is refused before a byte is written, not when the disk is full.
@@ -612,11 +604,38 @@ bool BackupWindow::runRestore(WaitBox *wait, const WorkFolder &work, QString &re
     const QStringList paths = readVolumes(m_setFolder, manifest, workDir, reading);
     setWaitText(wait, QStringLiteral("正在展开数据文件.请稍侯..."));
 
-    // Only the library's own tables come back, each from a sound file of that one table
-    // with the columns the library finds its rows by.
+    QList<TableFile> files;
+    refusal = soundTableFiles(manifest, paths, files);
+    if (!refusal.isEmpty())
+        return false;
+    const QList<TableFile> chosen = tablesToRestore(wait, files);
+    loadTableFiles(wait, work, chosen);
+    return true;
+}
+
+// Asks for the set's first volume until one is sound or the operator gives up (false).
+bool BackupWindow::chooseFirstVolume(WaitBox *wait, BackupManifest &manifest)
+{
+    for (;;) {
+        const QString text = checkFirstVolume(m_setFolder, manifest);
+        if (text.isEmpty())
+            return true;
+        wait->hide();
+        const bool again = askYesNo(this, text + QStringLiteral("\r重新选择数据盘吗？"));
+        wait->show();
+        if (!again)
+            return false;
+    }
+}
+
+// Only the library's own tables come back, each from a sound file of that one table
+// with the columns the library finds its rows by. The refusal naming the first file that
+// is not, or empty with every expanded file in `files`.
+QString BackupWindow::soundTableFiles(
+    const BackupManifest &manifest, const QStringList &paths, QList<TableFile> &files) const
+{
     const QList<BackupTable> tables = backupTables(m_db);
     const Dictionary dictionary = Dictionary::fromDatabase(m_db);
-    QList<TableFile> files;
     for (int i = 0; i < manifest.files.size(); ++i) {
         const QString name = manifest.files.at(i).name;
         const QString table = name.left(name.size() - 3);
@@ -626,37 +645,45 @@ bool BackupWindow::runRestore(WaitBox *wait, const WorkFolder &work, QString &re
                 known = t.table;
         const TableDef *def = dictionary.table(known);
         if (known.isEmpty() || !def
-            || !isSoundTableFile(paths.at(i), known, columnsARestoreNeeds(*def))) {
-            refusal = kMsgNotTableFile.arg(name, manifest.files.at(i).description);
-            return false;
-        }
+            || !isSoundTableFile(paths.at(i), known, columnsARestoreNeeds(*def)))
+            return kMsgNotTableFile.arg(name, manifest.files.at(i).description);
         files << TableFile { known, manifest.files.at(i).description, paths.at(i),
             manifest.files.at(i).length };
     }
-    // Every table lives in the one library file: one question names the tables the set
-    // replaces there; No keeps them all and brings back only the tables the library lacks.
-    QList<TableFile> chosen;
+    return {};
+}
+
+// Every table lives in the one library file: one question names the tables the set
+// replaces there; No keeps them all and brings back only the tables the library lacks.
+QList<TableFile> BackupWindow::tablesToRestore(WaitBox *wait, const QList<TableFile> &files)
+{
+    QList<TableFile> missing;
     QStringList replaced;
     for (const TableFile &file : files) {
         if (tableExists(m_db, file.table))
             replaced << QStringLiteral("%1（%2）").arg(file.description, file.table.toUpper());
         else
-            chosen << file;
+            missing << file;
     }
-    if (!replaced.isEmpty()) {
-        wait->hide();
-        const bool replace = askYesNo(this,
-            kMsgReplaceTables.arg(QDir::toNativeSeparators(tsgFile(m_state.DataDir)),
-                replaced.join(QStringLiteral("、"))));
-        wait->show();
-        if (replace)
-            chosen = files;
-    }
+    if (replaced.isEmpty())
+        return missing;
+    wait->hide();
+    const bool replace = askYesNo(this,
+        kMsgReplaceTables.arg(QDir::toNativeSeparators(tsgFile(m_state.DataDir)),
+            replaced.join(QStringLiteral("、"))));
+    wait->show();
+    return replace ? files : missing;
+}
+
+// Puts the chosen tables into the library, the library as it was kept in the safety copy.
+void BackupWindow::loadTableFiles(
+    WaitBox *wait, const WorkFolder &work, const QList<TableFile> &chosen)
+{
     setWaitText(
         wait, QStringLiteral("正在装入\"%1\"..").arg(shortenedPath(tsgFile(m_state.DataDir))));
     // A large library takes half a minute: the box tells which table is going back.
     restoreTableFiles(
-        tsgFile(m_state.DataDir), chosen, workDir + QStringLiteral("staging.sqlite"),
+        tsgFile(m_state.DataDir), chosen, work.path() + QStringLiteral("staging.sqlite"),
         safetyCopyFile(m_state.DataDir),
         [wait](const RestoreStep &step) {
             QString text = QStringLiteral("正在装入第%1/%2个表\"%3\"")
@@ -675,7 +702,6 @@ bool BackupWindow::runRestore(WaitBox *wait, const WorkFolder &work, QString &re
             if (!chosen.isEmpty())
                 work.markDoneIn(library);
         });
-    return true;
 }
 
 } // namespace lectora

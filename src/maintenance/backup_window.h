@@ -93,6 +93,13 @@ private:
         const QByteArray &compressedManifest, const QString &stream, qint64 compressedSize,
         bool network);
     bool runRestore(WaitBox *wait, const WorkFolder &work, QString &refusal);
+    bool chooseFirstVolume(WaitBox *wait, maintenance::BackupManifest &manifest);
+    QString soundTableFiles(const maintenance::BackupManifest &manifest, const QStringList &paths,
+        QList<maintenance::TableFile> &files) const;
+    QList<maintenance::TableFile> tablesToRestore(
+        WaitBox *wait, const QList<maintenance::TableFile> &files);
+    void loadTableFiles(
+        WaitBox *wait, const WorkFolder &work, const QList<maintenance::TableFile> &chosen);
 
     const AppState &m_state;
     QSqlDatabase m_db;

@@ -113,72 +113,25 @@ bool DataReorganisation::run()
     m_log.clear();
     m_rebuilt = 0;
     line(frameLine(QStringLiteral("正在整理")));
-    bool ok = true;
+    QList<ListedTable> listed;
+    Dictionary dictionary;
+    bool ok = readDictionary(listed, dictionary);
     bool mended = false;
     int failed = 0;
-
-    struct Listed
-    {
-        QString table;
-        QString caption;
-    };
-    QList<Listed> listed;
-    Dictionary dictionary;
-    try {
-        QSqlQuery rows = execSql(m_db,
-            QStringLiteral("SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' "
-                           "ORDER BY UPPER(ftable)"));
-        while (rows.next())
-            listed << Listed { rows.value(QStringLiteral("ftable")).toString().trimmed(),
-                rows.value(QStringLiteral("fcname")).toString() };
-        dictionary = Dictionary::fromDatabase(m_db);
-    } catch (const DbError &error) {
-        // Without the dictionary no table can be rebuilt: the log says so, or the run
-        // would end with nothing between its frame lines.
-        line(QStringLiteral("  数据字典读不出来：") + error.text());
-        ok = false;
-    }
-
-    for (const Listed &entry : listed) {
-        const QString &table = entry.table;
-        if (table.isEmpty() || neverRebuilt(table))
+    for (const ListedTable &entry : listed) {
+        if (entry.table.isEmpty() || neverRebuilt(entry.table))
             continue;
-        line(QStringLiteral("  ") + entry.caption + QStringLiteral(" ..."));
-        const TableDef *def = dictionary.table(table);
-        if (!def || def->fields.isEmpty()) {
-            line(QStringLiteral("  ") + table + QStringLiteral(" 缺数据字典!"));
-            ok = false;
-            ++failed;
-            continue;
-        }
-        // The dictionary's spelling names the rebuilt table.
-        TableDef named = *def;
-        named.table = table;
-        try {
-            try {
-                rebuildInTransaction(m_db, named, false);
-            } catch (const DbError &error) {
-                if (!isDamage(error))
-                    throw;
-                // A damaged index is made anew from the rows, read without it.
-                rebuildInTransaction(m_db, named, true);
-                mended = true;
-            }
-            appendToLastLine(QStringLiteral(" OK!"));
+        switch (rebuildListed(entry, dictionary)) {
+        case Rebuilt::Mended:
+            mended = true;
+            [[fallthrough]];
+        case Rebuilt::Whole:
             ++m_rebuilt;
-        } catch (const DbError &error) {
+            break;
+        case Rebuilt::Not:
             ok = false;
             ++failed;
-            if (isDamage(error))
-                // The rows themselves cannot be read: no rebuild brings them back.
-                line(QStringLiteral("  ") + table
-                    + QStringLiteral(" 数据已损坏，整理数据修不好，请从备份恢复这个表!"));
-            else
-                line(QStringLiteral("  ") + table
-                    + (error.engineCode() == EngineError::Locked ? QStringLiteral(" 正在使用!")
-                                                                 : QStringLiteral(" 索引无效!")));
-            // Why, under the short text: a full disk is not a damaged index.
-            line(QStringLiteral("    ") + error.text());
+            break;
         }
     }
     if (mended && !compactAfterMending())
@@ -188,6 +141,69 @@ bool DataReorganisation::run()
         line(QStringLiteral("  %1 个表没有整理，它们的数据保持原样。").arg(failed));
     line(frameLine(QStringLiteral("整理完毕")));
     return ok;
+}
+
+// The tables the dictionary lists, by name, and the dictionary; false, and the log says
+// why, when it cannot be read.
+bool DataReorganisation::readDictionary(QList<ListedTable> &listed, Dictionary &dictionary)
+{
+    try {
+        QSqlQuery rows = execSql(m_db,
+            QStringLiteral("SELECT ftable, fcname FROM fsysinde WHERE Fsystem = 'TSG' "
+                           "ORDER BY UPPER(ftable)"));
+        while (rows.next())
+            listed << ListedTable { rows.value(QStringLiteral("ftable")).toString().trimmed(),
+                rows.value(QStringLiteral("fcname")).toString() };
+        dictionary = Dictionary::fromDatabase(m_db);
+        return true;
+    } catch (const DbError &error) {
+        // Without the dictionary no table can be rebuilt: the log says so, or the run
+        // would end with nothing between its frame lines.
+        line(QStringLiteral("  数据字典读不出来：") + error.text());
+        return false;
+    }
+}
+
+// Rebuilds one listed table in its own transaction, the log telling how it went.
+DataReorganisation::Rebuilt DataReorganisation::rebuildListed(
+    const ListedTable &entry, const Dictionary &dictionary)
+{
+    const QString &table = entry.table;
+    line(QStringLiteral("  ") + entry.caption + QStringLiteral(" ..."));
+    const TableDef *def = dictionary.table(table);
+    if (!def || def->fields.isEmpty()) {
+        line(QStringLiteral("  ") + table + QStringLiteral(" 缺数据字典!"));
+        return Rebuilt::Not;
+    }
+    // The dictionary's spelling names the rebuilt table.
+    TableDef named = *def;
+    named.table = table;
+    try {
+        Rebuilt rebuilt = Rebuilt::Whole;
+        try {
+            rebuildInTransaction(m_db, named, false);
+        } catch (const DbError &error) {
+            if (!isDamage(error))
+                throw;
+            // A damaged index is made anew from the rows, read without it.
+            rebuildInTransaction(m_db, named, true);
+            rebuilt = Rebuilt::Mended;
+        }
+        appendToLastLine(QStringLiteral(" OK!"));
+        return rebuilt;
+    } catch (const DbError &error) {
+        if (isDamage(error))
+            // The rows themselves cannot be read: no rebuild brings them back.
+            line(QStringLiteral("  ") + table
+                + QStringLiteral(" 数据已损坏，整理数据修不好，请从备份恢复这个表!"));
+        else
+            line(QStringLiteral("  ") + table
+                + (error.engineCode() == EngineError::Locked ? QStringLiteral(" 正在使用!")
+                                                             : QStringLiteral(" 索引无效!")));
+        // Why, under the short text: a full disk is not a damaged index.
+        line(QStringLiteral("    ") + error.text());
+        return Rebuilt::Not;
+    }
 }
 
 } // namespace lectora::maintenance

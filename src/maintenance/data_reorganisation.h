@@ -6,6 +6,10 @@
 
 #include <functional>
 
+namespace lectora {
+class Dictionary;
+}
+
 namespace lectora::maintenance {
 
 // Rebuilds every library table the dictionary lists from its field and index rows,
@@ -35,6 +39,15 @@ public:
     static QString frameLine(const QString &text);
 
 private:
+    struct ListedTable
+    {
+        QString table;
+        QString caption;
+    };
+    // How a table's rebuild went: whole, with a damaged index made anew, or not at all.
+    enum class Rebuilt { Whole, Mended, Not };
+    bool readDictionary(QList<ListedTable> &listed, Dictionary &dictionary);
+    Rebuilt rebuildListed(const ListedTable &entry, const Dictionary &dictionary);
     bool compactAfterMending();
     void line(const QString &text);
     void appendToLastLine(const QString &text);

@@ -592,27 +592,64 @@ bool Version1Conversion::run(const QString &dbfFolder)
     return true;
 }
 
+namespace {
+
+// Every converted row gets a key of its kind, as the windows that add such rows make them;
+// the copies find their title by the title's old number.
+QString titleKey(const OldRow &r)
+{
+    return QStringLiteral("RK") + r.text("xh");
+}
+
+QString newKey(const char *prefix)
+{
+    return QString::fromLatin1(prefix) + NewRecordKey();
+}
+
+// An old accession number as a barcode of the current length.
+QString oldBarcode(const QString &prefix, const OldRow &r)
+{
+    return oldNumber(prefix, r.text("enrolno"), 7);
+}
+
+// An old borrower number as a card number of the current length.
+QString oldCard(const QString &prefix, const OldRow &r)
+{
+    return oldNumber(prefix, r.text("borrowno"), 8);
+}
+
+} // namespace
+
 // The old tables in the order they are converted, each with its target's fields and the
-// values an old row gives them.
+// values an old row gives them. The loan rules count their reader types in `numbers`,
+// which outlives the mappings.
 QList<Version1Conversion::Step> Version1Conversion::oldSteps(StepNumbers &numbers)
 {
-    auto barcode = [&numbers](const OldRow &r) {
-        return oldNumber(numbers.barcodePrefix, r.text("enrolno"), 7);
-    };
-    auto card = [&numbers](const OldRow &r) {
-        return oldNumber(numbers.cardPrefix, r.text("borrowno"), 8);
-    };
-    // Every converted row gets a key of its kind, as the windows that add such rows make
-    // them; the copies find their title by the title's old number.
-    auto titleKey = [](const OldRow &r) { return QStringLiteral("RK") + r.text("xh"); };
-    auto key = [](const char *prefix) { return QString::fromLatin1(prefix) + NewRecordKey(); };
+    QList<Step> steps = bookSteps(numbers);
+    steps << fundSteps() << periodicalSteps() << circulationSteps(numbers);
+    steps << Step { .file = "cbs.dbf",
+        .status = "cbs",
+        .target = "TSG_D_CBS",
+        .emptyFirst = true,
+        .fields = { "CBD", "CBS", "ISBN" },
+        .map = [](const OldRow &r) -> QVariantList {
+            return { r("dz"), r("cbsml"), QStringLiteral("7-") + r.text("cbsdm") };
+        } };
+    return steps;
+}
 
-    // The mappings outlive this function: they keep copies of the helpers above.
+// The titles, the orders, the acquisitions and the copies.
+QList<Version1Conversion::Step> Version1Conversion::bookSteps(const StepNumbers &numbers)
+{
     return {
-        { "zwtsgc.dbf", "zwtsgc", "TSG_TSGC", true,
-            { "SJHRK", "TITLE", "DYZRZ", "QTZRZ", "ISBN", "FLH", "SSH", "CBZ", "YJCS", "JS", "ZD",
+        { .file = "zwtsgc.dbf",
+            .status = "zwtsgc",
+            .target = "TSG_TSGC",
+            .emptyFirst = true,
+            .fields
+            = { "SJHRK", "TITLE", "DYZRZ", "QTZRZ", "ISBN", "FLH", "SSH", "CBZ", "YJCS", "JS", "ZD",
                 "BBBC", "TB", "HDFS", "CBRQ", "KB", "FBS", "BMRQ", "DGRQ", "XSZR", "PJH" },
-            [=](const OldRow &r) -> QVariantList {
+            .map = [](const OldRow &r) -> QVariantList {
                 return { titleKey(r), r.text("title").left(100), r("mainauthor"), r("author"),
                     r("isbn"), r("class"), r("callno"), r("pubunit"),
                     withUnit(r.text("pagenum"), QStringLiteral("页")), r("jcno"), r("zdmake"),
@@ -620,84 +657,141 @@ QList<Version1Conversion::Step> Version1Conversion::oldSteps(StepNumbers &number
                     publicationDate(r.text("pubdate")), r("ts_kb"), r("pluralbook"), r("bmdate"),
                     r("cacedate"), false, r("authorno") };
             } },
-        { "zwts.dbf", "zwts", "TSG_TSZD", true,
-            { "SJH", "TITLE", "DYZRZ", "ISBN", "FLH", "YDJG", "CBRQ", "FBS", "YDRQ", "DGRQ", "ZKYF",
-                "FXDW" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("cclass"),
-                    r("price"), publicationDate(r.text("pubdate")), r("pluralbook"), r("yddate"),
-                    r("cacedate"), r("zkyn"), r("fxunit") };
+        { .file = "zwts.dbf",
+            .status = "zwts",
+            .target = "TSG_TSZD",
+            .emptyFirst = true,
+            .fields = { "SJH", "TITLE", "DYZRZ", "ISBN", "FLH", "YDJG", "CBRQ", "FBS", "YDRQ",
+                "DGRQ", "ZKYF", "FXDW" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey("RK"), r.text("title").left(100), r("author"), r("isbn"),
+                    r("cclass"), r("price"), publicationDate(r.text("pubdate")), r("pluralbook"),
+                    r("yddate"), r("cacedate"), r("zkyn"), r("fxunit") };
             } },
-        { "zwtscg.dbf", "zwtscg", "TSG_TSDJ", true,
-            { "SJHRK", "TITLE", "DYZRZ", "ISBN", "YDJG", "CBRQ", "FBS", "DGRQ", "ZKYN", "BMYN" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key("RK"), r.text("title").left(100), r("author"), r("isbn"), r("price"),
-                    publicationDate(r.text("pubdate")), r("pluralbook"), r("cacedate"), r("zkyn"),
-                    false };
+        { .file = "zwtscg.dbf",
+            .status = "zwtscg",
+            .target = "TSG_TSDJ",
+            .emptyFirst = true,
+            .fields
+            = { "SJHRK", "TITLE", "DYZRZ", "ISBN", "YDJG", "CBRQ", "FBS", "DGRQ", "ZKYN", "BMYN" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey("RK"), r.text("title").left(100), r("author"), r("isbn"),
+                    r("price"), publicationDate(r.text("pubdate")), r("pluralbook"), r("cacedate"),
+                    r("zkyn"), false };
             } },
-        { "zwtscch.dbf", "zwtscch", "TSG_TXM", true,
-            { "SJHRK", "TXMBH", "ZXNO", "ZXREASON", "JCYES" },
-            [=](const OldRow &r) -> QVariantList {
-                return { titleKey(r), barcode(r), r("zxno"), r("zxreason"), r("jcflag") };
+        { .file = "zwtscch.dbf",
+            .status = "zwtscch",
+            .target = "TSG_TXM",
+            .emptyFirst = true,
+            .fields = { "SJHRK", "TXMBH", "ZXNO", "ZXREASON", "JCYES" },
+            .map = [barcodes = numbers.barcodePrefix](const OldRow &r) -> QVariantList {
+                return { titleKey(r), oldBarcode(barcodes, r), r("zxno"), r("zxreason"),
+                    r("jcflag") };
             } },
-        { "tsjz.dbf", "zsjz", "TSG_TSJF", true,
-            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "gsdz", "CGJE", "JZMEMO", "SJLB" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"), r("gsdz"),
-                    r("jeprice"), r("jzmemo"), QStringLiteral("0") };
+    };
+}
+
+// The book accounts, then the periodical accounts added to them.
+QList<Version1Conversion::Step> Version1Conversion::fundSteps()
+{
+    return {
+        { .file = "tsjz.dbf",
+            .status = "zsjz",
+            .target = "TSG_TSJF",
+            .emptyFirst = true,
+            .fields
+            = { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "gsdz", "CGJE", "JZMEMO", "SJLB" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
+                    r("gsdz"), r("jeprice"), r("jzmemo"), QStringLiteral("0") };
             } },
-        { "qkjz.dbf", "qkjz", "TSG_TSJF", false,
-            { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "CGJE", "JZMEMO", "SJLB" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
+        { .file = "qkjz.dbf",
+            .status = "qkjz",
+            .target = "TSG_TSJF",
+            .emptyFirst = false,
+            .fields = { "SJH", "FBS", "ZKDJNO", "FPNO", "LYSOURCE", "CGJE", "JZMEMO", "SJLB" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey("RK"), r("booknum"), r("zkdjno"), r("fpno"), r("lysource"),
                     r("jeprice"), r("jzmemo"), QStringLiteral("1") };
             } },
-        { "zwqk.dbf", "zwqk", "TSG_QKZD", true,
-            { "CGSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "QKLX", "DJCS", "ZKBJ", "DGZJ" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key(""), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+    };
+}
+
+// The periodical titles, their subscriptions and their bound volumes.
+QList<Version1Conversion::Step> Version1Conversion::periodicalSteps()
+{
+    return {
+        { .file = "zwqk.dbf",
+            .status = "zwqk",
+            .target = "TSG_QKZD",
+            .emptyFirst = true,
+            .fields
+            = { "CGSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "QKLX", "DJCS", "ZKBJ", "DGZJ" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey(""), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
                     r("kind"), r("pluralbook"), r("zkyn"), r("lprice") };
             } },
-        { "zwqkdl.dbf", "zwqkdl", "TSG_QKDL", true,
-            { "DJSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "DGYEAR", "QKLX", "ZKBJ" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key("DL"), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
+        { .file = "zwqkdl.dbf",
+            .status = "zwqkdl",
+            .target = "TSG_QKDL",
+            .emptyFirst = true,
+            .fields = { "DJSJH", "TITLE", "ZRZ", "ISSN", "FLH", "DGDJ", "DGYEAR", "QKLX", "ZKBJ" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey("DL"), r("title"), r("editor"), r("issn"), r("cclass"), r("price"),
                     r("dgdate"), r("kind"), r("zkyn") };
             } },
-        { "zwqkgcbm.dbf", "zwqkgcbm", "TSG_QKBM", true,
-            { "RKSJH", "TITLE", "ZRZ", "ISSN", "FLH", "SKH", "QKLX", "HDCS" },
-            [=](const OldRow &r) -> QVariantList {
-                return { key("RK"), r("title"), r("editor"), r("issn"), r("class"), r("callno"),
+        { .file = "zwqkgcbm.dbf",
+            .status = "zwqkgcbm",
+            .target = "TSG_QKBM",
+            .emptyFirst = true,
+            .fields = { "RKSJH", "TITLE", "ZRZ", "ISSN", "FLH", "SKH", "QKLX", "HDCS" },
+            .map = [](const OldRow &r) -> QVariantList {
+                return { newKey("RK"), r("title"), r("editor"), r("issn"), r("class"), r("callno"),
                     r("kind"), r("hdnum") };
             } },
-        { "reader.dbf", "reader", "TSG_READER", true,
-            { "READNAME", "ZJNO", "READLX", "BMNAME", "SENDDATE", "LOSEBJ", "ICTF", "ICPASS" },
-            [=](const OldRow &r) -> QVariantList {
-                return { r("readname"), card(r), r("readform"), r("readclass"), r("senddate"),
-                    r("losebz"), r("ictf"), r("icpass") };
+    };
+}
+
+// The readers, their loans and the loan rules of the reader types.
+QList<Version1Conversion::Step> Version1Conversion::circulationSteps(StepNumbers &numbers)
+{
+    return {
+        { .file = "reader.dbf",
+            .status = "reader",
+            .target = "TSG_READER",
+            .emptyFirst = true,
+            .fields
+            = { "READNAME", "ZJNO", "READLX", "BMNAME", "SENDDATE", "LOSEBJ", "ICTF", "ICPASS" },
+            .map = [cards = numbers.cardPrefix](const OldRow &r) -> QVariantList {
+                return { r("readname"), oldCard(cards, r), r("readform"), r("readclass"),
+                    r("senddate"), r("losebz"), r("ictf"), r("icpass") };
             } },
-        { "lt.dbf", "lt", "TSG_TSLT", true,
-            { "LTSJH", "ZJNO", "TITLE", "SSH", "TXMBH", "JSDATE", "YHDATE", "TSFLH", "READNAME",
-                "READLX", "BMNAME", "HSBJ" },
-            [=](const OldRow &r) -> QVariantList {
+        { .file = "lt.dbf",
+            .status = "lt",
+            .target = "TSG_TSLT",
+            .emptyFirst = true,
+            .fields = { "LTSJH", "ZJNO", "TITLE", "SSH", "TXMBH", "JSDATE", "YHDATE", "TSFLH",
+                "READNAME", "READLX", "BMNAME", "HSBJ" },
+            .map = [cards = numbers.cardPrefix, barcodes = numbers.barcodePrefix](
+                       const OldRow &r) -> QVariantList {
                 const QString callNo = r.text("callno");
                 const int slash = callNo.indexOf(QLatin1Char('/'));
-                return { key("LT"), card(r), r("title"), callNo, barcode(r), r("borrowdate"),
-                    r("returndate"), slash < 0 ? QString() : callNo.left(slash), r("readname"),
-                    r("readform"), r("readclass"), false };
+                return { newKey("LT"), oldCard(cards, r), r("title"), callNo,
+                    oldBarcode(barcodes, r), r("borrowdate"), r("returndate"),
+                    slash < 0 ? QString() : callNo.left(slash), r("readname"), r("readform"),
+                    r("readclass"), false };
             } },
-        { "lt_cssz.dbf", "lt_cssz", "TSG_LTCS", true,
-            QStringList { "LT_LIMT", "LT_SUM", "LXBH", "LXMC" } + numbers.loanClassFields,
-            [=, &numbers](const OldRow &r) -> QVariantList {
+        { .file = "lt_cssz.dbf",
+            .status = "lt_cssz",
+            .target = "TSG_LTCS",
+            .emptyFirst = true,
+            .fields = QStringList { "LT_LIMT", "LT_SUM", "LXBH", "LXMC" } + numbers.loanClassFields,
+            .map = [&numbers](const OldRow &r) -> QVariantList {
                 QVariantList values { r("lt_limt"), r("lt_sum"),
                     QString::number(++numbers.loanClassNumber), r("readform") };
                 for (const QString &field : std::as_const(numbers.loanClassFields))
                     values << r(field.toLower().toLatin1().constData());
                 return values;
-            } },
-        { "cbs.dbf", "cbs", "TSG_D_CBS", true, { "CBD", "CBS", "ISBN" },
-            [=](const OldRow &r) -> QVariantList {
-                return { r("dz"), r("cbsml"), QStringLiteral("7-") + r.text("cbsdm") };
             } },
     };
 }

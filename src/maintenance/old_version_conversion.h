@@ -121,6 +121,10 @@ private:
     struct Step;
     struct StepNumbers;
     static QList<Step> oldSteps(StepNumbers &numbers);
+    static QList<Step> bookSteps(const StepNumbers &numbers);
+    static QList<Step> fundSteps();
+    static QList<Step> periodicalSteps();
+    static QList<Step> circulationSteps(StepNumbers &numbers);
     void convertStep(const Step &step, const QString &dbfFolder, const Dictionary &dictionary);
     void line(const QString &text);
     void status(const QString &text);

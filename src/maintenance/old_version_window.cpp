@@ -87,6 +87,13 @@ QGridLayout *addFolderFields(FeatureWindow *window, const AppState &state, QLine
     return grid;
 }
 
+// How many rows the keys or barcodes refused, and the first ten of them from the log.
+QString refusedRowsText(int refused, const QStringList &log)
+{
+    return QStringLiteral("有%1行数据未能转换（关键字或条形码重复）：\n").arg(refused)
+        + log.filter(QStringLiteral("未能写入")).mid(0, 10).join(QLatin1Char('\n'));
+}
+
 // The wait box of a conversion, with its "取消". The work lets events through at most
 // every few hundredths of a second: often enough to stay alive, rarely enough to cost
 // nothing on a large table.
@@ -381,25 +388,9 @@ void Version1ConversionWindow::convert()
     ProgressBar1->setValue(0);
     QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
 
-    // With the old program's converter the tables come from the work folder; without it,
-    // from the source folder itself.
-    QString tables = source;
-    const QString converter = m_state.RootDir + QStringLiteral("BIN/ZHSJ.EXE");
-    if (QFileInfo(converter).isExecutable()) {
-        if (!runConverter(converter, source)) {
-            LabelStatus->setText(QStringLiteral("Fox转化程序没有完成转换"));
-            showMessage(this, QStringLiteral("Fox转化程序没有完成转换!"), MessageIcon::Information);
-            return;
-        }
-        tables = withSlash(m_state.TempDir);
-    }
-    const QString second = m_state.RootDir + QStringLiteral("BIN/SJZH.EXE");
-    if (QFileInfo(second).isExecutable()) {
-        QFile::remove(source + QStringLiteral("lt_cssztem.dbf"));
-        QFile::remove(source + QStringLiteral("lt_cssztem1.dbf"));
-        QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
-        QProcess::startDetached(second, { QStringLiteral("-t"), source, m_state.TempDir });
-    }
+    const QString tables = oldTablesFolder(source);
+    if (tables.isEmpty())
+        return;
 
     ConversionWait wait(m_state.PubDir);
     maintenance::ConversionSettings settings;
@@ -441,14 +432,34 @@ void Version1ConversionWindow::convert()
         return;
     if (conversion.refusedRows() > 0)
         wait.asking([&] {
-            showMessage(this,
-                QStringLiteral("有%1行数据未能转换（关键字或条形码重复）：\n")
-                        .arg(conversion.refusedRows())
-                    + refusals.filter(QStringLiteral("未能写入"))
-                          .mid(0, 10)
-                          .join(QLatin1Char('\n')),
+            showMessage(this, refusedRowsText(conversion.refusedRows(), refusals),
                 MessageIcon::Information);
         });
+}
+
+// With the old program's converter the tables come from the work folder; without it,
+// from the source folder itself. Empty, the operator told, when the converter did not
+// finish.
+QString Version1ConversionWindow::oldTablesFolder(const QString &source)
+{
+    QString tables = source;
+    const QString converter = m_state.RootDir + QStringLiteral("BIN/ZHSJ.EXE");
+    if (QFileInfo(converter).isExecutable()) {
+        if (!runConverter(converter, source)) {
+            LabelStatus->setText(QStringLiteral("Fox转化程序没有完成转换"));
+            showMessage(this, QStringLiteral("Fox转化程序没有完成转换!"), MessageIcon::Information);
+            return {};
+        }
+        tables = withSlash(m_state.TempDir);
+    }
+    const QString second = m_state.RootDir + QStringLiteral("BIN/SJZH.EXE");
+    if (QFileInfo(second).isExecutable()) {
+        QFile::remove(source + QStringLiteral("lt_cssztem.dbf"));
+        QFile::remove(source + QStringLiteral("lt_cssztem1.dbf"));
+        QDir(source + QStringLiteral("TRELSOFT")).removeRecursively();
+        QProcess::startDetached(second, { QStringLiteral("-t"), source, m_state.TempDir });
+    }
+    return tables;
 }
 
 } // namespace lectora

@@ -93,6 +93,7 @@ private:
     // Runs the converter and waits, the window alive, until it made the folder
     // "TRELSOFT" in `source`; false when it did not in time or the operator cancelled.
     bool runConverter(const QString &program, const QString &source);
+    QString oldTablesFolder(const QString &source);
     void step();
 
     AppState &m_state;

@@ -172,6 +172,67 @@ private:
     QElapsedTimer m_shown;
 };
 
+// The old table steps aside under a work name until its rows are copied; its indexes go
+// first, so that the new table's indexes can take their names. The work name.
+QString stepAside(QSqlDatabase db, const QString &table)
+{
+    const QString oldName = QStringLiteral("S") + RightStr(NewRecordKey(), 7);
+    const QStringList oldIndexes = stringColumn(db,
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                       "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
+        { table });
+    for (const QString &index : oldIndexes)
+        execSql(db, QStringLiteral("DROP INDEX %1").arg(quotedName(index)));
+    execSql(db,
+        QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedName(table), quotedName(oldName)));
+    return oldName;
+}
+
+// The statement copying `columns` of `source` into the new table. A source in another
+// file with the new table's columns, by name and in their order, is copied whole: the
+// engine then moves each row as it is stored instead of taking it apart and putting it
+// together again. Such sources (table files and the work copy) have no indexes, so their
+// rows come in row id order all the same.
+QString copyStatement(QSqlDatabase db, const QString &table, const QStringList &columns,
+    const QString &source, bool fromElsewhere, const QString &sourceSchema,
+    const QString &sourceTable)
+{
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << quotedName(column);
+    const QString list = quoted.join(QLatin1Char(','));
+    const QStringList made = TableColumns(db, table).names();
+    auto namedAsMade = [&](const QStringList &names) {
+        return std::equal(names.cbegin(), names.cend(), made.cbegin(), made.cend(),
+            [](const QString &a, const QString &b) {
+                return a.compare(b, Qt::CaseInsensitive) == 0;
+            });
+    };
+    const bool whole = fromElsewhere && columns.size() == made.size()
+        && namedAsMade(TableColumns(db, sourceTable, sourceSchema).names());
+    return whole
+        ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2").arg(quotedName(table), source)
+        : QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+              .arg(quotedName(table), list, source);
+}
+
+// Runs the copy, telling the rows copied as it goes when someone listens.
+void copyRows(QSqlDatabase db, const QString &insert, CopyWatch &watch, const CopiedRows &copied)
+{
+    if (!copied) {
+        execSql(db, insert);
+        return;
+    }
+    const int perRow = stepsPerRow(db, insert);
+    QSqlQuery query(db);
+    if (!query.prepare(insert))
+        throw DbError(query.lastError());
+    watch.watch(perRow);
+    if (!query.exec())
+        throw DbError(query.lastError());
+    watch.copied(query.numRowsAffected());
+}
+
 } // namespace
 
 void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &columns,
@@ -183,22 +244,10 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
     const bool fromElsewhere = !sourceSchema.isEmpty() && !sourceTable.isEmpty()
         && sourceSchema.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0;
     QString oldName;
-    if (fromElsewhere && tableExists(db, def.table)) {
+    if (fromElsewhere && tableExists(db, def.table))
         execSql(db, QStringLiteral("DROP TABLE main.%1").arg(quotedName(def.table)));
-    } else if (tableExists(db, def.table)) {
-        // The old table steps aside under a work name until its rows are copied; its
-        // indexes go first, so that the new table's indexes can take their names.
-        oldName = QStringLiteral("S") + RightStr(NewRecordKey(), 7);
-        const QStringList oldIndexes = stringColumn(db,
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
-                           "AND tbl_name = ? COLLATE NOCASE AND sql IS NOT NULL"),
-            { def.table });
-        for (const QString &index : oldIndexes)
-            execSql(db, QStringLiteral("DROP INDEX %1").arg(quotedName(index)));
-        execSql(db,
-            QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                .arg(quotedName(def.table), quotedName(oldName)));
-    }
+    else if (tableExists(db, def.table))
+        oldName = stepAside(db, def.table);
     // The indexes are made after the rows: sorting the keys once is many times faster
     // than inserting a million keys in random order into each index.
     const QStringList statements = createTableStatements(rebuiltDefinition(def));
@@ -211,42 +260,10 @@ void rebuildTable(QSqlDatabase db, const TableDef &def, const QStringList &colum
             + quotedName(sourceTable);
     else if (!oldName.isEmpty())
         source = quotedName(oldName);
-    if (!source.isEmpty() && !columns.isEmpty()) {
-        QStringList quoted;
-        for (const QString &column : columns)
-            quoted << quotedName(column);
-        const QString list = quoted.join(QLatin1Char(','));
-        // A source in another file with the new table's columns, by name and in their
-        // order, is copied whole: the engine then moves each row as it is stored instead of
-        // taking it apart and putting it together again. Such sources (table files and the
-        // work copy) have no indexes, so their rows come in row id order all the same.
-        const QStringList made = TableColumns(db, def.table).names();
-        auto namedAsMade = [&](const QStringList &names) {
-            return std::equal(names.cbegin(), names.cend(), made.cbegin(), made.cend(),
-                [](const QString &a, const QString &b) {
-                    return a.compare(b, Qt::CaseInsensitive) == 0;
-                });
-        };
-        const bool whole = fromElsewhere && columns.size() == made.size()
-            && namedAsMade(TableColumns(db, sourceTable, sourceSchema).names());
-        const QString insert = whole
-            ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2")
-                  .arg(quotedName(def.table), source)
-            : QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                  .arg(quotedName(def.table), list, source);
-        if (!copied) {
-            execSql(db, insert);
-        } else {
-            const int perRow = stepsPerRow(db, insert);
-            QSqlQuery query(db);
-            if (!query.prepare(insert))
-                throw DbError(query.lastError());
-            watch.watch(perRow);
-            if (!query.exec())
-                throw DbError(query.lastError());
-            watch.copied(query.numRowsAffected());
-        }
-    }
+    if (!source.isEmpty() && !columns.isEmpty())
+        copyRows(db,
+            copyStatement(db, def.table, columns, source, fromElsewhere, sourceSchema, sourceTable),
+            watch, copied);
     if (!oldName.isEmpty())
         execSql(db, QStringLiteral("DROP TABLE %1").arg(quotedName(oldName)));
     if (indexes == RebuildIndexes::Made) {

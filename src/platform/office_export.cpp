@@ -176,6 +176,77 @@ bool workbookWriterLoads(QString *why)
     return workbookFunctions(why) != nullptr;
 }
 
+namespace {
+// One worksheet of a workbook being written, with the formats its cells take.
+class WorkbookSheet
+{
+public:
+    WorkbookSheet(const WorkbookFunctions &xlsx, lxw_workbook *workbook)
+        : m_xlsx(xlsx)
+        , m_sheet(xlsx.addWorksheet(workbook, nullptr))
+        , m_decimals(numberFormat(xlsx, workbook, "0.00"))
+        , m_dates(numberFormat(xlsx, workbook, "yyyy-mm-dd"))
+    { }
+
+    void writeText(lxw_row_t row, lxw_col_t col, const QString &text)
+    {
+        if (!text.isEmpty())
+            m_xlsx.writeString(m_sheet, row, col, text.toUtf8().constData(), nullptr);
+    }
+
+    // A value of `column` in the cell its kind takes; a number column's value that reads
+    // as no number, or a date that is none, goes in as the text it is.
+    void writeValue(lxw_row_t row, lxw_col_t col, const ExportColumn &column, const QVariant &value)
+    {
+        if (!column.present || column.kind == ExportKind::Picture || value.isNull())
+            return;
+        if (isNumber(column.kind) && !readsAsNumber(value)) {
+            writeText(row, col, value.toString());
+            return;
+        }
+        switch (column.kind) {
+        case ExportKind::Decimal:
+            m_xlsx.writeNumber(
+                m_sheet, row, col, exportValueText(value, column.kind).toDouble(), m_decimals);
+            break;
+        case ExportKind::Integer:
+            // A number as the cell holds it; a fraction is not cut to its whole part.
+            m_xlsx.writeNumber(m_sheet, row, col, value.toDouble(), nullptr);
+            break;
+        case ExportKind::Boolean:
+            m_xlsx.writeBoolean(m_sheet, row, col, value.toBool() ? 1 : 0, nullptr);
+            break;
+        case ExportKind::Date: {
+            const QDate date = dateFromText(exportValueText(value, column.kind));
+            if (date.isValid()) {
+                lxw_datetime when { date.year(), date.month(), date.day(), 0, 0, 0 };
+                m_xlsx.writeDatetime(m_sheet, row, col, &when, m_dates);
+            } else {
+                writeText(row, col, value.toString());
+            }
+            break;
+        }
+        default:
+            writeText(row, col, value.toString());
+        }
+    }
+
+private:
+    static lxw_format *numberFormat(
+        const WorkbookFunctions &xlsx, lxw_workbook *workbook, const char *pattern)
+    {
+        lxw_format *format = xlsx.addFormat(workbook);
+        xlsx.setNumFormat(format, pattern);
+        return format;
+    }
+
+    const WorkbookFunctions &m_xlsx;
+    lxw_worksheet *m_sheet;
+    lxw_format *m_decimals;
+    lxw_format *m_dates;
+};
+} // namespace
+
 bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &columns,
     const ExportRowSource &rows, const QDate &today, QString *error)
 {
@@ -200,63 +271,18 @@ bool writeGridWorkbook(const QString &fileName, const QList<ExportColumn> &colum
             *error = fileFailureText(fileName, errno, true);
         return false;
     }
-    lxw_worksheet *sheet = xlsx->addWorksheet(workbook, nullptr);
-    lxw_format *decimals = xlsx->addFormat(workbook);
-    xlsx->setNumFormat(decimals, "0.00");
-    lxw_format *dates = xlsx->addFormat(workbook);
-    xlsx->setNumFormat(dates, "yyyy-mm-dd");
-
-    auto writeText = [&](lxw_row_t row, lxw_col_t col, const QString &text) {
-        if (!text.isEmpty())
-            xlsx->writeString(sheet, row, col, text.toUtf8().constData(), nullptr);
-    };
-
+    WorkbookSheet sheet(*xlsx, workbook);
     for (int c = 0; c < columns.size(); ++c)
-        writeText(0, lxw_col_t(c), columns.at(c).title);
-
+        sheet.writeText(0, lxw_col_t(c), columns.at(c).title);
     lxw_row_t row = 0;
     QVariantList values;
     while (rows(values)) {
         ++row;
-        for (int c = 0; c < columns.size(); ++c) {
-            const ExportColumn &column = columns.at(c);
-            const QVariant value = values.value(c);
-            if (!column.present || column.kind == ExportKind::Picture || value.isNull())
-                continue;
-            const lxw_col_t col = lxw_col_t(c);
-            if (isNumber(column.kind) && !readsAsNumber(value)) {
-                writeText(row, col, value.toString());
-                continue;
-            }
-            switch (column.kind) {
-            case ExportKind::Decimal:
-                xlsx->writeNumber(
-                    sheet, row, col, exportValueText(value, column.kind).toDouble(), decimals);
-                break;
-            case ExportKind::Integer:
-                // A number as the cell holds it; a fraction is not cut to its whole part.
-                xlsx->writeNumber(sheet, row, col, value.toDouble(), nullptr);
-                break;
-            case ExportKind::Boolean:
-                xlsx->writeBoolean(sheet, row, col, value.toBool() ? 1 : 0, nullptr);
-                break;
-            case ExportKind::Date: {
-                const QDate date = dateFromText(exportValueText(value, column.kind));
-                if (date.isValid()) {
-                    lxw_datetime when { date.year(), date.month(), date.day(), 0, 0, 0 };
-                    xlsx->writeDatetime(sheet, row, col, &when, dates);
-                } else {
-                    writeText(row, col, value.toString());
-                }
-                break;
-            }
-            default:
-                writeText(row, col, value.toString());
-            }
-        }
+        for (int c = 0; c < columns.size(); ++c)
+            sheet.writeValue(row, lxw_col_t(c), columns.at(c), values.value(c));
     }
     // The trailer sits in column D, four rows below the last record.
-    writeText(row + 4, 3, QStringLiteral("数据传送结束") + dateText(today));
+    sheet.writeText(row + 4, 3, QStringLiteral("数据传送结束") + dateText(today));
 
     const lxw_error result = xlsx->close(workbook);
     if (result != LXW_NO_ERROR) {

@@ -73,86 +73,121 @@ BuiltStatement fullyArrivedStatement(int year)
         { year } };
 }
 
+namespace {
+
+PeriodicalListSetup currentListSetup()
+{
+    return {
+        .formName = QStringLiteral("Formtsgdyxktb"),
+        .caption = QStringLiteral("打印现刊目录"),
+        .helpContext = 92008,
+        .layoutSection = QStringLiteral("Formtsgdyxktb"),
+        .captionSources
+        = { { kSubscriptions, {} }, { kIssues, fields("CBSJ,ZQH,QH,JH,FBS,DGDJ") } },
+        .extraCaptions = { { QStringLiteral("DGZJ"), QStringLiteral("总价") } },
+        .moneyFields = fields("DGDJ,DGZJ"),
+        .waitBox = true,
+        .printKey = QStringLiteral("Formtsgdyxktb"),
+        .printTitle = QStringLiteral("图书现刊通报"),
+        .printTable = kSubscriptions,
+        .messageTitle = kPeriodicalListsVantry,
+        .statement = currentPeriodicalsStatement,
+    };
+}
+
+PeriodicalListSetup boundListSetup()
+{
+    return {
+        .formName = QStringLiteral("Formtsgdyqkzd"),
+        .caption = QStringLiteral("打印期刊装订"),
+        .helpContext = 92006,
+        .layoutSection = QStringLiteral("formtsgdyqkzd"),
+        .captionSources = { { kVolumes, fields("HDXH,NF,JH,QH,QQH,DGDJ,BINDBH") },
+            { kCatalogue, fields("SKH,TITLE") } },
+        .moneyFields = fields("DGDJ"),
+        .openingYear = 1999,
+        .printKey = QStringLiteral("tsgdyqkzdsz"),
+        .printTitle = QStringLiteral("期刊装订目录"),
+        .printTable = kVolumes,
+        .messageTitle = kPeriodicalListsVantry,
+        .statement = boundListStatement,
+    };
+}
+
+PeriodicalListSetup generalCatalogueSetup()
+{
+    return {
+        .formName = QStringLiteral("Formtsgdyqkzm"),
+        .caption = QStringLiteral("打印期刊总目录"),
+        .helpContext = 92007,
+        .layoutSection = QStringLiteral("Formtsgdyqkzm"),
+        .captionSources = { { kVolumes, {} }, { kCatalogue, fields("SKH,TITLE,BJB") } },
+        .moneyFields = fields("DGDJ"),
+        .waitBox = true,
+        .printKey = QStringLiteral("tsgdyqkzmsz"),
+        .printTitle = QStringLiteral("期刊总目录"),
+        .printTable = kVolumes,
+        .messageTitle = kPeriodicalListsNoticeTitle,
+        .statement = generalCatalogueStatement,
+    };
+}
+
+PeriodicalListSetup missingIssuesSetup()
+{
+    return {
+        .formName = QStringLiteral("Formtsgdyqkqk"),
+        .caption = QStringLiteral("打印缺刊期刊目录"),
+        .helpContext = 92009,
+        .layoutSection = QStringLiteral("TSGDYQKQK"),
+        .appliesSavedLayout = false,
+        .captionSources = { { kCatalogue, {} }, { kVolumes, {} } },
+        .moneyFields = fields("DGDJ"),
+        .waitBox = true,
+        .showsTodayFirst = true,
+        .printKey = QStringLiteral("TSGTSDYQKQK"),
+        .printTitle = QStringLiteral("期刊缺刊清单"),
+        .printTable = kCatalogue,
+        .messageTitle = kPeriodicalListsNoticeTitle,
+        .statement = missingIssuesStatement,
+    };
+}
+
+PeriodicalListSetup fullyArrivedSetup()
+{
+    return {
+        .formName = QStringLiteral("Formtsgdydqqk"),
+        .caption = QStringLiteral("打印到齐期刊"),
+        .helpContext = 92010,
+        .layoutSection = QStringLiteral("TSGDYDQQK"),
+        .captionedLayout = true,
+        .captionSources = { { kIssues, {} }, { kSubscriptions, {} } },
+        .moneyFields = fields("DGDJ,DGZJ"),
+        .countPanel = 3,
+        .printKey = QStringLiteral("TSGDYDQQK"),
+        .printTitle = QStringLiteral("到齐期刊清单"),
+        .printTable = kSubscriptions,
+        .messageTitle = kPeriodicalListsVantry,
+        .statement = fullyArrivedStatement,
+    };
+}
+
+} // namespace
+
 PeriodicalListSetup periodicalListSetup(PeriodicalList list)
 {
-    PeriodicalListSetup setup;
-    setup.messageTitle = kPeriodicalListsVantry;
     switch (list) {
     case PeriodicalList::Current:
-        setup.formName = QStringLiteral("Formtsgdyxktb");
-        setup.caption = QStringLiteral("打印现刊目录");
-        setup.helpContext = 92008;
-        setup.layoutSection = setup.formName;
-        setup.captionSources
-            = { { kSubscriptions, {} }, { kIssues, fields("CBSJ,ZQH,QH,JH,FBS,DGDJ") } };
-        setup.extraCaptions = { { QStringLiteral("DGZJ"), QStringLiteral("总价") } };
-        setup.moneyFields = fields("DGDJ,DGZJ");
-        setup.waitBox = true;
-        setup.printKey = setup.formName;
-        setup.printTitle = QStringLiteral("图书现刊通报");
-        setup.printTable = kSubscriptions;
-        setup.statement = currentPeriodicalsStatement;
-        break;
+        return currentListSetup();
     case PeriodicalList::Bound:
-        setup.formName = QStringLiteral("Formtsgdyqkzd");
-        setup.caption = QStringLiteral("打印期刊装订");
-        setup.helpContext = 92006;
-        setup.layoutSection = QStringLiteral("formtsgdyqkzd");
-        setup.captionSources = { { kVolumes, fields("HDXH,NF,JH,QH,QQH,DGDJ,BINDBH") },
-            { kCatalogue, fields("SKH,TITLE") } };
-        setup.moneyFields = fields("DGDJ");
-        setup.openingYear = 1999;
-        setup.printKey = QStringLiteral("tsgdyqkzdsz");
-        setup.printTitle = QStringLiteral("期刊装订目录");
-        setup.printTable = kVolumes;
-        setup.statement = boundListStatement;
-        break;
+        return boundListSetup();
     case PeriodicalList::General:
-        setup.formName = QStringLiteral("Formtsgdyqkzm");
-        setup.caption = QStringLiteral("打印期刊总目录");
-        setup.helpContext = 92007;
-        setup.layoutSection = setup.formName;
-        setup.captionSources = { { kVolumes, {} }, { kCatalogue, fields("SKH,TITLE,BJB") } };
-        setup.moneyFields = fields("DGDJ");
-        setup.waitBox = true;
-        setup.printKey = QStringLiteral("tsgdyqkzmsz");
-        setup.printTitle = QStringLiteral("期刊总目录");
-        setup.printTable = kVolumes;
-        setup.messageTitle = kPeriodicalListsNoticeTitle;
-        setup.statement = generalCatalogueStatement;
-        break;
+        return generalCatalogueSetup();
     case PeriodicalList::Missing:
-        setup.formName = QStringLiteral("Formtsgdyqkqk");
-        setup.caption = QStringLiteral("打印缺刊期刊目录");
-        setup.helpContext = 92009;
-        setup.layoutSection = QStringLiteral("TSGDYQKQK");
-        setup.appliesSavedLayout = false;
-        setup.captionSources = { { kCatalogue, {} }, { kVolumes, {} } };
-        setup.moneyFields = fields("DGDJ");
-        setup.waitBox = true;
-        setup.showsTodayFirst = true;
-        setup.printKey = QStringLiteral("TSGTSDYQKQK");
-        setup.printTitle = QStringLiteral("期刊缺刊清单");
-        setup.printTable = kCatalogue;
-        setup.messageTitle = kPeriodicalListsNoticeTitle;
-        setup.statement = missingIssuesStatement;
-        break;
+        return missingIssuesSetup();
     case PeriodicalList::Arrived:
-        setup.formName = QStringLiteral("Formtsgdydqqk");
-        setup.caption = QStringLiteral("打印到齐期刊");
-        setup.helpContext = 92010;
-        setup.layoutSection = QStringLiteral("TSGDYDQQK");
-        setup.captionedLayout = true;
-        setup.captionSources = { { kIssues, {} }, { kSubscriptions, {} } };
-        setup.moneyFields = fields("DGDJ,DGZJ");
-        setup.countPanel = 3;
-        setup.printKey = QStringLiteral("TSGDYDQQK");
-        setup.printTitle = QStringLiteral("到齐期刊清单");
-        setup.printTable = kSubscriptions;
-        setup.statement = fullyArrivedStatement;
-        break;
+        return fullyArrivedSetup();
     }
-    return setup;
+    return {};
 }
 
 QStringList fundListColumns()

@@ -16,6 +16,54 @@
 
 namespace lectora {
 
+namespace {
+
+// Opens the library of the settings, the sample library in sample mode.
+void openLibrary(AppState &state, TDtsgData &data, LoginPreparation &result)
+{
+    const IniFile ini(state.settingsFile());
+    state.SampleDataMode
+        = ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), false);
+    if (state.SampleDataMode)
+        state.DataDir = treeDirs(state.RootDir, true).DataDir;
+
+    // A re-login frees the lock of the last data directory before taking the new one.
+    data.lock().release();
+    data.reopenDatabases(state);
+    // The start told it of the real library already; the sample one is opened here.
+    if (state.SampleDataMode && isReadOnlyDatabase(data.tsg()))
+        result.notices << LoginNotice { readOnlyDatabaseMessage(tsgFile(state.DataDir)),
+            MessageIcon::Error };
+}
+
+// Takes the single-user lock of the data directory; false, the databases closed, when
+// another run holds it.
+bool takeLock(const AppState &state, TDtsgData &data, LoginPreparation &result)
+{
+    QString lockError;
+    switch (data.lock().acquire(state.DataDir, &lockError)) {
+    case SingleUserLock::Outcome::Held:
+        // No other run of this tree can be showing an export now, nor be in
+        // the middle of a restore.
+        removeGridExports(state.TempDir);
+        for (const QString &text : removeLeftoverWorkFolders(state.TempDir, data.tsg()))
+            result.notices << LoginNotice { text, MessageIcon::Information };
+        removeLeftoverSafetyCopies(state.DataDir);
+        break;
+    case SingleUserLock::Outcome::HeldByOther:
+        result.notices << LoginNotice { kMsgLockedByOther, MessageIcon::Error };
+        result.endProgram = true;
+        data.closeDatabases();
+        return false;
+    case SingleUserLock::Outcome::Failed:
+        result.notices << LoginNotice { kMsgTableTrouble, MessageIcon::Information };
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &programDir)
 {
     LoginPreparation result;
@@ -35,39 +83,10 @@ LoginPreparation PrepareLogin(AppState &state, TDtsgData &data, const QString &p
         state.LoginOk = true;
         QString failure;
         try {
-            const IniFile ini(state.settingsFile());
-            state.SampleDataMode
-                = ini.readBool(QStringLiteral("TSG_CSCS"), QStringLiteral("SAMPBZ"), false);
-            if (state.SampleDataMode)
-                state.DataDir = treeDirs(state.RootDir, true).DataDir;
-
-            // A re-login frees the lock of the last data directory before taking the new one.
-            data.lock().release();
-            data.reopenDatabases(state);
-            // The start told it of the real library already; the sample one is opened here.
-            if (state.SampleDataMode && isReadOnlyDatabase(data.tsg()))
-                result.notices << LoginNotice { readOnlyDatabaseMessage(tsgFile(state.DataDir)),
-                    MessageIcon::Error };
-
-            QString lockError;
-            switch (data.lock().acquire(state.DataDir, &lockError)) {
-            case SingleUserLock::Outcome::Held:
-                // No other run of this tree can be showing an export now, nor be in
-                // the middle of a restore.
-                removeGridExports(state.TempDir);
-                for (const QString &text : removeLeftoverWorkFolders(state.TempDir, data.tsg()))
-                    result.notices << LoginNotice { text, MessageIcon::Information };
-                removeLeftoverSafetyCopies(state.DataDir);
-                break;
-            case SingleUserLock::Outcome::HeldByOther:
-                result.notices << LoginNotice { kMsgLockedByOther, MessageIcon::Error };
-                result.endProgram = true;
-                data.closeDatabases();
+            openLibrary(state, data, result);
+            if (!takeLock(state, data, result)) {
                 state.LoginOk = false;
                 return result;
-            case SingleUserLock::Outcome::Failed:
-                result.notices << LoginNotice { kMsgTableTrouble, MessageIcon::Information };
-                break;
             }
         } catch (const DbError &error) {
             state.LoginOk = false;

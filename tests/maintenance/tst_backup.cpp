@@ -855,6 +855,13 @@ private slots:
                    "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
                    "读者部门库（TSG_DZBM）、读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
                    "恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!" };
+        // No keeps the tables the library has and still brings back the one it lacks.
+        QTest::newRow("missing table brought back, the others kept")
+            << "missing"
+            << QStringList { "确实恢复当前选择的备份数据?",
+                   "备份中的下列数据表将覆盖图书馆文件\"%1tsg.sqlite\"中的同名数据表：\n"
+                   "读者档案库（TSG_READER）\n\n覆盖这些数据表吗?",
+                   "恢复数据成功结束！\r请关闭所有模块并立即运行\"系统维护 → 整理数据\"!" };
         QTest::newRow("failure while replacing")
             << "dupkey"
             << QStringList { "确实恢复当前选择的备份数据?",
@@ -954,6 +961,11 @@ private slots:
             writeFile(set.filePath("TRBACK1.TSB"), stream);
         }
 
+        QList<QStringList> departments;
+        if (damage == "missing") {
+            departments = dumpTable(tree.db(), "TSG_DZBM");
+            execSql(tree.db(), "DROP TABLE TSG_DZBM");
+        }
         const QStringList tables = libraryTables(tree.db());
         const auto before = dumpTables(tree.db(), tables);
         WaitBoxWatch ui;
@@ -971,7 +983,7 @@ private slots:
         }
         if (damage == "dupkey" || damage == "fullsafety")
             ui.answer(QMessageBox::Yes);
-        if (damage == "keep")
+        if (damage == "keep" || damage == "missing")
             ui.answer(QMessageBox::No);
         if (damage == "fullsafety") {
             // No file of this process may grow past half the library: the set's own files
@@ -1000,6 +1012,14 @@ private slots:
                             .replace("%3", set.path());
         QCOMPARE(texts, expected);
         QCOMPARE(ui.covered, QStringList());
+        if (damage == "missing") {
+            QCOMPARE(dumpTable(tree.db(), "TSG_DZBM"), departments);
+            // What came back, and the restore's mark, are all that changed.
+            execSql(tree.db(), "DROP TABLE TSG_DZBM");
+            QCOMPARE(execSql(tree.db(), "DELETE FROM lectora_meta WHERE name = 'last_restore'")
+                         .numRowsAffected(),
+                1);
+        }
         QCOMPARE(dumpTables(tree.db(), tables), before);
         QCOMPARE(libraryTables(tree.db()), tables);
         QVERIFY(!window.informationMode());

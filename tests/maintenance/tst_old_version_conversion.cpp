@@ -699,10 +699,17 @@ void TestOldVersionConversion::version1TablesConvertWithKeysAndCopyNumbers()
     QCOMPARE(
         dumpTablesOfFile(tree.state().DataDir + "tsg.sqlite.before-conversion", tables), asItWas);
     QVERIFY(dumpTables(db, tables) != asItWas);
-    QVERIFY(statuses.contains("正在进行zwtsgc->tsg_tsgc转换..."));
-    QVERIFY(statuses.contains("正在进行lt->tsg_tslt转换..."));
-    QVERIFY(run.notices.contains("数据库文件“cbs.dbf”没有发现！"));
-    QVERIFY(run.notices.contains("数据库文件“tsjz.dbf”没有发现！"));
+    // Every old table in its turn: titles before their copies, the book accounts before
+    // the periodical ones added to them, the readers before their loans.
+    QCOMPARE(statuses,
+        QStringList({ "正在进行zwtsgc->tsg_tsgc转换...", "正在进行zwtscch->tsg_txm转换...",
+            "正在进行qkjz->tsg_tsjf转换...", "正在进行zwqk->tsg_qkzd转换...",
+            "正在进行reader->tsg_reader转换...", "正在进行lt->tsg_tslt转换...",
+            "图书馆数据转换完毕", "正在整理“图书馆藏库”，请稍候...", "数据整理完闭！" }));
+    QCOMPARE(run.notices,
+        QStringList({ "数据库文件“zwts.dbf”没有发现！", "数据库文件“zwtscg.dbf”没有发现！",
+            "数据库文件“tsjz.dbf”没有发现！", "数据库文件“zwqkdl.dbf”没有发现！",
+            "数据库文件“lt_cssz.dbf”没有发现！", "数据库文件“cbs.dbf”没有发现！" }));
 
     QCOMPARE(rows(db,
                  "SELECT SJHRK, TITLE, DYZRZ, SSH, YJCS, CBRQ, HDFS, FBS, XSZR FROM TSG_TSGC ORDER "
@@ -953,6 +960,12 @@ void TestOldVersionConversion::windowsRunTheConversions()
     QVERIFY(!QDir(old.filePath("TRELSOFT")).exists());
     QVERIFY2(interaction.texts().contains("图书馆数据转换完毕,开始整理数据！"),
         qPrintable(interaction.texts().join("|")));
+    // The refused copy is told at the end, with its line of the log.
+    const QString refused = interaction.texts().last();
+    QVERIFY2(
+        refused.startsWith("有1行数据未能转换（关键字或条形码重复）：\n"), qPrintable(refused));
+    QCOMPARE(refused.count('\n'), 1);
+    QVERIFY2(refused.contains("zwtscch.dbf第5行未能写入"), qPrintable(refused));
 
     // A converter that never finishes is waited for only until the operator cancels.
     {

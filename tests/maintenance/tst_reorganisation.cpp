@@ -161,6 +161,10 @@ private slots:
         if (mended) {
             QVERIFY2(ok, qPrintable(log));
             QVERIFY2(log.contains(QStringLiteral("  读者部门 ... OK!")), qPrintable(log));
+            // The mended table counts as rebuilt, and the file is compacted after it.
+            QCOMPARE(reorganisation.rebuiltTables(),
+                int(log.count(QStringLiteral(" ... OK!"))) - 1); // less the compaction's line
+            QVERIFY2(log.contains(QStringLiteral("\n  压缩数据库文件 ... OK!\n")), qPrintable(log));
             QCOMPARE(integrity(tree.db()), QStringLiteral("ok"));
             QCOMPARE(dumpTable(tree.db(), "TSG_DZBM"), before);
             QCOMPARE(indexesOf(tree.db(), "TSG_DZBM"), indexes);
@@ -224,7 +228,11 @@ private slots:
 
         DataReorganisation reorganisation(tree.db());
         QVERIFY(!reorganisation.run());
-        QVERIFY2(reorganisation.log().contains(line), qPrintable(reorganisation.log().join('\n')));
+        const QStringList log = reorganisation.log();
+        QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+        QCOMPARE(log.at(log.size() - 2), QStringLiteral("  1 个表没有整理，它们的数据保持原样。"));
+        QCOMPARE(
+            reorganisation.rebuiltTables(), int(log.filter(QStringLiteral(" ... OK!")).size()));
         QCOMPARE(dumpTable(tree.db(), table), before);
         QCOMPARE(indexesOf(tree.db(), table), indexes);
         // The others were rebuilt all the same.

@@ -39,6 +39,7 @@ struct Cell
 {
     QString type;
     QString text;
+    int style = 0;
 };
 QHash<QString, Cell> readSheet(const QString &file)
 {
@@ -52,6 +53,7 @@ QHash<QString, Cell> readSheet(const QString &file)
     QXmlStreamReader sheet(unzipped(file, QStringLiteral("xl/worksheets/sheet1.xml")));
     QString ref;
     QString type;
+    int style = 0;
     while (!sheet.atEnd()) {
         sheet.readNext();
         if (!sheet.isStartElement())
@@ -59,12 +61,41 @@ QHash<QString, Cell> readSheet(const QString &file)
         if (sheet.name() == u"c") {
             ref = sheet.attributes().value(QStringLiteral("r")).toString();
             type = sheet.attributes().value(QStringLiteral("t")).toString();
+            style = sheet.attributes().value(QStringLiteral("s")).toInt();
         } else if (sheet.name() == u"v") {
             const QString v = sheet.readElementText();
-            cells.insert(ref, { type, type == u"s" ? shared.value(v.toInt()) : v });
+            cells.insert(ref, { type, type == u"s" ? shared.value(v.toInt()) : v, style });
         }
     }
     return cells;
+}
+
+// The number format of each cell style of the workbook, by the style's index: a custom
+// format's pattern, else "builtin <id>".
+QStringList numberFormats(const QString &file)
+{
+    QHash<int, QString> patterns;
+    QStringList formats;
+    bool inCellStyles = false;
+    QXmlStreamReader styles(unzipped(file, QStringLiteral("xl/styles.xml")));
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isEndElement() && styles.name() == u"cellXfs")
+            inCellStyles = false;
+        if (!styles.isStartElement())
+            continue;
+        const auto attribute = [&styles](const char *name) {
+            return styles.attributes().value(QLatin1String(name)).toString();
+        };
+        if (styles.name() == u"numFmt")
+            patterns.insert(attribute("numFmtId").toInt(), attribute("formatCode"));
+        else if (styles.name() == u"cellXfs")
+            inCellStyles = true;
+        else if (inCellStyles && styles.name() == u"xf")
+            formats << patterns.value(
+                attribute("numFmtId").toInt(), QStringLiteral("builtin ") + attribute("numFmtId"));
+    }
+    return formats;
 }
 
 const QList<ExportColumn> kColumns { { QStringLiteral("登记号"), 100, true, ExportKind::Text },
@@ -80,6 +111,7 @@ class TestOfficeExport : public QObject
     Q_OBJECT
 private slots:
     void workbookReadBack();
+    void workbookCellsTakeTheirColumnsKind();
     void workbookWriteFailure();
     void textLines();
     void textDocument();
@@ -114,6 +146,51 @@ void TestOfficeExport::workbookReadBack()
     QCOMPARE(cells.value("D8").type, QStringLiteral("s"));
     QCOMPARE(cells.value("D8").text, QStringLiteral("数据传送结束2026-12-14"));
     QCOMPARE(cells.size(), 5 + 3 + 2 + 2 + 1); // titles, three records, trailer
+}
+
+// Each kind of column writes its own kind of cell in its own format; a value that is not
+// of its column's kind goes in as the text it is.
+void TestOfficeExport::workbookCellsTakeTheirColumnsKind()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kinds.xlsx"));
+    const QList<ExportColumn> columns { { QStringLiteral("借出"), 60, true, ExportKind::Boolean },
+        { QStringLiteral("日期"), 80, true, ExportKind::Date },
+        { QStringLiteral("价格"), 80, true, ExportKind::Decimal },
+        { QStringLiteral("册数"), 80, true, ExportKind::Integer } };
+    QVERIFY(writeGridWorkbook(file, columns,
+        rowsOf({ { true, QDate(2026, 12, 14), 12.5, 2.5 },
+            { false, QStringLiteral("2026-13-40"), QStringLiteral("十二元"),
+                QStringLiteral("三册") } }),
+        QDate(2026, 12, 14)));
+
+    const QHash<QString, Cell> cells = readSheet(file);
+    const QStringList formats = numberFormats(file);
+    struct Expected
+    {
+        const char *ref;
+        const char *type;
+        QString text;
+        QString format;
+    };
+    const QString general = QStringLiteral("builtin 0");
+    const QList<Expected> expected {
+        { "A2", "b", QStringLiteral("1"), general },
+        { "A3", "b", QStringLiteral("0"), general },
+        { "B2", "", QStringLiteral("46370"), QStringLiteral("yyyy-mm-dd") },
+        { "B3", "s", QStringLiteral("2026-13-40"), general },
+        { "C2", "", QStringLiteral("12.5"), QStringLiteral("0.00") },
+        { "C3", "s", QStringLiteral("十二元"), general },
+        { "D2", "", QStringLiteral("2.5"), general },
+        { "D3", "s", QStringLiteral("三册"), general },
+    };
+    for (const Expected &e : expected) {
+        const Cell cell = cells.value(QLatin1String(e.ref));
+        QVERIFY2(cells.contains(QLatin1String(e.ref)), e.ref);
+        QCOMPARE(cell.type, QLatin1String(e.type));
+        QCOMPARE(cell.text, e.text);
+        QCOMPARE(formats.value(cell.style), e.format);
+    }
 }
 
 void TestOfficeExport::workbookWriteFailure()

@@ -284,6 +284,10 @@ private slots:
         QCOMPARE(prep.notices.size(), 1);
         QCOMPARE(prep.notices.first().text, QStringLiteral("  已经有用户进入系统，不能在进入。  "));
         QCOMPARE(prep.notices.first().icon, MessageIcon::Error);
+        // Nothing of the library stays open for a run that ends.
+        QVERIFY(!tree.state().LoginOk);
+        QVERIFY(!tree.data().tsg().isOpen());
+        QVERIFY(!tree.data().lock().isHeld());
 
         // Sample-data mode takes the lock in SAMPDATA, so it is not refused.
         tree.makeLibraryDatabase(true);
