@@ -52,7 +52,7 @@ void CounterWindow::takeCardNumbers(QLineEdit *edit) const
 
 void CounterWindow::takeScan(const QString &)
 {
-    QApplication::beep();
+    beep();
 }
 
 int CounterWindow::scannedLoan(const QString &scan, const QList<LoanRecord> &loans)

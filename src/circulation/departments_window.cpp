@@ -97,7 +97,7 @@ BrowseEditController::WriteOutcome DepartmentsWindow::write()
     } catch (const DbError &) {
         // Three beeps with the failure; the controller tells it and keeps the edit open.
         for (int i = 0; i < 3; ++i)
-            QApplication::beep();
+            beep();
         throw;
     }
     for (const QString &message : out.messages)

@@ -37,14 +37,6 @@ qint64 sizeValue(const QString &text)
     return ok && value >= 0 && value <= kMaxSetBytes ? value : -1;
 }
 
-void syncFile(QFile &file)
-{
-    if (!file.flush())
-        throw BackupError { fileFailureText(file, true, errno) };
-    if (::fsync(file.handle()) != 0)
-        throw BackupError { fileFailureText(file.fileName(), errno, true) };
-}
-
 void syncFolder(const QString &folder)
 {
     // The new names must reach the disk too, before the operator takes it out.
@@ -275,11 +267,38 @@ QString partialName(const QString &target)
     return target + QStringLiteral(".part");
 }
 
+// The set's file that a file being written (partial, staged) stands for. A failure names
+// it: the operator chose it and sees it on the disk; the names a file has while it is
+// written are the program's own.
+QString setFileOf(const QString &path)
+{
+    QString name = path;
+    for (const QString &suffix : { partialName({}), stagedName({}) })
+        if (name.endsWith(suffix))
+            name.chop(suffix.size());
+    return name;
+}
+
+// A write through `file` failed with the system's error number `error`.
+BackupError writeFailure(const QFile &file, int error)
+{
+    return BackupError { fileFailureText(
+        setFileOf(file.fileName()), fileFailureReason(file, true, error), true) };
+}
+
+void syncFile(QFile &file)
+{
+    if (!file.flush())
+        throw writeFailure(file, errno);
+    if (::fsync(file.handle()) != 0)
+        throw BackupError { fileFailureText(setFileOf(file.fileName()), errno, true) };
+}
+
 void renameWhole(const QString &partial, const QString &target)
 {
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData())
         != 0)
-        throw BackupError { fileFailureText(target, errno, true) };
+        throw BackupError { fileFailureText(setFileOf(target), errno, true) };
 }
 } // namespace
 
@@ -289,7 +308,7 @@ void writeFileSynced(const QString &fileName, const QByteArray &data)
     QFile file(partial);
     if (!openLibraryFile(file, QIODevice::WriteOnly | QIODevice::Truncate)
         || file.write(data) != data.size())
-        throw BackupError { fileFailureText(file, true, errno) };
+        throw writeFailure(file, errno);
     syncFile(file);
     file.close();
     renameWhole(partial, fileName);
@@ -303,14 +322,14 @@ void writeSliceSynced(const QString &source, qint64 offset, qint64 count, const 
     if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
         throw BackupError { fileFailureText(in, false, errno) };
     if (!openLibraryFile(out, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw BackupError { fileFailureText(out, true, errno) };
+        throw writeFailure(out, errno);
     QByteArray buffer(kBlock, Qt::Uninitialized);
     while (count > 0) {
         const qint64 got = in.read(buffer.data(), std::min<qint64>(count, buffer.size()));
         if (got <= 0)
             throw BackupError { fileFailureText(in, false, errno) };
         if (out.write(buffer.constData(), got) != got)
-            throw BackupError { fileFailureText(out, true, errno) };
+            throw writeFailure(out, errno);
         count -= got;
     }
     syncFile(out);

@@ -15,7 +15,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <grp.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +109,9 @@ namespace {
 // shared by a group the account is not in): there, not missing.
 bool deniedToThisAccount(const QString &fileName)
 {
-    return ::access(QFile::encodeName(fileName).constData(), R_OK) != 0 && errno == EACCES;
+    // By the account's effective rights, which the engine opens the file with.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(fileName).constData(), R_OK, AT_EACCESS) != 0
+        && errno == EACCES;
 }
 DbError accessDenied(const QString &fileName)
 {
@@ -175,21 +177,6 @@ QSqlDatabase openDatabaseFile(const QString &connectionName, const QString &file
     return db;
 }
 
-namespace {
-// The group of the folder that holds `fileName`, in quotes; empty when unknown.
-QString groupOfFolder(const QString &fileName)
-{
-    struct stat folder
-    {
-    };
-    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    if (::stat(dir.constData(), &folder) != 0)
-        return {};
-    const struct group *entry = ::getgrgid(folder.st_gid);
-    return entry ? QStringLiteral("“%1”").arg(QString::fromLocal8Bit(entry->gr_name)) : QString();
-}
-} // namespace
-
 QString notADatabaseMessage(const QString &fileName)
 {
     // The data reorganisation runs inside the program: a file the program cannot open is
@@ -215,9 +202,7 @@ QString databaseFileMessage(const QString &fileName, const DbError &error)
     case EngineError::Locked:
         return QStringLiteral("数据库文件 %1 正被其他程序占用，请稍后再试。").arg(fileName);
     case EngineError::NoAccess:
-        return QStringLiteral("不能打开数据库文件 %1：本账户没有读写它的权限。请系统管理员把本账户"
-                              "加入本系统的用户组%2，然后重新启动程序。")
-            .arg(fileName, groupOfFolder(fileName));
+        return QStringLiteral("不能打开数据库文件 %1：%2").arg(fileName, accessAdvice(fileName));
     default:
         // A full or read-only disk is told in full by the error itself, naming the file.
         if (isStorageFailure(error.sqliteCode()))

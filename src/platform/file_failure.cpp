@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -76,7 +79,85 @@ int whyNotOpened(const QString &fileName, bool writing)
     return 0;
 }
 
+constexpr int kRead = 4;
+constexpr int kWrite = 2;
+constexpr int kEnter = 1;
+
+bool inGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    QList<gid_t> groups(qMax(count, 0));
+    const int got = ::getgroups(int(groups.size()), groups.data());
+    return got > 0 && groups.mid(0, got).contains(group);
+}
+
+// Whether this account may use a file or folder of `info` as `need` says (kRead, kWrite,
+// kEnter together), by the rights the system applies to it: the owner's when it is the
+// owner, else its group's when it is in the group (or would be in `joined`), else the
+// others'. The superuser may.
+bool mayUse(const struct stat &info, int need, gid_t joined = gid_t(-1))
+{
+    const uid_t account = ::geteuid();
+    if (account == 0)
+        return true;
+    int rights = int(info.st_mode) & 7;
+    if (info.st_uid == account)
+        rights = int(info.st_mode) >> 6 & 7;
+    else if (info.st_gid == joined || inGroup(info.st_gid))
+        rights = int(info.st_mode) >> 3 & 7;
+    return (rights & need) == need;
+}
+
+// One step of the way to a file: a folder to enter, or the file to read and write.
+struct Step
+{
+    QString path;
+    struct stat info;
+    int need;
+};
+
 } // namespace
+
+QString accessAdvice(const QString &fileName)
+{
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    QList<Step> way;
+    QString path;
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = -1; i < parts.size(); ++i) {
+        path = i < 0 ? QStringLiteral("/") : QDir(path).filePath(parts.at(i));
+        Step step { path, {}, i + 1 == parts.size() ? kRead | kWrite : kEnter };
+        if (::stat(QFile::encodeName(path).constData(), &step.info) != 0)
+            break;
+        way << step;
+    }
+    const auto blocked = std::find_if(
+        way.cbegin(), way.cend(), [](const Step &s) { return !mayUse(s.info, s.need); });
+    const bool file = blocked == way.cend() || blocked->need != kEnter;
+    const QString folder = file ? QString() : QDir::toNativeSeparators(blocked->path);
+    if (blocked != way.cend() && blocked->info.st_uid == ::geteuid())
+        return file ? QStringLiteral("它的权限连它的主人（本账户）也不许读写。"
+                                     "请把读写的权限还给它的主人（本账户），然后重新启动程序。")
+                    : QStringLiteral("它所在的文件夹“%1”的权限连它的主人（本账户）也不许进入。"
+                                     "请把进入的权限还给文件夹的主人（本账户），然后重新启动程序。")
+                          .arg(folder);
+    const QString denied = file ? QStringLiteral("本账户没有读写它的权限。")
+                                : QStringLiteral("本账户无权进入它所在的文件夹“%1”。").arg(folder);
+    // A group is the way in only when its rights open every step for a member.
+    const gid_t group = blocked == way.cend() ? gid_t(-1) : blocked->info.st_gid;
+    const struct group *entry = blocked == way.cend() ? nullptr : ::getgrgid(group);
+    if (entry && !inGroup(group) && std::all_of(way.cbegin(), way.cend(), [group](const Step &s) {
+            return mayUse(s.info, s.need, group);
+        }))
+        return denied
+            + QStringLiteral("请系统管理员把本账户加入用户组“%1”，然后重新启动程序。")
+                  .arg(QString::fromLocal8Bit(entry->gr_name));
+    return denied
+        + (file ? QStringLiteral("请系统管理员给本账户读写它的权限，然后重新启动程序。")
+                : QStringLiteral("请系统管理员给本账户进入这个文件夹的权限，然后重新启动程序。"));
+}
 
 QString fileFailureReason(QFileDevice::FileError kind, bool writing)
 {

@@ -25,6 +25,13 @@ QString fileFailureReason(const QFileDevice &file, bool writing, int error = 0);
 QString fileFailureText(const QString &fileName, const QString &reason, bool writing);
 QString fileFailureText(const QString &fileName, int error, bool writing);
 QString fileFailureText(const QFileDevice &file, bool writing, int error = 0);
+// What keeps this account from reading and writing `fileName` (its rights, or those of a
+// folder on its way) and who may let it in, in a sentence or two: the owner where the
+// rights shut out the owner itself (this account), a group where joining it is the way in,
+// else the administrator giving the right (also where nothing is seen to be in the way:
+// rights kept beyond the modes).
+QString accessAdvice(const QString &fileName);
+
 // The sentence for a folder that could not be made: "文件夹“/opt/x”建不起来，磁盘已满。"
 QString folderFailureText(const QString &folder, int error);
 

@@ -138,10 +138,10 @@ protected:
         case Qt::Key_Escape:
             // The operator throws the half scan away with the box; he hears it go.
             g_kept.text.clear();
-            QApplication::beep();
+            beep();
             return false;
         default:
-            QApplication::beep();
+            beep();
             return true;
         }
     }
@@ -193,7 +193,7 @@ private:
             // does what it does in any box.
             if (!m_entry.isEmpty()) {
                 forget();
-                QApplication::beep();
+                beep();
             }
             return false;
         }
@@ -212,7 +212,7 @@ private:
         }
         if (g_kept.entered) {
             // A scan is kept already: this one has no field to wait for.
-            QApplication::beep();
+            beep();
             return true;
         }
         g_kept.text += entry;
@@ -289,7 +289,7 @@ void deliverKeptKeys()
         // The window may have moved the focus on after a key (a field that is full).
         QWidget *target = kept.window->window()->focusWidget();
         if (!target) {
-            QApplication::beep();
+            beep();
             return;
         }
         const QChar upper = c.toUpper();
@@ -395,6 +395,16 @@ QString WidgetInteraction::saveFileAs(QWidget *parent, const QString &caption, c
     const QString &filter, QString *chosenFilter)
 {
     return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, chosenFilter);
+}
+
+void Interaction::beep()
+{
+    QApplication::beep();
+}
+
+void beep()
+{
+    Interaction::current().beep();
 }
 
 QString Interaction::appendFile(

@@ -42,6 +42,9 @@ public:
     // overridden, it asks saveFile() and reports the first entry.
     virtual QString saveFileAs(QWidget *parent, const QString &caption, const QString &dir,
         const QString &filter, QString *chosenFilter);
+    // The sound of a refusal (a scan or a key the program will not take); unless
+    // overridden, the desktop's bell.
+    virtual void beep();
 
     static Interaction &current();
     // Installs `interaction` (not owned); nullptr restores the program's own.
@@ -97,6 +100,10 @@ public:
     ActionInProgress(const ActionInProgress &) = delete;
     ActionInProgress &operator=(const ActionInProgress &) = delete;
 };
+
+// A refusal the operator hears, through the current Interaction: a scan or key refused
+// without a box beeps, each time it comes.
+void beep();
 
 // Shorthands for the common cases, titled "Vantry科技" unless a title is given.
 void showMessage(

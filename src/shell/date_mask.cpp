@@ -1,5 +1,7 @@
 #include "shell/date_mask.h"
 
+#include "platform/interaction.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -106,7 +108,7 @@ protected:
                 const auto *drop = static_cast<QDropEvent *>(event);
                 if (drop->mimeData() && !hasDigit(drop->mimeData()->text())) {
                     event->ignore();
-                    QApplication::beep();
+                    beep();
                     return true;
                 }
             }
@@ -167,7 +169,7 @@ private:
             refused = !typed.isEmpty() && typed.at(0).isPrint() && hasNonDigit(typed);
         }
         if (refused)
-            QApplication::beep();
+            beep();
         return refused;
     }
 
@@ -201,7 +203,7 @@ private:
     {
         if (m_part >= 0 && m_typed > 0 && m_typed < kDateParts[m_part].width) {
             if (m_part == 0) {
-                QApplication::beep();
+                beep();
                 return true;
             }
             const int next = m_part + 1;
@@ -246,7 +248,7 @@ private:
             this,
             [this, before] {
                 m_field->setText(before);
-                QApplication::beep();
+                beep();
             },
             Qt::QueuedConnection);
     }
@@ -377,7 +379,7 @@ private:
             return true;
         if (picker->sectionAt(section) == QDateTimeEdit::YearSection
             && picker->property(kDigitsTyped).toInt() < 4) {
-            QApplication::beep();
+            beep();
             return true;
         }
         if (section + 1 < picker->sectionCount()) {

@@ -46,7 +46,7 @@ bool ScanGate::typed(QKeyEvent *event)
     if (m_refused || (!field && !judges)) {
         // Its Enter is refused with it (the event filter).
         m_refused = true;
-        QApplication::beep();
+        beep();
         return true;
     }
     if (!field) {
@@ -102,7 +102,7 @@ bool ScanGate::eventFilter(QObject *watched, QEvent *event)
     const QString whole = std::exchange(m_whole, {});
     if (!enter) {
         if (!whole.isEmpty())
-            QApplication::beep(); // the half scan is thrown away
+            beep(); // the half scan is thrown away
         return false;
     }
     if (refused)

@@ -87,25 +87,42 @@ void TestFailureReasons::backupThatCannotBeWrittenSaysWhy_data()
     diskCauses();
 }
 
-// A volume that cannot be written names its file and the reason, in Chinese.
+// A volume that cannot be written names the set's file the operator chose and sees (never
+// a name it has while it is written) and the reason, in Chinese: the slice written by the
+// backup, and its manifest.
 void TestFailureReasons::backupThatCannotBeWrittenSaysWhy()
 {
     QFETCH(QString, cause);
     QFETCH(QString, reason);
+    QTemporaryDir source;
+    const QString stream = source.filePath(QStringLiteral("stream"));
+    QFile made(stream);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    QVERIFY(made.write(QByteArray(1 << 16, 'x')) == 1 << 16);
+    made.close();
     const FailingFolder folder(cause);
     if (!folder.ready)
         QSKIP("a disk can be mounted only as root");
-    const QString volume = folder.path + QStringLiteral("/disk1");
-    QString told;
-    try {
-        maintenance::writeFileSynced(volume, QByteArray(1 << 16, 'x'));
-    } catch (const maintenance::BackupError &error) {
-        told = error.text();
-    }
-    const QString written = volume + QStringLiteral(".part");
-    QCOMPARE(told, QStringLiteral("文件“%1”写不进去，%2。").arg(written, reason));
-    QCOMPARE(englishIn(told, { written }), QString());
-    QVERIFY(!QFile::exists(volume));
+    const auto told = [](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const maintenance::BackupError &error) {
+            return error.text();
+        }
+        return QString();
+    };
+    const QString slice = folder.path + QStringLiteral("/TRBACK1.TSB");
+    const QString manifest = folder.path + QStringLiteral("/disk1");
+    QCOMPARE(told([&] {
+        maintenance::writeVolumes(folder.path, QByteArray(64, 'm'), stream, 1 << 16, true, {});
+    }),
+        QStringLiteral("文件“%1”写不进去，%2。").arg(slice, reason));
+    const QString text
+        = told([&] { maintenance::writeFileSynced(manifest, QByteArray(1 << 16, 'x')); });
+    QCOMPARE(text, QStringLiteral("文件“%1”写不进去，%2。").arg(manifest, reason));
+    QCOMPARE(englishIn(text, { manifest }), QString());
+    QVERIFY(!QFile::exists(manifest));
+    QVERIFY(!QFile::exists(slice));
 }
 
 // A library file the account may not read is named with the reason, in Chinese.

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -60,6 +61,78 @@ int runChild(const QStringList &task, const QString &syscall, int killAt)
     }
     // strace ends as its child did: killed, it kills itself with the same signal.
     return child.exitStatus() == QProcess::CrashExit ? 128 + SIGKILL : child.exitCode();
+}
+
+// Runs this test program as a child doing `task` under strace, which writes to `trace`
+// every call in `calls` the child makes, each descriptor shown with its file's path.
+// Returns the child's exit code, -1 when it did not end.
+int traceChild(const QStringList &task, const QString &calls, const QString &trace)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildVariable, task.join('\n'));
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    child.setProcessEnvironment(env);
+    child.start(QStandardPaths::findExecutable("strace"),
+        { "-f", "-qq", "-y", "-o", trace, "-e", QStringLiteral("trace=%1").arg(calls),
+            QCoreApplication::applicationFilePath() });
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
+}
+
+// What a trace shows of the files in `folder`: each file's bytes reach the disk (fsync)
+// after its last write and before it takes a name of the set, and each name given is
+// followed by a flush of the folder. The faults found, one a line.
+QStringList unsyncedRenames(const QString &trace, const QString &folder)
+{
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return { QStringLiteral("no trace") };
+    static const QRegularExpression call(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)"));
+    static const QRegularExpression descriptor(QStringLiteral("^-?\\d+<([^>]*)>"));
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    const QString prefix = folder + QLatin1Char('/');
+    QSet<QString> synced; // files whose last write is on the disk
+    QStringList unflushed; // names given since the folder was last flushed
+    QStringList faults;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QRegularExpressionMatch m = call.match(QString::fromUtf8(raw));
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        const QString args = m.captured(2);
+        if (name.startsWith(QLatin1String("rename"))) {
+            QStringList paths;
+            for (auto it = quoted.globalMatch(args); it.hasNext();)
+                paths << it.next().captured(1);
+            if (paths.size() != 2 || !paths.at(1).startsWith(prefix))
+                continue;
+            if (!synced.contains(paths.at(0)))
+                faults << QStringLiteral("%1 renamed to %2 before its bytes were synced")
+                              .arg(paths.at(0), paths.at(1));
+            synced.remove(paths.at(0));
+            synced.insert(paths.at(1));
+            unflushed << paths.at(1);
+            continue;
+        }
+        const QString path = descriptor.match(args).captured(1);
+        if (path == folder
+            && (name == QLatin1String("fsync") || name == QLatin1String("fdatasync")))
+            unflushed.clear();
+        else if (!path.startsWith(prefix))
+            continue;
+        else if (name == QLatin1String("fsync") || name == QLatin1String("fdatasync"))
+            synced.insert(path);
+        else
+            synced.remove(path); // written again
+    }
+    for (const QString &name : std::as_const(unflushed))
+        faults << QStringLiteral("%1 named, the folder never flushed after it").arg(name);
+    return faults;
 }
 
 // The syscalls the program and its engine sync files with.
@@ -229,6 +302,38 @@ private slots:
         else
             // Some kills came after the new set was whole.
             QVERIFY(killedWhole);
+    }
+
+    // A backup traced at the disk: each file of the set is on the disk before it takes its
+    // name, and the name before the backup ends. A kill cannot show this order (what was
+    // written survives a killed process in the system's cache); a power cut would.
+    void backupSyncsEachFileBeforeItsName()
+    {
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QSKIP("strace is not installed");
+        TestTree tree;
+        tree.openAsSuperUser();
+        generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 8, 0 });
+        checkpointIntoFile(tree.db());
+        tree.data().closeDatabases();
+        QTemporaryDir target;
+        QTemporaryDir traces;
+        // Twice: into an empty folder, then over the set it holds.
+        for (int run = 1; run <= 2; ++run) {
+            const QString trace = traces.filePath(QStringLiteral("trace%1").arg(run));
+            QCOMPARE(traceChild({ "backup", tree.programDir(), target.path(), "" },
+                         "fsync,fdatasync,write,pwrite64,writev,pwritev,rename,renameat,renameat2",
+                         trace),
+                0);
+            QCOMPARE(QDir(target.path()).entryList(QDir::Files, QDir::Name),
+                QStringList({ "TRBACK1.TSB", "disk1" }));
+            const QStringList faults = unsyncedRenames(trace, target.path());
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+            // The trace did see the set written.
+            QFile traced(trace);
+            QVERIFY(traced.open(QIODevice::ReadOnly));
+            QVERIFY(traced.readAll().contains(QFile::encodeName(target.filePath("TRBACK1.TSB"))));
+        }
     }
 
     // A restore killed at each sync (of the safety copy, of the staging file, of the

@@ -11,14 +11,27 @@
 #include "platform/table_schema.h"
 #include "platform/transaction.h"
 #include "platform/wal_checkpointer.h"
+#include "unprivileged.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace lectora;
+using namespace lectora::test;
+
+namespace {
+// Who owns a file or folder of a case: the account the test runs as, or another one.
+enum class Owner { ThisAccount, Another };
+} // namespace
+Q_DECLARE_METATYPE(Owner)
 
 class TestDatabase : public QObject
 {
@@ -59,6 +72,102 @@ private slots:
         QCOMPARE(
             codeOf(QStringLiteral("INSERT INTO a VALUES (NULL, '2')")), EngineError::RequiredField);
         QCOMPARE(codeOf(QStringLiteral("SELECT * FROM missing")), EngineError::NotFound);
+    }
+
+    // A library file this account may not open: the message says what is in the way and
+    // who may open it, fitting the case. A group is named only when joining it is the way
+    // in; where the rights shut out their owner, this account, it gives them back itself.
+    void noAccessAdviceFitsTheCase_data()
+    {
+        QTest::addColumn<Owner>("folderOwner");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<Owner>("fileOwner");
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<QString>("advice"); // %1 the folder
+        const Owner self = Owner::ThisAccount;
+        const Owner other = Owner::Another;
+        const QString ownerFile
+            = QStringLiteral("它的权限连它的主人（本账户）也不许读写。"
+                             "请把读写的权限还给它的主人（本账户），然后重新启动程序。");
+        QTest::newRow("a file of mode 000 of this account")
+            << self << 0755 << self << 0 << ownerFile;
+        QTest::newRow("a file of this account that only its group may read")
+            << self << 0755 << self << 0060 << ownerFile;
+        QTest::newRow("a folder of mode 000 of this account")
+            << self << 0 << self << 0600
+            << QStringLiteral("它所在的文件夹“%1”的权限连它的主人（本账户）也不许进入。"
+                              "请把进入的权限还给文件夹的主人（本账户），然后重新启动程序。");
+        QTest::newRow("another's file its group may read and write")
+            << other << 0755 << other << 0660
+            << QStringLiteral("本账户没有读写它的权限。"
+                              "请系统管理员把本账户加入用户组“users”，然后重新启动程序。");
+        QTest::newRow("another's file only its owner may read")
+            << other << 0755 << other << 0600
+            << QStringLiteral("本账户没有读写它的权限。"
+                              "请系统管理员给本账户读写它的权限，然后重新启动程序。");
+        QTest::newRow("a group's folder and file")
+            << other << 0770 << other << 0660
+            << QStringLiteral("本账户无权进入它所在的文件夹“%1”。"
+                              "请系统管理员把本账户加入用户组“users”，然后重新启动程序。");
+        QTest::newRow("a folder only its owner may enter")
+            << other << 0700 << other << 0660
+            << QStringLiteral("本账户无权进入它所在的文件夹“%1”。"
+                              "请系统管理员给本账户进入这个文件夹的权限，然后重新启动程序。");
+    }
+
+    void noAccessAdviceFitsTheCase()
+    {
+        QFETCH(Owner, folderOwner);
+        QFETCH(int, folderMode);
+        QFETCH(Owner, fileOwner);
+        QFETCH(int, fileMode);
+        QFETCH(QString, advice);
+        // As the superuser, the case is worked as an account of no rights ("nobody"), the
+        // files given to it or to the superuser with the group "users"; as any other
+        // account, only its own files can be made.
+        const bool root = ::geteuid() == 0;
+        if (!root && (folderOwner == Owner::Another || fileOwner == Owner::Another))
+            QSKIP("files of another account are made only by the superuser");
+        const struct group *users = ::getgrnam("users");
+        if (root && !users)
+            QSKIP("the system has no group \"users\"");
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                | QFile::ExeOther));
+        const QString folder = dir.filePath(QStringLiteral("库"));
+        const QString file = folder + QStringLiteral("/tsg.sqlite");
+        QVERIFY(QDir().mkdir(folder));
+        QFile made(file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.close();
+        const auto give = [&](const QString &path, Owner owner, int mode) {
+            const QByteArray name = QFile::encodeName(path);
+            if (root) {
+                const bool self = owner == Owner::ThisAccount;
+                QCOMPARE(
+                    ::chown(name.constData(), self ? 65534 : 0, self ? 65534 : users->gr_gid), 0);
+            }
+            QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        };
+        give(file, fileOwner, fileMode);
+        give(folder, folderOwner, folderMode);
+        int code = 0;
+        QString told;
+        {
+            const AsAnotherUser other;
+            try {
+                openDatabaseFile(QStringLiteral("t"), file, false);
+            } catch (const DbError &e) {
+                code = e.engineCode();
+                told = databaseFileMessage(file, e);
+            }
+        }
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        QCOMPARE(code, EngineError::NoAccess);
+        QCOMPARE(told,
+            QStringLiteral("不能打开数据库文件 %1：").arg(file)
+                + (advice.contains(QLatin1String("%1")) ? advice.arg(folder) : advice));
     }
 
     void damagedAndMissingFiles()

@@ -30,6 +30,17 @@ struct FieldWindow : QWidget
     }
 };
 
+// The program's boxes, the refusals' beeps counted.
+struct CountingInteraction : WidgetInteraction
+{
+    int beeps = 0;
+    CountingInteraction() { Interaction::install(this); }
+    ~CountingInteraction() override { Interaction::install(nullptr); }
+    CountingInteraction(const CountingInteraction &) = delete;
+    CountingInteraction &operator=(const CountingInteraction &) = delete;
+    void beep() override { ++beeps; }
+};
+
 } // namespace
 
 // A telling box that comes up while a scanner types on: what is typed into it goes to the
@@ -94,33 +105,38 @@ private slots:
 
     // A question (是/否, 否 preselected) while keys come: the operator's letter and Enter, or
     // Enter alone, answer it; a scan never does, whatever letter it begins with, and is
-    // typed into the field once the question is answered.
+    // typed into the field once the question is answered. Each scan after the first is
+    // refused with a beep of its own.
     void keysTypedIntoAQuestion_data()
     {
         QTest::addColumn<QStringList>("entries"); // each typed, then Enter
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("enters");
+        QTest::addColumn<int>("beeps");
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
-        QTest::newRow("Y") << QStringList { "Y" } << yes << "" << 0;
-        QTest::newRow("y") << QStringList { "y" } << yes << "" << 0;
-        QTest::newRow("N") << QStringList { "N" } << no << "" << 0;
-        QTest::newRow("Enter alone") << QStringList { "" } << no << "" << 0;
-        QTest::newRow("Space and Enter") << QStringList { " " } << no << "" << 0;
+        QTest::newRow("Y") << QStringList { "Y" } << yes << "" << 0 << 0;
+        QTest::newRow("y") << QStringList { "y" } << yes << "" << 0 << 0;
+        QTest::newRow("N") << QStringList { "N" } << no << "" << 0 << 0;
+        QTest::newRow("Enter alone") << QStringList { "" } << no << "" << 0 << 0;
+        QTest::newRow("Space and Enter") << QStringList { " " } << no << "" << 0 << 0;
         QTest::newRow("a card beginning with Y, then N")
-            << QStringList { "Y000000042", "N" } << no << "Y000000042" << 1;
+            << QStringList { "Y000000042", "N" } << no << "Y000000042" << 1 << 0;
         QTest::newRow("a card beginning with Y, then Enter")
-            << QStringList { "Y000000042", "" } << no << "Y000000042" << 1;
+            << QStringList { "Y000000042", "" } << no << "Y000000042" << 1 << 0;
         QTest::newRow("a card beginning with N, then Y")
-            << QStringList { "N000000042", "Y" } << yes << "N000000042" << 1;
+            << QStringList { "N000000042", "Y" } << yes << "N000000042" << 1 << 0;
         QTest::newRow("a scan, then y")
-            << QStringList { "0000000001", "y" } << yes << "0000000001" << 1;
+            << QStringList { "0000000001", "y" } << yes << "0000000001" << 1 << 0;
         QTest::newRow("a scan beginning with a blank, then Y")
-            << QStringList { " 0000000001", "Y" } << yes << " 0000000001" << 1;
+            << QStringList { " 0000000001", "Y" } << yes << " 0000000001" << 1 << 0;
         QTest::newRow("two scans, the second refused, then Y")
-            << QStringList { "0000000001", "Y0000000002", "Y" } << yes << "0000000001" << 1;
-        QTest::newRow("YN is no answer") << QStringList { "YN", "N" } << no << "YN" << 1;
+            << QStringList { "0000000001", "Y0000000002", "Y" } << yes << "0000000001" << 1 << 1;
+        QTest::newRow("three scans, the second and the third refused, then N")
+            << QStringList { "0000000001", "0000000002", "N0000000003", "N" } << no << "0000000001"
+            << 1 << 2;
+        QTest::newRow("YN is no answer") << QStringList { "YN", "N" } << no << "YN" << 1 << 0;
     }
 
     void keysTypedIntoAQuestion()
@@ -129,10 +145,12 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, field);
         QFETCH(int, enters);
+        QFETCH(int, beeps);
         FieldWindow window;
         QVERIFY(window.shown());
         QLineEdit *edit = window.edit;
         const int &entered = window.entered;
+        CountingInteraction ui;
         QStringList stillUp;
         QTimer::singleShot(0, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -156,7 +174,7 @@ private slots:
         int got = 0;
         {
             const ActionInProgress action;
-            got = WidgetInteraction().message(&window, QStringLiteral("Vantry科技"),
+            got = ui.message(&window, QStringLiteral("Vantry科技"),
                 QStringLiteral("  确认删除这条记录吗记录吗?  "), MessageIcon::Question,
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         }
@@ -165,6 +183,7 @@ private slots:
         QCOMPARE(stillUp, entries.mid(0, entries.size() - 1));
         QCOMPARE(edit->text(), field);
         QCOMPARE(entered, enters);
+        QCOMPARE(ui.beeps, beeps);
     }
 };
 

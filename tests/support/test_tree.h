@@ -93,6 +93,8 @@ public:
     QList<Prompt> prompts() const { return m_prompts; }
     QStringList texts() const;
     void clear() { m_prompts.clear(); }
+    // The refusals heard so far.
+    int beeps() const { return m_beeps; }
 
     QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
         MessageIcon icon, QMessageBox::StandardButtons buttons,
@@ -102,9 +104,11 @@ public:
     QString saveFile(QWidget *parent, const QString &caption, const QString &dir,
         const QString &filter) override;
     int exec(QDialog &dialog) override;
+    void beep() override { ++m_beeps; }
 
 private:
     QList<Prompt> m_prompts;
+    int m_beeps = 0;
     QList<QMessageBox::StandardButton> m_answers;
     QList<std::function<int(QDialog &)>> m_dialogs;
     QStringList m_files;
