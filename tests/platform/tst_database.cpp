@@ -347,6 +347,40 @@ private slots:
         execSql(db, QStringLiteral("DETACH DATABASE other"));
     }
 
+    // A name put into a statement is that name, whatever it holds: a quote in it ends
+    // nothing.
+    void quotedNamesAreTheNamesGiven_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addRow("plain") << QStringLiteral("TSGZL");
+        QTest::addRow("a keyword") << QStringLiteral("order");
+        QTest::addRow("a blank") << QStringLiteral("书 名");
+        QTest::addRow("a quote") << QStringLiteral("a\"b");
+        QTest::addRow("a quote that would end it") << QStringLiteral("x\" TEXT, \"y");
+    }
+
+    void quotedNamesAreTheNamesGiven()
+    {
+        QFETCH(QString, name);
+        QSqlDatabase db = open();
+        const QString quoted = quotedName(name);
+        try {
+            execSql(db, QStringLiteral("CREATE TABLE %1 (%1 TEXT)").arg(quoted));
+            execSql(db, QStringLiteral("INSERT INTO %1 (%1) VALUES (?)").arg(quoted),
+                { QStringLiteral("v") });
+            QVERIFY(tableExists(db, name));
+            QSqlQuery columns
+                = execSql(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), { name });
+            QVERIFY(columns.next());
+            QCOMPARE(columns.value(QStringLiteral("name")).toString(), name);
+            QVERIFY(!columns.next());
+            QCOMPARE(scalar(db, QStringLiteral("SELECT %1 FROM %1").arg(quoted)).toString(),
+                QStringLiteral("v"));
+        } catch (const DbError &error) {
+            QFAIL(qPrintable(error.text()));
+        }
+    }
+
     void emptyTextIsNull()
     {
         QSqlDatabase db = open();
@@ -578,6 +612,8 @@ private slots:
         QTest::addRow("null text") << QVariant(QMetaType(QMetaType::QString));
         QTest::addRow("null QString") << QVariant(QString());
         QTest::addRow("long text") << QVariant(QString(300, QLatin1Char('x')));
+        // Below U+0100 but not ASCII: one byte each in Latin-1, two in UTF-8.
+        QTest::addRow("accented text") << QVariant(QStringLiteral("Café Müller ±5"));
         QTest::addRow("date") << QVariant(QDate(2026, 2, 28));
         QTest::addRow("bytes") << QVariant(QByteArray("\0\xff", 2));
         QTest::addRow("empty bytes") << QVariant(QByteArray(""));

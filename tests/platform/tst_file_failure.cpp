@@ -124,6 +124,9 @@ void TestFileFailure::fileThatFailsIsNamedWithItsReason_data()
         << "closed folder" << true << "本账户无权写它或它所在的文件夹";
     QTest::newRow("read-only disk") << "read-only disk" << true << "它所在的磁盘是只读的";
     QTest::newRow("full disk") << "full disk" << true << "磁盘已满";
+    // Qt tells a write the disk took nothing of as its own kind of failure.
+    QTest::newRow("full disk, nothing of a write taken")
+        << "full disk, nothing taken" << true << "磁盘已满";
 }
 
 // A file opened, read or written through Qt that fails is told by the reason of the failure
@@ -143,6 +146,7 @@ void TestFileFailure::fileThatFailsIsNamedWithItsReason()
             undo();
     });
     std::optional<AsAnotherUser> other;
+    const bool full = cause.startsWith(QLatin1String("full disk"));
     const bool asAnother = cause == QLatin1String("read-only") || cause == QLatin1String("mode 000")
         || cause == QLatin1String("closed folder");
     if (asAnother) {
@@ -158,7 +162,7 @@ void TestFileFailure::fileThatFailsIsNamedWithItsReason()
     } else if (cause == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(name));
     } else if (cause != QLatin1String("missing") && cause != QLatin1String("closed folder")) {
-        if (cause.endsWith(QLatin1String("disk"))) {
+        if (cause.endsWith(QLatin1String("disk")) || full) {
             if (!mountSmallDisk(folder, "8m", undo))
                 QSKIP("a disk can be mounted only as root");
         }
@@ -172,7 +176,7 @@ void TestFileFailure::fileThatFailsIsNamedWithItsReason()
             QVERIFY(QFile::setPermissions(name, {}));
         if (cause == QLatin1String("read-only disk"))
             QCOMPARE(makeDiskReadOnly(folder), FullDisk::Ready);
-        if (cause == QLatin1String("full disk"))
+        if (full)
             QCOMPARE(fillDisk(folder), FullDisk::Ready);
     }
 
@@ -180,11 +184,15 @@ void TestFileFailure::fileThatFailsIsNamedWithItsReason()
         other.emplace();
     QFile file(name);
     int error = 0;
-    if (cause == QLatin1String("full disk")) {
+    if (full) {
         // The disk takes nothing more: the file opens, and the write is refused.
         QVERIFY(file.open(QIODevice::Append));
         const QByteArray block(1 << 16, 'x');
         while (file.write(block) == block.size() && file.flush()) { }
+        if (cause != QLatin1String("full disk")) {
+            QCOMPARE(file.write(block), -1);
+            QCOMPARE(file.error(), QFileDevice::ResourceError);
+        }
         error = errno;
     } else {
         QVERIFY(!file.open(writing ? QIODevice::WriteOnly : QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include "platform/safe_file.h"
 
 #include <QDate>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,8 +65,19 @@ void TestSafeFile::cutFilesAreNotWhole()
         : cut < 0                    ? whole.left(whole.size() + cut)
                                      : whole.left(cut);
     writeFile(file, kept);
-    const bool isWhole = format == QLatin1String("pdf") ? isWholePdf(file) : isWholeZip(file);
-    QCOMPARE(isWhole, cut == 0);
+    const auto isWhole = format == QLatin1String("pdf") ? isWholePdf : isWholeZip;
+    QCOMPARE(isWhole(file), cut == 0);
+
+    // Written through the one writer with that check, a file that is not whole never takes
+    // the older file's place, and nothing of it is left beside it.
+    const QString target = dir.filePath(QStringLiteral("older.") + format);
+    writeFile(target, "older");
+    WholeFileWriter writer(target);
+    QCOMPARE(writer.open(), 0);
+    QCOMPARE(writer.write(kept), 0);
+    QCOMPARE(writer.commit(isWhole) == 0, cut == 0);
+    QCOMPARE(readFile(target), cut == 0 ? kept : QByteArray("older"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 // What an export added to a file is taken back unless it was committed; a file the export

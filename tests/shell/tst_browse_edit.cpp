@@ -163,6 +163,8 @@ private slots:
     void damagedTableIsToldNeverBlank();
     void everyErrorIsToldOnceByTheGuardedPath_data();
     void everyErrorIsToldOnceByTheGuardedPath();
+    void noActionRunsInAWindowBeingLeft_data();
+    void noActionRunsInAWindowBeingLeft();
 
 private:
     std::unique_ptr<test::TestTree> m_tree;
@@ -882,6 +884,35 @@ void TestBrowseEdit::everyErrorIsToldOnceByTheGuardedPath()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(runs, 2);
     QCOMPARE(m_ui->texts().size(), 2);
+}
+
+// A window being closed takes its controls with it: a field that loses the focus on the
+// way out runs no check, whatever object inside the window its action belongs to (the
+// window itself, a control of it, or a part such as a navigator inside a panel).
+void TestBrowseEdit::noActionRunsInAWindowBeingLeft_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("the window") << 0;
+    QTest::newRow("a control of it") << 1;
+    QTest::newRow("a part inside a panel") << 2;
+}
+
+void TestBrowseEdit::noActionRunsInAWindowBeingLeft()
+{
+    QFETCH(int, depth);
+    QWidget window;
+    auto *panel = new QWidget(&window);
+    auto *part = new QWidget(panel);
+    auto *field = new QLineEdit(part);
+    QWidget *const contexts[] = { &window, panel, part };
+    int runs = 0;
+    onAction(field, &QLineEdit::editingFinished, contexts[depth], [&] { ++runs; });
+    emit field->editingFinished();
+    QCOMPARE(runs, 1);
+    markLeaving(&window);
+    emit field->editingFinished();
+    QCOMPARE(runs, 1);
+    QVERIFY(m_ui->prompts().isEmpty());
 }
 
 QTEST_MAIN(TestBrowseEdit)

@@ -40,6 +40,7 @@ enum class Scan {
     Interleaved, // its Interleaved 2 of 5 label: "0" + the code, the library printing that
     Ean, // its EAN-13 label, the library printing EAN-13
     InterleavedNotPrinted, // "0" + the code where the library prints EAN-13
+    Isbn, // a book's own EAN-13 (its ISBN), whose last digits before the check are the code
     OneLonger, // the code with a digit more, no label of any code
     Card, // a reader's card, letters and all
 };
@@ -60,6 +61,7 @@ Library libraryOf(Scan scan)
     case Scan::Interleaved:
         return { 15, 1, 15 };
     case Scan::Ean:
+    case Scan::Isbn:
         return { 8, 9, 8 };
     case Scan::InterleavedNotPrinted:
         return { 15, 9, 15 };
@@ -296,6 +298,7 @@ void TestCopyCodeFields::aScanIsTakenWholeOrRefused_data()
         { "0+code (Interleaved 2 of 5 printed)", Scan::Interleaved },
         { "EAN-13 (EAN-13 printed)", Scan::Ean },
         { "0+code (EAN-13 printed)", Scan::InterleavedNotPrinted },
+        { "a book's ISBN ending in the code (EAN-13 printed)", Scan::Isbn },
         { "one digit longer", Scan::OneLonger },
         { "a card", Scan::Card },
     };
@@ -334,6 +337,8 @@ void TestCopyCodeFields::aScanIsTakenWholeOrRefused()
             return QLatin1Char('0') + code;
         case Scan::Ean:
             return ean13(code);
+        case Scan::Isbn:
+            return ean13(QStringLiteral("9787") + code);
         case Scan::OneLonger:
             return code + QLatin1Char('3');
         case Scan::Card:

@@ -35,9 +35,10 @@ XSession *session = nullptr;
 // A month and day unlike any field's own, so that a part skipped keeps a date that shows.
 const QDate kTyped(2027, 1, 5);
 const QString kTypedKeys = QStringLiteral("20270105");
-// The ways a date is written.
+// The ways a date is written; a separator typed before the year is whole is refused, and
+// the year goes on with the next digit.
 const QStringList kTypedForms { QStringLiteral("20270105"), QStringLiteral("2027-01-05"),
-    QStringLiteral("2027-1-5"), QStringLiteral("2027/01/05") };
+    QStringLiteral("2027-1-5"), QStringLiteral("2027/01/05"), QStringLiteral("202-7-1-5") };
 
 bool isDateMask(const QLineEdit *line)
 {
