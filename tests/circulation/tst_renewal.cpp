@@ -71,7 +71,9 @@ void TestRenewal::renewable()
         QCOMPARE(after.JSDATE, f.workDate.addDays(-30));
         QCOMPARE(after.HSDATE, f.workDate.addDays(dueOffset));
     }
-    QCOMPARE(service.lookupByBarcode(QStringLiteral("2")).message, QStringLiteral("该书不存在！"));
+    // A copy with no open loan is named, as padded to the barcode length.
+    QCOMPARE(service.lookupByBarcode(QStringLiteral("2")).message,
+        QStringLiteral("该书不存在！\n条码号“000000000000002”没有未还的借书记录。"));
 }
 
 void TestRenewal::renewalsRestartTheLoan()
