@@ -38,7 +38,7 @@ CardLossWindow::CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *
 {
     setHelpContext(kCardLossHelpContext);
     ToolPanel *tools = toolPanel();
-    tools->letTabReachButtons();
+    letTabReachCommands();
     lossButton = tools->addCommand(
         QStringLiteral("挂失"), QStringLiteral("SpeedButtongs"), this,
         [this] { start(CardAction::Loss); }, QIcon::fromTheme(QStringLiteral("dialog-warning")));
@@ -64,7 +64,7 @@ CardLossWindow::CardLossWindow(const AppState &state, QSqlDatabase db, QWidget *
 
     auto *buttons = new QHBoxLayout;
     addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
-    bindKey(Qt::Key_F3, queryButton, [this] { query(); });
+    addCommandKey(this, Qt::Key_F3, queryButton);
     bindKey(Qt::Key_Escape, cancelButton, [this] { cancel(); });
     body()->addWidget(readerPanel);
     body()->addLayout(buttons);
@@ -178,6 +178,10 @@ void CardLossWindow::writeFlag()
         m_picked = {};
     });
     const QString message = m_service.writeFlag(m_check.card, m_action, idDocumentEdit->text());
+    // The reader as now stored stays in sight while the message is read: the flag box shows
+    // the flag just written, not the one the card was checked with.
+    const ReaderRecord stored = findReader(m_db, m_check.card);
+    showReader(stored.found ? &stored : nullptr);
     showMessage(this, message, MessageIcon::Information);
     cardEdit->clear();
     showReader(nullptr);

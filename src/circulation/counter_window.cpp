@@ -105,6 +105,11 @@ void CounterWindow::addHelpAndCloseButtons(QToolButton **help, QToolButton **clo
     *close = helpAndClose.close;
 }
 
+void CounterWindow::letTabReachCommands()
+{
+    toolPanel()->letTabReachButtons(m_scanGate);
+}
+
 QWidget *CounterWindow::makeNavigatedCommands(const QString &confirmCaption,
     RecordNavigator **navigator, QPushButton **confirm, QPushButton **cancel)
 {

@@ -51,6 +51,10 @@ protected:
 
     // The tool panel's "帮助" and "退出" buttons, last on it, wired to help and close.
     void addHelpAndCloseButtons(QToolButton **help, QToolButton **close);
+    // Tab reaches the tool bar's commands, as in every window. A scan typed on one goes,
+    // as on the counter's other buttons, into the field the counter waits in, and is
+    // refused with a beep while none waits; its Enter presses nothing.
+    void letTabReachCommands();
 
     // The command row of a counter that walks through loans: the record navigator, then
     // the confirm and cancel buttons.

@@ -132,6 +132,7 @@ void FinesWindow::buildControls()
 void FinesWindow::buildTools()
 {
     ToolPanel *tools = toolPanel();
+    tools->letTabReachButtons(m_scanGate);
     auto add = [&](const QString &caption, const char *icon, const char *name, auto slot) {
         return tools->addCommand(caption, QString::fromLatin1(name), this, slot,
             QIcon::fromTheme(QString::fromLatin1(icon)));
@@ -148,6 +149,7 @@ void FinesWindow::buildTools()
     const HelpAndClose helpAndClose = addHelpAndCloseCommands();
     SpeedButtonHelp = helpAndClose.help;
     SpeedButtonClose = helpAndClose.close;
+    addCommandKey(this, Qt::Key_F3, SpeedButtoncx);
 }
 
 void FinesWindow::buildEditPage()
@@ -338,9 +340,6 @@ void FinesWindow::closeEvent(QCloseEvent *event)
 
 void FinesWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Insert, F12, Delete and Esc are the controller's keys.
-    if (event->key() == Qt::Key_F3 && SpeedButtoncx->isEnabled())
-        return SpeedButtoncx->click(); // told like the button's own failures
     // A character no control took (the focus on 确定, 取消 or a tool button): a scan, refused
     // with a beep, and its Enter with it, so that it never saves the fine on screen.
     if (m_scanGate->typed(event))

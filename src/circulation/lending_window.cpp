@@ -57,6 +57,7 @@ LendingWindow::LendingWindow(const AppState &state, QSqlDatabase db, QWidget *pa
 {
     setHelpContext(kLendingHelpContext);
     ToolPanel *tools = toolPanel();
+    letTabReachCommands();
     lendButton = tools->addCommand(QStringLiteral("借书"), QStringLiteral("SpeedButtonjs"), this,
         &LendingWindow::startReader, QIcon::fromTheme(QStringLiteral("go-next")));
     icCardButton = tools->addCommand(QStringLiteral("IC卡借书"), QStringLiteral("SpeedButtonicjs"),
@@ -73,8 +74,8 @@ LendingWindow::LendingWindow(const AppState &state, QSqlDatabase db, QWidget *pa
     buildCopyPanel();
     auto *buttons = new QHBoxLayout;
     addConfirmButtons(this, buttons, QStringLiteral("确定(&Y)"), &confirmButton, &cancelButton);
-    bindKey(Qt::Key_F5, lendButton, [this] { startReader(); });
-    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    addCommandKey(this, Qt::Key_F5, lendButton);
+    addCommandKey(this, Qt::Key_F6, icCardButton);
     bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
     body()->addWidget(readerPanel);
@@ -188,8 +189,14 @@ bool LendingWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == cardEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const int before = m_cardChecks;
             runAction(this, [this] { checkReader(); }); // told as the Enter key's check is
+            // A card looked up has put the focus where the counter goes on: the copy's
+            // field, or the card's own again for the next card. The Tab goes no further.
+            if (m_cardChecks != before)
+                return true;
+        }
     }
     return CounterWindow::eventFilter(watched, event);
 }
@@ -273,6 +280,7 @@ void LendingWindow::checkReader()
     const QString typed = cardEdit->text().trimmed();
     if (typed.isEmpty() || typed == m_checkedCard)
         return;
+    ++m_cardChecks;
     m_checkedCard = typed;
     m_reader = m_service.checkReader(typed);
     cardEdit->setText(m_reader.card);

@@ -90,6 +90,7 @@ private:
     LendingCopy m_copy;
     QString m_checkedCard;
     QString m_checkedBarcode;
+    int m_cardChecks = 0; // cards looked up, so a key handler can tell one was
 };
 
 } // namespace lectora

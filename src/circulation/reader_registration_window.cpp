@@ -87,6 +87,26 @@ void ReaderRegistrationWindow::buildControls()
     auto *editLayout = new QHBoxLayout(frame.editPage);
     Panel1 = new QWidget(frame.editPage);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    makeFields();
+    addEditButtons(bindFields());
+    editLayout->addWidget(Panel1, 1);
+    editLayout->addLayout(makePhotoSide());
+    CheckBox1 = new QCheckBox(QStringLiteral("复制前条记录"), this);
+    body()->insertWidget(body()->indexOf(static_cast<QWidget *>(frame.StatusBar1)), CheckBox1);
+    BrowseEditController *c = frame.controller;
+    c->enableWhileEditing(Panel1);
+    c->enableWhileEditing(SpeedButton1);
+
+    buildMenus();
+
+    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
+    frame.DBGrid1->setItemDelegateForColumn(
+        c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
+}
+
+// The edit panel's fields, in their tab order.
+void ReaderRegistrationWindow::makeFields()
+{
     // Both lists are read again each time they open: a department or reader type added
     // in its own window meanwhile is offered at once. Neither offers a blank entry.
     DBLookupComboBox1 = new FreshList(
@@ -112,6 +132,11 @@ void ReaderRegistrationWindow::buildControls()
     DBEdit1 = new QLineEdit(Panel1);
     DBCheckBox1 = new QCheckBox(QStringLiteral("使用IC卡"), Panel1);
     DBEdit5 = new QLineEdit(Panel1);
+}
+
+// Each field under its caption, bound to its column of the reader.
+QFormLayout *ReaderRegistrationWindow::bindFields()
+{
     struct FieldRow
     {
         QString label;
@@ -128,13 +153,18 @@ void ReaderRegistrationWindow::buildControls()
         { .label = QString(), .editor = DBCheckBox1, .field = "ICTF" },
         { .label = QStringLiteral("押金"), .editor = DBEdit5, .field = "YJYJ" },
     };
-    BrowseEditController *c = frame.controller;
     auto *form = new QFormLayout(Panel1);
     for (const FieldRow &row : rows) {
         form->addRow(row.label, row.editor);
-        c->bindField(row.editor, row.field);
+        frame.controller->bindField(row.editor, row.field);
     }
     setUpCodeField(DBEdit3, m_state.CardNoLength, CodeChars::Any);
+    return form;
+}
+
+// "确定(&Y)" and "取消" under the fields.
+void ReaderRegistrationWindow::addEditButtons(QFormLayout *form)
+{
     frame.Buttonyes->setParent(Panel1);
     frame.Buttonno->setParent(Panel1);
     // Enter on either button moves on, as in the fields.
@@ -143,8 +173,11 @@ void ReaderRegistrationWindow::buildControls()
     buttons->addWidget(frame.Buttonyes);
     buttons->addWidget(frame.Buttonno);
     form->addRow(buttons);
-    editLayout->addWidget(Panel1, 1);
+}
 
+// The photo box with its own menu, and "连接照片" under it.
+QVBoxLayout *ReaderRegistrationWindow::makePhotoSide()
+{
     auto *photoSide = new QVBoxLayout;
     Image1 = new QLabel(frame.editPage);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -158,17 +191,7 @@ void ReaderRegistrationWindow::buildControls()
     photoSide->addWidget(Image1);
     photoSide->addWidget(SpeedButton1);
     photoSide->addStretch();
-    editLayout->addLayout(photoSide);
-    CheckBox1 = new QCheckBox(QStringLiteral("复制前条记录"), this);
-    body()->insertWidget(body()->indexOf(static_cast<QWidget *>(frame.StatusBar1)), CheckBox1);
-    c->enableWhileEditing(Panel1);
-    c->enableWhileEditing(SpeedButton1);
-
-    buildMenus();
-
-    frame.keepGridLayoutByPage(QLatin1String(kReaderRegistrationSection), designColumns());
-    frame.DBGrid1->setItemDelegateForColumn(
-        c->columnOf(QStringLiteral("YJYJ")), new MoneyDelegate(frame.DBGrid1));
+    return photoSide;
 }
 
 void ReaderRegistrationWindow::buildMenus()

@@ -9,10 +9,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QVBoxLayout;
 
 namespace lectora {
 
@@ -57,6 +59,11 @@ public:
 
 private:
     void buildControls();
+    // Parts of buildControls().
+    void makeFields();
+    QFormLayout *bindFields();
+    void addEditButtons(QFormLayout *form);
+    QVBoxLayout *makePhotoSide();
     // Part of buildControls(): the photo's menu and the window's menu of commands.
     void buildMenus();
     void wireCommands();

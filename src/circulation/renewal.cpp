@@ -8,7 +8,13 @@ namespace lectora {
 
 namespace {
 const QString kOverdue = QStringLiteral("该读者借书已超期，不能续借！");
+
+// The copy has no open loan: said with the code, so the operator sees which one was read.
+QString noOpenLoan(const QString &barcode)
+{
+    return QStringLiteral("该书不存在！\n条码号“%1”没有未还的借书记录。").arg(barcode);
 }
+} // namespace
 
 RenewalService::RenewalService(QSqlDatabase db, const AppState &state)
     : m_db(db)
@@ -20,11 +26,12 @@ bool RenewalService::isRenewable(const LoanRecord &loan) const
     return loan.found && !loan.HSBJ && loan.HSDATE.isValid() && loan.HSDATE >= m_state.WorkDate;
 }
 
-RenewalLoan RenewalService::lookupLoan(const LoanRecord &loan) const
+RenewalLoan RenewalService::lookupOpenLoan(const QString &barcode) const
 {
     RenewalLoan result;
+    const LoanRecord loan = findOpenLoanOfCopy(m_db, barcode);
     if (!loan.found || loan.HSBJ) {
-        result.message = QStringLiteral("该书不存在！");
+        result.message = noOpenLoan(barcode);
         return result;
     }
     result.loan = loan;
@@ -48,7 +55,7 @@ RenewalLoan RenewalService::lookupByBarcode(const QString &typedBarcode) const
     }
     if (reading.code.isEmpty())
         return {};
-    return lookupLoan(findOpenLoanOfCopy(m_db, reading.code));
+    return lookupOpenLoan(reading.code);
 }
 
 QList<LoanRecord> RenewalService::loansByTitle(const QString &text) const

@@ -14,7 +14,7 @@ struct AppState;
 struct RenewalLoan
 {
     bool ok = false;
-    QString message; // refusal: unknown copy, or the loan is overdue
+    QString message; // refusal: no open loan of the copy, or the loan is overdue
     LoanRecord loan;
     ReaderRecord reader;
     int lengthDays = 0; // current due date minus lending date
@@ -40,7 +40,9 @@ public:
     bool isRenewable(const LoanRecord &loan) const;
 
     RenewalLoan lookupByBarcode(const QString &typedBarcode) const;
-    RenewalLoan lookupLoan(const LoanRecord &loan) const;
+    // The open loan of the copy with this barcode (as stored); refused naming the barcode
+    // when there is none.
+    RenewalLoan lookupOpenLoan(const QString &barcode) const;
     QList<LoanRecord> loansByTitle(const QString &text) const;
 
     using ReaderLoans = lectora::ReaderLoans;

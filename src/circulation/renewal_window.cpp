@@ -34,6 +34,7 @@ RenewalWindow::RenewalWindow(const AppState &state, QSqlDatabase db, QWidget *pa
 {
     setHelpContext(kRenewalHelpContext);
     ToolPanel *tools = toolPanel();
+    letTabReachCommands();
     byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
         this, &RenewalWindow::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
     byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonPrint"),
@@ -72,8 +73,8 @@ RenewalWindow::RenewalWindow(const AppState &state, QSqlDatabase db, QWidget *pa
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确认(&Y)"), &navigator, &confirmButton, &cancelButton);
     onAction(navigator, &RecordNavigator::moveRequested, this, &RenewalWindow::moveTo);
-    bindKey(Qt::Key_F5, byReaderButton, [this] { byReader(); });
-    bindKey(Qt::Key_F6, icCardButton, [this] { readerByIcCard(); });
+    addCommandKey(this, Qt::Key_F5, byReaderButton);
+    addCommandKey(this, Qt::Key_F6, icCardButton);
     bindKey(Qt::Key_Escape, cancelButton, [this] { reset(); });
 
     layOutSideBySide(copyPanel, readerPanel, commandPanel);
@@ -193,7 +194,7 @@ void RenewalWindow::checkTitle()
         titleEdit->setFocus();
         return;
     }
-    const RenewalLoan found = m_service.lookupLoan(findOpenLoanOfCopy(m_db, loans.at(row).TXMBH));
+    const RenewalLoan found = m_service.lookupOpenLoan(loans.at(row).TXMBH);
     showFound(found);
 }
 

@@ -35,6 +35,7 @@ ReturningWindow::ReturningWindow(const AppState &state, QSqlDatabase db, QWidget
 {
     setHelpContext(kReturningHelpContext);
     ToolPanel *tools = toolPanel();
+    letTabReachCommands();
     byReaderButton = tools->addCommand(QStringLiteral("查证"), QStringLiteral("SpeedButtoncz"),
         this, &ReturningWindow::byReader, QIcon::fromTheme(QStringLiteral("contact-new")));
     byCopyButton = tools->addCommand(QStringLiteral("查书"), QStringLiteral("SpeedButtonhs"), this,
@@ -52,8 +53,8 @@ ReturningWindow::ReturningWindow(const AppState &state, QSqlDatabase db, QWidget
     commandPanel = makeNavigatedCommands(
         QStringLiteral("确定(&Y)"), &navigator, &confirmButton, &cancelButton);
     onAction(navigator, &RecordNavigator::moveRequested, this, &ReturningWindow::moveTo);
-    bindKey(Qt::Key_F11, nullptr, [this] { byReader(); });
-    bindKey(Qt::Key_F12, nullptr, [this] { byCopy(); });
+    addCommandKey(this, Qt::Key_F11, byReaderButton);
+    addCommandKey(this, Qt::Key_F12, byCopyButton);
     bindKey(Qt::Key_Escape, commandPanel, [this] { reset(); });
 
     layOutSideBySide(copyPanel, readerPanel, commandPanel);

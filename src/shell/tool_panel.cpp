@@ -244,10 +244,12 @@ QToolButton *ToolPanel::addButton(
     return button;
 }
 
-void ToolPanel::letTabReachButtons()
+void ToolPanel::letTabReachButtons(ScanGate *windowGate)
 {
     m_tabReachesButtons = true;
-    if (!m_scanGate)
+    if (windowGate)
+        m_scanGate = windowGate;
+    else if (!m_scanGate)
         m_scanGate = new ScanGate(this);
     for (QToolButton *button : std::as_const(m_buttons))
         takeTabStop(button);
@@ -276,7 +278,8 @@ bool ToolPanel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn)
         bringIntoSight(qobject_cast<QToolButton *>(watched));
     // A character typed on a button is a scan's, not the operator's: the gate refuses it
-    // and the Enter that ends it. Space is the operator's key that presses the button.
+    // and the Enter that ends it, or (a counter's) takes it into the field that waits for
+    // it. Space is the operator's key that presses the button, where no field waits.
     if (m_scanGate && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Space && m_scanGate->typed(key))

@@ -46,12 +46,15 @@ public:
         onAction(button, &QToolButton::clicked, window, std::move(slot));
         return button;
     }
-    // Lets Tab reach the command buttons, made before or after, for a window whose
-    // commands no other key reaches: Enter or Space presses the button with the focus, and
-    // a button scrolled out of sight comes into sight as it takes the focus. A click still
-    // leaves the focus where it was. A scan typed on a focused button is refused with a
-    // beep, and its Enter presses nothing: a scanner's Enter never runs a command.
-    void letTabReachButtons();
+    // Lets Tab reach the command buttons, made before or after: Enter or Space presses
+    // the button with the focus (Space only where no field waits for a scan, which may
+    // begin with a blank), and a button scrolled out of sight comes into sight as it
+    // takes the focus. A click still leaves the focus where it was. A scan typed on a
+    // focused button presses nothing, nor does its Enter: a scanner's Enter never runs a
+    // command. The scan is judged by `windowGate`, the gate of a window that watches for
+    // scans itself (a counter's, which takes it into the field that waits for one), else
+    // by a gate of the panel's own, which refuses it with a beep.
+    void letTabReachButtons(ScanGate *windowGate = nullptr);
     // Moves a command button to place `index` (0-based) of the row; lay the panel out
     // again afterwards.
     void moveButton(QToolButton *button, int index);

@@ -11,6 +11,23 @@
 using namespace lectora;
 using namespace lectora::test;
 
+namespace {
+// Notes what the flag box shows whenever a message is shown over the window.
+class FlagWhileTold : public ScriptedInteraction
+{
+public:
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        if (auto *window = qobject_cast<CardLossWindow *>(parent))
+            ticked << window->inUseCheck->isChecked();
+        return ScriptedInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
+    QList<bool> ticked;
+};
+} // namespace
+
 class TestCardLoss : public QObject
 {
     Q_OBJECT
@@ -21,11 +38,12 @@ private slots:
 };
 
 // The counter blocks a card and lifts the block again, typing the card number and
-// confirming with Enter; the reader's flag follows and each step says how it went.
+// confirming with Enter; the reader's flag follows and each step says how it went, the
+// flag box showing the flag as stored (ticked while the card is in use) as it says so.
 void TestCardLoss::lossThenRecoveryAtTheCounter()
 {
     CirculationFixture f;
-    ScriptedInteraction ui;
+    FlagWhileTold ui;
     f.addType(QStringLiteral("学生"), 2, 5);
     f.addReader(
         QStringLiteral("0000000001"), QStringLiteral("李四"), QStringLiteral("学生"), f.workDate);
@@ -49,6 +67,7 @@ void TestCardLoss::lossThenRecoveryAtTheCounter()
     };
     run(window.lossButton, QStringLiteral("  挂失成功!"));
     QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 1);
+    QCOMPARE(ui.ticked, QList<bool> { false });
 
     // A card already blocked is refused by a second loss and nothing is written.
     ui.clear();
@@ -59,8 +78,10 @@ void TestCardLoss::lossThenRecoveryAtTheCounter()
     QVERIFY(!window.confirmButton->isEnabled());
     QTest::keyClick(&window, Qt::Key_Escape);
 
+    ui.ticked.clear();
     run(window.recoveryButton, QStringLiteral("  恢复成功."));
     QCOMPARE(f.count(QStringLiteral("SELECT LOSEBJ FROM TSG_READER")), 0);
+    QCOMPARE(ui.ticked, QList<bool> { true });
 }
 
 // The engine refusing the flag is told with the window's words and its reason; the

@@ -119,6 +119,8 @@ private slots:
     void commandKeysFollowTheirButtons();
     void activationGivesTheScanFieldBack();
     void cardLossQueriesByKey();
+    void counterCommandsByTabAndEnter_data();
+    void counterCommandsByTabAndEnter();
     void boundKeyFailureIsTold();
 };
 
@@ -797,6 +799,80 @@ void TestCounterKeys::cardLossQueriesByKey()
     });
     desk.press(Qt::Key_F3);
     QVERIFY(!asked.isEmpty());
+}
+
+void TestCounterKeys::counterCommandsByTabAndEnter_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("withReader"); // a reader's card taken first
+    const struct
+    {
+        const char *window;
+        QStringList commands;
+        bool withReader;
+    } counters[] = {
+        { "FORMTSGDZJS", { "借书", "帮助", "退出" }, false },
+        { "FORMTSGDZJS", { "信息", "费用" }, true },
+        { "FORMTSGDZHS", { "查证", "查书", "帮助", "退出" }, false },
+        { "FORMTSGTSXJ", { "查证", "查书", "帮助", "退出" }, false },
+        { "FORMTSGDZFK", { "增加", "修改", "删除", "查询", "打印", "帮助", "退出" }, false },
+    };
+    for (const auto &c : counters)
+        for (const QString &command : c.commands)
+            QTest::addRow("%s %s", c.window, qPrintable(command))
+                << QString::fromLatin1(c.window) << command << c.withReader;
+}
+
+// Tab reaches every command of a counter's tool bar, and Enter on it runs the command; a
+// scan typed while it has the focus presses nothing: refused while the counter waits for a
+// command, taken into the field where one waits for it.
+void TestCounterKeys::counterCommandsByTabAndEnter()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    QFETCH(bool, withReader);
+    Desk desk;
+    HelpPages pages;
+    seedRows(desk.f.db);
+    QVERIFY(QTest::qWaitForWindowActive(desk.main.get()));
+    QWidget *w = desk.open(window);
+    QVERIFY(w);
+    auto *barcode = w->findChild<QLineEdit *>(QStringLiteral("Editcch"));
+    if (withReader) {
+        desk.press(Qt::Key_F5);
+        desk.scan(kCard);
+        QCOMPARE(QApplication::focusWidget(), barcode);
+    }
+    QAbstractButton *button = nullptr;
+    for (QAbstractButton *b : w->findChild<ToolPanel *>()->findChildren<QAbstractButton *>())
+        if (b->text() == command)
+            button = b;
+    QVERIFY(button);
+    const auto tabToButton = [&desk, button] {
+        for (int step = 0; step < 60 && QApplication::focusWidget() != button; ++step)
+            desk.press(Qt::Key_Tab);
+        return QApplication::focusWidget() == button;
+    };
+    QVERIFY2(tabToButton(), qPrintable(nameOf(QApplication::focusWidget())));
+    QSignalSpy pressed(button, &QAbstractButton::clicked);
+
+    desk.ui.clear();
+    desk.scan(QStringLiteral("000000000000999"));
+    QVERIFY(pressed.isEmpty());
+    if (withReader) {
+        // Read as the copy asked for (none of the library's), not as the command.
+        QCOMPARE(desk.ui.texts(), QStringList { QStringLiteral("该书不存在！") });
+        QVERIFY(tabToButton());
+    } else {
+        QVERIFY(desk.ui.prompts().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), button);
+    }
+    for (int i = 0; i < 3; ++i)
+        desk.ui.onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    desk.ui.answer(QMessageBox::No); // a delete asks first
+    desk.press(Qt::Key_Return);
+    QCOMPARE(pressed.size(), 1);
 }
 
 // A counter's command key runs its command through the guarded path, as its button does:

@@ -646,7 +646,9 @@ void TestLending::cardOverTheLimitLeavesTheCounterIdle()
             window.allowedCountEdit, window.heldCountEdit, window.barcodeEdit })
         QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
 
-    // "借书" starts the next reader with the same card, which is refused again.
+    // The card field turned off under the focus, the window takes the keys; "借书" starts
+    // the next reader with the same card, which is refused again.
+    QTRY_VERIFY(window.hasFocus());
     ui.clear();
     QTest::keyClick(&window, Qt::Key_F5);
     QVERIFY(window.cardEdit->hasFocus());

@@ -4,7 +4,9 @@
 #include "circulation_fixture.h"
 #include "platform/sql_query.h"
 #include "shell/app_state.h"
+#include "shell/enter_moves_focus.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -38,6 +40,7 @@ private slots:
     void readerWithoutLoans();
     void counterRenewsByReader();
     void returnedAtAnotherDeskBeforeTheConfirm();
+    void counterRenewsByCopyFromTheKeys();
 };
 
 void TestRenewal::renewable_data()
@@ -71,7 +74,9 @@ void TestRenewal::renewable()
         QCOMPARE(after.JSDATE, f.workDate.addDays(-30));
         QCOMPARE(after.HSDATE, f.workDate.addDays(dueOffset));
     }
-    QCOMPARE(service.lookupByBarcode(QStringLiteral("2")).message, QStringLiteral("该书不存在！"));
+    // A copy with no open loan is named, as padded to the barcode length.
+    QCOMPARE(service.lookupByBarcode(QStringLiteral("2")).message,
+        QStringLiteral("该书不存在！\n条码号“000000000000002”没有未还的借书记录。"));
 }
 
 void TestRenewal::renewalsRestartTheLoan()
@@ -205,6 +210,39 @@ void TestRenewal::returnedAtAnotherDeskBeforeTheConfirm()
     QVERIFY(loan.HSBJ);
     QCOMPARE(loan.JSDATE, QDate(2024, 3, 1));
     QCOMPARE(loan.HSDATE, f.workDate);
+}
+
+// "查书" has no key of its own: Tab reaches it and Enter presses it. A copy with no open
+// loan is refused naming the code read; the lent copy scanned next is renewed.
+void TestRenewal::counterRenewsByCopyFromTheKeys()
+{
+    CirculationFixture f;
+    ScriptedInteraction ui;
+    const QString key = oneLoan(f, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    installKeyboardRules(); // Enter presses the focused button, as in the program
+    RenewalWindow window(f.state(), f.db);
+    window.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (int step = 0; step < 20 && !window.byCopyButton->hasFocus(); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(window.byCopyButton->hasFocus());
+    QTest::keyClick(window.byCopyButton, Qt::Key_Return);
+    QVERIFY(window.barcodeEdit->hasFocus());
+
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("2"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QCOMPARE(ui.texts(),
+        QStringList {
+            QStringLiteral("该书不存在！\n条码号“000000000000002”没有未还的借书记录。") });
+    QVERIFY(window.barcodeEdit->text().isEmpty());
+    QVERIFY(window.barcodeEdit->hasFocus());
+
+    ui.clear();
+    QTest::keyClicks(window.barcodeEdit, QStringLiteral("1"));
+    QTest::keyClick(window.barcodeEdit, Qt::Key_Return);
+    QVERIFY(window.confirmButton->hasFocus());
+    QTest::keyClick(window.confirmButton, Qt::Key_Return);
+    QCOMPARE(findLoan(f.db, key).JSDATE, f.state().WorkDate);
 }
 
 QTEST_MAIN(TestRenewal)

@@ -123,13 +123,6 @@ private slots:
             for (const QString &caption : unreached(window.get()))
                 if (!captions.contains(caption))
                     captions << caption;
-        // The counters keep their Tab chain between the scanned fields; their keys are
-        // their own key handler's, which this walk cannot see.
-        static const QStringList counters { QStringLiteral("FORMTSGDZJS"),
-            QStringLiteral("FORMTSGDZHS"), QStringLiteral("FORMTSGTSXJ"),
-            QStringLiteral("FORMTSGDZFK") };
-        if (counters.contains(key))
-            QEXPECT_FAIL("", "a counter's commands are bound by its own key handler", Continue);
         QVERIFY2(captions.isEmpty(),
             qPrintable(QStringLiteral("%1: no key reaches %2")
                            .arg(featureCaption(key), captions.join(QStringLiteral("、")))));
