@@ -94,7 +94,7 @@ void TestFailureReasons::backupThatCannotBeWrittenSaysWhy()
     QFETCH(QString, reason);
     const FailingFolder folder(cause);
     if (!folder.ready)
-        QSKIP("a disk can be mounted only as root");
+        LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
     const QString volume = folder.path + QStringLiteral("/disk1");
     QString told;
     try {
@@ -149,7 +149,7 @@ void TestFailureReasons::exportThatCannotBeWrittenLogsWhy()
     tree.openAsSuperUser();
     const FailingFolder folder(cause);
     if (!folder.ready)
-        QSKIP("a disk can be mounted only as root");
+        LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
     maintenance::DataExchange exchange(tree.db());
     exchange.exportText(folder.path);
     const QStringList failed = exchange.log().filter(QStringLiteral("--------Error"));

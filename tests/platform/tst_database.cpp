@@ -216,6 +216,7 @@ private slots:
         QFile::remove(copy);
         QFile(copy).open(QIODevice::WriteOnly);
         copyDatabasePages(db, copy);
+        LECTORA_REQUIRE_TOOLS("sqlite3");
         QProcess shell;
         shell.start(QStringLiteral("sqlite3"),
             { copy, QStringLiteral("PRAGMA integrity_check; SELECT group_concat(v) FROM a;") });
