@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace lectora;
@@ -411,8 +410,7 @@ private slots:
         dialog.setPrintColumns({ { "TITLE", "正题名", 150 }, { "ZDH", "总括登记号", 80 },
             { "SDSL", "实到册数", 60 }, { "YDCJ", "金额", 80 } });
         const report::Document document = dialog.buildDocument();
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-            QSKIP("pdftotext is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("list.pdf");
         QVERIFY(writePdf(document, pdf));

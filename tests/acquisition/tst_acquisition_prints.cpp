@@ -154,8 +154,7 @@ void TestAcquisitionPrints::printHoldsTheScreen()
 {
     QFETCH(int, print);
     QFETCH(QStringList, ticks);
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     test::ScriptedInteraction ui;
     const QTableView *screen = nullptr;
     bool judged = false;

@@ -25,7 +25,6 @@
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -272,7 +271,7 @@ private slots:
             QVERIFY(texts.contains("电话：010-12345678"));
             QVERIFY(texts.contains("￥12.50"));
             QVERIFY(texts.contains("2册"));
-            if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+            if (!test::outsideTool(QStringLiteral("pdftotext")).isEmpty()) {
                 const QString text = pdfText(document);
                 for (const char *expected : { "未到催书单", "计算机网络", "示范图书馆" })
                     QVERIFY2(text.contains(expected), qPrintable(text));
@@ -371,8 +370,7 @@ private slots:
         QVERIFY2(test::fitsPageWidth(document),
             qPrintable(QString::number(test::printedRightEdge(document))));
         const qreal letterWidth = letterWidthOn(document);
-        if (!test::havePopplerTools())
-            QSKIP("pdftotext or pdftoppm is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("letters.pdf");
         const QList<test::PdfPage> pages = printedPages(document, pdf);
@@ -428,8 +426,7 @@ private slots:
         dialog.ComboBoxzz->setCurrentIndex(11); // A5
         const report::Document document = dialog.buildDocument();
         QVERIFY(test::fitsPageWidth(document));
-        if (!test::havePopplerTools())
-            QSKIP("pdftotext is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
         QTemporaryDir dir;
         const QList<test::PdfPage> pages = printedPages(document, dir.filePath("letter.pdf"));
         QCOMPARE(pages.size(), 1);
@@ -646,8 +643,7 @@ private slots:
         QVERIFY2(dialog.widthWarning().isEmpty(), qPrintable(dialog.widthWarning()));
         const report::Document document = dialog.buildDocument();
         QVERIFY(documentTexts(document).contains(unit));
-        if (!test::havePopplerTools())
-            QSKIP("pdftotext is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
         QTemporaryDir dir;
         QVERIFY(writePdf(document, dir.filePath("d.pdf")));
         QStringList words;

@@ -3,6 +3,7 @@
 // What the barcode sheet's tests share: a pool of label codes and the tools that read a
 // printed sheet back.
 
+#include "outside_tools.h"
 #include "platform/sql_query.h"
 
 #include <QByteArray>
@@ -29,9 +30,12 @@ inline QStringList numbered(int from, int to, int width, const QString &prefix =
     return codes;
 }
 
-// Runs a tool to its end; its standard output, or nothing when it fails.
+// Runs a tool to its end; its standard output, or nothing when it fails (or is not
+// installed: the run is then recorded as skipped).
 inline QByteArray runTool(const QString &program, const QStringList &args)
 {
+    if (outsideTool(program).isEmpty())
+        return {};
     QProcess tool;
     tool.start(program, args);
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit) {

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -655,8 +654,7 @@ void TestBarcodePool::barcodeProblemFollowsTheSymbology()
 void TestBarcodePool::codeTooWideForTheLabelIsRefusedForTheWidth()
 {
     for (const char *tool : { "pdftoppm", "zbarimg" })
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        LECTORA_REQUIRE_TOOLS(tool);
     ScriptedInteraction interaction;
     QStringList codes;
     for (int n = 700; n <= 705; ++n)

@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -498,8 +497,7 @@ void TestBarcodeSheet::nothingToPrint()
 
 void TestBarcodeSheet::printedCodesReadBack()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     addCodes(db(), QStringLiteral("0001"), numbered(1, 7, 8));
     BarcodeSheetRequest request;
     request.batch = QStringLiteral("0001");
@@ -553,8 +551,7 @@ void TestBarcodeSheet::printedAsPreviewedAndScanned()
     QFETCH(QString, symbology);
     QFETCH(int, dpi);
     for (const char *tool : { "pdftoppm", "zbarimg" })
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        LECTORA_REQUIRE_TOOLS(tool);
 
     addCodes(db(), QStringLiteral("0001"), codes);
     BarcodeSheetRequest request;
@@ -666,8 +663,7 @@ void TestBarcodeSheet::labelTable()
     QFETCH(QString, code);
     QFETCH(int, widthMm);
     for (const char *tool : { "pdftoppm", "zbarimg" })
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        LECTORA_REQUIRE_TOOLS(tool);
     QString second = code;
     second.back() = QLatin1Char('1');
     const QStringList codes { code, second };

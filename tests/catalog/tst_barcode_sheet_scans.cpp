@@ -13,7 +13,6 @@
 
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,8 +75,7 @@ void TestBarcodeSheetScans::defaultSheetScansBack()
     QFETCH(int, codeLength);
     QFETCH(int, barcodeLength);
     for (const char *tool : { "pdftoppm", "zbarimg" })
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        LECTORA_REQUIRE_TOOLS(tool);
     // Five: a whole row of the default four and one more.
     const QStringList codes = numbered(696, 700, codeLength);
     addCodes(db(), QStringLiteral("0001"), codes);

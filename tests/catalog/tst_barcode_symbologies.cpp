@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -220,10 +219,8 @@ private:
 
 void TestBarcodeSymbologies::initTestCase()
 {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("zint")).isEmpty(),
-        "zint is the oracle of these tests (scripts/bootstrap installs it)");
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(),
-        "zbarimg reads rendered symbols (scripts/bootstrap installs zbar-tools)");
+    // zint is the oracle of these tests; zbarimg reads the rendered symbols.
+    LECTORA_REQUIRE_TOOLS("zint", "zbarimg");
     QVERIFY(m_dir.isValid());
 }
 
@@ -981,7 +978,7 @@ void TestBarcodeSymbologies::controlInches()
 {
     TPrintBarcode barcode;
     if (barcode.logicalDpiY() != 96)
-        QSKIP("the cases are worked out for a 96 dpi screen");
+        LECTORA_SKIP(QStringLiteral("the cases are worked out for a 96 dpi screen"));
     barcode.setHeightInInches(0.984);
     QCOMPARE(barcode.height(), 94);
     QCOMPARE(barcode.heightInInches(), 0.979);
@@ -1068,7 +1065,7 @@ void TestBarcodeSymbologies::controlDrawsOnForeignCanvas()
     QWidget parent;
     auto *barcode = new TPrintBarcode(&parent);
     if (barcode->logicalDpiX() != 96)
-        QSKIP("the cases are worked out for a 96 dpi screen");
+        LECTORA_SKIP(QStringLiteral("the cases are worked out for a 96 dpi screen"));
     barcode->setBarCodeType(TBarCodeType::Code39);
     barcode->setText(QStringLiteral("LIB-2024"));
     barcode->setGeometry(96, 48, 300, 80);

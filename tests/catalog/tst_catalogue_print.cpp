@@ -195,8 +195,7 @@ private slots:
 
     void printedPdfReadsBack()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("pdftotext is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext");
         CataloguePrintDialog dialog(m_tree->state(), db());
         tick(dialog, { "正题名", "复本数", "金额" });
         // Narrow enough for every column to fit on the page.
@@ -234,6 +233,7 @@ private slots:
         dialog.ButtonExport->click();
         QCOMPARE(ui.texts(), QStringList());
         QCOMPARE(opened.size(), 1);
+        LECTORA_REQUIRE_TOOLS("unzip");
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"),
             { QStringLiteral("-p"), opened.constFirst(), QStringLiteral("xl/sharedStrings.xml") });

@@ -53,7 +53,7 @@ namespace {
 QString agencyPublisherPrefix(const QString &isbn)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
+    python.start(lectora::test::outsideTool(QStringLiteral("python3")),
         { QStringLiteral("-c"),
             QStringLiteral("import sys; from stdnum import isbn; "
                            "print(isbn.format(sys.argv[1], convert=False))"),
@@ -207,8 +207,10 @@ private slots:
         const IsbnCheck check = checkIsbn(isbn);
         QCOMPARE(check.valid, valid);
         QCOMPARE(check.publisherPrefix, prefix);
-        if (valid && prefix.startsWith(QLatin1String("7-")))
+        if (valid && prefix.startsWith(QLatin1String("7-"))) {
+            LECTORA_REQUIRE_PYTHON_MODULE("stdnum");
             QCOMPARE(prefix, agencyPublisherPrefix(isbn));
+        }
     }
 
     void duplicateCheck_data()

@@ -252,6 +252,7 @@ void TestMarc::writerIsReadByYaz()
     const QString file = dir.filePath("one.mrc");
     writeFile(file, bytes + "\r\n" + bytes + "\r\n");
     writeFile(dir.filePath("strip.mrc"), withoutLineEnds(readFile(file)));
+    LECTORA_REQUIRE_TOOLS("yaz-marcdump");
     const YazResult dump = yazDump(dir.filePath("strip.mrc"));
     QCOMPARE(dump.exitCode, 0);
     QCOMPARE(dump.err, QString());
@@ -293,6 +294,7 @@ void TestMarc::lengthLimits()
         QCOMPARE(refused, -1);
         QTemporaryDir dir;
         writeFile(dir.filePath("long.mrc"), bytes);
+        LECTORA_REQUIRE_TOOLS("yaz-marcdump");
         const YazResult dump = yazDump(dir.filePath("long.mrc"));
         QCOMPARE(dump.exitCode, 0);
         QVERIFY(dump.out.contains(QString(fieldBytes / 2, QChar(0x4E2D))));
@@ -504,6 +506,7 @@ void TestMarc::exportThenImport()
     for (int i = 0; i < 3; ++i)
         QVERIFY(lines.at(i).endsWith("\x1D\r"));
     writeFile(dir.filePath("strip.mrc"), withoutLineEnds(bytes));
+    LECTORA_REQUIRE_TOOLS("yaz-marcdump");
     const YazResult dump = yazDump(dir.filePath("strip.mrc"));
     QCOMPARE(dump.exitCode, 0);
     QCOMPARE(dump.err, QString());
@@ -957,6 +960,7 @@ void TestMarc::importDecidesEncodingOnTheWholeFile()
         // An independent reader takes the file for the same records.
         const QString plain = dir.filePath("plain.mrc");
         writeFile(plain, withoutLineEnds(file));
+        LECTORA_REQUIRE_TOOLS("yaz-marcdump");
         const YazResult yaz = yazDump(plain, codecs.first() == "gbk" ? "GB18030" : "UTF-8");
         QCOMPARE(yaz.exitCode, 0);
         for (const QString &title : stored)
@@ -1011,6 +1015,7 @@ void TestMarc::exportNamesCharactersOutsideGbk()
                     "：记录 RK4 旧价 010$d “1.1e+39” 不是价格字段能存放的金额，未导出") }));
 
     writeFile(dir.filePath("strip.mrc"), withoutLineEnds(readFile(file)));
+    LECTORA_REQUIRE_TOOLS("yaz-marcdump");
     const YazResult wide = yazDump(dir.filePath("strip.mrc"));
     QCOMPARE(wide.exitCode, 0);
     QVERIFY(wide.out.contains(QStringLiteral("200 1  $a 笑😀脸\n")));

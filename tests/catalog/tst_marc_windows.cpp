@@ -259,7 +259,7 @@ void TestMarcWindows::exportOntoAFullDiskIsTakenBack()
             undo();
     });
     if (!mountSmallDisk(dir.path(), "64k", undo))
-        QSKIP("a disk can be mounted only as root");
+        LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
     const QString file = dir.filePath("exp.mrc");
     const QByteArray older(60000, 'o');
     writeFile(file, older);

@@ -33,8 +33,7 @@ private:
 
 void TestNumberDialogScans::init()
 {
-    if (!m_x.running())
-        QSKIP(qPrintable(m_x.why()));
+    LECTORA_REQUIRE_X_SESSION(m_x);
 }
 
 void TestNumberDialogScans::aScanRegistersItsCopyOrNothing_data()

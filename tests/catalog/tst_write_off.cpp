@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
@@ -411,8 +410,7 @@ private slots:
         dialog.setPrintColumns({ { "TITLE", "正题名", 120 }, { "TXMBH", "登记号", 130 },
             { "ZXDATE", "注销日期", 90 }, { "ZXNO", "注销号", 60 } });
         const report::Document document = dialog.buildDocument();
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-            QSKIP("pdftotext is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("list.pdf");
         QVERIFY(writePdf(document, pdf));

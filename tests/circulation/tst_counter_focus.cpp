@@ -172,8 +172,7 @@ private:
 
 void TestCounterFocus::init()
 {
-    if (!m_x.running())
-        QSKIP(qPrintable(m_x.why()));
+    LECTORA_REQUIRE_X_SESSION(m_x);
     m_keys = std::make_unique<KeysTaken>();
     m_boxes = std::make_unique<BoxWatch>();
 }

@@ -142,8 +142,7 @@ void TestCounterScans::send(const QString &script)
 
 void TestCounterScans::init()
 {
-    if (!m_x.running())
-        QSKIP(qPrintable(m_x.why()));
+    LECTORA_REQUIRE_X_SESSION(m_x);
     m_keys = std::make_unique<KeysTaken>();
 }
 

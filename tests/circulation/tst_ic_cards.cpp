@@ -59,7 +59,7 @@ struct IcFixture : CirculationFixture
     static QString cardTool(const QStringList &arguments)
     {
         QProcess process;
-        process.start(buildDir() + QStringLiteral("/bin/lectora-iccard"), arguments);
+        process.start(builtProgram(QStringLiteral("lectora-iccard")), arguments);
         process.waitForFinished();
         return QString::fromUtf8(process.readAllStandardOutput());
     }
@@ -103,6 +103,7 @@ class TestIcCards : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { LECTORA_REQUIRE_BUILT(builtProgram(QStringLiteral("lectora-iccard"))); }
     void prepareIssueAndLend_data();
     void prepareIssueAndLend();
     void threeWrongCodesLockTheCard_data();

@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -372,8 +371,7 @@ void TestReaderCards::readerListPrintsValuesWhole()
         next->rect.top() >= wrapped->rect.bottom(), "the next row starts below the wrapped one");
     QVERIFY(fitsPageWidth(doc));
 
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     QString text = printedText(doc, QStringLiteral("-raw"));
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     QVERIFY2(text.contains(id), qPrintable(text));

@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,7 +129,7 @@ void TestStorageFailures::fullDisk()
     QVERIFY(mountPoint.isValid());
     const QByteArray where = QFile::encodeName(mountPoint.path());
     if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=8m") != 0)
-        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        LECTORA_SKIP(QStringLiteral("a small tmpfs cannot be mounted here (needs root)"));
     const auto unmount = qScopeGuard([&] { ::umount2(where.constData(), MNT_DETACH); });
     // The fixture's tree is made in the temporary folder, which is now the small disk.
     const QByteArray oldTmp = qgetenv("TMPDIR");
@@ -183,9 +182,10 @@ void TestStorageFailures::readOnlyLibraryFile()
         plain = QSqlDatabase();
         closeDatabase(name);
     }
-    if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
-        || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)
-        QSKIP("chattr +i cannot make the library file immutable here (needs root)");
+    LECTORA_REQUIRE_TOOLS("chattr");
+    if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)
+        LECTORA_SKIP(
+            QStringLiteral("chattr +i cannot make the library file immutable here (needs root)"));
     const auto writable = qScopeGuard([&] {
         QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), library });
     });
@@ -240,12 +240,13 @@ void TestStorageFailures::startUpSaysWhy()
         const test::FullDisk disk
             = test::moveOntoFullDisk(library, tree.root() + QStringLiteral("kept.sqlite"), undo);
         if (disk == test::FullDisk::CannotMount)
-            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+            LECTORA_SKIP(QStringLiteral("a small tmpfs cannot be mounted here (needs root)"));
         QVERIFY(disk == test::FullDisk::Ready);
     } else {
-        if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
-            || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)
-            QSKIP("chattr +i cannot make the library file immutable here (needs root)");
+        LECTORA_REQUIRE_TOOLS("chattr");
+        if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), library }) != 0)
+            LECTORA_SKIP(QStringLiteral(
+                "chattr +i cannot make the library file immutable here (needs root)"));
         undo = [library] {
             QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), library });
         };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outside_tools.h"
 #include "platform/database_connection.h"
 #include "platform/database_copy.h"
 #include "platform/database_error.h"
@@ -91,21 +92,21 @@ inline QStringList libraryTables(QSqlDatabase db)
                        "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
 }
 
-// True when python3-dbf, the independent writer of the dBASE fixtures, is installed.
+// True when python3-dbf, the independent writer of the dBASE fixtures, is installed; when
+// it is not, the run is recorded as skipped.
 inline bool havePythonDbf()
 {
-    QProcess probe;
-    probe.start(
-        QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import dbf") });
-    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
-        && probe.exitCode() == 0;
+    return missingPythonModule(QStringLiteral("dbf")).isEmpty();
 }
 
 // Runs a python3 script with `folder` as its argument; the error output when it fails.
 inline QString runPython(const QString &script, const QString &folder)
 {
+    const QString python3 = outsideTool(QStringLiteral("python3"));
+    if (python3.isEmpty())
+        return QStringLiteral("python3 is not installed");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), script, folder });
+    python.start(python3, { QStringLiteral("-c"), script, folder });
     if (!python.waitForFinished(60000))
         return QStringLiteral("python3 did not finish");
     if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)

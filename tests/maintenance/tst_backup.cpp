@@ -30,7 +30,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -531,12 +530,12 @@ private slots:
     {
         QFETCH(qint64, claimedFree);
         if (geteuid() != 0)
-            QSKIP("a small file system is mounted only as root");
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
         QTemporaryDir work;
         QTemporaryDir small;
         std::function<void()> unmountDisk;
         if (!mountSmallDisk(small.path(), "64k", unmountDisk))
-            QSKIP("no small file system could be mounted");
+            LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
         const auto unmount = qScopeGuard(unmountDisk);
         QByteArray data;
         const BackupManifest m = noiseSet(work, 1300 * 1024, data);
@@ -651,13 +650,13 @@ private slots:
         QFETCH(int, blocksLess);
         QFETCH(int, bytesMore);
         if (geteuid() != 0)
-            QSKIP("a small file system is mounted only as root");
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
         QTemporaryDir work;
         QTemporaryDir disk;
         QTemporaryDir shelf; // where the full disks go
         std::function<void()> unmountDisk;
         if (!mountSmallDisk(disk.path(), "64k", unmountDisk))
-            QSKIP("no small file system could be mounted");
+            LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
         const auto unmount = qScopeGuard(unmountDisk);
         const qint64 free = DiskFreeBytes(disk.path());
         const qint64 block = QStorageInfo(disk.path()).blockSize();
@@ -1060,14 +1059,14 @@ private slots:
     void fullTempFolderIsNamed()
     {
         if (geteuid() != 0)
-            QSKIP("a small file system is mounted only as root");
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
         TestTree tree;
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 300, 40, 10 });
         QTemporaryDir small;
         std::function<void()> unmountDisk;
         if (!mountSmallDisk(small.path(), "64k", unmountDisk))
-            QSKIP("no small file system could be mounted");
+            LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
         const auto unmount = qScopeGuard(unmountDisk);
         tree.state().TempDir = small.path() + QLatin1Char('/');
         QTemporaryDir target;

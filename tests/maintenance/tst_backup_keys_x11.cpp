@@ -46,11 +46,7 @@ class TestBackupKeysX11 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
-    }
+    void initTestCase() { LECTORA_REQUIRE_X_SESSION(*session); }
 
     void backUpAndShowTheSetByKeys()
     {
@@ -92,7 +88,7 @@ int main(int argc, char **argv)
 {
     XSession x11;
     session = &x11;
-    x11.start(); // the test cases skip with its reason when it could not start
+    x11.start(); // the test cases skip or fail with its reason when it could not start
     const auto application = makeProgramApplication(argc, argv);
     TestBackupKeysX11 test;
     return runTests(&test, argc, argv);

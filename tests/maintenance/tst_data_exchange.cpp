@@ -922,8 +922,7 @@ private slots:
 
     void importsDbaseByNameOrElseByPosition()
     {
-        if (!havePythonDbf())
-            QSKIP("python3-dbf is not installed");
+        LECTORA_REQUIRE_PYTHON_MODULE("dbf");
         TestTree tree;
         tree.openAsSuperUser();
         makeTestTable(tree.db());
@@ -1187,8 +1186,7 @@ o.close()
     }
     void dbaseReadersExactlyOrNotAtAll()
     {
-        if (!havePythonDbf())
-            QSKIP("python3-dbf is not installed");
+        LECTORA_REQUIRE_PYTHON_MODULE("dbf");
         QFETCH(QString, spec);
         QFETCH(QString, row);
         QFETCH(int, count);
@@ -1237,8 +1235,7 @@ o.close()
     // operator is told what would be left out and emptied, and "no" keeps the table.
     void damagedColumnNameIsAskedAbout()
     {
-        if (!havePythonDbf())
-            QSKIP("python3-dbf is not installed");
+        LECTORA_REQUIRE_PYTHON_MODULE("dbf");
         TestTree tree;
         tree.openAsSuperUser();
         makeReaders(tree.db());
@@ -1283,8 +1280,7 @@ o.close()
     // table as it was, or gives the very rows the sound file gives.
     void damagedDbaseFileLeavesTheTable()
     {
-        if (!havePythonDbf())
-            QSKIP("python3-dbf is not installed");
+        LECTORA_REQUIRE_PYTHON_MODULE("dbf");
         TestTree tree;
         tree.openAsSuperUser();
         makeTestTable(tree.db());
@@ -1371,9 +1367,9 @@ o.close()
     {
         QFETCH(bool, dbase);
         if (geteuid() != 0)
-            QSKIP("a small file system is mounted only as root");
-        if (dbase && !havePythonDbf())
-            QSKIP("python3-dbf is not installed");
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
+        if (dbase)
+            LECTORA_REQUIRE_PYTHON_MODULE("dbf");
         TestTree tree;
         tree.openAsSuperUser();
         makeTestTable(tree.db());
@@ -1395,7 +1391,7 @@ o.close()
 
         FullDiskLibrary disk(tsgFile(tree.state().DataDir));
         if (!disk.isReady())
-            QSKIP("no small file system could be mounted");
+            LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
         QSqlDatabase db = disk.db();
         const auto before = dumpTable(db, "TSG_XTEST");
 

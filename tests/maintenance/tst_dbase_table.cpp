@@ -61,8 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        if (!lectora::test::havePythonDbf())
-            QSKIP("python3-dbf is not installed");
+        LECTORA_REQUIRE_PYTHON_MODULE("dbf");
         writeFixtures();
     }
 
@@ -228,8 +227,9 @@ with open(sys.argv[1] + '/' + codec + '.txt', 'w') as out:
         except UnicodeDecodeError:
             out.write(s.hex() + ' -\n')
 )PY");
+        LECTORA_REQUIRE_TOOLS("python3");
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
+        python.start(lectora::test::outsideTool(QStringLiteral("python3")),
             { QStringLiteral("-c"), script, m_dir.path(), codec, doubleByte ? "1" : "0" });
         QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
         QFile table(m_dir.filePath(codec + ".txt"));

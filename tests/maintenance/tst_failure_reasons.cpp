@@ -102,7 +102,7 @@ void TestFailureReasons::backupThatCannotBeWrittenSaysWhy()
     made.close();
     const FailingFolder folder(cause);
     if (!folder.ready)
-        QSKIP("a disk can be mounted only as root");
+        LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
     const auto told = [](const std::function<void()> &write) {
         try {
             write();
@@ -166,7 +166,7 @@ void TestFailureReasons::exportThatCannotBeWrittenLogsWhy()
     tree.openAsSuperUser();
     const FailingFolder folder(cause);
     if (!folder.ready)
-        QSKIP("a disk can be mounted only as root");
+        LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
     maintenance::DataExchange exchange(tree.db());
     exchange.exportText(folder.path);
     const QStringList failed = exchange.log().filter(QStringLiteral("--------Error"));

@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -52,7 +51,7 @@ int runChild(const QStringList &task, const QString &syscall, int killAt)
     if (killAt > 0)
         arguments << "-e" << QStringLiteral("trace=%1").arg(syscall) << "-e"
                   << QStringLiteral("inject=%1:signal=KILL:when=%2").arg(syscall).arg(killAt);
-    child.start(QStandardPaths::findExecutable("strace"),
+    child.start(lectora::test::outsideTool(QStringLiteral("strace")),
         arguments << QCoreApplication::applicationFilePath());
     if (!child.waitForFinished(120000)) {
         child.kill();
@@ -73,7 +72,7 @@ int traceChild(const QStringList &task, const QString &calls, const QString &tra
     env.insert(kChildVariable, task.join('\n'));
     env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(env);
-    child.start(QStandardPaths::findExecutable("strace"),
+    child.start(lectora::test::outsideTool(QStringLiteral("strace")),
         { "-f", "-qq", "-y", "-o", trace, "-e", QStringLiteral("trace=%1").arg(calls),
             QCoreApplication::applicationFilePath() });
     if (!child.waitForFinished(120000)) {
@@ -163,10 +162,9 @@ private slots:
     void killedBackupLeavesASetThatRestores()
     {
         QFETCH(bool, smallDisk);
-        if (QStandardPaths::findExecutable("strace").isEmpty())
-            QSKIP("strace is not installed");
+        LECTORA_REQUIRE_TOOLS("strace");
         if (smallDisk && geteuid() != 0)
-            QSKIP("a small file system is mounted only as root");
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
         TestTree tree;
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 8, 0 });
@@ -226,7 +224,7 @@ private slots:
             const qint64 free = (newSet + 5120 + page / 2) / page * page;
             const qint64 size = used * page + free;
             if (!mountSmallDisk(small.path(), QByteArray::number(size).constData(), unmountDisk))
-                QSKIP("no small file system could be mounted");
+                LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
             for (const QString &name : { "disk1", "TRBACK1.TSB" })
                 QVERIFY(QFile::copy(roomy.filePath(name), small.filePath(name)));
             target = small.path();
@@ -309,8 +307,7 @@ private slots:
     // written survives a killed process in the system's cache); a power cut would.
     void backupSyncsEachFileBeforeItsName()
     {
-        if (QStandardPaths::findExecutable("strace").isEmpty())
-            QSKIP("strace is not installed");
+        LECTORA_REQUIRE_TOOLS("strace");
         TestTree tree;
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 8, 0 });
@@ -341,8 +338,7 @@ private slots:
     // next start tells which, as the tables show it.
     void killedRestoreIsToldFromTheLibrary()
     {
-        if (QStandardPaths::findExecutable("strace").isEmpty())
-            QSKIP("strace is not installed");
+        LECTORA_REQUIRE_TOOLS("strace");
         TestTree tree;
         tree.openAsSuperUser();
         generateSampleLibrary(tree.db(), SampleLibrarySize { 30, 8, 0 });

@@ -538,7 +538,7 @@ void TestOldVersionConversion::version3ReadsAReadOnlySourceAndAsksTheOldPassword
         unmount.mounted
             = QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=4m", "tmpfs", folder }) == 0;
         if (!unmount.mounted)
-            QSKIP("no tmpfs could be mounted");
+            LECTORA_SKIP(QStringLiteral("no tmpfs could be mounted"));
     }
     QVERIFY(writeParadoxTable(
         folder + "/TSG_TXM.DB", kCopyColumns, { copyRow("0000000123") }, "oldpass"));
@@ -594,9 +594,9 @@ void TestOldVersionConversion::fullDiskLeavesTheLibrary()
 {
     QFETCH(bool, version1);
     if (geteuid() != 0)
-        QSKIP("a small file system is mounted only as root");
-    if (version1 && !havePythonDbf())
-        QSKIP("python3-dbf is not installed");
+        LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
+    if (version1)
+        LECTORA_REQUIRE_PYTHON_MODULE("dbf");
     TestTree tree;
     tree.openAsSuperUser();
     QTemporaryDir old;
@@ -614,7 +614,7 @@ void TestOldVersionConversion::fullDiskLeavesTheLibrary()
     }
     FullDiskLibrary disk(tsgFile(tree.state().DataDir));
     if (!disk.isReady())
-        QSKIP("no small file system could be mounted");
+        LECTORA_SKIP(QStringLiteral("no small file system could be mounted"));
     const QStringList tables = libraryTables(disk.db());
     const auto before = dumpTables(disk.db(), tables);
 
@@ -675,8 +675,7 @@ void TestOldVersionConversion::version3Widening()
 
 void TestOldVersionConversion::version1TablesConvertWithKeysAndCopyNumbers()
 {
-    if (!havePythonDbf())
-        QSKIP("python3-dbf is not installed");
+    LECTORA_REQUIRE_PYTHON_MODULE("dbf");
     TestTree tree;
     tree.openAsSuperUser();
     QSqlDatabase db = tree.db();
@@ -765,8 +764,7 @@ void TestOldVersionConversion::version1Barcodes_data()
 
 void TestOldVersionConversion::version1Barcodes()
 {
-    if (!havePythonDbf())
-        QSKIP("python3-dbf is not installed");
+    LECTORA_REQUIRE_PYTHON_MODULE("dbf");
     QFETCH(int, barcodeLength);
     QFETCH(QString, barcode);
     QFETCH(bool, notice);
@@ -790,8 +788,7 @@ void TestOldVersionConversion::version1Barcodes()
 // false): its row is refused and logged with the field and why.
 void TestOldVersionConversion::version1UnreadableValueRefusesItsRow()
 {
-    if (!havePythonDbf())
-        QSKIP("python3-dbf is not installed");
+    LECTORA_REQUIRE_PYTHON_MODULE("dbf");
     TestTree tree;
     tree.openAsSuperUser();
     QTemporaryDir old;
@@ -837,8 +834,7 @@ void TestOldVersionConversion::version1UnreadableValueRefusesItsRow()
 // "0000012345" is another card than "12345".
 void TestOldVersionConversion::version1NumbersKeepTheirDigitsInText()
 {
-    if (!havePythonDbf())
-        QSKIP("python3-dbf is not installed");
+    LECTORA_REQUIRE_PYTHON_MODULE("dbf");
     TestTree tree;
     tree.openAsSuperUser();
     QTemporaryDir old;
@@ -863,8 +859,7 @@ void TestOldVersionConversion::version1NumbersKeepTheirDigitsInText()
 
 void TestOldVersionConversion::windowsRunTheConversions()
 {
-    if (!havePythonDbf())
-        QSKIP("python3-dbf is not installed");
+    LECTORA_REQUIRE_PYTHON_MODULE("dbf");
     TestTree tree;
     tree.openAsSuperUser();
     QSqlDatabase db = tree.db();

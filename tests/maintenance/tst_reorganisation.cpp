@@ -249,7 +249,7 @@ private slots:
         checkpointIntoFile(tree.db());
         FullDiskLibrary full(tsgFile(tree.state().DataDir));
         if (!full.isReady())
-            QSKIP("a small file system is mounted only as root");
+            LECTORA_SKIP(QStringLiteral("a small file system is mounted only as root"));
         const auto before = dumpTable(full.db(), "TSG_READER");
         DataReorganisation reorganisation(full.db());
         QVERIFY(!reorganisation.run());

@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(lectora::TitleSearchTexts)
@@ -189,8 +188,7 @@ private slots:
         dialog.setPrintColumns({ { "TITLE", "题(刊)名", 100 }, { "WZPM", "文章篇名", 200 },
             { "DGYEAR", "出版年", 60 } });
         const report::Document document = dialog.buildDocument();
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-            QSKIP("pdftotext is not installed");
+        LECTORA_REQUIRE_TOOLS("pdftotext");
         QTemporaryDir dir;
         const QString pdf = dir.filePath("list.pdf");
         QVERIFY(writePdf(document, pdf));

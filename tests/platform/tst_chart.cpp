@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -158,9 +157,8 @@ void TestChart::zoomAndFileNames()
 
 void TestChart::metafileReadByWmf2svg()
 {
-    const QString wmf2svg = QStandardPaths::findExecutable(QStringLiteral("wmf2svg"));
-    if (wmf2svg.isEmpty())
-        QSKIP("wmf2svg (libwmf-bin) is needed");
+    LECTORA_REQUIRE_TOOLS("wmf2svg");
+    const QString wmf2svg = test::outsideTool(QStringLiteral("wmf2svg"));
     QTemporaryDir dir;
     for (SeriesKind kind :
         { SeriesKind::Pie, SeriesKind::Bar, SeriesKind::HorizontalBar, SeriesKind::Area }) {
@@ -285,9 +283,7 @@ void TestChart::everyClassItsOwnColour()
 // Without a printer the chart still prints: the print dialog offers a PDF file.
 void TestChart::printsThroughThePrintDialog()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdfinfo");
     test::ScriptedInteraction ui;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("chart.pdf"));

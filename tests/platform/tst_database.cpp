@@ -127,10 +127,10 @@ private slots:
         // account, only its own files can be made.
         const bool root = ::geteuid() == 0;
         if (!root && (folderOwner == Owner::Another || fileOwner == Owner::Another))
-            QSKIP("files of another account are made only by the superuser");
+            LECTORA_SKIP(QStringLiteral("files of another account are made only by the superuser"));
         const struct group *users = ::getgrnam("users");
         if (root && !users)
-            QSKIP("the system has no group \"users\"");
+            LECTORA_SKIP(QStringLiteral("the system has no group \"users\""));
         QTemporaryDir dir;
         QVERIFY(QFile::setPermissions(dir.path(),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
@@ -325,6 +325,7 @@ private slots:
         QFile::remove(copy);
         QFile(copy).open(QIODevice::WriteOnly);
         copyDatabasePages(db, copy);
+        LECTORA_REQUIRE_TOOLS("sqlite3");
         QProcess shell;
         shell.start(QStringLiteral("sqlite3"),
             { copy, QStringLiteral("PRAGMA integrity_check; SELECT group_concat(v) FROM a;") });

@@ -164,7 +164,7 @@ void TestFileFailure::fileThatFailsIsNamedWithItsReason()
     } else if (cause != QLatin1String("missing") && cause != QLatin1String("closed folder")) {
         if (cause.endsWith(QLatin1String("disk")) || full) {
             if (!mountSmallDisk(folder, "8m", undo))
-                QSKIP("a disk can be mounted only as root");
+                LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
         }
         QFile made(name);
         QVERIFY(made.open(QIODevice::WriteOnly));

@@ -17,6 +17,10 @@ class TestIcCardReaders : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        LECTORA_REQUIRE_BUILT(test::builtProgram(QStringLiteral("lectora-iccard")));
+    }
     void init();
     void cardToolInsertsShowsAndRemoves();
     void writesNeedTheVerifiedCode();
@@ -53,7 +57,7 @@ void TestIcCardReaders::init()
 QString TestIcCardReaders::tool(const QStringList &arguments, int *exitCode)
 {
     QProcess process;
-    process.start(test::buildDir() + QStringLiteral("/bin/lectora-iccard"), arguments);
+    process.start(test::builtProgram(QStringLiteral("lectora-iccard")), arguments);
     process.waitForFinished();
     if (exitCode)
         *exitCode = process.exitCode();

@@ -429,7 +429,8 @@ void TestIniFile::failedSaveSaysWhy()
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
     } else if (cause == QLatin1String("immutable")) {
         if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), file }) != 0)
-            QSKIP("chattr +i cannot make the file immutable here (needs root)");
+            LECTORA_SKIP(
+                QStringLiteral("chattr +i cannot make the file immutable here (needs root)"));
     } else if (cause == QLatin1String("other user")) {
         // The file and its folder may be read, not written.
         QVERIFY(QFile::setPermissions(m_dir.path(),
@@ -439,7 +440,7 @@ void TestIniFile::failedSaveSaysWhy()
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         other.emplace();
         if (!other->changed())
-            QSKIP("the folder is this account's own");
+            LECTORA_SKIP(QStringLiteral("another account cannot be taken here (needs root)"));
     } else if (cause == QLatin1String("mode 000")) {
         QVERIFY(QFile::setPermissions(file, {}));
         other.emplace();
@@ -457,7 +458,7 @@ void TestIniFile::failedSaveSaysWhy()
 void TestIniFile::fullDiskKeepsTheOldFile()
 {
     if (::geteuid() != 0)
-        QSKIP("mounting a small file system needs root");
+        LECTORA_SKIP(QStringLiteral("mounting a small file system needs root"));
     const QString disk = m_dir.filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkpath(disk));
     QCOMPARE(QProcess::execute(

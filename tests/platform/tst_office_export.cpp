@@ -129,6 +129,7 @@ void TestOfficeExport::workbookReadBack()
             { QVariant(), 0.0, QVariant(), 7, "x" } }),
         QDate(2026, 12, 14)));
 
+    LECTORA_REQUIRE_TOOLS("unzip");
     const QHash<QString, Cell> cells = readSheet(file);
     QCOMPARE(cells.value("A1").text, QStringLiteral("登记号"));
     QCOMPARE(cells.value("E1").text, QStringLiteral("备注"));
@@ -225,6 +226,7 @@ void TestOfficeExport::textDocument()
     const QString file = dir.filePath(QStringLiteral("grid.odt"));
     QVERIFY(writeGridTextDocument(
         file, kColumns, rowsOf({ { "0012", 1.0, {}, 1, {} } }), QDate(2026, 12, 14)));
+    LECTORA_REQUIRE_TOOLS("unzip");
     const QString content = QString::fromUtf8(unzipped(file, QStringLiteral("content.xml")));
     QVERIFY(content.contains(QStringLiteral("0012")));
     QVERIFY(content.contains(QStringLiteral("数据传输结束2026-12-14")));

@@ -264,8 +264,9 @@ void TestOutsideText::readersTakeFilesExactly()
 // python3 from the GB2312 table, outside the program.
 void TestOutsideText::commonGbkIsNeverTakenForOtherLetters()
 {
+    LECTORA_REQUIRE_TOOLS("python3");
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
+    python.start(lectora::test::outsideTool(QStringLiteral("python3")),
         { QStringLiteral("-c"),
             QStringLiteral("import random, sys\n"
                            "random.seed(89)\n"

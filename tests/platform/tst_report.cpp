@@ -6,7 +6,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -660,10 +659,9 @@ void TestReport::renderScalesToTheDevice()
 
 void TestReport::pdfHoldsChineseTextAndPages()
 {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
-    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
-        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdfinfo");
+    const QString pdftotext = lectora::test::outsideTool(QStringLiteral("pdftotext"));
+    const QString pdfinfo = lectora::test::outsideTool(QStringLiteral("pdfinfo"));
 
     TableRows rows({ "TITLE", "HDFS" });
     for (int i = 0; i < 61; ++i)

@@ -6,7 +6,6 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -374,8 +373,7 @@ void TestCardText::continuationHoldingsClearTheCallNumber_data()
 // second card, below its call number, each whole on one line.
 void TestCardText::continuationHoldingsClearTheCallNumber()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     QFETCH(int, kind);
     CardPageChoice page;
     page.paperIndex = report::Paper::B5;
@@ -535,8 +533,7 @@ void TestCardText::pdfReadsBack_data()
 
 void TestCardText::pdfReadsBack()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     QFETCH(int, kind);
     CardFields record = sampleRecord();
     record.set(QStringLiteral("FLMC"), rep(QStringLiteral("附"), 60));

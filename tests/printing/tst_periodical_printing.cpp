@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -218,8 +217,7 @@ void TestPeriodicalPrinting::cardContinuesWithEveryVolume()
 
 void TestPeriodicalPrinting::cardPdfReadsBack()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     QList<BoundVolume> volumes;
     for (int i = 1; i <= 8; ++i)
         volumes << BoundVolume { QStringLiteral("2020"), QString::number(i),

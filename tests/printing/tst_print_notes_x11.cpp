@@ -41,11 +41,7 @@ class TestPrintNotesX11 : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
-    }
+    void init() { LECTORA_REQUIRE_X_SESSION(*session); }
 
     void spineLabelNotes_data()
     {
@@ -87,7 +83,7 @@ int main(int argc, char **argv)
 {
     XSession x11;
     session = &x11;
-    x11.start(); // the test cases skip with its reason when it could not start
+    x11.start(); // the test cases skip or fail with its reason when it could not start
     const auto application = makeProgramApplication(argc, argv);
     TestPrintNotesX11 test;
     return runTests(&test, argc, argv);

@@ -22,7 +22,6 @@
 #include <QRegularExpression>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -383,8 +382,7 @@ void TestPrintingWindows::spineLabelTextWiderThanItsLabel()
     if (width < kMinLabelWidthMm)
         return; // refused as a size: nothing is printed
 
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     const report::Document sheet = buildSpineLabels(db(), selection, dialog.request());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("labels.pdf"));

@@ -3,7 +3,6 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -61,9 +60,8 @@ private slots:
     // reserves pass the validator, and the menu file lists them.
     void entriesPassTheValidator()
     {
-        const QString validator
-            = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        QVERIFY2(!validator.isEmpty(), "desktop-file-validate (desktop-file-utils) is missing");
+        LECTORA_REQUIRE_TOOLS("desktop-file-validate");
+        const QString validator = test::outsideTool(QStringLiteral("desktop-file-validate"));
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("图书馆 \"$1\" 100%"));
         const DesktopPlaces places = placesBelow(dir.path());

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,11 +33,10 @@ private slots:
         QFETCH(QString, why);
         QStringList command { QStringLiteral("/bin/bash") };
         if (::geteuid() == 0) {
-            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-            if (setpriv.isEmpty())
-                QSKIP("setpriv is not installed");
-            command = QStringList { setpriv, QStringLiteral("--reuid=nobody"),
-                QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups") }
+            LECTORA_REQUIRE_TOOLS("setpriv");
+            command = QStringList { lectora::test::outsideTool(QStringLiteral("setpriv")),
+                QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                QStringLiteral("--clear-groups") }
                 + command;
         }
 
@@ -57,9 +55,9 @@ private slots:
         QFile::setPermissions(bin,
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                 | QFile::ExeOther);
+        LECTORA_REQUIRE_TOOLS("dpkg-query", "grep", "id", "dirname", "basename");
         for (const char *tool : { "dpkg-query", "grep", "id", "dirname", "basename" }) {
-            const QString found = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-            QVERIFY2(!found.isEmpty(), tool);
+            const QString found = lectora::test::outsideTool(QString::fromLatin1(tool));
             QVERIFY(QFile::link(found, bin + QLatin1Char('/') + QLatin1String(tool)));
         }
         if (!sudo.isEmpty()) {

@@ -86,8 +86,7 @@ class TestDateTyping : public QObject
 private slots:
     void initTestCase()
     {
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
+        LECTORA_REQUIRE_X_SESSION(*session);
         m_tree = std::make_unique<TestTree>();
         m_tree->openAsSuperUser();
         registerAllWindows(m_registry);
@@ -191,8 +190,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, selectAll);
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
+        LECTORA_REQUIRE_X_SESSION(*session);
         TestTree tree;
         tree.openAsSuperUser();
         tree.data().closeDatabases();
@@ -221,8 +219,7 @@ private slots:
     void windowOpensInItsFirstDate()
     {
         QFETCH(QString, key);
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
+        LECTORA_REQUIRE_X_SESSION(*session);
         ScriptedInteraction ui;
         TestTree tree;
         tree.openAsSuperUser();
@@ -253,7 +250,7 @@ int main(int argc, char **argv)
 {
     XSession x11;
     session = &x11;
-    x11.start(); // the test cases skip with its reason when it could not start
+    x11.start(); // the test cases skip or fail with its reason when it could not start
     const auto application = makeProgramApplication(argc, argv);
     TestDateTyping test;
     return runTests(&test, argc, argv);

@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <functional>
@@ -63,10 +62,9 @@ class TestFailedStart : public QObject
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo(m_program).isExecutable())
-            QSKIP("the program is not built");
-        if (!m_session.start())
-            QSKIP(qPrintable(m_session.why()));
+        LECTORA_REQUIRE_BUILT(m_program);
+        m_session.start();
+        LECTORA_REQUIRE_X_SESSION(m_session);
     }
 
     void failedStartSaysWhy_data()
@@ -135,10 +133,9 @@ private slots:
                 onLibraryFile(library, QStringLiteral("PRAGMA journal_mode=WAL"));
             QVERIFY(writeTablePassword(tree.state().PubDir, QStringLiteral("another")));
         } else if (damage == QLatin1String("immutable folder")) {
-            if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
-                || QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder })
-                    != 0)
-                QSKIP("chattr +i cannot make the folder immutable here (needs root)");
+            LECTORA_REQUIRE_TOOLS("chattr");
+            if (QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }) != 0)
+                LECTORA_SKIP(QStringLiteral("chattr +i cannot make the folder immutable here"));
             undo = [folder] {
                 QProcess::execute(QStringLiteral("chattr"), { QStringLiteral("-i"), folder });
             };
@@ -147,7 +144,7 @@ private slots:
             const test::FullDisk disk = test::moveOntoFullDisk(
                 library, tree.root() + QStringLiteral("kept.sqlite"), undo);
             if (disk == test::FullDisk::CannotMount)
-                QSKIP("a small tmpfs cannot be mounted here (needs root)");
+                LECTORA_SKIP(QStringLiteral("a small tmpfs cannot be mounted here (needs root)"));
             QVERIFY(disk == test::FullDisk::Ready);
         }
         const QByteArray bytes = QFileInfo(library).isFile() ? readFile(library) : QByteArray();
@@ -191,7 +188,7 @@ private slots:
     }
 
 private:
-    const QString m_program = buildDir() + QStringLiteral("/bin/lectora");
+    const QString m_program = builtProgram(QStringLiteral("lectora"));
     XSession m_session;
 };
 

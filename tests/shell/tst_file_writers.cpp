@@ -242,9 +242,13 @@ enum class Cause { FullDisk, ReadOnlyFolder, ReadOnlyFile, Room };
 bool isWhole(Format format, const QString &file)
 {
     const QByteArray bytes = readFile(file);
+    // A reader that is not installed judges nothing: the run is recorded as skipped.
     const auto tool = [&](const QString &program, const QStringList &arguments) {
+        const QString path = lectora::test::outsideTool(program);
+        if (path.isEmpty())
+            return false;
         QProcess process;
-        process.start(program, arguments);
+        process.start(path, arguments);
         return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
             && process.exitCode() == 0;
     };
@@ -340,7 +344,7 @@ void TestFileWriters::everyWriterKeepsTheOlderFileOrWritesWhole()
             undo();
     });
     if (Cause(cause) == Cause::FullDisk && !mountSmallDisk(folder, "64k", undo))
-        QSKIP("a disk can be mounted only as root");
+        LECTORA_SKIP(QStringLiteral("a disk can be mounted only as root"));
     const QString file = folder + QLatin1Char('/') + w.fileName;
     writeFile(file, kOlder);
     const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup

@@ -234,8 +234,7 @@ void TestListPrintFamily::noColumnFitsNoPage()
 
     // Read back as printed, at the printer's resolution: one B5 page with the column's
     // caption, nothing past the right margin.
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     const QList<test::PdfPage> pages = test::pdfPages(pdf);
     QCOMPARE(pages.size(), 1);
     const test::PdfPage &page = pages.first();
@@ -260,8 +259,7 @@ void TestListPrintFamily::everyColumnOnItsPage()
 {
     QFETCH(DialogFactory, make);
     QFETCH(QStringList, ticks);
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     const std::unique_ptr<PrintSettingsDialog> dialog = make(m_tree->state(), m_tree->db());
     // A dialog with a date range reads the two rows of the fixture, so that the columns
     // start as wide as their values.

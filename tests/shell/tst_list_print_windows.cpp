@@ -287,8 +287,7 @@ void TestListPrintWindows::printedFromItsWindow()
     QFETCH(QStringList, usual);
     QFETCH(bool, landscape);
     QFETCH(bool, fits);
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
 
     test::ScriptedInteraction ui;
     const std::unique_ptr<QWidget> window(m_registry.create(key, m_tree->state(), nullptr));

@@ -11,7 +11,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -401,9 +400,7 @@ void TestListReports::computedColumns()
 
 void TestListReports::pdfOfAListReport()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty()
-        || QStandardPaths::findExecutable("pdfinfo").isEmpty())
-        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdfinfo");
     ListReportRequest request;
     request.title = QStringLiteral("图书订购清单");
     request.columns = bookColumns();
@@ -443,9 +440,7 @@ void TestListReports::wideListKeepsPageNumberAndTitle_data()
 // and the title on every page, and a long value wraps whole in its row.
 void TestListReports::wideListKeepsPageNumberAndTitle()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty()
-        || QStandardPaths::findExecutable("pdfinfo").isEmpty())
-        QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdfinfo");
     QFETCH(int, form);
     const ListReportStyle style = styleOfForm(form);
     const QString longTitle = QStringLiteral("中华人民共和国图书馆事业发展史研究资料汇编");
@@ -657,8 +652,7 @@ void TestListReports::rowsHoldTheirLines()
     QFETCH(QString, id);
     QFETCH(double, price);
     QFETCH(QString, printedPrice);
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     TableRows rows({ "TITLE", "ZJNO", "DJ" });
     for (int i = 0; i < 3; ++i)
         rows.addRow({ title, id, price });
@@ -722,8 +716,7 @@ void TestListReports::captionsStandBetweenTheirRules_data()
 void TestListReports::captionsStandBetweenTheirRules()
 {
     QFETCH(int, form);
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     ListReportRequest request;
     request.title = QStringLiteral("清单");
     request.columns = bookColumns();

@@ -734,7 +734,7 @@ private slots:
     void noPrinterWarningAtEveryShow()
     {
         if (!QPrinterInfo::availablePrinters().isEmpty())
-            QSKIP("this machine has a printer");
+            LECTORA_SKIP(QStringLiteral("this machine has a printer"));
         Fixture f;
         MainWindow w(f.tree.state(), f.tree.data(), f.registry);
         // Asked over the frame once it is on the screen, never before it.

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace lectora;
@@ -98,10 +97,8 @@ class TestMainWindowX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
-        if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-            QSKIP("xprop is not installed");
+        LECTORA_REQUIRE_X_SESSION(*session);
+        LECTORA_REQUIRE_TOOLS("xprop");
         QCoreApplication::setApplicationName(QStringLiteral("Orvane图书馆管理信息系统"));
     }
 
@@ -281,7 +278,7 @@ int main(int argc, char **argv)
 {
     XSession x11;
     session = &x11;
-    x11.start(); // the test cases skip with its reason when it could not start
+    x11.start(); // the test cases skip or fail with its reason when it could not start
     const auto application = makeProgramApplication(argc, argv);
     TestMainWindowX11 test;
     return runTests(&test, argc, argv);

@@ -69,8 +69,7 @@ class TestPopupEscape : public QObject
 private slots:
     void initTestCase()
     {
-        if (!session->running())
-            QSKIP(qPrintable(session->why()));
+        LECTORA_REQUIRE_X_SESSION(*session);
         m_tree = std::make_unique<TestTree>();
         m_tree->openAsSuperUser();
         // One of each thing a list offers, so that every list opens with an item in it.
@@ -164,7 +163,7 @@ int main(int argc, char **argv)
 {
     XSession x11;
     session = &x11;
-    x11.start(); // the test cases skip with its reason when it could not start
+    x11.start(); // the test cases skip or fail with its reason when it could not start
     const auto application = makeProgramApplication(argc, argv);
     TestPopupEscape test;
     return runTests(&test, argc, argv);

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -181,8 +180,7 @@ void TestReportPreview::looksLikeAPreview()
 
 void TestReportPreview::printsToAPdfFile()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdftotext (poppler-utils) is needed");
+    LECTORA_REQUIRE_TOOLS("pdftotext");
     test::ScriptedInteraction ui;
     QTemporaryDir dir;
     const QString file = dir.filePath("printed.pdf");

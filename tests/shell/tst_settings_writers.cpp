@@ -107,7 +107,7 @@ private slots:
         QString disk;
         if (failure == QLatin1String("full disk")) {
             if (::geteuid() != 0)
-                QSKIP("mounting a small file system needs root");
+                LECTORA_SKIP(QStringLiteral("mounting a small file system needs root"));
             disk = state.PubDir + QStringLiteral("disk");
             QVERIFY(QDir().mkpath(disk));
             QCOMPARE(QProcess::execute(QStringLiteral("mount"),

@@ -195,9 +195,9 @@ private slots:
     // by the first export or conversion, not by every start.
     void startLoadsNoLibraryOfALaterCommand()
     {
-        const QString program = buildDir() + QStringLiteral("/bin/lectora");
-        if (!QFileInfo(program).isExecutable())
-            QSKIP("the program is not built");
+        const QString program = builtProgram(QStringLiteral("lectora"));
+        LECTORA_REQUIRE_BUILT(program);
+        LECTORA_REQUIRE_TOOLS("ldd");
         QProcess ldd;
         ldd.start(QStringLiteral("ldd"), { program });
         QVERIFY(ldd.waitForFinished(30000));

@@ -89,8 +89,7 @@ private:
 
 void TestStatementWait::init()
 {
-    if (!session->running())
-        QSKIP(qPrintable(session->why()));
+    LECTORA_REQUIRE_X_SESSION(*session);
     m_dir = std::make_unique<QTemporaryDir>();
     m_db = openDatabaseFile(QStringLiteral("statement-wait"), m_dir->filePath("l.sqlite"), true);
     QCOMPARE(sqlite3_create_function(
@@ -176,7 +175,7 @@ int main(int argc, char **argv)
 {
     XSession x11;
     session = &x11;
-    x11.start(); // the test cases skip with its reason when it could not start
+    x11.start(); // the test cases skip or fail with its reason when it could not start
     const auto application = makeProgramApplication(argc, argv);
     TestStatementWait test;
     return runTests(&test, argc, argv);

@@ -180,8 +180,7 @@ void TestStatisticsPrints::printHoldsTheScreen()
     QFETCH(int, page);
     QFETCH(QString, node);
     QFETCH(QStringList, ticks);
-    if (!test::havePopplerTools())
-        QSKIP("poppler's pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     test::ScriptedInteraction ui;
     StatisticsWindow window(test::statisticConfig(statistic), m_tree->state(), m_tree->db(),
         nullptr, commandsOf(statistic));

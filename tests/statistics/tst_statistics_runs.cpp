@@ -477,8 +477,9 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
     QVERIFY(!total); // the result's own total row is its sum (printedTotalIsTheScreens)
 
     QCOMPARE(opened.size(), 1);
+    LECTORA_REQUIRE_PYTHON_MODULE("openpyxl");
     if (QProcess python; true) {
-        python.start(QStringLiteral("/usr/bin/python3"),
+        python.start(lectora::test::outsideTool(QStringLiteral("python3")),
             { QStringLiteral("-c"),
                 QStringLiteral(
                     "import sys, openpyxl\n"
@@ -492,8 +493,6 @@ void TestStatisticsRuns::moneyPrintsAndExportsAsMoney()
                 opened.first(),
                 result->headerData(result->record().indexOf(money), Qt::Horizontal).toString() });
         QVERIFY(python.waitForFinished(30000));
-        if (python.exitCode() != 0 && python.readAllStandardError().contains("No module named"))
-            QSKIP("python3-openpyxl is not installed");
         QStringList cells = QString::fromUtf8(python.readAllStandardOutput()).split('\n');
         cells.removeAll(QString());
         QStringList expected;
@@ -667,8 +666,7 @@ void TestStatisticsRuns::printedTotalIsTheScreens()
     QFETCH(QString, option);
     QFETCH(QString, caption);
     QFETCH(QStringList, total);
-    if (!test::havePopplerTools())
-        QSKIP("pdftotext is not installed");
+    LECTORA_REQUIRE_TOOLS("pdftotext", "pdftoppm");
     test::TestTree tree;
     tree.openAsSuperUser();
     test::ScriptedInteraction ui;

@@ -3,13 +3,14 @@
 // Reads a PDF back with poppler's tools, as an independent judge of what was printed:
 // the words with their boxes (pdftotext -bbox) and a page as pixels (pdftoppm).
 
+#include "outside_tools.h"
+
 #include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
 #include <QSizeF>
-#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,12 +28,6 @@ struct PdfPage
     QList<PdfWord> words;
 };
 
-inline bool havePopplerTools()
-{
-    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
-}
-
 inline QString unescapeHtml(QString text)
 {
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
@@ -43,9 +38,12 @@ inline QString unescapeHtml(QString text)
     return text;
 }
 
-// Every page of `pdf` with its words; empty when pdftotext fails.
+// Every page of `pdf` with its words; empty when pdftotext fails (or is not installed: the
+// run is then recorded as skipped).
 inline QList<PdfPage> pdfPages(const QString &pdf)
 {
+    if (outsideTool(QStringLiteral("pdftotext")).isEmpty())
+        return {};
     QProcess tool;
     tool.start(QStringLiteral("pdftotext"), { QStringLiteral("-bbox"), pdf, QStringLiteral("-") });
     if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
@@ -75,9 +73,12 @@ inline QList<PdfPage> pdfPages(const QString &pdf)
     return pages;
 }
 
-// Page `page` (from 1) of `pdf` as pixels at `dpi`; a null image when pdftoppm fails.
+// Page `page` (from 1) of `pdf` as pixels at `dpi`; a null image when pdftoppm fails (or
+// is not installed: the run is then recorded as skipped).
 inline QImage renderPdfPage(const QString &pdf, int page, int dpi)
 {
+    if (outsideTool(QStringLiteral("pdftoppm")).isEmpty())
+        return {};
     QTemporaryDir dir;
     const QString stem = dir.filePath(QStringLiteral("page"));
     QProcess tool;

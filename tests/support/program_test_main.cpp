@@ -1,5 +1,7 @@
 #include "program_test_main.h"
 
+#include "outside_tools.h"
+
 #include "shell/enter_moves_focus.h"
 #include "shell/startup.h"
 
@@ -32,11 +34,19 @@ std::unique_ptr<QApplication> makeProgramApplication(int &argc, char **argv)
 int runTests(QObject *tests, int argc, char **argv)
 {
     const int status = QTest::qExec(tests, argc, argv);
-    if (escapedFailures == 0)
+    if (escapedFailures != 0) {
+        std::fprintf(
+            stderr, "%d failure(s) reached the last resort of the event loop\n", escapedFailures);
+        return status != 0 ? status : 1;
+    }
+    // A failure is told as a failure; a run that passed all it could, but could not do
+    // all it is for, is told as skipped, never as passed.
+    if (status != 0 || recordedSkips().isEmpty())
         return status;
-    std::fprintf(
-        stderr, "%d failure(s) reached the last resort of the event loop\n", escapedFailures);
-    return status != 0 ? status : 1;
+    for (const QString &reason : recordedSkips())
+        std::printf("SKIPPED: %s\n", qPrintable(reason));
+    std::fflush(stdout);
+    return kSkippedExitCode;
 }
 
 } // namespace lectora::test

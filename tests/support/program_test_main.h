@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QtTest>
 
+#include "outside_tools.h"
+
 #include <memory>
 
 namespace lectora::test {
@@ -17,7 +19,8 @@ namespace lectora::test {
 std::unique_ptr<QApplication> makeProgramApplication(int &argc, char **argv);
 
 // QTest::qExec(); a failure that reached the last resort at any time (also outside a
-// test function) makes the run fail.
+// test function) makes the run fail; a run that recorded a reason to skip (outside_tools.h)
+// and did not fail ends with the status ctest reads as skipped.
 int runTests(QObject *tests, int argc, char **argv);
 
 } // namespace lectora::test
@@ -27,6 +30,16 @@ int runTests(QObject *tests, int argc, char **argv);
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         const auto application = lectora::test::makeProgramApplication(argc, argv);                \
+        TestObject tc;                                                                             \
+        return lectora::test::runTests(&tc, argc, argv);                                           \
+    }
+
+// The same for a test program without a GUI: its run ends as runTests() decides.
+#undef QTEST_GUILESS_MAIN
+#define QTEST_GUILESS_MAIN(TestObject)                                                             \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        QCoreApplication application(argc, argv);                                                  \
         TestObject tc;                                                                             \
         return lectora::test::runTests(&tc, argc, argv);                                           \
     }

@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include "outside_tools.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -7,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -45,16 +46,14 @@ XSession::~XSession()
 
 bool XSession::start()
 {
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    const QString windowManager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    for (const auto &[path, name] : { std::pair { server, "Xvfb" },
-             std::pair { windowManager, "openbox" }, std::pair { m_xdotool, "xdotool" } }) {
-        if (path.isEmpty()) {
-            m_why = QStringLiteral("%1 is not installed").arg(QLatin1String(name));
-            return false;
-        }
+    m_why = missingTools({ "Xvfb", "openbox", "xdotool" });
+    if (!m_why.isEmpty()) {
+        m_toolMissing = true;
+        return false;
     }
+    const QString server = outsideTool(QStringLiteral("Xvfb"));
+    const QString windowManager = outsideTool(QStringLiteral("openbox"));
+    m_xdotool = outsideTool(QStringLiteral("xdotool"));
 
     // The server picks a free display itself and writes its number to the given file
     // descriptor once it accepts connections: standard output here. Its keys do not repeat

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +36,9 @@ public:
     bool running() const { return m_running; }
     // Why the session is not running: the missing tool, or the failure.
     QString why() const { return m_why; }
+    // It is not running because a tool it needs is not installed (recorded as a reason to
+    // skip the run); any other reason is a failure.
+    bool toolMissing() const { return m_toolMissing; }
     QString display() const { return m_display; }
 
     // Runs xdotool with `arguments` and waits for it; false when it failed.
@@ -60,6 +64,7 @@ private:
     void stop();
 
     bool m_running = false;
+    bool m_toolMissing = false;
     QString m_why;
     QString m_display;
     QString m_xdotool;
@@ -67,6 +72,17 @@ private:
     std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_script;
 };
+
+// Ends the test function unless `session` runs: skipped (the run recorded as skipped) when
+// a tool it needs is not installed, failed when it did not start.
+#define LECTORA_REQUIRE_X_SESSION(session)                                                         \
+    do {                                                                                           \
+        if (!(session).running()) {                                                                \
+            if ((session).toolMissing())                                                           \
+                QSKIP(qPrintable((session).why()));                                                \
+            QFAIL(qPrintable((session).why()));                                                    \
+        }                                                                                          \
+    } while (false)
 
 // A shell command that waits until the window manager has made a window titled exactly
 // `title` the active one, so the keys that follow go to it (as a user waits to see a
