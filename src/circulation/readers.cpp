@@ -175,12 +175,17 @@ ReaderSaveOutcome saveReader(
                     .arg(kReaderFields),
                 values);
         } else {
+            // The lost-card flag is set and cleared only where a loss is told; an edit of
+            // the reader keeps it as stored, so a row read before a loss never unblocks
+            // the card.
+            QVariantList edited = values;
+            edited.removeAt(10);
             const int changed = execSql(db,
                 QStringLiteral(
                     "UPDATE TSG_READER SET ZJNO=?, READNAME=?, BMNAME=?, LXBH=?, READLX=?, "
-                    "SENDDATE=?, YXNO=?, YJYJ=?, ICTF=?, ICPASS=?, LOSEBJ=?, ZP=? "
+                    "SENDDATE=?, YXNO=?, YJYJ=?, ICTF=?, ICPASS=?, ZP=? "
                     "WHERE ZJNO = ?"),
-                values + QVariantList { originalCardNo })
+                edited + QVariantList { originalCardNo })
                                     .numRowsAffected();
             if (changed != 1) {
                 out.message = kReaderGoneElsewhere;

@@ -35,6 +35,7 @@ private slots:
     void cardNumberPadding_data();
     void cardNumberPadding();
     void duplicateCardRefused();
+    void editKeepsALostCardBlocked();
     void saveChecks_data();
     void saveChecks();
     void departmentGivesDefaultType();
@@ -152,6 +153,21 @@ void TestReaders::duplicateCardRefused()
     QVERIFY(saveReader(db(), m_tree->state(), edited, stored.ZJNO).ok());
     QCOMPARE(readReader(db(), stored.ZJNO).YXNO, edited.YXNO);
     QCOMPARE(countRows(db(), QStringLiteral("SELECT COUNT(*) FROM TSG_READER")), 1);
+}
+
+// A card reported lost after the reader was read stays blocked when that older copy of the
+// reader is edited and saved: only the loss window sets and clears the flag.
+void TestReaders::editKeepsALostCardBlocked()
+{
+    QVERIFY(saveReader(db(), m_tree->state(), reader(QStringLiteral("123"))).ok());
+    Reader edited = readReader(db(), padCardNumber(m_tree->state(), QStringLiteral("123")));
+    QVERIFY(!edited.LOSEBJ);
+    CardLossService(db(), m_tree->state()).writeFlag(edited.ZJNO, CardAction::Loss, edited.YXNO);
+    edited.READNAME = QStringLiteral("张三丰");
+    QVERIFY(saveReader(db(), m_tree->state(), edited, edited.ZJNO).ok());
+    const Reader stored = readReader(db(), edited.ZJNO);
+    QCOMPARE(stored.READNAME, edited.READNAME);
+    QVERIFY(stored.LOSEBJ);
 }
 
 void TestReaders::saveChecks_data()
