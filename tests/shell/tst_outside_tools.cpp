@@ -104,8 +104,12 @@ private slots:
     }
 
     // Every test of the suite is registered with the status a recorded skip ends with, so
-    // none is read as passed.
-    void everyTestTellsASkipApart()
+    // none is read as passed; and with a time limit for the whole program, given to QtTest's
+    // watchdog too, since that watchdog (Qt 6.4) misses the step from one test function to
+    // the next and so holds its limit over the whole program: at its default five minutes it
+    // killed a long program on a busy machine halfway through a row that was going well. The
+    // watchdog ends first, so that a hang is told with the stack of every thread.
+    void everyTestIsRegisteredWithItsSkipStatusAndTimeLimit()
     {
         LECTORA_REQUIRE_TOOLS("ctest");
         QProcess ctest;
@@ -118,19 +122,36 @@ private slots:
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
         const QJsonArray tests = listing.object().value(QStringLiteral("tests")).toArray();
         QVERIFY(tests.size() > 100);
+        constexpr qint64 kSlowMachineMs = 20 * 60 * 1000;
         QStringList without;
         for (const QJsonValue &test : tests) {
             int code = -1;
+            qint64 limitMs = 0;
+            qint64 watchdogMs = 0;
             for (const QJsonValue &property :
                 test.toObject().value(QStringLiteral("properties")).toArray()) {
-                if (property.toObject().value(QStringLiteral("name")).toString()
-                    == QLatin1String("SKIP_RETURN_CODE"))
-                    code = property.toObject().value(QStringLiteral("value")).toInt();
+                const QString name = property.toObject().value(QStringLiteral("name")).toString();
+                const QJsonValue value = property.toObject().value(QStringLiteral("value"));
+                if (name == QLatin1String("SKIP_RETURN_CODE"))
+                    code = value.toInt();
+                else if (name == QLatin1String("TIMEOUT"))
+                    limitMs = qint64(value.toDouble() * 1000);
+                else if (name == QLatin1String("ENVIRONMENT"))
+                    for (const QJsonValue &setting : value.toArray())
+                        if (setting.toString().startsWith(QLatin1String("QTEST_FUNCTION_TIMEOUT=")))
+                            watchdogMs
+                                = setting.toString().section(QLatin1Char('='), 1).toLongLong();
             }
+            const QString name = test.toObject().value(QStringLiteral("name")).toString();
             if (code != kSkippedExitCode)
-                without << test.toObject().value(QStringLiteral("name")).toString();
+                without << name + QStringLiteral(": skip status ") + QString::number(code);
+            if (watchdogMs < kSlowMachineMs || watchdogMs >= limitMs)
+                without << QStringLiteral("%1: watchdog %2 ms, limit %3 ms")
+                               .arg(name)
+                               .arg(watchdogMs)
+                               .arg(limitMs);
         }
-        QVERIFY2(without.isEmpty(), qPrintable(without.join(QLatin1Char(' '))));
+        QVERIFY2(without.isEmpty(), qPrintable(without.join(QLatin1Char('\n'))));
     }
 };
 
