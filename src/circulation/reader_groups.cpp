@@ -79,7 +79,10 @@ DeleteOutcome deleteGroupRow(QSqlDatabase db, const ReaderGroup &group, const QS
 {
     DeleteOutcome out;
     Transaction tx(db);
-    out.readers = readersNaming(db, group, storedName(db, group, key).value_or(QString()));
+    // A row deleted at another station since it was read has no readers left to keep it:
+    // readers whose field is empty are no readers of it.
+    const std::optional<QString> name = storedName(db, group, key);
+    out.readers = name ? readersNaming(db, group, *name) : 0;
     if (out.readers > 0) {
         out.message = QString::fromUtf8(group.inUse).arg(out.readers);
         return out;

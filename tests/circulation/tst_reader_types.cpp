@@ -419,6 +419,12 @@ void TestReaderTypes::groupsKeepTheirReaders()
                             : QStringLiteral("SELECT COUNT(*) FROM TSG_LTCS WHERE LXBH = ?"),
                  { unused }),
         0);
+    // Deleted again from a list read before: gone already, whatever readers carry no name.
+    execSql(db(),
+        QStringLiteral("UPDATE TSG_READER SET %1 = '' WHERE ZJNO = '0000000003'").arg(readerField));
+    const DeleteOutcome again = remove(unused);
+    QVERIFY2(again.ok, qPrintable(again.message));
+    QCOMPARE(again.readers, 0);
 }
 
 QTEST_GUILESS_MAIN(TestReaderTypes)
