@@ -113,6 +113,13 @@ CirculationQueriesWindow::CirculationQueriesWindow(
     body()->addWidget(PageControl1, 1);
     for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
         onAction(grid, &QTableView::doubleClicked, this, &CirculationQueriesWindow::showDetail);
+    // The query builder lists its rows in this window's model too: each time they change,
+    // this window's grid keeps its own columns and captions.
+    for (int tab = Readers; tab <= LentCopies; ++tab)
+        connect(modelOf(Tab(tab)), &QAbstractItemModel::modelReset, this, [this, tab] {
+            if (!m_columns[tab].isEmpty())
+                applyGridColumns(gridOf(Tab(tab)), m_columns[tab]);
+        });
 
     const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));
@@ -283,11 +290,11 @@ void CirculationQueriesWindow::search()
         request.orderClause = m_orders[tab].clause;
         statement = runQueryBuilder(this, m_state, request, modelOf(tab));
         if (statement) {
-            // The found rows again, with the columns the grid computes as it shows them.
+            // The found rows again, with the columns the grid computes as it shows them;
+            // read a page at a time as they are drawn.
             const BuiltStatement shown = withComputedColumns(
                 *statement, readers ? kReaderComputedColumns : kTitleComputedColumns);
-            modelOf(tab)->setQuery(execScrollableSql(m_db, shown.sql, shown.values));
-            fetchAllRows(*modelOf(tab));
+            (readers ? m_readers : m_titles)->setStatement(shown, { QStringLiteral("rowid") });
         }
     }
     if (!statement)

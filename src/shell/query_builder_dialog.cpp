@@ -340,12 +340,13 @@ bool QueryBuilderDialog::search()
         for (const QueryField &f : std::as_const(m_fields))
             allowed << f.field;
         const BuiltStatement statement = buildStatement(allowed);
-        // A list that may be long reads its one table's rows by their keys.
-        if (auto *keyed = qobject_cast<KeyedListModel *>(m_target))
+        // A list that may be long reads its one table's rows by their keys, those drawn.
+        if (auto *keyed = qobject_cast<KeyedListModel *>(m_target)) {
             keyed->setStatement(statement, { QStringLiteral("rowid") });
-        else
+        } else {
             m_target->setQuery(execScrollableSql(m_db, statement.sql, statement.values));
-        fetchAllRows(*m_target);
+            fetchAllRows(*m_target);
+        }
         m_statement = statement;
     } catch (const QueryBuildError &error) {
         wait.reset();
