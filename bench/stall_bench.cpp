@@ -19,6 +19,7 @@
 #include "platform/database_connection.h"
 #include "platform/database_error.h"
 #include "platform/library_database.h"
+#include "platform/report/paper_sizes.h"
 #include "platform/sql_query.h"
 #include "platform/statement_progress.h"
 #include "shell/app_state.h"
@@ -198,10 +199,10 @@ void goToEnd(QTableView *grid)
 }
 
 // 馆藏图书检索 shown with its search for ISBNs holding `isbn`, and that search's statement.
-HoldingsSearchWindow *holdingsByIsbn(
-    const AppState &state, QSqlDatabase db, const QString &isbn, BuiltStatement &statement)
+// The window keeps `memory`, which must outlive it.
+HoldingsSearchWindow *holdingsByIsbn(const AppState &state, QSqlDatabase db, const QString &isbn,
+    HoldingsSearchMemory &memory, BuiltStatement &statement)
 {
-    HoldingsSearchMemory memory;
     HoldingsConditions conditions;
     conditions.isbn = isbn;
     conditions.exact = false;
@@ -219,6 +220,15 @@ class BenchInteraction : public SilentInteraction
 public:
     std::function<int(QDialog &)> answer;
     int exec(QDialog &dialog) override { return answer ? answer(dialog) : 0; }
+    // What the program tells goes to the error output: a figure of an action that failed
+    // is no figure.
+    QMessageBox::StandardButton message(QWidget *parent, const QString &title, const QString &text,
+        MessageIcon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton) override
+    {
+        QTextStream(stderr) << "message: " << text << "\n";
+        return SilentInteraction::message(parent, title, text, icon, buttons, defaultButton);
+    }
 };
 
 // The first `rows` rows of `sql` read in the shell: what a dialog that measures its
@@ -234,7 +244,8 @@ QString firstRows(const BuiltStatement &statement, int rows)
 // and "预览": the dialog's opening until it is shown, each button, and the preview of the
 // whole list. `firstFloor` is the first rows read in the shell, `listFloor` the whole list.
 void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &name,
-    const std::function<void()> &print, double firstFloor, double listFloor, int rows)
+    const std::function<void()> &print, double firstFloor, double listFloor, int rows,
+    bool preview = true)
 {
     QElapsedTimer clicked;
     ui.answer = [&](QDialog &d) {
@@ -251,6 +262,11 @@ void printDialogFigures(StallProbe &probe, BenchInteraction &ui, const QString &
         ::print(name + QStringLiteral("_print_clear"),
             runFromLoop(probe, [&] { dialog->ButtonClear->click(); }), firstFloor);
         dialog->ButtonAll->click();
+        if (!preview)
+            return int(QDialog::Rejected);
+        // Paper wide enough for every column: what passes the page is refused.
+        dialog->ComboBoxzz->setCurrentIndex(report::Paper::Custom);
+        dialog->MaskEditkd->setText(QStringLiteral("1200"));
         ::print(name + QStringLiteral("_print_preview"),
             runFromLoop(probe, [&] { dialog->ButtonPreview->click(); }), listFloor, rows);
         return int(QDialog::Rejected);
@@ -479,8 +495,9 @@ int main(int argc, char *argv[])
             // read, its last row reached, a new search over it, the window closed. The
             // floor is the same rows read in the shell.
             {
+                HoldingsSearchMemory memory;
                 BuiltStatement statement;
-                auto *window = holdingsByIsbn(state, db, QStringLiteral("7"), statement);
+                auto *window = holdingsByIsbn(state, db, QStringLiteral("7"), memory, statement);
                 const double floor
                     = shellMedianMs(1, file, inlined(statement.sql, statement.values));
                 print(QStringLiteral("holdings_search_long"),
@@ -501,8 +518,9 @@ int main(int argc, char *argv[])
             }
             // 打印 over the longest holdings list: every title with an ISBN holding "-".
             {
+                HoldingsSearchMemory memory;
                 BuiltStatement statement;
-                auto *window = holdingsByIsbn(state, db, QStringLiteral("-"), statement);
+                auto *window = holdingsByIsbn(state, db, QStringLiteral("-"), memory, statement);
                 runFromLoop(probe, [&] { window->search(); });
                 const int rows = holdingsRowCount(db, statement);
                 printDialogFigures(
@@ -562,10 +580,12 @@ int main(int argc, char *argv[])
                 if (list.runFirst) {
                     // 打印 over the list of every loan.
                     window->PageControl1->setCurrentIndex(StatisticsWindow::Classes);
+                    // Its whole preview (20,000 pages laid out at once) is not run: it
+                    // holds more memory than this machine has to spare.
                     printDialogFigures(
                         probe, silent, name, [&] { window->print(); },
                         shellMedianMs(1, file, firstRows(statement, kMeasuredRows)), floor,
-                        window->listModel()->rowCount());
+                        window->listModel()->rowCount(), false);
                 }
                 print(name + QStringLiteral("_end"),
                     runFromLoop(probe, [&] { goToEnd(window->DBGridList); }), floor,
