@@ -113,13 +113,6 @@ CirculationQueriesWindow::CirculationQueriesWindow(
     body()->addWidget(PageControl1, 1);
     for (QTableView *grid : { DBGrid1, DBGrid2, DBGrid3 })
         onAction(grid, &QTableView::doubleClicked, this, &CirculationQueriesWindow::showDetail);
-    // The query builder lists its rows in this window's model too: each time they change,
-    // this window's grid keeps its own columns and captions.
-    for (int tab = Readers; tab <= LentCopies; ++tab)
-        connect(modelOf(Tab(tab)), &QAbstractItemModel::modelReset, this, [this, tab] {
-            if (!m_columns[tab].isEmpty())
-                applyGridColumns(gridOf(Tab(tab)), m_columns[tab]);
-        });
 
     const StatusPanels status = makeStatusPanels(this, 3, QStringLiteral("StatusBar1"));
     std::copy(status.panels.cbegin(), status.panels.cend(), std::begin(StatusBar1));

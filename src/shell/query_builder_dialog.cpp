@@ -16,6 +16,7 @@
 #include "platform/sql_query.h"
 #include "shell/read_only_grid.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -333,6 +334,7 @@ bool QueryBuilderDialog::search()
     m_searched = true;
     std::unique_ptr<WaitBox> wait(ShowWaitBox(
         QStringLiteral("FINDCOMPUTER"), QStringLiteral("正在进行查询,请稍侯..."), m_pubDir));
+    keepGridsBehind();
     m_target->clear();
     m_statement.reset();
     try {
@@ -358,8 +360,29 @@ bool QueryBuilderDialog::search()
         m_target->clear();
         throw error.withLead(kRelationError);
     }
+    for (const GridBehind &behind : std::as_const(m_behind))
+        if (behind.grid)
+            applyGridColumns(behind.grid, behind.columns);
     showResultColumns();
     return true;
+}
+
+void QueryBuilderDialog::keepGridsBehind()
+{
+    // The caller's own grids over the model it lends the builder: while the builder lists
+    // its rows in it they keep the caller's columns and captions, never the rows' bare
+    // field names and keys.
+    if (m_behindKnown)
+        return;
+    m_behindKnown = true;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        auto *grid = qobject_cast<QTableView *>(widget);
+        if (!grid || grid == DBGridcxjg || grid->model() != m_target)
+            continue;
+        const QList<GridColumn> columns = gridColumns(grid);
+        if (!columns.isEmpty())
+            m_behind << GridBehind { grid, columns };
+    }
 }
 
 void QueryBuilderDialog::showResultColumns()
